@@ -1,0 +1,41 @@
+# Helpers that keep every layer built the same way: one static library per folder, strict warnings.
+
+set(HALQ_WARNINGS -Wall -Wextra -Werror)
+
+# halq_add_layer(<target> <folder> [DEPS ...]): every *.cpp directly in the folder, except main.cpp.
+function(halq_add_layer target dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_compile_options(${target} PRIVATE ${HALQ_WARNINGS})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/host ${CMAKE_SOURCE_DIR}/host/driver/lib)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/host ${CMAKE_SOURCE_DIR}/host/driver/lib)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# halq_add_tests(<folder> <libs...>): one test program per *_test.cpp, so a slow or crashing case
+# names its file. Files ending in _e2e_test.cpp carry the label e2e (they start a simulator),
+# the others the label unit.
+function(halq_add_tests dir)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    set(exe ${name})
+    add_executable(${exe} ${src})
+    target_compile_options(${exe} PRIVATE ${HALQ_WARNINGS})
+    target_link_libraries(${exe} PRIVATE ${ARGN} halq_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    if(name MATCHES "_e2e_test$")
+      set(label e2e)
+    else()
+      set(label unit)
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                         PROPERTIES LABELS ${label} TIMEOUT 120)
+  endforeach()
+endfunction()

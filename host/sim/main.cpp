@@ -1,0 +1,2 @@
+// Placeholder until the simulator executable lands.
+int main() { return 0; }
