@@ -1,0 +1,357 @@
+#include "transport/LnpSocket.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/NetAddress.h"
+#include "platform/Socket.h"
+
+static_assert(platform::kSocketConnectionLost == kLnpConnectionLost);
+static_assert(platform::kSocketWouldBlock == kLnpWouldBlock);
+static_assert(platform::kSocketUnknownError == kLnpUnknownNetworkError);
+static_assert(platform::kSocketNotConnected == kLnpNotConnected);
+static_assert(platform::kSocketTimedOut == kLnpPlatformTimeout);
+static_assert(platform::kSocketRefused == kLnpRefused);
+static_assert(platform::kSocketBadAddress == kLnpBadBuffer);
+static_assert(platform::kSocketAccessDenied == kLnpAccessDenied);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A caller's timeout pair turned into a steady-clock deadline. Waits take steps of at most
+// kLnpWaitStepMs; after each step the pair is rewritten with the time still left.
+class WaitClock {
+public:
+    explicit WaitClock(LnpTimeout* pair) : pair_(pair) {
+        if (pair_) {
+            auto total = std::chrono::seconds(pair_->seconds) + std::chrono::nanoseconds(pair_->nanoseconds);
+            deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(total);
+        }
+    }
+
+    int stepMs() const {
+        if (!pair_)
+            return kLnpWaitStepMs;
+        auto left = deadline_ - Clock::now();
+        if (left <= Clock::duration::zero())
+            return 0;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return static_cast<int>(std::min<int64_t>(ms, kLnpWaitStepMs));
+    }
+
+    // True once the limit has run out; also counts the caller's pair down.
+    bool expired() {
+        if (!pair_)
+            return false;
+        auto left = deadline_ - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            pair_->seconds = 0;
+            pair_->nanoseconds = 0;
+            return true;
+        }
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        pair_->seconds = static_cast<int32_t>(ns / 1000000000);
+        pair_->nanoseconds = static_cast<int32_t>(ns % 1000000000);
+        return false;
+    }
+
+private:
+    LnpTimeout* pair_;
+    Clock::time_point deadline_{};
+};
+
+// A send failure that ends the flushing of a connection (not a sign of work under way).
+bool sendFailed(int32_t status) {
+    return status < 0 && status != kLnpFlushing && status != kLnpPartlySent && status != kLnpWouldBlock;
+}
+
+void closeConnectionSocket(LnpConnection* connection) { platform::closeSocket(connection->socket); }
+
+} // namespace
+
+int32_t lnpMapSocketError(int error) { return platform::mapSocketError(error); }
+
+int32_t lnpConnectStart(LnpConnection* connection) {
+    if (!connection)
+        return kLnpNoSession;
+    if (connection->port <= 0 || connection->port > 0xFFFF)
+        return kLnpBadAddress;
+    uint32_t address = 0;
+    if (platform::lookupIPv4(connection->host, &address) != platform::Ipv4Lookup::Found)
+        return kLnpBadAddress;
+    closeConnectionSocket(connection);
+    int32_t result = kLnpUnknownNetworkError;
+    connection->socket = platform::openTcpSocket(&result);
+    if (connection->socket == platform::kInvalidSocket)
+        return result;
+    result = platform::setTcpNoDelay(connection->socket, true);
+    if (result == 0)
+        result = platform::bindIPv4(connection->socket, htonl(INADDR_ANY), 0);
+    if (result == 0)
+        result = platform::setNonBlocking(connection->socket, true);
+    if (result == 0)
+        result = platform::connectIPv4(connection->socket, address, htons(static_cast<uint16_t>(connection->port)));
+    if (result != 0 && result != kLnpWouldBlock)
+        closeConnectionSocket(connection);
+    return result;
+}
+
+int32_t lnpConnectAll(LnpList* connections, LnpTimeout* timeout) {
+    if (!connections)
+        return kLnpNoSession;
+    LnpLink* head = &connections->head;
+    for (LnpLink* link = head->next; link != head; link = link->next) {
+        LnpConnection* connection = lnpConnectionFromLink(link);
+        connection->status = lnpConnectStart(connection);
+    }
+    WaitClock clock(timeout);
+    int32_t connected = 0;
+    pollfd entries[kLnpWaitBatch];
+    LnpConnection* batch[kLnpWaitBatch];
+    for (;;) {
+        int32_t taken = 0;
+        for (LnpLink* link = head->next; link != head && taken < kLnpWaitBatch; link = link->next) {
+            LnpConnection* connection = lnpConnectionFromLink(link);
+            if (connection->status != kLnpWouldBlock)
+                continue;
+            connection->status = 0;
+            entries[taken] = pollfd{connection->socket, POLLOUT, 0};
+            batch[taken++] = connection;
+        }
+        if (taken == 0)
+            return connected;
+        int32_t waiting = taken;
+        while (waiting > 0) {
+            int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
+            if (ready < 0 && ready != kLnpWouldBlock)
+                return ready;
+            if (ready <= 0) {
+                if (!clock.expired())
+                    continue;
+                // The limit ran out: every connect still under way has failed.
+                for (int32_t i = 0; i < taken; ++i) {
+                    if (entries[i].fd < 0)
+                        continue;
+                    batch[i]->status = kLnpPlatformTimeout;
+                    closeConnectionSocket(batch[i]);
+                }
+                for (LnpLink* link = head->next; link != head; link = link->next) {
+                    LnpConnection* connection = lnpConnectionFromLink(link);
+                    if (connection->status == kLnpWouldBlock) {
+                        connection->status = kLnpPlatformTimeout;
+                        closeConnectionSocket(connection);
+                    }
+                }
+                return connected;
+            }
+            for (int32_t i = 0; i < taken; ++i) {
+                if (entries[i].fd < 0 || entries[i].revents == 0)
+                    continue;
+                int32_t code = platform::pendingSocketError(batch[i]->socket);
+                if (code == 0 && (entries[i].revents & (POLLERR | POLLHUP | POLLNVAL)))
+                    code = kLnpConnectionLost;
+                batch[i]->status = code;
+                if (code == 0)
+                    ++connected;
+                else
+                    closeConnectionSocket(batch[i]);
+                entries[i].fd = -1;
+                --waiting;
+            }
+        }
+    }
+}
+
+int32_t lnpRecv(LnpConnection* connection, uint8_t* buffer, int32_t length, LnpTimeout* timeout) {
+    if (!connection)
+        return kLnpNoSession;
+    if (length < 1)
+        return 0;
+    if (!buffer)
+        return kLnpBadBuffer;
+    WaitClock clock(timeout);
+    int32_t received = 0;
+    bool first = true;
+    for (;;) {
+        if (!first) {
+            pollfd entry{connection->socket, POLLIN, 0};
+            int32_t ready = platform::pollSockets(&entry, 1, clock.stepMs());
+            if (ready < 0 && ready != kLnpWouldBlock)
+                return ready;
+            if (ready <= 0) {
+                if (clock.expired())
+                    return received;
+                continue;
+            }
+        }
+        first = false;
+        int32_t got = platform::recvSome(connection->socket, buffer + received,
+                                         static_cast<size_t>(length - received));
+        if (got == kLnpWouldBlock)
+            got = 0;
+        else if (got < 0)
+            return got;
+        received += got;
+        if (received == length || clock.expired())
+            return received;
+    }
+}
+
+LnpConnection* lnpWaitReadable(LnpList* connections, LnpTimeout* timeout) {
+    if (!connections)
+        return nullptr;
+    LnpLink* head = &connections->head;
+    WaitClock clock(timeout);
+    pollfd entries[kLnpWaitBatch];
+    LnpConnection* batch[kLnpWaitBatch];
+    for (;;) {
+        int32_t taken = 0;
+        for (LnpLink* link = head->next; link != head; link = link->next) {
+            LnpConnection* connection = lnpConnectionFromLink(link);
+            if (connection->recvBuffered > 0)
+                return connection;
+            if (taken == kLnpWaitBatch) {
+                // This connection becomes the last, the one after it the first of the next walk.
+                lnpLinkUnlink(head);
+                lnpLinkInsertAfter(link, head);
+                break;
+            }
+            entries[taken] = pollfd{connection->socket, POLLIN, 0};
+            batch[taken++] = connection;
+        }
+        if (taken == 0)
+            return nullptr;
+        int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
+        if (ready < 0 && ready != kLnpWouldBlock)
+            return nullptr;
+        if (ready <= 0) {
+            if (clock.expired())
+                return nullptr;
+            continue;
+        }
+        LnpConnection* chosen = nullptr;
+        for (int32_t i = 0; i < taken && !chosen; ++i)
+            if (entries[i].revents != 0)
+                chosen = batch[i];
+        if (!chosen)
+            continue;
+        // A connection that keeps delivering stays in front for up to nine further choices after
+        // each move to the tail, then yields to the others.
+        --chosen->fairness;
+        lnpLinkUnlink(&chosen->link);
+        if (chosen->fairness > 0) {
+            lnpLinkInsertAfter(head, &chosen->link);
+        } else {
+            chosen->fairness = 10;
+            lnpLinkInsertAfter(head->prev, &chosen->link);
+        }
+        return chosen;
+    }
+}
+
+int32_t lnpSendAll(LnpConnection* connection, const uint8_t* bytes, int32_t length) {
+    if (!connection)
+        return kLnpNoSession;
+    int32_t sent = 0;
+    while (sent < length) {
+        int32_t result = platform::sendSome(connection->socket, bytes + sent, static_cast<size_t>(length - sent));
+        if (result == kLnpWouldBlock)
+            return sent; // the flush waits for the socket to take more
+        if (result <= 0) {
+            connection->status = result < 0 ? result : kLnpUnknownNetworkError;
+            return connection->status == kLnpConnectionLost ? kLnpConnectionLost : sent;
+        }
+        sent += result;
+    }
+    return sent;
+}
+
+int32_t lnpFlushConnection(LnpConnection* connection) {
+    if (!connection)
+        return kLnpNoSession;
+    if (connection->sendPending <= 0) {
+        connection->sendPending = 0;
+        connection->status = 0;
+        return 0;
+    }
+    connection->status = kLnpFlushing;
+    int32_t sent = lnpSendAll(connection, connection->sendBuffer, connection->sendPending);
+    if (sent < 0) {
+        connection->status = sent;
+        return sent;
+    }
+    if (sent == connection->sendPending) {
+        connection->sendPending = 0;
+        connection->status = 0;
+        return 0;
+    }
+    int32_t rest = connection->sendPending - sent;
+    std::memmove(connection->sendBuffer, connection->sendBuffer + sent, static_cast<size_t>(rest));
+    connection->sendPending = rest;
+    if (sendFailed(connection->status))
+        return connection->status;
+    connection->status = kLnpPartlySent;
+    return kLnpPartlySent;
+}
+
+int32_t lnpFlushAll(LnpList* connections, LnpTimeout* timeout) {
+    if (!connections)
+        return kLnpNoSession;
+    LnpLink* head = &connections->head;
+    WaitClock clock(timeout);
+    int32_t result = 0;
+    pollfd entries[kLnpWaitBatch];
+    LnpConnection* batch[kLnpWaitBatch];
+    for (;;) {
+        int32_t taken = 0;
+        for (LnpLink* link = head->next; link != head; link = link->next) {
+            LnpConnection* connection = lnpConnectionFromLink(link);
+            if (connection->sendPending <= 0)
+                continue;
+            if (connection->socket == platform::kInvalidSocket)
+                connection->status = kLnpNotConnected;
+            if (sendFailed(connection->status)) {
+                result = kLnpCheckNodes; // its failure stays in its status; never retried here
+                continue;
+            }
+            if (taken == kLnpWaitBatch) {
+                // This connection comes first in the next walk.
+                lnpLinkUnlink(head);
+                lnpLinkInsertAfter(link->prev, head);
+                break;
+            }
+            connection->status = kLnpFlushing;
+            entries[taken] = pollfd{connection->socket, POLLOUT, 0};
+            batch[taken++] = connection;
+        }
+        if (taken == 0)
+            return result;
+        int32_t waiting = taken;
+        while (waiting > 0) {
+            int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
+            if (ready < 0 && ready != kLnpWouldBlock)
+                return ready;
+            if (ready <= 0) {
+                if (clock.expired())
+                    return kLnpTimeout;
+                continue;
+            }
+            for (int32_t i = 0; i < taken; ++i) {
+                if (entries[i].fd < 0 || entries[i].revents == 0)
+                    continue;
+                entries[i].fd = -1;
+                --waiting;
+                int32_t flushed = lnpFlushConnection(batch[i]);
+                if (flushed == kLnpConnectionLost)
+                    return flushed;
+                if (flushed != 0)
+                    result = kLnpCheckNodes;
+            }
+        }
+    }
+}
