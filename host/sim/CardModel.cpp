@@ -1,0 +1,253 @@
+#include "sim/CardModel.h"
+
+#include <jansson.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace halqsim {
+
+namespace {
+
+// The built-in models. Reals are written with a decimal point so that they stay reals.
+const char kDigitizerModel[] = R"json({
+  "type": "digitizer_1_3",
+  "values": {
+    "common/vendor": "Corvane",
+    "common/model": "KMR-7710",
+    "common/serial": "KMR7710-{card}",
+    "common/version": "1.3.0",
+    "common/temperature": 41.5,
+    "common/error_queue/count": 0,
+    "common/error_queue/next_entry": {"code": 0, "message": "No error"},
+    "common/stream/enable": false,
+    "common/stream/enable_dds": false,
+    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/range": 10.0,
+    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/coupling": "dc",
+    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/enabled": true,
+    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/offset": 0.0,
+    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/iepe/enabled": false,
+    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/sampling/sample_rate": 51200.0,
+    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/stream_id": 0,
+    "digitizer_1_3/sampling/sample_rate": 51200.0,
+    "digitizer_1_3/sampling/record_size": 1024,
+    "digitizer_1_3/sampling/ranges": [0.1, 1.0, 10.0],
+    "digitizer_1_3/trigger/count": 1,
+    "digitizer_1_3/trigger/sources/SW/level": 0.0,
+    "digitizer_1_3/measurement/state": "idle",
+    "digitizer_1_3/measurement/records_per_trigger": 1
+  },
+  "commands": [
+    "common/reset",
+    "digitizer_1_3/measurement/initiate",
+    "digitizer_1_3/measurement/abort",
+    "digitizer_1_3/trigger/software"
+  ],
+  "reports": {
+    "common/self_test/report": "{\"result\": 0, \"message\": \"Self test passed\"}"
+  },
+  "noCache": [
+    "common/temperature",
+    "common/error_queue/count",
+    "common/error_queue/next_entry",
+    "digitizer_1_3/measurement/state"
+  ],
+  "invalidate": {
+    "digitizer_1_3/sampling/sample_rate": ["../channels/*/sampling/sample_rate"]
+  },
+  "fanout": ["digitizer_1_3/channels/"]
+})json";
+
+const char kMultiFunctionModel[] = R"json({
+  "type": "mfunc_1_2",
+  "values": {
+    "common/vendor": "Corvane",
+    "common/model": "KMR-7720",
+    "common/serial": "KMR7720-{card}",
+    "common/version": "1.2.4",
+    "common/temperature": 39.0,
+    "common/error_queue/count": 0,
+    "common/error_queue/next_entry": {"code": 0, "message": "No error"},
+    "common/stream/enable": false,
+    "common/stream/enable_dds": false,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/enabled": false,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/amplitude": 1.0,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/waveform": "sine",
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/frequency": 1000.0,
+    "mfunc_1_2/tach/channels/{TACH1,TACH2}/threshold": 2.5,
+    "mfunc_1_2/tach/channels/{TACH1,TACH2}/pulses_per_revolution": 1,
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/direction": "input",
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state": false,
+    "mfunc_1_2/sync/ptp/domain": 0,
+    "mfunc_1_2/sync/auto_configure": true
+  },
+  "commands": [
+    "common/reset",
+    "mfunc_1_2/dac/start",
+    "mfunc_1_2/dac/stop"
+  ],
+  "reports": {
+    "common/self_test/report": "{\"result\": 0, \"message\": \"Self test passed\"}"
+  },
+  "noCache": [
+    "common/temperature",
+    "common/error_queue/count",
+    "common/error_queue/next_entry",
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state"
+  ],
+  "fanout": ["mfunc_1_2/dac/channels/", "mfunc_1_2/dio/channels/"]
+})json";
+
+struct JsonDeleter {
+    void operator()(json_t* json) const { json_decref(json); }
+};
+using JsonPtr = std::unique_ptr<json_t, JsonDeleter>;
+
+JsonPtr parseJson(const std::string& text) {
+    json_error_t error;
+    JsonPtr root(json_loadb(text.data(), text.size(), 0, &error));
+    if (!root)
+        throw std::invalid_argument("bad JSON at line " + std::to_string(error.line) + ": " + error.text);
+    return root;
+}
+
+// "a/{x,y}/b" -> "a/x/b", "a/y/b"; every brace group is expanded, so two groups give a product.
+void expandBraces(const std::string& key, std::vector<std::string>& out) {
+    std::size_t open = key.find('{');
+    std::size_t close = open == std::string::npos ? open : key.find('}', open);
+    if (close == std::string::npos) {
+        out.push_back(key);
+        return;
+    }
+    std::string head = key.substr(0, open), tail = key.substr(close + 1);
+    std::string items = key.substr(open + 1, close - open - 1);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = items.find(',', start);
+        expandBraces(head + items.substr(start, comma - start) + tail, out);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
+std::vector<std::string> stringList(const json_t* array, const char* section) {
+    std::vector<std::string> out;
+    if (!array) return out;
+    if (!json_is_array(array)) throw std::invalid_argument(std::string("model section '") + section + "' must be an array");
+    std::size_t i;
+    json_t* item;
+    json_array_foreach(array, i, item) {
+        if (!json_is_string(item))
+            throw std::invalid_argument(std::string("model section '") + section + "' must hold strings");
+        expandBraces(std::string(json_string_value(item), json_string_length(item)), out);
+    }
+    return out;
+}
+
+void checkPath(const std::string& path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos)
+        throw std::invalid_argument("bad model path '" + path + "'");
+}
+
+}  // namespace
+
+zure::Object zureFromJson(const json_t* json) {
+    switch (json_typeof(json)) {
+    case JSON_NULL: return zure::Object();
+    case JSON_TRUE: return zure::Object(true);
+    case JSON_FALSE: return zure::Object(false);
+    case JSON_INTEGER: return zure::Object(static_cast<long long>(json_integer_value(json)));
+    case JSON_REAL: return zure::Object(json_real_value(json));
+    case JSON_STRING: return zure::Object(std::string(json_string_value(json), json_string_length(json)));
+    case JSON_ARRAY: {
+        zure::Object array;
+        array.resize(json_array_size(json));
+        for (std::size_t i = 0; i < json_array_size(json); ++i) array[i] = zureFromJson(json_array_get(json, i));
+        return array;
+    }
+    case JSON_OBJECT: {
+        zure::Object object;
+        const char* name;
+        json_t* member;
+        json_object_foreach(const_cast<json_t*>(json), name, member) object[name] = zureFromJson(member);
+        return object;
+    }
+    }
+    return zure::Object();
+}
+
+zure::Object zureFromJsonText(const std::string& text) {
+    json_error_t error;
+    JsonPtr root(json_loadb(text.data(), text.size(), JSON_DECODE_ANY, &error));
+    if (!root) throw std::invalid_argument(std::string("bad JSON value: ") + error.text);
+    return zureFromJson(root.get());
+}
+
+CardModel CardModel::fromJson(const std::string& text) {
+    JsonPtr root = parseJson(text);
+    if (!json_is_object(root.get())) throw std::invalid_argument("a card model must be a JSON object");
+    CardModel model;
+    const json_t* type = json_object_get(root.get(), "type");
+    if (!json_is_string(type) || json_string_length(type) == 0 || std::string(json_string_value(type)).find('/') != std::string::npos)
+        throw std::invalid_argument("a card model needs a 'type' name without '/'");
+    model.type_ = json_string_value(type);
+
+    auto add = [&](const std::string& key, PathRole role, const json_t* value) {
+        std::vector<std::string> paths;
+        expandBraces(key, paths);
+        for (const auto& path : paths) {
+            checkPath(path);
+            PathSpec& spec = model.paths_[path];
+            spec.role = role;
+            spec.value = value ? zureFromJson(value) : zure::Object();
+        }
+    };
+    const char* key;
+    json_t* value;
+    if (json_t* values = json_object_get(root.get(), "values")) {
+        if (!json_is_object(values)) throw std::invalid_argument("model section 'values' must be an object");
+        json_object_foreach(values, key, value) add(key, PathRole::Value, value);
+    }
+    for (const auto& path : stringList(json_object_get(root.get(), "commands"), "commands")) add(path, PathRole::Command, nullptr);
+    if (json_t* reports = json_object_get(root.get(), "reports")) {
+        if (!json_is_object(reports)) throw std::invalid_argument("model section 'reports' must be an object");
+        json_object_foreach(reports, key, value) {
+            if (!json_is_string(value)) throw std::invalid_argument("a report must be a text");
+            add(key, PathRole::Report, value);
+        }
+    }
+    auto declared = [&](const std::string& path) -> PathSpec& {
+        auto it = model.paths_.find(path);
+        if (it == model.paths_.end()) throw std::invalid_argument("model attribute for unknown path '" + path + "'");
+        return it->second;
+    };
+    for (const auto& path : stringList(json_object_get(root.get(), "noCache"), "noCache")) declared(path).noCache = true;
+    if (json_t* invalidate = json_object_get(root.get(), "invalidate")) {
+        if (!json_is_object(invalidate)) throw std::invalid_argument("model section 'invalidate' must be an object");
+        json_object_foreach(invalidate, key, value) {
+            std::vector<std::string> paths, items = stringList(value, "invalidate");
+            expandBraces(key, paths);
+            for (const auto& path : paths) {
+                auto& list = declared(path).invalidate;
+                list.insert(list.end(), items.begin(), items.end());
+            }
+        }
+    }
+    for (auto& dir : stringList(json_object_get(root.get(), "fanout"), "fanout")) {
+        if (dir.empty() || dir.back() != '/') throw std::invalid_argument("a fan-out directory must end in '/'");
+        model.fanouts_.push_back(dir);
+    }
+    return model;
+}
+
+const CardModel& CardModel::builtin(const std::string& name) {
+    static const CardModel digitizer = fromJson(kDigitizerModel);
+    static const CardModel multiFunction = fromJson(kMultiFunctionModel);
+    if (name == "digitizer" || name == digitizer.type()) return digitizer;
+    if (name == "mfunc" || name == multiFunction.type()) return multiFunction;
+    throw std::invalid_argument("unknown card model '" + name + "' (known: digitizer, mfunc)");
+}
+
+std::vector<std::string> CardModel::builtinNames() { return {"digitizer", "mfunc"}; }
+
+}  // namespace halqsim

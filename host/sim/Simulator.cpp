@@ -1,0 +1,514 @@
+#include "sim/Simulator.h"
+
+#include <arpa/inet.h>
+#include <jansson.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <stdexcept>
+
+#include <boost/thread/lock_guard.hpp>
+
+#include "transport/ZureCodec.h"
+
+namespace halqsim {
+
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool pathMatches(const std::string& pattern, const std::string& path) {
+    if (pattern.empty()) return true;
+    if (pattern.back() == '*') return startsWith(path, pattern.substr(0, pattern.size() - 1));
+    return pattern == path;
+}
+
+std::string encodeBody(const zure::Object& value) {
+    zure::Encoder encoder;
+    encoder.begin(value);
+    std::string body;
+    char buffer[4096];
+    for (;;) {
+        int32_t n = encoder.encode(buffer, sizeof buffer);
+        if (n == 0) return body;
+        if (n < 0) throw std::runtime_error("the simulator cannot encode the value");
+        body.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// One complete value and nothing after it, or an explanation.
+bool decodeBody(const std::string& body, zure::Object& value, std::string& error) {
+    if (body.empty()) {
+        error = "empty body: a write carries one zure value";
+        return false;
+    }
+    zure::Decoder decoder;
+    decoder.begin(value);
+    int32_t n = decoder.decode(body.data(), static_cast<int32_t>(body.size()));
+    if (n < 0) error = "malformed zure body";
+    else if (!decoder.finished()) error = "zure body ends inside its value";
+    else if (static_cast<std::size_t>(n) != body.size()) error = "bytes after the zure value";
+    else return true;
+    value = zure::Object();
+    return false;
+}
+
+// Another kind for the same path, so that a driver's kind check has something to refuse.
+zure::Object otherKind(const zure::Object& value) {
+    switch (value.kind()) {
+    case zure::Object::integer: return zure::Object(static_cast<double>(value.toInt64()));
+    case zure::Object::real: return zure::Object(static_cast<long long>(value.toDouble()));
+    case zure::Object::boolean: return zure::Object(value.toBool() ? 1 : 0);
+    case zure::Object::string: return zure::Object(0);
+    default: return zure::Object("wrong kind");
+    }
+}
+
+struct JsonDeleter {
+    void operator()(json_t* json) const { json_decref(json); }
+};
+
+std::string jsonString(const json_t* object, const char* key, const std::string& fallback = "") {
+    const json_t* value = json_object_get(object, key);
+    if (!value) return fallback;
+    if (!json_is_string(value)) throw std::invalid_argument(std::string("'") + key + "' must be a text");
+    return json_string_value(value);
+}
+
+long long jsonInteger(const json_t* object, const char* key, long long fallback) {
+    const json_t* value = json_object_get(object, key);
+    if (!value) return fallback;
+    if (!json_is_integer(value)) throw std::invalid_argument(std::string("'") + key + "' must be an integer");
+    return json_integer_value(value);
+}
+
+}  // namespace
+
+struct Simulator::Host {
+    HostSpec spec;
+    std::vector<std::unique_ptr<Card>> cards;
+    std::unique_ptr<HttpServer> server;
+    std::atomic<std::uint16_t> port{0};  // bound port, kept for a restart
+    bool held = false;                   // stopped by stopHost: start() leaves it stopped
+    std::unique_ptr<LnpPeer> lnp;
+    bool lnpRunning = false;
+    std::vector<Fault> faults;           // guarded by faultsLock_
+    int inProgress = 0;                  // guarded by logLock_
+    std::map<std::string, int> inProgressByCard;
+};
+
+SimulatorConfig SimulatorConfig::standard() { return make(1, {"digitizer", "mfunc"}); }
+
+SimulatorConfig SimulatorConfig::make(int hostCount, const std::vector<std::string>& models, const std::string& base,
+                                      std::uint16_t port) {
+    HttpServer::checkLoopback(base);
+    in_addr first{};
+    ::inet_pton(AF_INET, base.c_str(), &first);
+    std::uint32_t address = ntohl(first.s_addr);
+    if ((address & 0xFF) + static_cast<std::uint32_t>(std::max(hostCount, 1) - 1) > 254)
+        throw std::invalid_argument("too many hosts for the address base " + base);
+    SimulatorConfig config;
+    for (int h = 0; h < hostCount; ++h) {
+        in_addr next{};
+        next.s_addr = htonl(address + static_cast<std::uint32_t>(h));
+        char text[INET_ADDRSTRLEN];
+        ::inet_ntop(AF_INET, &next, text, sizeof text);
+        HostSpec host;
+        host.address = text;
+        host.port = port;
+        for (std::size_t c = 0; c < models.size(); ++c)
+            host.cards.push_back({"slot" + std::to_string(c + 1) + "_1", models[c]});
+        config.hosts.push_back(std::move(host));
+    }
+    return config;
+}
+
+FaultAction faultActionFromName(const std::string& name) {
+    static const std::pair<const char*, FaultAction> kNames[] = {
+        {"none", FaultAction::None},
+        {"close-without-reply", FaultAction::CloseWithoutReply},
+        {"close-mid-reply", FaultAction::CloseMidReply},
+        {"truncated-body", FaultAction::TruncatedBody},
+        {"trailing-bytes", FaultAction::TrailingBytes},
+        {"untyped", FaultAction::Untyped},
+        {"wrong-kind", FaultAction::WrongKind},
+        {"replace-value", FaultAction::ReplaceValue},
+    };
+    for (const auto& [text, action] : kNames)
+        if (name == text) return action;
+    throw std::invalid_argument("unknown fault action '" + name + "'");
+}
+
+Simulator::Simulator(SimulatorConfig config) {
+    for (auto& spec : config.hosts) {
+        HttpServer::checkLoopback(spec.address);
+        auto host = std::make_unique<Host>();
+        for (const auto& cardSpec : spec.cards) {
+            if (cardSpec.name.empty() || cardSpec.name.find('/') != std::string::npos)
+                throw std::invalid_argument("bad card name '" + cardSpec.name + "'");
+            for (const auto& existing : host->cards)
+                if (existing->name() == cardSpec.name) throw std::invalid_argument("card '" + cardSpec.name + "' named twice");
+            host->cards.push_back(std::make_unique<Card>(cardSpec.name, CardModel::builtin(cardSpec.model)));
+        }
+        host->port = spec.port;
+        if (spec.lnp) {
+            LnpPeerOptions options = *spec.lnp;
+            options.address = spec.address;
+            host->lnp = std::make_unique<LnpPeer>(std::move(options));
+        }
+        host->spec = std::move(spec);
+        int index = static_cast<int>(hosts_.size());
+        host->server = std::make_unique<HttpServer>([this, index](HttpExchange& exchange) { handle(index, exchange); });
+        hosts_.push_back(std::move(host));
+    }
+}
+
+Simulator::~Simulator() { stop(); }
+
+void Simulator::start() {
+    for (int h = 0; h < hostCount(); ++h)
+        if (!hosts_[h]->server->running() && !hosts_[h]->held) startHost(h);
+}
+
+void Simulator::stop() {
+    for (auto& host : hosts_) {
+        host->server->stop();
+        if (host->lnp) host->lnp->stop();
+        host->lnpRunning = false;
+    }
+}
+
+void Simulator::stopHost(int index) {
+    Host& h = host(index);
+    h.held = true;
+    h.server->stop();
+    if (h.lnp) h.lnp->stop();
+    h.lnpRunning = false;
+}
+
+void Simulator::startHost(int index) {
+    Host& h = host(index);
+    h.held = false;
+    if (!h.server->running()) {
+        h.server->start(h.spec.address, h.port);
+        h.port = h.server->port();
+    }
+    if (h.lnp && !h.lnpRunning) {
+        int32_t result = h.lnp->start();
+        if (result != 0)
+            throw std::runtime_error("the protocol peer of " + h.spec.address + " cannot start (" + std::to_string(result) + ")");
+        h.lnpRunning = true;
+    }
+}
+
+LnpPeer* Simulator::lnpPeer(int index) const { return host(index).lnp.get(); }
+
+Simulator::Host& Simulator::host(int index) const {
+    if (index < 0 || index >= hostCount()) throw std::out_of_range("no simulated host " + std::to_string(index));
+    return *hosts_[static_cast<std::size_t>(index)];
+}
+
+Card& Simulator::card(int hostIndex, const std::string& name) const {
+    for (const auto& c : host(hostIndex).cards)
+        if (c->name() == name) return *c;
+    throw std::out_of_range("no card '" + name + "' on simulated host " + std::to_string(hostIndex));
+}
+
+std::uint16_t Simulator::port(int index) const { return host(index).port; }
+
+bool Simulator::hostRunning(int index) const { return host(index).server->running(); }
+
+std::string Simulator::hostAddress(int index) const {
+    const Host& h = host(index);
+    return h.spec.address + ":" + std::to_string(h.port);
+}
+
+std::string Simulator::cardBase(int index, const std::string& name) const {
+    return hostAddress(index) + "/card/" + card(index, name).name() + "/";
+}
+
+std::vector<std::string> Simulator::cardNames(int index) const {
+    std::vector<std::string> names;
+    for (const auto& c : host(index).cards) names.push_back(c->name());
+    return names;
+}
+
+std::string Simulator::cardType(int index, const std::string& name) const { return card(index, name).type(); }
+
+zure::Object Simulator::value(int hostIndex, const std::string& name, const std::string& path) const {
+    zure::Object out;
+    if (!card(hostIndex, name).value(path, out)) throw std::out_of_range("no value at '" + path + "' on card '" + name + "'");
+    return out;
+}
+
+void Simulator::setValue(int hostIndex, const std::string& name, const std::string& path, const zure::Object& value) {
+    card(hostIndex, name).setValue(path, value);
+}
+
+void Simulator::addFault(int index, Fault fault) {
+    Host& h = host(index);
+    boost::lock_guard<boost::mutex> lock(faultsLock_);
+    h.faults.push_back(std::move(fault));
+}
+
+void Simulator::clearFaults() {
+    boost::lock_guard<boost::mutex> lock(faultsLock_);
+    for (auto& h : hosts_) h->faults.clear();
+}
+
+bool Simulator::takeFault(int index, const LoggedRequest& request, bool isListing, Fault& out) {
+    Host& h = host(index);
+    boost::lock_guard<boost::mutex> lock(faultsLock_);
+    for (auto& fault : h.faults) {
+        if (fault.count == 0) continue;
+        if (!fault.method.empty() && fault.method != request.method) continue;
+        if (fault.listing) {
+            if (!isListing) continue;
+        } else {
+            if (!fault.card.empty() && fault.card != request.card) continue;
+            if (!fault.path.empty() && (isListing || !pathMatches(fault.path, request.path))) continue;
+        }
+        if (fault.count > 0) --fault.count;
+        out = fault;
+        return true;
+    }
+    return false;
+}
+
+void Simulator::loadFaults(const std::string& jsonText) {
+    json_error_t error;
+    std::unique_ptr<json_t, JsonDeleter> root(json_loadb(jsonText.data(), jsonText.size(), 0, &error));
+    if (!root || !json_is_object(root.get()))
+        throw std::invalid_argument(std::string("faults document is not a JSON object: ") + (root ? "" : error.text));
+    auto entries = [&](const char* section) {
+        const json_t* list = json_object_get(root.get(), section);
+        if (list && !json_is_array(list)) throw std::invalid_argument(std::string("'") + section + "' must be an array");
+        return list;
+    };
+    std::size_t i;
+    json_t* entry;
+    if (const json_t* faults = entries("faults")) {
+        json_array_foreach(faults, i, entry) {
+            try {
+                if (!json_is_object(entry)) throw std::invalid_argument("not an object");
+                Fault fault;
+                int hostIndex = static_cast<int>(jsonInteger(entry, "host", 0));
+                fault.card = jsonString(entry, "card");
+                fault.path = jsonString(entry, "path");
+                fault.method = jsonString(entry, "method");
+                const json_t* listing = json_object_get(entry, "listing");
+                fault.listing = listing && json_is_true(listing);
+                fault.status = static_cast<int>(jsonInteger(entry, "status", 0));
+                if (fault.status != 0 && (fault.status < 100 || fault.status > 999)) throw std::invalid_argument("bad status");
+                long long delay = jsonInteger(entry, "delayMs", 0);
+                if (delay < 0) throw std::invalid_argument("negative delay");
+                fault.delay = std::chrono::milliseconds(delay);
+                fault.count = static_cast<int>(jsonInteger(entry, "count", -1));
+                fault.action = faultActionFromName(jsonString(entry, "action", "none"));
+                if (const json_t* value = json_object_get(entry, "value")) fault.value = zureFromJson(value);
+                addFault(hostIndex, std::move(fault));
+            } catch (const std::exception& e) {
+                throw std::invalid_argument("faults[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
+    if (const json_t* values = entries("values")) {
+        json_array_foreach(values, i, entry) {
+            try {
+                if (!json_is_object(entry) || !json_object_get(entry, "value")) throw std::invalid_argument("needs a 'value'");
+                setValue(static_cast<int>(jsonInteger(entry, "host", 0)), jsonString(entry, "card"), jsonString(entry, "path"),
+                         zureFromJson(json_object_get(entry, "value")));
+            } catch (const std::exception& e) {
+                throw std::invalid_argument("values[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
+    if (const json_t* stopped = entries("stoppedHosts")) {
+        json_array_foreach(stopped, i, entry) {
+            if (!json_is_integer(entry)) throw std::invalid_argument("stoppedHosts[" + std::to_string(i) + "] must be an integer");
+            stopHost(static_cast<int>(json_integer_value(entry)));
+        }
+    }
+}
+
+std::vector<LoggedRequest> Simulator::requests() const {
+    boost::lock_guard<boost::mutex> lock(logLock_);
+    return log_;
+}
+
+void Simulator::clearRequests() {
+    boost::lock_guard<boost::mutex> lock(logLock_);
+    log_.clear();
+}
+
+int Simulator::peakConcurrency(int index, const std::string& name) const {
+    boost::lock_guard<boost::mutex> lock(logLock_);
+    int peak = 0;
+    for (const auto& entry : log_) {
+        if (entry.host != index) continue;
+        if (name.empty()) peak = std::max(peak, entry.concurrentOnHost);
+        else if (entry.card == name) peak = std::max(peak, entry.concurrentOnCard);
+    }
+    return peak;
+}
+
+void Simulator::handle(int hostIndex, HttpExchange& exchange) {
+    const HttpRequest& request = exchange.request;
+    HttpReply& reply = exchange.reply;
+    Host& h = host(hostIndex);
+
+    LoggedRequest entry;
+    entry.host = hostIndex;
+    entry.connection = request.connectionId;
+    entry.sequence = request.sequence;
+    entry.method = request.method;
+    entry.target = request.target;
+    entry.chunked = request.chunked;
+    if (const std::string* type = request.header("Content-Type")) entry.contentType = *type;
+    if (const std::string* accept = request.header("Accept")) entry.accept = *accept;
+
+    std::string target = request.target.substr(0, request.target.find('?'));
+    const bool isListing = target == "/card/";
+    Card* card = nullptr;
+    if (!isListing && startsWith(target, "/card/")) {
+        std::size_t slash = target.find('/', 6);
+        if (slash != std::string::npos) {
+            std::string name = target.substr(6, slash - 6);
+            for (const auto& c : h.cards)
+                if (c->name() == name) card = c.get();
+            if (card) {
+                entry.card = name;
+                entry.path = target.substr(slash + 1);
+            }
+        }
+    }
+
+    const bool isPut = request.method == "PUT";
+    int bodyStatus = 0;  // a refused write body: its status
+    std::string bodyError;
+    if (isPut) {
+        const std::string* contentType = request.header("Content-Type");
+        if (!decodeBody(request.body, entry.value, bodyError)) {
+            bodyStatus = 400;
+        } else if (!(contentType && startsWith(*contentType, "application/zure"))) {
+            bodyStatus = 415;
+            bodyError = "a write carries Content-Type: application/zure";
+        }
+    }
+
+    std::uint64_t index;
+    {
+        boost::lock_guard<boost::mutex> lock(logLock_);
+        index = nextIndex_++;
+        entry.index = index;
+        entry.concurrentOnHost = ++h.inProgress;
+        entry.concurrentOnCard = ++h.inProgressByCard[entry.card];
+        entry.arrived = std::chrono::steady_clock::now();
+        log_.push_back(entry);
+    }
+    // Closes the log entry however the handling ends.
+    struct Finish {
+        Simulator& sim;
+        Host& host;
+        const std::string& card;
+        std::uint64_t index;
+        const HttpReply& reply;
+        ~Finish() {
+            boost::lock_guard<boost::mutex> lock(sim.logLock_);
+            --host.inProgress;
+            --host.inProgressByCard[card];
+            for (auto it = sim.log_.rbegin(); it != sim.log_.rend(); ++it) {
+                if (it->index != index) continue;
+                it->status = reply.closeWithoutReply ? 0 : reply.status;
+                it->answered = std::chrono::steady_clock::now();
+                break;
+            }
+        }
+    } finish{*this, h, entry.card, index, reply};
+
+    Fault fault;
+    const bool faulted = takeFault(hostIndex, entry, isListing, fault);
+    if (faulted) {
+        boost::lock_guard<boost::mutex> lock(logLock_);
+        for (auto it = log_.rbegin(); it != log_.rend(); ++it)
+            if (it->index == index) {
+                it->faulted = true;
+                break;
+            }
+    }
+    if (faulted && fault.delay.count() > 0 && !exchange.waitFor(fault.delay)) {
+        reply.closeWithoutReply = true;
+        return;
+    }
+    if (faulted && fault.action == FaultAction::CloseWithoutReply) {
+        reply.closeWithoutReply = true;
+        return;
+    }
+
+    CardAnswer answer;
+    auto refuse = [&answer](int status, std::string text) {
+        answer.status = status;
+        answer.body = CardAnswer::Body::Text;
+        answer.text = std::move(text);
+    };
+    if (faulted && fault.status != 0) {
+        refuse(fault.status, "simulated fault");
+        if (fault.status == 204 || fault.status == 304 || fault.status < 200) answer.body = CardAnswer::Body::None;
+    } else if (request.method != "GET" && !isPut) {
+        refuse(405, "only GET and PUT are served");
+        reply.headers.emplace_back("Allow", "GET, PUT");
+    } else if (isListing) {
+        if (isPut) {
+            refuse(405, "the card listing is read, not written");
+        } else {
+            answer.body = CardAnswer::Body::Zure;
+            answer.value.resize(0);
+            for (std::size_t c = 0; c < h.cards.size(); ++c) answer.value[c] = zure::Object(h.cards[c]->name() + "/");
+        }
+    } else if (!card) {
+        refuse(404, "no such card");
+    } else if (bodyStatus != 0) {
+        refuse(bodyStatus, bodyError);
+    } else {
+        answer = isPut ? card->put(entry.path, entry.value) : card->get(entry.path);
+    }
+
+    if (faulted && answer.body == CardAnswer::Body::Zure) {
+        if (fault.action == FaultAction::WrongKind) answer.value = otherKind(answer.value);
+        if (fault.action == FaultAction::ReplaceValue) answer.value = fault.value;
+    }
+
+    reply.status = answer.status;
+    const bool untyped = faulted && fault.action == FaultAction::Untyped;
+    switch (answer.body) {
+    case CardAnswer::Body::Zure:
+        reply.body = encodeBody(answer.value);
+        if (!untyped) reply.headers.emplace_back("Content-Type", "application/zure");
+        break;
+    case CardAnswer::Body::Text:
+        reply.body = answer.text;
+        if (!untyped) reply.headers.emplace_back("Content-Type", "text/plain");
+        break;
+    case CardAnswer::Body::None:
+        break;
+    }
+    if (answer.noCache) reply.headers.emplace_back("Cache-Control", "no-cache");
+    if (!answer.invalidate.empty()) {
+        std::string items;
+        for (const auto& item : answer.invalidate) items += (items.empty() ? "" : ", ") + item;
+        reply.headers.emplace_back("X-Cache-Invalidate", items);
+    }
+    if (faulted) {
+        switch (fault.action) {
+        case FaultAction::TrailingBytes: reply.body.push_back('\x7e'); break;
+        case FaultAction::TruncatedBody: reply.body.resize(reply.body.size() / 2); break;
+        case FaultAction::CloseMidReply: reply.bodyLimit = static_cast<long long>(reply.body.size() / 2); break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace halqsim

@@ -1,0 +1,171 @@
+#pragma once
+
+// The module simulator: one or more module hosts on loopback addresses, each an HTTP server with
+// its cards, answering the driver's requests:
+//   GET /card/                   zure array of the card entries, "slot1_1/", ...
+//   GET /card/<name>/            zure array with the card type entry ("digitizer_1_3/") and "common/"
+//   GET /card/<name>/<dir>/      zure array of the directory's children
+//   GET /card/<name>/<path>      the path's value: 200, "Content-Type: application/zure", one value
+//   PUT /card/<name>/<path>      one zure value of the path's kind; 200 on success
+// plus faults that tests set per host, card and path, and a log of every request.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/thread/mutex.hpp>
+
+#include "sim/Card.h"
+#include "sim/CardModel.h"
+#include "sim/HttpServer.h"
+#include "sim/LnpPeer.h"
+#include "transport/ZureObject.h"
+
+namespace halqsim {
+
+struct CardSpec {
+    std::string name;   // "slot1_1"
+    std::string model;  // built-in model name or type: "digitizer", "mfunc", "digitizer_1_3", ...
+};
+
+struct HostSpec {
+    std::string address = "127.0.0.1";  // loopback only
+    std::uint16_t port = 0;             // 0 = ephemeral
+    std::vector<CardSpec> cards;
+    // When set, the host also runs the module-side protocol peer, on the host's address (the
+    // options' address is replaced) and the options' port (0 = ephemeral). It starts and stops
+    // with the host.
+    std::optional<LnpPeerOptions> lnp;
+};
+
+struct SimulatorConfig {
+    std::vector<HostSpec> hosts;
+
+    // One host on 127.0.0.1 with a digitizer card slot1_1 and a multi-function card slot2_1.
+    static SimulatorConfig standard();
+    // hostCount hosts on base, base + 1, ... (last octet), each with the given models in slots
+    // 1, 2, ... ("slot<n>_1"). Throws std::invalid_argument for a base outside 127.0.0.0/8.
+    static SimulatorConfig make(int hostCount, const std::vector<std::string>& models,
+                                const std::string& base = "127.0.0.1", std::uint16_t port = 0);
+};
+
+enum class FaultAction {
+    None,
+    CloseWithoutReply,  // the connection is closed once the request is read; nothing is answered
+    CloseMidReply,      // headers announce the whole body, half of it is sent, then the connection closes
+    TruncatedBody,      // a complete HTTP reply whose zure body stops in the middle of its value
+    TrailingBytes,      // a complete zure value followed by one more byte, counted in Content-Length
+    Untyped,            // the reply has no Content-Type header
+    WrongKind,          // the value answered has another kind (integer <-> real, others -> string)
+    ReplaceValue,       // Fault::value is answered instead of the stored value
+};
+
+// A fault applies to the requests that match its host (chosen when it is added), card, path and
+// method. Its delay comes first; then a status other than 0 replaces the card's answer (the card is
+// not asked, so a faulted PUT changes nothing), and the action shapes what goes on the wire.
+struct Fault {
+    std::string card;                // "" = every card and the host's card listing
+    std::string path;                // relative to the card; "" = every path; "x*" = paths starting with x
+    bool listing = false;            // matches only GET /card/ (card and path are then ignored)
+    std::string method;              // "" = GET and PUT
+    int status = 0;                  // 0 = the card's own status; else this one
+    std::chrono::milliseconds delay{0};
+    FaultAction action = FaultAction::None;
+    zure::Object value;              // FaultAction::ReplaceValue
+    int count = -1;                  // how many matching requests it serves; -1 = all
+};
+
+struct LoggedRequest {
+    std::uint64_t index = 0;         // arrival order over the whole simulator, from 0
+    int host = 0;
+    std::uint64_t connection = 0;    // connection id on that host, from 1
+    std::uint64_t sequence = 0;      // request number on that connection, from 1
+    std::string method;
+    std::string target;              // as sent, "/card/slot1_1/common/model"
+    std::string card;                // "" for the listing and for unknown targets
+    std::string path;                // relative to the card
+    zure::Object value;              // decoded PUT body (undefined for GET or a refused body)
+    bool chunked = false;
+    std::string contentType;         // the request's Content-Type and Accept headers, as sent
+    std::string accept;
+    int status = 0;                  // status answered; 0 when nothing was answered (yet)
+    bool faulted = false;            // a fault shaped the reply
+    int concurrentOnCard = 0;        // requests in progress on that card (listing: host) at arrival, itself included
+    int concurrentOnHost = 0;        // requests in progress on the host at arrival, itself included
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point answered;
+};
+
+class Simulator {
+public:
+    explicit Simulator(SimulatorConfig config = SimulatorConfig::standard());
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Starts every host not held stopped by stopHost. Throws std::system_error when a port
+    // cannot be bound (hosts started before stay running).
+    void start();
+    void stop();
+    // A stopped host refuses connections, and start() leaves it stopped, until startHost
+    // restarts it on the port it had.
+    void stopHost(int host);
+    void startHost(int host);
+
+    int hostCount() const { return static_cast<int>(hosts_.size()); }
+    bool hostRunning(int host) const;
+    std::uint16_t port(int host) const;
+    // "127.0.0.1:<port>": the host text of a resource entry.
+    std::string hostAddress(int host) const;
+    // "127.0.0.1:<port>/card/<card>/": a card base address as the driver forms it.
+    std::string cardBase(int host, const std::string& card) const;
+    std::vector<std::string> cardNames(int host) const;
+    // The host's protocol peer (units, faults, bound port), or nullptr when the host has none.
+    LnpPeer* lnpPeer(int host) const;
+    std::string cardType(int host, const std::string& card) const;
+
+    // Stored values, without kind checks; setValue creates a path that does not exist. Unknown
+    // hosts or cards throw std::out_of_range; value() throws it for a path that holds no value.
+    zure::Object value(int host, const std::string& card, const std::string& path) const;
+    void setValue(int host, const std::string& card, const std::string& path, const zure::Object& value);
+
+    void addFault(int host, Fault fault);
+    void clearFaults();
+    // Applies a faults document (the executable's --faults file):
+    // { "faults": [ { "host": 0, "card": "slot1_1", "path": "common/serial", "listing": false,
+    //                 "method": "GET", "status": 500, "delayMs": 300, "count": -1,
+    //                 "action": "close-mid-reply" | "close-without-reply" | "truncated-body" |
+    //                           "trailing-bytes" | "untyped" | "wrong-kind" | "replace-value",
+    //                 "value": <json value> } ],
+    //   "values": [ { "host": 0, "card": "slot2_1", "path": "common/version", "value": "9.9" } ],
+    //   "stoppedHosts": [ 1 ] }
+    // Throws std::invalid_argument naming the bad entry.
+    void loadFaults(const std::string& jsonText);
+
+    std::vector<LoggedRequest> requests() const;
+    void clearRequests();
+    // The most requests seen in progress at once on that card ("" = on the host) in the log.
+    int peakConcurrency(int host, const std::string& card = "") const;
+
+private:
+    struct Host;
+
+    Host& host(int index) const;
+    Card& card(int host, const std::string& name) const;
+    void handle(int hostIndex, HttpExchange& exchange);
+    bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out);
+
+    std::vector<std::unique_ptr<Host>> hosts_;
+    mutable boost::mutex faultsLock_;
+    mutable boost::mutex logLock_;   // guards log_ and the in-progress counters of every host
+    std::vector<LoggedRequest> log_;
+    std::uint64_t nextIndex_ = 0;    // not reset by clearRequests, so indices stay unique
+};
+
+// The action named in a faults document ("close-mid-reply", ...); throws std::invalid_argument.
+FaultAction faultActionFromName(const std::string& name);
+
+}  // namespace halqsim
