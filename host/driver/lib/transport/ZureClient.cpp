@@ -1,0 +1,793 @@
+#include "transport/ZureClient.h"
+
+#include <algorithm>
+
+namespace zure {
+namespace {
+
+// libcurl's process-wide set-up runs once, when the library is loaded, before any thread could
+// race it; every client constructor checks the kept result.
+CURLcode globalInitResult()
+{
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    return result;
+}
+[[maybe_unused]] const CURLcode loadTimeInit = globalInitResult();
+
+constexpr const char* kRequestHeaders[] = {
+    // An empty Expect suppresses the 100-continue round trip of chunked uploads.
+    "Expect:",
+    "Content-Type: application/zure",
+    "Accept: application/zure,text/*",
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i]))
+            return false;
+    return true;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+
+template <typename T>
+void setOption(CURL* easy, CURLoption option, T value)
+{
+    CURLcode rc = curl_easy_setopt(easy, option, value);
+    if (rc != CURLE_OK)
+        throw BadTransfer("failed to set-up handle", static_cast<int32_t>(rc));
+}
+
+int32_t clampLength(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Handle
+
+Client::Handle::Handle()
+{
+    easy = curl_easy_init();
+    if (easy == nullptr)
+        throw BadTransfer("failed to allocate connection handle");
+    for (const char* line : kRequestHeaders) {
+        curl_slist* grown = curl_slist_append(headers, line);
+        if (grown == nullptr) {
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(easy);
+            throw BadTransfer("failed to allocate connection handle");
+        }
+        headers = grown;
+    }
+    try {
+        setOption(easy, CURLOPT_PRIVATE, static_cast<void*>(this));
+        setOption(easy, CURLOPT_NOSIGNAL, 1L);
+        setOption(easy, CURLOPT_TCP_NODELAY, 1L);
+        setOption(easy, CURLOPT_CONNECTTIMEOUT, 0L);
+        setOption(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(kDefaultTimeout.count()));
+        setOption(easy, CURLOPT_HTTPHEADER, headers);
+        // Module URLs are plain HTTP; nothing a module answers may move a transfer elsewhere.
+        setOption(easy, CURLOPT_PROTOCOLS_STR, "http");
+        setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+        // The modules are reached directly: a proxy named in the environment would carry the
+        // instrument traffic to another host.
+        setOption(easy, CURLOPT_PROXY, "");
+        setOption(easy, CURLOPT_WRITEFUNCTION, &Handle::onBody);
+        setOption(easy, CURLOPT_READFUNCTION, &Handle::onUpload);
+        setOption(easy, CURLOPT_HEADERFUNCTION, &Handle::onHeader);
+    } catch (...) {
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(easy);
+        throw;
+    }
+}
+
+Client::Handle::~Handle()
+{
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+}
+
+void Client::Handle::prepare(const char* requestUrl, Object* target)
+{
+    url = requestUrl;
+    address.assign("http://");
+    address.append(requestUrl);
+    result = target;
+    body.clear();
+    bodyLength = 0;
+    received = 0;
+    bodyMode = 0;
+    status = 0;
+    noCache = true;
+    uploadFailed = false;
+    invalidations.clear();
+}
+
+void Client::Handle::clear()
+{
+    url = nullptr;
+    result = nullptr;
+    bodyLength = 0;
+    body.clear();
+    invalidations.clear();
+    owner = 0;
+}
+
+size_t Client::Handle::onUpload(char* data, size_t size, size_t count, void* user)
+{
+    auto* handle = static_cast<Handle*>(user);
+    if (handle == nullptr)
+        return CURL_READFUNC_ABORT;
+    try {
+        int32_t n = handle->encoder.encode(data, clampLength(size * count));
+        if (n >= 0)
+            return static_cast<size_t>(n);
+    } catch (...) {
+    }
+    handle->uploadFailed = true;
+    return CURL_READFUNC_ABORT;
+}
+
+size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
+{
+    size_t n = size * count;
+    auto* handle = static_cast<Handle*>(user);
+    // Writes register no user data: their response bodies are not wanted.
+    if (handle == nullptr || handle->result == nullptr)
+        return n;
+    try {
+        // An error status keeps its meaning whatever body came with it.
+        if (handle->status >= 400) {
+            handle->noCache = true;
+            return n;
+        }
+        if (handle->bodyMode == 2) {
+            int32_t length = clampLength(n);
+            int32_t took = handle->decoder.decode(data, length);
+            if (took < 0) {
+                handle->noCache = true;
+                return 0;
+            }
+            handle->received += took;
+            if (handle->bodyLength + took > kMaxCachedBody) {
+                handle->noCache = true;
+            } else if (!handle->noCache) {
+                handle->body.append(data, static_cast<size_t>(took));
+                handle->bodyLength += took;
+            }
+            // Fewer bytes than offered (bytes after the one value) fail the transfer.
+            if (static_cast<size_t>(took) != n)
+                handle->noCache = true;
+            return static_cast<size_t>(took);
+        }
+        if (handle->bodyMode == 1) {
+            if (handle->bodyLength + static_cast<int64_t>(n) > kMaxTextBody)
+                return 0;
+            handle->body.append(data, n);
+            handle->bodyLength += static_cast<int64_t>(n);
+            return n;
+        }
+    } catch (...) {
+        handle->noCache = true;
+    }
+    // A body without a zure or text content type fails the transfer.
+    return 0;
+}
+
+size_t Client::Handle::onHeader(char* data, size_t size, size_t count, void* user)
+{
+    size_t n = size * count;
+    auto* handle = static_cast<Handle*>(user);
+    if (handle == nullptr)
+        return n;
+    try {
+        handle->parseHeader(std::string_view(data, n));
+    } catch (...) {
+        return 0;
+    }
+    return n;
+}
+
+void Client::Handle::parseHeader(std::string_view line)
+{
+    line = trim(line);
+    if (startsWithNoCase(line, "HTTP/")) {
+        // A new response starts (an interim 1xx answer may come first): its own headers decide.
+        size_t space = line.find(' ');
+        int32_t code = 0;
+        if (space != std::string_view::npos) {
+            std::string_view digits = trim(line.substr(space + 1));
+            for (size_t i = 0; i < digits.size() && i < 3 && digits[i] >= '0' && digits[i] <= '9'; ++i)
+                code = code * 10 + (digits[i] - '0');
+        }
+        status = code;
+        bodyMode = 0;
+        return;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    std::string_view name = line.substr(0, colon);
+    std::string_view value = trim(line.substr(colon + 1));
+    if (equalsNoCase(name, "Content-Type")) {
+        if (startsWithNoCase(value, "application/zure")) {
+            bodyMode = 2;
+        } else if (startsWithNoCase(value, "text/")) {
+            bodyMode = 1;
+            noCache = true;
+        }
+    } else if (equalsNoCase(name, "Cache-Control")) {
+        if (startsWithNoCase(value, "no-cache"))
+            noCache = true;
+    } else if (equalsNoCase(name, "X-Cache-Invalidate")) {
+        while (!value.empty()) {
+            size_t comma = value.find(',');
+            std::string_view item = trim(value.substr(0, comma));
+            if (!item.empty())
+                invalidations.emplace_back(item);
+            if (comma == std::string_view::npos)
+                break;
+            value.remove_prefix(comma + 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and administration
+
+Client::Client()
+{
+    CURLcode init = globalInitResult();
+    if (init != CURLE_OK)
+        throw BadTransfer("failed to initialize network stack", static_cast<int32_t>(init));
+    multi = curl_multi_init();
+    if (multi == nullptr)
+        throw BadTransfer("failed to allocate network handle");
+    // libcurl sizes its connection cache by the handles currently added, which drops to nothing
+    // between calls; keep one open connection per pooled handle instead.
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kPoolSize));
+}
+
+Client::~Client()
+{
+    releaseHandles();
+    curl_multi_cleanup(multi);
+}
+
+void Client::releaseHandles()
+{
+    abandonTransfers();
+    for (auto& slot : pool)
+        slot.reset();
+    groups.clear();
+    queues.clear();
+    cache.clear();
+    cacheOn = false;
+}
+
+void Client::reset()
+{
+    std::lock_guard guard(lock);
+    groups.clear();
+    queues.clear();
+    lastQueueId = 0;
+    cache.clear();
+    cacheOn = false;
+}
+
+int32_t Client::addAddressGroup(const Strings& bases)
+{
+    std::lock_guard guard(lock);
+    groups.push_back(bases);
+    return static_cast<int32_t>(groups.size() - 1);
+}
+
+void Client::getAddressGroup(Strings& bases, int32_t index)
+{
+    std::lock_guard guard(lock);
+    bases = group(index);
+}
+
+void Client::clearCache()
+{
+    std::lock_guard guard(lock);
+    cache.clear();
+}
+
+void Client::setCacheEnabled(bool enabled)
+{
+    std::lock_guard guard(lock);
+    cacheOn = enabled;
+}
+
+bool Client::cacheEnabled() const
+{
+    std::lock_guard guard(lock);
+    return cacheOn;
+}
+
+void Client::setTransferTimeout(std::chrono::milliseconds limit)
+{
+    std::lock_guard guard(lock);
+    timeoutMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(limit.count(), 1));
+}
+
+const Client::Strings& Client::group(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= groups.size())
+        throw BadTransfer("invalid address group", index);
+    return groups[static_cast<size_t>(index)];
+}
+
+Client::Strings Client::expandGroup(int32_t index, const Strings& paths) const
+{
+    const Strings& bases = group(index);
+    Strings urls;
+    for (const std::string& path : paths)
+        for (const std::string& base : bases)
+            urls.push_back(base + path);
+    return urls;
+}
+
+Client::Strings Client::expandGroupFiltered(int32_t index, const std::string& filter, const Strings& paths) const
+{
+    const Strings& bases = group(index);
+    Strings urls;
+    for (const std::string& path : paths)
+        for (const std::string& base : bases)
+            if (base.find(filter) != std::string::npos)
+                urls.push_back(base + path);
+    return urls;
+}
+
+std::string Client::queueKey(std::string_view url)
+{
+    size_t card = url.find("card/");
+    size_t from = card == std::string_view::npos ? 4 : card + 5;
+    size_t slash = from < url.size() ? url.find('/', from) : std::string_view::npos;
+    return std::string(slash == std::string_view::npos ? url : url.substr(0, slash));
+}
+
+Client::RequestQueue& Client::getRequestQueue(const std::string& url)
+{
+    std::lock_guard guard(lock);
+    return queues[queueKey(url)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads and writes
+
+void Client::queueByUrl(const Strings& urls, Values* reads, const Values* writes, size_t perUrl)
+{
+    for (size_t i = 0; i < urls.size(); ++i) {
+        RequestQueue& queue = getRequestQueue(urls[i]);
+        for (size_t k = 0; k < perUrl; ++k) {
+            size_t v = i * perUrl + k;
+            Request request;
+            request.url = urls[i].c_str();
+            if (reads != nullptr)
+                request.value = &(*reads)[v];
+            else
+                request.send = &(*writes)[v];
+            queue.requests.push_back(request);
+        }
+    }
+}
+
+void Client::queueByValue(const Strings& urls, const Values& values, size_t perValue)
+{
+    for (size_t i = 0; i < urls.size(); ++i) {
+        Request request;
+        request.url = urls[i].c_str();
+        request.send = &values[i / perValue];
+        getRequestQueue(urls[i]).requests.push_back(request);
+    }
+}
+
+void Client::queueAndPerform(const Strings& urls, Values* reads, const Values* writes, bool byValue, size_t multiple)
+{
+    try {
+        if (byValue)
+            queueByValue(urls, *writes, multiple);
+        else
+            queueByUrl(urls, reads, writes, multiple);
+    } catch (...) {
+        dropRequests();
+        throw;
+    }
+    perform(reads == nullptr);
+}
+
+void Client::getUrl(const std::string& url, Object& value)
+{
+    std::lock_guard guard(lock);
+    Request request;
+    request.url = url.c_str();
+    request.value = &value;
+    getRequestQueue(url).requests.push_back(request);
+    perform(false);
+}
+
+void Client::getUrlValues(const std::string& url, Values& values)
+{
+    std::lock_guard guard(lock);
+    getUrls(Strings{url}, values);
+}
+
+void Client::getUrls(const Strings& urls, Values& values)
+{
+    std::lock_guard guard(lock);
+    if (urls.empty())
+        throw EmptyTransfer("empty arguments");
+    if (values.empty())
+        values.resize(urls.size());
+    if (values.size() % urls.size() != 0)
+        throw BadTransfer("mismatched argument sizes");
+    queueAndPerform(urls, &values, nullptr, false, values.size() / urls.size());
+}
+
+void Client::getGroup(int32_t index, const std::string& path, Values& values)
+{
+    std::lock_guard guard(lock);
+    getUrls(expandGroup(index, Strings{path}), values);
+}
+
+void Client::getGroupFiltered(int32_t index, const std::string& filter, const std::string& path, Object& value)
+{
+    std::lock_guard guard(lock);
+    Values results;
+    try {
+        getUrls(expandGroupFiltered(index, filter, Strings{path}), results);
+    } catch (const CheckTransfer&) {
+        // Warnings still deliver the values, as the unfiltered forms do.
+        value = results.front();
+        throw;
+    }
+    value = results.front();
+}
+
+void Client::getGroupPaths(int32_t index, const Strings& paths, Values& values)
+{
+    std::lock_guard guard(lock);
+    getUrls(expandGroup(index, paths), values);
+}
+
+void Client::putUrl(const std::string& url, const Object& value)
+{
+    std::lock_guard guard(lock);
+    Request request;
+    request.url = url.c_str();
+    request.send = &value;
+    getRequestQueue(url).requests.push_back(request);
+    perform(true);
+}
+
+void Client::putUrlValues(const std::string& url, const Values& values)
+{
+    std::lock_guard guard(lock);
+    putUrls(Strings{url}, values);
+}
+
+void Client::putUrlsValue(const Strings& urls, const Object& value)
+{
+    std::lock_guard guard(lock);
+    if (urls.empty())
+        throw EmptyTransfer("empty arguments");
+    try {
+        for (const std::string& url : urls) {
+            Request request;
+            request.url = url.c_str();
+            request.send = &value;
+            getRequestQueue(url).requests.push_back(request);
+        }
+    } catch (...) {
+        dropRequests();
+        throw;
+    }
+    perform(true);
+}
+
+void Client::putUrls(const Strings& urls, const Values& values)
+{
+    std::lock_guard guard(lock);
+    if (urls.empty() || values.empty())
+        throw EmptyTransfer("empty arguments");
+    if (values.size() % urls.size() == 0)
+        queueAndPerform(urls, nullptr, &values, false, values.size() / urls.size());
+    else if (urls.size() % values.size() == 0)
+        queueAndPerform(urls, nullptr, &values, true, urls.size() / values.size());
+    else
+        throw BadTransfer("mismatched argument sizes");
+}
+
+void Client::putGroup(int32_t index, const std::string& path, const Object& value)
+{
+    std::lock_guard guard(lock);
+    putUrlsValue(expandGroup(index, Strings{path}), value);
+}
+
+void Client::putGroupFiltered(int32_t index, const std::string& filter, const std::string& path, const Object& value)
+{
+    std::lock_guard guard(lock);
+    putUrlsValue(expandGroupFiltered(index, filter, Strings{path}), value);
+}
+
+void Client::putGroupValues(int32_t index, const std::string& path, const Values& values)
+{
+    std::lock_guard guard(lock);
+    putUrls(expandGroup(index, Strings{path}), values);
+}
+
+void Client::putGroupPathsValue(int32_t index, const Strings& paths, const Object& value)
+{
+    std::lock_guard guard(lock);
+    putUrlsValue(expandGroup(index, paths), value);
+}
+
+void Client::putGroupPaths(int32_t index, const Strings& paths, const Values& values)
+{
+    std::lock_guard guard(lock);
+    putUrls(expandGroup(index, paths), values);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfers
+
+void Client::perform(bool write)
+{
+    std::lock_guard guard(lock);
+    try {
+        runTransfers(write);
+    } catch (...) {
+        // Transfers still in flight point at the failed call's URLs and values: stop them before
+        // those go away, so that nothing delivers into a later call.
+        abandonTransfers();
+        dropRequests();
+        throw;
+    }
+    dropRequests();
+}
+
+void Client::runTransfers(bool write)
+{
+    Codes errors;
+    Codes warnings;
+
+    if (cacheOn)
+        applyCache(write);
+
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(multi, &running);
+    if (mc != CURLM_OK)
+        throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+    int last = -1;
+
+    for (;;) {
+        bool started = false;
+        // Completions are taken on every pass: a pass that starts as many transfers as finish
+        // leaves the running count unchanged, and the finished handles must still come free.
+        bool finished = false;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                finishTransfer(message, errors, warnings);
+                finished = true;
+            }
+        }
+        if (finished || running != last) {
+            // Once a transfer has failed nothing new starts; the running ones finish.
+            for (auto it = queues.begin(); errors.empty() && it != queues.end(); ++it) {
+                RequestQueue& queue = it->second;
+                while (!queue.requests.empty()) {
+                    if (queue.requests.front().url == nullptr) {
+                        queue.requests.pop_front();
+                        continue;
+                    }
+                    Handle* handle = acquireHandle(queue);
+                    if (handle == nullptr)
+                        break;
+                    Request request = queue.requests.front();
+                    queue.requests.pop_front();
+                    startTransfer(*handle, request, write);
+                    ++running;
+                    started = true;
+                }
+            }
+        }
+        if (running <= 0) {
+            if (!errors.empty())
+                throw BadTransfer("error during transfer", errors);
+            if (!warnings.empty())
+                throw CheckTransfer("warning during transfer", warnings);
+            return;
+        }
+        if (!started)
+            waitForActivity();
+        int now = 0;
+        mc = curl_multi_perform(multi, &now);
+        if (mc != CURLM_OK)
+            throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+        last = running;
+        running = now;
+    }
+}
+
+Client::Handle* Client::acquireHandle(RequestQueue& queue)
+{
+    if (queue.id == 0)
+        queue.id = ++lastQueueId;
+
+    int fill = -1;
+    int otherSlot = -1;
+    for (int i = 0; i < kHandlesPerCard; ++i) {
+        Handle* handle = queue.handles[static_cast<size_t>(i)];
+        if (handle == nullptr) {
+            fill = i;
+        } else if (handle->owner == 0) {
+            handle->owner = queue.id;
+            return handle;
+        } else if (handle->owner != queue.id && otherSlot < 0) {
+            otherSlot = i;
+        }
+    }
+    if (fill < 0)
+        fill = otherSlot;
+    if (fill < 0)
+        return nullptr;
+
+    bool found = false;
+    for (int tries = 0; tries < kPoolSize; ++tries) {
+        cursor = (cursor + 1) % kPoolSize;
+        const auto& slot = pool[static_cast<size_t>(cursor)];
+        if (!slot || slot->owner == 0) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return nullptr;
+    auto& slot = pool[static_cast<size_t>(cursor)];
+    if (!slot)
+        slot = std::make_unique<Handle>();
+    queue.handles[static_cast<size_t>(fill)] = slot.get();
+    slot->owner = queue.id;
+    return slot.get();
+}
+
+void Client::startTransfer(Handle& handle, const Request& request, bool write)
+{
+    try {
+        handle.prepare(request.url, write ? nullptr : request.value);
+        CURL* easy = handle.easy;
+        setOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(&handle));
+        setOption(easy, CURLOPT_URL, handle.address.c_str());
+        setOption(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+        if (write) {
+            handle.encoder.begin(*request.send);
+            handle.noCache = true;
+            setOption(easy, CURLOPT_UPLOAD, 1L);
+            setOption(easy, CURLOPT_READDATA, static_cast<void*>(&handle));
+            setOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+        } else {
+            handle.decoder.begin(*request.value);
+            handle.noCache = !cacheOn;
+            setOption(easy, CURLOPT_UPLOAD, 0L);
+            setOption(easy, CURLOPT_HTTPGET, 1L);
+            setOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(&handle));
+            setOption(easy, CURLOPT_READDATA, static_cast<void*>(nullptr));
+        }
+    } catch (...) {
+        handle.clear();
+        throw;
+    }
+    CURLMcode mc = curl_multi_add_handle(multi, handle.easy);
+    if (mc != CURLM_OK) {
+        handle.clear();
+        throw BadTransfer("failed to add connection handle", static_cast<int32_t>(mc));
+    }
+    handle.inMulti = true;
+}
+
+void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
+{
+    char* user = nullptr;
+    CURLcode rc = curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
+    if (rc != CURLE_OK || user == nullptr)
+        throw BadTransfer("failed to release handle", static_cast<int32_t>(rc));
+    Handle& handle = *reinterpret_cast<Handle*>(user);
+
+    bool failed = true;
+    CURLcode result = message->data.result;
+    if (result != CURLE_OK) {
+        errors.insert(static_cast<int32_t>(handle.uploadFailed ? CURLE_READ_ERROR : result));
+    } else {
+        long status = 0;
+        rc = curl_easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (rc != CURLE_OK) {
+            errors.insert(static_cast<int32_t>(rc));
+        } else if (status >= 400) {
+            errors.insert(static_cast<int32_t>(status));
+        } else if (handle.result != nullptr && handle.bodyMode == 2 && handle.received > 0 &&
+                   !handle.decoder.finished()) {
+            // A zure body that stopped inside its value is as refused as one with trailing bytes.
+            errors.insert(static_cast<int32_t>(CURLE_WRITE_ERROR));
+        } else {
+            failed = false;
+            if (status != 200)
+                warnings.insert(static_cast<int32_t>(status));
+        }
+    }
+    if (failed)
+        handle.noCache = true;
+
+    if (!failed && handle.bodyMode == 1 && handle.result != nullptr)
+        *handle.result = Object(std::move(handle.body));
+    if (!handle.noCache && handle.result != nullptr)
+        cache.store(handle.url, handle.body);
+    for (const std::string& item : handle.invalidations) {
+        std::string path = resolveInvalidation(handle.url, item);
+        if (!path.empty())
+            cache.invalidate(path);
+    }
+
+    handle.clear();
+    CURLMcode mc = curl_multi_remove_handle(multi, handle.easy);
+    if (mc != CURLM_OK)
+        throw BadTransfer("failed to remove handle", static_cast<int32_t>(mc));
+    handle.inMulti = false;
+}
+
+void Client::waitForActivity()
+{
+    long timeout = -1;
+    CURLMcode mc = curl_multi_timeout(multi, &timeout);
+    if (mc != CURLM_OK)
+        throw BadTransfer("failed to query transfer", static_cast<int32_t>(mc));
+    if (timeout == 0)
+        return;
+    // Without a library time-out, wake up now and then anyway: socket activity ends the wait
+    // earlier, and the transfer limit itself is kept by libcurl on its monotonic clock.
+    int waitMs = timeout < 0 ? 10 : static_cast<int>(std::min<long>(timeout, 1000));
+    mc = curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    if (mc != CURLM_OK)
+        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(mc));
+}
+
+void Client::abandonTransfers()
+{
+    for (auto& slot : pool) {
+        if (!slot)
+            continue;
+        if (slot->inMulti) {
+            curl_multi_remove_handle(multi, slot->easy);
+            slot->inMulti = false;
+        }
+        if (slot->owner != 0)
+            slot->clear();
+    }
+}
+
+void Client::dropRequests()
+{
+    for (auto& entry : queues)
+        entry.second.requests.clear();
+}
+
+} // namespace zure

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "transport/ZureCodec.h"
+#include "transport/ZureObject.h"
+#include "transport/ZureTransfer.h"
+
+namespace zure {
+
+// Reads (GET) and writes (PUT) of zure values on module URLs over one libcurl multi handle.
+//
+// URLs carry no scheme ("host/card/3/channels/ALL/range"); the client hands libcurl "http://" + URL
+// and accepts no other protocol, also for redirects. Requests are queued per card (see
+// getRequestQueue) and run over a pool of at most 16 connection handles, at most 2 per card at a
+// time; a card keeps reusing the handles, and so the connections, it used last.
+//
+// One client serves one session, whose calls may come from several threads: every public operation
+// holds the client's lock for its whole run, so the calls never overlap.
+class Client {
+public:
+    using Strings = std::deque<std::string>;
+    using Values = std::deque<Object>;
+    using Codes = BadTransfer::Codes;
+
+    static constexpr int32_t kPoolSize = 16;
+    static constexpr int32_t kHandlesPerCard = 2;
+    // Read bodies up to this size are kept whole for the cache.
+    static constexpr int64_t kMaxCachedBody = 512;
+    // Text bodies are collected whole, up to this size.
+    static constexpr int64_t kMaxTextBody = 16777216;
+    static constexpr std::chrono::milliseconds kDefaultTimeout{12000};
+
+    struct Request {
+        // Characters of the caller's URL string, alive for the whole call; null once the cache
+        // answered the request.
+        const char* url = nullptr;
+        // The value a read fills; null for writes.
+        Object* value = nullptr;
+        // The value a write sends; null for reads.
+        const Object* send = nullptr;
+    };
+
+    // One pooled HTTP connection handle.
+    class Handle {
+    public:
+        Handle();
+        virtual ~Handle();
+        Handle(const Handle&) = delete;
+        Handle& operator=(const Handle&) = delete;
+
+        // libcurl callbacks; none of them lets an exception reach libcurl.
+        static size_t onUpload(char* data, size_t size, size_t count, void* user);
+        static size_t onBody(char* data, size_t size, size_t count, void* user);
+        static size_t onHeader(char* data, size_t size, size_t count, void* user);
+
+        // One header line of a response, the status line included, with or without its CRLF.
+        void parseHeader(std::string_view line);
+        // Prepares the per-transfer state for a new request.
+        void prepare(const char* requestUrl, Object* target);
+        // Back to idle: no URL, no target, no body, no owner.
+        void clear();
+
+        int32_t owner = 0;
+        CURL* easy = nullptr;
+        curl_slist* headers = nullptr;
+        Decoder decoder;
+        Encoder encoder;
+        const char* url = nullptr;
+        // "http://" + url, the text libcurl is given.
+        std::string address;
+        Object* result = nullptr;
+        std::string body;
+        int64_t bodyLength = 0;
+        // zure body bytes the decoder took, cached or not.
+        int64_t received = 0;
+        // 0 no recognised content type yet, 1 text, 2 zure.
+        int32_t bodyMode = 0;
+        // Status of the last status line seen; bodies of 400 and above are discarded.
+        int32_t status = 0;
+        bool noCache = false;
+        // The upload callback failed (encoder error or exception); reported as CURLE_READ_ERROR.
+        bool uploadFailed = false;
+        // The easy handle is added to the client's multi handle.
+        bool inMulti = false;
+        std::deque<std::string> invalidations;
+    };
+
+    // The requests of one card.
+    struct RequestQueue {
+        // 0 until the queue first asks for a handle, then unique within its client.
+        int32_t id = 0;
+        std::array<Handle*, kHandlesPerCard> handles{};
+        std::deque<Request> requests;
+    };
+
+    // One node of the response cache, a tree keyed by URL path segments. Runs of '/' count as one
+    // separator; a path ending in '/' ends in an empty segment.
+    class CacheNode {
+    public:
+        // Stores body at path and drops everything cached beneath it.
+        void store(std::string_view path, std::string_view bytes);
+        // A hit decodes the stored body into value. Nodes that only lead to deeper entries are no
+        // hit, so a read of a parent of cached URLs still reaches the module.
+        bool lookup(std::string_view path, Object& value) const;
+        // Drops the entry at path with its subtree; a "*" segment stands for every child (a child
+        // literally named "*" is taken by name first).
+        void invalidate(std::string_view path);
+        void clear();
+
+        std::string body;
+        bool stored = false;
+        std::map<std::string, CacheNode, std::less<>> children;
+    };
+
+    Client();
+    virtual ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Runs every queued request as writes or reads. Throws BadTransfer "error during transfer" with
+    // every error code when a transfer failed, CheckTransfer "warning during transfer" when none
+    // failed but some answered with a status below 400 other than 200, and the set-up failures.
+    // However it ends, no request stays queued and no handle stays busy.
+    virtual void perform(bool write);
+    // The queue of the URL's card, created on first use; the key is queueKey(url).
+    virtual RequestQueue& getRequestQueue(const std::string& url);
+
+    // Drops groups, queues and cache and switches the cache off; pooled connections stay open.
+    void reset();
+    int32_t addAddressGroup(const Strings& bases);
+    void getAddressGroup(Strings& bases, int32_t index);
+
+    void clearCache();
+    void setCacheEnabled(bool enabled);
+    bool cacheEnabled() const;
+
+    // Limit of one transfer from start to end (12 s by default).
+    void setTransferTimeout(std::chrono::milliseconds limit);
+
+    void getUrl(const std::string& url, Object& value);
+    void getUrlValues(const std::string& url, Values& values);
+    void getUrls(const Strings& urls, Values& values);
+    void getGroup(int32_t group, const std::string& path, Values& values);
+    void getGroupFiltered(int32_t group, const std::string& filter, const std::string& path, Object& value);
+    void getGroupPaths(int32_t group, const Strings& paths, Values& values);
+    void putUrl(const std::string& url, const Object& value);
+    void putUrlValues(const std::string& url, const Values& values);
+    void putUrlsValue(const Strings& urls, const Object& value);
+    void putUrls(const Strings& urls, const Values& values);
+    void putGroup(int32_t group, const std::string& path, const Object& value);
+    void putGroupFiltered(int32_t group, const std::string& filter, const std::string& path, const Object& value);
+    void putGroupValues(int32_t group, const std::string& path, const Values& values);
+    void putGroupPathsValue(int32_t group, const Strings& paths, const Object& value);
+    void putGroupPaths(int32_t group, const Strings& paths, const Values& values);
+
+    // The URL up to and including the card number ("host/card/3"); a URL without "card/" up to its
+    // first '/' from index 4 on; the whole URL when no such '/' follows.
+    static std::string queueKey(std::string_view url);
+    // The cache path an "X-Cache-Invalidate" item names, relative to the directory of url; the
+    // host is never left.
+    static std::string resolveInvalidation(std::string_view url, std::string_view item);
+
+protected:
+    // The queues by key, for transports that replace perform.
+    std::map<std::string, RequestQueue>& requestQueues() { return queues; }
+
+private:
+    void runTransfers(bool write);
+    void applyCache(bool write);
+    Handle* acquireHandle(RequestQueue& queue);
+    void startTransfer(Handle& handle, const Request& request, bool write);
+    void finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings);
+    void waitForActivity();
+    void abandonTransfers();
+    void dropRequests();
+    void releaseHandles();
+
+    void queueByUrl(const Strings& urls, Values* reads, const Values* writes, size_t perUrl);
+    void queueByValue(const Strings& urls, const Values& values, size_t perValue);
+    void queueAndPerform(const Strings& urls, Values* reads, const Values* writes, bool byValue, size_t multiple);
+    const Strings& group(int32_t index) const;
+    Strings expandGroup(int32_t index, const Strings& paths) const;
+    Strings expandGroupFiltered(int32_t index, const std::string& filter, const Strings& paths) const;
+
+    mutable std::recursive_mutex lock;
+    std::deque<Strings> groups;
+    std::map<std::string, RequestQueue> queues;
+    std::array<std::unique_ptr<Handle>, kPoolSize> pool;
+    int32_t cursor = 0;
+    int32_t lastQueueId = 0;
+    CacheNode cache;
+    bool cacheOn = false;
+    long timeoutMs = static_cast<long>(kDefaultTimeout.count());
+    CURLM* multi = nullptr;
+};
+
+} // namespace zure

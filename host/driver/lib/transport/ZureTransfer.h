@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <set>
+#include <string>
+
+namespace zure {
+
+// A failed transfer. codes holds libcurl result codes, HTTP statuses of 400 and above, or the
+// index of an address group, depending on the failure; the text is the message followed by the
+// codes in ascending order, e.g. "error during transfer (28, 404)".
+class BadTransfer : public std::exception {
+public:
+    using Codes = std::set<int32_t>;
+
+    explicit BadTransfer(const std::string& message);
+    BadTransfer(const std::string& message, int32_t code);
+    BadTransfer(const std::string& message, const Codes& codes);
+
+    const char* what() const noexcept override { return text.c_str(); }
+
+    Codes codes;
+    std::string text;
+};
+
+// Every transfer finished, but at least one answered with a status below 400 other than 200;
+// codes holds those statuses.
+class CheckTransfer : public BadTransfer {
+public:
+    using BadTransfer::BadTransfer;
+};
+
+// The call was given nothing to transfer.
+class EmptyTransfer : public BadTransfer {
+public:
+    using BadTransfer::BadTransfer;
+};
+
+} // namespace zure

@@ -1,0 +1,499 @@
+// zure::Client against the module simulator on ephemeral loopback ports: round trips of every value
+// kind, fan-out and the per-card limit, statuses and transport failures with their codes, refused
+// bodies, the response cache with its headers, recovery after a failure and use from several
+// threads.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/SimFixture.h"
+#include "transport/ZureClient.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using halqsim::Fault;
+using halqsim::FaultAction;
+using zure::Client;
+using zure::Object;
+using Codes = zure::BadTransfer::Codes;
+
+// What a call threw: nothing, a warning, an empty call or a failure, with the codes.
+struct Outcome {
+    enum Kind { Ok, Warning, Empty, Failure } kind = Ok;
+    Codes codes;
+    std::string text;
+};
+
+template <typename Call>
+Outcome outcomeOf(Call&& call)
+{
+    Outcome outcome;
+    try {
+        call();
+    } catch (const zure::CheckTransfer& e) {
+        outcome = {Outcome::Warning, e.codes, e.what()};
+    } catch (const zure::EmptyTransfer& e) {
+        outcome = {Outcome::Empty, e.codes, e.what()};
+    } catch (const zure::BadTransfer& e) {
+        outcome = {Outcome::Failure, e.codes, e.what()};
+    }
+    return outcome;
+}
+
+class ZureClientE2E : public testing::Test {
+protected:
+    explicit ZureClientE2E(halqsim::SimulatorConfig config = halqtest::SimFixture::configFor(
+                               halqtest::SimFixture::Layout::DigitizerAndMultiFunction))
+        : sim(std::move(config))
+    {
+    }
+
+    // URL of a path under the card's type directory (".../card/slot1_1/digitizer_1_3/<path>").
+    std::string dig(const std::string& path) { return sim.cardPath(0, "slot1_1") + path; }
+    std::string common(const std::string& path, const std::string& card = "slot1_1")
+    {
+        return sim.cardBase(0, card) + "common/" + path;
+    }
+    size_t requestsFor(const std::string& method, const std::string& suffix)
+    {
+        size_t n = 0;
+        for (const auto& r : sim->requests())
+            if (r.method == method && r.target.size() >= suffix.size() &&
+                r.target.compare(r.target.size() - suffix.size(), suffix.size(), suffix) == 0)
+                ++n;
+        return n;
+    }
+
+    halqtest::SimFixture sim;
+    Client client;
+};
+
+TEST_F(ZureClientE2E, ReadsAndWritesEveryKind)
+{
+    struct Row {
+        std::string path;
+        Object written;
+    };
+    Object list;
+    list[0] = Object(0.5);
+    list[1] = Object(2.0);
+    const Row rows[] = {
+        {"channels/CH1/range", Object(1.0)},
+        {"channels/CH1/coupling", Object("ac")},
+        {"channels/CH1/enabled", Object(false)},
+        {"sampling/record_size", Object(4096)},
+        {"sampling/ranges", list},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << rows[i].path);
+        const std::string url = dig(rows[i].path);
+        Object before;
+        client.getUrl(url, before);
+        EXPECT_EQ(before, sim->value(0, "slot1_1", "digitizer_1_3/" + rows[i].path));
+        client.putUrl(url, rows[i].written);
+        EXPECT_EQ(sim->value(0, "slot1_1", "digitizer_1_3/" + rows[i].path), rows[i].written);
+        Object after;
+        client.getUrl(url, after);
+        EXPECT_EQ(after, rows[i].written);
+    }
+
+    Object entry;
+    client.getUrl(common("error_queue/next_entry"), entry);
+    EXPECT_EQ(entry.at("message"), Object("No error"));
+    // A text answer becomes a string value.
+    Object report;
+    client.getUrl(common("self_test/report"), report);
+    EXPECT_EQ(report, Object("{\"result\": 0, \"message\": \"Self test passed\"}"));
+
+    for (const auto& r : sim->requests()) {
+        SCOPED_TRACE(r.method + " " + r.target);
+        EXPECT_EQ(r.contentType, "application/zure");
+        EXPECT_EQ(r.accept, "application/zure,text/*");
+        EXPECT_EQ(r.chunked, r.method == "PUT");
+        EXPECT_EQ(r.status, 200);
+    }
+}
+
+TEST_F(ZureClientE2E, GroupFormsReachEveryCardInOrder)
+{
+    int32_t g = client.addAddressGroup({sim.cardBase(0, "slot1_1"), sim.cardBase(0, "slot2_1")});
+    std::deque<Object> models;
+    client.getGroupPaths(g, {"common/model", "common/serial"}, models);
+    ASSERT_EQ(models.size(), 4u);
+    EXPECT_EQ(models[0], Object("KMR-7710"));
+    EXPECT_EQ(models[1], Object("KMR-7720"));
+    EXPECT_EQ(models[2], Object("KMR7710-slot1_1"));
+    EXPECT_EQ(models[3], Object("KMR7720-slot2_1"));
+
+    client.putGroupValues(g, "common/stream/enable", {Object(true), Object(false)});
+    EXPECT_EQ(sim->value(0, "slot1_1", "common/stream/enable"), Object(true));
+    EXPECT_EQ(sim->value(0, "slot2_1", "common/stream/enable"), Object(false));
+
+    Object model;
+    client.getGroupFiltered(g, "slot2", "common/model", model);
+    EXPECT_EQ(model, Object("KMR-7720"));
+}
+
+class ZureClientFanOut : public ZureClientE2E {
+protected:
+    ZureClientFanOut()
+        : ZureClientE2E(halqsim::SimulatorConfig::make(1, std::vector<std::string>(10, "digitizer")))
+    {
+        Fault slow;
+        slow.path = "common/version";
+        slow.delay = 50ms;
+        sim->addFault(0, slow);
+    }
+    std::string card(int n) { return sim.cardBase(0, "slot" + std::to_string(n) + "_1") + "common/version"; }
+    std::set<uint64_t> connections()
+    {
+        std::set<uint64_t> ids;
+        for (const auto& r : sim->requests())
+            ids.insert(r.connection);
+        return ids;
+    }
+};
+
+TEST_F(ZureClientFanOut, AtMostTwoPerCardAndSixteenInAll)
+{
+    struct Row {
+        int cards;
+        int perCard;
+        int peakHost;
+        int peakCard;
+    };
+    const Row rows[] = {
+        {1, 20, 2, 2},
+        {10, 1, 10, 1},
+        {9, 2, 16, 2},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].cards << " cards x " << rows[i].perCard);
+        sim->clearRequests();
+        std::deque<std::string> urls;
+        for (int c = 1; c <= rows[i].cards; ++c)
+            for (int k = 0; k < rows[i].perCard; ++k)
+                urls.push_back(card(c));
+        std::deque<Object> values;
+        client.getUrls(urls, values);
+        ASSERT_EQ(values.size(), urls.size());
+        for (const auto& v : values)
+            EXPECT_EQ(v, Object("1.3.0"));
+        EXPECT_EQ(sim->requests().size(), urls.size());
+        EXPECT_EQ(sim->peakConcurrency(0), rows[i].peakHost);
+        for (int c = 1; c <= rows[i].cards; ++c)
+            EXPECT_LE(sim->peakConcurrency(0, "slot" + std::to_string(c) + "_1"), rows[i].peakCard);
+    }
+}
+
+TEST_F(ZureClientFanOut, ConnectionsAreKeptAndReused)
+{
+    std::deque<std::string> urls;
+    for (int c = 1; c <= 8; ++c) {
+        urls.push_back(card(c));
+        urls.push_back(card(c));
+    }
+    std::deque<Object> values;
+    client.getUrls(urls, values);
+    const std::set<uint64_t> first = connections();
+    EXPECT_LE(first.size(), 16u);
+    sim->clearRequests();
+    values.clear();
+    client.getUrls(urls, values);
+    for (uint64_t id : connections())
+        EXPECT_TRUE(first.count(id)) << "new connection " << id;
+}
+
+TEST_F(ZureClientE2E, StatusesAndTransportFailuresCarryTheirCodes)
+{
+    struct Row {
+        const char* name;
+        Fault fault;
+        bool write;
+        Outcome::Kind kind;
+        Codes codes;
+    };
+    auto fault = [](int status, FaultAction action = FaultAction::None, std::chrono::milliseconds delay = 0ms) {
+        Fault f;
+        f.card = "slot1_1";
+        f.path = "digitizer_1_3/channels/CH1/range";
+        f.status = status;
+        f.action = action;
+        f.delay = delay;
+        return f;
+    };
+    const Row rows[] = {
+        {"200", fault(0), false, Outcome::Ok, {}},
+        {"404", fault(404), false, Outcome::Failure, {404}},
+        {"405 on a write", fault(405), true, Outcome::Failure, {405}},
+        {"500", fault(500), false, Outcome::Failure, {500}},
+        {"404 with an untyped body keeps its status", fault(404, FaultAction::Untyped), false, Outcome::Failure, {404}},
+        {"204", fault(204), false, Outcome::Warning, {204}},
+        {"204 on a write", fault(204), true, Outcome::Warning, {204}},
+        {"202", fault(202), false, Outcome::Warning, {202}},
+        {"time-out", fault(0, FaultAction::None, 800ms), false, Outcome::Failure, {CURLE_OPERATION_TIMEDOUT}},
+        {"truncated body", fault(0, FaultAction::TruncatedBody), false, Outcome::Failure, {CURLE_WRITE_ERROR}},
+        {"trailing bytes", fault(0, FaultAction::TrailingBytes), false, Outcome::Failure, {CURLE_WRITE_ERROR}},
+        {"untyped body", fault(0, FaultAction::Untyped), false, Outcome::Failure, {CURLE_WRITE_ERROR}},
+        {"closed without reply", fault(0, FaultAction::CloseWithoutReply), false, Outcome::Failure,
+         {CURLE_GOT_NOTHING}},
+    };
+    client.setTransferTimeout(300ms);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << row.name);
+        sim->clearFaults();
+        sim->addFault(0, row.fault);
+        Object value("before");
+        const std::string url = dig("channels/CH1/range");
+        Outcome outcome = outcomeOf([&] {
+            if (row.write)
+                client.putUrl(url, Object(2.0));
+            else
+                client.getUrl(url, value);
+        });
+        EXPECT_EQ(outcome.kind, row.kind) << outcome.text;
+        EXPECT_EQ(outcome.codes, row.codes) << outcome.text;
+        if (!row.write && row.kind == Outcome::Ok) {
+            EXPECT_EQ(value.kind(), Object::real);
+        }
+        // A 204 leaves the value as it was; an error status never fills it.
+        if (!row.write && (row.codes == Codes{204} || (row.kind == Outcome::Failure && row.codes.count(404) + row.codes.count(500)))) {
+            EXPECT_EQ(value, Object("before"));
+        }
+    }
+    sim->clearFaults();
+    Object value;
+    client.getUrl(dig("channels/CH1/range"), value);
+    EXPECT_EQ(value.kind(), Object::real);
+}
+
+TEST_F(ZureClientE2E, FailuresGatherEveryCodeAndStopNewTransfers)
+{
+    client.setTransferTimeout(300ms);
+    Fault missing;
+    missing.card = "slot2_1";
+    missing.path = "common/model";
+    missing.status = 404;
+    sim->addFault(0, missing);
+    Fault slow;
+    slow.card = "slot1_1";
+    slow.path = "common/model";
+    slow.delay = 800ms;
+    sim->addFault(0, slow);
+    std::deque<Object> values;
+    Outcome outcome = outcomeOf([&] { client.getUrls({common("model"), common("model", "slot2_1")}, values); });
+    EXPECT_EQ(outcome.kind, Outcome::Failure);
+    EXPECT_EQ(outcome.codes, (Codes{CURLE_OPERATION_TIMEDOUT, 404}));
+    EXPECT_EQ(outcome.text, "error during transfer (28, 404)");
+
+    // Six reads of one card: two start, one fails, the other finishes, nothing else starts.
+    sim->clearFaults();
+    sim->clearRequests();
+    Fault once;
+    once.card = "slot1_1";
+    once.path = "common/serial";
+    once.status = 500;
+    once.count = 1;
+    sim->addFault(0, once);
+    values.assign(6, Object());
+    outcome = outcomeOf([&] { client.getUrlValues(common("serial"), values); });
+    EXPECT_EQ(outcome.codes, (Codes{500}));
+    EXPECT_EQ(requestsFor("GET", "common/serial"), 2u);
+}
+
+TEST_F(ZureClientE2E, RefusedConnectionThenRecovery)
+{
+    const std::string url = common("model");
+    sim->stopHost(0);
+    Object value;
+    Outcome outcome = outcomeOf([&] { client.getUrl(url, value); });
+    EXPECT_EQ(outcome.kind, Outcome::Failure);
+    EXPECT_EQ(outcome.codes, (Codes{CURLE_COULDNT_CONNECT}));
+    sim->startHost(0);
+    client.getUrl(url, value);
+    EXPECT_EQ(value, Object("KMR-7710"));
+}
+
+TEST_F(ZureClientE2E, ProxySettingsOfTheEnvironmentAreIgnored)
+{
+    // A proxy that would refuse everything: a request that went through it would fail.
+    Client proxied;
+    const std::string refusing = "http://127.0.0.1:1";
+    ::setenv("http_proxy", refusing.c_str(), 1);
+    ::setenv("HTTP_PROXY", refusing.c_str(), 1);
+    ::setenv("ALL_PROXY", refusing.c_str(), 1);
+    Object value;
+    Outcome outcome = outcomeOf([&] { proxied.getUrl(common("model"), value); });
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+    ::unsetenv("ALL_PROXY");
+    EXPECT_EQ(outcome.kind, Outcome::Ok);
+    EXPECT_EQ(value, Object("KMR-7710"));
+}
+
+TEST_F(ZureClientE2E, FailureInsidePerformLeavesNoBusyHandle)
+{
+    // The first card's reads are in flight when the next one cannot even be set up (libcurl refuses
+    // URLs above its input limit), so perform ends by an exception with transfers still running.
+    // Those would answer 500 later.
+    Fault failsLater;
+    failsLater.path = "common/model";
+    failsLater.status = 500;
+    failsLater.delay = 100ms;
+    sim->addFault(0, failsLater);
+    {
+        std::deque<Object> values;
+        const std::string huge = sim.host(0) + "/card/zzz/" + std::string(8000001, 'a');
+        Outcome outcome = outcomeOf([&] { client.getUrls({common("model"), common("model"), huge}, values); });
+        EXPECT_EQ(outcome.kind, Outcome::Failure);
+        EXPECT_EQ(outcome.text, "failed to set-up handle (" + std::to_string(CURLE_BAD_FUNCTION_ARGUMENT) + ")");
+    }
+    // The abandoned transfers deliver nothing into the next call, which outlasts them, and every
+    // handle serves again.
+    Fault slow;
+    slow.path = "common/serial";
+    slow.delay = 200ms;
+    sim->addFault(0, slow);
+    std::deque<Object> values;
+    client.getUrls({common("serial"), common("serial"), common("serial", "slot2_1")}, values);
+    EXPECT_EQ(values[0], Object("KMR7710-slot1_1"));
+    EXPECT_EQ(values[1], Object("KMR7710-slot1_1"));
+    EXPECT_EQ(values[2], Object("KMR7720-slot2_1"));
+}
+
+TEST_F(ZureClientE2E, CacheAnswersRepeatedReadsUntilSomethingDropsThem)
+{
+    Object big;
+    big.resize(100);
+    for (size_t i = 0; i < 100; ++i)
+        big[i] = Object(static_cast<long long>(i));
+    sim->setValue(0, "slot1_1", "digitizer_1_3/big", big);
+    const std::string model = common("model");
+    Object value;
+    client.getUrl(model, value);
+    client.getUrl(model, value);
+    EXPECT_EQ(requestsFor("GET", "common/model"), 2u) << "cache is off by default";
+
+    client.setCacheEnabled(true);
+    sim->clearRequests();
+    for (int i = 0; i < 3; ++i) {
+        Object again;
+        client.getUrl(model, again);
+        EXPECT_EQ(again, Object("KMR-7710"));
+    }
+    EXPECT_EQ(requestsFor("GET", "common/model"), 1u);
+
+    struct Row {
+        const char* name;
+        std::string url;
+        size_t gets;
+    };
+    const Row uncached[] = {
+        {"Cache-Control: no-cache", common("temperature"), 2},
+        {"text body", common("self_test/report"), 2},
+        {"body above 512 bytes", dig("big"), 2},
+    };
+    for (const Row& row : uncached) {
+        SCOPED_TRACE(row.name);
+        sim->clearRequests();
+        Object a, b;
+        client.getUrl(row.url, a);
+        client.getUrl(row.url, b);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(sim->requests().size(), row.gets);
+    }
+
+    // A write drops the entry of its URL before it is sent.
+    const std::string range = dig("channels/CH2/range");
+    client.getUrl(range, value);
+    client.putUrl(range, Object(0.1));
+    sim->clearRequests();
+    client.getUrl(range, value);
+    EXPECT_EQ(value, Object(0.1));
+    EXPECT_EQ(sim->requests().size(), 1u);
+
+    // A node that only leads to cached entries is no hit: the directory read reaches the module.
+    sim->clearRequests();
+    Object listing;
+    client.getUrl(dig("channels/CH2/"), listing);
+    EXPECT_EQ(sim->requests().size(), 1u);
+    EXPECT_EQ(listing.kind(), Object::array);
+
+    // The module names dependent entries in X-Cache-Invalidate.
+    std::deque<std::string> rates;
+    for (const char* ch : {"CH1", "CH2", "CH3"})
+        rates.push_back(dig(std::string("channels/") + ch + "/sampling/sample_rate"));
+    std::deque<Object> values;
+    client.getUrls(rates, values);
+    client.getUrl(dig("sampling/record_size"), value);
+    client.putUrl(dig("sampling/sample_rate"), Object(25600.0));
+    sim->clearRequests();
+    values.clear();
+    client.getUrls(rates, values);
+    client.getUrl(dig("sampling/record_size"), value);
+    EXPECT_EQ(requestsFor("GET", "sample_rate"), 3u);
+    EXPECT_EQ(requestsFor("GET", "record_size"), 0u);
+
+    // A failed read is not kept.
+    Fault truncated;
+    truncated.path = "common/serial";
+    truncated.action = FaultAction::TruncatedBody;
+    truncated.count = 1;
+    sim->addFault(0, truncated);
+    EXPECT_THROW(client.getUrl(common("serial"), value), zure::BadTransfer);
+    client.getUrl(common("serial"), value);
+    EXPECT_EQ(value, Object("KMR7710-slot1_1"));
+
+    // Switching the cache off clears it; on again it starts empty.
+    client.clearCache();
+    client.setCacheEnabled(false);
+    client.setCacheEnabled(true);
+    sim->clearRequests();
+    client.getUrl(model, value);
+    EXPECT_EQ(sim->requests().size(), 1u);
+}
+
+TEST_F(ZureClientE2E, OneClientServesSeveralThreads)
+{
+    const std::string urls[] = {common("model"), common("model", "slot2_1"), dig("channels/CH1/coupling"),
+                                dig("sampling/record_size")};
+    std::vector<Object> expected;
+    for (const auto& url : urls) {
+        Object v;
+        client.getUrl(url, v);
+        expected.push_back(v);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                try {
+                    std::deque<Object> values;
+                    client.getUrls({urls[t], urls[(t + 1) % 4]}, values);
+                    if (!(values[0] == expected[t]) || !(values[1] == expected[(t + 1) % 4]))
+                        ++wrong;
+                    client.setCacheEnabled(i % 2 == 0);
+                } catch (...) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+} // namespace
