@@ -1,0 +1,94 @@
+// A property write through HTTPClientManager to 8 simulated cards against the same write to 1 card.
+// The 8 transfers run in parallel (one request queue per card), so the 8-card write should cost
+// well under 8 single writes; the fan-out benchmark reports the ratio (target: at most 2).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/Simulator.h"
+#include "testsupport/StubOwner.h"
+#include "transport/ErrorStore.h"
+#include "transport/HTTPClientManager.h"
+
+namespace {
+
+constexpr int kCards = 8;
+const char* const kPath = "digitizer_1_3/channels/CH1/range";
+
+// One simulated host with 8 digitizer cards and a manager connected to it.
+struct Rig {
+    Rig() : sim(halqsim::SimulatorConfig::make(1, std::vector<std::string>(kCards, "digitizer"))), manager(&owner)
+    {
+        sim.start();
+        TextList entries{sim.hostAddress(0)};
+        manager.reset();
+        manager.connect(entries);
+        oneCard = manager.addAddressGroup(TextList{manager.cards.front()});
+        // Warm the pooled connections of every card.
+        manager.putGroup(manager.allCardsGroup, kPath, zure::Object(1.0));
+    }
+
+    halqsim::Simulator sim;
+    StubOwner owner;
+    HTTPClientManager manager;
+    int32_t oneCard = 0;
+};
+
+Rig& rig()
+{
+    static Rig instance;
+    return instance;
+}
+
+void BM_WriteOneCard(benchmark::State& state)
+{
+    Rig& r = rig();
+    double value = 1.0;
+    for (auto _ : state) r.manager.putGroup(r.oneCard, kPath, zure::Object(value += 1.0));
+}
+BENCHMARK(BM_WriteOneCard)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteEightCards(benchmark::State& state)
+{
+    Rig& r = rig();
+    double value = 1.0;
+    for (auto _ : state) r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(value += 1.0));
+}
+BENCHMARK(BM_WriteEightCards)->Unit(benchmark::kMicrosecond);
+
+// Both writes alternately in one run, so that the ratio compares like with like.
+void BM_FanoutRatio(benchmark::State& state)
+{
+    Rig& r = rig();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration one{};
+    Clock::duration eight{};
+    double value = 1.0;
+    r.sim.clearRequests();
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        r.manager.putGroup(r.oneCard, kPath, zure::Object(value += 1.0));
+        const auto t1 = Clock::now();
+        r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(value += 1.0));
+        const auto t2 = Clock::now();
+        one += t1 - t0;
+        eight += t2 - t1;
+    }
+    const double oneUs = std::chrono::duration<double, std::micro>(one).count() / double(state.iterations());
+    const double eightUs = std::chrono::duration<double, std::micro>(eight).count() / double(state.iterations());
+    state.counters["one_card_us"] = oneUs;
+    state.counters["eight_cards_us"] = eightUs;
+    state.counters["ratio"] = eightUs / oneUs;
+    // Requests the simulated host saw in progress at once: kCards when the fan-out is parallel.
+    const int peak = r.sim.peakConcurrency(0);
+    state.counters["peak_concurrency"] = peak;
+    std::printf("fan-out: 1 card %.1f us, %d cards %.1f us, ratio %.2f (target <= 2), peak concurrency %d\n", oneUs,
+                kCards, eightUs, eightUs / oneUs, peak);
+}
+BENCHMARK(BM_FanoutRatio)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+} // namespace

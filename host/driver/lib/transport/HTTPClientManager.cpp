@@ -1,0 +1,184 @@
+#include "transport/HTTPClientManager.h"
+
+#include "transport/ErrorStore.h"
+
+HTTPClientManager::HTTPClientManager(ClientManagerOwner* sessionOwner) : ClientManager(sessionOwner) {}
+
+HTTPClientManager::~HTTPClientManager() = default;
+
+void HTTPClientManager::reset()
+{
+    clearConnectionFields();
+    client.reset();
+}
+
+int32_t HTTPClientManager::addAddressGroup(const TextList& bases) { return client.addAddressGroup(bases); }
+
+TextList HTTPClientManager::getAddressGroup(int32_t group)
+{
+    TextList bases;
+    client.getAddressGroup(bases, group);
+    return bases;
+}
+
+void HTTPClientManager::getGroupPaths(int32_t group, const TextList& paths, ValueList& values)
+{
+    client.getGroupPaths(group, paths, values);
+}
+
+void HTTPClientManager::getGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
+                                         zure::Object& value)
+{
+    client.getGroupFiltered(group, filter, path, value);
+}
+
+void HTTPClientManager::getGroup(int32_t group, const std::string& path, ValueList& values)
+{
+    client.getGroup(group, path, values);
+}
+
+void HTTPClientManager::getUrls(const TextList& urls, ValueList& values) { client.getUrls(urls, values); }
+
+void HTTPClientManager::getUrlValues(const std::string& url, ValueList& values) { client.getUrlValues(url, values); }
+
+void HTTPClientManager::getUrl(const std::string& url, zure::Object& value) { client.getUrl(url, value); }
+
+void HTTPClientManager::putGroupPaths(int32_t group, const TextList& paths, const ValueList& values)
+{
+    client.putGroupPaths(group, paths, values);
+}
+
+void HTTPClientManager::putGroupPathsValue(int32_t group, const TextList& paths, const zure::Object& value)
+{
+    client.putGroupPathsValue(group, paths, value);
+}
+
+void HTTPClientManager::putGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
+                                         const zure::Object& value)
+{
+    client.putGroupFiltered(group, filter, path, value);
+}
+
+void HTTPClientManager::putGroupValues(int32_t group, const std::string& path, const ValueList& values)
+{
+    client.putGroupValues(group, path, values);
+}
+
+void HTTPClientManager::putGroup(int32_t group, const std::string& path, const zure::Object& value)
+{
+    client.putGroup(group, path, value);
+}
+
+void HTTPClientManager::putUrls(const TextList& urls, const ValueList& values) { client.putUrls(urls, values); }
+
+void HTTPClientManager::putUrlsValue(const TextList& urls, const zure::Object& value)
+{
+    client.putUrlsValue(urls, value);
+}
+
+void HTTPClientManager::putUrlValues(const std::string& url, const ValueList& values)
+{
+    client.putUrlValues(url, values);
+}
+
+void HTTPClientManager::putUrl(const std::string& url, const zure::Object& value) { client.putUrl(url, value); }
+
+zure::Client::RequestQueue& HTTPClientManager::findCardQueue(const std::string& url)
+{
+    // Nothing registers queues of its own per card prefix, so the client's queue of the URL's card
+    // is the answer.
+    return client.getRequestQueue(url);
+}
+
+void HTTPClientManager::setCacheEnabled(bool enabled)
+{
+    if (!enabled) client.clearCache();
+    client.setCacheEnabled(enabled);
+}
+
+void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& slotLists, TextList& unreachedHosts,
+                                      TextList& unreachedSlotLists)
+{
+    // A client of its own: discovery's groups, queues and cache never touch the session's client.
+    zure::Client probe;
+    TextList found;
+    TextList foundItems;
+
+    for (size_t h = 0; h < hostList.size(); ++h) {
+        const std::string& host = hostList[h];
+        const std::string& slotList = h < slotLists.size() ? slotLists[h] : std::string();
+        if (slotList.empty()) {
+            const std::string listingUrl = CollapseSlashes(host + "/card/");
+            ValueList reply;
+            try {
+                probe.getUrls(TextList{listingUrl}, reply);
+            } catch (...) {
+                unreachedHosts.push_back(host);
+                unreachedSlotLists.push_back(slotList);
+                continue;
+            }
+            const zure::Object& listing = reply.at(0);
+            for (size_t i = 0; i < listing.size(); ++i) {
+                const std::string& element = listing.at(i).stringRef();
+                // Listed names become path segments of every later URL of the card: only plain
+                // names are taken.
+                if (!IsCardListingName(element)) continue;
+                const std::string url = listingUrl + element;
+                found.push_back(url);
+                foundItems.emplace_back();
+                cardSlotNames.emplace(url, element.substr(0, element.find('/')));
+            }
+            if (found.empty()) raise(E_HALQDSA_NO_MODULES_INITIALIZED, "");
+            continue;
+        }
+
+        const std::string base = CollapseSlashes(host + "/card/");
+        for (const std::string& item : SplitText(slotList, ',')) {
+            std::string name;
+            try {
+                name = SlotItemToCardName(item);
+            } catch (const ResourceTextError& error) {
+                raise(error.code, error.argument);
+            }
+            const std::string url = base + name + "/";
+            ValueList reply;
+            try {
+                probe.getUrls(TextList{url}, reply);
+            } catch (...) {
+                unreachedHosts.push_back(host);
+                unreachedSlotLists.push_back(slotList);
+                break;
+            }
+            found.push_back(url);
+            foundItems.push_back(name);
+            cardSlotNames.emplace(url, name);
+        }
+    }
+    if (found.empty()) return;
+
+    ValueList roots;
+    probe.getGroup(probe.addAddressGroup(found), "", roots);
+
+    const std::vector<std::string> supported = owner->GetSupportedCardTypes();
+    for (size_t c = 0; c < found.size(); ++c) {
+        const zure::Object& root = roots.at(c);
+        const std::string* type = nullptr;
+        for (size_t i = 0; i < root.size() && type == nullptr; ++i) {
+            const std::string& element = root.at(i).stringRef();
+            for (const std::string& candidate : supported) {
+                if (element.size() == candidate.size() + 1 && element.back() == '/' &&
+                    element.compare(0, candidate.size(), candidate) == 0) {
+                    type = &candidate;
+                    break;
+                }
+            }
+        }
+        if (type != nullptr) {
+            const std::string card = CollapseSlashes(found[c] + "/");
+            cards.push_back(card);
+            cardTypes.emplace(card, *type);
+        } else if (!foundItems[c].empty()) {
+            raise(E_HALQDSA_MODEL_NOT_SUPPORTED, foundItems[c]);
+        }
+    }
+}
