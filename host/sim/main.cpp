@@ -21,11 +21,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: halqdsa-sim [--hosts N] [--cards MODEL,MODEL,...] [--address 127.0.0.X] [--port P] [--faults FILE]\n"
+    "usage: halqdsa-sim [--hosts N] [--cards MODEL,MODEL,...] [--address 127.0.0.X] [--port P] [--lnp-port P]\n"
+    "                   [--faults FILE]\n"
     "  --hosts N      number of module hosts, on consecutive addresses from --address (default 1)\n"
     "  --cards LIST   card models of every host, slot 1 first: digitizer, mfunc (default digitizer,mfunc)\n"
     "  --address A    address of the first host, inside 127.0.0.0/8 (default 127.0.0.1)\n"
     "  --port P       port of every host; 0 picks a free port per host (default 0)\n"
+    "  --lnp-port P   also serve the module-side protocol on this port of every host, one unit per card\n"
+    "                 (numbered from 1, module code 7710); 0 picks a free port (default: not served)\n"
     "  --faults FILE  JSON document of faults, per-card values and stopped hosts\n";
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -52,9 +55,12 @@ std::string describe(const halqsim::Simulator& sim) {
             json_array_append_new(cards, json_pack("{s:s, s:s}", "name", name.c_str(), "type", sim.cardType(h, name).c_str()));
         std::string url = sim.hostAddress(h);
         std::string address = url.substr(0, url.rfind(':'));
-        json_array_append_new(hosts, json_pack("{s:s, s:i, s:s, s:b, s:o}", "address", address.c_str(), "port",
-                                               static_cast<int>(sim.port(h)), "url", url.c_str(), "running",
-                                               sim.hostRunning(h) ? 1 : 0, "cards", cards));
+        json_t* host = json_pack("{s:s, s:i, s:s, s:b, s:o}", "address", address.c_str(), "port",
+                                 static_cast<int>(sim.port(h)), "url", url.c_str(), "running",
+                                 sim.hostRunning(h) ? 1 : 0, "cards", cards);
+        if (const halqsim::LnpPeer* peer = sim.lnpPeer(h))
+            json_object_set_new(host, "lnpPort", json_integer(peer->port()));
+        json_array_append_new(hosts, host);
     }
     json_t* root = json_pack("{s:o}", "hosts", hosts);
     char* text = json_dumps(root, JSON_COMPACT);
@@ -71,6 +77,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> models = {"digitizer", "mfunc"};
     std::string address = "127.0.0.1";
     long port = 0;
+    long lnpPort = -1;
     std::string faultsFile;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
@@ -100,6 +107,12 @@ int main(int argc, char** argv) {
                 std::cerr << "halqdsa-sim: --port takes a number from 0 to 65535\n";
                 return 2;
             }
+        } else if (option == "--lnp-port") {
+            lnpPort = std::strtol(value.c_str(), &end, 10);
+            if (*end || lnpPort < 0 || lnpPort > 65535) {
+                std::cerr << "halqdsa-sim: --lnp-port takes a number from 0 to 65535\n";
+                return 2;
+            }
         } else if (option == "--faults") {
             faultsFile = value;
         } else {
@@ -116,7 +129,19 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
-        halqsim::Simulator sim(halqsim::SimulatorConfig::make(hostCount, models, address, static_cast<std::uint16_t>(port)));
+        halqsim::SimulatorConfig config =
+            halqsim::SimulatorConfig::make(hostCount, models, address, static_cast<std::uint16_t>(port));
+        if (lnpPort >= 0) {
+            for (halqsim::HostSpec& host : config.hosts) {
+                halqsim::LnpPeerOptions lnp;
+                lnp.address = host.address;
+                lnp.port = static_cast<std::uint16_t>(lnpPort);
+                for (std::size_t c = 0; c < host.cards.size(); ++c)
+                    lnp.units.push_back({static_cast<int32_t>(c + 1), 7710, 0});
+                host.lnp = lnp;
+            }
+        }
+        halqsim::Simulator sim(std::move(config));
         if (!faultsFile.empty()) sim.loadFaults(readFile(faultsFile));
         sim.start();
         std::cout << describe(sim) << std::endl;
