@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/Simulator.h"
-#include "testsupport/StubOwner.h"
+#include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorStore.h"
 #include "transport/HTTPClientManager.h"
 

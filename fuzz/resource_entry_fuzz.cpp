@@ -8,38 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ClientManagerStubs.h"
 #include "transport/ClientManager.h"
-#include "testsupport/StubOwner.h"
-#include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
-
-namespace {
-
-class MapOnly : public ClientManager {
-public:
-    using ClientManager::ClientManager;
-    void reset() override { clearConnectionFields(); }
-    int32_t addAddressGroup(const TextList&) override { return 0; }
-    TextList getAddressGroup(int32_t) override { return {}; }
-    void getGroupPaths(int32_t, const TextList&, ValueList&) override {}
-    void getGroupFiltered(int32_t, const std::string&, const std::string&, zure::Object&) override {}
-    void getGroup(int32_t, const std::string&, ValueList&) override {}
-    void getUrls(const TextList&, ValueList&) override {}
-    void getUrlValues(const std::string&, ValueList&) override {}
-    void getUrl(const std::string&, zure::Object&) override {}
-    void putGroupPaths(int32_t, const TextList&, const ValueList&) override {}
-    void putGroupPathsValue(int32_t, const TextList&, const zure::Object&) override {}
-    void putGroupFiltered(int32_t, const std::string&, const std::string&, const zure::Object&) override {}
-    void putGroupValues(int32_t, const std::string&, const ValueList&) override {}
-    void putGroup(int32_t, const std::string&, const zure::Object&) override {}
-    void putUrls(const TextList&, const ValueList&) override {}
-    void putUrlsValue(const TextList&, const zure::Object&) override {}
-    void putUrlValues(const std::string&, const ValueList&) override {}
-    void putUrl(const std::string&, const zure::Object&) override {}
-    void discoverCards(const TextList&, const TextList&, TextList&, TextList&) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -67,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Lines as cards: "<host index digit><name>", each on one of up to 4 hosts.
     StubOwner owner;
-    MapOnly manager(&owner);
+    TableClientManager manager(&owner);
     manager.hosts = {"h0", "h1", "h2", "h3"};
     for (const std::string& line : lines) {
         if (line.empty()) continue;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "transport/ClientManager.h"
-#include "testsupport/StubOwner.h"
+#include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 
@@ -12,53 +12,6 @@ namespace {
 
 constexpr int32_t kInternal = static_cast<int32_t>(0x80044000u);
 constexpr int32_t kNoModules = static_cast<int32_t>(0x80044051u);
-
-// The base's own operations over an in-memory group table; nothing is ever transferred.
-class TableManager : public ClientManager {
-public:
-    using ClientManager::ClientManager;
-
-    void reset() override
-    {
-        clearConnectionFields();
-        groups.clear();
-    }
-    int32_t addAddressGroup(const TextList& bases) override
-    {
-        groups.push_back(bases);
-        return static_cast<int32_t>(groups.size() - 1);
-    }
-    TextList getAddressGroup(int32_t group) override { return groups.at(static_cast<size_t>(group)); }
-    void getGroupPaths(int32_t, const TextList&, ValueList&) override {}
-    void getGroupFiltered(int32_t, const std::string&, const std::string&, zure::Object&) override {}
-    void getGroup(int32_t, const std::string&, ValueList&) override {}
-    void getUrls(const TextList& urls, ValueList& values) override
-    {
-        readUrls = urls;
-        values.assign(urls.size(), zure::Object(1));
-    }
-    void getUrlValues(const std::string&, ValueList&) override {}
-    void getUrl(const std::string&, zure::Object&) override {}
-    void putGroupPaths(int32_t, const TextList&, const ValueList&) override {}
-    void putGroupPathsValue(int32_t, const TextList&, const zure::Object&) override {}
-    void putGroupFiltered(int32_t, const std::string&, const std::string&, const zure::Object&) override {}
-    void putGroupValues(int32_t, const std::string&, const ValueList&) override {}
-    void putGroup(int32_t, const std::string&, const zure::Object&) override {}
-    void putUrls(const TextList&, const ValueList&) override {}
-    void putUrlsValue(const TextList&, const zure::Object&) override {}
-    void putUrlValues(const std::string&, const ValueList&) override {}
-    void putUrl(const std::string&, const zure::Object&) override {}
-    void discoverCards(const TextList& hostList, const TextList& slotLists, TextList&, TextList&) override
-    {
-        discoveredHosts = hostList;
-        discoveredSlots = slotLists;
-    }
-
-    std::vector<TextList> groups;
-    TextList readUrls;
-    TextList discoveredHosts;
-    TextList discoveredSlots;
-};
 
 template <typename F> InternalException expectInternal(F&& f)
 {
@@ -210,7 +163,7 @@ protected:
     }
 
     StubOwner owner;
-    TableManager manager{&owner};
+    TableClientManager manager{&owner};
 };
 
 TEST_F(SlotMapTest, OneHostKeysFollowNames)
@@ -285,7 +238,7 @@ TEST_F(SlotMapTest, OverflowingNamesAreDriverErrors)
 TEST(ClientManagerBase, GroupsLeaveProtocolCardsOut)
 {
     StubOwner owner;
-    TableManager manager(&owner);
+    TableClientManager manager(&owner);
     manager.cards = {"h/card/slot1_1/", "SIM0/1/", "h/card/slot2_1/"};
     manager.lnpCards["SIM0/1/"] = "1";
     EXPECT_EQ(manager.createCardGroup("/common/"), 0);
@@ -306,7 +259,7 @@ TEST(ClientManagerBase, GroupsLeaveProtocolCardsOut)
 TEST(ClientManagerBase, HostLists)
 {
     StubOwner owner;
-    TableManager manager(&owner);
+    TableClientManager manager(&owner);
     manager.addHost("127.0.0.1:80");
     manager.addHost("127.0.0.1:80");
     manager.addHost("127.0.0.1");
@@ -320,7 +273,7 @@ TEST(ClientManagerBase, HostLists)
 TEST(ClientManagerConnect, OldAndNewStyleEntries)
 {
     StubOwner owner;
-    TableManager manager(&owner);
+    TableClientManager manager(&owner);
     owner.slots = {"1,2", "3"};
     TextList entries{"127.0.0.1", "localhost:8080"};
     // Discovery finds nothing and no host is left for the protocol path.
@@ -352,7 +305,7 @@ TEST(ClientManagerConnect, OldAndNewStyleEntries)
 TEST(ClientManagerConnect, UnresolvableHost)
 {
     StubOwner owner;
-    TableManager manager(&owner);
+    TableClientManager manager(&owner);
     TextList entries{"no-such-host.invalid"};
     const InternalException e = expectInternal([&] { manager.connect(entries); });
     EXPECT_EQ(e.code, kInternal);
@@ -365,7 +318,7 @@ TEST(ClientManagerConnect, UnresolvableHost)
 TEST(ClientManagerConnect, SimulatedCards)
 {
     StubOwner owner;
-    TableManager manager(&owner);
+    TableClientManager manager(&owner);
     manager.simulate = true;
     TextList entries{"h::slot1_1", "h::slot2_1", "g::slot1_3"};
     manager.connect(entries);
@@ -385,7 +338,7 @@ TEST(ClientManagerConnect, SimulatedCards)
 TEST(ClientManagerLnp, SimulatedSlotListsGiveProtocolCards)
 {
     StubOwner owner;
-    TableManager manager(&owner);
+    TableClientManager manager(&owner);
     manager.simulate = true;
     owner.slots = {"1,2", "3"};
     manager.initLnpClients(TextList{}, TextList{});

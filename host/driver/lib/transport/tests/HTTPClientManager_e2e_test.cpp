@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "testsupport/SimFixture.h"
-#include "testsupport/StubOwner.h"
+#include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorStore.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/InternalException.h"
