@@ -1,5 +1,7 @@
 #include "sim/Card.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <boost/thread/lock_guard.hpp>
@@ -7,6 +9,13 @@
 namespace halqsim {
 
 namespace {
+
+const char kErrorCount[] = "common/error_queue/count";
+const char kErrorEntry[] = "common/error_queue/next_entry";
+const char kSelfTestInit[] = "common/self_test/init";
+const char kSelfTestStatus[] = "common/self_test/status";
+const char kReset[] = "common/reset";
+const long long kSelfTestRunning = 2;
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -26,8 +35,38 @@ std::string upSteps(int count) {
     return out;
 }
 
+// Slot and instance of a "slot<S>_<I>" card name; 0 and 0 for any other name.
+void slotAndInstance(const std::string& card, unsigned& slot, unsigned& instance) {
+    slot = instance = 0;
+    if (!startsWith(card, "slot")) return;
+    char* end = nullptr;
+    unsigned long s = std::strtoul(card.c_str() + 4, &end, 10);
+    if (*end != '_') return;
+    unsigned long i = std::strtoul(end + 1, &end, 10);
+    if (*end != '\0') return;
+    slot = static_cast<unsigned>(s & 0xFF);
+    instance = static_cast<unsigned>(i & 0xFF);
+}
+
+// "{stream_id:N}" becomes the integer N + slot * 65536 + instance * 256 in 32 bits, sign-extended
+// as the stream ids travel; N holds the stream's own bits (0x80000001 for the first DIO channel).
+bool substituteStreamId(zure::Object& value, const std::string& card) {
+    static const std::string kToken = "{stream_id:";
+    const std::string& text = value.stringRef();
+    if (!startsWith(text, kToken) || text.back() != '}') return false;
+    char* end = nullptr;
+    unsigned long long own = std::strtoull(text.c_str() + kToken.size(), &end, 0);
+    if (end != text.c_str() + text.size() - 1) throw std::invalid_argument("bad stream id token '" + text + "'");
+    unsigned slot, instance;
+    slotAndInstance(card, slot, instance);
+    std::uint32_t id = static_cast<std::uint32_t>(own) + slot * 65536u + instance * 256u;
+    value = zure::Object(static_cast<long long>(static_cast<std::int32_t>(id)));
+    return true;
+}
+
 void substituteCard(zure::Object& value, const std::string& card) {
     if (value.kind() != zure::Object::string) return;
+    if (substituteStreamId(value, card)) return;
     std::string text = value.stringRef();
     static const std::string kToken = "{card}";
     bool changed = false;
@@ -48,7 +87,33 @@ CardAnswer refusal(int status, std::string text) {
 
 Card::Card(std::string name, const CardModel& model)
     : name_(std::move(name)), type_(model.type()), fanouts_(model.fanouts()), paths_(model.paths()) {
-    for (auto& [path, spec] : paths_) substituteCard(spec.value, name_);
+    for (auto& [path, spec] : paths_)
+        if (spec.role == PathRole::Value) substituteCard(spec.value, name_);
+    seed_ = paths_;
+}
+
+bool Card::liveValue(const std::string& path, zure::Object& out) const {
+    if (path == kErrorCount) {
+        out = zure::Object(static_cast<long long>(errors_.size()));
+    } else if (path == kErrorEntry) {
+        out = zure::Object();
+        out["error_code"] = zure::Object(errors_.empty() ? 0LL : errors_.front().code);
+        zure::Object& args = out["args"];
+        args.resize(0);
+        if (!errors_.empty())
+            for (std::size_t i = 0; i < errors_.front().args.size(); ++i) args[i] = zure::Object(errors_.front().args[i]);
+    } else if (path == kSelfTestStatus && std::chrono::steady_clock::now() < selfTestEnds_) {
+        out = zure::Object(kSelfTestRunning);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Card::checkSettable(const std::string& path) const {
+    if (isDirectory(path)) throw std::invalid_argument("a value path cannot end in '/': '" + path + "'");
+    if (path == kErrorCount || path == kErrorEntry)
+        throw std::invalid_argument("the error queue is filled through pushInstrumentError, not '" + path + "'");
 }
 
 bool Card::listDirectory(const std::string& dir, zure::Object& listing) const {
@@ -123,7 +188,7 @@ CardAnswer Card::answerValue(const PathSpec& spec) const {
     return answer;
 }
 
-CardAnswer Card::get(const std::string& path) const {
+CardAnswer Card::get(const std::string& path) {
     boost::lock_guard<boost::mutex> lock(lock_);
     std::string rest;
     std::vector<std::string> targets = fanoutTargets(path, rest);
@@ -136,7 +201,11 @@ CardAnswer Card::get(const std::string& path) const {
     if (targets.empty()) {
         auto it = paths_.find(path);
         if (it == paths_.end()) return refusal(404, "no such path");
-        return answerValue(it->second);
+        CardAnswer answer = answerValue(it->second);
+        if (it->second.role != PathRole::Value || !liveValue(path, answer.value)) return answer;
+        // The entry answered leaves the queue, unless the queue is sticky.
+        if (path == kErrorEntry && !stickyErrors_ && !errors_.empty()) errors_.pop_front();
+        return answer;
     }
     const PathSpec& first = paths_.at(targets.front());
     for (const auto& target : targets)
@@ -168,6 +237,12 @@ CardAnswer Card::put(const std::string& path, const zure::Object& value) {
     for (const auto& target : targets) {
         PathSpec& spec = paths_.at(target);
         if (spec.role == PathRole::Value) spec.value = value;
+        if (target == kReset) {
+            paths_ = seed_;
+            selfTestEnds_ = {};
+        } else if (target == kSelfTestInit) {
+            selfTestEnds_ = std::chrono::steady_clock::now() + selfTestDuration_;
+        }
     }
     answer.invalidate = paths_.at(targets.front()).invalidate;
     addFanoutInvalidations(path, answer.invalidate);
@@ -178,17 +253,43 @@ bool Card::value(const std::string& path, zure::Object& out) const {
     boost::lock_guard<boost::mutex> lock(lock_);
     auto it = paths_.find(path);
     if (it == paths_.end() || it->second.role == PathRole::Command) return false;
+    if (it->second.role == PathRole::Value && liveValue(path, out)) return true;
     out = it->second.value;
     return true;
 }
 
 void Card::setValue(const std::string& path, const zure::Object& value) {
-    if (isDirectory(path)) throw std::invalid_argument("a value path cannot end in '/': '" + path + "'");
+    checkSettable(path);
     boost::lock_guard<boost::mutex> lock(lock_);
     PathSpec& spec = paths_[path];
     if (spec.role == PathRole::Report && value.kind() != zure::Object::string)
         throw std::invalid_argument("the report at '" + path + "' is a text");
     spec.value = value;
+}
+
+void Card::seedValue(const std::string& path, const zure::Object& value) {
+    checkSettable(path);
+    boost::lock_guard<boost::mutex> lock(lock_);
+    auto it = paths_.find(path);
+    if (it != paths_.end() && it->second.role == PathRole::Report && value.kind() != zure::Object::string)
+        throw std::invalid_argument("the report at '" + path + "' is a text");
+    paths_[path].value = value;
+    seed_[path] = paths_[path];
+}
+
+void Card::pushError(InstrumentError error) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    errors_.push_back(std::move(error));
+}
+
+void Card::setErrorQueueSticky(bool sticky) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    stickyErrors_ = sticky;
+}
+
+void Card::setSelfTestDuration(std::chrono::milliseconds duration) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    selfTestDuration_ = duration;
 }
 
 }  // namespace halqsim

@@ -4,7 +4,18 @@
 // Paths are relative to the card's base (".../card/<name>/"); a path that is empty or ends in '/'
 // is a directory and lists its children: "x/" for a sub-directory, "x" for a value.
 // Every operation takes the card's lock, so connections may use a card concurrently.
+//
+// A few "common/" paths react instead of holding a plain value, when the model declares them:
+//   common/error_queue/count       the number of queued instrument errors
+//   common/error_queue/next_entry  the oldest entry {"error_code": <integer>, "args": [<text>...]},
+//                                  removed by the read; {"error_code": 0, "args": []} when empty
+//   common/self_test/init          (command) starts the self-test
+//   common/self_test/status        2 while the self-test runs, else the stored value
+//   common/reset                   (command) restores every path to its seeded value
+// The stored seed of a path is its model value, or what seedValue set.
 
+#include <chrono>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +38,11 @@ struct CardAnswer {
     std::vector<std::string> invalidate; // "X-Cache-Invalidate" items
 };
 
+struct InstrumentError {
+    long long code = 0;
+    std::vector<std::string> args;
+};
+
 class Card {
 public:
     Card(std::string name, const CardModel& model);
@@ -34,17 +50,31 @@ public:
     const std::string& name() const { return name_; }
     const std::string& type() const { return type_; }
 
-    CardAnswer get(const std::string& path) const;
+    // Reading "common/error_queue/next_entry" takes the entry off the queue.
+    CardAnswer get(const std::string& path);
     // A write must carry the kind the path holds (commands accept any); directories and reports
     // refuse writes with 405.
     CardAnswer put(const std::string& path, const zure::Object& value);
 
     // Direct access for tests and the faults file, without kind checks. setValue creates a value
-    // path that does not exist yet. value() returns false for a path that holds no value.
+    // path that does not exist yet; a reset drops it again unless seedValue made it. value()
+    // returns false for a path that holds no value; it reports the reacting paths without
+    // removing a queued error. The error queue's two paths cannot be set.
     bool value(const std::string& path, zure::Object& out) const;
     void setValue(const std::string& path, const zure::Object& value);
+    // Sets the value and the value a reset restores.
+    void seedValue(const std::string& path, const zure::Object& value);
+
+    void pushError(InstrumentError error);
+    // A sticky queue keeps its entries when they are read, so it never empties.
+    void setErrorQueueSticky(bool sticky);
+    // How long "common/self_test/status" reads 2 after an init (50 ms unless set).
+    void setSelfTestDuration(std::chrono::milliseconds duration);
 
 private:
+    // The reacting paths: true when path is one of them and out got its current value.
+    bool liveValue(const std::string& path, zure::Object& out) const;
+    void checkSettable(const std::string& path) const;
     // The real paths an "<dir>/ALL/<rest>" path stands for; empty when path is no fan-out path.
     std::vector<std::string> fanoutTargets(const std::string& path, std::string& rest) const;
     bool listDirectory(const std::string& dir, zure::Object& listing) const;
@@ -56,6 +86,11 @@ private:
     std::vector<std::string> fanouts_;
     mutable boost::mutex lock_;
     std::map<std::string, PathSpec> paths_;
+    std::map<std::string, PathSpec> seed_;
+    std::deque<InstrumentError> errors_;
+    bool stickyErrors_ = false;
+    std::chrono::milliseconds selfTestDuration_{50};
+    std::chrono::steady_clock::time_point selfTestEnds_{};
 };
 
 }  // namespace halqsim

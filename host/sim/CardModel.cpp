@@ -19,26 +19,33 @@ const char kDigitizerModel[] = R"json({
     "common/version": "1.3.0",
     "common/temperature": 41.5,
     "common/error_queue/count": 0,
-    "common/error_queue/next_entry": {"code": 0, "message": "No error"},
+    "common/error_queue/next_entry": {"error_code": 0, "args": []},
+    "common/self_test/status": 0,
+    "common/self_test/message": "Self test passed",
     "common/stream/enable": false,
     "common/stream/enable_dds": false,
+    "digitizer_1_3/channels/CH1/stream_id": "{stream_id:1}",
+    "digitizer_1_3/channels/CH2/stream_id": "{stream_id:2}",
+    "digitizer_1_3/channels/CH3/stream_id": "{stream_id:3}",
+    "digitizer_1_3/channels/CH4/stream_id": "{stream_id:4}",
     "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/range": 10.0,
     "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/coupling": "dc",
     "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/enabled": true,
     "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/offset": 0.0,
     "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/iepe/enabled": false,
     "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/sampling/sample_rate": 51200.0,
-    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/stream_id": 0,
     "digitizer_1_3/sampling/sample_rate": 51200.0,
     "digitizer_1_3/sampling/record_size": 1024,
     "digitizer_1_3/sampling/ranges": [0.1, 1.0, 10.0],
     "digitizer_1_3/trigger/count": 1,
     "digitizer_1_3/trigger/sources/SW/level": 0.0,
     "digitizer_1_3/measurement/state": "idle",
-    "digitizer_1_3/measurement/records_per_trigger": 1
+    "digitizer_1_3/measurement/records_per_trigger": 1,
+    "digitizer_1_3/measurement/stream_id": "{stream_id:0x40}"
   },
   "commands": [
     "common/reset",
+    "common/self_test/init",
     "digitizer_1_3/measurement/initiate",
     "digitizer_1_3/measurement/abort",
     "digitizer_1_3/trigger/software"
@@ -50,9 +57,12 @@ const char kDigitizerModel[] = R"json({
     "common/temperature",
     "common/error_queue/count",
     "common/error_queue/next_entry",
+    "common/self_test/status",
+    "common/self_test/message",
     "digitizer_1_3/measurement/state"
   ],
   "invalidate": {
+    "common/reset": ["../*"],
     "digitizer_1_3/sampling/sample_rate": ["../channels/*/sampling/sample_rate"]
   },
   "fanout": ["digitizer_1_3/channels/"]
@@ -67,9 +77,20 @@ const char kMultiFunctionModel[] = R"json({
     "common/version": "1.2.4",
     "common/temperature": 39.0,
     "common/error_queue/count": 0,
-    "common/error_queue/next_entry": {"code": 0, "message": "No error"},
+    "common/error_queue/next_entry": {"error_code": 0, "args": []},
+    "common/self_test/status": 0,
+    "common/self_test/message": "Self test passed",
     "common/stream/enable": false,
     "common/stream/enable_dds": false,
+    "mfunc_1_2/dac/channels/DAC1/stream_id": "{stream_id:0x31}",
+    "mfunc_1_2/dac/channels/DAC2/stream_id": "{stream_id:0x32}",
+    "mfunc_1_2/tach/channels/TACH1/stream_id": "{stream_id:0x21}",
+    "mfunc_1_2/tach/channels/TACH2/stream_id": "{stream_id:0x22}",
+    "mfunc_1_2/dio/channels/DIO1/stream_id": "{stream_id:0x80000001}",
+    "mfunc_1_2/dio/channels/DIO2/stream_id": "{stream_id:0x80000002}",
+    "mfunc_1_2/dio/channels/DIO3/stream_id": "{stream_id:0x80000003}",
+    "mfunc_1_2/dio/channels/DIO4/stream_id": "{stream_id:0x80000004}",
+    "mfunc_1_2/measurement/stream_id": "{stream_id:0x40}",
     "mfunc_1_2/dac/channels/{DAC1,DAC2}/enabled": false,
     "mfunc_1_2/dac/channels/{DAC1,DAC2}/amplitude": 1.0,
     "mfunc_1_2/dac/channels/{DAC1,DAC2}/waveform": "sine",
@@ -83,6 +104,7 @@ const char kMultiFunctionModel[] = R"json({
   },
   "commands": [
     "common/reset",
+    "common/self_test/init",
     "mfunc_1_2/dac/start",
     "mfunc_1_2/dac/stop"
   ],
@@ -93,9 +115,26 @@ const char kMultiFunctionModel[] = R"json({
     "common/temperature",
     "common/error_queue/count",
     "common/error_queue/next_entry",
+    "common/self_test/status",
+    "common/self_test/message",
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state"
   ],
+  "invalidate": {
+    "common/reset": ["../*"]
+  },
   "fanout": ["mfunc_1_2/dac/channels/", "mfunc_1_2/dio/channels/"]
+})json";
+
+// A chassis controller lists no card type, so discovery leaves it out; the driver finds it by
+// reading "<entry>/platform/" for every entry of the host's card listing.
+const char kControllerModel[] = R"json({
+  "type": "controller",
+  "values": {
+    "platform/time/source": "PTP",
+    "platform/time/ptp_domain": 0,
+    "platform/lxidomain": 0
+  },
+  "noCache": ["platform/time/source", "platform/time/ptp_domain", "platform/lxidomain"]
 })json";
 
 struct JsonDeleter {
@@ -249,5 +288,10 @@ const CardModel& CardModel::builtin(const std::string& name) {
 }
 
 std::vector<std::string> CardModel::builtinNames() { return {"digitizer", "mfunc"}; }
+
+const CardModel& CardModel::controller() {
+    static const CardModel model = fromJson(kControllerModel);
+    return model;
+}
 
 }  // namespace halqsim

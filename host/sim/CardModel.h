@@ -14,7 +14,10 @@
 //   "fanout":   [ "<dir>/", ... ]                <dir>/ALL/<rest> reads and writes every child
 // }
 // A key may hold one or more brace groups, "ch/{CH1,CH2}/range", expanded into one path per item.
-// The text "{card}" inside a string value is replaced by the card's name when a card is built.
+// The text "{card}" inside a string value is replaced by the card's name when a card is built. A
+// value that is the whole text "{stream_id:N}" (N decimal or 0x hex) becomes the integer stream id
+// N + slot * 65536 + instance * 256 of a card named "slot<slot>_<instance>", computed in 32 bits
+// and sign-extended, so that "{stream_id:0x80000001}" gives a negative id.
 
 #include <map>
 #include <string>
@@ -43,6 +46,8 @@ public:
     // "mfunc_1_2"); throws std::invalid_argument for any other name.
     static const CardModel& builtin(const std::string& name);
     static std::vector<std::string> builtinNames();
+    // The model of a chassis controller entry: "platform/" with the time and LXI settings.
+    static const CardModel& controller();
 
     const std::string& type() const { return type_; }
     const std::map<std::string, PathSpec>& paths() const { return paths_; }

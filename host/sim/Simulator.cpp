@@ -95,6 +95,7 @@ struct Simulator::Host {
     bool held = false;                   // stopped by stopHost: start() leaves it stopped
     std::unique_ptr<LnpPeer> lnp;
     bool lnpRunning = false;
+    std::atomic<int> ddsEnabled{-1};     // GET /dds/enabled: -1 404, else 0 or 1
     std::vector<Fault> faults;           // guarded by faultsLock_
     int inProgress = 0;                  // guarded by logLock_
     std::map<std::string, int> inProgressByCard;
@@ -146,6 +147,8 @@ Simulator::Simulator(SimulatorConfig config) {
     for (auto& spec : config.hosts) {
         HttpServer::checkLoopback(spec.address);
         auto host = std::make_unique<Host>();
+        if (spec.controller) host->cards.push_back(std::make_unique<Card>(kControllerEntry, CardModel::controller()));
+        host->ddsEnabled = spec.ddsEnabled ? int(*spec.ddsEnabled) : -1;
         for (const auto& cardSpec : spec.cards) {
             if (cardSpec.name.empty() || cardSpec.name.find('/') != std::string::npos)
                 throw std::invalid_argument("bad card name '" + cardSpec.name + "'");
@@ -246,6 +249,36 @@ zure::Object Simulator::value(int hostIndex, const std::string& name, const std:
 
 void Simulator::setValue(int hostIndex, const std::string& name, const std::string& path, const zure::Object& value) {
     card(hostIndex, name).setValue(path, value);
+}
+
+void Simulator::seedValue(int hostIndex, const std::string& name, const std::string& path, const zure::Object& value) {
+    card(hostIndex, name).seedValue(path, value);
+}
+
+std::vector<Card*> Simulator::cardsNamed(int hostIndex, const std::string& name) const {
+    std::vector<Card*> out;
+    if (!name.empty()) {
+        out.push_back(&card(hostIndex, name));
+        return out;
+    }
+    for (const auto& c : host(hostIndex).cards) out.push_back(c.get());
+    return out;
+}
+
+void Simulator::pushInstrumentError(int hostIndex, const std::string& name, long long code, std::vector<std::string> args) {
+    card(hostIndex, name).pushError({code, std::move(args)});
+}
+
+void Simulator::setErrorQueueSticky(int hostIndex, const std::string& name, bool sticky) {
+    for (Card* c : cardsNamed(hostIndex, name)) c->setErrorQueueSticky(sticky);
+}
+
+void Simulator::setSelfTestDuration(int hostIndex, const std::string& name, std::chrono::milliseconds duration) {
+    for (Card* c : cardsNamed(hostIndex, name)) c->setSelfTestDuration(duration);
+}
+
+void Simulator::setDdsEnabled(int hostIndex, std::optional<bool> enabled) {
+    host(hostIndex).ddsEnabled = enabled ? int(*enabled) : -1;
 }
 
 void Simulator::addFault(int index, Fault fault) {
@@ -372,6 +405,8 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
 
     std::string target = request.target.substr(0, request.target.find('?'));
     const bool isListing = target == "/card/";
+    const bool isDdsEnabled = target == "/dds/enabled";
+    if (isDdsEnabled) entry.path = "dds/enabled";
     Card* card = nullptr;
     if (!isListing && startsWith(target, "/card/")) {
         std::size_t slash = target.find('/', 6);
@@ -468,6 +503,17 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
             answer.value.resize(0);
             for (std::size_t c = 0; c < h.cards.size(); ++c) answer.value[c] = zure::Object(h.cards[c]->name() + "/");
         }
+    } else if (isDdsEnabled) {
+        const int enabled = h.ddsEnabled;
+        if (enabled < 0) {
+            refuse(404, "no such path");
+        } else if (isPut) {
+            refuse(405, "dds/enabled is read, not written");
+        } else {
+            answer.body = CardAnswer::Body::Zure;
+            answer.value = zure::Object(enabled == 1);
+        }
+        answer.noCache = true;
     } else if (!card) {
         refuse(404, "no such card");
     } else if (bodyStatus != 0) {
@@ -475,6 +521,8 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
     } else {
         answer = isPut ? card->put(entry.path, entry.value) : card->get(entry.path);
     }
+    if (isPut && card && answer.status >= 400 && !(faulted && fault.status != 0))
+        card->pushError({kWriteRefusedError, {"PUT " + entry.path + ": " + answer.text}});
 
     if (faulted && answer.body == CardAnswer::Body::Zure) {
         if (fault.action == FaultAction::WrongKind) answer.value = otherKind(answer.value);

@@ -7,7 +7,10 @@
 //   GET /card/<name>/<dir>/      zure array of the directory's children
 //   GET /card/<name>/<path>      the path's value: 200, "Content-Type: application/zure", one value
 //   PUT /card/<name>/<path>      one zure value of the path's kind; 200 on success
+//   GET /dds/enabled             the host's boolean, or 404 when the host has none
 // plus faults that tests set per host, card and path, and a log of every request.
+// A write that a card refuses (status 400 and above, not a fault's status) also queues an
+// instrument error kWriteRefusedError on that card, with one argument "PUT <path>: <reason>".
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +29,11 @@
 
 namespace halqsim {
 
+// The entry a chassis controller is listed under, before the cards.
+inline constexpr char kControllerEntry[] = "slot0_1";
+// "An internal error has occurred: %s." in the driver's tables.
+inline constexpr long long kWriteRefusedError = 0x80044000;
+
 struct CardSpec {
     std::string name;   // "slot1_1"
     std::string model;  // built-in model name or type: "digitizer", "mfunc", "digitizer_1_3", ...
@@ -39,6 +47,12 @@ struct HostSpec {
     // options' address is replaced) and the options' port (0 = ephemeral). It starts and stops
     // with the host.
     std::optional<LnpPeerOptions> lnp;
+    // A chassis controller entry kControllerEntry whose "platform/" holds "time/source",
+    // "time/ptp_domain" and "lxidomain"; reach its values as card kControllerEntry. Without one
+    // the platform reads answer 404 (ordinary cards have no "platform/").
+    bool controller = false;
+    // What GET /dds/enabled answers; unset: 404.
+    std::optional<bool> ddsEnabled;
 };
 
 struct SimulatorConfig {
@@ -68,7 +82,7 @@ enum class FaultAction {
 // not asked, so a faulted PUT changes nothing), and the action shapes what goes on the wire.
 struct Fault {
     std::string card;                // "" = every card and the host's card listing
-    std::string path;                // relative to the card; "" = every path; "x*" = paths starting with x
+    std::string path;                // relative to the card; "dds/enabled" for the host's GET /dds/enabled; "" = every path; "x*" = paths starting with x
     bool listing = false;            // matches only GET /card/ (card and path are then ignored)
     std::string method;              // "" = GET and PUT
     int status = 0;                  // 0 = the card's own status; else this one
@@ -86,7 +100,7 @@ struct LoggedRequest {
     std::string method;
     std::string target;              // as sent, "/card/slot1_1/common/model"
     std::string card;                // "" for the listing and for unknown targets
-    std::string path;                // relative to the card
+    std::string path;                // relative to the card; "dds/enabled" for the host's GET /dds/enabled
     zure::Object value;              // decoded PUT body (undefined for GET or a refused body)
     bool chunked = false;
     std::string contentType;         // the request's Content-Type and Accept headers, as sent
@@ -131,6 +145,18 @@ public:
     // hosts or cards throw std::out_of_range; value() throws it for a path that holds no value.
     zure::Object value(int host, const std::string& card, const std::string& path) const;
     void setValue(int host, const std::string& card, const std::string& path, const zure::Object& value);
+    // Sets the value and the value that a write to "common/reset" restores.
+    void seedValue(int host, const std::string& card, const std::string& path, const zure::Object& value);
+
+    // Queues an entry on the card's error queue ("common/error_queue/"): {"error_code": code,
+    // "args": args}.
+    void pushInstrumentError(int host, const std::string& card, long long code, std::vector<std::string> args = {});
+    // A sticky error queue keeps its entries when "next_entry" is read, so it never empties.
+    // card "" = every card of the host (also for setSelfTestDuration).
+    void setErrorQueueSticky(int host, const std::string& card, bool sticky);
+    // How long "common/self_test/status" reads 2 after a write to "common/self_test/init".
+    void setSelfTestDuration(int host, const std::string& card, std::chrono::milliseconds duration);
+    void setDdsEnabled(int host, std::optional<bool> enabled);
 
     void addFault(int host, Fault fault);
     void clearFaults();
@@ -155,6 +181,8 @@ private:
 
     Host& host(int index) const;
     Card& card(int host, const std::string& name) const;
+    // The named card, or every card of the host for "".
+    std::vector<Card*> cardsNamed(int host, const std::string& name) const;
     void handle(int hostIndex, HttpExchange& exchange);
     bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out);
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,13 +23,15 @@ namespace {
 
 const char kUsage[] =
     "usage: halqdsa-sim [--hosts N] [--cards MODEL,MODEL,...] [--address 127.0.0.X] [--port P] [--lnp-port P]\n"
-    "                   [--faults FILE]\n"
+    "                   [--controller] [--dds-enabled true|false] [--faults FILE]\n"
     "  --hosts N      number of module hosts, on consecutive addresses from --address (default 1)\n"
     "  --cards LIST   card models of every host, slot 1 first: digitizer, mfunc (default digitizer,mfunc)\n"
     "  --address A    address of the first host, inside 127.0.0.0/8 (default 127.0.0.1)\n"
     "  --port P       port of every host; 0 picks a free port per host (default 0)\n"
     "  --lnp-port P   also serve the module-side protocol on this port of every host, one unit per card\n"
     "                 (numbered from 1, module code 7710); 0 picks a free port (default: not served)\n"
+    "  --controller   every host also lists a chassis controller slot0_1/ with its platform/ node\n"
+    "  --dds-enabled B  what every host answers at /dds/enabled (default: 404)\n"
     "  --faults FILE  JSON document of faults, per-card values and stopped hosts\n";
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -79,11 +82,17 @@ int main(int argc, char** argv) {
     long port = 0;
     long lnpPort = -1;
     std::string faultsFile;
+    bool controller = false;
+    std::optional<bool> ddsEnabled;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             std::cout << kUsage;
             return 0;
+        }
+        if (option == "--controller") {
+            controller = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::cerr << "halqdsa-sim: " << option << " needs a value\n" << kUsage;
@@ -113,6 +122,12 @@ int main(int argc, char** argv) {
                 std::cerr << "halqdsa-sim: --lnp-port takes a number from 0 to 65535\n";
                 return 2;
             }
+        } else if (option == "--dds-enabled") {
+            if (value != "true" && value != "false") {
+                std::cerr << "halqdsa-sim: --dds-enabled takes true or false\n";
+                return 2;
+            }
+            ddsEnabled = value == "true";
         } else if (option == "--faults") {
             faultsFile = value;
         } else {
@@ -131,6 +146,10 @@ int main(int argc, char** argv) {
     try {
         halqsim::SimulatorConfig config =
             halqsim::SimulatorConfig::make(hostCount, models, address, static_cast<std::uint16_t>(port));
+        for (halqsim::HostSpec& host : config.hosts) {
+            host.controller = controller;
+            host.ddsEnabled = ddsEnabled;
+        }
         if (lnpPort >= 0) {
             for (halqsim::HostSpec& host : config.hosts) {
                 halqsim::LnpPeerOptions lnp;

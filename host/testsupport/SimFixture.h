@@ -37,6 +37,16 @@ public:
         return sim_.cardBase(hostIndex, card) + sim_.cardType(hostIndex, card) + "/";
     }
 
+    // The base of host hostIndex's chassis controller entry (SimulatorConfig with controller set).
+    std::string controllerBase(int hostIndex = 0) const { return sim_.cardBase(hostIndex, halqsim::kControllerEntry); }
+
+    // The layout with a chassis controller entry (platform node) on every host.
+    static halqsim::SimulatorConfig withControllers(Layout layout) {
+        halqsim::SimulatorConfig config = configFor(layout);
+        for (auto& host : config.hosts) host.controller = true;
+        return config;
+    }
+
     static halqsim::SimulatorConfig configFor(Layout layout) {
         switch (layout) {
         case Layout::OneDigitizer: return halqsim::SimulatorConfig::make(1, {"digitizer"});

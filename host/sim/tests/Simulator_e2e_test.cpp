@@ -500,3 +500,147 @@ TEST(SimulatorLnp, ProtocolPeerRunsWithItsHost) {
 }
 
 }  // namespace
+
+namespace {
+
+zure::Object errorEntry(long long code, std::initializer_list<const char*> args) {
+    zure::Object out;
+    out["error_code"] = zure::Object(code);
+    out["args"].resize(0);
+    std::size_t i = 0;
+    for (const char* arg : args) out["args"][i++] = zure::Object(arg);
+    return out;
+}
+
+TEST(SimulatorPlatform, OnlyAControllerHostHasAPlatformNode) {
+    halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::TwoHosts);
+    config.hosts[0].controller = true;
+    SimFixture sim(config);
+    RawHttpClient chassis(sim.host(0)), plain(sim.host(1));
+
+    EXPECT_EQ(zureBody(chassis.get("/card/")), strings({"slot0_1/", "slot1_1/", "slot2_1/"}));
+    EXPECT_EQ(zureBody(chassis.get("/card/slot0_1/")), strings({"platform/"}));  // no card type: discovery skips it
+    EXPECT_EQ(zureBody(chassis.get("/card/slot0_1/platform/")), strings({"lxidomain", "time/"}));
+    EXPECT_EQ(sim.controllerBase(0), sim.host(0) + "/card/slot0_1/");
+    struct Row {
+        const char* path;
+        zure::Object seeded;
+        zure::Object set;
+    } rows[] = {
+        {"platform/time/source", zure::Object("PTP"), zure::Object("NTP")},
+        {"platform/time/ptp_domain", zure::Object(0), zure::Object(128)},
+        {"platform/lxidomain", zure::Object(0), zure::Object(3)},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].path);
+        const std::string target = std::string("/card/slot0_1/") + rows[i].path;
+        RawReply reply = chassis.get(target);
+        EXPECT_EQ(zureBody(reply), rows[i].seeded);
+        EXPECT_NE(reply.header("Cache-Control"), nullptr);
+        sim->setValue(0, halqsim::kControllerEntry, rows[i].path, rows[i].set);
+        EXPECT_EQ(zureBody(chassis.get(target)), rows[i].set);
+    }
+
+    // Every other place the driver looks for a platform answers 404.
+    for (const char* target : {"/card/slot1_1/platform/", "/card/slot2_1/platform/", "/card/time/source"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(chassis.get(target).status, 404);
+        EXPECT_EQ(plain.get(target).status, 404);
+    }
+    EXPECT_EQ(zureBody(plain.get("/card/")), strings({"slot1_1/", "slot2_1/"}));
+    EXPECT_EQ(plain.get("/card/slot0_1/platform/").status, 404);
+}
+
+TEST(SimulatorDds, DdsEnabledIsChosenPerHost) {
+    halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::TwoHosts);
+    config.hosts[0].ddsEnabled = true;
+    SimFixture sim(config);
+    RawHttpClient first(sim.host(0)), second(sim.host(1));
+
+    RawReply enabled = first.get("/dds/enabled");
+    EXPECT_EQ(zureBody(enabled), zure::Object(true));
+    EXPECT_NE(enabled.header("Cache-Control"), nullptr);
+    EXPECT_EQ(second.get("/dds/enabled").status, 404);
+    EXPECT_EQ(first.putValue("/dds/enabled", zure::Object(false)).status, 405);
+    EXPECT_EQ(zureBody(first.get("/dds/enabled")), zure::Object(true));
+
+    sim->setDdsEnabled(1, false);
+    EXPECT_EQ(zureBody(second.get("/dds/enabled")), zure::Object(false));
+    sim->setDdsEnabled(0, std::nullopt);
+    EXPECT_EQ(first.get("/dds/enabled").status, 404);
+    EXPECT_EQ(sim->requests().back().path, "dds/enabled");
+
+    // The card side of the DDS path is an ordinary value.
+    EXPECT_EQ(zureBody(first.get("/card/slot1_1/common/stream/enable_dds")), zure::Object(false));
+    EXPECT_EQ(first.putValue("/card/slot1_1/common/stream/enable_dds", zure::Object(true)).status, 200);
+    EXPECT_EQ(sim->value(0, "slot1_1", "common/stream/enable_dds"), zure::Object(true));
+}
+
+TEST_F(SimulatorTest, ErrorQueueTakesTestEntriesAndRefusedWritesInOrder) {
+    const std::string count = "/card/slot1_1/common/error_queue/count";
+    const std::string next = "/card/slot1_1/common/error_queue/next_entry";
+    sim->pushInstrumentError(0, "slot1_1", 0x80044001, {"cable"});
+    EXPECT_EQ(client.putValue("/card/slot1_1/digitizer_1_3/channels/CH1/range", zure::Object("high")).status, 400);
+    EXPECT_EQ(client.putValue("/card/slot1_1/no/such", zure::Object(1)).status, 404);
+    Fault refused;
+    refused.path = "common/vendor";
+    refused.status = 500;
+    sim->addFault(0, refused);
+    EXPECT_EQ(client.putValue("/card/slot1_1/common/vendor", zure::Object("x")).status, 500);  // a fault queues nothing
+    EXPECT_EQ(client.get("/card/slot1_1/no/such").status, 404);                                 // nor does a read
+
+    EXPECT_EQ(zureBody(client.get(count)), zure::Object(3));
+    EXPECT_EQ(zureBody(client.get("/card/slot2_1/common/error_queue/count")), zure::Object(0));
+    EXPECT_EQ(zureBody(client.get(next)), errorEntry(0x80044001, {"cable"}));
+    EXPECT_EQ(zureBody(client.get(next)),
+              errorEntry(halqsim::kWriteRefusedError,
+                         {"PUT digitizer_1_3/channels/CH1/range: wrong kind: digitizer_1_3/channels/CH1/range holds a real, "
+                          "not a string"}));
+    EXPECT_EQ(zureBody(client.get(count)), zure::Object(1));
+    EXPECT_EQ(zureBody(client.get(next)), errorEntry(halqsim::kWriteRefusedError, {"PUT no/such: no such path"}));
+    EXPECT_EQ(zureBody(client.get(count)), zure::Object(0));
+    EXPECT_EQ(zureBody(client.get(next)), errorEntry(0, {}));
+
+    sim->setErrorQueueSticky(0, "", true);
+    sim->pushInstrumentError(0, "slot2_1", 0x80044003);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "sticky read " << i);
+        EXPECT_EQ(zureBody(client.get("/card/slot2_1/common/error_queue/next_entry")), errorEntry(0x80044003, {}));
+        EXPECT_EQ(zureBody(client.get("/card/slot2_1/common/error_queue/count")), zure::Object(1));
+    }
+}
+
+TEST_F(SimulatorTest, SelfTestAndResetReactOverHttp) {
+    using Clock = std::chrono::steady_clock;
+    const std::string status = "/card/slot2_1/common/self_test/status";
+    sim->setSelfTestDuration(0, "", std::chrono::milliseconds(40));
+    const auto started = Clock::now();
+    EXPECT_EQ(client.putValue("/card/slot2_1/common/self_test/init", zure::Object()).status, 200);
+    EXPECT_EQ(zureBody(client.get(status)), zure::Object(2));
+    EXPECT_EQ(zureBody(client.get("/card/slot1_1/common/self_test/status")), zure::Object(0));  // only that card runs
+    while (zureBody(client.get(status)) == zure::Object(2) && Clock::now() - started < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(40));
+    EXPECT_EQ(zureBody(client.get(status)), zure::Object(0));
+    RawReply report = client.get("/card/slot2_1/common/self_test/report");
+    EXPECT_EQ(report.status, 200);
+    ASSERT_NE(report.header("Content-Type"), nullptr);
+    EXPECT_EQ(*report.header("Content-Type"), "text/plain");
+
+    const std::string dio = "/card/slot2_1/mfunc_1_2/dio/channels/DIO2/stream_id";
+    EXPECT_EQ(zureBody(client.get(dio)), zure::Object(-2147352318LL));  // 0x80020102
+    EXPECT_EQ(client.putValue(dio, zure::Object(-2147417000LL)).status, 200);
+    EXPECT_EQ(zureBody(client.get(dio)), zure::Object(-2147417000LL));
+    sim->seedValue(0, "slot2_1", "common/model", zure::Object("KMR-7720B"));
+    sim->setValue(0, "slot2_1", "common/version", zure::Object("0.0"));
+
+    RawReply reset = client.putValue("/card/slot2_1/common/reset", zure::Object(1));
+    EXPECT_EQ(reset.status, 200);
+    ASSERT_NE(reset.header("X-Cache-Invalidate"), nullptr);
+    EXPECT_EQ(*reset.header("X-Cache-Invalidate"), "../*");
+    EXPECT_EQ(zureBody(client.get(dio)), zure::Object(-2147352318LL));
+    EXPECT_EQ(zureBody(client.get("/card/slot2_1/common/version")), zure::Object("1.2.4"));
+    EXPECT_EQ(zureBody(client.get("/card/slot2_1/common/model")), zure::Object("KMR-7720B"));
+}
+
+}  // namespace

@@ -109,7 +109,7 @@ TEST_F(ZureClientE2E, ReadsAndWritesEveryKind)
 
     Object entry;
     client.getUrl(common("error_queue/next_entry"), entry);
-    EXPECT_EQ(entry.at("message"), Object("No error"));
+    EXPECT_EQ(entry.at("error_code"), Object(0));
     // A text answer becomes a string value.
     Object report;
     client.getUrl(common("self_test/report"), report);

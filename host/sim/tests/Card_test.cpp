@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "sim/Card.h"
+#include "sim/CardModel.h"
+
+using halqsim::Card;
+using halqsim::CardAnswer;
+using halqsim::CardModel;
+
+namespace {
+
+const char kCount[] = "common/error_queue/count";
+const char kEntry[] = "common/error_queue/next_entry";
+const char kStatus[] = "common/self_test/status";
+
+zure::Object entry(long long code, std::initializer_list<const char*> args) {
+    zure::Object out;
+    out["error_code"] = zure::Object(code);
+    out["args"].resize(0);
+    std::size_t i = 0;
+    for (const char* arg : args) out["args"][i++] = zure::Object(arg);
+    return out;
+}
+
+zure::Object read(Card& card, const std::string& path) {
+    CardAnswer answer = card.get(path);
+    EXPECT_EQ(answer.status, 200) << path << ": " << answer.text;
+    return answer.value;
+}
+
+TEST(CardErrorQueue, EntriesDrainOldestFirstAndEachReadRemovesOne) {
+    Card card("slot1_1", CardModel::builtin("digitizer"));
+    EXPECT_EQ(read(card, kCount), zure::Object(0));
+    EXPECT_EQ(read(card, kEntry), entry(0, {}));
+
+    card.pushError({0x80044001, {"link down"}});
+    card.pushError({-5, {}});
+    card.pushError({0x80047010, {"7", "Write", "range"}});
+    EXPECT_TRUE(card.get(kCount).noCache);
+    EXPECT_EQ(read(card, kCount), zure::Object(3));
+    zure::Object peeked;
+    ASSERT_TRUE(card.value(kEntry, peeked));  // a test's look leaves the queue alone
+    EXPECT_EQ(peeked, entry(0x80044001, {"link down"}));
+
+    const zure::Object expected[] = {entry(0x80044001, {"link down"}), entry(-5, {}), entry(0x80047010, {"7", "Write", "range"})};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(testing::Message() << "entry " << i);
+        EXPECT_EQ(read(card, kCount), zure::Object(static_cast<long long>(std::size(expected) - i)));
+        EXPECT_EQ(read(card, kEntry), expected[i]);
+    }
+    EXPECT_EQ(read(card, kCount), zure::Object(0));
+    EXPECT_EQ(read(card, kEntry), entry(0, {}));
+    EXPECT_TRUE(card.get(kEntry).noCache);
+
+    EXPECT_THROW(card.setValue(kCount, zure::Object(1)), std::invalid_argument);
+    EXPECT_THROW(card.setValue(kEntry, entry(1, {})), std::invalid_argument);
+}
+
+TEST(CardErrorQueue, StickyQueueNeverEmpties) {
+    Card card("slot2_1", CardModel::builtin("mfunc"));
+    card.setErrorQueueSticky(true);
+    card.pushError({0x80044003, {}});
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "read " << i);
+        EXPECT_EQ(read(card, kEntry), entry(0x80044003, {}));
+        EXPECT_EQ(read(card, kCount), zure::Object(1));
+    }
+    card.setErrorQueueSticky(false);
+    EXPECT_EQ(read(card, kEntry), entry(0x80044003, {}));
+    EXPECT_EQ(read(card, kCount), zure::Object(0));
+}
+
+TEST(CardSelfTest, StatusReadsTwoWhileRunningThenTheStoredResult) {
+    using Clock = std::chrono::steady_clock;
+    const auto duration = std::chrono::milliseconds(60);
+    Card card("slot1_1", CardModel::builtin("digitizer"));
+    card.setSelfTestDuration(duration);
+    EXPECT_EQ(read(card, kStatus), zure::Object(0));
+    EXPECT_TRUE(card.get(kStatus).noCache);
+
+    for (long long outcome : {0LL, 1LL}) {
+        SCOPED_TRACE(testing::Message() << "outcome " << outcome);
+        card.setValue(kStatus, zure::Object(outcome));
+        const auto started = Clock::now();
+        ASSERT_EQ(card.put("common/self_test/init", zure::Object()).status, 200);
+        EXPECT_EQ(read(card, kStatus), zure::Object(2));
+        zure::Object status;
+        while ((status = read(card, kStatus)) == zure::Object(2) && Clock::now() - started < std::chrono::seconds(2))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(Clock::now() - started, duration);
+        EXPECT_EQ(status, zure::Object(outcome));
+        EXPECT_EQ(read(card, "common/self_test/message"), zure::Object("Self test passed"));
+    }
+}
+
+TEST(CardReset, ResetRestoresSeededValuesAndKeepsTheErrorQueue) {
+    Card card("slot1_1", CardModel::builtin("digitizer"));
+    const char* const changed[] = {"common/version", "digitizer_1_3/channels/CH2/range", "digitizer_1_3/channels/CH2/stream_id",
+                                   "digitizer_1_3/sampling/record_size", "common/stream/enable"};
+    zure::Object before[std::size(changed)];
+    for (std::size_t i = 0; i < std::size(changed); ++i) {
+        before[i] = read(card, changed[i]);
+        zure::Object other = before[i].kind() == zure::Object::string ? zure::Object("9.9")
+                             : before[i].kind() == zure::Object::real  ? zure::Object(0.5)
+                             : before[i].kind() == zure::Object::boolean ? zure::Object(!before[i].toBool())
+                                                                         : zure::Object(77);
+        ASSERT_EQ(card.put(changed[i], other).status, 200) << changed[i];
+        ASSERT_FALSE(read(card, changed[i]) == before[i]) << changed[i];
+    }
+    card.setValue("extra/made_by_test", zure::Object(1));
+    card.seedValue("common/serial", zure::Object("SEEDED"));
+    card.pushError({0x80044000, {"kept"}});
+    card.setSelfTestDuration(std::chrono::seconds(10));
+    ASSERT_EQ(card.put("common/self_test/init", zure::Object()).status, 200);
+
+    CardAnswer reset = card.put("common/reset", zure::Object(1));
+    ASSERT_EQ(reset.status, 200);
+    EXPECT_EQ(reset.invalidate, (std::vector<std::string>{"../*"}));  // every cached value of the card is stale
+
+    for (std::size_t i = 0; i < std::size(changed); ++i) {
+        SCOPED_TRACE(changed[i]);
+        EXPECT_EQ(read(card, changed[i]), before[i]);
+    }
+    EXPECT_EQ(card.get("extra/made_by_test").status, 404);
+    EXPECT_EQ(read(card, "common/serial"), zure::Object("SEEDED"));
+    EXPECT_EQ(read(card, kStatus), zure::Object(0));  // the running self-test ended
+    EXPECT_EQ(read(card, kCount), zure::Object(1));
+}
+
+TEST(CardStreamIds, StartFromSlotAndInstanceAndKeepWhatIsWritten) {
+    struct Row {
+        const char* card;
+        const char* model;
+        const char* path;
+        long long id;
+    } rows[] = {
+        {"slot1_2", "digitizer", "digitizer_1_3/channels/CH1/stream_id", 0x10201},
+        {"slot1_2", "digitizer", "digitizer_1_3/channels/CH4/stream_id", 0x10204},
+        {"slot3_1", "digitizer", "digitizer_1_3/measurement/stream_id", 0x30140},
+        {"slot1_2", "mfunc", "mfunc_1_2/dio/channels/DIO1/stream_id", -2147417599},  // 0x80010201, sign-extended
+        {"slot1_2", "mfunc", "mfunc_1_2/dio/channels/DIO4/stream_id", -2147417596},
+        {"slot3_1", "mfunc", "mfunc_1_2/tach/channels/TACH1/stream_id", 0x30121},
+        {"slot3_1", "mfunc", "mfunc_1_2/dac/channels/DAC2/stream_id", 0x30132},
+        {"slot3_1", "mfunc", "mfunc_1_2/measurement/stream_id", 0x30140},
+        {"controller", "digitizer", "digitizer_1_3/channels/CH2/stream_id", 2},  // no slot in the name
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].card << " " << rows[i].path);
+        Card card(rows[i].card, CardModel::builtin(rows[i].model));
+        EXPECT_EQ(read(card, rows[i].path), zure::Object(rows[i].id));
+        ASSERT_EQ(card.put(rows[i].path, zure::Object(-2147417598LL)).status, 200);
+        EXPECT_EQ(read(card, rows[i].path), zure::Object(-2147417598LL));
+        EXPECT_EQ(card.put(rows[i].path, zure::Object(1.0)).status, 400);
+        EXPECT_EQ(read(card, rows[i].path), zure::Object(-2147417598LL));
+    }
+}
+
+TEST(CardStreamIds, BadTokenIsRefusedWhenTheCardIsBuilt) {
+    CardModel model = CardModel::fromJson(R"({"type": "t_1_0", "values": {"x/stream_id": "{stream_id:12z}"}})");
+    EXPECT_THROW(Card("slot1_1", model), std::invalid_argument);
+}
+
+}  // namespace
