@@ -1,0 +1,26 @@
+#pragma once
+
+// Group value access of the session (ImpHalqInherent::ReadGroup* and WriteGroup*) and the
+// interruptible pauses model operations take between steps.
+
+#include <cstdint>
+#include <string>
+
+#include "transport/ClientManager.h"
+#include "transport/ZureObject.h"
+
+class ErrorStore;
+
+// The value every card of `group` holds at `path`. All cards must answer equal values (same kind
+// and payload), else InternalException 0x80044050; transfer failures pass on.
+zure::Object ReadAgreedValue(ClientManager& clients, const ErrorStore& errors, int32_t group,
+                             const std::string& path);
+// The first of `values` when every value equals it; else InternalException 0x80044050. An empty
+// list has nothing to agree on and gives an undefined value.
+const zure::Object& AgreedValue(const ValueList& values, const ErrorStore& errors);
+
+// Boost.Thread's interruptible sleep on the steady clock: a pending interruption of the calling
+// thread ends it early with boost::thread_interrupted. Zero, negative or NaN durations return at
+// once; a real duration is rounded up to whole nanoseconds.
+void SleepForSeconds(double seconds);
+void SleepForMilliseconds(int64_t milliseconds);
