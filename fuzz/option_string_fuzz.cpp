@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsa/DriverOptions.h"
+#include "testsupport/OptionParseStub.h"
 #include "transport/ErrorStore.h"
 #include "transport/FunctionLogger.h"
 #include "transport/HalqException.h"
@@ -15,23 +16,6 @@
 #include "transport/SelfTestLogger.h"
 
 namespace {
-
-class FuzzSession : public OptionParseTarget {
-public:
-    FuzzSession() : functionLogger(&errorStore), selfTestLogger(&errorStore) {}
-
-    OptionParseFields optionParseFields() override
-    {
-        return {options, slotLists, slotValues, errorStore, functionLogger, selfTestLogger};
-    }
-
-    ErrorStore errorStore;
-    FunctionLogger functionLogger;
-    SelfTestLogger selfTestLogger;
-    DriverOptions options;
-    std::vector<std::string> slotLists;
-    SlotValueTable slotValues;
-};
 
 bool hasWhiteSpaceOrUpperCase(const std::string& text)
 {
@@ -46,7 +30,7 @@ bool hasWhiteSpaceOrUpperCase(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    FuzzSession session;
+    halqtest::OptionParseStub session;
     session.options.resourceName = "resource";
     session.options.reset = true;
     try {

@@ -1,4 +1,5 @@
 #include "dsa/DriverOptions.h"
+#include "testsupport/OptionParseStub.h"
 
 #include <gtest/gtest.h>
 
@@ -95,26 +96,14 @@ DriverOptions defaultsAfterJunk()
     return o;
 }
 
-class Session : public OptionParseTarget {
+class Session : public halqtest::OptionParseStub {
 public:
-    Session() : functionLogger(&errorStore), selfTestLogger(&errorStore)
+    Session()
     {
         options = junkOptions();
         slotLists = {"junk"};
         slotValues = {{"junk", "junk"}};
     }
-
-    OptionParseFields optionParseFields() override
-    {
-        return {options, slotLists, slotValues, errorStore, functionLogger, selfTestLogger};
-    }
-
-    ErrorStore errorStore;
-    FunctionLogger functionLogger;
-    SelfTestLogger selfTestLogger;
-    DriverOptions options;
-    std::vector<std::string> slotLists;
-    SlotValueTable slotValues;
 };
 
 // A session whose hook takes names the parse does not know.

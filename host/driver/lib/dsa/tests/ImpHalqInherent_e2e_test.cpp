@@ -10,6 +10,7 @@
 
 #include "common/StreamManager.h"
 #include "dsa/tests/TestSession.h"
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/HalqException.h"
@@ -20,19 +21,7 @@ using halqtest::TestSession;
 
 namespace {
 
-// A loopback port nobody listens on.
-int closedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using halqtest::closedLoopbackPort;
 
 template <class Call>
 Corvane::HalqException failure(Call&& call)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/SimFixture.h"
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorStore.h"
@@ -15,24 +16,12 @@
 
 namespace {
 
+using halqtest::closedLoopbackPort;
+
 constexpr int32_t kInternal = static_cast<int32_t>(0x80044000u);
 constexpr int32_t kModelNotSupported = static_cast<int32_t>(0x80044013u);
 constexpr int32_t kNoModules = static_cast<int32_t>(0x80044051u);
 constexpr int32_t kNoModuleAtSlot = static_cast<int32_t>(0x80044054u);
-
-// A loopback port nobody listens on: bound once to learn a free number, then closed.
-int closedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 zure::Object strings(std::initializer_list<const char*> items)
 {
