@@ -524,8 +524,7 @@ const std::array<CatalogueRow, moduleErrorCatalogueSize> moduleErrorCatalogue = 
     {static_cast<int32_t>(0xFFFF4029U), "Driver error 0xFFFF4029."},
 }};
 
-// The class codes of the switch, digitizer and LXI sync families in their catalogue numbering,
-// then the IVI codes the store's own maps already hold (kept so the catalogue answers alone too).
+// The class codes of the switch, digitizer and LXI sync families in their catalogue numbering.
 const std::array<CatalogueRow, classErrorCatalogueSize> classErrorCatalogue = {{
     {static_cast<int32_t>(0x00010001U), "Some connections remain after disconnecting."},
     {static_cast<int32_t>(0x00010002U), "The channels are implicitly connected."},
@@ -565,6 +564,12 @@ const std::array<CatalogueRow, classErrorCatalogueSize> classErrorCatalogue = {{
     {static_cast<int32_t>(0x80030008U), "The specified alarm has not been defined."},
     {static_cast<int32_t>(0x80030009U), "The event source cannot operate in driven mode while serving as the wired-OR bias."},
     {static_cast<int32_t>(0x8003000AU), "The reserved repeated capability cannot be removed from the collection."},
+    {catalogueDefaultCode, "(undefined error)"},
+}};
+
+// Success, the IVI common, LXI sync and digitizer class codes, the IVI warnings, and the driver's
+// two-text code: the store's first map, in its insertion order.
+const std::array<CatalogueRow, iviMessageCatalogueSize> iviMessageCatalogue = {{
     {static_cast<int32_t>(0x00000000U), "Success"},
     {static_cast<int32_t>(0x80047000U), "Failure - cannot recover."},
     {static_cast<int32_t>(0x800440FFU), "Driver error code %s: %s"},
@@ -602,13 +607,22 @@ const std::array<CatalogueRow, classErrorCatalogueSize> classErrorCatalogue = {{
     {static_cast<int32_t>(0x80047065U), "Unknown name in selector."},
     {static_cast<int32_t>(0x80047066U), "The repeated capability selector is badly-formed."},
     {static_cast<int32_t>(0x80047067U), "Unknown physical repeated capability selector."},
+    {static_cast<int32_t>(0x80043001U), "The alarm time is invalid."},
+    {static_cast<int32_t>(0x80043002U), "The event source already exists."},
+    {static_cast<int32_t>(0x80043003U), "Out of event resources."},
+    {static_cast<int32_t>(0x80043004U), "The specified event source does not exist."},
+    {static_cast<int32_t>(0x80043005U), "The event source has not been specified."},
+    {static_cast<int32_t>(0x80043006U), "The specified event source is not valid."},
+    {static_cast<int32_t>(0x80043007U), "The alarm is already a member of the collection."},
+    {static_cast<int32_t>(0x80043008U), "The specified alarm has not been defined."},
+    {static_cast<int32_t>(0x80043009U), "The event source cannot operate in driven mode while serving as the wired-OR bias."},
+    {static_cast<int32_t>(0x80043010U), "The reserved repeated capability cannot be removed from the collection."},
     {static_cast<int32_t>(0x80041001U), "Trigger source is not set to software trigger"},
     {static_cast<int32_t>(0x00047065U), "ID Query is not supported by this instrument."},
     {static_cast<int32_t>(0x00047066U), "Reset is not supported by this instrument."},
     {static_cast<int32_t>(0x00047067U), "Self test is not supported by this instrument."},
     {static_cast<int32_t>(0x00047068U), "Error query is not supported by this instrument."},
     {static_cast<int32_t>(0x00047069U), "Firmware revision query is not supported by this instrument."},
-    {catalogueDefaultCode, "(undefined error)"},
 }};
 
 const std::array<CatalogueRow, 5> digitizerClassMessages = {{
@@ -618,6 +632,16 @@ const std::array<CatalogueRow, 5> digitizerClassMessages = {{
     {static_cast<int32_t>(0x80041001U), "Trigger source is not set to software trigger"},
     {static_cast<int32_t>(0x80042004U), "The multi-record acquisition fetch functions must be used if the number of records to acquire is greater than 1."},
 }};
+
+namespace {
+
+// The LXI sync codes of the store's map have their own rows in the class catalogue's numbering.
+bool isLxiSyncCode(int32_t code)
+{
+    return (static_cast<uint32_t>(code) & 0xFFFFF000U) == 0x80043000U;
+}
+
+} // namespace
 
 std::string_view lookupCatalogueText(int32_t code)
 {
@@ -629,6 +653,11 @@ std::string_view lookupCatalogueText(int32_t code)
     for (std::size_t i = 0; i + 1 < classErrorCatalogue.size(); ++i) {
         if (classErrorCatalogue[i].code == code)
             return classErrorCatalogue[i].text;
+    }
+    // The IVI codes the store's maps hold answer here too, so the catalogue stands alone.
+    for (const CatalogueRow& row : iviMessageCatalogue) {
+        if (row.code == code && !isLxiSyncCode(code))
+            return row.text;
     }
     return classErrorCatalogue.back().text;
 }

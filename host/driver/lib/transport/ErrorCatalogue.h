@@ -15,14 +15,19 @@ struct CatalogueRow {
 };
 
 inline constexpr std::size_t moduleErrorCatalogueSize = 519;
-// 81 searched rows followed by the default row.
-inline constexpr std::size_t classErrorCatalogueSize = 82;
+// 38 searched rows followed by the default row.
+inline constexpr std::size_t classErrorCatalogueSize = 39;
+inline constexpr std::size_t iviMessageCatalogueSize = 53;
 inline constexpr int32_t catalogueDefaultCode = -1;
 
 // Searched first; no code occurs twice.
 extern const std::array<CatalogueRow, moduleErrorCatalogueSize> moduleErrorCatalogue;
 // The last row {-1, "(undefined error)"} is the answer for every code no other row holds.
 extern const std::array<CatalogueRow, classErrorCatalogueSize> classErrorCatalogue;
+
+// The texts of success, the IVI common and class codes and the IVI warnings: the error store's
+// first map. Outside the LXI sync codes, lookupCatalogueText answers them as well.
+extern const std::array<CatalogueRow, iviMessageCatalogueSize> iviMessageCatalogue;
 
 // The digitizer class texts that the session root adds to the error store with
 // ErrorStore::addMessage at the start of every Initialize, in this order.

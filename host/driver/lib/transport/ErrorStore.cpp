@@ -9,68 +9,7 @@
 
 namespace {
 
-struct MessageRow {
-    int32_t code;
-    const char* messageTemplate;
-};
-
-// Success, the IVI common, LXI sync and digitizer class codes, the IVI warnings, and the driver's
-// two-text code.
-constexpr std::array<MessageRow, 53> iviMessageRows = {{
-    {static_cast<int32_t>(0x00000000U), "Success"},
-    {static_cast<int32_t>(0x80047000U), "Failure - cannot recover."},
-    {static_cast<int32_t>(0x800440FFU), "Driver error code %s: %s"},
-    {static_cast<int32_t>(0x80047001U), "Instrument error detected. Use ErrorQuery() to determine the error(s)."},
-    {static_cast<int32_t>(0x80047002U), "Cannot open file."},
-    {static_cast<int32_t>(0x80047003U), "Error reading file."},
-    {static_cast<int32_t>(0x80047004U), "Error writing file."},
-    {static_cast<int32_t>(0x8004700BU), "The pathname is invalid."},
-    {static_cast<int32_t>(0x80047010U), "Invalid value (%s) for method %s, parameter %s."},
-    {static_cast<int32_t>(0x80047011U), "Does not support this class-compliant feature: method %s."},
-    {static_cast<int32_t>(0x80047012U), "Does not support this class-compliant feature: property %s"},
-    {static_cast<int32_t>(0x80047013U), "Does not support this class-compliant feature: (enumeration) value %s passed as the value for parameter %s in method %s."},
-    {static_cast<int32_t>(0x8004701DU), "A connection to the instrument has not been established."},
-    {static_cast<int32_t>(0x80047020U), "Unknown channel name."},
-    {static_cast<int32_t>(0x80047023U), "Too many files are open."},
-    {static_cast<int32_t>(0x80047044U), "A channel name is required."},
-    {static_cast<int32_t>(0x80047049U), "The option string is missing an option name."},
-    {static_cast<int32_t>(0x8004704AU), "The option string is missing an option value."},
-    {static_cast<int32_t>(0x8004704BU), "The %s name in the option string is unknown."},
-    {static_cast<int32_t>(0x8004704CU), "The %s value in the option string is unknown."},
-    {static_cast<int32_t>(0x80047056U), "Could not allocate necessary memory."},
-    {static_cast<int32_t>(0x80047057U), "Operation in progress."},
-    {static_cast<int32_t>(0x80047058U), "Null pointer passed for method %s, parameter %s."},
-    {static_cast<int32_t>(0x80047059U), "Unexpected response from instrument."},
-    {static_cast<int32_t>(0x8004705BU), "File not found."},
-    {static_cast<int32_t>(0x8004705CU), "Invalid file format."},
-    {static_cast<int32_t>(0x8004705DU), "The instrument status is not available."},
-    {static_cast<int32_t>(0x8004705EU), "Instrument ID query failed."},
-    {static_cast<int32_t>(0x8004705FU), "Instrument reset failed."},
-    {static_cast<int32_t>(0x80047060U), "Unknown resource."},
-    {static_cast<int32_t>(0x80047061U), "The driver is already initialized."},
-    {static_cast<int32_t>(0x80047062U), "The simulation state cannot be changed."},
-    {static_cast<int32_t>(0x80047063U), "The number of levels in the selector is not valid for the %s repeated capability."},
-    {static_cast<int32_t>(0x80047064U), "The range %s is not valid for the repeated capability %s."},
-    {static_cast<int32_t>(0x80047065U), "Unknown name in selector."},
-    {static_cast<int32_t>(0x80047066U), "The repeated capability selector is badly-formed."},
-    {static_cast<int32_t>(0x80047067U), "Unknown physical repeated capability selector."},
-    {static_cast<int32_t>(0x80043001U), "The alarm time is invalid."},
-    {static_cast<int32_t>(0x80043002U), "The event source already exists."},
-    {static_cast<int32_t>(0x80043003U), "Out of event resources."},
-    {static_cast<int32_t>(0x80043004U), "The specified event source does not exist."},
-    {static_cast<int32_t>(0x80043005U), "The event source has not been specified."},
-    {static_cast<int32_t>(0x80043006U), "The specified event source is not valid."},
-    {static_cast<int32_t>(0x80043007U), "The alarm is already a member of the collection."},
-    {static_cast<int32_t>(0x80043008U), "The specified alarm has not been defined."},
-    {static_cast<int32_t>(0x80043009U), "The event source cannot operate in driven mode while serving as the wired-OR bias."},
-    {static_cast<int32_t>(0x80043010U), "The reserved repeated capability cannot be removed from the collection."},
-    {static_cast<int32_t>(0x80041001U), "Trigger source is not set to software trigger"},
-    {static_cast<int32_t>(0x00047065U), "ID Query is not supported by this instrument."},
-    {static_cast<int32_t>(0x00047066U), "Reset is not supported by this instrument."},
-    {static_cast<int32_t>(0x00047067U), "Self test is not supported by this instrument."},
-    {static_cast<int32_t>(0x00047068U), "Error query is not supported by this instrument."},
-    {static_cast<int32_t>(0x00047069U), "Firmware revision query is not supported by this instrument."},
-}};
+using MessageRow = CatalogueRow;
 
 constexpr std::array<MessageRow, 94> driverMessageRows = {{
     {E_HALQDSA_VIRTUAL_INSTRUMENT_NOT_CONSISTENT, "Virtual instrument not consistent across slots."},
@@ -175,7 +114,7 @@ template <std::size_t N>
 void insertRows(std::map<int32_t, std::string>& map, const std::array<MessageRow, N>& rows)
 {
     for (const MessageRow& row : rows)
-        map.emplace(row.code, row.messageTemplate);
+        map.emplace(row.code, row.text);
 }
 
 void pushBounded(std::deque<ErrorEntry>& queue, ErrorEntry&& entry)
@@ -189,7 +128,7 @@ void pushBounded(std::deque<ErrorEntry>& queue, ErrorEntry&& entry)
 ErrorStore::ErrorStore(FunctionLogger* logger) : owner(logger)
 {
     clear();
-    insertRows(iviMessages, iviMessageRows);
+    insertRows(iviMessages, iviMessageCatalogue);
     insertRows(driverMessages, driverMessageRows);
 }
 

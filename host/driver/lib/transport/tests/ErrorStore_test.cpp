@@ -130,6 +130,13 @@ TEST(ErrorCatalogue, RowsAreUniqueAndWellFormed)
         EXPECT_EQ(codes.count(row.code), 0U);
         EXPECT_EQ(lookupCatalogueText(row.code), row.text);
     }
+    // The store's IVI rows answer from the catalogue too, except the LXI sync codes, whose class
+    // rows carry other numbers.
+    for (const CatalogueRow& row : iviMessageCatalogue) {
+        SCOPED_TRACE(testing::Message() << "ivi row " << std::hex << row.code);
+        const bool lxiSync = (static_cast<uint32_t>(row.code) & 0xFFFFF000U) == 0x80043000U;
+        EXPECT_EQ(lookupCatalogueText(row.code), lxiSync ? std::string_view("(undefined error)") : std::string_view(row.text));
+    }
     EXPECT_EQ(classErrorCatalogue.back().code, -1);
     EXPECT_STREQ(classErrorCatalogue.back().text, "(undefined error)");
     EXPECT_EQ(lookupCatalogueText(code(0x80042004)), "(undefined error)");
