@@ -1,0 +1,542 @@
+#include "platform/OleAuto.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// Storage of a BSTR: [byte length: uint32][UTF-16 units][NUL]. The text pointer is 4 bytes into a
+// malloc block, so it stays 2-byte aligned as char16_t needs.
+constexpr size_t kPrefix = sizeof(uint32_t);
+
+unsigned char* blockOf(BSTR text)
+{
+    return reinterpret_cast<unsigned char*>(text) - kPrefix;
+}
+
+uint32_t storedByteLength(BSTR text)
+{
+    uint32_t bytes;
+    std::memcpy(&bytes, blockOf(text), sizeof bytes);
+    return bytes;
+}
+
+ULONG elementSize(VARTYPE vt)
+{
+    switch (vt) {
+    case VT_I4:
+        return sizeof(LONG);
+    case VT_R8:
+        return sizeof(double);
+    case VT_BSTR:
+        return sizeof(BSTR);
+    case VT_VARIANT:
+        return sizeof(VARIANT);
+    default:
+        return 0;
+    }
+}
+
+unsigned char* elementAt(SAFEARRAY* array, size_t offset)
+{
+    return static_cast<unsigned char*>(array->pvData) + offset * array->cbElements;
+}
+
+// Frees what elements [first, first + count) own; the bytes stay.
+void releaseElements(SAFEARRAY* array, size_t first, size_t count)
+{
+    if (array->vt == VT_BSTR) {
+        BSTR* texts = reinterpret_cast<BSTR*>(array->pvData);
+        for (size_t i = first; i < first + count; ++i) {
+            SysFreeString(texts[i]);
+            texts[i] = nullptr;
+        }
+    } else if (array->vt == VT_VARIANT) {
+        VARIANT* values = reinterpret_cast<VARIANT*>(array->pvData);
+        for (size_t i = first; i < first + count; ++i)
+            VariantClear(&values[i]);
+    }
+}
+
+// Offset of the element at *index, or false when it lies outside the bounds.
+bool offsetOf(const SAFEARRAY* array, const LONG* index, size_t& offset)
+{
+    const int64_t relative = int64_t{*index} - array->rgsabound[0].lLbound;
+    if (relative < 0 || relative >= int64_t{array->rgsabound[0].cElements})
+        return false;
+    offset = static_cast<size_t>(relative);
+    return true;
+}
+
+bool isSurrogate(uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+} // namespace
+
+void VariantInit(VARIANT* variant)
+{
+    if (variant == nullptr)
+        return;
+    variant->vt = VT_EMPTY;
+    variant->dblVal = 0;
+}
+
+HRESULT VariantClear(VARIANT* variant)
+{
+    if (variant == nullptr)
+        return E_INVALIDARG;
+    switch (variant->vt) {
+    case VT_BSTR:
+        SysFreeString(variant->bstrVal);
+        break;
+    case VT_EMPTY:
+    case VT_I4:
+    case VT_R8:
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    VariantInit(variant);
+    return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT* destination, const VARIANT* source)
+{
+    if (destination == nullptr || source == nullptr)
+        return E_INVALIDARG;
+    if (destination == source)
+        return S_OK;
+    const HRESULT cleared = VariantClear(destination);
+    if (FAILED(cleared))
+        return cleared;
+    switch (source->vt) {
+    case VT_BSTR: {
+        BSTR copy = nullptr;
+        if (source->bstrVal != nullptr) {
+            copy = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
+            if (copy == nullptr)
+                return E_OUTOFMEMORY;
+        }
+        destination->bstrVal = copy;
+        destination->vt = VT_BSTR;
+        return S_OK;
+    }
+    case VT_EMPTY:
+    case VT_I4:
+    case VT_R8:
+        *destination = *source;
+        return S_OK;
+    default:
+        return E_INVALIDARG;
+    }
+}
+
+BSTR SysAllocString(const OLECHAR* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    size_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    if (length > std::numeric_limits<UINT>::max())
+        return nullptr;
+    return SysAllocStringLen(text, static_cast<UINT>(length));
+}
+
+BSTR SysAllocStringLen(const OLECHAR* text, UINT length)
+{
+    // The stored byte length is 32 bits.
+    if (length > std::numeric_limits<uint32_t>::max() / sizeof(OLECHAR))
+        return nullptr;
+    const uint32_t bytes = static_cast<uint32_t>(length * sizeof(OLECHAR));
+    auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + size_t{bytes} + sizeof(OLECHAR)));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    BSTR result = reinterpret_cast<BSTR>(block + kPrefix);
+    if (text != nullptr)
+        std::memcpy(result, text, bytes);
+    else
+        std::memset(result, 0, bytes);
+    result[length] = 0;
+    return result;
+}
+
+UINT SysStringLen(BSTR text)
+{
+    return text == nullptr ? 0 : storedByteLength(text) / sizeof(OLECHAR);
+}
+
+UINT SysStringByteLen(BSTR text)
+{
+    return text == nullptr ? 0 : storedByteLength(text);
+}
+
+void SysFreeString(BSTR text)
+{
+    if (text != nullptr)
+        std::free(blockOf(text));
+}
+
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dimensions, const SAFEARRAYBOUND* bounds)
+{
+    if (dimensions != 1 || bounds == nullptr)
+        return nullptr;
+    const ULONG size = elementSize(vt);
+    if (size == 0)
+        return nullptr;
+    auto* array = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
+    if (array == nullptr)
+        return nullptr;
+    const size_t count = bounds->cElements;
+    if (count != 0) {
+        // calloc zeroes: 0.0, 0, null BSTRs and VT_EMPTY variants alike.
+        array->pvData = std::calloc(count, size);
+        if (array->pvData == nullptr) {
+            std::free(array);
+            return nullptr;
+        }
+    }
+    array->cDims = 1;
+    array->cbElements = size;
+    array->vt = vt;
+    array->fFeatures = FADF_HAVEVARTYPE;
+    if (vt == VT_BSTR)
+        array->fFeatures |= FADF_BSTR;
+    else if (vt == VT_VARIANT)
+        array->fFeatures |= FADF_VARIANT;
+    array->rgsabound[0] = *bounds;
+    return array;
+}
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements)
+{
+    const SAFEARRAYBOUND bound{elements, lowerBound};
+    return SafeArrayCreate(vt, 1, &bound);
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* array)
+{
+    if (array == nullptr)
+        return S_OK;
+    if (array->cLocks != 0)
+        return DISP_E_ARRAYISLOCKED;
+    releaseElements(array, 0, array->rgsabound[0].cElements);
+    std::free(array->pvData);
+    std::free(array);
+    return S_OK;
+}
+
+HRESULT SafeArrayLock(SAFEARRAY* array)
+{
+    if (array == nullptr)
+        return E_INVALIDARG;
+    if (array->cLocks == std::numeric_limits<ULONG>::max())
+        return E_FAIL;
+    ++array->cLocks;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnlock(SAFEARRAY* array)
+{
+    if (array == nullptr)
+        return E_INVALIDARG;
+    if (array->cLocks == 0)
+        return E_FAIL;
+    --array->cLocks;
+    return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data)
+{
+    if (array == nullptr || data == nullptr)
+        return E_INVALIDARG;
+    const HRESULT locked = SafeArrayLock(array);
+    if (FAILED(locked))
+        return locked;
+    *data = array->pvData;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnaccessData(SAFEARRAY* array)
+{
+    return SafeArrayUnlock(array);
+}
+
+UINT SafeArrayGetDim(SAFEARRAY* array)
+{
+    return array == nullptr ? 0 : array->cDims;
+}
+
+UINT SafeArrayGetElemsize(SAFEARRAY* array)
+{
+    return array == nullptr ? 0 : array->cbElements;
+}
+
+HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt)
+{
+    if (array == nullptr || vt == nullptr)
+        return E_INVALIDARG;
+    *vt = array->vt;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound)
+{
+    if (array == nullptr || bound == nullptr)
+        return E_INVALIDARG;
+    if (dimension != 1)
+        return DISP_E_BADINDEX;
+    *bound = array->rgsabound[0].lLbound;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound)
+{
+    if (array == nullptr || bound == nullptr)
+        return E_INVALIDARG;
+    if (dimension != 1)
+        return DISP_E_BADINDEX;
+    // Wraps as on the platform when the bounds leave the LONG range.
+    const int64_t upper = int64_t{array->rgsabound[0].lLbound} + int64_t{array->rgsabound[0].cElements} - 1;
+    *bound = static_cast<LONG>(static_cast<uint32_t>(upper));
+    return S_OK;
+}
+
+HRESULT SafeArrayRedim(SAFEARRAY* array, const SAFEARRAYBOUND* bound)
+{
+    if (array == nullptr || bound == nullptr)
+        return E_INVALIDARG;
+    if (array->cLocks != 0)
+        return DISP_E_ARRAYISLOCKED;
+    if (array->fFeatures & FADF_FIXEDSIZE)
+        return E_INVALIDARG;
+    const size_t oldCount = array->rgsabound[0].cElements;
+    const size_t newCount = bound->cElements;
+    if (newCount == 0) {
+        releaseElements(array, 0, oldCount);
+        std::free(array->pvData);
+        array->pvData = nullptr;
+    } else if (newCount != oldCount) {
+        // realloc keeps the old block when it fails, so the array stays as it was; elements being
+        // removed are freed only once the new block is in hand.
+        if (newCount < oldCount) {
+            void* kept = std::malloc(newCount * array->cbElements);
+            if (kept == nullptr)
+                return E_OUTOFMEMORY;
+            std::memcpy(kept, array->pvData, newCount * array->cbElements);
+            releaseElements(array, newCount, oldCount - newCount);
+            std::free(array->pvData);
+            array->pvData = kept;
+        } else {
+            void* grown = std::realloc(array->pvData, newCount * array->cbElements);
+            if (grown == nullptr)
+                return E_OUTOFMEMORY;
+            array->pvData = grown;
+            std::memset(elementAt(array, oldCount), 0, (newCount - oldCount) * array->cbElements);
+        }
+    }
+    array->rgsabound[0] = *bound;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* index, void* value)
+{
+    if (array == nullptr || index == nullptr || value == nullptr)
+        return E_INVALIDARG;
+    size_t offset = 0;
+    if (!offsetOf(array, index, offset))
+        return DISP_E_BADINDEX;
+    unsigned char* element = elementAt(array, offset);
+    if (array->vt == VT_BSTR) {
+        BSTR source = *reinterpret_cast<BSTR*>(element);
+        BSTR copy = nullptr;
+        if (source != nullptr) {
+            copy = SysAllocStringLen(source, SysStringLen(source));
+            if (copy == nullptr)
+                return E_OUTOFMEMORY;
+        }
+        *static_cast<BSTR*>(value) = copy;
+        return S_OK;
+    }
+    if (array->vt == VT_VARIANT) {
+        VARIANT* target = static_cast<VARIANT*>(value);
+        VariantInit(target);
+        return VariantCopy(target, reinterpret_cast<const VARIANT*>(element));
+    }
+    std::memcpy(value, element, array->cbElements);
+    return S_OK;
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* index, const void* value)
+{
+    if (array == nullptr || index == nullptr)
+        return E_INVALIDARG;
+    size_t offset = 0;
+    if (!offsetOf(array, index, offset))
+        return DISP_E_BADINDEX;
+    unsigned char* element = elementAt(array, offset);
+    if (array->vt == VT_BSTR) {
+        // The BSTR itself is passed; null stores the empty text.
+        BSTR source = static_cast<BSTR>(const_cast<void*>(value));
+        BSTR copy = nullptr;
+        if (source != nullptr) {
+            copy = SysAllocStringLen(source, SysStringLen(source));
+            if (copy == nullptr)
+                return E_OUTOFMEMORY;
+        }
+        BSTR* slot = reinterpret_cast<BSTR*>(element);
+        SysFreeString(*slot);
+        *slot = copy;
+        return S_OK;
+    }
+    if (value == nullptr)
+        return E_INVALIDARG;
+    if (array->vt == VT_VARIANT)
+        return VariantCopy(reinterpret_cast<VARIANT*>(element), static_cast<const VARIANT*>(value));
+    std::memcpy(element, value, array->cbElements);
+    return S_OK;
+}
+
+namespace platform {
+
+std::u16string Utf16FromUtf8(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        // Sequence length and the allowed range of the second byte (which excludes overlong
+        // forms, encoded surrogates and values past U+10FFFF).
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        uint32_t value = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            value = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            value = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        size_t taken = 1;
+        bool good = true;
+        while (taken < length) {
+            if (i + taken >= size) {
+                good = false;
+                break;
+            }
+            const unsigned char next = bytes[i + taken];
+            const unsigned char lo = taken == 1 ? low : 0x80;
+            const unsigned char hi = taken == 1 ? high : 0xBF;
+            if (next < lo || next > hi) {
+                good = false;
+                break;
+            }
+            value = (value << 6) | (next & 0x3F);
+            ++taken;
+        }
+        i += taken;
+        if (!good) {
+            // The bytes read so far form one maximal bad subsequence; the byte that broke it
+            // starts over.
+            out.push_back(kReplacement);
+            continue;
+        }
+        if (value >= 0x10000) {
+            value -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(value));
+        }
+    }
+    return out;
+}
+
+std::string Utf8FromUtf16(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        uint32_t value = text[i];
+        if (isSurrogate(value)) {
+            if (value <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                value = 0x10000 + ((value - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                value = kReplacement;
+            }
+        }
+        if (value < 0x80) {
+            out.push_back(static_cast<char>(value));
+        } else if (value < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        } else if (value < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (value >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        }
+    }
+    return out;
+}
+
+BSTR BstrFromUtf8(std::string_view text)
+{
+    try {
+        const std::u16string units = Utf16FromUtf8(text);
+        if (units.size() > std::numeric_limits<UINT>::max())
+            return nullptr;
+        return SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const std::length_error&) {
+        return nullptr;
+    }
+}
+
+std::string Utf8FromBstr(BSTR text)
+{
+    if (text == nullptr)
+        return {};
+    return Utf8FromUtf16(std::u16string_view(text, SysStringLen(text)));
+}
+
+} // namespace platform
