@@ -15,6 +15,8 @@ const char kErrorEntry[] = "common/error_queue/next_entry";
 const char kSelfTestInit[] = "common/self_test/init";
 const char kSelfTestStatus[] = "common/self_test/status";
 const char kReset[] = "common/reset";
+const char kStreamPort[] = "common/stream/port";
+const char kDevicePath[] = "common/stream/pxifile";
 const long long kSelfTestRunning = 2;
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -190,6 +192,15 @@ CardAnswer Card::answerValue(const PathSpec& spec) const {
 
 CardAnswer Card::get(const std::string& path) {
     boost::lock_guard<boost::mutex> lock(lock_);
+    if (streamPort_ && (path == kStreamPort || path == kDevicePath)) {
+        CardAnswer answer;
+        answer.noCache = true;
+        answer.body = CardAnswer::Body::Zure;
+        if (path == kStreamPort) answer.value = zure::Object(static_cast<long long>(*streamPort_));
+        else if (devicePath_) answer.value = zure::Object(*devicePath_);
+        else return refusal(404, "no such path");
+        return answer;
+    }
     std::string rest;
     std::vector<std::string> targets = fanoutTargets(path, rest);
     if (isDirectory(path)) {
@@ -215,7 +226,19 @@ CardAnswer Card::get(const std::string& path) {
 }
 
 CardAnswer Card::put(const std::string& path, const zure::Object& value) {
-    boost::lock_guard<boost::mutex> lock(lock_);
+    std::vector<std::string> written;
+    CardAnswer answer;
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        answer = putLocked(path, value, written);
+    }
+    if (observer_)
+        for (const auto& target : written) observer_(target, value);
+    return answer;
+}
+
+CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, std::vector<std::string>& written) {
+    if (streamPort_ && (path == kStreamPort || path == kDevicePath)) return refusal(405, "the data port settings are read, not written");
     if (isDirectory(path)) {
         zure::Object listing;
         return listDirectory(path, listing) ? refusal(405, "directories are read, not written") : refusal(404, "no such directory");
@@ -246,11 +269,20 @@ CardAnswer Card::put(const std::string& path, const zure::Object& value) {
     }
     answer.invalidate = paths_.at(targets.front()).invalidate;
     addFanoutInvalidations(path, answer.invalidate);
+    written = std::move(targets);
     return answer;
 }
 
 bool Card::value(const std::string& path, zure::Object& out) const {
     boost::lock_guard<boost::mutex> lock(lock_);
+    if (streamPort_ && path == kStreamPort) {
+        out = zure::Object(static_cast<long long>(*streamPort_));
+        return true;
+    }
+    if (streamPort_ && path == kDevicePath) {
+        if (devicePath_) out = zure::Object(*devicePath_);
+        return devicePath_.has_value();
+    }
     auto it = paths_.find(path);
     if (it == paths_.end() || it->second.role == PathRole::Command) return false;
     if (it->second.role == PathRole::Value && liveValue(path, out)) return true;
@@ -291,5 +323,17 @@ void Card::setSelfTestDuration(std::chrono::milliseconds duration) {
     boost::lock_guard<boost::mutex> lock(lock_);
     selfTestDuration_ = duration;
 }
+
+void Card::setStreamPort(std::uint16_t port) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    streamPort_ = port;
+}
+
+void Card::setDevicePath(std::optional<std::string> path) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    devicePath_ = std::move(path);
+}
+
+void Card::setCommandObserver(CommandObserver observer) { observer_ = std::move(observer); }
 
 }  // namespace halqsim

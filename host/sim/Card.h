@@ -12,11 +12,17 @@
 //   common/self_test/init          (command) starts the self-test
 //   common/self_test/status        2 while the self-test runs, else the stored value
 //   common/reset                   (command) restores every path to its seeded value
+// and, once a data port is attached (setStreamPort), two paths that are not listed:
+//   common/stream/port             the data port's TCP port (integer)
+//   common/stream/pxifile          the PCIe device path (string); 404 unless setDevicePath gave one
 // The stored seed of a path is its model value, or what seedValue set.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +77,18 @@ public:
     // How long "common/self_test/status" reads 2 after an init (50 ms unless set).
     void setSelfTestDuration(std::chrono::milliseconds duration);
 
+    // The data port's TCP port, answered at "common/stream/port".
+    void setStreamPort(std::uint16_t port);
+    // The device path answered at "common/stream/pxifile"; nullopt: 404.
+    void setDevicePath(std::optional<std::string> path);
+    // Called after every successful PUT with each written path and the value, outside the card's
+    // lock (so the observer may read the card). Set before the card serves requests.
+    using CommandObserver = std::function<void(const std::string& path, const zure::Object& value)>;
+    void setCommandObserver(CommandObserver observer);
+
 private:
+    // put under the lock; written gets the paths a successful write changed.
+    CardAnswer putLocked(const std::string& path, const zure::Object& value, std::vector<std::string>& written);
     // The reacting paths: true when path is one of them and out got its current value.
     bool liveValue(const std::string& path, zure::Object& out) const;
     void checkSettable(const std::string& path) const;
@@ -91,6 +108,9 @@ private:
     bool stickyErrors_ = false;
     std::chrono::milliseconds selfTestDuration_{50};
     std::chrono::steady_clock::time_point selfTestEnds_{};
+    std::optional<std::uint16_t> streamPort_;
+    std::optional<std::string> devicePath_;
+    CommandObserver observer_;
 };
 
 }  // namespace halqsim

@@ -97,6 +97,8 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/dac/channels/{DAC1,DAC2}/frequency": 1000.0,
     "mfunc_1_2/tach/channels/{TACH1,TACH2}/threshold": 2.5,
     "mfunc_1_2/tach/channels/{TACH1,TACH2}/pulses_per_revolution": 1,
+    "mfunc_1_2/tach/channels/{TACH1,TACH2}/enabled": true,
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/reporting_enabled": true,
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/direction": "input",
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state": false,
     "mfunc_1_2/sync/ptp/domain": 0,
@@ -106,7 +108,9 @@ const char kMultiFunctionModel[] = R"json({
     "common/reset",
     "common/self_test/init",
     "mfunc_1_2/dac/start",
-    "mfunc_1_2/dac/stop"
+    "mfunc_1_2/dac/stop",
+    "mfunc_1_2/measurement/initiate",
+    "mfunc_1_2/measurement/abort"
   ],
   "reports": {
     "common/self_test/report": "{\"result\": 0, \"message\": \"Self test passed\"}"

@@ -99,6 +99,8 @@ struct Simulator::Host {
     std::vector<Fault> faults;           // guarded by faultsLock_
     int inProgress = 0;                  // guarded by logLock_
     std::map<std::string, int> inProgressByCard;
+    // After the cards: the ports hold references to them. Indexed like cards; null for the controller.
+    std::vector<std::unique_ptr<DataPort>> dataPorts;
 };
 
 SimulatorConfig SimulatorConfig::standard() { return make(1, {"digitizer", "mfunc"}); }
@@ -156,6 +158,8 @@ Simulator::Simulator(SimulatorConfig config) {
                 if (existing->name() == cardSpec.name) throw std::invalid_argument("card '" + cardSpec.name + "' named twice");
             host->cards.push_back(std::make_unique<Card>(cardSpec.name, CardModel::builtin(cardSpec.model)));
         }
+        for (std::size_t c = 0; c < host->cards.size(); ++c)
+            host->dataPorts.push_back(spec.controller && c == 0 ? nullptr : std::make_unique<DataPort>(*host->cards[c], spec.address));
         host->port = spec.port;
         if (spec.lnp) {
             LnpPeerOptions options = *spec.lnp;
@@ -179,6 +183,8 @@ void Simulator::start() {
 void Simulator::stop() {
     for (auto& host : hosts_) {
         host->server->stop();
+        for (auto& port : host->dataPorts)
+            if (port) port->stop();
         if (host->lnp) host->lnp->stop();
         host->lnpRunning = false;
     }
@@ -188,6 +194,8 @@ void Simulator::stopHost(int index) {
     Host& h = host(index);
     h.held = true;
     h.server->stop();
+    for (auto& port : h.dataPorts)
+        if (port) port->stop();
     if (h.lnp) h.lnp->stop();
     h.lnpRunning = false;
 }
@@ -199,6 +207,8 @@ void Simulator::startHost(int index) {
         h.server->start(h.spec.address, h.port);
         h.port = h.server->port();
     }
+    for (auto& port : h.dataPorts)
+        if (port) port->start();
     if (h.lnp && !h.lnpRunning) {
         int32_t result = h.lnp->start();
         if (result != 0)
@@ -281,6 +291,47 @@ void Simulator::setDdsEnabled(int hostIndex, std::optional<bool> enabled) {
     host(hostIndex).ddsEnabled = enabled ? int(*enabled) : -1;
 }
 
+DataPort& Simulator::dataPort(int hostIndex, const std::string& name) const {
+    Host& h = host(hostIndex);
+    for (std::size_t c = 0; c < h.cards.size(); ++c)
+        if (h.cards[c]->name() == name) {
+            if (!h.dataPorts[c]) throw std::out_of_range("the entry '" + name + "' has no data port");
+            return *h.dataPorts[c];
+        }
+    throw std::out_of_range("no card '" + name + "' on simulated host " + std::to_string(hostIndex));
+}
+
+void Simulator::setRecordShape(int hostIndex, const std::string& name, const RecordShape& shape) {
+    if (!name.empty()) {
+        dataPort(hostIndex, name).setShape(shape);
+        return;
+    }
+    for (auto& port : host(hostIndex).dataPorts)
+        if (port) port->setShape(shape);
+}
+
+void Simulator::setDevicePath(int hostIndex, const std::string& name, std::optional<std::string> path) {
+    dataPort(hostIndex, name);  // only cards with a data port answer the path
+    card(hostIndex, name).setDevicePath(std::move(path));
+}
+
+DataPortFaultKind dataPortFaultKindFromName(const std::string& name) {
+    static const std::pair<const char*, DataPortFaultKind> kNames[] = {
+        {"split-banner", DataPortFaultKind::SplitBanner},
+        {"wrong-banner", DataPortFaultKind::WrongBanner},
+        {"no-banner", DataPortFaultKind::NoBanner},
+        {"close-mid-packet", DataPortFaultKind::CloseMidPacket},
+        {"corrupt-size", DataPortFaultKind::CorruptSize},
+        {"unknown-stream-id", DataPortFaultKind::UnknownStreamId},
+        {"drop-packets", DataPortFaultKind::DropPackets},
+        {"fifo-overflow", DataPortFaultKind::FifoOverflow},
+        {"trigger-dropped", DataPortFaultKind::TriggerDropped},
+    };
+    for (const auto& [text, kind] : kNames)
+        if (name == text) return kind;
+    throw std::invalid_argument("unknown data port fault kind '" + name + "'");
+}
+
 void Simulator::addFault(int index, Fault fault) {
     Host& h = host(index);
     boost::lock_guard<boost::mutex> lock(faultsLock_);
@@ -288,8 +339,13 @@ void Simulator::addFault(int index, Fault fault) {
 }
 
 void Simulator::clearFaults() {
-    boost::lock_guard<boost::mutex> lock(faultsLock_);
-    for (auto& h : hosts_) h->faults.clear();
+    {
+        boost::lock_guard<boost::mutex> lock(faultsLock_);
+        for (auto& h : hosts_) h->faults.clear();
+    }
+    for (auto& h : hosts_)
+        for (auto& port : h->dataPorts)
+            if (port) port->clearFaults();
 }
 
 bool Simulator::takeFault(int index, const LoggedRequest& request, bool isListing, Fault& out) {
@@ -356,6 +412,26 @@ void Simulator::loadFaults(const std::string& jsonText) {
                          zureFromJson(json_object_get(entry, "value")));
             } catch (const std::exception& e) {
                 throw std::invalid_argument("values[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
+    if (const json_t* portFaults = entries("dataPortFaults")) {
+        json_array_foreach(portFaults, i, entry) {
+            try {
+                if (!json_is_object(entry)) throw std::invalid_argument("not an object");
+                DataPortFault fault;
+                fault.kind = dataPortFaultKindFromName(jsonString(entry, "kind"));
+                fault.count = static_cast<int>(jsonInteger(entry, "count", 1));
+                long long value = jsonInteger(entry, "value", 0);
+                if (value < 0 || value > 0xFFFFFFFFLL) throw std::invalid_argument("'value' must fit 32 bits");
+                fault.value = static_cast<std::uint32_t>(value);
+                fault.banner = jsonString(entry, "banner");
+                long long delay = jsonInteger(entry, "delayMs", 50);
+                if (delay < 0) throw std::invalid_argument("negative delay");
+                fault.delay = std::chrono::milliseconds(delay);
+                addDataPortFault(static_cast<int>(jsonInteger(entry, "host", 0)), jsonString(entry, "card"), std::move(fault));
+            } catch (const std::exception& e) {
+                throw std::invalid_argument("dataPortFaults[" + std::to_string(i) + "]: " + e.what());
             }
         }
     }

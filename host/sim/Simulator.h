@@ -9,6 +9,8 @@
 //   PUT /card/<name>/<path>      one zure value of the path's kind; 200 on success
 //   GET /dds/enabled             the host's boolean, or 404 when the host has none
 // plus faults that tests set per host, card and path, and a log of every request.
+// Every card (not the chassis controller entry) also has a data port (sim/DataPort.h) on the
+// host's address, running while the host runs, answered at "common/stream/port".
 // A write that a card refuses (status 400 and above, not a fault's status) also queues an
 // instrument error kWriteRefusedError on that card, with one argument "PUT <path>: <reason>".
 
@@ -22,6 +24,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "sim/Card.h"
+#include "sim/DataPort.h"
 #include "sim/CardModel.h"
 #include "sim/HttpServer.h"
 #include "sim/LnpPeer.h"
@@ -159,6 +162,7 @@ public:
     void setDdsEnabled(int host, std::optional<bool> enabled);
 
     void addFault(int host, Fault fault);
+    // Also clears the data port faults.
     void clearFaults();
     // Applies a faults document (the executable's --faults file):
     // { "faults": [ { "host": 0, "card": "slot1_1", "path": "common/serial", "listing": false,
@@ -167,9 +171,26 @@ public:
     //                           "trailing-bytes" | "untyped" | "wrong-kind" | "replace-value",
     //                 "value": <json value> } ],
     //   "values": [ { "host": 0, "card": "slot2_1", "path": "common/version", "value": "9.9" } ],
-    //   "stoppedHosts": [ 1 ] }
+    //   "stoppedHosts": [ 1 ],
+    //   "dataPortFaults": [ { "host": 0, "card": "slot1_1", "kind": "split-banner" | "wrong-banner" |
+    //                         "no-banner" | "close-mid-packet" | "corrupt-size" | "unknown-stream-id" |
+    //                         "drop-packets" | "fifo-overflow" | "trigger-dropped",
+    //                         "count": 1, "value": 0, "banner": "...", "delayMs": 50 } ] }
     // Throws std::invalid_argument naming the bad entry.
     void loadFaults(const std::string& jsonText);
+
+    // The card's data port (records, shape, output packets, faults, connections); throws
+    // std::out_of_range for an unknown card or the controller entry, which has none.
+    DataPort& dataPort(int host, const std::string& card) const;
+    // Shorthands for the data port's operations.
+    std::uint16_t dataPortNumber(int host, const std::string& card) const { return dataPort(host, card).port(); }
+    // Queues n records on the card's open data connection; false when none is open.
+    bool sendRecords(int host, const std::string& card, std::size_t n) { return dataPort(host, card).sendRecords(n); }
+    void addDataPortFault(int host, const std::string& card, DataPortFault fault) { dataPort(host, card).addFault(std::move(fault)); }
+    // card "" = every card of the host.
+    void setRecordShape(int host, const std::string& card, const RecordShape& shape);
+    // The path answered at "common/stream/pxifile" (404 while unset).
+    void setDevicePath(int host, const std::string& card, std::optional<std::string> path);
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
@@ -192,6 +213,9 @@ private:
     std::vector<LoggedRequest> log_;
     std::uint64_t nextIndex_ = 0;    // not reset by clearRequests, so indices stay unique
 };
+
+// The data port fault kind named in a faults document ("split-banner", ...); throws std::invalid_argument.
+DataPortFaultKind dataPortFaultKindFromName(const std::string& name);
 
 // The action named in a faults document ("close-mid-reply", ...); throws std::invalid_argument.
 FaultAction faultActionFromName(const std::string& name);

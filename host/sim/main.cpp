@@ -1,7 +1,8 @@
 // halqdsa-sim: plays module hosts on loopback addresses until SIGINT or SIGTERM.
 // Once every host listens it prints one JSON line to stdout naming the addresses, ports and cards:
 //   {"hosts": [{"address": "127.0.0.1", "port": 40123, "url": "127.0.0.1:40123", "running": true,
-//               "cards": [{"name": "slot1_1", "type": "digitizer_1_3"}, ...]}, ...]}
+//               "cards": [{"name": "slot1_1", "type": "digitizer_1_3", "dataPort": 40125}, ...]}, ...]}
+// Each card's data port streams records while a measurement runs (see sim/DataPort.h).
 // A host listed in the faults file's "stoppedHosts" is not started: "running" false, port 0 when
 // no port was given.
 
@@ -32,7 +33,7 @@ const char kUsage[] =
     "                 (numbered from 1, module code 7710); 0 picks a free port (default: not served)\n"
     "  --controller   every host also lists a chassis controller slot0_1/ with its platform/ node\n"
     "  --dds-enabled B  what every host answers at /dds/enabled (default: 404)\n"
-    "  --faults FILE  JSON document of faults, per-card values and stopped hosts\n";
+    "  --faults FILE  JSON document of faults, per-card values, stopped hosts and data port faults\n";
 
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> items;
@@ -50,12 +51,16 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-std::string describe(const halqsim::Simulator& sim) {
+std::string describe(const halqsim::Simulator& sim, bool controller) {
     json_t* hosts = json_array();
     for (int h = 0; h < sim.hostCount(); ++h) {
         json_t* cards = json_array();
-        for (const auto& name : sim.cardNames(h))
-            json_array_append_new(cards, json_pack("{s:s, s:s}", "name", name.c_str(), "type", sim.cardType(h, name).c_str()));
+        for (const auto& name : sim.cardNames(h)) {
+            json_t* card = json_pack("{s:s, s:s}", "name", name.c_str(), "type", sim.cardType(h, name).c_str());
+            if (name != halqsim::kControllerEntry || !controller)
+                json_object_set_new(card, "dataPort", json_integer(sim.dataPortNumber(h, name)));
+            json_array_append_new(cards, card);
+        }
         std::string url = sim.hostAddress(h);
         std::string address = url.substr(0, url.rfind(':'));
         json_t* host = json_pack("{s:s, s:i, s:s, s:b, s:o}", "address", address.c_str(), "port",
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
         halqsim::Simulator sim(std::move(config));
         if (!faultsFile.empty()) sim.loadFaults(readFile(faultsFile));
         sim.start();
-        std::cout << describe(sim) << std::endl;
+        std::cout << describe(sim, controller) << std::endl;
         int received = 0;
         sigwait(&signals, &received);
         sim.stop();

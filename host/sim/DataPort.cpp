@@ -1,0 +1,697 @@
+#include "sim/DataPort.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include <boost/thread/lock_guard.hpp>
+
+#include "sim/Card.h"
+#include "sim/HttpServer.h"
+
+namespace halqsim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Data packet prefix (7 words) and trailer leave this many samples in one packet.
+constexpr std::uint32_t kMaxRecordSize = vrt::kMaxPacketWords - 8;
+// Records are generated only while less than this much is waiting for the socket, as a card
+// stops taking samples out of its FIFO when the host does not read.
+constexpr std::size_t kOutputHighWater = 1 << 20;
+constexpr std::size_t kReadChunk = 16 * 1024;
+// While a measurement runs the port looks at "common/stream/enable" at least this often, since a
+// test may change it without a request.
+constexpr int kEnablePollMs = 50;
+// Records wait this long after the banner, so that the banner reaches the host in a receive of
+// its own (the host checks it with one receive).
+constexpr auto kBannerGuard = std::chrono::milliseconds(10);
+// Records built per turn of the port's loop before the socket is served again.
+constexpr int kRecordsPerTurn = 16;
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+unsigned channelByte(std::uint32_t id) {
+    unsigned c = id & 0xFF;
+    return c == 0 ? 1 : c;
+}
+
+std::uint32_t readBigEndian(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// Chassis and slot bits (23-8) of a "slot<S>_<I>" card name; 0 for other names.
+std::uint32_t cardBits(const std::string& card) {
+    if (card.compare(0, 4, "slot") != 0) return 0;
+    char* end = nullptr;
+    unsigned long s = std::strtoul(card.c_str() + 4, &end, 10);
+    if (*end != '_') return 0;
+    unsigned long i = std::strtoul(end + 1, &end, 10);
+    if (*end != '\0') return 0;
+    return static_cast<std::uint32_t>(((s & 0xFF) << 16) | ((i & 0xFF) << 8));
+}
+
+std::int64_t systemNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+double AnalogSignal::value(std::uint64_t n) const {
+    return amplitude * std::sin(2.0 * kPi * frequency * static_cast<double>(n) / sampleRate);
+}
+
+AnalogSignal analogSignal(std::uint32_t streamId, double sampleRate) {
+    unsigned c = channelByte(streamId);
+    return {0.5 * c, 1000.0 * c, sampleRate};
+}
+
+std::int32_t dioSample(std::uint32_t streamId, std::uint64_t n) { return static_cast<std::int32_t>((n / channelByte(streamId)) & 1); }
+
+std::vector<std::pair<std::int32_t, std::int32_t>> tachPairs(std::uint32_t streamId, std::uint64_t record, double recordSeconds) {
+    unsigned k = std::max(1u, (streamId & 0xFF) % 16);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    pairs.reserve(k);
+    for (unsigned j = 0; j < k; ++j)
+        pairs.emplace_back(static_cast<std::int32_t>(record * k + j + 1),
+                           static_cast<std::int32_t>(std::llround(j * recordSeconds * 1e9 / k)));
+    return pairs;
+}
+
+vrt::Timestamp RecordTiming::recordTime(std::uint64_t record) const {
+    std::int64_t ns = timeBaseNs + std::llround(static_cast<double>(record) * recordSize * 1e9 / sampleRate);
+    vrt::Timestamp t;
+    t.seconds = static_cast<std::uint32_t>(ns / 1000000000);
+    t.picoseconds = static_cast<std::uint64_t>(ns % 1000000000) * 1000;
+    return t;
+}
+
+struct DataPort::Stream {
+    enum class Kind { Analog, Dio, Tach };
+    Kind kind = Kind::Analog;
+    std::uint32_t id = 0;
+    double range = 10.0;
+};
+
+struct DataPort::Connection {
+    enum class State { Banner, Streaming, Silent };
+    int fd = -1;
+    State state = State::Streaming;
+    std::string bannerRest;
+    std::chrono::steady_clock::time_point bannerAt{};
+    std::chrono::steady_clock::time_point readyAt{};  // no records before
+    std::vector<std::uint8_t> out;
+    std::size_t outAt = 0;
+    std::uint64_t queuedBytes = 0;   // over the connection's life
+    std::uint64_t sentBytes = 0;
+    std::deque<std::uint64_t> recordEnds;  // queuedBytes at the end of each whole record queued
+    bool closeAfterFlush = false;
+    std::vector<std::uint8_t> in;
+};
+
+DataPort::DataPort(Card& card, std::string address) : card_(card), address_(std::move(address)), type_(card.type()) {
+    card_.setCommandObserver([this](const std::string& path, const zure::Object& value) { onCommand(path, value); });
+}
+
+DataPort::~DataPort() { stop(); }
+
+void DataPort::start(std::uint16_t port) {
+    if (running_) return;
+    HttpServer::checkLoopback(address_);
+    if (port == 0) port = port_;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int one = 1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    ::inet_pton(AF_INET, address_.c_str(), &sa.sin_addr);
+    socklen_t len = sizeof sa;
+    if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        int error = errno;
+        closeFd(listener_);
+        closeFd(wakeRead_);
+        closeFd(wakeWrite_);
+        throw std::system_error(error, std::generic_category(),
+                                "the data port cannot listen on " + address_ + ":" + std::to_string(port));
+    }
+    port_ = ntohs(sa.sin_port);
+    card_.setStreamPort(port_);
+    running_ = true;
+    thread_ = boost::thread([this] { run(); });
+}
+
+void DataPort::stop() {
+    if (!running_.exchange(false)) return;
+    wake();
+    thread_.join();
+    closeConnection();
+    closeFd(listener_);
+    closeFd(wakeRead_);
+    closeFd(wakeWrite_);
+}
+
+void DataPort::wake() {
+    char byte = 1;
+    if (wakeWrite_ >= 0) {
+        [[maybe_unused]] ssize_t ignored = ::write(wakeWrite_, &byte, 1);
+    }
+}
+
+void DataPort::initiate() {
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        nextRecord_ = 0;
+        queuedRecords_ = 0;
+        timeBaseNs_ = systemNowNs();
+        haveTimeBase_ = true;
+        nextPaced_ = std::chrono::steady_clock::now();
+        measuring_ = true;
+    }
+    wake();
+}
+
+void DataPort::abort() {
+    measuring_ = false;
+    wake();
+}
+
+bool DataPort::sendRecords(std::size_t n) {
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        if (!connected_) return false;
+        if (!haveTimeBase_) {
+            timeBaseNs_ = systemNowNs();
+            haveTimeBase_ = true;
+        }
+        queuedRecords_ += n;
+    }
+    wake();
+    return true;
+}
+
+bool DataPort::waitRecordsSent(std::uint64_t count, std::chrono::milliseconds timeout) const {
+    boost::unique_lock<boost::mutex> lock(lock_);
+    return changed_.wait_for(lock, boost::chrono::milliseconds(timeout.count()), [&] { return recordsSent_ >= count; });
+}
+
+bool DataPort::waitConnections(int count, std::chrono::milliseconds timeout) const {
+    boost::unique_lock<boost::mutex> lock(lock_);
+    return changed_.wait_for(lock, boost::chrono::milliseconds(timeout.count()), [&] { return connections_ >= count; });
+}
+
+bool DataPort::waitOutputPackets(std::size_t count, std::chrono::milliseconds timeout) const {
+    boost::unique_lock<boost::mutex> lock(lock_);
+    return changed_.wait_for(lock, boost::chrono::milliseconds(timeout.count()), [&] { return received_.size() >= count; });
+}
+
+std::vector<OutputPacket> DataPort::outputPackets() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return received_;
+}
+
+void DataPort::clearOutputPackets() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    received_.clear();
+}
+
+void DataPort::addFault(DataPortFault fault) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    faults_.push_back(std::move(fault));
+}
+
+void DataPort::clearFaults() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    faults_.clear();
+}
+
+RecordShape DataPort::shape() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return shape_;
+}
+
+void DataPort::setShape(const RecordShape& shape) {
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        shape_ = shape;
+    }
+    wake();
+}
+
+RecordTiming DataPort::timing() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    RecordTiming timing;
+    streams(timing);
+    return timing;
+}
+
+void DataPort::onCommand(const std::string& path, const zure::Object& value) {
+    if (path == type_ + "/measurement/initiate") {
+        if (value.kind() == zure::Object::boolean && !value.toBool()) abort();
+        else initiate();
+    } else if (path == type_ + "/measurement/abort") {
+        abort();
+    } else if (path == "common/stream/enable") {
+        wake();
+    }
+}
+
+bool DataPort::takeFault(DataPortFaultKind kind, DataPortFault* out) {
+    for (auto& fault : faults_) {
+        if (fault.kind != kind || fault.count == 0) continue;
+        if (fault.count > 0) --fault.count;
+        if (out) *out = fault;
+        return true;
+    }
+    return false;
+}
+
+bool DataPort::streamsEnabled() const {
+    zure::Object enabled;
+    return card_.value("common/stream/enable", enabled) && enabled.kind() == zure::Object::boolean && enabled.toBool();
+}
+
+std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
+    zure::Object v;
+    const std::string base = type_ + "/";
+    if (card_.value(base + "sampling/sample_rate", v)) {
+        if (v.kind() == zure::Object::real && v.toDouble() > 0) timing.sampleRate = v.toDouble();
+        else if (v.kind() == zure::Object::integer && v.toInt64() > 0) timing.sampleRate = static_cast<double>(v.toInt64());
+    }
+    if (card_.value(base + "sampling/record_size", v) && v.kind() == zure::Object::integer && v.toInt64() > 0)
+        timing.recordSize = static_cast<std::uint32_t>(std::min<std::int64_t>(v.toInt64(), kMaxRecordSize));
+    timing.timeBaseNs = timeBaseNs_;
+
+    std::vector<Stream> out;
+    auto flag = [&](const std::string& path, bool fallback) {
+        zure::Object f;
+        if (!card_.value(path, f) || f.kind() != zure::Object::boolean) return fallback;
+        return f.toBool();
+    };
+    auto collect = [&](const std::string& dir, Stream::Kind kind, const char* enabledKey, bool enabledFallback) {
+        CardAnswer listing = card_.get(dir);
+        if (listing.status != 200 || listing.value.kind() != zure::Object::array) return;
+        for (const auto& entry : listing.value.elements()) {
+            if (entry.kind() != zure::Object::string) continue;
+            const std::string& name = entry.stringRef();
+            if (name.empty() || name.back() != '/' || name == "ALL/") continue;
+            const std::string channel = dir + name;
+            if (!flag(channel + enabledKey, enabledFallback)) continue;
+            zure::Object id;
+            if (!card_.value(channel + "stream_id", id) || id.kind() != zure::Object::integer) continue;
+            Stream s;
+            s.kind = kind;
+            s.id = static_cast<std::uint32_t>(id.toInt64());
+            zure::Object range;
+            if (card_.value(channel + "range", range) && range.kind() == zure::Object::real) s.range = range.toDouble();
+            out.push_back(s);
+        }
+    };
+    collect(base + "channels/", Stream::Kind::Analog, "enabled", true);
+    collect(base + "dio/channels/", Stream::Kind::Dio, "reporting_enabled", false);
+    collect(base + "tach/channels/", Stream::Kind::Tach, "enabled", false);
+    return out;
+}
+
+void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts) {
+    RecordTiming timing;
+    std::vector<Stream> list = streams(timing);
+    const vrt::Timestamp time = timing.recordTime(record);
+    const double recordSeconds = timing.recordSeconds();
+    const std::uint64_t firstSample = record * timing.recordSize;
+
+    auto prefix = [&](std::uint32_t id, unsigned type) {
+        unsigned& next = counts_[{id, type}];
+        vrt::Prefix p;
+        p.type = type;
+        p.streamId = id;
+        p.count = next;
+        p.time = time;
+        next = (next + 1) & 0xF;
+        return p;
+    };
+
+    if (shape_.triggerContext) {
+        zure::Object id;
+        if (card_.value(type_ + "/measurement/stream_id", id) && id.kind() == zure::Object::integer) {
+            std::uint32_t measurement = static_cast<std::uint32_t>(id.toInt64());
+            vrt::MultifunctionInfo info;
+            info.triggerTime = std::make_pair(time.seconds, static_cast<std::uint32_t>(time.picoseconds / 1000));
+            info.triggerSource = measurement & 0x00FFFF00;  // channel byte 0: the external trigger
+            info.rpm.emplace();
+            info.dio.emplace();
+            for (const Stream& s : list) {
+                if (s.kind == Stream::Kind::Tach)
+                    info.rpm->emplace_back(s.id, static_cast<float>(tachPairs(s.id, record, recordSeconds).size() * 60.0 / recordSeconds));
+                if (s.kind == Stream::Kind::Dio) info.dio->emplace_back(s.id, static_cast<std::uint32_t>(dioSample(s.id, firstSample)));
+            }
+            info.repeatCount = shape_.repeatCount;
+            vrt::Prefix p = prefix(measurement, vrt::kExtensionContext);
+            p.informationClass = vrt::kInformationClassTrigger;
+            starts.push_back(words.size());
+            vrt::appendMultifunctionInfo(words, p, info);
+        }
+    }
+
+    DataPortFault fault;
+    if (takeFault(DataPortFaultKind::UnknownStreamId, &fault)) {
+        Stream s;
+        s.id = fault.value != 0 ? fault.value : (cardBits(card_.name()) | 0x7F);
+        list.push_back(s);
+    }
+    struct Flagged {
+        std::uint32_t target;
+        std::uint32_t bits;
+    };
+    std::vector<Flagged> flagged;
+    std::uint32_t firstData = 0;
+    for (const Stream& s : list)
+        if (s.kind != Stream::Kind::Tach) {
+            firstData = s.id;
+            break;
+        }
+    if (takeFault(DataPortFaultKind::FifoOverflow, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kFifoOverflow});
+    if (takeFault(DataPortFaultKind::TriggerDropped, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kTriggerDropped});
+
+    zure::Object temperatureValue;
+    double temperature = 40.0;
+    if (card_.value("common/temperature", temperatureValue) && temperatureValue.kind() == zure::Object::real)
+        temperature = temperatureValue.toDouble();
+
+    for (const Stream& s : list) {
+        if (s.kind == Stream::Kind::Tach) {
+            starts.push_back(words.size());
+            vrt::appendTach(words, prefix(s.id, vrt::kExtensionData), tachPairs(s.id, record, recordSeconds));
+            continue;
+        }
+        for (const Flagged& f : flagged) {
+            if (f.target != s.id) continue;
+            vrt::IfContext alarm;
+            alarm.stateEvent = vrt::kValidDataEnable | vrt::kValidData | f.bits;
+            starts.push_back(words.size());
+            vrt::appendIfContext(words, prefix(s.id, vrt::kIfContext), alarm);
+        }
+        unsigned contexts = 0;
+        if (shape_.ifContext) {
+            vrt::IfContext c;
+            c.bandwidth = timing.sampleRate / 2.56;
+            c.referenceLevel = std::clamp(s.range, 0.0, 1023.0);
+            c.overRangeCount = 0;
+            c.sampleRate = timing.sampleRate;
+            c.temperature = std::clamp(temperature, 0.0, 2047.0);
+            c.stateEvent = vrt::kValidDataEnable | vrt::kValidData;
+            starts.push_back(words.size());
+            vrt::appendIfContext(words, prefix(s.id, vrt::kIfContext), c);
+            ++contexts;
+        }
+        if (shape_.measurementInfo) {
+            vrt::MeasurementInfo m;
+            m.measurementWord = 1;  // filter 1, prescaler 0, span 0
+            m.weighting = 0;
+            m.units = vrt::EngineeringUnits{shape_.rawCounts ? 0u : 1u, {}};
+            m.triggerTime = timing.recordTime(0);
+            m.referenceJunction = 25.0f;
+            starts.push_back(words.size());
+            vrt::appendMeasurementInfo(words, prefix(s.id, vrt::kExtensionContext), m);
+            ++contexts;
+        }
+        if (shape_.decimationInfo) {
+            starts.push_back(words.size());
+            vrt::appendDecimationInfo(words, prefix(s.id, vrt::kExtensionContext), {1u, 0.0});
+            ++contexts;
+        }
+        if (shape_.emptyContexts) {
+            for (std::uint16_t packetClass : {vrt::kClassEmpty6, vrt::kClassEmpty9}) {
+                starts.push_back(words.size());
+                vrt::appendEmptyContext(words, prefix(s.id, vrt::kExtensionContext), packetClass);
+                ++contexts;
+            }
+        }
+        const bool floats = s.kind == Stream::Kind::Analog && shape_.floatSamples;
+        vrt::Prefix p = prefix(s.id, vrt::kIfData);
+        p.packetClass = floats ? vrt::kClassFloat32 : vrt::kClassInt32;
+        starts.push_back(words.size());
+        vrt::PacketWriter w(words, p);
+        std::uint32_t* samples = w.grow(timing.recordSize);
+        if (s.kind == Stream::Kind::Dio) {
+            for (std::uint32_t i = 0; i < timing.recordSize; ++i)
+                samples[i] = static_cast<std::uint32_t>(dioSample(s.id, firstSample + i));
+        } else {
+            AnalogSignal signal = analogSignal(s.id, timing.sampleRate);
+            for (std::uint32_t i = 0; i < timing.recordSize; ++i) {
+                double v = signal.value(firstSample + i);
+                samples[i] = floats ? vrt::floatWord(static_cast<float>(v)) : static_cast<std::uint32_t>(vrt::fixedSample(v));
+            }
+        }
+        w.finish(vrt::trailerWord(contexts));
+    }
+}
+
+void DataPort::queueRecord(std::uint64_t record) {
+    Connection& c = *connection_;
+    std::vector<std::uint32_t> words;
+    std::vector<std::size_t> starts;
+    buildRecord(record, words, starts);
+    DataPortFault fault;
+    bool whole = true;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        std::size_t begin = starts[i], end = i + 1 < starts.size() ? starts[i + 1] : words.size();
+        if (takeFault(DataPortFaultKind::DropPackets)) continue;
+        if (takeFault(DataPortFaultKind::CorruptSize, &fault)) words[begin] = (words[begin] & 0xFFFF0000u) | (fault.value & 0xFFFF);
+        if (takeFault(DataPortFaultKind::CloseMidPacket)) {
+            vrt::appendBigEndian(c.out, words.data() + begin, (end - begin) / 2);
+            c.closeAfterFlush = true;
+            whole = false;
+            break;
+        }
+        vrt::appendBigEndian(c.out, words.data() + begin, end - begin);
+    }
+    c.queuedBytes = c.sentBytes + (c.out.size() - c.outAt);
+    if (whole) c.recordEnds.push_back(c.queuedBytes);
+}
+
+void DataPort::accept() {
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    // What the old connection's peer wrote before it left is kept.
+    if (connection_) readInput(*connection_);
+    closeConnection();
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        counts_.clear();
+        DataPortFault fault;
+        const std::string banner = kStreamBanner;
+        if (takeFault(DataPortFaultKind::NoBanner)) {
+            c->state = Connection::State::Silent;
+        } else if (takeFault(DataPortFaultKind::WrongBanner, &fault)) {
+            const std::string text = fault.banner.empty() ? "2200 strean\n" : fault.banner;
+            c->out.assign(text.begin(), text.end());
+        } else if (takeFault(DataPortFaultKind::SplitBanner, &fault)) {
+            std::size_t first = std::min<std::size_t>(fault.value == 0 ? 5 : fault.value, banner.size());
+            c->out.assign(banner.begin(), banner.begin() + static_cast<std::ptrdiff_t>(first));
+            c->bannerRest = banner.substr(first);
+            c->bannerAt = now + fault.delay;
+            c->state = Connection::State::Banner;
+        } else {
+            c->out.assign(banner.begin(), banner.end());
+        }
+        c->readyAt = now + kBannerGuard;
+        c->queuedBytes = c->out.size();
+        connection_ = std::move(c);
+        connected_ = true;
+        ++connections_;
+    }
+    changed_.notify_all();
+}
+
+void DataPort::closeConnection() {
+    std::unique_ptr<Connection> closing;
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        closing = std::move(connection_);
+        connected_ = false;
+        queuedRecords_ = 0;
+    }
+    if (!closing) return;
+    // Marked closed before the peer can see the close.
+    ::shutdown(closing->fd, SHUT_RDWR);
+    ::close(closing->fd);
+    changed_.notify_all();
+}
+
+bool DataPort::readInput(Connection& c) {
+    std::uint8_t chunk[kReadChunk];
+    bool open = true;
+    for (;;) {
+        ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) {
+            c.in.insert(c.in.end(), chunk, chunk + got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        open = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        break;
+    }
+    std::size_t at = 0;
+    std::vector<OutputPacket> packets;
+    while (c.in.size() - at >= 4) {
+        std::uint32_t header = readBigEndian(c.in.data() + at);
+        std::size_t size = header & 0xFFFF;
+        if (size < 2) {
+            packets.push_back({{header}, true});
+            open = false;
+            break;
+        }
+        if (c.in.size() - at < size * 4) break;
+        OutputPacket packet;
+        packet.words.resize(size);
+        for (std::size_t i = 0; i < size; ++i) packet.words[i] = readBigEndian(c.in.data() + at + 4 * i);
+        packets.push_back(std::move(packet));
+        at += size * 4;
+    }
+    c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!packets.empty()) {
+        {
+            boost::lock_guard<boost::mutex> lock(lock_);
+            for (auto& p : packets) received_.push_back(std::move(p));
+        }
+        changed_.notify_all();
+    }
+    return open;
+}
+
+void DataPort::run() {
+    while (running_) {
+        const auto now = std::chrono::steady_clock::now();
+        int timeout = -1;
+        auto soonest = [&](std::chrono::steady_clock::time_point at) {
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(at - now).count();
+            int t = static_cast<int>(std::clamp<long long>(ms, 0, 1000));
+            timeout = timeout < 0 ? t : std::min(timeout, t);
+        };
+
+        if (Connection* c = connection_.get()) {
+            if (c->state == Connection::State::Banner && now >= c->bannerAt) {
+                c->out.insert(c->out.end(), c->bannerRest.begin(), c->bannerRest.end());
+                c->queuedBytes += c->bannerRest.size();
+                c->readyAt = now + kBannerGuard;
+                c->state = Connection::State::Streaming;
+            }
+            if (c->state == Connection::State::Banner) soonest(c->bannerAt);
+            if (c->state == Connection::State::Streaming && now < c->readyAt) soonest(c->readyAt);
+            if (c->state == Connection::State::Streaming && now >= c->readyAt) {
+                boost::lock_guard<boost::mutex> lock(lock_);
+                int made = 0;
+                for (; made < kRecordsPerTurn && !c->closeAfterFlush && c->out.size() - c->outAt < kOutputHighWater; ++made) {
+                    if (queuedRecords_ > 0) {
+                        --queuedRecords_;
+                        queueRecord(nextRecord_++);
+                        continue;
+                    }
+                    if (!measuring_) break;
+                    if (!streamsEnabled()) {
+                        soonest(now + std::chrono::milliseconds(kEnablePollMs));
+                        break;
+                    }
+                    if (now < nextPaced_) {
+                        soonest(nextPaced_);
+                        break;
+                    }
+                    RecordTiming timing;
+                    streams(timing);
+                    auto interval = shape_.interval.count() > 0
+                                        ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(shape_.interval)
+                                        : std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(timing.recordSeconds()));
+                    // A host that stopped reading for long does not get a burst of stale records.
+                    if (now - nextPaced_ > std::chrono::seconds(1)) nextPaced_ = now;
+                    nextPaced_ += interval;
+                    queueRecord(nextRecord_++);
+                }
+                // More records are due: serve the socket once and come back at once.
+                if (made == kRecordsPerTurn) timeout = 0;
+            }
+        }
+
+        pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}, {-1, 0, 0}};
+        Connection* c = connection_.get();
+        if (c) {
+            fds[2].fd = c->fd;
+            fds[2].events = static_cast<short>(POLLIN | (c->outAt < c->out.size() ? POLLOUT : 0));
+        }
+        int n = ::poll(fds, c ? 3 : 2, timeout);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) {
+            char drain[64];
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+        if (!running_) break;
+        if (fds[1].revents & POLLIN) {
+            accept();  // a new connection replaces c; its own events come with the next poll
+            continue;
+        }
+        if (!c) continue;
+
+        if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) && !readInput(*c)) {
+            closeConnection();
+            continue;
+        }
+        if ((fds[2].revents & POLLOUT) && c->outAt < c->out.size()) {
+            ssize_t sent = ::send(c->fd, c->out.data() + c->outAt, c->out.size() - c->outAt, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                closeConnection();
+                continue;
+            }
+            if (sent > 0) {
+                c->outAt += static_cast<std::size_t>(sent);
+                c->sentBytes += static_cast<std::uint64_t>(sent);
+                bool counted = false;
+                while (!c->recordEnds.empty() && c->recordEnds.front() <= c->sentBytes) {
+                    c->recordEnds.pop_front();
+                    ++recordsSent_;
+                    counted = true;
+                }
+                if (counted) {
+                    { boost::lock_guard<boost::mutex> lock(lock_); }
+                    changed_.notify_all();
+                }
+            }
+            if (c->outAt == c->out.size()) {
+                c->out.clear();
+                c->outAt = 0;
+                if (c->closeAfterFlush) closeConnection();
+            } else if (c->outAt >= kOutputHighWater) {
+                // A steady stream never empties the buffer; drop what went out.
+                c->out.erase(c->out.begin(), c->out.begin() + static_cast<std::ptrdiff_t>(c->outAt));
+                c->outAt = 0;
+            }
+        }
+    }
+}
+
+}  // namespace halqsim

@@ -1,0 +1,224 @@
+#pragma once
+
+// A simulated card's data port: a TCP listener on the card host's loopback address (ephemeral
+// port, published at "common/stream/port"). On accept the card sends the banner kStreamBanner;
+// from 10 ms later on (so that the banner comes in a receive of its own) it sends VITA-49 packets as 32-bit big-endian words and reads the output packets the
+// driver writes on the same connection. A newer connection replaces an older one.
+//
+// Records. Record r of a measurement holds, in this order:
+//   - with RecordShape::triggerContext, a trigger context (extension context class 12,
+//     information class 8) on the card's measurement stream ("<type>/measurement/stream_id");
+//   - for every enabled analog channel ("<type>/channels/<N>/" with "enabled" true) and every
+//     reporting DIO channel ("<type>/dio/channels/<N>/" with "reporting_enabled" true), in listing
+//     order: its context packets (IF context class 2; extension contexts class 3, 11, 6 and 9 as
+//     the shape says), then one IF data packet (class 1, or 13 with floatSamples; DIO always 1)
+//     of recordSize samples whose trailer counts those contexts;
+//   - for every enabled tach channel ("<type>/tach/channels/<N>/" with "enabled" true): one
+//     extension data packet of class 10, without contexts.
+// Stream ids are the channels' current "stream_id" values (the driver writes them). Every packet
+// carries the timestamp of the record's first sample: timeBase + r x recordSize / sampleRate,
+// sampleRate from "<type>/sampling/sample_rate" (51200 when absent), recordSize from
+// "<type>/sampling/record_size" (1024 when absent). Packet counts run per stream and packet type
+// and start at 0 on each connection.
+//
+// Records go out while a measurement runs (from a write of true to
+// "<type>/measurement/initiate" until "<type>/measurement/abort" or a write of false) and
+// "common/stream/enable" is true, one every RecordShape::interval; sendRecords sends records
+// at once, whatever the measurement and the enable flag say.
+//
+// Signals: see analogSignal, dioSample and tachPairs.
+//
+// Lock order: the data port's lock, then the card's lock. The card calls the port's command
+// observer outside its own lock.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include "sim/VrtBuilder.h"
+#include "transport/ZureObject.h"
+
+namespace halqsim {
+
+class Card;
+
+// "2200 stream" and a line feed: 12 bytes.
+inline constexpr char kStreamBanner[] = "2200 stream\n";
+
+enum class DataPortFaultKind {
+    SplitBanner,      // the banner goes out in two sends: `value` bytes (5 when 0), then after `delay` the rest
+    WrongBanner,      // `banner` (default "2200 strean\n") goes out instead of the banner
+    NoBanner,         // nothing is sent on the connection; it stays open
+    CloseMidPacket,   // the next packet is cut after half its words and the connection is closed
+    CorruptSize,      // the next packets' header size field reads `value` (low 16 bits)
+    UnknownStreamId,  // the next records gain a context and a data packet on stream id `value`
+                      // (0: the card's own chassis and slot with channel byte 0x7F)
+    DropPackets,      // the next packets are built and counted but not sent: a gap in their counts
+    FifoOverflow,     // the next records put, before the contexts of stream `value` (0: the first
+                      // data stream), one more IF context whose state-and-event word has bit 3 set
+    TriggerDropped,   // the same with bit 2 (trigger dropped)
+};
+
+struct DataPortFault {
+    DataPortFaultKind kind = DataPortFaultKind::DropPackets;
+    // Connections (banner kinds), packets (CloseMidPacket, CorruptSize, DropPackets) or records
+    // (the others) that it serves; -1 = without end.
+    int count = 1;
+    std::uint32_t value = 0;
+    std::string banner{};
+    std::chrono::milliseconds delay{50};
+};
+
+// What a record carries besides its data packets.
+struct RecordShape {
+    bool ifContext = true;           // class 2 before each data packet
+    bool measurementInfo = true;     // class 3 before each data packet
+    bool decimationInfo = false;     // class 11 before each data packet
+    bool emptyContexts = false;      // classes 6 and 9 before each data packet
+    bool floatSamples = false;       // analog samples as class 13 floats instead of class 1 8.24 words
+    bool rawCounts = false;          // class 3 engineering units kind 0 (raw counts) instead of 1
+                                     // (unit scale); the sample words stay the same
+    bool triggerContext = false;     // class 12 trigger context on the measurement stream
+    std::uint32_t repeatCount = 1;   // of that trigger context
+    // Pacing while a measurement runs; 0 = the record's own duration (recordSize / sampleRate).
+    std::chrono::microseconds interval{0};
+};
+
+// Analog stream whose channel byte is c (CH1 = 1; 0 counts as 1): value(n) = amplitude x
+// sin(2 pi frequency n / sampleRate) with amplitude 0.5 x c and frequency 1000 x c Hz; n is the
+// sample index since the measurement's first sample. Class 1 words carry value(n) x 2^24
+// (rounded), class 13 words the value as a float.
+struct AnalogSignal {
+    double amplitude = 0;
+    double frequency = 0;
+    double sampleRate = 0;
+    double value(std::uint64_t n) const;
+};
+AnalogSignal analogSignal(std::uint32_t streamId, double sampleRate);
+// DIO stream with channel byte c (0 counts as 1): sample n is (n / c) & 1, a square wave.
+std::int32_t dioSample(std::uint32_t streamId, std::uint64_t n);
+// Tach stream with channel byte c: k = max(1, c mod 16) edges per record, edge j of record r at
+// j x recordDuration / k; pair j is (count r x k + j + 1, nanoseconds since the record's timestamp).
+std::vector<std::pair<std::int32_t, std::int32_t>> tachPairs(std::uint32_t streamId, std::uint64_t record,
+                                                              double recordSeconds);
+
+// One packet the driver wrote to the data port, as it arrived.
+struct OutputPacket {
+    std::vector<std::uint32_t> words;   // host order, header first; the size field's count of words
+    bool malformed = false;             // the size field was below 2: only the header is kept and
+                                        // the port closed the connection
+    std::uint32_t header() const { return words.empty() ? 0 : words[0]; }
+    unsigned type() const { return header() >> 28; }
+    unsigned count() const { return (header() >> 16) & 0xF; }
+    std::uint32_t streamId() const { return words.size() > 1 ? words[1] : 0; }
+};
+
+// The record geometry the port uses now.
+struct RecordTiming {
+    double sampleRate = 51200.0;
+    std::uint32_t recordSize = 1024;
+    std::int64_t timeBaseNs = 0;   // system clock, ns since the epoch, of record 0's first sample
+    double recordSeconds() const { return recordSize / sampleRate; }
+    vrt::Timestamp recordTime(std::uint64_t record) const;
+};
+
+class DataPort {
+public:
+    DataPort(Card& card, std::string address);
+    ~DataPort();
+    DataPort(const DataPort&) = delete;
+    DataPort& operator=(const DataPort&) = delete;
+
+    // Listens on the address and port (0 = the port it had before, or an ephemeral one) and
+    // publishes the port on the card. Throws std::system_error when it cannot listen.
+    void start(std::uint16_t port = 0);
+    // Closes the listener and the connection. Idempotent.
+    void stop();
+    std::uint16_t port() const { return port_; }
+
+    // The measurement: initiate restarts the record numbers and the time base.
+    void initiate();
+    void abort();
+    bool measuring() const { return measuring_; }
+    // Queues n records for the connection; false (nothing queued) when no connection is open.
+    bool sendRecords(std::size_t n);
+    // Records whose packets have been handed to the connection's socket, over all connections.
+    std::uint64_t recordsSent() const { return recordsSent_; }
+    bool waitRecordsSent(std::uint64_t count, std::chrono::milliseconds timeout) const;
+    RecordTiming timing() const;
+
+    // Connections accepted so far; whether one is open now.
+    int connections() const { return connections_; }
+    bool connected() const { return connected_; }
+    bool waitConnections(int count, std::chrono::milliseconds timeout) const;
+
+    std::vector<OutputPacket> outputPackets() const;
+    void clearOutputPackets();
+    bool waitOutputPackets(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    void addFault(DataPortFault fault);
+    void clearFaults();
+    RecordShape shape() const;
+    void setShape(const RecordShape& shape);
+
+    // The card's command observer: measurement initiate and abort.
+    void onCommand(const std::string& path, const zure::Object& value);
+
+private:
+    struct Connection;
+    struct Stream;
+
+    void run();
+    void accept();
+    void closeConnection();
+    // Reads what the peer sent and keeps the whole output packets; false when the connection ends
+    // (peer closed, error, or a size field below 2).
+    bool readInput(Connection& c);
+    bool takeFault(DataPortFaultKind kind, DataPortFault* out = nullptr);
+    // Appends record r's packets (host order) to words, one start index per packet.
+    void buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts);
+    std::vector<Stream> streams(RecordTiming& timing) const;
+    bool streamsEnabled() const;
+    void queueRecord(std::uint64_t record);
+    void wake();
+
+    Card& card_;
+    std::string address_;
+    std::string type_;
+    std::uint16_t port_ = 0;
+    int listener_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    boost::thread thread_;
+    std::atomic<bool> running_{false};
+
+    mutable boost::mutex lock_;   // the fields below
+    mutable boost::condition_variable changed_;
+    std::vector<DataPortFault> faults_;
+    RecordShape shape_;
+    std::vector<OutputPacket> received_;
+    std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
+    std::int64_t timeBaseNs_ = 0;
+    bool haveTimeBase_ = false;
+    std::uint64_t nextRecord_ = 0;
+    std::size_t queuedRecords_ = 0;
+    std::chrono::steady_clock::time_point nextPaced_{};
+
+    std::atomic<bool> measuring_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<std::uint64_t> recordsSent_{0};
+    std::unique_ptr<Connection> connection_;  // the port's thread only
+};
+
+}  // namespace halqsim
