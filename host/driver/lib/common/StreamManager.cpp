@@ -1,47 +1,214 @@
 #include "common/StreamManager.h"
 
+#include <algorithm>
+
+#include <H5Epublic.h>
+#include <boost/thread/thread.hpp>
+
+#include "common/CardEngine.h"
+#include "common/CardIOManager.h"
+#include "common/ClientQueue.h"
+#include "common/HDFDiskManager.h"
+#include "common/PacketAssembler.h"
+#include "common/PacketPool.h"
+#include "platform/Socket.h"
+#include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"
+#include "transport/ZureObject.h"
+#include "transport/ZureTransfer.h"
 
 namespace {
 
-// The destructor's steps must all run: a failing one is dropped, not allowed to skip the rest.
-template <class Step>
-void RunDroppingFailure(Step&& step) noexcept
+// Pool geometry per channel: both give 196,608 words (768 KiB) per channel.
+constexpr uint32_t kSocketWordsPerBuffer = 512;
+constexpr uint32_t kSocketBuffersPerChannel = 384;
+constexpr uint32_t kPcieWordsPerBuffer = 65536;
+constexpr uint32_t kPcieBuffersPerChannel = 3;
+// The smallest per-card pool budget of setMemoryLimit, in words.
+constexpr int64_t kMinimumCardBudget = 1536;
+
+[[noreturn]] void ThrowInitFailure()
 {
-    try {
-        step();
-    } catch (...) {
-    }
+    throw HalqStreamException(E_HALQDSA_INTERNAL, "StreamManager failed to init card engine.");
+}
+
+uint32_t CardKeyOf(int32_t streamId) { return StreamIdCardKey(static_cast<uint32_t>(streamId)); }
+
+StreamIdSet MakeStreamIdSet(const std::vector<int32_t>& ids)
+{
+    StreamIdSet set;
+    for (const int32_t id : ids)
+        set.insert(static_cast<uint32_t>(id));
+    return set;
+}
+
+void StopThread(boost::thread* thread)
+{
+    if (thread == nullptr)
+        return;
+    thread->interrupt();
+    if (thread->joinable())
+        thread->join();
+    delete thread;
 }
 
 } // namespace
 
-StreamManager::StreamManager(ErrorStore& errors, ClientManager* clients) : errorStore(errors), clientManager(clients) {}
+StreamManager::StreamManager(ErrorStore& errors, ClientManager* clients)
+    : errorStore(errors),
+      clientManager(clients),
+      threadGroup(std::make_unique<boost::thread_group>()),
+      disk(std::make_shared<HDFDiskManager>(errors)),
+      distributor(std::make_shared<PacketDistributor>(disk.get()))
+{
+    initLibraries();
+}
 
 StreamManager::~StreamManager()
 {
-    RunDroppingFailure([this] { disconnect(); });
-    RunDroppingFailure([this] { clearSubscriptions(); });
-    RunDroppingFailure([this] { stopDiskStreaming(); });
-    RunDroppingFailure([this] { releaseBuffers(); });
+    try {
+        disconnect();
+        clearSubscriptions();
+        stopDiskStreaming();
+        releaseBuffers();
+        platform::socketCleanup();
+    } catch (...) {
+    }
 }
 
-bool StreamManager::isInitialized() const { return connected.load(); }
+// The JSON library keeps the system allocator: the texts it returns are released with free.
+void StreamManager::initLibraries()
+{
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    if (platform::socketStartup() != platform::kSocketOk)
+        throw HalqCardIOException(E_HALQDSA_NET_ERROR, "Failed to load Winsock");
+}
+
+bool StreamManager::isInitialized() const { return initialized; }
 
 void StreamManager::initCardEngines(ClientManager* clients, SlotResourceMap slotResourceMap,
-                                    std::vector<int32_t> streamIds, ChannelsPerCard channelsPerCard)
+                                    std::vector<int32_t> streamIds, const ChannelsPerCard& channelsPerCard)
 {
-    for (const auto& [key, address] : slotResourceMap) {
-        (void)key;
-        if (channelsPerCard.find(address) == channelsPerCard.end())
-            throw HalqStreamException(E_HALQDSA_INTERNAL, "StreamManager failed to init card engine.");
+    if (clients != nullptr)
+        clientManager = clients;
+    // A second set-up replaces the cards instead of opening every card twice.
+    if (!cardList.empty()) {
+        stopIoThreads();
+        for (const auto& card : cardList)
+            card->engine().disconnect();
+        cardList.clear();
+        connected = false;
     }
-    clientManager = clients;
-    cards = std::move(slotResourceMap);
-    cardStreamIds = std::move(streamIds);
-    cardChannels = std::move(channelsPerCard);
-    enginesMade = true;
+    try {
+        for (const auto& [key, prefix] : slotResourceMap) {
+            const auto count = channelsPerCard.find(prefix);
+            if (count == channelsPerCard.end())
+                ThrowInitFailure();
+            initCardEngine(clientManager, key, prefix, streamIds, count->second);
+        }
+        startIoThreads();
+    } catch (...) {
+        // No card of a failed set-up stays behind, so that the next attempt starts clean.
+        stopIoThreads();
+        cardList.clear();
+        throw;
+    }
+    initialized = true;
     connected = true;
+}
+
+void StreamManager::initCardEngine(ClientManager* clients, int32_t cardKey, const std::string& addressPrefix,
+                                   std::vector<int32_t> streamIds, int32_t channelCount)
+{
+    if (clients == nullptr)
+        ThrowInitFailure();
+
+    auto makeSocketEngine = [&] {
+        const std::string host = GetHostFromAddress(addressPrefix);
+        zure::Object value;
+        clients->getUrl(addressPrefix + "common/stream/port", value);
+        if (value.kind() != zure::Object::integer)
+            throw zure::BadConversion(static_cast<int>(value.kind()), static_cast<int>(zure::Object::integer));
+        const auto port = static_cast<uint32_t>(value.toInt64());
+        return std::unique_ptr<CardEngine>(std::make_unique<CardSocketEngine>(host, port));
+    };
+
+    std::string devicePath;
+    std::unique_ptr<CardEngine> engine;
+    if (preferPcie) {
+        try {
+            zure::Object value;
+            clients->getUrl(addressPrefix + "common/stream/pxifile", value);
+            devicePath = value.toString();
+            engine = std::make_unique<CardPCIeEngine>(devicePath);
+        } catch (const zure::BadTransfer& error) {
+            if (error.codes.count(404) == 0)
+                throw;
+        } catch (const HalqCardIOException& error) {
+            if (error.code != E_HALQDSA_NET_ERROR)
+                throw;
+        }
+        if (!engine) {
+            engine = makeSocketEngine();
+            warnSocketFallback(cardKey);
+        }
+    } else {
+        engine = makeSocketEngine();
+    }
+
+    std::vector<uint32_t> ids(streamIds.begin(), streamIds.end());
+    auto packetizer =
+        std::make_shared<Packetizer>(static_cast<uint32_t>(cardKey), this, distributor.get(), &errorStore, ids);
+    // A card without data channels still gets the pool of one, so that its pool can be made.
+    const auto channels = static_cast<uint32_t>(std::max(channelCount, 1));
+    // After a fall-back from a device that would not open, the path is set, so that socket engine
+    // gets the PCIe geometry.
+    const bool pcieGeometry = !devicePath.empty();
+    const uint32_t wordsPerBuffer = pcieGeometry ? kPcieWordsPerBuffer : kSocketWordsPerBuffer;
+    const uint32_t bufferCount = (pcieGeometry ? kPcieBuffersPerChannel : kSocketBuffersPerChannel) * channels;
+    cardList.push_back(std::make_shared<CardIOManager>(std::move(engine), std::move(packetizer), &errorStore,
+                                                       wordsPerBuffer, bufferCount));
+}
+
+void StreamManager::warnSocketFallback(int32_t cardKey)
+{
+    errorStore.queueError(S_HALQDSA_PCIE_NOT_AVAILABLE, std::to_string(cardKey), "", "", "", "");
+}
+
+void StreamManager::startIoThread(const std::shared_ptr<CardIOManager>& card)
+{
+    CardIOManager* target = card.get();
+    auto* thread = new boost::thread([target] { target->run(); });
+    ioThreads.push_back(IoThread{target, thread});
+    threadGroup->add_thread(thread);
+}
+
+void StreamManager::startIoThreads()
+{
+    for (const auto& card : cardList)
+        startIoThread(card);
+}
+
+// Interrupt first, then cancel the engines (which wakes a PCIe read waiting for data; a socket
+// read returns within its own wait), then join.
+void StreamManager::stopIoThreads()
+{
+    threadGroup->interrupt_all();
+    for (const auto& card : cardList)
+        card->engine().cancel();
+    threadGroup->join_all();
+    for (const IoThread& entry : ioThreads) {
+        threadGroup->remove_thread(entry.thread);
+        delete entry.thread;
+    }
+    ioThreads.clear();
+}
+
+void StreamManager::resetCard(CardIOManager& card)
+{
+    card.packetizer().reset();
+    card.clearOutputCounters();
+    card.packetizer().clearStreams();
 }
 
 void StreamManager::connect()
@@ -49,15 +216,156 @@ void StreamManager::connect()
     disconnect();
     clearSubscriptions();
     stopDiskStreaming();
-    connected = enginesMade;
+    for (const auto& card : cardList) {
+        card->engine().reconnect();
+        resetCard(*card);
+    }
+    disk->closeFile();
+    disk->setFilename("");
+    startIoThreads();
+    connected = true;
 }
 
-void StreamManager::disconnect() { connected = false; }
+void StreamManager::disconnect()
+{
+    stopIoThreads();
+    for (const auto& card : cardList)
+        card->engine().disconnect();
+    connected = false;
+}
 
-bool StreamManager::isConnected() const { return connected.load(); }
+bool StreamManager::isConnected() const
+{
+    if (!connected)
+        return false;
+    return std::all_of(cardList.begin(), cardList.end(),
+                       [](const std::shared_ptr<CardIOManager>& card) { return card->engine().isConnected(); });
+}
 
-void StreamManager::clearSubscriptions() {}
+void StreamManager::clearSubscriptions()
+{
+    distributor->clearSubscriptions();
+    for (const auto& card : cardList)
+        card->packetizer().clearStreams();
+}
 
-void StreamManager::stopDiskStreaming() {}
+void StreamManager::releaseBuffers()
+{
+    for (const auto& card : cardList)
+        card->pool().trim();
+}
 
-void StreamManager::releaseBuffers() {}
+void StreamManager::removeStream(int32_t streamId)
+{
+    const auto id = static_cast<uint32_t>(streamId);
+    distributor->removeStream(id);
+    for (const auto& card : cardList)
+        card->packetizer().removeStream(id);
+}
+
+void StreamManager::removeStreams(std::vector<int32_t> streamIds)
+{
+    for (const int32_t id : streamIds)
+        removeStream(id);
+}
+
+boost::intrusive_ptr<DigitizerClient> StreamManager::createDigitizerClient()
+{
+    boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errorStore, *this));
+    distributor->addClient(client);
+    return client;
+}
+
+boost::intrusive_ptr<TachClient> StreamManager::createTachClient()
+{
+    boost::intrusive_ptr<TachClient> client(new TachClient(errorStore, *this));
+    distributor->addClient(client);
+    return client;
+}
+
+void StreamManager::setEnabledStreams(std::vector<int32_t> streamIds)
+{
+    distributor->setEnabledStreams(MakeStreamIdSet(streamIds));
+}
+
+void StreamManager::setSecondaryStreams(std::vector<int32_t> streamIds)
+{
+    distributor->setSecondaryStreams(MakeStreamIdSet(streamIds));
+}
+
+void StreamManager::setMemoryLimit(int64_t totalWords)
+{
+    if (cardList.empty())
+        return;
+    const auto cards = static_cast<int64_t>(cardList.size());
+    const int64_t perCard = totalWords != 0 ? std::max(totalWords / cards, kMinimumCardBudget) : 0;
+    for (const auto& card : cardList)
+        card->pool().setLimit(static_cast<std::size_t>(perCard / card->pool().getWordsPerBuffer()));
+}
+
+// The previous writer is stopped before the new one starts, so that two writers never share the
+// open file and the old one's shut-down cannot clear the new one's running flag.
+void StreamManager::startDiskStreaming()
+{
+    StopThread(diskThread.exchange(nullptr));
+    disk->m_running = !disk->m_filename.empty();
+    HDFDiskManager* writer = disk.get();
+    auto* thread = new boost::thread([writer] { writer->run(); });
+    StopThread(diskThread.exchange(thread));
+}
+
+void StreamManager::stopDiskStreaming()
+{
+    StopThread(diskThread.exchange(nullptr));
+    disk->m_running = false;
+    disk->clearQueues();
+}
+
+void StreamManager::restartCard(int32_t streamId)
+{
+    const uint32_t key = CardKeyOf(streamId);
+    const auto card = std::find_if(cardList.begin(), cardList.end(), [key](const std::shared_ptr<CardIOManager>& c) {
+        return c->packetizer().cardKey() == key;
+    });
+    if (card == cardList.end())
+        return;
+    const auto entry = std::find_if(ioThreads.begin(), ioThreads.end(),
+                                    [&card](const IoThread& io) { return io.card == card->get(); });
+    if (entry == ioThreads.end())
+        return;
+
+    boost::thread* thread = entry->thread;
+    thread->interrupt();
+    (*card)->engine().cancel();
+    if (thread->joinable())
+        thread->join();
+    threadGroup->remove_thread(thread);
+    ioThreads.erase(entry);
+    delete thread;
+
+    CardEngine& engine = (*card)->engine();
+    engine.disconnect();
+    removeStream(static_cast<int32_t>(static_cast<uint32_t>(streamId) & ~0xFFU));
+    engine.reconnect();
+    resetCard(**card);
+    startIoThread(*card);
+}
+
+void StreamManager::writeWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)
+{
+    for (const auto& card : cardList) {
+        if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey)) {
+            card->writeWaveform(static_cast<uint32_t>(streamId), samples);
+            return;
+        }
+    }
+}
+
+uint32_t StreamManager::writePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,
+                                    int64_t timeLimitNs)
+{
+    for (const auto& card : cardList)
+        if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey))
+            return card->writePacket(static_cast<uint32_t>(streamId), std::move(samples), timeLimitNs);
+    return 0;
+}

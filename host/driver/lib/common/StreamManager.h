@@ -2,65 +2,141 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "common/HalqStreamException.h"
 
-class ClientManager;
-class ErrorStore;
+namespace boost {
+class thread;
+class thread_group;
+} // namespace boost
 
-// The session's owner of the card data streams: one card engine and one I/O thread per card, the
-// packet assembler and the disk writer. Model objects ask it to connect the streams before
-// measurements, streaming, tach FIFO reads and arbitrary-waveform transfers.
+class CardIOManager;
+class ClientManager;
+class DigitizerClient;
+class ErrorStore;
+class HDFDiskManager;
+class PacketDistributor;
+class TachClient;
+
+// The session's owner of the card data streams: one card engine, one packetizer and one I/O
+// thread per card, the packet distributor that fans complete data packets out to the client
+// queues and the disk writer, and the disk-streaming thread.
 //
-// The engines, threads, assembler and disk writer are not built yet: the manager keeps the
-// connected mark and checks its arguments, so that the session and the model root can drive it
-// through the interface they will keep.
+// Threads: the manager's operations run on the caller's thread and must not run concurrently with
+// each other; they take no lock over the card list, the flags or the thread queue. The card I/O
+// threads only touch their own card, the distributor and the error store. connect, disconnect and
+// restartCard stop a card's thread (interrupt, cancel the engine, join) before touching its
+// engine or packetizer.
 class StreamManager {
 public:
-    // card key -> card base address, in key order.
+    // card key (chassis x 100 + slot) -> card address prefix, in key order.
     using SlotResourceMap = std::map<int32_t, std::string>;
-    // card base address -> number of data channels of the card.
+    // card address prefix -> number of data channels of the card.
     using ChannelsPerCard = std::map<std::string, int32_t>;
+    using CardList = std::vector<std::shared_ptr<CardIOManager>>;
 
     // The session makes its stream manager before it has a client manager, so `clients` is
-    // normally null. Failures of the pipeline's threads are queued in `errors`.
+    // normally null; initCardEngines brings the one to use.
     StreamManager(ErrorStore& errors, ClientManager* clients);
     // Disconnects the cards, clears the subscriptions, stops disk streaming and releases the
-    // buffers; a step that throws does not keep the later steps from running.
+    // buffers; the first step that throws ends the sequence and its failure is dropped.
     ~StreamManager();
     StreamManager(const StreamManager&) = delete;
     StreamManager& operator=(const StreamManager&) = delete;
 
-    // True once initCardEngines has connected the cards (until disconnect).
+    // True once initCardEngines has made the card engines; never cleared.
     bool isInitialized() const;
-    // Every card in `slotResourceMap` must have an entry in `channelsPerCard`, else
-    // HalqStreamException 0x80044000 "StreamManager failed to init card engine." and nothing is
-    // connected.
+    // Makes one engine, packetizer and I/O manager per card in ascending key order, then starts
+    // the I/O threads. A card without a channel count throws HalqStreamException 0x80044000
+    // "StreamManager failed to init card engine."; engine failures pass as HalqCardIOException.
+    // A failed call leaves no card of its own behind, so it can be retried.
     void initCardEngines(ClientManager* clients, SlotResourceMap slotResourceMap, std::vector<int32_t> streamIds,
-                         ChannelsPerCard channelsPerCard);
-    // Re-establishes the streams of an initialized manager.
+                         const ChannelsPerCard& channelsPerCard);
+    // One card: with prefer-PCIe the card's "common/stream/pxifile" device, falling back to the
+    // socket (with a 0x00044002 warning) when the card has no such path (404) or the device does
+    // not open; else the socket at "common/stream/port" of the card's host.
+    void initCardEngine(ClientManager* clients, int32_t cardKey, const std::string& addressPrefix,
+                        std::vector<int32_t> streamIds, int32_t channelCount);
+
+    // Stops the threads, reconnects every engine, resets the splitters, output counters and
+    // stream records, drops the disk manager's file and queues, and starts the threads again.
     void connect();
     void disconnect();
+    // False after disconnect; otherwise whether every card's engine is connected.
     bool isConnected() const;
+
     void clearSubscriptions();
-    void stopDiskStreaming();
     void releaseBuffers();
+    // Drops the stream's queued records and pending packets; the stream stays routable.
+    void removeStream(int32_t streamId);
+    void removeStreams(std::vector<int32_t> streamIds);
+
+    boost::intrusive_ptr<DigitizerClient> createDigitizerClient();
+    boost::intrusive_ptr<TachClient> createTachClient();
+    void setEnabledStreams(std::vector<int32_t> streamIds);
+    void setSecondaryStreams(std::vector<int32_t> streamIds);
+    // Total pool budget in 32-bit words across the cards (0 = no limit); each card gets at least
+    // 1536 words, as whole buffers of its pool.
+    void setMemoryLimit(int64_t totalWords);
+
+    // Starts a fresh disk-streaming thread (one at most); it records only when a file-name
+    // pattern is set.
+    void startDiskStreaming();
+    void stopDiskStreaming();
+
+    // Restarts the I/O thread and the engine of the stream's card and drops the stream's pending
+    // packets; nothing happens when the card has no thread.
+    void restartCard(int32_t streamId);
+    // Output packets to a card's waveform outputs; an unknown card key does nothing (writePacket
+    // returns 0).
+    void writeWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples);
+    uint32_t writePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples, int64_t timeLimitNs);
+
+    HDFDiskManager& diskManager() { return *disk; }
+    PacketDistributor& packetDistributor() { return *distributor; }
+    ErrorStore& errors() { return errorStore; }
+    const CardList& cards() const { return cardList; }
+
+    // Samples of the current data format are raw counts: written by the measurement start and
+    // the stream records (a raw-count context packet), read by the stream records and fetches.
+    std::atomic<bool> unscaled{false};
 
     // Written by every Initialize before the connection starts: open a card's PCIe device path
     // instead of its socket when the card has one.
     bool preferPcie = false;
 
 private:
-    // Receives the failures of the pipeline's threads once they exist.
-    [[maybe_unused]] ErrorStore& errorStore;
+    struct IoThread {
+        CardIOManager* card;
+        boost::thread* thread;
+    };
+
+    void initLibraries();
+    void warnSocketFallback(int32_t cardKey);
+    void startIoThreads();
+    void startIoThread(const std::shared_ptr<CardIOManager>& card);
+    void stopIoThreads();
+    void resetCard(CardIOManager& card);
+
+    ErrorStore& errorStore;
     ClientManager* clientManager;
-    bool enginesMade = false;
+    CardList cardList;
+    // boost::thread_group guards itself with its own reader-writer lock (add/remove exclusive,
+    // interrupt_all/join_all shared).
+    std::unique_ptr<boost::thread_group> threadGroup;
+    // The same threads in card-list order, with the card each one runs.
+    std::deque<IoThread> ioThreads;
+    std::shared_ptr<HDFDiskManager> disk;
+    std::shared_ptr<PacketDistributor> distributor;
+    std::atomic<boost::thread*> diskThread{nullptr};
+    bool initialized = false;
     // Read by model operations on any caller thread.
     std::atomic<bool> connected{false};
-    SlotResourceMap cards;
-    std::vector<int32_t> cardStreamIds;
-    ChannelsPerCard cardChannels;
 };

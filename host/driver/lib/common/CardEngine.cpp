@@ -1,0 +1,451 @@
+#include "common/CardEngine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/DeviceFile.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kBanner[] = "2200 stream\n";
+constexpr size_t kBannerLength = sizeof(kBanner) - 1;
+
+[[noreturn]] void ThrowNet(const char* message)
+{
+    throw HalqCardIOException(E_HALQDSA_NET_ERROR, message);
+}
+
+// Errors that mean the connection is gone for good (the rest are passing conditions).
+bool IsConnectionLoss(int error)
+{
+    switch (error) {
+    case EINVAL:
+    case ENOTSOCK:
+    case EBADF:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENOTCONN:
+    case EPIPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// poll of one descriptor, restarted after a signal with the time that is left; a negative
+// `limit` waits without limit. Returns poll's result; `revents` gets the events.
+int PollOne(int fd, short events, std::chrono::nanoseconds limit, short& revents)
+{
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        int timeoutMs = -1;
+        if (limit.count() >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            timeoutMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        const int rc = ::poll(&entry, 1, timeoutMs);
+        if (rc < 0 && errno == EINTR && (limit.count() < 0 || Clock::now() < deadline))
+            continue;
+        revents = entry.revents;
+        return rc;
+    }
+}
+
+// A bracketed IPv6 host loses its brackets, and an escaped zone separator "%25" becomes "%".
+std::string ResolvableHost(const std::string& host)
+{
+    if (host.size() < 2 || host.front() != '[')
+        return host;
+    const size_t close = host.find(']');
+    std::string inner = host.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    const size_t zone = inner.find("%25");
+    if (zone != std::string::npos)
+        inner.replace(zone, 3, "%");
+    return inner;
+}
+
+// Moves the carried bytes of a word cut by the previous receive to the buffer's start.
+uint32_t PrependCarry(uint8_t* buffer, const uint8_t (&carry)[4], uint32_t carryBytes)
+{
+    std::memcpy(buffer, carry, carryBytes);
+    return carryBytes;
+}
+
+// Whole words of `total` bytes at `buffer`; the 0 to 3 bytes after them go to the carry.
+uint32_t KeepWholeWords(const uint8_t* buffer, size_t total, uint8_t (&carry)[4], uint32_t& carryBytes)
+{
+    const size_t words = total / 4;
+    carryBytes = static_cast<uint32_t>(total % 4);
+    std::memcpy(carry, buffer + words * 4, carryBytes);
+    return static_cast<uint32_t>(words);
+}
+
+} // namespace
+
+std::string GetHostFromAddress(const std::string& address)
+{
+    std::string part = address.substr(0, address.find('/'));
+    const size_t bracket = part.find(']');
+    if (bracket != std::string::npos)
+        return part.substr(0, bracket + 1);
+    const size_t colon = part.rfind(':');
+    return colon == std::string::npos ? part : part.substr(0, colon);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Socket engine
+
+CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerLimit)
+    : hostText(std::move(host)), portNumber(port), bannerWait(bannerLimit)
+{
+    connect();
+}
+
+CardSocketEngine::~CardSocketEngine()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+}
+
+void CardSocketEngine::closeLocked()
+{
+    if (socketHandle >= 0) {
+        ::shutdown(socketHandle, SHUT_RDWR);
+        ::close(socketHandle);
+        socketHandle = -1;
+    }
+    connected = false;
+    carryBytes = 0;
+}
+
+void CardSocketEngine::validate()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    validateLocked();
+}
+
+void CardSocketEngine::validateLocked()
+{
+    short revents = 0;
+    const int rc = PollOne(socketHandle, POLLIN, bannerWait, revents);
+    if (rc < 0) {
+        closeLocked();
+        ThrowNet("connection lost");
+    }
+    if (rc == 0) {
+        closeLocked();
+        throw HalqCardIOException(E_HALQDSA_TIMEOUT, "");
+    }
+    if ((revents & (POLLIN | POLLHUP)) == 0) {
+        closeLocked();
+        ThrowNet("unable to validate connection");
+    }
+    // One receive of at most one byte more than the banner: a longer or split banner fails.
+    char banner[kBannerLength + 1];
+    const ssize_t got = ::recv(socketHandle, banner, sizeof(banner), MSG_DONTWAIT);
+    if (got < 0) {
+        closeLocked();
+        ThrowNet("connection lost");
+    }
+    if (static_cast<size_t>(got) != kBannerLength || std::memcmp(banner, kBanner, kBannerLength) != 0) {
+        closeLocked();
+        ThrowNet("connection failed to validate");
+    }
+}
+
+void CardSocketEngine::finishConnectLocked()
+{
+    const int on = 1;
+    if (::setsockopt(socketHandle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+        ::setsockopt(socketHandle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) != 0) {
+        closeLocked();
+        ThrowNet("unable to set socket option");
+    }
+    validateLocked();
+    carryBytes = 0;
+    connected = true;
+}
+
+void CardSocketEngine::connect()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    closeLocked();
+
+    const std::string host = ResolvableHost(hostText);
+    const std::string service = std::to_string(portNumber);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr)
+        ThrowNet("hostname unreachable");
+
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, entry->ai_addr, entry->ai_addrlen) != 0) {
+            ::close(fd);
+            continue;
+        }
+        socketHandle = fd;
+        peer.family = entry->ai_family;
+        peer.socketType = entry->ai_socktype;
+        peer.protocol = entry->ai_protocol;
+        peer.length = static_cast<socklen_t>(std::min<size_t>(entry->ai_addrlen, sizeof(peer.address)));
+        std::memcpy(&peer.address, entry->ai_addr, peer.length);
+        break;
+    }
+    ::freeaddrinfo(found);
+    if (socketHandle < 0)
+        ThrowNet("unable to connect to device");
+    finishConnectLocked();
+}
+
+void CardSocketEngine::disconnect()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (connected)
+        closeLocked();
+}
+
+void CardSocketEngine::disconnectQuietly()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+}
+
+void CardSocketEngine::reconnect()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    closeLocked();
+    const int fd = ::socket(peer.family, peer.socketType | SOCK_CLOEXEC, peer.protocol);
+    if (fd < 0)
+        ThrowNet("unable to connect to device");
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length) != 0) {
+        ::close(fd);
+        ThrowNet("unable to connect to device");
+    }
+    socketHandle = fd;
+    finishConnectLocked();
+}
+
+// A socket read waits at most kReadWait by itself, which is short enough for the I/O thread's
+// interruption points.
+void CardSocketEngine::cancel() {}
+
+uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
+{
+    if (!connected)
+        ThrowNet("connection lost");
+    if (capacityWords == 0)
+        return 0;
+
+    short revents = 0;
+    const int rc = PollOne(socketHandle, POLLIN, kReadWait, revents);
+    if (rc < 0) {
+        if (IsConnectionLoss(errno)) {
+            disconnectQuietly();
+            ThrowNet("connection lost");
+        }
+    } else if (rc == 0) {
+        return 0;
+    } else if ((revents & POLLNVAL) != 0) {
+        disconnectQuietly();
+        ThrowNet("connection lost");
+    } else if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+        return 0;
+    }
+
+    auto* bytes = reinterpret_cast<uint8_t*>(buffer);
+    const uint32_t offset = PrependCarry(bytes, carry, carryBytes);
+    const ssize_t got = ::recv(socketHandle, bytes + offset, size_t{capacityWords} * 4 - offset, MSG_DONTWAIT);
+    if (got < 0) {
+        if (IsConnectionLoss(errno)) {
+            disconnectQuietly();
+            ThrowNet("connection lost");
+        }
+        return 0;
+    }
+    // The peer closed its side: nothing more can come, and polling on would spin.
+    if (got == 0) {
+        disconnectQuietly();
+        ThrowNet("connection lost");
+    }
+    return KeepWholeWords(bytes, offset + static_cast<size_t>(got), carry, carryBytes);
+}
+
+uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs)
+{
+    if (!connected)
+        ThrowNet("connection lost");
+    const std::chrono::nanoseconds limit =
+        timeLimitNs > 0 ? std::chrono::nanoseconds(timeLimitNs) : std::chrono::nanoseconds(kDefaultWriteWait);
+
+    short revents = 0;
+    const int rc = PollOne(socketHandle, POLLOUT, limit, revents);
+    if (rc < 0) {
+        if (IsConnectionLoss(errno)) {
+            disconnectQuietly();
+            ThrowNet("connection lost");
+        }
+    } else if (rc == 0) {
+        return 0;
+    } else if ((revents & POLLNVAL) != 0) {
+        disconnectQuietly();
+        ThrowNet("connection lost");
+    } else if ((revents & (POLLOUT | POLLERR | POLLHUP)) == 0) {
+        return 0;
+    }
+
+    const auto start = Clock::now();
+    if (lengthBytes == 0)
+        return 0;
+    const std::chrono::nanoseconds sendLimit{std::max<int64_t>(timeLimitNs, 0)};
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    uint32_t sent = 0;
+    for (;;) {
+        const ssize_t n = ::send(socketHandle, data + sent, lengthBytes - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            const int error = errno;
+            if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
+                throw HalqCardIOException(E_HALQDSA_NET_ERROR, "Error writing to socket: " + std::to_string(error));
+            // Wait for room rather than spin; the overall limit still ends the loop.
+            const auto left = sendLimit - (Clock::now() - start);
+            if (left.count() > 0)
+                PollOne(socketHandle, POLLOUT, std::chrono::duration_cast<std::chrono::nanoseconds>(left), revents);
+        } else {
+            sent += static_cast<uint32_t>(n);
+        }
+        if (sent >= lengthBytes || Clock::now() - start > sendLimit)
+            break;
+    }
+    return sent;
+}
+
+bool CardSocketEngine::isConnected() const { return connected; }
+
+// ---------------------------------------------------------------------------------------------
+// PCIe engine
+
+CardPCIeEngine::CardPCIeEngine(std::string path) : devicePath(std::move(path))
+{
+    try {
+        device = std::make_unique<platform::DeviceFile>();
+    } catch (const std::system_error&) {
+        throw HalqCardIOException(E_HALQDSA_INTERNAL, "unable to create event");
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    openLocked();
+}
+
+CardPCIeEngine::~CardPCIeEngine()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+}
+
+void CardPCIeEngine::openLocked()
+{
+    if (devicePath.empty() || device->open(devicePath) != 0)
+        ThrowNet("unable to connect to device");
+    // A cancel left from stopping the previous reader must not end the first read.
+    device->clearReadCancel();
+    carryBytes = 0;
+    connected = true;
+}
+
+void CardPCIeEngine::validate() {}
+
+void CardPCIeEngine::connect()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    openLocked();
+}
+
+void CardPCIeEngine::disconnect()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (!connected)
+        return;
+    device->cancel();
+    device->close();
+    connected = false;
+}
+
+void CardPCIeEngine::reconnect()
+{
+    disconnect();
+    connect();
+}
+
+void CardPCIeEngine::cancel() { device->cancel(); }
+
+uint32_t CardPCIeEngine::read(uint32_t* buffer, uint32_t capacityWords)
+{
+    if (!connected)
+        ThrowNet("connection lost");
+    if (capacityWords == 0)
+        return 0;
+    auto* bytes = reinterpret_cast<uint8_t*>(buffer);
+    const uint32_t offset = PrependCarry(bytes, carry, carryBytes);
+    const auto result = device->read(bytes + offset, size_t{capacityWords} * 4 - offset);
+    switch (result.status) {
+    case platform::DeviceFile::Status::Ok:
+        return KeepWholeWords(bytes, offset + result.bytes, carry, carryBytes);
+    case platform::DeviceFile::Status::TimedOut:
+    case platform::DeviceFile::Status::Cancelled:
+        return 0;
+    case platform::DeviceFile::Status::EndOfFile:
+    case platform::DeviceFile::Status::Failed:
+        break;
+    }
+    disconnect();
+    ThrowNet("connection lost");
+}
+
+uint32_t CardPCIeEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs)
+{
+    if (!connected)
+        ThrowNet("connection lost");
+    device->clearWriteCancel();
+    if (lengthBytes == 0)
+        return 0;
+    const auto result =
+        device->write(bytes, lengthBytes, timeLimitNs > 0 ? timeLimitNs : platform::DeviceFile::kNoLimit);
+    switch (result.status) {
+    case platform::DeviceFile::Status::Ok:
+        return static_cast<uint32_t>(result.bytes);
+    case platform::DeviceFile::Status::TimedOut:
+    case platform::DeviceFile::Status::Cancelled:
+        return 0;
+    case platform::DeviceFile::Status::EndOfFile:
+    case platform::DeviceFile::Status::Failed:
+        break;
+    }
+    disconnect();
+    ThrowNet("connection lost");
+}
+
+bool CardPCIeEngine::isConnected() const { return connected; }

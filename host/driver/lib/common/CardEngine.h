@@ -1,0 +1,132 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <sys/socket.h>
+
+#include "common/HalqCardIOException.h"
+
+namespace platform {
+class DeviceFile;
+}
+
+// The byte pipe between the driver and the data port of one card. Reads count 32-bit words,
+// writes count bytes, time limits are nanoseconds. Reads and writes may run on two threads at once
+// (the card's I/O thread reads, a caller writes output packets); connect, disconnect and reconnect
+// take the engine's lock, and the stream manager stops the reading thread before calling them.
+// cancel may be called from any thread to wake a waiting read or write.
+class CardEngine {
+public:
+    // The stream banner check of a fresh connection (sockets only).
+    virtual void validate() = 0;
+    virtual void connect() = 0;
+    // Closes the data path; a second call does nothing.
+    virtual void disconnect() = 0;
+    // Opens the same peer again without a new name look-up.
+    virtual void reconnect() = 0;
+    virtual void cancel() = 0;
+    // Words read into `buffer` (at most `capacityWords`); 0 when nothing arrived in time or the
+    // wait was cancelled. A lost connection disconnects and throws 0x80044001 "connection lost".
+    virtual uint32_t read(uint32_t* buffer, uint32_t capacityWords) = 0;
+    // Bytes written; 0 on time-out or cancellation. A limit of 0 means the engine's default.
+    virtual uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) = 0;
+    virtual bool isConnected() const = 0;
+    virtual ~CardEngine() = default;
+};
+
+// The host a socket engine connects to, from a card address prefix: the text before the first
+// "/", then up to and including the first "]" when there is one, else without its last ":port".
+std::string GetHostFromAddress(const std::string& address);
+
+// A TCP connection to the card's data port. The card greets every connection with
+// "2200 stream" and a line feed; anything else fails the connection.
+class CardSocketEngine : public CardEngine {
+public:
+    static constexpr std::chrono::milliseconds kBannerWait{10000};
+    static constexpr std::chrono::milliseconds kReadWait{250};
+    static constexpr std::chrono::milliseconds kDefaultWriteWait{1000};
+
+    // Connects at once; the connect's failure leaves the constructor. `bannerWait` shortens the
+    // banner wait for tests.
+    CardSocketEngine(std::string host, uint32_t port,
+                     std::chrono::milliseconds bannerWait = kBannerWait);
+    ~CardSocketEngine() override;
+    CardSocketEngine(const CardSocketEngine&) = delete;
+    CardSocketEngine& operator=(const CardSocketEngine&) = delete;
+
+    void validate() override;
+    void connect() override;
+    void disconnect() override;
+    void reconnect() override;
+    void cancel() override;
+    uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;
+    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) override;
+    bool isConnected() const override;
+
+    const std::string& host() const { return hostText; }
+    uint32_t port() const { return portNumber; }
+
+private:
+    // The peer of the last successful connection, kept for reconnect.
+    struct PeerAddress {
+        int family = 0;
+        int socketType = 0;
+        int protocol = 0;
+        sockaddr_storage address{};
+        socklen_t length = 0;
+    };
+
+    void closeLocked();
+    void finishConnectLocked();
+    void validateLocked();
+    void disconnectQuietly();
+
+    int socketHandle = -1;
+    PeerAddress peer;
+    std::string hostText;
+    uint32_t portNumber;
+    std::atomic<bool> connected{false};
+    std::mutex lock;
+    std::chrono::milliseconds bannerWait;
+    // A receive may end inside a word; its 1 to 3 extra bytes start the next read.
+    uint8_t carry[4] = {};
+    uint32_t carryBytes = 0;
+};
+
+// The card's PCIe link through its character device. Reads wait without limit until data,
+// cancel or a lost device; writes wait at most their time limit.
+class CardPCIeEngine : public CardEngine {
+public:
+    // Opens the device at once: 0x80044001 "unable to connect to device" when it does not open.
+    explicit CardPCIeEngine(std::string devicePath);
+    ~CardPCIeEngine() override;
+    CardPCIeEngine(const CardPCIeEngine&) = delete;
+    CardPCIeEngine& operator=(const CardPCIeEngine&) = delete;
+
+    void validate() override;
+    void connect() override;
+    void disconnect() override;
+    void reconnect() override;
+    void cancel() override;
+    uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;
+    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) override;
+    bool isConnected() const override;
+
+    const std::string& path() const { return devicePath; }
+
+private:
+    void openLocked();
+
+    std::string devicePath;
+    std::atomic<bool> connected{false};
+    std::mutex lock;
+    std::unique_ptr<platform::DeviceFile> device;
+    uint8_t carry[4] = {};
+    uint32_t carryBytes = 0;
+};

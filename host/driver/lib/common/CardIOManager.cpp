@@ -1,0 +1,244 @@
+#include "common/CardIOManager.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include <pthread.h>
+
+#include <boost/thread/thread.hpp>
+
+#include "common/CardEngine.h"
+#include "common/HalqStreamException.h"
+#include "common/OutputPacket.h"
+#include "common/PacketPool.h"
+#include "common/StreamManager.h"
+#include "libvrt/HalqPacketDecodeException.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+// How long the receive loop rests while its engine is disconnected (by a failed write on another
+// thread), instead of spinning until the stream manager stops the thread.
+constexpr boost::chrono::milliseconds kDisconnectedRest{5};
+
+constexpr int64_t kWaveformWriteLimitNs = 1000000000;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Packetizer
+
+Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketDistributor* sink, ErrorStore* errors,
+                       const std::vector<uint32_t>& streamIds)
+    : key(cardKey), streamManager(manager), packetSink(sink), errorStore(errors)
+{
+    registerStreams(streamIds);
+}
+
+Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketSink sink, ErrorStore* errors,
+                       const std::vector<uint32_t>& streamIds)
+    : key(cardKey), streamManager(manager), packetSink(nullptr), sinkFunction(std::move(sink)), errorStore(errors)
+{
+    registerStreams(streamIds);
+}
+
+Packetizer::~Packetizer() = default;
+
+std::atomic<bool>* Packetizer::unscaledFlag()
+{
+    return streamManager != nullptr ? &streamManager->unscaled : &ownUnscaled;
+}
+
+void Packetizer::registerStreams(const std::vector<uint32_t>& streamIds)
+{
+    const std::set<uint32_t, StreamIdLess> ids(streamIds.begin(), streamIds.end());
+    for (const uint32_t id : ids) {
+        if (StreamIdCardKey(id) != key || registry.count(id) != 0)
+            continue;
+        if (packetSink != nullptr || !sinkFunction)
+            registry.emplace(id, std::make_unique<StreamRecord>(id, packetSink, errorStore, unscaledFlag()));
+        else
+            registry.emplace(id, std::make_unique<StreamRecord>(id, sinkFunction, errorStore, unscaledFlag()));
+    }
+}
+
+void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const uint32_t* p = handle->wordBase();
+    const uint32_t* const end = p + std::min(words, handle->wordLength());
+    while (p < end) {
+        if (packetStart) {
+            // The packet size field: the low 16 bits of the VITA-49 header, in words.
+            expected = WordFromBigEndian(*p) & 0xFFFFU;
+            collected = 0;
+            parts = MakeSubPacketList();
+            if (expected < 2)
+                throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Not enough bytes given");
+            packetStart = false;
+        }
+        const uint32_t need = expected - collected;
+        const auto remaining = static_cast<uint32_t>(end - p);
+        if (remaining < need) {
+            // The packet goes on in the next buffer; this chunk keeps the buffer out of reuse.
+            parts->emplace_back(handle, p, remaining);
+            collected += remaining;
+            break;
+        }
+        parts->emplace_back(handle, p, need);
+        PacketDescriptorPtr descriptor(new PacketDescriptor(parts));
+        parts.reset();
+        route(descriptor);
+        packetStart = true;
+        p += need;
+    }
+}
+
+void Packetizer::route(const PacketDescriptorPtr& descriptor)
+{
+    const auto found = registry.find(descriptor->streamId);
+    if (found == registry.end()) {
+        if (errorStore != nullptr)
+            errorStore->queueThreadError(
+                E_HALQDSA_INVALID_VRT_DATA,
+                "Received packet from unknown stream ID " + std::to_string(static_cast<int32_t>(descriptor->streamId)));
+        return;
+    }
+    found->second->addPacket(descriptor);
+}
+
+void Packetizer::reset()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    packetStart = true;
+    expected = 0;
+    collected = 0;
+}
+
+StreamRecord* Packetizer::record(uint32_t streamId) const
+{
+    const auto found = registry.find(streamId);
+    return found == registry.end() ? nullptr : found->second.get();
+}
+
+// The discard flag is raised before the record's lock is taken and lowered before it is
+// released: a packet the record takes up meanwhile is dropped, every later one is kept.
+void Packetizer::emptyRecord(StreamRecord& record)
+{
+    record.discard = 1;
+    std::lock_guard<std::mutex> guard(record.lock);
+    record.pending.clear();
+    record.discard = 0;
+}
+
+void Packetizer::clearStreams()
+{
+    for (auto& entry : registry)
+        emptyRecord(*entry.second);
+}
+
+void Packetizer::removeStream(uint32_t streamId)
+{
+    if (StreamRecord* found = record(streamId))
+        emptyRecord(*found);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CardIOManager
+
+CardIOManager::CardIOManager(std::unique_ptr<CardEngine> engine, std::shared_ptr<Packetizer> packetizer,
+                             ErrorStore* errors, uint32_t wordsPerBuffer, uint32_t bufferCount)
+    : cardEngine(std::move(engine)),
+      packetPool(std::make_unique<PacketPool>(wordsPerBuffer, bufferCount)),
+      cardPacketizer(std::move(packetizer)),
+      errorStore(errors)
+{
+}
+
+CardIOManager::~CardIOManager()
+{
+    cardEngine.reset();
+    outputCounters.clear();
+    cardPacketizer.reset();
+    packetPool.reset();
+}
+
+void CardIOManager::step()
+{
+    if (!cardEngine->isConnected())
+        return;
+    PacketBufferHandlePtr handle = packetPool->nextBuffer();
+    uint32_t words = 0;
+    do {
+        boost::this_thread::interruption_point();
+        words = cardEngine->read(handle->wordBase(), handle->wordLength());
+    } while (words == 0);
+    boost::this_thread::interruption_point();
+    cardPacketizer->split(handle, words);
+}
+
+void CardIOManager::run()
+{
+    runningThread = static_cast<uint64_t>(pthread_self());
+    // Nothing may escape the thread: every failure becomes one queued thread error.
+    auto fail = [this](int32_t code, const std::string& message) {
+        if (errorStore != nullptr)
+            errorStore->queueThreadError(code, message);
+    };
+    try {
+        for (;;) {
+            boost::this_thread::interruption_point();
+            if (!cardEngine->isConnected()) {
+                boost::this_thread::sleep_for(kDisconnectedRest);
+                continue;
+            }
+            step();
+        }
+    } catch (const boost::thread_interrupted&) {
+    } catch (const HalqStreamException& error) {
+        fail(error.code, error.message);
+    } catch (const HalqPacketDecodeException& error) {
+        fail(error.code, error.message);
+    } catch (const std::bad_alloc&) {
+        fail(static_cast<int32_t>(0x80047056U), "Could not allocate necessary memory.");
+    } catch (const std::exception& error) {
+        fail(E_HALQDSA_INTERNAL, error.what());
+    } catch (...) {
+        fail(E_HALQDSA_INTERNAL, "unknown failure on the card I/O thread");
+    }
+    try {
+        cardPacketizer->reset();
+        cardEngine->cancel();
+    } catch (...) {
+    }
+}
+
+uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs)
+{
+    uint32_t& counter = outputCounters[streamId];
+    const uint32_t packetCount = counter;
+    BuildOutputPacket(streamId, packetCount, samples, count, outputWords);
+    const auto bytes = static_cast<uint32_t>(outputWords.size() * sizeof(uint32_t));
+    // A throwing write leaves the count where it was; a write that moved nothing still uses it.
+    const uint32_t written = cardEngine->write(outputWords.data(), bytes, timeLimitNs);
+    counter = (packetCount + 1) & 0xFU;
+    return written;
+}
+
+uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs)
+{
+    const std::size_t count = std::min(samples.size(), kMaxOutputSamples);
+    const uint32_t written = sendPacket(streamId, samples.data(), count, timeLimitNs);
+    // A partial write may end inside the prefix: no sample went out then.
+    const uint32_t wordsWritten = written / 4;
+    return wordsWritten > kOutputPacketPrefixWords ? wordsWritten - kOutputPacketPrefixWords : 0;
+}
+
+void CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples)
+{
+    for (std::size_t first = 0; first < samples.size(); first += kMaxOutputSamples) {
+        const std::size_t count = std::min(kMaxOutputSamples, samples.size() - first);
+        sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs);
+    }
+}

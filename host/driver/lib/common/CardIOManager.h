@@ -1,0 +1,125 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDecoder.h"
+#include "libvrt/StreamId.h"
+
+class CardEngine;
+class ErrorStore;
+class PacketDistributor;
+class PacketPool;
+class StreamManager;
+
+// Cuts one card's word stream into VITA-49 packets without copying: a packet is the list of word
+// ranges (sub-packets) it occupies in the pool buffers, and may start in one buffer and end in a
+// later one. Each complete packet becomes a PacketDescriptor routed by stream id to the card's
+// StreamRecord of that stream.
+//
+// Lock: `lock` serializes split (routing included) with reset. clearStreams and removeStream run on
+// callers' threads and use each record's own lock and discard flag, so they may run while the card
+// thread routes.
+class Packetizer {
+public:
+    // Registers a record for every id of this card (ids of other cards are ignored).
+    Packetizer(uint32_t cardKey, StreamManager* manager, PacketDistributor* sink, ErrorStore* errors,
+               const std::vector<uint32_t>& streamIds);
+    // The records hand their data packets to `sink` instead of a distributor (tests, tools). Without
+    // a manager the records share the packetizer's own unscaled flag.
+    Packetizer(uint32_t cardKey, StreamManager* manager, PacketSink sink, ErrorStore* errors,
+               const std::vector<uint32_t>& streamIds);
+    ~Packetizer();
+    Packetizer(const Packetizer&) = delete;
+    Packetizer& operator=(const Packetizer&) = delete;
+
+    void registerStreams(const std::vector<uint32_t>& streamIds);
+    // `words` words from the handle's word base. A packet size below 2 throws
+    // HalqStreamException 0x8004400e "Not enough bytes given"; descriptor and record errors pass.
+    void split(const PacketBufferHandlePtr& handle, uint32_t words);
+    // A packet of an unknown stream is dropped with one queued thread error.
+    void route(const PacketDescriptorPtr& descriptor);
+    // Back to packet start; the parts of a half-collected packet go with the next packet start.
+    void reset();
+    // Empties the pending list of every record; the records stay registered.
+    void clearStreams();
+    void removeStream(uint32_t streamId);
+
+    uint32_t cardKey() const { return key; }
+    bool atPacketStart() const { return packetStart; }
+    uint32_t expectedWords() const { return expected; }
+    uint32_t collectedWords() const { return collected; }
+    std::size_t recordCount() const { return registry.size(); }
+    StreamRecord* record(uint32_t streamId) const;
+    // The parts of the packet being collected (read by the descriptor that completes it).
+    const SubPacketListPtr& currentParts() const { return parts; }
+
+private:
+    void emptyRecord(StreamRecord& record);
+    std::atomic<bool>* unscaledFlag();
+
+    SubPacketListPtr parts;
+    uint32_t key;
+    std::mutex lock;
+    bool packetStart = true;
+    uint32_t expected = 0;
+    uint32_t collected = 0;
+    StreamManager* streamManager;
+    std::map<uint32_t, std::unique_ptr<StreamRecord>, StreamIdLess> registry;
+    PacketDistributor* packetSink;
+    PacketSink sinkFunction;
+    ErrorStore* errorStore;
+    std::atomic<bool> ownUnscaled{false};
+};
+
+// One card's receive side: its engine, its packet pool, its packetizer, the receive loop run by
+// the card's I/O thread, and the writer of output packets (run on callers' threads).
+class CardIOManager {
+public:
+    // Takes ownership of the engine.
+    CardIOManager(std::unique_ptr<CardEngine> engine, std::shared_ptr<Packetizer> packetizer, ErrorStore* errors,
+                  uint32_t wordsPerBuffer, uint32_t bufferCount);
+    ~CardIOManager();
+    CardIOManager(const CardIOManager&) = delete;
+    CardIOManager& operator=(const CardIOManager&) = delete;
+
+    // The thread body: steps until interrupted or a stream error, which is queued as a thread
+    // error. Either way the splitter is reset and the engine cancelled.
+    void run();
+    // One receive step: a pool buffer filled by one engine read, split into packets. Returns at
+    // once while the engine is disconnected.
+    void step();
+
+    // One output packet of at most 65531 samples (more are cut to 65531): samples written, 0 when
+    // nothing went out. The stream's packet count advances unless the engine throws.
+    uint32_t writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs);
+    // The whole waveform in packets of 65531 samples, each with a 1 s limit; results unchecked.
+    void writeWaveform(uint32_t streamId, const std::vector<double>& samples);
+    void clearOutputCounters() { outputCounters.clear(); }
+
+    CardEngine& engine() const { return *cardEngine; }
+    PacketPool& pool() const { return *packetPool; }
+    Packetizer& packetizer() const { return *cardPacketizer; }
+    // pthread id of the thread in run(), 0 before it starts.
+    uint64_t threadId() const { return runningThread.load(); }
+
+private:
+    uint32_t sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs);
+
+    std::unique_ptr<CardEngine> cardEngine;
+    std::unique_ptr<PacketPool> packetPool;
+    std::shared_ptr<Packetizer> cardPacketizer;
+    ErrorStore* errorStore;
+    std::atomic<uint64_t> runningThread{0};
+    // stream id -> 4-bit packet count of the next output packet.
+    std::map<uint32_t, uint32_t> outputCounters;
+    // Reused by writeWaveform and writePacket so a transfer allocates once.
+    std::vector<uint32_t> outputWords;
+};

@@ -1,0 +1,776 @@
+#include "common/ClientQueue.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <boost/chrono.hpp>
+
+#include "common/PacketAssembler.h"
+#include "common/StreamManager.h"
+#include "libvrt/PacketDecoder.h"
+#include "transport/DDSDataTypes.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+constexpr int32_t kInvalidVrtData = static_cast<int32_t>(0x8004400EU);
+constexpr int32_t kFifoOverflow = static_cast<int32_t>(0x8004400DU);
+constexpr int32_t kNewerRevision = 0x00044001;
+
+// An output that has no room left (a fixed-size or unredimensionable array, a full caller
+// buffer): handled like an allocation failure.
+struct OutputFull {};
+
+class JsonRef {
+public:
+    explicit JsonRef(json_t* value) : value(value) {}
+    ~JsonRef() { json_decref(value); }
+    JsonRef(const JsonRef&) = delete;
+    JsonRef& operator=(const JsonRef&) = delete;
+    json_t* get() const { return value; }
+    void reset(json_t* other) {
+        json_decref(value);
+        value = other;
+    }
+
+private:
+    json_t* value;
+};
+
+json_t* NewArrayOrThrow() {
+    json_t* array = json_array();
+    if (!array)
+        throw std::bad_alloc();
+    return array;
+}
+
+void TruncateJsonArray(json_t* array, std::size_t size) {
+    while (json_array_size(array) > size)
+        json_array_remove(array, json_array_size(array) - 1);
+}
+
+bool HasDecodeProblem(const VRTDataPacket& packet) {
+    return std::any_of(packet.contexts.begin(), packet.contexts.end(),
+                       [](const VRTContextPacketPtr& context) { return context->hasDecodeProblem(); });
+}
+
+bool HasFifoOverflow(const VRTDataPacket& packet) {
+    return std::any_of(packet.contexts.begin(), packet.contexts.end(),
+                       [](const VRTContextPacketPtr& context) { return context->fifoOverflow; });
+}
+
+// Copies at most size - 1 characters and the NUL; returns the characters written.
+std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
+    if (!buffer || size == 0)
+        return 0;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n;
+}
+
+// Grows a sample count the way every fetch does: to the need plus eight times the shortfall, so
+// that a long fetch reallocates a few times only; exactly the need when that would overflow.
+std::size_t GrownSize(std::size_t needed, std::size_t current) {
+    const std::size_t shortfall = needed - current;
+    if (shortfall > (std::numeric_limits<std::size_t>::max() - needed) / 8)
+        return needed;
+    return needed + 8 * shortfall;
+}
+
+// Timestamp slots for the first record: one per packet for every record the fetch can take. The
+// product is bounded by the records queued now, so that a caller's "all" (a huge maxRecords)
+// neither overflows the multiplication nor asks for memory it will never fill; later records
+// grow the outputs.
+std::size_t FirstTimestampSize(std::size_t maxRecords, std::size_t queued, std::size_t packets) {
+    const std::size_t records = std::max<std::size_t>(1, std::min(maxRecords, queued + 1));
+    if (packets != 0 && records > std::numeric_limits<std::size_t>::max() / packets)
+        return packets;
+    return records * packets;
+}
+
+// The three output forms of the record fetch. Each keeps raw pointers to its sample and
+// timestamp storage valid between its own calls.
+class VectorOutput {
+public:
+    VectorOutput(std::vector<double>& samples, std::vector<double>& seconds, std::vector<double>& fractions)
+        : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions) {}
+
+    void sizeTimestamps(std::size_t n) {
+        secondsOut.reserve(n);
+        fractionsOut.reserve(n);
+        if (secondsOut.size() < n)
+            secondsOut.resize(n);
+        if (fractionsOut.size() < n)
+            fractionsOut.resize(n);
+    }
+    void ensureTimestamps(std::size_t n) {
+        if (secondsOut.size() < n)
+            secondsOut.resize(GrownSize(n, secondsOut.size()));
+        if (fractionsOut.size() < n)
+            fractionsOut.resize(GrownSize(n, fractionsOut.size()));
+    }
+    void ensureSamples(std::size_t needed) {
+        if (samplesOut.size() >= needed)
+            return;
+        try {
+            samplesOut.resize(GrownSize(needed, samplesOut.size()));
+        } catch (const std::bad_alloc&) {
+            samplesOut.resize(needed);
+        }
+    }
+    double* samples() { return samplesOut.data(); }
+    double* seconds() { return secondsOut.data(); }
+    double* fractions() { return fractionsOut.data(); }
+    void finish(std::size_t samplesNeeded, std::size_t packets) {
+        if (samplesOut.size() > samplesNeeded)
+            samplesOut.resize(samplesNeeded);
+        if (secondsOut.size() > packets)
+            secondsOut.resize(packets);
+        if (fractionsOut.size() > packets)
+            fractionsOut.resize(packets);
+    }
+
+private:
+    std::vector<double>& samplesOut;
+    std::vector<double>& secondsOut;
+    std::vector<double>& fractionsOut;
+};
+
+class ArrayOutput {
+public:
+    ArrayOutput(double* samples, double* seconds, std::size_t secondsCapacity, double* fractions,
+                std::size_t fractionsCapacity)
+        : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions),
+          timestampCapacity(std::min(seconds ? secondsCapacity : 0, fractions ? fractionsCapacity : 0)) {}
+
+    void sizeTimestamps(std::size_t) {}
+    // The caller's arrays do not grow: a record whose timestamps do not fit is not written.
+    void ensureTimestamps(std::size_t n) {
+        if (n > timestampCapacity)
+            throw OutputFull();
+    }
+    // The caller sizes the samples array for maxRecords records; a null array takes nothing.
+    void ensureSamples(std::size_t needed) {
+        if (!samplesOut && needed != 0)
+            throw OutputFull();
+    }
+    double* samples() { return samplesOut; }
+    double* seconds() { return secondsOut; }
+    double* fractions() { return fractionsOut; }
+    void finish(std::size_t, std::size_t) {}
+
+private:
+    double* samplesOut;
+    double* secondsOut;
+    double* fractionsOut;
+    std::size_t timestampCapacity;
+};
+
+// A VT_R8 SAFEARRAY held locked while the fetch works; redimensioning unlocks it for the call.
+class LockedDoubles {
+public:
+    explicit LockedDoubles(SAFEARRAY* array) : array(array) { access(); }
+    ~LockedDoubles() { release(); }
+    LockedDoubles(const LockedDoubles&) = delete;
+    LockedDoubles& operator=(const LockedDoubles&) = delete;
+
+    std::size_t count() const { return array->rgsabound[0].cElements; }
+    double* data() const { return data_; }
+    // Throws OutputFull when the array cannot take the new size.
+    void redim(std::size_t elements) {
+        if (elements > std::numeric_limits<ULONG>::max())
+            throw OutputFull();
+        release();
+        SAFEARRAYBOUND bound{static_cast<ULONG>(elements), 0};
+        const HRESULT result = SafeArrayRedim(array, &bound);
+        access();
+        if (FAILED(result))
+            throw OutputFull();
+    }
+    void release() {
+        if (locked) {
+            SafeArrayUnaccessData(array);
+            locked = false;
+            data_ = nullptr;
+        }
+    }
+
+private:
+    void access() {
+        void* raw = nullptr;
+        locked = SUCCEEDED(SafeArrayAccessData(array, &raw));
+        data_ = static_cast<double*>(raw);
+    }
+
+    SAFEARRAY* array;
+    double* data_ = nullptr;
+    bool locked = false;
+};
+
+class SafeArrayOutput {
+public:
+    SafeArrayOutput(SAFEARRAY* samples, SAFEARRAY* seconds, SAFEARRAY* fractions)
+        : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions) {}
+
+    void sizeTimestamps(std::size_t n) {
+        secondsOut.redim(n);
+        fractionsOut.redim(n);
+    }
+    void ensureTimestamps(std::size_t n) {
+        if (secondsOut.count() < n)
+            secondsOut.redim(GrownSize(n, secondsOut.count()));
+        if (fractionsOut.count() < n)
+            fractionsOut.redim(GrownSize(n, fractionsOut.count()));
+    }
+    void ensureSamples(std::size_t needed) {
+        if (samplesOut.count() >= needed)
+            return;
+        try {
+            samplesOut.redim(GrownSize(needed, samplesOut.count()));
+        } catch (const OutputFull&) {
+            samplesOut.redim(needed);
+        }
+    }
+    double* samples() { return samplesOut.data(); }
+    double* seconds() { return secondsOut.data(); }
+    double* fractions() { return fractionsOut.data(); }
+    // Trimming to fewer elements only frees memory; a failure there leaves the array longer.
+    void finish(std::size_t samplesNeeded, std::size_t packets) {
+        trim(samplesOut, samplesNeeded);
+        trim(secondsOut, packets);
+        trim(fractionsOut, packets);
+        samplesOut.release();
+        secondsOut.release();
+        fractionsOut.release();
+    }
+
+private:
+    static void trim(LockedDoubles& array, std::size_t n) {
+        if (array.count() == n)
+            return;
+        try {
+            array.redim(n);
+        } catch (const OutputFull&) {
+        }
+    }
+
+    LockedDoubles samplesOut;
+    LockedDoubles secondsOut;
+    LockedDoubles fractionsOut;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// BaseClient
+
+BaseClient::BaseClient(ErrorStore& errors, StreamManager& manager) : errorStore(errors), streamManager(manager) {}
+
+BaseClient::~BaseClient() {
+    open.store(false);
+    assembler.reset();
+    records.clear();
+}
+
+void intrusive_ptr_add_ref(BaseClient* ptr) {
+    [[maybe_unused]] const int32_t before = ptr->m_refcount.fetch_add(1);
+    assert(before >= 0);
+}
+
+void intrusive_ptr_release(BaseClient* ptr) {
+    const int32_t count = ptr->m_refcount.fetch_sub(1);
+    assert(count > 0);
+    if (count == 1)
+        delete ptr;
+}
+
+void BaseClient::push(Record& record) {
+    records.push(std::move(record));
+    recordsAvailable.notify_one();
+}
+
+void BaseClient::pop(Record& record) { records.pop(record); }
+
+bool BaseClient::tryPop(Record& record) { return records.try_pop(record); }
+
+// The queue's own clear is not safe against a concurrent push; clearing happens while card
+// threads may still deliver.
+void BaseClient::drainRecords() {
+    Record dropped;
+    while (records.try_pop(dropped))
+        dropped.clear();
+}
+
+std::size_t BaseClient::clear() {
+    drainRecords();
+    return 0;
+}
+
+void BaseClient::setStreamIds(const std::vector<int32_t>& ids) {
+    StreamIdSet set;
+    for (int32_t id : ids)
+        set.insert(static_cast<uint32_t>(id));
+    boost::unique_lock<boost::mutex> guard(mutex);
+    if (assembler)
+        assembler->setClientIds(set);
+}
+
+bool BaseClient::waitForRecords(std::size_t count, unsigned timeout) {
+    if (!open.load())
+        return false;
+    using Clock = boost::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + boost::chrono::milliseconds(timeout);
+    boost::unique_lock<boost::mutex> guard(mutex);
+    // push notifies without the mutex, so a wake-up can be missed between the test and the wait;
+    // waits of at most 100 ms bound the delay.
+    while (size() < count) {
+        const Clock::duration remaining = deadline - Clock::now();
+        if (remaining <= Clock::duration::zero())
+            break;
+        recordsAvailable.wait_for(guard, std::min<Clock::duration>(remaining, boost::chrono::milliseconds(100)));
+    }
+    return size() >= count;
+}
+
+std::map<uint32_t, std::size_t> BaseClient::getQueueInfo() const {
+    // A client that was never registered has no packets waiting anywhere.
+    if (!assembler)
+        return {};
+    return assembler->getQueueInfo();
+}
+
+double BaseClient::sampleScale(const VRTDataPacket& packet) const {
+    return (streamManager.unscaled.load(std::memory_order_relaxed) || packet.unscaled) ? 1.0 : VRT_INT32_SCALE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DigitizerClient
+
+DigitizerClient::DigitizerClient(ErrorStore& errors, StreamManager& manager) : BaseClient(errors, manager) {}
+
+DigitizerClient::~DigitizerClient() = default;
+
+void DigitizerClient::push(Record& record) {
+    BaseClient::push(record);
+    recordsPushed.fetch_add(1);
+}
+
+std::size_t DigitizerClient::clear() {
+    drainRecords();
+    return recordsPushed.exchange(0);
+}
+
+std::size_t DigitizerClient::size() const {
+    const auto n = records.size();
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+namespace {
+
+// What a fetch gathered besides the samples; shared by the three forms.
+struct FetchResult {
+    std::size_t records = 0;
+    std::size_t packets = 0;
+    std::size_t samplesNeeded = 0;
+    // The channel names joined with "," as they are met; records repeat the same few streams, so
+    // each name is made once per fetch.
+    std::string names;
+    std::vector<std::pair<uint64_t, std::string>> knownNames;
+
+    void appendName(const VRTDataPacket& packet) {
+        const uint64_t key = (uint64_t{packet.getPacketClass()} << 32) | packet.getStreamId();
+        auto known = std::find_if(knownNames.begin(), knownNames.end(),
+                                  [key](const auto& entry) { return entry.first == key; });
+        if (known == knownNames.end()) {
+            knownNames.emplace_back(key, packet.stream_name());
+            known = knownNames.end() - 1;
+        }
+        if (!names.empty())
+            names += ',';
+        names += known->second;
+    }
+    JsonRef data{nullptr};
+    JsonRef contextOnly{nullptr};
+
+    // The two description arrays; false when memory runs out.
+    bool start() {
+        data.reset(json_array());
+        contextOnly.reset(json_array());
+        return data.get() && contextOnly.get();
+    }
+};
+
+// Takes records one at a time and decodes them into `out`. The records taken stay alive in
+// `taken` until the caller is done with their descriptions. An allocation failure or a full output
+// queues 0x80047056, drops the record in hand (everything it added is undone) and ends the fetch.
+template <class Output, class TakeRecord, class ScaleOf>
+void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, ErrorStore& errors,
+               TakeRecord&& takeRecord, ScaleOf&& scaleOf, std::list<Record>& taken, FetchResult& result) {
+    std::size_t samplesWritten = 0;
+    while (result.records < maxRecords) {
+        Record record;
+        if (!takeRecord(record))
+            break;
+        taken.push_back(std::move(record));
+        const Record& current = taken.back();
+
+        const std::size_t namesBefore = result.names.size();
+        const std::size_t dataBefore = json_array_size(result.data.get());
+        const std::size_t contextBefore = json_array_size(result.contextOnly.get());
+        const std::size_t packetsBefore = result.packets;
+        const std::size_t neededBefore = result.samplesNeeded;
+        const std::size_t writtenBefore = samplesWritten;
+        auto undo = [&] {
+            result.names.resize(namesBefore);
+            TruncateJsonArray(result.data.get(), dataBefore);
+            TruncateJsonArray(result.contextOnly.get(), contextBefore);
+            result.packets = packetsBefore;
+            result.samplesNeeded = neededBefore;
+            samplesWritten = writtenBefore;
+            taken.pop_back();
+            errors.queueError(kOutOfMemory);
+        };
+        try {
+            if (result.records == 0)
+                out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
+            std::size_t dataPackets = 0;
+            for (const auto& packet : current) {
+                result.samplesNeeded += packet->payload_length();
+                dataPackets += packet->contextOnly ? 0 : 1;
+            }
+            out.ensureSamples(result.samplesNeeded);
+            out.ensureTimestamps(result.packets + dataPackets);
+
+            double* position = out.samples() + samplesWritten;
+            for (const auto& packet : current) {
+                json_t* description = packet->context_json();
+                if (packet->contextOnly) {
+                    if (description)
+                        json_array_append(result.contextOnly.get(), description);
+                    continue;
+                }
+                if (HasDecodeProblem(*packet))
+                    errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
+                result.appendName(*packet);
+                if (description)
+                    json_array_append(result.data.get(), description);
+                DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
+                try {
+                    double* next = DecodePacket(position, result.samplesNeeded - samplesWritten, *packet,
+                                                scaleOf(*packet));
+                    if (!next)
+                        throw HalqStreamException(kInvalidVrtData, "Failed to unpack data");
+                    position = next;
+                } catch (const HalqPacketDecodeException& problem) {
+                    if (problem.code <= 0)
+                        throw HalqStreamException(problem.code, problem.message);
+                    errors.queueError(problem.code, problem.message, "", "", "", "");
+                }
+                samplesWritten += packet->payload_length();
+                ++result.packets;
+            }
+            ++result.records;
+        } catch (const std::bad_alloc&) {
+            undo();
+            break;
+        } catch (const OutputFull&) {
+            undo();
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
+                                          std::vector<double>& seconds, std::vector<double>& fractions,
+                                          std::string& context) {
+    if (!open.load() || records.empty())
+        return 0;
+    std::list<Record> taken;
+    FetchResult result;
+    VectorOutput out(samples, seconds, fractions);
+    if (!result.start()) {
+        errorStore.queueError(kOutOfMemory);
+        return 0;
+    }
+    FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
+              [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
+    out.finish(result.samplesNeeded, result.packets);
+    try {
+        std::string merged = MergeContextJson(result.data.get(), result.contextOnly.get());
+        names.swap(result.names);
+        context.swap(merged);
+    } catch (const std::bad_alloc&) {
+        errorStore.queueError(kOutOfMemory);
+    }
+    return result.records;
+}
+
+std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize,
+                                                  double* samples, std::size_t* sampleCount, double* seconds,
+                                                  std::size_t* secondsSize, double* fractions,
+                                                  std::size_t* fractionsSize, char* context,
+                                                  std::size_t* contextSize) {
+    if (!open.load() || records.empty())
+        return 0;
+    std::list<Record> taken;
+    FetchResult result;
+    ArrayOutput out(samples, seconds, secondsSize ? *secondsSize : 0, fractions, fractionsSize ? *fractionsSize : 0);
+    if (!result.start()) {
+        errorStore.queueError(kOutOfMemory);
+        return 0;
+    }
+    FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
+              [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
+    if (sampleCount)
+        *sampleCount = result.samplesNeeded;
+    if (secondsSize)
+        *secondsSize = result.packets;
+    if (fractionsSize)
+        *fractionsSize = result.packets;
+    try {
+        const std::size_t n = CopyText(result.names, names, namesSize ? *namesSize : 0);
+        if (namesSize)
+            *namesSize = n;
+        const std::string merged = MergeContextJson(result.data.get(), result.contextOnly.get());
+        const std::size_t m = CopyText(merged, context, contextSize ? *contextSize : 0);
+        if (contextSize)
+            *contextSize = m;
+    } catch (const std::bad_alloc&) {
+        errorStore.queueError(kOutOfMemory);
+    }
+    return result.records;
+}
+
+namespace {
+
+// A null argument becomes a new empty VT_R8 vector; a given array must hold VT_R8.
+void CheckOrCreateDoubles(SAFEARRAY** array) {
+    if (!array)
+        throw HalqStreamException(E_POINTER, "Invalid pointer");
+    if (!*array) {
+        *array = SafeArrayCreateVector(VT_R8, 0, 0);
+        if (!*array)
+            throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+        return;
+    }
+    VARTYPE vt = VT_EMPTY;
+    if (FAILED(SafeArrayGetVartype(*array, &vt)) || vt != VT_R8 || SafeArrayGetDim(*array) != 1)
+        throw HalqStreamException(E_INVALIDARG, "The parameter is incorrect.");
+}
+
+BSTR BstrOrEmpty(const std::string& text) { return platform::BstrFromUtf8(text); }
+
+} // namespace
+
+int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
+                                              SAFEARRAY** fractions, BSTR* context) {
+    CheckOrCreateDoubles(samples);
+    CheckOrCreateDoubles(seconds);
+    CheckOrCreateDoubles(fractions);
+    std::list<Record> taken;
+    FetchResult result;
+    std::string joined;
+    std::string merged;
+    {
+        SafeArrayOutput out(*samples, *seconds, *fractions);
+        const bool arrays = result.start();
+        if (!arrays)
+            errorStore.queueError(kOutOfMemory);
+        if (arrays && maxRecords > 0)
+            FetchInto(out, static_cast<std::size_t>(maxRecords), size(), errorStore,
+                      [this](Record& r) { return tryPop(r); },
+                      [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
+        out.finish(result.samplesNeeded, result.packets);
+        try {
+            joined.swap(result.names);
+            merged = MergeContextJson(result.data.get(), result.contextOnly.get());
+        } catch (const std::bad_alloc&) {
+            errorStore.queueError(kOutOfMemory);
+            joined.clear();
+            merged.clear();
+        }
+    }
+    if (names)
+        *names = BstrOrEmpty(joined);
+    if (context)
+        *context = BstrOrEmpty(merged);
+    return static_cast<int>(result.records);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TachClient
+
+TachClient::TachClient(ErrorStore& errors, StreamManager& manager) : BaseClient(errors, manager) {}
+
+TachClient::~TachClient() { json_decref(m_context_json); }
+
+uint32_t TachClient::packetCounts(const VRTDataPacket& packet) {
+    const uint32_t length = packet.payload_length();
+    return packet.getPacketClass() == VRT_CLASS_TIMESTAMP_INT32 ? length >> 1 : length;
+}
+
+uint32_t TachClient::recordCounts(const Record& record) {
+    uint32_t counts = 0;
+    for (const auto& packet : record)
+        counts += packetCounts(*packet);
+    return counts;
+}
+
+void TachClient::push(Record& record) {
+    const uint32_t counts = recordCounts(record);
+    totalCounts.fetch_add(counts);
+    queuedCounts.fetch_add(counts);
+    {
+        tbb::spin_rw_mutex::scoped_lock guard(sizeLock, true);
+        recordSizes.push_back(counts);
+    }
+    records.push(std::move(record));
+    recordsAvailable.notify_one();
+}
+
+namespace {
+void TakeRecordSize(tbb::spin_rw_mutex& lock, std::deque<uint32_t>& sizes, std::atomic<uint32_t>& queued,
+                    uint32_t counts) {
+    uint32_t recordSize = counts;
+    {
+        tbb::spin_rw_mutex::scoped_lock guard(lock, true);
+        if (!sizes.empty()) {
+            recordSize = sizes.front();
+            sizes.pop_front();
+        }
+    }
+    queued.fetch_sub(std::min(counts, queued.load()));
+    assert(recordSize == counts);
+    (void)recordSize;
+}
+} // namespace
+
+void TachClient::pop(Record& record) {
+    records.pop(record);
+    TakeRecordSize(sizeLock, recordSizes, queuedCounts, recordCounts(record));
+}
+
+bool TachClient::popWithSize(Record& record) {
+    if (!records.try_pop(record))
+        return false;
+    TakeRecordSize(sizeLock, recordSizes, queuedCounts, recordCounts(record));
+    return true;
+}
+
+std::size_t TachClient::clear() {
+    drainRecords();
+    {
+        tbb::spin_rw_mutex::scoped_lock guard(sizeLock, true);
+        recordSizes.clear();
+    }
+    queuedCounts.store(0);
+    return totalCounts.exchange(0);
+}
+
+std::size_t TachClient::size() const { return queuedCounts.load(); }
+
+std::size_t TachClient::fetchCounts(std::size_t maxCounts, std::vector<double>& counts, std::vector<double>& times) {
+    if (!open.load())
+        return 0;
+    std::list<Record> taken;
+    std::size_t expected = 0;
+    while (expected < maxCounts && !records.empty()) {
+        uint32_t next = 0;
+        {
+            tbb::spin_rw_mutex::scoped_lock guard(sizeLock, false);
+            if (recordSizes.empty())
+                break;
+            next = recordSizes.front();
+        }
+        if (expected + next > maxCounts)
+            break;
+        Record record;
+        if (!popWithSize(record))
+            break;
+        taken.push_back(std::move(record));
+        if (!m_context_json) {
+            m_context_json = json_array();
+            if (!m_context_json)
+                throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+        }
+        expected += next;
+        try {
+            if (counts.capacity() < expected || times.capacity() < expected) {
+                try {
+                    const std::size_t grown = GrownSize(expected, std::min(counts.size(), times.size()));
+                    counts.reserve(grown);
+                    times.reserve(grown);
+                } catch (const std::bad_alloc&) {
+                    counts.reserve(expected);
+                    times.reserve(expected);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+        }
+        for (const auto& packet : taken.back()) {
+            json_t* description = packet->context_json();
+            if (packet->contextOnly) {
+                if (description)
+                    json_array_append(m_context_json, description);
+                if (HasFifoOverflow(*packet))
+                    overflow = true;
+                continue;
+            }
+            try {
+                DecodeTachPacket(counts, times, *packet);
+            } catch (const HalqPacketDecodeException& problem) {
+                if (problem.code <= 0)
+                    throw HalqStreamException(problem.code, problem.message);
+                errorStore.queueError(problem.code, problem.message, "", "", "", "");
+            }
+        }
+    }
+    counts.resize(expected);
+    times.resize(expected);
+    return expected;
+}
+
+void TachClient::checkFifoOverflow() {
+    if (!overflow || !records.empty())
+        return;
+    std::string text = MergeContextJson(m_context_json, nullptr);
+    json_decref(m_context_json);
+    m_context_json = nullptr;
+    overflow = false;
+    throw HalqStreamException(kFifoOverflow, std::move(text));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string MergeContextJson(json_t* dataDescriptions, json_t* contextOnlyDescriptions) {
+    JsonRef merged(NewArrayOrThrow());
+    for (json_t* source : {dataDescriptions, contextOnlyDescriptions}) {
+        if (!json_is_array(source))
+            continue;
+        std::size_t index;
+        json_t* element;
+        json_array_foreach(source, index, element) {
+            if (json_is_array(element) && json_array_size(element) > 0)
+                json_array_append(merged.get(), element);
+        }
+    }
+    if (json_array_size(merged.get()) == 0)
+        return std::string();
+    char* text = json_dumps(merged.get(), JSON_PRESERVE_ORDER);
+    if (!text)
+        throw std::bad_alloc();
+    std::string result(text);
+    std::free(text);
+    return result;
+}
+
+std::string JoinChannelNames(const std::vector<std::string>& names) { return JoinStrings(names); }

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <jansson.h>
+#include <tbb/concurrent_queue.h>
+#include <tbb/spin_rw_mutex.h>
+
+#include "libvrt/VrtPacket.h"
+#include "platform/OleAuto.h"
+
+class ErrorStore;
+class PacketAssembler;
+class StreamManager;
+
+// At most one packet per subscribed stream, in stream-id order. The list keeps its packets alive.
+using Record = std::list<boost::intrusive_ptr<VRTDataPacket>>;
+
+// The meeting point of the card I/O threads (through the client's PacketAssembler, which pushes
+// whole records) and one reader, which waits for records and decodes them straight into its
+// outputs. Reference counted; created by the stream manager and held by its assembler and reader.
+class BaseClient {
+public:
+    BaseClient(ErrorStore& errors, StreamManager& manager);
+    virtual ~BaseClient();
+    BaseClient(const BaseClient&) = delete;
+    BaseClient& operator=(const BaseClient&) = delete;
+
+    virtual void push(Record& record);
+    // Blocks until a record is queued.
+    virtual void pop(Record& record);
+    // Empties the record queue; the result is the subclass's count since the previous clear.
+    virtual std::size_t clear();
+    // Records queued (counts for a tach client).
+    virtual std::size_t size() const = 0;
+
+    // Makes the ids the subscription of the client's assembler; nothing happens before the client
+    // is registered.
+    void setStreamIds(const std::vector<int32_t>& ids);
+    // True when at least `count` records (counts for a tach client) are queued within `timeout`
+    // milliseconds. Timeout 0 tests once. An interruption point.
+    bool waitForRecords(std::size_t count, unsigned timeout);
+    // Stream id -> packets waiting in the assembler. The client must be registered.
+    std::map<uint32_t, std::size_t> getQueueInfo() const;
+
+    bool isOpen() const { return open.load(); }
+    const boost::shared_ptr<PacketAssembler>& getAssembler() const { return assembler; }
+
+    friend void intrusive_ptr_add_ref(BaseClient* ptr);
+    friend void intrusive_ptr_release(BaseClient* ptr);
+
+protected:
+    friend class PacketDistributor;
+
+    // Only the fetches' own reader pops; a non-blocking pop for the fetch loops.
+    bool tryPop(Record& record);
+    void drainRecords();
+    bool queueEmpty() const { return records.empty(); }
+    // The scale of a packet's integer samples: 1.0 for raw counts, else 2^-24.
+    double sampleScale(const VRTDataPacket& packet) const;
+
+    boost::condition_variable recordsAvailable;
+    mutable boost::mutex mutex;
+    std::atomic<int32_t> m_refcount{0};
+    ErrorStore& errorStore;
+    StreamManager& streamManager;
+    std::atomic<bool> open{true};
+    tbb::concurrent_bounded_queue<Record> records;
+    boost::shared_ptr<PacketAssembler> assembler;
+};
+
+// Records of analog and DIO channels.
+class DigitizerClient : public BaseClient {
+public:
+    DigitizerClient(ErrorStore& errors, StreamManager& manager);
+    ~DigitizerClient() override;
+
+    void push(Record& record) override;
+    // Returns the records pushed since the previous clear.
+    std::size_t clear() override;
+    std::size_t size() const override;
+
+    // Takes at most maxRecords whole records: samples decoded one packet after the other, one
+    // seconds/fractions entry and one name per data packet, the context descriptions merged.
+    // A closed client or an empty queue returns 0 and leaves the outputs untouched. Running out
+    // of memory queues 0x80047056 and returns the records finished before it; decoder warnings
+    // are queued and the fetch goes on; other decoder failures throw HalqStreamException.
+    std::size_t fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
+                             std::vector<double>& seconds, std::vector<double>& fractions, std::string& context);
+    // Caller buffers: `samples` must hold every sample of maxRecords records; *secondsSize and
+    // *fractionsSize give the timestamp capacities, *namesSize and *contextSize the text buffer
+    // sizes (NUL included). A record whose timestamps would pass those capacities is dropped with
+    // 0x80047056 queued and ends the fetch. On return *sampleCount, *secondsSize, *fractionsSize,
+    // *namesSize and *contextSize hold what was written.
+    std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
+                                     std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
+                                     double* fractions, std::size_t* fractionsSize, char* context,
+                                     std::size_t* contextSize);
+    // COM form: null arrays become new VT_R8 vectors; a given array must hold VT_R8, else
+    // E_INVALIDARG (HRESULT thrown as HalqStreamException with that code) before anything is taken.
+    int fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
+                                 SAFEARRAY** fractions, BSTR* context);
+
+private:
+    std::atomic<uint32_t> recordsPushed{0};
+};
+
+// Records of tach FIFO streams; its size is the number of counts queued.
+class TachClient : public BaseClient {
+public:
+    TachClient(ErrorStore& errors, StreamManager& manager);
+    ~TachClient() override;
+
+    void push(Record& record) override;
+    void pop(Record& record) override;
+    // Returns the counts pushed since the previous clear.
+    std::size_t clear() override;
+    std::size_t size() const override;
+
+    // Takes whole records while their counts fit in maxCounts; appends counts and times (seconds).
+    // The vectors are expected empty.
+    std::size_t fetchCounts(std::size_t maxCounts, std::vector<double>& counts, std::vector<double>& times);
+    // Throws HalqStreamException 0x8004400d with the gathered context descriptions once a fetched
+    // FIFO overflow has been reached by the reader (the queue is empty).
+    void checkFifoOverflow();
+
+    // A packet's count: its payload length, halved for count/time pair packets.
+    static uint32_t packetCounts(const VRTDataPacket& packet);
+    static uint32_t recordCounts(const Record& record);
+
+private:
+    bool popWithSize(Record& record);
+
+    mutable tbb::spin_rw_mutex sizeLock;
+    std::deque<uint32_t> recordSizes;
+    std::atomic<uint32_t> totalCounts{0};
+    std::atomic<uint32_t> queuedCounts{0};
+    json_t* m_context_json = nullptr;
+    bool overflow = false;
+};
+
+// The per-packet description arrays that are themselves non-empty arrays, data packets first,
+// dumped with insertion-ordered keys and no indentation; "" when there are none. Either array may
+// be null.
+std::string MergeContextJson(json_t* dataDescriptions, json_t* contextOnlyDescriptions);
+std::string JoinChannelNames(const std::vector<std::string>& names);

@@ -1,0 +1,286 @@
+#include "common/DDSDataReceiver.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <boost/chrono.hpp>
+#include <boost/thread/thread.hpp>
+#include <jansson.h>
+
+#include "common/ClientQueue.h"
+#include "common/HalqStreamException.h"
+#include "libvrt/PacketDecoder.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+
+class JsonArray {
+public:
+    JsonArray() : value(json_array()) {
+        if (!value)
+            throw std::bad_alloc();
+    }
+    ~JsonArray() { json_decref(value); }
+    JsonArray(const JsonArray&) = delete;
+    JsonArray& operator=(const JsonArray&) = delete;
+    json_t* get() const { return value; }
+
+private:
+    json_t* value;
+};
+
+// Copies at most size - 1 characters and the NUL; returns the characters written.
+std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
+    if (!buffer || size == 0)
+        return 0;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n;
+}
+
+// A null argument becomes a new empty VT_R8 vector; a given array must hold VT_R8.
+void CheckOrCreateDoubles(SAFEARRAY** array) {
+    if (!array)
+        throw HalqStreamException(E_POINTER, "Invalid pointer");
+    if (!*array) {
+        *array = SafeArrayCreateVector(VT_R8, 0, 0);
+        if (!*array)
+            throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+        return;
+    }
+    VARTYPE vt = VT_EMPTY;
+    if (FAILED(SafeArrayGetVartype(*array, &vt)) || vt != VT_R8 || SafeArrayGetDim(*array) != 1)
+        throw HalqStreamException(E_INVALIDARG, "The parameter is incorrect.");
+}
+
+std::size_t ElementCount(SAFEARRAY* array) { return array->rgsabound[0].cElements; }
+
+// Grows an unlocked array to `needed` elements (lower bound 0); false when it cannot.
+bool GrowTo(SAFEARRAY* array, std::size_t needed) {
+    if (ElementCount(array) >= needed)
+        return true;
+    if (needed > std::numeric_limits<ULONG>::max())
+        return false;
+    SAFEARRAYBOUND bound{static_cast<ULONG>(needed), 0};
+    return SUCCEEDED(SafeArrayRedim(array, &bound));
+}
+
+// The data of one array, locked for the scope.
+class ArrayAccess {
+public:
+    explicit ArrayAccess(SAFEARRAY* array) : array(array) {
+        void* raw = nullptr;
+        locked = SUCCEEDED(SafeArrayAccessData(array, &raw));
+        data = static_cast<double*>(raw);
+    }
+    ~ArrayAccess() {
+        if (locked)
+            SafeArrayUnaccessData(array);
+    }
+    ArrayAccess(const ArrayAccess&) = delete;
+    ArrayAccess& operator=(const ArrayAccess&) = delete;
+
+    SAFEARRAY* array;
+    double* data = nullptr;
+    bool locked = false;
+};
+
+} // namespace
+
+DDSDataReceiver::DDSDataReceiver(ErrorStore& errors) : errorStore(errors) {}
+
+DDSDataReceiver::~DDSDataReceiver() = default;
+
+void intrusive_ptr_add_ref(DDSDataReceiver* ptr) {
+    [[maybe_unused]] const int32_t before = ptr->m_refcount.fetch_add(1);
+    assert(before >= 0);
+}
+
+void intrusive_ptr_release(DDSDataReceiver* ptr) {
+    const int32_t count = ptr->m_refcount.fetch_sub(1);
+    assert(count > 0);
+    if (count == 1)
+        delete ptr;
+}
+
+void DDSDataReceiver::subscribeParameters(std::vector<std::string>& parameters) {
+    try {
+        for (const auto& parameter : parameters)
+            subscribeParameter(parameter);
+    } catch (...) {
+        parameters.clear();
+        throw;
+    }
+    parameters.clear();
+}
+
+void DDSDataReceiver::subscribeParameter(std::string parameter) { dataTopic.subscribeParameter(parameter); }
+
+void DDSDataReceiver::clearQueues() {
+    for (const auto& listener : dataTopic.listeners)
+        listener->clear();
+}
+
+std::size_t DDSDataReceiver::availableRecords() const {
+    if (dataTopic.listeners.empty())
+        return 0;
+    std::size_t smallest = std::numeric_limits<std::size_t>::max();
+    for (const auto& listener : dataTopic.listeners)
+        smallest = std::min(smallest, listener->size());
+    return smallest;
+}
+
+bool DDSDataReceiver::waitForRecords(std::size_t count, unsigned timeout) {
+    using Clock = boost::chrono::steady_clock;
+    if (timeout == 0)
+        return false;
+    const Clock::time_point deadline = Clock::now() + boost::chrono::milliseconds(timeout);
+    // Nothing notifies the receiver: the queues are polled.
+    for (;;) {
+        if (availableRecords() >= count)
+            return true;
+        const Clock::duration remaining = deadline - Clock::now();
+        if (remaining <= Clock::duration::zero())
+            return false;
+        boost::this_thread::sleep_for(std::min<Clock::duration>(remaining, boost::chrono::milliseconds(100)));
+    }
+}
+
+int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vector<double>& samples,
+                                  std::vector<double>& seconds, std::vector<double>& fractions,
+                                  std::string& context) {
+    std::size_t n = availableRecords();
+    if (maxRecords != -1)
+        n = maxRecords < 0 ? 0 : std::min(n, static_cast<std::size_t>(maxRecords));
+    std::vector<std::string> channelNames;
+    JsonArray recordJson;
+    JsonArray contextOnlyJson;
+    std::size_t sampleIndex = 0;
+    std::size_t recordIndex = 0;
+    const bool rawSamples = raw.load() != 0;
+    for (std::size_t pass = 0; pass < n; ++pass) {
+        for (const auto& listener : dataTopic.listeners) {
+            DDSOctetHandlePtr item;
+            if (!listener->tryPop(item))
+                continue;
+            const std::size_t words = TotalPayloadWords(*item);
+            if (samples.size() < sampleIndex + words)
+                samples.resize(sampleIndex + words);
+            const std::size_t entries = item->dataArray.size();
+            if (words != 0 && seconds.size() < recordIndex + entries)
+                seconds.resize(recordIndex + entries);
+            if (words != 0 && fractions.size() < recordIndex + entries)
+                fractions.resize(recordIndex + entries);
+            AssembleDdsRecords(*item, samples.data(), sampleIndex, channelNames, seconds.data(), fractions.data(),
+                               recordIndex, recordJson.get(), contextOnlyJson.get(), rawSamples);
+        }
+    }
+    names = JoinStrings(channelNames);
+    context = MergeContextJson(recordJson.get(), contextOnlyJson.get());
+    return static_cast<int>(n);
+}
+
+int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
+                                              SAFEARRAY** fractions, BSTR* context) {
+    CheckOrCreateDoubles(samples);
+    CheckOrCreateDoubles(seconds);
+    CheckOrCreateDoubles(fractions);
+    std::size_t n = availableRecords();
+    if (maxRecords != -1)
+        n = maxRecords < 0 ? 0 : std::min(n, static_cast<std::size_t>(maxRecords));
+    std::vector<std::string> channelNames;
+    JsonArray recordJson;
+    JsonArray contextOnlyJson;
+    std::size_t sampleIndex = 0;
+    std::size_t recordIndex = 0;
+    const bool rawSamples = raw.load() != 0;
+    std::size_t passes = 0;
+    bool full = false;
+    for (std::size_t pass = 0; pass < n && !full; ++pass) {
+        for (const auto& listener : dataTopic.listeners) {
+            DDSOctetHandlePtr item;
+            if (!listener->tryPop(item))
+                continue;
+            const std::size_t words = TotalPayloadWords(*item);
+            const std::size_t entries = item->dataArray.size();
+            if (!GrowTo(*samples, sampleIndex + words) ||
+                (words != 0 && (!GrowTo(*seconds, recordIndex + entries) || !GrowTo(*fractions, recordIndex + entries)))) {
+                errorStore.queueError(kOutOfMemory);
+                full = true;
+                break;
+            }
+            ArrayAccess sampleData(*samples);
+            ArrayAccess secondsData(*seconds);
+            ArrayAccess fractionsData(*fractions);
+            AssembleDdsRecords(*item, sampleData.data, sampleIndex, channelNames, secondsData.data,
+                               fractionsData.data, recordIndex, recordJson.get(), contextOnlyJson.get(), rawSamples);
+        }
+        if (!full)
+            ++passes;
+    }
+    std::string joined = JoinStrings(channelNames);
+    std::string merged = MergeContextJson(recordJson.get(), contextOnlyJson.get());
+    if (names)
+        *names = platform::BstrFromUtf8(joined);
+    if (context)
+        *context = platform::BstrFromUtf8(merged);
+    return static_cast<int>(passes);
+}
+
+std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize,
+                                                  double* samples, const std::size_t* sampleCapacity, double* seconds,
+                                                  const std::size_t* secondsCapacity, double* fractions,
+                                                  const std::size_t* fractionsCapacity, char* context,
+                                                  const std::size_t* contextSize) {
+    const std::size_t n = std::min(maxRecords, availableRecords());
+    // A missing array holds nothing.
+    const std::size_t sampleRoom = samples && sampleCapacity ? *sampleCapacity : 0;
+    const std::size_t timeRoom = std::min(seconds && secondsCapacity ? *secondsCapacity : 0,
+                                          fractions && fractionsCapacity ? *fractionsCapacity : 0);
+    std::vector<std::string> channelNames;
+    JsonArray recordJson;
+    JsonArray contextOnlyJson;
+    std::size_t sampleIndex = 0;
+    std::size_t recordIndex = 0;
+    const bool rawSamples = raw.load() != 0;
+    std::size_t passesWithSamples = 0;
+    bool full = false;
+    auto fits = [&](std::size_t words, std::size_t entries) {
+        return sampleIndex + words <= sampleRoom && recordIndex + entries <= timeRoom;
+    };
+    for (std::size_t pass = 0; pass < n && !full; ++pass) {
+        bool wrote = false;
+        for (const auto& listener : dataTopic.listeners) {
+            DDSOctetHandlePtr item;
+            if (!listener->tryPop(item))
+                continue;
+            const std::size_t words = TotalPayloadWords(*item);
+            const std::size_t entries = item->dataArray.size();
+            if (!fits(words, entries)) {
+                full = true;
+                break;
+            }
+            if (AssembleDdsRecords(*item, samples, sampleIndex, channelNames, seconds, fractions, recordIndex,
+                                   recordJson.get(), contextOnlyJson.get(), rawSamples) != 0)
+                wrote = true;
+            // Stop before an item of the same size would pass the room.
+            if (!fits(words, entries)) {
+                full = true;
+                break;
+            }
+        }
+        if (wrote)
+            ++passesWithSamples;
+    }
+    const std::size_t written = CopyText(JoinStrings(channelNames), names, namesSize ? *namesSize : 0);
+    if (namesSize)
+        *namesSize = written;
+    CopyText(MergeContextJson(recordJson.get(), contextOnlyJson.get()), context, contextSize ? *contextSize : 0);
+    return passesWithSamples;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/OleAuto.h"
+#include "transport/DDSDataTypes.h"
+
+class ErrorStore;
+
+// The session's DDS data path: the reads of a client queue over the listeners of the sample-data
+// topic. A DDS record is one pass that takes one received sample from every listener, so the
+// records ready are the smallest queue size over the listeners. One reader per receiver.
+//
+// Reference counted (intrusive); the last release destroys it.
+class DDSDataReceiver {
+public:
+    explicit DDSDataReceiver(ErrorStore& errors);
+    ~DDSDataReceiver();
+    DDSDataReceiver(const DDSDataReceiver&) = delete;
+    DDSDataReceiver& operator=(const DDSDataReceiver&) = delete;
+
+    // The list is emptied, also when a subscription throws.
+    void subscribeParameters(std::vector<std::string>& parameters);
+    void subscribeParameter(std::string parameter);
+    // Every listener's record count 0 and its queue emptied.
+    void clearQueues();
+
+    // 0 without listeners.
+    std::size_t availableRecords() const;
+    // Polls every 100 ms (an interruption point); a timeout of 0 gives false at once.
+    bool waitForRecords(std::size_t count, unsigned timeout);
+    // maxRecords -1 takes every ready record. Outputs are grown to what is needed, never trimmed.
+    int fetchRecords(int maxRecords, std::string& names, std::vector<double>& samples, std::vector<double>& seconds,
+                     std::vector<double>& fractions, std::string& context);
+    // Null arrays become new VT_R8 vectors; a given array must hold VT_R8, else E_INVALIDARG
+    // (thrown as HalqStreamException with that code) before anything is taken. Returns the passes
+    // completed.
+    int fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
+                                 SAFEARRAY** fractions, BSTR* context);
+    // Caller buffers of the given capacities; a sample that would not fit ends the fetch. Returns
+    // the passes in which samples were written; *namesSize is set to the names' length written.
+    std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
+                                     const std::size_t* sampleCapacity, double* seconds,
+                                     const std::size_t* secondsCapacity, double* fractions,
+                                     const std::size_t* fractionsCapacity, char* context,
+                                     const std::size_t* contextSize);
+
+    DDSDataTopic& topic() { return dataTopic; }
+
+    friend void intrusive_ptr_add_ref(DDSDataReceiver* ptr);
+    friend void intrusive_ptr_release(DDSDataReceiver* ptr);
+
+    std::atomic<int32_t> m_refcount{0};
+    // Set by the measurement start for the raw data formats: samples are then not scaled.
+    std::atomic<uint8_t> raw{0};
+
+private:
+    ErrorStore& errorStore;
+    DDSDataTopic dataTopic;
+};

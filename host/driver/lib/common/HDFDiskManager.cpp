@@ -1,0 +1,389 @@
+#include "common/HDFDiskManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <boost/chrono.hpp>
+#include <boost/thread/thread.hpp>
+
+#include "libHDFStreaming/ImpHDFStreaming.h"
+#include "libvrt/StreamId.h"
+#include "libvrt/VrtPacket.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+
+using ReadLock = tbb::spin_rw_mutex::scoped_lock;
+
+uint32_t KeyStreamId(int64_t key) { return static_cast<uint32_t>(static_cast<uint64_t>(key) & 0xFFFFFFFFu); }
+uint32_t KeyClassCode(int64_t key) { return static_cast<uint32_t>(static_cast<uint64_t>(key) >> 32) & 0xFFFFu; }
+
+// The channel group's name: multifunction streams (class 12) are named by their stream number.
+std::string ChannelGroupName(uint32_t streamId, uint32_t classCode)
+{
+    return classCode == HDF_CLASS_MULTIFUNCTION_INFO ? StreamIdToMultifunctionName(streamId, false)
+                                                     : StreamIdToChannelName(streamId, false);
+}
+
+ImpHDFStreamingChannel* ChannelOf(ImpHDFStreaming& file, int64_t key)
+{
+    const uint32_t id = KeyStreamId(key);
+    return file.getInstrument(id)->getChannel(id, ChannelGroupName(id, KeyClassCode(key)));
+}
+
+} // namespace
+
+HDFDiskManager::HDFDiskManager(ErrorStore& errors)
+    : m_error_store(&errors), m_buffer(new uint32_t[bufferBytes / sizeof(uint32_t)])
+{
+}
+
+HDFDiskManager::~HDFDiskManager()
+{
+    try {
+        closeFile();
+    } catch (...) {
+    }
+}
+
+int64_t HDFDiskManager::streamKey(const PacketDescriptor& descriptor)
+{
+    const auto classCode = static_cast<int64_t>(static_cast<int16_t>(descriptor.packetClassCode() & 0xFFFF));
+    return static_cast<int64_t>((static_cast<uint64_t>(classCode) << 32) | descriptor.streamId);
+}
+
+uint32_t HDFDiskManager::recordBytes(const PacketDescriptor& descriptor, const ImpHDFStreamingChannel* channel)
+{
+    const uint32_t classCode = descriptor.packetClassCode();
+    const uint32_t size = descriptor.packetSize();
+    uint32_t words = channel != nullptr ? channel->recordWordsFor(classCode, size) : 0;
+    // A packet longer than its table's records keeps its own size; its append then fails and is
+    // reported instead of being cut.
+    if (words == 0) words = PacketRecordWords(classCode, size);
+    return 4 * words;
+}
+
+void HDFDiskManager::setFilename(std::string pattern)
+{
+    std::lock_guard<std::mutex> file(fileMutex);
+    m_filename = std::move(pattern);
+}
+
+std::string HDFDiskManager::makeFilename() const
+{
+    std::string name = m_filename;
+    const size_t at = name.find("%#");
+    if (at != std::string::npos) name.replace(at, 2, std::to_string(m_file_index.load()));
+    return name;
+}
+
+int32_t HDFDiskManager::streamedRecords() const
+{
+    const size_t streams = m_stream_ids.size();
+    return streams == 0 ? 0 : static_cast<int32_t>(m_streamed.load() / static_cast<int64_t>(streams));
+}
+
+void HDFDiskManager::clearQueuesLocked()
+{
+    m_channel_ptr.clear();
+    m_queues.clear();
+}
+
+void HDFDiskManager::clearQueues()
+{
+    ReadLock maps(mapsLock, true);
+    clearQueuesLocked();
+}
+
+void HDFDiskManager::discardFileLocked()
+{
+    delete m_file.exchange(nullptr);
+}
+
+void HDFDiskManager::closeFile()
+{
+    ReadLock maps(mapsLock, true);
+    std::lock_guard<std::mutex> file(fileMutex);
+    discardFileLocked();
+    m_running = false;
+    clearQueuesLocked();
+}
+
+void HDFDiskManager::failFile(int32_t code, const std::string& text)
+{
+    closeFile();
+    m_error_store->queueThreadError(code, text);
+}
+
+void HDFDiskManager::openFileLocked()
+{
+    m_current_filename = makeFilename();
+    delete m_file.exchange(new ImpHDFStreaming(m_current_filename));
+}
+
+void HDFDiskManager::restart()
+{
+    boost::this_thread::interruption_point();
+    int32_t failedCode = 0;
+    std::string failedText;
+    {
+        ReadLock maps(mapsLock, true);
+        std::lock_guard<std::mutex> file(fileMutex);
+        discardFileLocked();
+        clearQueuesLocked();
+        m_stream_ids.clear();
+        m_pending.exchange(0);
+        m_streamed.exchange(0);
+        m_passes.exchange(0);
+        m_file_index.exchange(0);
+        if (m_filename.empty()) {
+            m_running = false;
+            return;
+        }
+        try {
+            openFileLocked();
+        } catch (const HalqDiskStreamException& e) {
+            failedCode = e.code;
+            failedText = e.message;
+        } catch (const H5::Exception& e) {
+            failedCode = E_HALQDSA_FILE_WRITE;
+            failedText = H5ErrorText(e);
+        } catch (...) {
+            failedCode = E_HALQDSA_FILE_WRITE;
+            failedText = "Unknown exception.";
+        }
+    }
+    if (failedCode != 0) failFile(failedCode, failedText);
+}
+
+void HDFDiskManager::queuePacket(const boost::intrusive_ptr<VRTDataPacket>& packet)
+{
+    if (!m_running.load(std::memory_order_relaxed) || !packet) return;
+    {
+        ReadLock maps(mapsLock, false);
+        for (const VRTContextPacketPtr& context : packet->contexts)
+            if (context) queueDescriptorLocked(context->getDescriptorPtr());
+        queueDescriptorLocked(packet->getDescriptorPtr());
+    }
+    if (m_waiting.load()) m_data_ready.notify_one();
+}
+
+void HDFDiskManager::queueDescriptor(const PacketDescriptorPtr& descriptor)
+{
+    ReadLock maps(mapsLock, false);
+    queueDescriptorLocked(descriptor);
+}
+
+void HDFDiskManager::queueDescriptorLocked(const PacketDescriptorPtr& descriptor)
+{
+    if (!descriptor) return;
+    // A class without a packet table cannot be stored; queueing it would fail every pass and use
+    // up the writer's failure budget.
+    if (PacketTableName(descriptor->packetClassCode()) == nullptr) return;
+    const int64_t key = streamKey(*descriptor);
+    auto queue = m_queues.find(key);
+    if (queue == m_queues.end()) {
+        std::lock_guard<std::mutex> file(fileMutex);
+        ImpHDFStreaming* open = m_file.load();
+        if (open == nullptr) return;
+        // This runs on a card thread; HDF5 keeps its error printing per thread.
+        DisableHdf5ErrorPrinting();
+        auto [made, inserted] = m_queues.emplace(key, std::make_unique<KeyQueue>());
+        queue = made;
+        if (inserted) {
+            // The channel entry is made under the file lock, so that a rotation never leaves it
+            // pointing into a file it has closed.
+            try {
+                m_channel_ptr.emplace(key, ChannelOf(*open, key));
+            } catch (const HalqDiskStreamException& e) {
+                // The key's packets are then dropped by the writer; the failure is reported once.
+                m_error_store->queueThreadError(e.code, e.message);
+            } catch (const H5::Exception& e) {
+                m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, H5ErrorText(e));
+            }
+            m_stream_ids.insert(descriptor->streamId);
+        }
+    }
+    queue->second->fifo.push(descriptor);
+    const uint32_t type = descriptor->packetType();
+    if (type == 1 || type == 3 || descriptor->packetClassCode() == HDF_CLASS_MULTIFUNCTION_INFO) ++m_streamed;
+    ++m_pending;
+}
+
+void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPtr& last)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(m_buffer.get());
+    std::memset(bytes, 0, bufferBytes);
+    const auto found = m_channel_ptr.find(key);
+    ImpHDFStreamingChannel* channel = found == m_channel_ptr.end() ? nullptr : found->second;
+    size_t used = 0;
+    size_t count = 0;
+    uint32_t batchRecord = 0;
+    for (;;) {
+        PacketDescriptorPtr descriptor;
+        if (queue.carried) {
+            descriptor.swap(queue.carried);
+        } else if (!queue.fifo.try_pop(descriptor)) {
+            break;
+        }
+        boost::this_thread::interruption_point();
+        const uint32_t record = recordBytes(*descriptor, channel);
+        // Records of one table have one size: a packet of another record size starts the next
+        // batch, as does one that no longer fits. It waits in front of the queue, keeping order.
+        if (record > bufferBytes - used || (count > 0 && record != batchRecord)) {
+            queue.carried.swap(descriptor);
+            break;
+        }
+        const size_t words = std::min<size_t>(descriptor->packetSize(), descriptor->wordsHeld());
+        size_t copied = 0;
+        PacketDescriptor::WordIterator it = descriptor->seek(0);
+        while (copied < words && !it.atEnd()) {
+            boost::this_thread::interruption_point();
+            const size_t run = std::min(it.available(), words - copied);
+            std::memcpy(bytes + used + 4 * copied, it.current, 4 * run);
+            copied += run;
+            if (!descriptor->nextSegment(it)) break;
+        }
+        used += record;
+        ++count;
+        --m_pending;
+        batchRecord = record;
+        last = std::move(descriptor);
+        if (bufferBytes - used < record) break;
+    }
+    if (used == 0 || channel == nullptr) return;
+    std::lock_guard<std::mutex> file(fileMutex);
+    const int status = channel->appendPackets(bytes, last->packetSize(), last->packetClassCode(), count);
+    if (status < 0) {
+        const hid_t minor = GetH5MinorError();
+        char text[256] = {};
+        H5E_type_t type;
+        if (minor != 0 && H5Eget_msg(minor, &type, text, sizeof text) > 0)
+            throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, std::string("Failed to append data - ") + text + ".");
+        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, "Failed to append data.");
+    }
+}
+
+void HDFDiskManager::writeQueues()
+{
+    while (m_running.load()) {
+        boost::this_thread::interruption_point();
+        if (m_pending.load() == 0) {
+            m_waiting = true;
+            boost::unique_lock<boost::mutex> lock(m_mutex);
+            // The intake signals without the mutex, so a wake-up can slip in between the test
+            // above and the wait; testing once more under the mutex narrows that gap, and the
+            // time-out bounds it.
+            if (m_pending.load() == 0) {
+                const auto deadline = boost::chrono::steady_clock::now() + boost::chrono::nanoseconds(waitNanoseconds);
+                if (m_data_ready.wait_until(lock, deadline) == boost::cv_status::timeout) continue;
+            }
+        }
+        boost::this_thread::interruption_point();
+        m_waiting = false;
+
+        PacketDescriptorPtr last;
+        {
+            ReadLock maps(mapsLock, false);
+            for (auto& [key, queue] : m_queues) writeBatch(key, *queue, last);
+        }
+        ++m_passes;
+        if (m_file_max_passes > 0 && m_passes.load() >= m_file_max_passes) {
+            // The index counts from 0, so a recording of m_file_count files ends at index
+            // m_file_count - 1.
+            if (m_file_count == 0 || (m_file_count > 0 && m_file_index.load() + 1 < m_file_count))
+                nextFile();
+            else
+                throw HalqDiskStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+        }
+    }
+}
+
+void HDFDiskManager::nextFile()
+{
+    boost::this_thread::interruption_point();
+    int32_t failedCode = 0;
+    std::string failedText;
+    {
+        ReadLock maps(mapsLock, false);
+        std::lock_guard<std::mutex> file(fileMutex);
+        discardFileLocked();
+        for (auto& entry : m_channel_ptr) entry.second = nullptr;
+        m_passes = 0;
+        ++m_file_index;
+        try {
+            openFileLocked();
+            ImpHDFStreaming* open = m_file.load();
+            for (auto& entry : m_channel_ptr) entry.second = ChannelOf(*open, entry.first);
+        } catch (const HalqDiskStreamException& e) {
+            failedCode = e.code;
+            failedText = e.message;
+        } catch (const H5::Exception& e) {
+            failedCode = E_HALQDSA_FILE_WRITE;
+            failedText = H5ErrorText(e);
+        } catch (...) {
+            failedCode = E_HALQDSA_FILE_WRITE;
+            failedText = "Unknown exception.";
+        }
+    }
+    if (failedCode != 0) failFile(failedCode, failedText);
+}
+
+void HDFDiskManager::shutDown()
+{
+    closeFile();
+}
+
+void HDFDiskManager::run()
+{
+    if (!m_running.load()) return;
+    // HDF5 keeps its error printing per thread.
+    DisableHdf5ErrorPrinting();
+    try {
+        restart();
+        {
+            std::lock_guard<std::mutex> file(fileMutex);
+            m_running = !m_filename.empty();
+        }
+        int budget = failureBudget;
+        for (;;) {
+            boost::this_thread::interruption_point();
+            if (m_file.load() == nullptr) {
+                // A failed file: nothing to write until the thread is stopped. Sleeping keeps the
+                // wait from spinning a core.
+                boost::this_thread::sleep_for(boost::chrono::nanoseconds(waitNanoseconds));
+                continue;
+            }
+            int32_t code = 0;
+            std::string text;
+            try {
+                writeQueues();
+                if (budget < failureBudget) ++budget;
+                if (!m_running.load()) boost::this_thread::sleep_for(boost::chrono::nanoseconds(waitNanoseconds));
+                continue;
+            } catch (const HalqDiskStreamException& e) {
+                code = e.code;
+                text = e.message;
+            } catch (const H5::Exception& e) {
+                code = E_HALQDSA_FILE_WRITE;
+                text = H5ErrorText(e);
+            }
+            m_error_store->queueThreadError(code, text);
+            if (--budget == 0) {
+                shutDown();
+                return;
+            }
+        }
+    } catch (const boost::thread_interrupted&) {
+        shutDown();
+    } catch (const H5::Exception& e) {
+        const std::string text = H5ErrorText(e);
+        shutDown();
+        m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, text);
+    } catch (...) {
+        shutDown();
+        m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, "Unknown exception.");
+    }
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <oneapi/tbb/concurrent_queue.h>
+#include <oneapi/tbb/concurrent_unordered_map.h>
+#include <oneapi/tbb/concurrent_unordered_set.h>
+#include <oneapi/tbb/spin_rw_mutex.h>
+
+#include "common/HalqDiskStreamException.h"
+#include "common/PacketDescriptor.h"
+
+class ErrorStore;
+class ImpHDFStreaming;
+class ImpHDFStreamingChannel;
+class VRTDataPacket;
+
+// Records the session's packet streams into HDF5 streaming files.
+//
+// Intake (card I/O threads, concurrently): queuePacket puts every packet descriptor into the FIFO
+// of its stream key; the first packet of a key makes the key's slot and channel groups.
+// Writer (the disk-streaming thread, run): copies each key's queued packets into one 1 MiB buffer
+// as fixed-size records and appends them to the key's packet table with one call.
+//
+// A stream key is the packet class code (sign-extended from 16 bits) in the upper 32 bits and the
+// stream id in the lower 32 bits, so data and context packets of one stream queue apart.
+//
+// Lock order: mapsLock, then fileMutex; ErrorStore's lock is a leaf below both.
+// - mapsLock (reader-writer spin lock): the intake and the writer's pass hold it shared while they
+//   use m_queues and m_channel_ptr; emptying the maps and replacing the file take it exclusive, so
+//   neither ever meets a half-emptied map or a channel of a deleted file.
+// - fileMutex: every HDF5 call on the open file (group creation by the intake, appends and
+//   rotation by the writer, attribute writing through lockFile, closing).
+// The intake takes fileMutex only for the first packet of a key.
+class HDFDiskManager {
+public:
+    // Bytes of the write buffer: the largest batch of one key per pass.
+    static constexpr size_t bufferBytes = 1048576;
+    // Longest wait of the writer for new packets before it checks its running flag again.
+    static constexpr int64_t waitNanoseconds = 20000000;
+    // Failures of the writer loop tolerated in a row before disk streaming ends.
+    static constexpr int failureBudget = 10;
+
+    explicit HDFDiskManager(ErrorStore& errors);
+    ~HDFDiskManager();
+    HDFDiskManager(const HDFDiskManager&) = delete;
+    HDFDiskManager& operator=(const HDFDiskManager&) = delete;
+
+    // Stores the file-name pattern; the next restart uses it. "%#" stands for the file index.
+    void setFilename(std::string pattern);
+    // Empties m_channel_ptr and m_queues, releasing every queued descriptor. Counters, the stream
+    // ids and the file are untouched.
+    void clearQueues();
+    // Begins a new recording: closes the open file, empties the queues and counters and opens the
+    // file of index 0 when a pattern is set (else clears m_running). Failures are queued as thread
+    // errors; never throws.
+    void restart();
+    // Intake of one data packet with its associated context packets (contexts first). Does
+    // nothing while m_running is false.
+    void queuePacket(const boost::intrusive_ptr<VRTDataPacket>& packet);
+    // Queues one descriptor under its stream key.
+    void queueDescriptor(const PacketDescriptorPtr& descriptor);
+    // m_filename with its first "%#" replaced by m_file_index in decimal.
+    std::string makeFilename() const;
+    // Starts the next file of a rotation; failures are queued as thread errors.
+    void nextFile();
+    // The writer loop, while m_running is true; requires an open file. Throws
+    // HalqDiskStreamException for a failed append or a refused rotation.
+    void writeQueues();
+    // The disk-streaming thread's body: restart, then the writer loop with a failure budget of
+    // 10, until the thread is interrupted.
+    void run();
+
+    // Takes the open file out and deletes it (closing it; the file stays on disk), clears
+    // m_running and empties the queues. For StreamManager::connect and the streaming-data
+    // interface's reset, which also empty the pattern.
+    void closeFile();
+    // Holds the file for a writer outside the disk thread (the streaming-file attributes): while
+    // the lock is held, m_file is neither replaced nor used by the intake or the writer.
+    std::unique_lock<std::mutex> lockFile() { return std::unique_lock<std::mutex>(fileMutex); }
+    // Packets taken in per recorded stream: m_streamed / number of stream ids (0 without any).
+    int32_t streamedRecords() const;
+
+    // The writer's record size of a packet in bytes: the packet size for the sample-data classes
+    // 1 and 13, else at least 136 words; once the key's table exists, its record size for every
+    // packet that fits into it.
+    static uint32_t recordBytes(const PacketDescriptor& descriptor, const ImpHDFStreamingChannel* channel = nullptr);
+    static int64_t streamKey(const PacketDescriptor& descriptor);
+
+    struct KeyQueue {
+        tbb::concurrent_queue<PacketDescriptorPtr> fifo;
+        // A packet that did not fit into the last batch; the writer alone touches it, and takes it
+        // before the FIFO's head so that the key's packets keep their order.
+        PacketDescriptorPtr carried;
+    };
+
+    ErrorStore* m_error_store;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_waiting{false};
+    tbb::concurrent_unordered_map<int64_t, std::unique_ptr<KeyQueue>> m_queues;
+    std::unique_ptr<uint32_t[]> m_buffer;
+    tbb::concurrent_unordered_map<int64_t, ImpHDFStreamingChannel*> m_channel_ptr;
+    tbb::concurrent_unordered_set<uint32_t> m_stream_ids;
+    std::atomic<ImpHDFStreaming*> m_file{nullptr};
+    std::string m_filename;
+    std::atomic<int32_t> m_streamed{0};
+    int32_t m_file_max_passes = 0;
+    int32_t m_file_count = 0;
+    std::atomic<int32_t> m_passes{0};
+    std::atomic<int32_t> m_file_index{0};
+    std::string m_current_filename;
+    std::atomic<int32_t> m_pending{0};
+    boost::mutex m_mutex;
+    boost::condition_variable m_data_ready;
+
+private:
+    // Both need mapsLock held exclusively.
+    void clearQueuesLocked();
+    void discardFileLocked();
+    // Opens the file of the current index and exchanges it into m_file (fileMutex held).
+    void openFileLocked();
+    // The thread-error report of a failed restart or nextFile; also closes the file.
+    void failFile(int32_t code, const std::string& text);
+    // Queues under a shared mapsLock the caller holds.
+    void queueDescriptorLocked(const PacketDescriptorPtr& descriptor);
+    // Copies one key's batch into m_buffer and appends it to the key's table; `last` becomes the
+    // last descriptor taken.
+    void writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPtr& last);
+    void shutDown();
+
+    tbb::spin_rw_mutex mapsLock;
+    std::mutex fileMutex;
+};

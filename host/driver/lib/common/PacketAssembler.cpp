@@ -1,0 +1,214 @@
+#include "common/PacketAssembler.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/ClientQueue.h"
+#include "common/HDFDiskManager.h"
+
+namespace {
+
+using ReadLock = tbb::spin_rw_mutex::scoped_lock;
+
+// A context-only packet that stands for every later record of its stream (a context whose repeat
+// count is 0).
+bool IsStickyPacket(const VRTDataPacket& packet) {
+    if (!packet.contextOnly)
+        return false;
+    return std::any_of(packet.contexts.begin(), packet.contexts.end(),
+                       [](const VRTContextPacketPtr& context) { return context->repeatCount == 0; });
+}
+
+} // namespace
+
+PacketAssembler::PacketAssembler(const boost::intrusive_ptr<BaseClient>& owner, const StreamIdSet& enabled)
+    : client(owner), enabledSet(enabled) {
+    rebuild();
+}
+
+PacketAssembler::~PacketAssembler() = default;
+
+void PacketAssembler::rebuildLocked() {
+    activeSet.clear();
+    std::set_intersection(enabledSet.begin(), enabledSet.end(), clientIdSet.begin(), clientIdSet.end(),
+                          std::inserter(activeSet, activeSet.end()), StreamIdLess());
+    queues.clear();
+    for (uint32_t id : activeSet)
+        queues.emplace(id, PacketQueue());
+}
+
+void PacketAssembler::rebuild() {
+    ReadLock guard(lock, /*write=*/true);
+    rebuildLocked();
+}
+
+void PacketAssembler::setEnabledStreams(const StreamIdSet& ids) {
+    ReadLock guard(lock, true);
+    enabledSet = ids;
+    rebuildLocked();
+}
+
+// The set is copied under the writer lock too: assemble reads it on the card threads.
+void PacketAssembler::setSecondaryStreams(const StreamIdSet& ids) {
+    ReadLock guard(lock, true);
+    secondarySet = ids;
+    rebuildLocked();
+}
+
+void PacketAssembler::setClientIds(const StreamIdSet& ids) {
+    ReadLock guard(lock, true);
+    clientIdSet = ids;
+    rebuildLocked();
+}
+
+bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packet) {
+    {
+        ReadLock guard(lock, false);
+        if (!client)
+            return false;
+        auto found = queues.find(packet->getStreamId());
+        if (found == queues.end())
+            return false;
+        found->second.push(packet);
+    }
+    return assemble();
+}
+
+bool PacketAssembler::assemble() {
+    ReadLock guard(lock, true);
+    if (!client)
+        return false;
+    for (uint32_t id : activeSet) {
+        if (secondarySet.count(id))
+            continue;
+        auto found = queues.find(id);
+        if (found == queues.end() || found->second.empty())
+            return false;
+    }
+    Record record;
+    for (uint32_t id : activeSet) {
+        PacketQueue& queue = queues.find(id)->second;
+        boost::intrusive_ptr<VRTDataPacket> packet;
+        if (!queue.try_pop(packet))
+            continue;
+        // A context that repeats forever stays at the head and joins every later record. Should
+        // a newer packet of the stream already wait behind it, the newer one wins: keeping the
+        // old one in front would hold that packet back for good.
+        if (IsStickyPacket(*packet) && queue.empty())
+            queue.push(packet);
+        record.push_back(std::move(packet));
+    }
+    client->push(record);
+    return true;
+}
+
+// Reader side: packets may be queued meanwhile, so the queues are drained rather than cleared
+// (the queue's clear is not safe against a concurrent push).
+void PacketAssembler::clearQueues() {
+    ReadLock guard(lock, false);
+    boost::intrusive_ptr<VRTDataPacket> dropped;
+    for (auto& entry : queues)
+        while (entry.second.try_pop(dropped))
+            dropped.reset();
+}
+
+// Under the reader lock: a rebuild on another thread would otherwise destroy the map being walked.
+std::map<uint32_t, std::size_t> PacketAssembler::getQueueInfo() const {
+    ReadLock guard(lock, false);
+    std::map<uint32_t, std::size_t> info;
+    for (const auto& entry : queues) {
+        const auto n = entry.second.unsafe_size();
+        info[entry.first] = n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return info;
+}
+
+StreamIdSet PacketAssembler::getStreamIds() const {
+    ReadLock guard(lock, false);
+    return clientIdSet;
+}
+
+bool PacketAssembler::isActive(uint32_t streamId) const {
+    ReadLock guard(lock, false);
+    return activeSet.count(streamId) != 0;
+}
+
+void PacketAssembler::detachClient() {
+    boost::intrusive_ptr<BaseClient> released;
+    {
+        ReadLock guard(lock, true);
+        activeSet.clear();
+        queues.clear();
+        released.swap(client);
+    }
+}
+
+PacketDistributor::PacketDistributor(HDFDiskManager* disk) : diskManager(disk) {}
+
+PacketDistributor::~PacketDistributor() {
+    for (auto& entry : registrations)
+        entry.second->detachClient();
+}
+
+void PacketDistributor::setDiskManager(HDFDiskManager* manager) {
+    ReadLock guard(lock, true);
+    diskManager = manager;
+}
+
+void PacketDistributor::addClient(const boost::intrusive_ptr<BaseClient>& client) {
+    if (!client)
+        return;
+    ReadLock guard(lock, true);
+    if (registrations.count(client.get()))
+        return;
+    auto assembler = boost::shared_ptr<PacketAssembler>(new PacketAssembler(client, enabledSet));
+    registrations.emplace(client.get(), assembler);
+    client->assembler = assembler;
+}
+
+void PacketDistributor::deliver(const boost::intrusive_ptr<VRTDataPacket>& packet) {
+    if (!packet)
+        return;
+    ReadLock guard(lock, false);
+    for (auto& entry : registrations)
+        entry.second->addPacket(packet);
+    if (diskManager)
+        diskManager->queuePacket(packet);
+}
+
+void PacketDistributor::setEnabledStreams(const StreamIdSet& ids) {
+    ReadLock guard(lock, true);
+    enabledSet = ids;
+    for (auto& entry : registrations)
+        entry.second->setEnabledStreams(enabledSet);
+}
+
+void PacketDistributor::setSecondaryStreams(const StreamIdSet& ids) {
+    ReadLock guard(lock, true);
+    secondarySet = ids;
+    for (auto& entry : registrations)
+        entry.second->setSecondaryStreams(secondarySet);
+}
+
+void PacketDistributor::clearSubscriptions() {
+    ReadLock guard(lock, false);
+    for (auto& entry : registrations) {
+        entry.first->clear();
+        entry.second->clearQueues();
+    }
+}
+
+void PacketDistributor::removeStream(uint32_t streamId) {
+    ReadLock guard(lock, false);
+    for (auto& entry : registrations) {
+        if (!entry.second->isActive(streamId))
+            continue;
+        entry.first->clear();
+        entry.second->clearQueues();
+    }
+}
+
+std::size_t PacketDistributor::clientCount() const {
+    ReadLock guard(lock, false);
+    return registrations.size();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+#include <tbb/concurrent_queue.h>
+#include <tbb/concurrent_unordered_map.h>
+#include <tbb/spin_rw_mutex.h>
+
+#include "libvrt/VrtPacket.h"
+
+class BaseClient;
+class HDFDiskManager;
+
+using StreamIdSet = std::set<uint32_t, StreamIdLess>;
+
+// One client's subscription: a packet queue per active stream, turned into records of one packet
+// per stream in stream-id order. Records are formed from arrival order alone; the k-th packet of
+// every stream that is not secondary goes into the same record.
+//
+// Lock: the reader side queues packets (many card threads at once); the writer side forms a record
+// or replaces the sets and queues. BaseClient::push runs under the writer side, so one client's
+// record queue receives one push at a time.
+class PacketAssembler {
+public:
+    PacketAssembler(const boost::intrusive_ptr<BaseClient>& client, const StreamIdSet& enabled);
+    ~PacketAssembler();
+    PacketAssembler(const PacketAssembler&) = delete;
+    PacketAssembler& operator=(const PacketAssembler&) = delete;
+
+    // Queues the packet when its stream is active and tries to assemble; true when a record was
+    // pushed.
+    bool addPacket(const boost::intrusive_ptr<VRTDataPacket>& packet);
+    // Pushes at most one record.
+    bool assemble();
+    // Recomputes the active set and recreates the queues, dropping every waiting packet.
+    void rebuild();
+    // Each replaces its set and rebuilds.
+    void setEnabledStreams(const StreamIdSet& ids);
+    void setSecondaryStreams(const StreamIdSet& ids);
+    void setClientIds(const StreamIdSet& ids);
+    // Empties the queues; the sets stay.
+    void clearQueues();
+    // Stream id -> packets waiting for a record.
+    std::map<uint32_t, std::size_t> getQueueInfo() const;
+    // The ids the client asked for.
+    StreamIdSet getStreamIds() const;
+    bool isActive(uint32_t streamId) const;
+    // Drops the waiting packets and the reference on the client, which holds this assembler in
+    // turn; after it the assembler takes no more packets.
+    void detachClient();
+
+private:
+    using PacketQueue = tbb::concurrent_queue<boost::intrusive_ptr<VRTDataPacket>>;
+
+    void rebuildLocked();
+
+    mutable tbb::spin_rw_mutex lock;
+    boost::intrusive_ptr<BaseClient> client;
+    StreamIdSet activeSet;
+    StreamIdSet enabledSet;
+    StreamIdSet clientIdSet;
+    StreamIdSet secondarySet;
+    tbb::concurrent_unordered_map<uint32_t, PacketQueue> queues;
+};
+
+// The stream manager's fan-out of data packets to every registered client's assembler and to the
+// disk-streaming intake. Registrations are never removed.
+//
+// Lock: `lock` guards the registrations and both sets; deliveries (card threads) take it as
+// reader, registration and set changes (callers' threads) as writer. It is taken before any
+// assembler's lock.
+class PacketDistributor {
+public:
+    explicit PacketDistributor(HDFDiskManager* diskManager = nullptr);
+    // Detaches every assembler from its client, so that a client and its assembler are freed
+    // with the client's last outside reference.
+    ~PacketDistributor();
+    PacketDistributor(const PacketDistributor&) = delete;
+    PacketDistributor& operator=(const PacketDistributor&) = delete;
+
+    void setDiskManager(HDFDiskManager* manager);
+
+    // A client already registered is left as it is.
+    void addClient(const boost::intrusive_ptr<BaseClient>& client);
+    void deliver(const boost::intrusive_ptr<VRTDataPacket>& packet);
+    void setEnabledStreams(const StreamIdSet& ids);
+    void setSecondaryStreams(const StreamIdSet& ids);
+    // For every client: its record queue and its assembler's queues are emptied.
+    void clearSubscriptions();
+    // The same for every client whose active set holds the id.
+    void removeStream(uint32_t streamId);
+
+    std::size_t clientCount() const;
+
+private:
+    mutable tbb::spin_rw_mutex lock;
+    std::map<BaseClient*, boost::shared_ptr<PacketAssembler>> registrations;
+    StreamIdSet enabledSet;
+    StreamIdSet secondarySet;
+    HDFDiskManager* diskManager;
+};

@@ -1,0 +1,309 @@
+#include "common/PacketDescriptor.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <new>
+
+#include <tbb/cache_aligned_allocator.h>
+#include <tbb/tbb_allocator.h>
+
+#include "common/HalqStreamException.h"
+
+namespace {
+
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+constexpr int32_t kIndexOutOfRange = static_cast<int32_t>(0x80044000U);
+constexpr int32_t kInvalidVrtData = static_cast<int32_t>(0x8004400EU);
+
+[[noreturn]] void ThrowOutOfMemory() {
+    throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+}
+
+[[noreturn]] void ThrowIndexOutOfRange() {
+    throw HalqStreamException(kIndexOutOfRange, "Packet Index out of Range");
+}
+
+void AddRef(std::atomic<int32_t>& count) {
+    [[maybe_unused]] const int32_t before = count.fetch_add(1, std::memory_order_relaxed);
+    assert(before >= 0);
+}
+
+// True when this release took the count to 0.
+bool Release(std::atomic<int32_t>& count) {
+    const int32_t before = count.fetch_sub(1, std::memory_order_acq_rel);
+    assert(before > 0);
+    return before == 1;
+}
+
+// The handle array sits right after the PacketBuffer record in the same allocation.
+constexpr std::size_t HandleArrayOffset() {
+    constexpr std::size_t align = alignof(PacketBufferHandle);
+    return (sizeof(PacketBuffer) + align - 1) / align * align;
+}
+
+}  // namespace
+
+void* ScalableAllocate(std::size_t bytes) { return tbb::tbb_allocator<char>().allocate(bytes); }
+
+void ScalableFree(void* p, std::size_t bytes) { tbb::tbb_allocator<char>().deallocate(static_cast<char*>(p), bytes); }
+
+// --- PacketRegion ---
+
+PacketRegion* PacketRegion::create(std::size_t wordCount) {
+    // Cache-line aligned, so every buffer of 4 x k words starts 16-byte aligned.
+    tbb::cache_aligned_allocator<uint32_t> words;
+    if (wordCount == 0 || wordCount > words.max_size())
+        ThrowOutOfMemory();
+    uint32_t* base = nullptr;
+    void* record = nullptr;
+    try {
+        base = words.allocate(wordCount);
+        record = ScalableAllocate(sizeof(PacketRegion));
+    } catch (const std::bad_alloc&) {
+        if (base)
+            words.deallocate(base, wordCount);
+        ThrowOutOfMemory();
+    }
+    return new (record) PacketRegion(base, wordCount);
+}
+
+void intrusive_ptr_add_ref(PacketRegion* region) { AddRef(region->refCount); }
+
+void intrusive_ptr_release(PacketRegion* region) {
+    if (!Release(region->refCount))
+        return;
+    tbb::cache_aligned_allocator<uint32_t>().deallocate(region->base, region->count);
+    region->~PacketRegion();
+    ScalableFree(region, sizeof(PacketRegion));
+}
+
+// --- PacketBufferHandle and PacketBuffer ---
+
+PacketBufferHandle::PacketBufferHandle(PacketBuffer* ownerBuffer, WordRange words)
+    : range(std::move(words)), owner(ownerBuffer) {
+    assert(range.region && range.wordBase && range.wordLength > 0);
+    assert(range.wordBase >= range.region->wordBase());
+    assert(range.wordBase + range.wordLength <= range.region->wordBase() + range.region->wordCount());
+}
+
+void intrusive_ptr_add_ref(PacketBufferHandle* handle) { AddRef(handle->refCount); }
+
+void intrusive_ptr_release(PacketBufferHandle* handle) {
+    if (!Release(handle->refCount))
+        return;
+    assert(handle->activeCount.load() == 0);
+    PacketBuffer* owner = handle->owner;
+    handle->owner = nullptr;
+    if (owner)
+        ReleasePacketBuffer(owner);
+}
+
+PacketBufferHandle* PacketBuffer::handles() {
+    return reinterpret_cast<PacketBufferHandle*>(reinterpret_cast<char*>(this) + HandleArrayOffset());
+}
+
+PacketBuffer* PacketBuffer::create(const boost::intrusive_ptr<PacketRegion>& region, std::size_t handleCount,
+                                   uint32_t wordsPerBuffer) {
+    assert(region && handleCount > 0 && wordsPerBuffer > 0);
+    assert(handleCount * wordsPerBuffer <= region->wordCount());
+    void* memory = nullptr;
+    try {
+        memory = ScalableAllocate(HandleArrayOffset() + handleCount * sizeof(PacketBufferHandle));
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    auto* buffer = new (memory) PacketBuffer(handleCount);
+    // One count per handle: each handle gives its count back when its own count reaches 0.
+    buffer->refCount.store(static_cast<int32_t>(handleCount), std::memory_order_relaxed);
+    PacketBufferHandle* array = buffer->handles();
+    for (std::size_t i = 0; i < handleCount; ++i)
+        new (&array[i]) PacketBufferHandle(buffer, WordRange{region->wordBase() + i * wordsPerBuffer, wordsPerBuffer, region});
+    return buffer;
+}
+
+void ReleasePacketBuffer(PacketBuffer* buffer) {
+    if (!Release(buffer->refCount))
+        return;
+    PacketBufferHandle* array = buffer->handles();
+    for (std::size_t i = 0; i < buffer->handleCount; ++i)
+        array[i].~PacketBufferHandle();
+    const std::size_t bytes = HandleArrayOffset() + buffer->handleCount * sizeof(PacketBufferHandle);
+    buffer->~PacketBuffer();
+    ScalableFree(buffer, bytes);
+}
+
+// --- SubPacket ---
+
+SubPacket::SubPacket(PacketBufferHandlePtr handle, const uint32_t* wordBase, uint32_t wordLength)
+    : bufferHandle(std::move(handle)), base(wordBase), length(wordLength) {
+    assert(bufferHandle);
+    assert(base >= bufferHandle->wordBase());
+    assert(base + length <= bufferHandle->wordBase() + bufferHandle->wordLength());
+    bufferHandle->activeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+SubPacket::~SubPacket() { releaseHandle(); }
+
+SubPacket::SubPacket(SubPacket&& other) noexcept
+    : bufferHandle(std::move(other.bufferHandle)), base(other.base), length(other.length) {
+    other.base = nullptr;
+    other.length = 0;
+}
+
+SubPacket& SubPacket::operator=(SubPacket&& other) noexcept {
+    if (this != &other) {
+        releaseHandle();
+        bufferHandle = std::move(other.bufferHandle);
+        base = other.base;
+        length = other.length;
+        other.base = nullptr;
+        other.length = 0;
+    }
+    return *this;
+}
+
+void SubPacket::releaseHandle() {
+    if (!bufferHandle)
+        return;
+    // Release order: the reader is done with the words before the card thread may refill them.
+    [[maybe_unused]] const int32_t before = bufferHandle->activeCount.fetch_sub(1, std::memory_order_release);
+    assert(before > 0);
+    bufferHandle.reset();
+}
+
+SubPacketListPtr MakeSubPacketList() {
+    return std::allocate_shared<SubPacketList>(tbb::tbb_allocator<SubPacketList>());
+}
+
+// --- PacketDescriptor ---
+
+PacketDescriptor::PacketDescriptor(SubPacketListPtr list) : parts(std::move(list)) {
+    assert(parts && !parts->empty());
+    std::size_t total = 0;
+    for (const SubPacket& part : *parts)
+        total += part.wordLength();
+    held = total;
+    parsePrefix();
+}
+
+PacketDescriptor::PacketDescriptor(const uint32_t* words, std::size_t wordCount) : wordBuffer(words) {
+    held = words ? wordCount : 0;
+    parsePrefix();
+}
+
+void PacketDescriptor::parsePrefix() {
+    // The size is not known before the header is read; read it against the words held.
+    if (held == 0)
+        throw HalqStreamException(kInvalidVrtData, "Not enough bytes given");
+    header = wordAt(0);
+    const uint32_t size = packetSize();
+    if (held > size)
+        held = size;
+    if (size < 2)
+        throw HalqStreamException(kInvalidVrtData, "Not enough bytes given");
+    streamId = wordAt(1);
+    uint32_t next = 2;
+    if (hasClassId()) {
+        if (size < 4)
+            throw HalqStreamException(kInvalidVrtData, "Packet size is corrupted or invalid");
+        classId1 = wordAt(2);
+        classId2 = wordAt(3);
+        next = 4;
+    }
+    if (tsi() != 0) {
+        if (size < next + 1)
+            throw HalqStreamException(kInvalidVrtData, "Packet size is corrupted or invalid");
+        integerSeconds = wordAt(next);
+        next += 1;
+    }
+    if (tsf() != 0) {
+        if (size < next + 2)
+            throw HalqStreamException(kInvalidVrtData, "Packet size is corrupted or invalid");
+        fractionalHigh = wordAt(next);
+        fractionalLow = wordAt(next + 1);
+        next += 2;
+    }
+    prefixWords = next;
+}
+
+uint32_t PacketDescriptor::wordAt(std::size_t index) const {
+    // `held` never exceeds the packet size.
+    if (index >= held)
+        ThrowIndexOutOfRange();
+    if (isContiguous())
+        return WordFromBigEndian(wordBuffer[index]);
+    for (const SubPacket& part : *parts) {
+        if (index < part.wordLength())
+            return WordFromBigEndian(part.wordBase()[index]);
+        index -= part.wordLength();
+    }
+    ThrowIndexOutOfRange();
+}
+
+PacketDescriptor::WordIterator PacketDescriptor::seek(std::size_t index) const {
+    WordIterator it;
+    if (index >= held) {
+        it.part = isContiguous() ? 1 : parts->size();
+        return it;
+    }
+    if (isContiguous()) {
+        it.current = wordBuffer + index;
+        it.end = wordBuffer + held;
+        return it;
+    }
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+        const SubPacket& part = (*parts)[i];
+        if (index < before + part.wordLength()) {
+            it.part = i;
+            it.current = part.wordBase() + (index - before);
+            it.end = part.wordBase() + std::min<std::size_t>(part.wordLength(), held - before);
+            return it;
+        }
+        before += part.wordLength();
+    }
+    it.part = parts->size();
+    return it;
+}
+
+void PacketDescriptor::segment(WordIterator& it) const {
+    it.current = it.end = nullptr;
+    if (isContiguous()) {
+        if (it.part == 0 && held > 0) {
+            it.current = wordBuffer;
+            it.end = wordBuffer + held;
+        }
+        return;
+    }
+    if (it.part >= parts->size())
+        return;
+    // Runs end at the packet size even if a piece held more words.
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < it.part; ++i)
+        before += (*parts)[i].wordLength();
+    if (before >= held)
+        return;
+    const SubPacket& part = (*parts)[it.part];
+    const std::size_t length = std::min<std::size_t>(part.wordLength(), held - before);
+    it.current = part.wordBase();
+    it.end = part.wordBase() + length;
+}
+
+bool PacketDescriptor::nextSegment(WordIterator& it) const {
+    const std::size_t count = isContiguous() ? 1 : parts->size();
+    while (it.part < count) {
+        ++it.part;
+        segment(it);
+        if (!it.atEnd())
+            return true;
+    }
+    return false;
+}
+
+void intrusive_ptr_add_ref(PacketDescriptor* descriptor) { AddRef(descriptor->refCount); }
+
+void intrusive_ptr_release(PacketDescriptor* descriptor) {
+    if (Release(descriptor->refCount))
+        delete descriptor;
+}

@@ -1,0 +1,95 @@
+#include "common/PacketPool.h"
+
+#include <limits>
+
+#include "common/HalqStreamException.h"
+
+namespace {
+
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+
+[[noreturn]] void ThrowOutOfMemory() {
+    throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+}
+
+}  // namespace
+
+PacketPool::PacketPool(uint32_t words, std::size_t initialBufferCount) : wordsPerBuffer(words) {
+    std::lock_guard<std::mutex> guard(lock);
+    growLocked(initialBufferCount);
+    firstStepHandles = handles.size();
+}
+
+PacketPool::~PacketPool() {
+    std::lock_guard<std::mutex> guard(lock);
+    handles.clear();
+    regions.clear();
+}
+
+PacketBufferHandlePtr PacketPool::nextBuffer() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (next >= handles.size())
+        next = 0;
+    if (handles.empty() || handles[next]->isActive())
+        growLocked(handles.size() + growthStep);
+    PacketBufferHandlePtr handle = handles[next];
+    ++next;
+    return handle;
+}
+
+std::size_t PacketPool::grow(std::size_t target) {
+    std::lock_guard<std::mutex> guard(lock);
+    return growLocked(target);
+}
+
+std::size_t PacketPool::growLocked(std::size_t target) {
+    const std::size_t current = handles.size();
+    if (target <= current)
+        return 0;
+    const std::size_t max = limit.load(std::memory_order_relaxed);
+    if (max != 0 && current > max)
+        ThrowOutOfMemory();
+    std::size_t add = target - current;
+    if (max != 0 && target > max)
+        add = max - current;
+    if (add == 0 || wordsPerBuffer == 0 || add > std::numeric_limits<std::size_t>::max() / wordsPerBuffer)
+        ThrowOutOfMemory();
+
+    boost::intrusive_ptr<PacketRegion> region(PacketRegion::create(add * wordsPerBuffer));
+    regions.reserve(regions.size() + 1);
+    handles.reserve(current + add);
+    PacketBuffer* buffer = PacketBuffer::create(region, add, wordsPerBuffer);
+    // The handles hold the region from here on; no allocation below can fail.
+    regions.push_back(std::move(region));
+    for (std::size_t i = 0; i < add; ++i)
+        handles.emplace_back(&buffer->handle(i));
+    next = current;
+    return add;
+}
+
+void PacketPool::trim() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (regions.size() > 1) {
+        regions.resize(1);
+        handles.resize(firstStepHandles);
+    }
+    next = 0;
+}
+
+std::size_t PacketPool::bufferCount() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return handles.size();
+}
+
+std::size_t PacketPool::regionCount() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return regions.size();
+}
+
+std::size_t PacketPool::activeBufferCount() const {
+    std::lock_guard<std::mutex> guard(lock);
+    std::size_t active = 0;
+    for (const PacketBufferHandlePtr& handle : handles)
+        active += handle->isActive() ? 1 : 0;
+    return active;
+}

@@ -1,0 +1,470 @@
+#include "common/CardEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/LoopbackPort.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kBanner = "2200 stream\n";
+
+void SendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+std::string Words(std::initializer_list<uint32_t> words)
+{
+    std::string bytes;
+    for (const uint32_t word : words) {
+        const uint32_t wire = htonl(word);
+        bytes.append(reinterpret_cast<const char*>(&wire), 4);
+    }
+    return bytes;
+}
+
+// A card's data port stand-in on 127.0.0.1: every accepted connection runs `script` on the accept
+// thread; the connection is closed when the script returns unless it keeps it.
+class ScriptedPort {
+public:
+    using Script = std::function<void(int fd)>;
+
+    explicit ScriptedPort(Script script) : onConnection(std::move(script))
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(listener, 4);
+        socklen_t length = sizeof(address);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        portNumber = ntohs(address.sin_port);
+        acceptor = std::thread([this] { acceptLoop(); });
+    }
+    ~ScriptedPort()
+    {
+        stopping = true;
+        acceptor.join();
+        ::close(listener);
+        for (const int fd : kept)
+            ::close(fd);
+    }
+
+    uint16_t port() const { return portNumber; }
+    int connections() const { return accepted.load(); }
+    // Keeps the connection open after the script (closed with the port).
+    void keep(int fd)
+    {
+        std::lock_guard<std::mutex> guard(keptLock);
+        kept.push_back(fd);
+    }
+
+private:
+    void acceptLoop()
+    {
+        while (!stopping) {
+            pollfd entry{listener, POLLIN, 0};
+            if (::poll(&entry, 1, 20) <= 0)
+                continue;
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            ++accepted;
+            onConnection(fd);
+            std::lock_guard<std::mutex> guard(keptLock);
+            if (std::find(kept.begin(), kept.end(), fd) == kept.end())
+                ::close(fd);
+        }
+    }
+
+    Script onConnection;
+    int listener = -1;
+    uint16_t portNumber = 0;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> accepted{0};
+    std::mutex keptLock;
+    std::vector<int> kept;
+    std::thread acceptor;
+};
+
+// Runs `body` and fails the test when it takes longer than `limit` (no hang).
+template <class Body>
+void WithinTime(std::chrono::milliseconds limit, Body body)
+{
+    const auto start = Clock::now();
+    body();
+    EXPECT_LT(Clock::now() - start, limit);
+}
+
+struct EngineFailure {
+    int32_t code;
+    std::string message;
+};
+
+template <class Body>
+EngineFailure CatchEngineFailure(Body body)
+{
+    try {
+        body();
+    } catch (const HalqCardIOException& error) {
+        return {error.code, error.message};
+    }
+    return {0, "no exception"};
+}
+
+constexpr int32_t kNetError = static_cast<int32_t>(0x80044001U);
+constexpr int32_t kTimeout = static_cast<int32_t>(0x80044003U);
+
+TEST(GetHostFromAddress, CutsThePortAndPathAndKeepsBracketedHosts)
+{
+    struct Case {
+        const char* address;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8080/card/slot1_1/", "127.0.0.1"},
+        {"127.0.0.1/card/slot1_1/", "127.0.0.1"},
+        {"modulehost:80/card/", "modulehost"},
+        {"modulehost", "modulehost"},
+        {"[fe80::1%25eth0]:8080/card/slot1_1/", "[fe80::1%25eth0]"},
+        {"[::1]/card/", "[::1]"},
+        {"[::1]", "[::1]"},
+        {"", ""},
+        {"/card/", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].address);
+        EXPECT_EQ(GetHostFromAddress(cases[i].address), cases[i].host);
+    }
+}
+
+TEST(CardSocketEngineHandshake, AcceptsOnlyTheWholeBannerInOneReceive)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks; // sent with a pause between them
+        bool closeAfter;
+        int32_t code;    // 0: the engine connects
+        const char* message;
+    };
+    const Case cases[] = {
+        {"banner", {kBanner}, false, 0, ""},
+        {"one character differs", {"2200 strean\n"}, false, kNetError, "connection failed to validate"},
+        {"no line feed", {"2200 stream "}, false, kNetError, "connection failed to validate"},
+        {"split in two", {"2200 ", "stream\n"}, false, kNetError, "connection failed to validate"},
+        {"longer than the banner", {kBanner + "x"}, false, kNetError, "connection failed to validate"},
+        {"closed without banner", {}, true, kNetError, "connection failed to validate"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << c.name);
+        ScriptedPort port([&c](int fd) {
+            for (size_t p = 0; p < c.chunks.size(); ++p) {
+                if (p > 0)
+                    std::this_thread::sleep_for(100ms);
+                SendAll(fd, c.chunks[p]);
+            }
+            if (!c.closeAfter)
+                std::this_thread::sleep_for(150ms);
+        });
+        WithinTime(2s, [&] {
+            const EngineFailure failure = CatchEngineFailure([&] {
+                CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
+                EXPECT_TRUE(engine.isConnected());
+            });
+            EXPECT_EQ(failure.code, c.code);
+            if (c.code != 0) {
+                EXPECT_EQ(failure.message, c.message);
+            }
+        });
+    }
+}
+
+TEST(CardSocketEngineHandshake, NoBannerTimesOutWithTheTimeoutCode)
+{
+    ScriptedPort port([](int) { std::this_thread::sleep_for(400ms); });
+    const auto start = Clock::now();
+    const EngineFailure failure =
+        CatchEngineFailure([&] { CardSocketEngine engine("127.0.0.1", port.port(), 200ms); });
+    EXPECT_EQ(failure.code, kTimeout);
+    EXPECT_EQ(failure.message, "");
+    EXPECT_GE(Clock::now() - start, 190ms);
+    EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST(CardSocketEngineHandshake, ABracketedHostIsResolvedWithoutItsBrackets)
+{
+    ScriptedPort port([](int fd) {
+        SendAll(fd, kBanner);
+        std::this_thread::sleep_for(100ms);
+    });
+    CardSocketEngine engine(GetHostFromAddress("[127.0.0.1]:80/card/slot1_1/"), port.port(), 1000ms);
+    EXPECT_TRUE(engine.isConnected());
+    EXPECT_EQ(engine.host(), "[127.0.0.1]");
+}
+
+TEST(CardSocketEngineHandshake, NobodyListeningCannotConnect)
+{
+    const int port = halqtest::closedLoopbackPort();
+    const EngineFailure failure =
+        CatchEngineFailure([&] { CardSocketEngine engine("127.0.0.1", static_cast<uint32_t>(port), 200ms); });
+    EXPECT_EQ(failure.code, kNetError);
+    EXPECT_EQ(failure.message, "unable to connect to device");
+}
+
+// A peer that sends the banner, then the given chunks with pauses, then keeps the connection
+// open until the port closes.
+class StreamingPeerTest : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> chunks, bool closeAtEnd)
+    {
+        port = std::make_unique<ScriptedPort>([this, chunks, closeAtEnd](int fd) {
+            SendAll(fd, kBanner);
+            std::this_thread::sleep_for(30ms);
+            for (const std::string& chunk : chunks) {
+                SendAll(fd, chunk);
+                std::this_thread::sleep_for(30ms);
+            }
+            if (!closeAtEnd)
+                port->keep(fd);
+        });
+        engine = std::make_unique<CardSocketEngine>("127.0.0.1", port->port(), 1000ms);
+    }
+
+    // Reads until `count` words came or the time is up.
+    std::vector<uint32_t> readWords(size_t count, std::chrono::milliseconds limit = 1500ms)
+    {
+        std::vector<uint32_t> words;
+        uint32_t buffer[64];
+        const auto deadline = Clock::now() + limit;
+        while (words.size() < count && Clock::now() < deadline) {
+            const uint32_t got = engine->read(buffer, 64);
+            for (uint32_t i = 0; i < got; ++i)
+                words.push_back(ntohl(buffer[i]));
+        }
+        return words;
+    }
+
+    std::unique_ptr<ScriptedPort> port;
+    std::unique_ptr<CardSocketEngine> engine;
+};
+
+TEST_F(StreamingPeerTest, WordsCutAcrossReceivesArriveWhole)
+{
+    const std::string bytes = Words({0x11223344, 0x55667788, 0x99AABBCC});
+    // 5 bytes, then 2, then the rest: the first two words are cut inside.
+    start({bytes.substr(0, 5), bytes.substr(5, 2), bytes.substr(7)}, false);
+    EXPECT_EQ(readWords(3), (std::vector<uint32_t>{0x11223344, 0x55667788, 0x99AABBCC}));
+}
+
+TEST_F(StreamingPeerTest, ReadWithoutDataReturnsZeroWithinItsWait)
+{
+    start({}, false);
+    uint32_t buffer[8];
+    const auto begin = Clock::now();
+    EXPECT_EQ(engine->read(buffer, 8), 0U);
+    EXPECT_LT(Clock::now() - begin, 1s);
+    EXPECT_TRUE(engine->isConnected());
+}
+
+TEST_F(StreamingPeerTest, PeerClosingMidPacketIsAConnectionLoss)
+{
+    start({Words({0x10000005, 0x00010201})}, true);
+    EXPECT_EQ(readWords(2), (std::vector<uint32_t>{0x10000005, 0x00010201}));
+    const EngineFailure failure = CatchEngineFailure([&] {
+        uint32_t buffer[8];
+        const auto deadline = Clock::now() + 1500ms;
+        while (Clock::now() < deadline)
+            engine->read(buffer, 8);
+    });
+    EXPECT_EQ(failure.code, kNetError);
+    EXPECT_EQ(failure.message, "connection lost");
+    EXPECT_FALSE(engine->isConnected());
+    // Reads and writes of a closed engine fail the same way.
+    uint32_t buffer[4];
+    EXPECT_EQ(CatchEngineFailure([&] { engine->read(buffer, 4); }).message, "connection lost");
+    EXPECT_EQ(CatchEngineFailure([&] { engine->write(buffer, 16, 0); }).message, "connection lost");
+}
+
+TEST_F(StreamingPeerTest, ReconnectReachesTheSamePeerAndChecksTheBannerAgain)
+{
+    start({}, false);
+    engine->disconnect();
+    EXPECT_FALSE(engine->isConnected());
+    engine->disconnect(); // a second call does nothing
+    engine->reconnect();
+    EXPECT_TRUE(engine->isConnected());
+    EXPECT_EQ(port->connections(), 2);
+    engine->reconnect(); // also from the connected state
+    EXPECT_TRUE(engine->isConnected());
+    EXPECT_EQ(port->connections(), 3);
+}
+
+TEST(CardSocketEngineWrite, BytesReachThePeerAndAFullPeerGivesZeroWithinTheLimit)
+{
+    std::promise<int> peerSocket;
+    ScriptedPort* self = nullptr;
+    ScriptedPort port([&](int fd) {
+        self->keep(fd);
+        SendAll(fd, kBanner);
+        peerSocket.set_value(fd);
+    });
+    self = &port;
+    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
+    const int peer = peerSocket.get_future().get();
+
+    const std::string packet = Words({0x18000005, 0x00010201, 1, 2, 3});
+    EXPECT_EQ(engine.write(packet.data(), static_cast<uint32_t>(packet.size()), 100000000), packet.size());
+    char received[64];
+    size_t got = 0;
+    while (got < packet.size()) {
+        const ssize_t n = ::recv(peer, received + got, sizeof(received) - got, 0);
+        ASSERT_GT(n, 0);
+        got += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(std::string(received, got), packet);
+    EXPECT_EQ(engine.write(packet.data(), 0, 0), 0U);
+
+    // The peer reads nothing more: the socket buffers fill, then a write within its limit moves
+    // nothing and neither throws nor hangs.
+    std::vector<char> block(1 << 20, 'x');
+    uint32_t last = 1;
+    for (int i = 0; i < 256 && last != 0; ++i) {
+        const auto begin = Clock::now();
+        last = engine.write(block.data(), static_cast<uint32_t>(block.size()), 50000000);
+        EXPECT_LT(Clock::now() - begin, 1500ms);
+    }
+    EXPECT_EQ(last, 0U);
+    EXPECT_TRUE(engine.isConnected());
+}
+
+// ---------------------------------------------------------------------------------------------
+// PCIe engine, over a pseudo-terminal's secondary side (a character device) in raw mode.
+
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        primary = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (primary < 0 || ::grantpt(primary) != 0 || ::unlockpt(primary) != 0)
+            return;
+        const char* name = ::ptsname(primary);
+        if (name == nullptr)
+            return;
+        secondaryPath = name;
+        termios mode{};
+        if (::tcgetattr(primary, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(primary, TCSANOW, &mode);
+        }
+    }
+    ~PseudoTerminal()
+    {
+        if (primary >= 0)
+            ::close(primary);
+    }
+    bool ok() const { return !secondaryPath.empty(); }
+
+    int primary = -1;
+    std::string secondaryPath;
+};
+
+TEST(CardPCIeEngine, PathsThatAreNotADeviceDoNotOpen)
+{
+    char directory[] = "/tmp/cardengine-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string regular = std::string(directory) + "/regular";
+    ::close(::open(regular.c_str(), O_CREAT | O_WRONLY, 0600));
+    const std::string link = std::string(directory) + "/link";
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+
+    const std::string paths[] = {"", regular, link, std::string(directory) + "/missing", directory};
+    for (size_t i = 0; i < std::size(paths); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << paths[i]);
+        const EngineFailure failure = CatchEngineFailure([&] { CardPCIeEngine engine(paths[i]); });
+        EXPECT_EQ(failure.code, kNetError);
+        EXPECT_EQ(failure.message, "unable to connect to device");
+    }
+    ::unlink(regular.c_str());
+    ::unlink(link.c_str());
+    ::rmdir(directory);
+}
+
+TEST(CardPCIeEngine, ReadsWordsAndABlockedReadEndsOnCancel)
+{
+    PseudoTerminal terminal;
+    if (!terminal.ok())
+        GTEST_SKIP() << "no pseudo-terminal available";
+    CardPCIeEngine engine(terminal.secondaryPath);
+    ASSERT_TRUE(engine.isConnected());
+
+    const std::string bytes = Words({0xCAFEF00D, 0x01020304});
+    ASSERT_EQ(::write(terminal.primary, bytes.data(), 6), 6);
+    uint32_t buffer[16];
+    std::vector<uint32_t> words;
+    uint32_t got = engine.read(buffer, 16);
+    for (uint32_t i = 0; i < got; ++i)
+        words.push_back(ntohl(buffer[i]));
+    ASSERT_EQ(::write(terminal.primary, bytes.data() + 6, 2), 2);
+    got = engine.read(buffer, 16);
+    for (uint32_t i = 0; i < got; ++i)
+        words.push_back(ntohl(buffer[i]));
+    EXPECT_EQ(words, (std::vector<uint32_t>{0xCAFEF00D, 0x01020304}));
+
+    // Nothing to read: the read waits without limit until cancelled from another thread.
+    auto blocked = std::async(std::launch::async, [&] { return engine.read(buffer, 16); });
+    EXPECT_EQ(blocked.wait_for(150ms), std::future_status::timeout);
+    const auto cancelledAt = Clock::now();
+    engine.cancel();
+    ASSERT_EQ(blocked.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(blocked.get(), 0U);
+    EXPECT_LT(Clock::now() - cancelledAt, 500ms);
+    EXPECT_TRUE(engine.isConnected()); // a cancel only ends the wait
+
+    const std::string out = Words({0x18000004, 7});
+    EXPECT_EQ(engine.write(out.data(), static_cast<uint32_t>(out.size()), 100000000), out.size());
+    char received[16];
+    ASSERT_EQ(::read(terminal.primary, received, sizeof(received)), static_cast<ssize_t>(out.size()));
+    EXPECT_EQ(std::string(received, out.size()), out);
+
+    engine.disconnect();
+    EXPECT_FALSE(engine.isConnected());
+    EXPECT_EQ(CatchEngineFailure([&] { engine.read(buffer, 16); }).message, "connection lost");
+    engine.reconnect();
+    EXPECT_TRUE(engine.isConnected());
+}
+
+} // namespace

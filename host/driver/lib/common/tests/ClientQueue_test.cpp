@@ -1,0 +1,442 @@
+#include "common/ClientQueue.h"
+
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+#include <gtest/gtest.h>
+
+#include "common/StreamManager.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+constexpr uint32_t kCh1 = 0x010201;  // 102!CH1
+constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
+constexpr double kScale = 1.0 / 16777216.0;
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+
+// Builds packets over word buffers that it keeps alive.
+class PacketMaker {
+public:
+    // IF data with class identifier, integer seconds and picosecond fraction; `trailer` adds the
+    // trailer word.
+    VRTDataPacketPtr data(uint32_t streamId, std::vector<uint32_t> payload, uint32_t seconds = 0,
+                          uint64_t picoseconds = 0, uint32_t packetClass = 1, const uint32_t* trailer = nullptr) {
+        const uint32_t size = 7 + uint32_t(payload.size()) + (trailer ? 1 : 0);
+        const uint32_t header = (1U << 28) | (1U << 27) | (trailer ? 1U << 26 : 0) | (1U << 22) | (2U << 20) | size;
+        std::vector<uint32_t> words = {header, streamId, 0, packetClass, seconds, uint32_t(picoseconds >> 32),
+                                       uint32_t(picoseconds)};
+        words.insert(words.end(), payload.begin(), payload.end());
+        if (trailer)
+            words.push_back(*trailer);
+        return new VRTDataPacket(descriptor(words), 0, false);
+    }
+    // Extension data of class 10: count/time pairs.
+    VRTDataPacketPtr tach(uint32_t streamId, std::vector<uint32_t> pairs) {
+        const uint32_t header = (3U << 28) | (1U << 27) | (4 + uint32_t(pairs.size()));
+        std::vector<uint32_t> words = {header, streamId, 0, 10};
+        words.insert(words.end(), pairs.begin(), pairs.end());
+        return new VRTDataPacket(descriptor(words), 0, false);
+    }
+    // A context-only packet for an IF context whose state-and-event word reports a FIFO overflow.
+    VRTDataPacketPtr fifoOverflow(uint32_t streamId) {
+        const uint32_t header = (4U << 28) | (1U << 27) | 6U;
+        PacketDescriptorPtr words = descriptor({header, streamId, 0, 2, 1U << 16, 1U << 3});
+        VRTContextList contexts{new VRTContextPacket(words, 0)};
+        return new VRTDataPacket(words, contexts, 0);
+    }
+
+private:
+    PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
+        std::vector<uint32_t>& words = buffers.emplace_back();
+        for (uint32_t w : hostWords)
+            words.push_back(WordFromBigEndian(w));
+        return new PacketDescriptor(words.data(), words.size());
+    }
+    std::deque<std::vector<uint32_t>> buffers;
+};
+
+// The outputs of one fetch, whatever its form.
+struct Fetched {
+    std::size_t records = 0;
+    std::string names;
+    std::vector<double> samples, seconds, fractions;
+    std::string context;
+};
+
+std::vector<double> ArrayValues(SAFEARRAY* array) {
+    void* data = nullptr;
+    EXPECT_EQ(SafeArrayAccessData(array, &data), S_OK);
+    std::vector<double> values(static_cast<double*>(data), static_cast<double*>(data) + array->rgsabound[0].cElements);
+    SafeArrayUnaccessData(array);
+    return values;
+}
+
+using FetchForm = std::function<Fetched(DigitizerClient&, std::size_t)>;
+
+Fetched ViaVectors(DigitizerClient& client, std::size_t maxRecords) {
+    Fetched f;
+    f.records = client.fetchRecords(maxRecords, f.names, f.samples, f.seconds, f.fractions, f.context);
+    return f;
+}
+
+Fetched ViaArrays(DigitizerClient& client, std::size_t maxRecords) {
+    std::vector<double> samples(64), seconds(16), fractions(16);
+    std::vector<char> names(256), context(1024);
+    std::size_t sampleCount = 0, secondsSize = seconds.size(), fractionsSize = fractions.size();
+    std::size_t namesSize = names.size(), contextSize = context.size();
+    Fetched f;
+    f.records = client.fetchRecordsToArrays(maxRecords, names.data(), &namesSize, samples.data(), &sampleCount,
+                                            seconds.data(), &secondsSize, fractions.data(), &fractionsSize,
+                                            context.data(), &contextSize);
+    if (f.records == 0)
+        return f;
+    f.names.assign(names.data(), namesSize);
+    f.context.assign(context.data(), contextSize);
+    f.samples.assign(samples.begin(), samples.begin() + sampleCount);
+    f.seconds.assign(seconds.begin(), seconds.begin() + secondsSize);
+    f.fractions.assign(fractions.begin(), fractions.begin() + fractionsSize);
+    return f;
+}
+
+Fetched ViaSafeArrays(DigitizerClient& client, std::size_t maxRecords) {
+    BSTR names = nullptr, context = nullptr;
+    SAFEARRAY *samples = nullptr, *seconds = nullptr, *fractions = nullptr;
+    Fetched f;
+    f.records = client.fetchRecordsToSafeArrays(int(maxRecords), &names, &samples, &seconds, &fractions, &context);
+    f.names = platform::Utf8FromBstr(names);
+    f.context = platform::Utf8FromBstr(context);
+    f.samples = ArrayValues(samples);
+    f.seconds = ArrayValues(seconds);
+    f.fractions = ArrayValues(fractions);
+    SysFreeString(names);
+    SysFreeString(context);
+    SafeArrayDestroy(samples);
+    SafeArrayDestroy(seconds);
+    SafeArrayDestroy(fractions);
+    return f;
+}
+
+const std::vector<std::pair<const char*, FetchForm>> kForms = {
+    {"vectors", ViaVectors}, {"caller arrays", ViaArrays}, {"safearrays", ViaSafeArrays}};
+
+class ClientQueueTest : public ::testing::Test {
+protected:
+    ClientQueueTest() : manager(errors, nullptr), client(new DigitizerClient(errors, manager)) {}
+
+    void push(std::initializer_list<VRTDataPacketPtr> packets, BaseClient* target = nullptr) {
+        Record record(packets);
+        (target ? *target : *client).push(record);
+    }
+    std::vector<int32_t> queuedCodes() {
+        std::vector<int32_t> codes;
+        for (;;) {
+            int32_t code = 0;
+            std::string text;
+            errors.popError(code, text);
+            if (code == 0)
+                return codes;
+            codes.push_back(code);
+        }
+    }
+
+    ErrorStore errors;
+    StreamManager manager;
+    boost::intrusive_ptr<DigitizerClient> client;
+    PacketMaker make;
+};
+
+TEST_F(ClientQueueTest, EveryFormGivesNamesTimestampsAndSamplesInRecordOrder) {
+    for (const auto& [form, fetch] : kForms) {
+        SCOPED_TRACE(form);
+        push({make.data(kCh1, {0x100, 0xFFFFFFFF}, 10, 500000000000ULL), make.data(kCh2, {0x200}, 10)});
+        push({make.data(kCh1, {0x300, 0x400}, 11, 250000000000ULL), make.data(kCh2, {0x500}, 11)});
+        const Fetched f = fetch(*client, 10);
+        EXPECT_EQ(f.records, 2u);
+        EXPECT_EQ(f.names, "102!CH1,102!CH2,102!CH1,102!CH2");
+        EXPECT_EQ(f.samples, (std::vector<double>{0x100 * kScale, -kScale, 0x200 * kScale, 0x300 * kScale,
+                                                  0x400 * kScale, 0x500 * kScale}));
+        EXPECT_EQ(f.seconds, (std::vector<double>{10, 10, 11, 11}));
+        EXPECT_EQ(f.fractions, (std::vector<double>{0.5, 0, 0.25, 0}));
+        EXPECT_EQ(f.context, "");
+        EXPECT_EQ(client->size(), 0u);
+    }
+}
+
+// A secondary stream missing from the first record: the later, larger record still gets a
+// timestamp per data packet.
+TEST_F(ClientQueueTest, LaterRecordWithMorePacketsThanTheFirstGrowsTheTimestamps) {
+    for (const auto& [form, fetch] : kForms) {
+        SCOPED_TRACE(form);
+        push({make.data(kCh1, {1}, 1)});
+        push({make.data(kCh1, {2}, 2), make.data(kCh2, {3}, 3)});
+        const Fetched f = fetch(*client, 2);
+        EXPECT_EQ(f.records, 2u);
+        EXPECT_EQ(f.seconds, (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(f.names, "102!CH1,102!CH1,102!CH2");
+    }
+}
+
+TEST_F(ClientQueueTest, EmptyQueueTakesNothing) {
+    std::string names = "old", context = "old";
+    std::vector<double> samples{1, 2}, seconds{3}, fractions{4};
+    EXPECT_EQ(client->fetchRecords(5, names, samples, seconds, fractions, context), 0u);
+    EXPECT_EQ(names, "old");
+    EXPECT_EQ(samples, (std::vector<double>{1, 2}));
+    EXPECT_EQ(seconds, (std::vector<double>{3}));
+
+    // The COM form still produces its outputs, shrunk to nothing.
+    BSTR bnames = nullptr, bcontext = nullptr;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, 3);
+    SAFEARRAY *secs = nullptr, *fracs = nullptr;
+    EXPECT_EQ(client->fetchRecordsToSafeArrays(5, &bnames, &array, &secs, &fracs, &bcontext), 0);
+    EXPECT_EQ(array->rgsabound[0].cElements, 0u);
+    ASSERT_NE(secs, nullptr);
+    EXPECT_EQ(secs->rgsabound[0].cElements, 0u);
+    EXPECT_EQ(platform::Utf8FromBstr(bnames), "");
+    SysFreeString(bnames);
+    SysFreeString(bcontext);
+    for (SAFEARRAY* a : {array, secs, fracs})
+        SafeArrayDestroy(a);
+}
+
+TEST_F(ClientQueueTest, MaxRecordsBoundsTheRecordsTaken) {
+    struct Case {
+        std::size_t maxRecords;
+        std::size_t taken;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{std::numeric_limits<std::size_t>::max(), 3}}) {
+        SCOPED_TRACE(testing::Message() << "maxRecords " << c.maxRecords);
+        client->clear();
+        for (uint32_t k = 0; k < 3; ++k)
+            push({make.data(kCh1, {k}, k)});
+        const Fetched f = ViaVectors(*client, c.maxRecords);
+        EXPECT_EQ(f.records, c.taken);
+        EXPECT_EQ(client->size(), 3 - c.taken);
+        if (c.taken) {
+            EXPECT_EQ(f.seconds.size(), c.taken);
+            EXPECT_EQ(f.samples.size(), c.taken);
+        }
+    }
+}
+
+TEST_F(ClientQueueTest, ScaleFollowsTheManagersAndThePacketsUnscaledFlags) {
+    struct Case {
+        bool managerUnscaled;
+        bool packetUnscaled;
+        double expected;
+    };
+    const Case cases[] = {{false, false, 256 * kScale}, {true, false, 256.0}, {false, true, 256.0}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        manager.unscaled = cases[i].managerUnscaled;
+        VRTDataPacketPtr packet = make.data(kCh1, {0x100});
+        packet->unscaled = cases[i].packetUnscaled;
+        push({packet});
+        EXPECT_EQ(ViaVectors(*client, 1).samples, (std::vector<double>{cases[i].expected}));
+    }
+}
+
+// A packet whose decoding only warns writes nothing; the next packet goes where it would have
+// started, and the next record starts after the whole record's counted length.
+TEST_F(ClientQueueTest, WarningPacketKeepsTheFetchGoing) {
+    push({make.data(kCh1, {1, 2, 3}, 0, 0, /*class*/ 2), make.data(kCh2, {0x10, 0x20})});
+    push({make.data(kCh1, {0x30}), make.data(kCh2, {0x40})});
+    const Fetched f = ViaVectors(*client, 2);
+    EXPECT_EQ(f.records, 2u);
+    EXPECT_EQ(f.samples, (std::vector<double>{0x10 * kScale, 0x20 * kScale, 0, 0, 0, 0x30 * kScale, 0x40 * kScale}));
+    EXPECT_EQ(f.names, "102!CH1,102!CH2,102!CH1,102!CH2");
+    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001}));
+}
+
+TEST_F(ClientQueueTest, ContextOnlyDescriptionsFollowTheDataPackets) {
+    const uint32_t trailer = (1U << 31) | (1U << 19);
+    push({make.fifoOverflow(kCh1)});
+    push({make.data(kCh1, {7}, 0, 0, 1, &trailer)});
+    const Fetched f = ViaVectors(*client, 5);
+    EXPECT_EQ(f.records, 2u);
+    EXPECT_EQ(f.names, "102!CH1");
+    EXPECT_EQ(f.seconds.size(), 1u);
+    EXPECT_EQ(f.samples.size(), 1u);
+    EXPECT_EQ(f.context, R"([[{"Calibrated Time": true}], [{"Fifo Overflow": "102!CH1"}]])");
+}
+
+TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
+    struct Case {
+        std::size_t size;
+        std::string written;
+    };
+    // "102!CH1.12": channel 1 with sub-index 12, exactly ten characters.
+    const uint32_t sub = (12U << 24) | kCh1;
+    for (const Case& c : {Case{10, "102!CH1.1"}, Case{11, "102!CH1.12"}, Case{0, ""}}) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size);
+        push({make.data(sub, {1})});
+        char names[16];
+        std::fill(std::begin(names), std::end(names), 'x');
+        std::size_t namesSize = c.size, sampleCount = 0, secondsSize = 1, fractionsSize = 1, contextSize = 0;
+        double samples[1], seconds[1], fractions[1];
+        ASSERT_EQ(client->fetchRecordsToArrays(1, names, &namesSize, samples, &sampleCount, seconds, &secondsSize,
+                                               fractions, &fractionsSize, nullptr, &contextSize),
+                  1u);
+        EXPECT_EQ(namesSize, c.written.size());
+        if (c.size == 0) {
+            EXPECT_EQ(names[0], 'x');
+        } else {
+            EXPECT_EQ(std::string(names), c.written);
+        }
+        EXPECT_EQ(sampleCount, 1u);
+    }
+}
+
+// Timestamp arrays of the caller cannot grow: a record that would pass them is reported, not
+// written past their end.
+TEST_F(ClientQueueTest, CallerTimestampArraysTooSmallDropTheRecordWithAnError) {
+    push({make.data(kCh1, {1}, 5), make.data(kCh2, {2}, 5)});
+    std::size_t namesSize = 0, sampleCount = 99, secondsSize = 1, fractionsSize = 1, contextSize = 0;
+    double samples[2], seconds[2] = {-1, -1}, fractions[2];
+    EXPECT_EQ(client->fetchRecordsToArrays(1, nullptr, &namesSize, samples, &sampleCount, seconds, &secondsSize,
+                                           fractions, &fractionsSize, nullptr, &contextSize),
+              0u);
+    EXPECT_EQ(seconds[1], -1);
+    EXPECT_EQ(secondsSize, 0u);
+    EXPECT_EQ(sampleCount, 0u);
+    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{kOutOfMemory}));
+}
+
+TEST_F(ClientQueueTest, SafeArrayOfAnotherKindIsRefusedBeforeAnyRecordIsTaken) {
+    push({make.data(kCh1, {1})});
+    SAFEARRAY* wrong = SafeArrayCreateVector(VT_I4, 0, 1);
+    SAFEARRAY *secs = nullptr, *fracs = nullptr;
+    BSTR names = nullptr, context = nullptr;
+    try {
+        client->fetchRecordsToSafeArrays(1, &names, &wrong, &secs, &fracs, &context);
+        ADD_FAILURE() << "no exception";
+    } catch (const HalqStreamException& e) {
+        EXPECT_EQ(e.code, E_INVALIDARG);
+    }
+    EXPECT_EQ(client->size(), 1u);
+    SafeArrayDestroy(wrong);
+    SafeArrayDestroy(secs);
+    SafeArrayDestroy(fracs);
+}
+
+TEST_F(ClientQueueTest, FixedSizeSafeArrayEndsTheFetchWithAnError) {
+    push({make.data(kCh1, {1, 2})});
+    SAFEARRAY* fixed = SafeArrayCreateVector(VT_R8, 0, 1);
+    fixed->fFeatures |= FADF_FIXEDSIZE;
+    SAFEARRAY *secs = nullptr, *fracs = nullptr;
+    BSTR names = nullptr, context = nullptr;
+    EXPECT_EQ(client->fetchRecordsToSafeArrays(1, &names, &fixed, &secs, &fracs, &context), 0);
+    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{kOutOfMemory}));
+    EXPECT_EQ(platform::Utf8FromBstr(names), "");
+    SysFreeString(names);
+    SysFreeString(context);
+    fixed->fFeatures &= ~FADF_FIXEDSIZE;
+    for (SAFEARRAY* a : {fixed, secs, fracs})
+        SafeArrayDestroy(a);
+}
+
+TEST_F(ClientQueueTest, WaitForRecords) {
+    EXPECT_FALSE(client->waitForRecords(1, 0));
+    push({make.data(kCh1, {1})});
+    EXPECT_TRUE(client->waitForRecords(1, 0));
+    EXPECT_FALSE(client->waitForRecords(2, 0));
+
+    std::thread pusher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        push({make.data(kCh1, {2})});
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client->waitForRecords(2, 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    pusher.join();
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client->waitForRecords(3, 150));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+}
+
+TEST_F(ClientQueueTest, InterruptionEndsAWait) {
+    bool interrupted = false;
+    boost::thread reader([&] {
+        try {
+            client->waitForRecords(1, 5000);
+        } catch (const boost::thread_interrupted&) {
+            interrupted = true;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    reader.interrupt();
+    reader.join();
+    EXPECT_TRUE(interrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+TEST_F(ClientQueueTest, DigitizerClearReturnsTheRecordsPushedSinceTheLastClear) {
+    for (int k = 0; k < 3; ++k)
+        push({make.data(kCh1, {1})});
+    EXPECT_EQ(client->clear(), 3u);
+    EXPECT_EQ(client->size(), 0u);
+    push({make.data(kCh1, {1})});
+    EXPECT_EQ(client->clear(), 1u);
+}
+
+class TachClientTest : public ClientQueueTest {
+protected:
+    TachClientTest() : tach(new TachClient(errors, manager)) {}
+    boost::intrusive_ptr<TachClient> tach;
+};
+
+TEST_F(TachClientTest, CountsAreTakenInWholeRecords) {
+    push({make.tach(kCh1, {5, 250000000, 7, 500000000})}, tach.get());
+    EXPECT_EQ(tach->size(), 2u);
+    std::vector<double> counts, times;
+    EXPECT_EQ(tach->fetchCounts(1, counts, times), 0u);
+    EXPECT_EQ(tach->size(), 2u);
+    EXPECT_EQ(tach->fetchCounts(2, counts, times), 2u);
+    EXPECT_EQ(counts, (std::vector<double>{5, 7}));
+    EXPECT_EQ(times, (std::vector<double>{0.25, 0.5}));
+    EXPECT_EQ(tach->size(), 0u);
+    EXPECT_EQ(tach->clear(), 2u);
+}
+
+TEST_F(TachClientTest, FifoOverflowIsReportedOnceTheRecordsBeforeItAreRead) {
+    push({make.fifoOverflow(kCh1)}, tach.get());
+    push({make.tach(kCh1, {1, 0, 2, 0, 3, 0, 4, 0})}, tach.get());
+    std::vector<double> counts, times;
+    EXPECT_EQ(tach->fetchCounts(2, counts, times), 0u);
+    EXPECT_NO_THROW(tach->checkFifoOverflow());
+
+    counts.clear();
+    times.clear();
+    EXPECT_EQ(tach->fetchCounts(4, counts, times), 4u);
+    try {
+        tach->checkFifoOverflow();
+        ADD_FAILURE() << "no overflow reported";
+    } catch (const HalqStreamException& e) {
+        EXPECT_EQ(e.code, static_cast<int32_t>(0x8004400DU));
+        EXPECT_EQ(e.message, R"([[{"Fifo Overflow": "102!CH1"}]])");
+    }
+    EXPECT_NO_THROW(tach->checkFifoOverflow());
+}
+
+// Insertion-ordered keys, jansson's default separators, no indentation.
+TEST(ContextJsonMerge, KeepsNonEmptyArraysDataFirst) {
+    json_t* data = json_loads(R"([[{"a":1}], [], {"x":1}, [2]])", 0, nullptr);
+    json_t* contextOnly = json_loads(R"([[{"b":2}]])", 0, nullptr);
+    EXPECT_EQ(MergeContextJson(data, contextOnly), R"([[{"a": 1}], [2], [{"b": 2}]])");
+    EXPECT_EQ(MergeContextJson(nullptr, nullptr), "");
+    json_decref(data);
+    json_decref(contextOnly);
+    EXPECT_EQ(JoinChannelNames({}), "");
+    EXPECT_EQ(JoinChannelNames({"a", "b"}), "a,b");
+}
+
+} // namespace

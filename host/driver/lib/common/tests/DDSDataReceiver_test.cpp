@@ -1,0 +1,230 @@
+#include "common/DDSDataReceiver.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+#include <gtest/gtest.h>
+
+#include "common/HalqStreamException.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+constexpr uint32_t kCh1 = 0x010201;  // 102!CH1
+constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
+constexpr double kScale = 1.0 / 16777216.0;
+
+// One received sample of one stream: its words big-endian, as the cards send them.
+DDSOctetHandlePtr Sample(uint32_t streamId, std::vector<uint32_t> words, int64_t seconds = 0,
+                         uint32_t nanoseconds = 0) {
+    MultiSampleParameterDataPYX entry;
+    entry.parameterID = streamId;
+    entry.dataType = DataType::Octet;
+    for (uint32_t w : words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            entry.payload.push_back(static_cast<uint8_t>(w >> shift));
+    entry.time = {seconds, nanoseconds};
+    MultiSampleParameterDataArray message;
+    message.dataArray.push_back(std::move(entry));
+    return new DDSOctetHandle(std::move(message));
+}
+
+class DDSDataReceiverTest : public ::testing::Test {
+protected:
+    DDSDataReceiverTest() : receiver(new DDSDataReceiver(errors)) {
+        std::vector<std::string> parameters{"card102/ch1", "card102/ch2", "card102/ch1"};
+        receiver->subscribeParameters(parameters);
+        EXPECT_TRUE(parameters.empty());
+    }
+    LibDDSChassisDataListener& first() { return *receiver->topic().listeners.at(0); }
+    LibDDSChassisDataListener& second() { return *receiver->topic().listeners.at(1); }
+    // `count` samples on each listener, stream 1 on the first and stream 2 on the second.
+    void fill(std::size_t firstCount, std::size_t secondCount, std::size_t words = 1) {
+        for (std::size_t k = 0; k < firstCount; ++k)
+            first().onSample(Sample(kCh1, std::vector<uint32_t>(words, uint32_t(0x100 * (k + 1))), int64_t(k)));
+        for (std::size_t k = 0; k < secondCount; ++k)
+            second().onSample(Sample(kCh2, std::vector<uint32_t>(words, uint32_t(0x1000 * (k + 1))), int64_t(k)));
+    }
+
+    ErrorStore errors;
+    boost::intrusive_ptr<DDSDataReceiver> receiver;
+};
+
+TEST_F(DDSDataReceiverTest, RecordsAreOnePassOverEveryListener) {
+    ASSERT_EQ(receiver->topic().listeners.size(), 2u) << "a parameter is subscribed once";
+    fill(3, 5);
+    EXPECT_EQ(receiver->availableRecords(), 3u);
+
+    std::string names, context = "old";
+    // Longer outputs keep their length: they are only grown.
+    std::vector<double> samples, seconds(8, -1.0), fractions;
+    EXPECT_EQ(receiver->fetchRecords(-1, names, samples, seconds, fractions, context), 3);
+    EXPECT_EQ(first().size(), 0u);
+    EXPECT_EQ(second().size(), 2u);
+    EXPECT_EQ(names, "102!CH1,102!CH2,102!CH1,102!CH2,102!CH1,102!CH2");
+    EXPECT_EQ(samples, (std::vector<double>{0x100 * kScale, 0x1000 * kScale, 0x200 * kScale, 0x2000 * kScale,
+                                            0x300 * kScale, 0x3000 * kScale}));
+    EXPECT_EQ(seconds, (std::vector<double>{0, 0, 1, 1, 2, 2, -1, -1}));
+    EXPECT_EQ(fractions.size(), 6u);
+}
+
+TEST_F(DDSDataReceiverTest, MaxRecordsBoundsThePasses) {
+    struct Case {
+        int maxRecords;
+        int taken;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{7, 2}, Case{-1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "maxRecords " << c.maxRecords);
+        receiver->clearQueues();
+        fill(2, 2);
+        std::string names = "old", context = "old";
+        std::vector<double> samples, seconds, fractions;
+        EXPECT_EQ(receiver->fetchRecords(c.maxRecords, names, samples, seconds, fractions, context), c.taken);
+        EXPECT_EQ(receiver->availableRecords(), std::size_t(2 - c.taken));
+        EXPECT_EQ(samples.size(), std::size_t(2 * c.taken));
+        if (c.taken == 0) {
+            EXPECT_EQ(names, "");
+            EXPECT_EQ(context, "");
+        }
+    }
+}
+
+TEST_F(DDSDataReceiverTest, RawFlagLeavesSamplesUnscaled) {
+    receiver->raw = 1;
+    fill(1, 1);
+    std::string names, context;
+    std::vector<double> samples, seconds, fractions;
+    receiver->fetchRecords(-1, names, samples, seconds, fractions, context);
+    EXPECT_EQ(samples, (std::vector<double>{256.0, 4096.0}));
+}
+
+TEST_F(DDSDataReceiverTest, WaitForRecordsPolls) {
+    fill(1, 1);
+    EXPECT_FALSE(receiver->waitForRecords(1, 0)) << "timeout 0 gives false even when ready";
+    EXPECT_TRUE(receiver->waitForRecords(1, 200));
+
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        fill(1, 1);
+    });
+    EXPECT_TRUE(receiver->waitForRecords(2, 2000));
+    producer.join();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(receiver->waitForRecords(3, 150));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+}
+
+TEST_F(DDSDataReceiverTest, InterruptionEndsAWait) {
+    bool interrupted = false;
+    boost::thread reader([&] {
+        try {
+            receiver->waitForRecords(1, 5000);
+        } catch (const boost::thread_interrupted&) {
+            interrupted = true;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    reader.interrupt();
+    reader.join();
+    EXPECT_TRUE(interrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+TEST_F(DDSDataReceiverTest, NoListenerMeansNoRecords) {
+    boost::intrusive_ptr<DDSDataReceiver> empty(new DDSDataReceiver(errors));
+    EXPECT_EQ(empty->availableRecords(), 0u);
+}
+
+TEST_F(DDSDataReceiverTest, CallerArraysStopBeforeTheSamplesPassTheirRoom) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> firstSizes;  // words of each item of the first listener
+        std::size_t capacity;
+        std::size_t records;
+        std::size_t firstLeft;
+        std::size_t secondLeft;
+    };
+    const std::vector<Case> cases = {
+        // Room for one sample of each listener: the test after the second item ends the fetch.
+        {"room for exactly one pass", {2, 2, 2}, 4, 1, 2, 2},
+        // The first listener's second item is larger than its first: taken, found too big and
+        // released unassembled.
+        {"a larger item is released unassembled", {1, 3, 1}, 4, 1, 1, 2},
+        {"room for everything", {1, 1, 1}, 100, 3, 0, 0},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        receiver->clearQueues();
+        for (std::size_t words : c.firstSizes)
+            first().onSample(Sample(kCh1, std::vector<uint32_t>(words, 0x100)));
+        for (std::size_t k = 0; k < c.firstSizes.size(); ++k)
+            second().onSample(Sample(kCh2, std::vector<uint32_t>(c.firstSizes[0], 0x100)));
+        std::vector<double> samples(c.capacity, -1.0), seconds(16), fractions(16);
+        const std::size_t sampleCapacity = c.capacity, timeCapacity = 16;
+        char names[64];
+        std::size_t namesSize = sizeof names;
+        const std::size_t contextSize = 0;
+        EXPECT_EQ(receiver->fetchRecordsToArrays(10, names, &namesSize, samples.data(), &sampleCapacity,
+                                                 seconds.data(), &timeCapacity, fractions.data(), &timeCapacity,
+                                                 nullptr, &contextSize),
+                  c.records);
+        EXPECT_EQ(first().size(), c.firstLeft);
+        EXPECT_EQ(second().size(), c.secondLeft);
+        EXPECT_EQ(namesSize, std::string(names).size());
+    }
+}
+
+TEST_F(DDSDataReceiverTest, CallerNamesBufferKeepsRoomForTheNul) {
+    // "102!CH1.12": channel 1 with sub-index 12, exactly ten characters.
+    first().onSample(Sample((12U << 24) | kCh1, {1}));
+    second().onSample(Sample((12U << 24) | kCh1, {1}));
+    receiver->topic().listeners.pop_back();
+    double samples[4], seconds[4], fractions[4];
+    const std::size_t room = 4;
+    char names[16];
+    std::size_t namesSize = 10;
+    const std::size_t contextSize = 0;
+    EXPECT_EQ(receiver->fetchRecordsToArrays(1, names, &namesSize, samples, &room, seconds, &room, fractions, &room,
+                                             nullptr, &contextSize),
+              1u);
+    EXPECT_EQ(std::string(names), "102!CH1.1");
+    EXPECT_EQ(namesSize, 9u);
+}
+
+TEST_F(DDSDataReceiverTest, SafeArrayForm) {
+    fill(2, 2);
+    SAFEARRAY* wrong = SafeArrayCreateVector(VT_I4, 0, 1);
+    SAFEARRAY *samples = nullptr, *seconds = nullptr, *fractions = nullptr;
+    BSTR names = nullptr, context = nullptr;
+    try {
+        receiver->fetchRecordsToSafeArrays(-1, &names, &wrong, &seconds, &fractions, &context);
+        ADD_FAILURE() << "no exception";
+    } catch (const HalqStreamException& e) {
+        EXPECT_EQ(e.code, E_INVALIDARG);
+    }
+    EXPECT_EQ(receiver->availableRecords(), 2u) << "nothing taken";
+    SafeArrayDestroy(wrong);
+
+    EXPECT_EQ(receiver->fetchRecordsToSafeArrays(-1, &names, &samples, &seconds, &fractions, &context), 2);
+    EXPECT_EQ(platform::Utf8FromBstr(names), "102!CH1,102!CH2,102!CH1,102!CH2");
+    EXPECT_EQ(samples->rgsabound[0].cElements, 4u);
+    EXPECT_EQ(seconds->rgsabound[0].cElements, 4u);
+    EXPECT_EQ(samples->cLocks, 0u) << "arrays are handed back unlocked";
+    double* data = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(samples, reinterpret_cast<void**>(&data)), S_OK);
+    EXPECT_EQ(data[3], 0x2000 * kScale);
+    SafeArrayUnaccessData(samples);
+    SysFreeString(names);
+    SysFreeString(context);
+    for (SAFEARRAY* a : {samples, seconds, fractions})
+        SafeArrayDestroy(a);
+}
+
+} // namespace

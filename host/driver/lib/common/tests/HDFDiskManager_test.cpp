@@ -1,0 +1,368 @@
+#include "common/HDFDiskManager.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/thread/thread.hpp>
+#include <chrono>
+#include <deque>
+#include <thread>
+
+#include "common/PacketPool.h"
+#include "libHDFStreaming/ImpHDFStreaming.h"
+#include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "libvrt/VrtPacket.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+constexpr int32_t kFileWrite = static_cast<int32_t>(0x8004401AU);
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+constexpr uint32_t kCh3 = 0x00010203;  // chassis 1, slot 2, channel 3
+constexpr uint32_t kMfunc = 0x00010200; // the card's multifunction stream 0
+
+// Keeps the words of contiguous packets alive for the descriptors that sit over them.
+class PacketMaker {
+public:
+    PacketDescriptorPtr descriptor(const TestPacketShape& shape)
+    {
+        words.push_back(ToWire(MakeHostPacket(shape)));
+        return PacketDescriptorPtr(new PacketDescriptor(words.back().data(), words.back().size()));
+    }
+    // A class-1 data packet with one class-2 context packet (CIF 0, so nothing to decode).
+    VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t dataWords, uint32_t contextWords, uint32_t seed)
+    {
+        TestPacketShape context{4, 2, contextWords, streamId, true, false, 0, seed};
+        PacketDescriptorPtr contextDescriptor = descriptor(context);
+        // The context indicator field (after the 7-word prefix) is 0: an empty context.
+        words.back()[7] = 0;
+        VRTContextList contexts;
+        contexts.push_back(VRTContextPacketPtr(new VRTContextPacket(contextDescriptor, 0)));
+        return VRTDataPacketPtr(new VRTDataPacket(descriptor({1, 1, dataWords, streamId, true, false, 0, seed}),
+                                                  contexts, 0, false));
+    }
+    VRTDataPacketPtr data(const TestPacketShape& shape)
+    {
+        return VRTDataPacketPtr(new VRTDataPacket(descriptor(shape), 0, false));
+    }
+    const std::vector<uint32_t>& lastWords() const { return words.back(); }
+
+private:
+    std::deque<std::vector<uint32_t>> words;
+};
+
+std::vector<uint32_t> Padded(std::vector<uint32_t> words, size_t length)
+{
+    words.resize(std::max(words.size(), length), 0);
+    return words;
+}
+
+std::vector<ErrorEntry> DrainErrors(ErrorStore& errors)
+{
+    std::vector<ErrorEntry> out;
+    for (;;) {
+        ErrorEntry e;
+        errors.popError(e.code, e.text);
+        if (e.code == 0) return out;
+        out.push_back(e);
+    }
+}
+
+template <class Predicate>
+bool WaitFor(Predicate done, int milliseconds = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class DiskManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DisableHdf5ErrorPrinting();
+        ASSERT_TRUE(dir.valid());
+    }
+    // Opens the recording's first file with the intake on, as a measurement start does.
+    void Begin(const std::string& pattern)
+    {
+        manager->setFilename(dir.file(pattern));
+        manager->restart();
+        manager->m_running = true;
+    }
+    // Runs the writer loop on this thread until every queued packet is written.
+    void WriteAll()
+    {
+        std::thread stopper([this] {
+            WaitFor([this] { return manager->m_pending.load() == 0; });
+            manager->m_running = false;
+        });
+        manager->writeQueues();
+        stopper.join();
+    }
+
+    TempDir dir;
+    ErrorStore errors;
+    std::unique_ptr<HDFDiskManager> manager = std::make_unique<HDFDiskManager>(errors);
+    PacketMaker packets;
+};
+
+TEST_F(DiskManagerTest, FileNamesReplaceOnlyTheFirstMarker)
+{
+    struct Case {
+        const char* pattern;
+        int32_t index;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"run_%#.h5", 0, "run_0.h5"}, {"run_%#.h5", 12, "run_12.h5"}, {"a%#b%#", 0, "a0b%#"},
+        {"plain.h5", 3, "plain.h5"},  {"%s%d%#%n", 7, "%s%d7%n"},     {"x%#", -3, "x-3"},
+        {"", 0, ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i) + " " + cases[i].pattern);
+        manager->setFilename(cases[i].pattern);
+        manager->m_file_index = cases[i].index;
+        EXPECT_EQ(manager->makeFilename(), cases[i].name);
+    }
+}
+
+TEST_F(DiskManagerTest, PacketsLandInTheirStreamsTablesWordForWord)
+{
+    Begin("data_%#.h5");
+    ASSERT_NE(manager->m_file.load(), nullptr);
+    std::vector<std::vector<uint32_t>> data;
+    std::vector<std::vector<uint32_t>> contexts;
+    for (uint32_t p = 0; p < 3; ++p) {
+        VRTDataPacketPtr packet = packets.dataWithContext(kCh3, 520, 20, p + 1);
+        data.push_back(packets.lastWords());
+        std::vector<uint32_t> context = ToWire(MakeHostPacket({4, 2, 20, kCh3, true, false, 0, p + 1}));
+        context[7] = 0;
+        contexts.push_back(context);
+        manager->queuePacket(packet);
+    }
+    manager->queueDescriptor(packets.descriptor({5, 12, 12, kMfunc, true, false, 8, 4}));
+    const std::vector<uint32_t> multifunction = packets.lastWords();
+    // Decimation contexts (class 11) have no table in the file; they are not queued.
+    manager->queueDescriptor(packets.descriptor({5, 11, 12, kCh3, true, false, 0, 5}));
+
+    // A packet that lies in two receive buffers.
+    PacketPool pool(16, 4);
+    PacketBufferHandlePtr first = pool.nextBuffer();
+    PacketBufferHandlePtr second = pool.nextBuffer();
+    const std::vector<uint32_t> split = ToWire(MakeHostPacket({1, 1, 20, 0x00010204, true, false, 0, 6}));
+    std::copy(split.begin(), split.begin() + 6, first->wordBase() + 10);
+    std::copy(split.begin() + 6, split.end(), second->wordBase());
+    SubPacketListPtr parts = MakeSubPacketList();
+    parts->emplace_back(first, first->wordBase() + 10, 6);
+    parts->emplace_back(second, second->wordBase(), 14);
+    manager->queuePacket(VRTDataPacketPtr(new VRTDataPacket(PacketDescriptorPtr(new PacketDescriptor(parts)), 0, false)));
+
+    EXPECT_EQ(manager->m_pending.load(), 8);
+    // Data packets and the multifunction packet count, the context packets do not.
+    EXPECT_EQ(manager->m_streamed.load(), 5);
+    EXPECT_EQ(manager->m_stream_ids.size(), 3u);
+    WriteAll();
+    manager->closeFile();
+    EXPECT_TRUE(DrainErrors(errors).empty());
+
+    const std::string file = dir.file("data_0.h5");
+    EXPECT_EQ(GroupMembers(file, "/Slot 102"), (std::vector<std::string>{"CH3", "CH4", "MfuncInfo"}));
+    EXPECT_EQ(GroupMembers(file, "/Slot 102/CH3"), (std::vector<std::string>{"IF_MEAS_INFO", "IF_MEAS_INT32"}));
+    const TableContent samples = ReadTable(file, "/Slot 102/CH3/IF_MEAS_INT32");
+    EXPECT_EQ(samples.records, data);
+    const TableContent info = ReadTable(file, "/Slot 102/CH3/IF_MEAS_INFO");
+    ASSERT_EQ(info.records.size(), 3u);
+    for (size_t p = 0; p < 3; ++p) EXPECT_EQ(info.records[p], Padded(contexts[p], 136)) << "context " << p;
+    EXPECT_EQ(ReadTable(file, "/Slot 102/MfuncInfo/MULTIFUNCTION_INFO").records,
+              (std::vector<std::vector<uint32_t>>{Padded(multifunction, 136)}));
+    EXPECT_EQ(ReadTable(file, "/Slot 102/CH4/IF_MEAS_INT32").records, (std::vector<std::vector<uint32_t>>{split}));
+}
+
+// 504 records of 2080 bytes fill the 1 MiB buffer; the 505th and a shorter packet wait for later
+// batches without overtaking the packets behind them.
+TEST_F(DiskManagerTest, BatchesEndAtAFullBufferOrAnotherRecordSizeAndKeepOrder)
+{
+    Begin("order.h5");
+    std::vector<std::vector<uint32_t>> expected;
+    for (uint32_t p = 0; p < 507; ++p) {
+        const uint32_t words = p == 505 ? 400 : 520;
+        manager->queuePacket(packets.data({1, 1, words, kCh3, true, false, 0, p}));
+        expected.push_back(Padded(packets.lastWords(), 520));
+    }
+    WriteAll();
+    EXPECT_GE(manager->m_passes.load(), 2);
+    manager->closeFile();
+    EXPECT_TRUE(DrainErrors(errors).empty());
+    const TableContent t = ReadTable(dir.file("order.h5"), "/Slot 102/CH3/IF_MEAS_INT32");
+    EXPECT_EQ(t.recordBytes, 2080u);
+    ASSERT_EQ(t.records.size(), expected.size());
+    for (size_t p = 0; p < expected.size(); ++p) ASSERT_EQ(t.records[p], expected[p]) << "record " << p;
+}
+
+TEST_F(DiskManagerTest, WithoutPatternOrFileNothingIsOpenedOrQueued)
+{
+    manager->restart();
+    EXPECT_EQ(manager->m_file.load(), nullptr);
+    EXPECT_FALSE(manager->m_running.load());
+    // The thread body ends at once when streaming is not on.
+    manager->run();
+
+    // Intake on, but no file: the packet of a new key is dropped.
+    manager->m_running = true;
+    manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 1}));
+    EXPECT_EQ(manager->m_pending.load(), 0);
+    EXPECT_TRUE(manager->m_queues.empty());
+    EXPECT_TRUE(DrainErrors(errors).empty());
+}
+
+TEST_F(DiskManagerTest, ARestartTruncatesTheFileAndEmptiesTheQueues)
+{
+    Begin("data_%#.h5");
+    manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 1}));
+    WriteAll();
+    manager->m_running = true;
+    manager->queuePacket(packets.data({1, 1, 16, 0x00010205, true, false, 0, 2}));
+    manager->restart();
+    EXPECT_TRUE(manager->m_queues.empty());
+    EXPECT_TRUE(manager->m_channel_ptr.empty());
+    EXPECT_EQ(manager->m_stream_ids.size(), 0u);
+    EXPECT_EQ(manager->m_pending.load(), 0);
+    EXPECT_EQ(manager->m_streamed.load(), 0);
+    EXPECT_EQ(manager->m_current_filename, dir.file("data_0.h5"));
+    manager->closeFile();
+    EXPECT_TRUE(GroupMembers(dir.file("data_0.h5"), "/").empty());
+}
+
+TEST_F(DiskManagerTest, AFileThatCannotBeCreatedIsOneThreadError)
+{
+    manager->setFilename(dir.file("missing/data_%#.h5"));
+    manager->m_running = true;
+    manager->restart();
+    EXPECT_EQ(manager->m_file.load(), nullptr);
+    EXPECT_FALSE(manager->m_running.load());
+    const auto queued = DrainErrors(errors);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].code, kFileWrite);
+    EXPECT_EQ(queued[0].text, "Error writing file: Unable to open file");
+}
+
+TEST_F(DiskManagerTest, TheThreadWritesUntilInterruptedAndThenClosesTheFile)
+{
+    manager->setFilename(dir.file("thread_%#.h5"));
+    manager->m_running = true;
+    boost::thread writer([this] { manager->run(); });
+    ASSERT_TRUE(WaitFor([this] { return manager->m_file.load() != nullptr; }));
+    std::vector<std::vector<uint32_t>> expected;
+    for (uint32_t p = 0; p < 20; ++p) {
+        manager->queuePacket(packets.data({1, 1, 64, kCh3, true, false, 0, p}));
+        expected.push_back(packets.lastWords());
+    }
+    ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0; }));
+    // Let the writer go back to waiting, then stop it there.
+    ASSERT_TRUE(WaitFor([this] { return manager->m_waiting.load(); }));
+    const auto stop = std::chrono::steady_clock::now();
+    writer.interrupt();
+    writer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(500));
+    EXPECT_EQ(manager->m_file.load(), nullptr);
+    EXPECT_FALSE(manager->m_running.load());
+    EXPECT_TRUE(manager->m_queues.empty());
+    EXPECT_TRUE(DrainErrors(errors).empty());
+    EXPECT_EQ(ReadTable(dir.file("thread_0.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records, expected);
+}
+
+// Each packet longer than the table's records fails its own append (its size differs from the
+// one before it, so every pass holds one); the tenth failure ends disk streaming.
+TEST_F(DiskManagerTest, TenFailedAppendsEndDiskStreaming)
+{
+    manager->setFilename(dir.file("fail.h5"));
+    manager->m_running = true;
+    boost::thread writer([this] { manager->run(); });
+    ASSERT_TRUE(WaitFor([this] { return manager->m_file.load() != nullptr; }));
+    manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 0}));
+    ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0; }));
+    for (uint32_t p = 0; p < 12; ++p) manager->queuePacket(packets.data({1, 1, p % 2 ? 40u : 32u, kCh3, true, false, 0, p}));
+    ASSERT_TRUE(writer.try_join_for(boost::chrono::seconds(5)));
+    EXPECT_EQ(manager->m_file.load(), nullptr);
+    EXPECT_FALSE(manager->m_running.load());
+    EXPECT_TRUE(manager->m_queues.empty());
+    const auto queued = DrainErrors(errors);
+    ASSERT_EQ(queued.size(), 10u);
+    for (const ErrorEntry& e : queued) {
+        EXPECT_EQ(e.code, kFileWrite);
+        EXPECT_EQ(e.text, "Error writing file: Failed to append data.");
+    }
+    EXPECT_EQ(ReadTable(dir.file("fail.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records.size(), 1u);
+}
+
+// A recording of two files: the second file gets the same groups, the packets go on there, and
+// the rotation past the last file is refused.
+TEST_F(DiskManagerTest, RotationMovesTheStreamsToTheNextFileUpToTheFileCount)
+{
+    manager->m_file_max_passes = 1;
+    manager->m_file_count = 2;
+    Begin("rot_%#.h5");
+    manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 1}));
+    const std::vector<uint32_t> first = packets.lastWords();
+    std::vector<uint32_t> second;
+    std::thread feeder([&] {
+        WaitFor([this] { return manager->m_file_index.load() == 1; });
+        manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 2}));
+        second = packets.lastWords();
+    });
+    try {
+        manager->writeQueues();
+        ADD_FAILURE() << "the third file was not refused";
+    } catch (const HalqDiskStreamException& e) {
+        EXPECT_EQ(e.code, kOutOfMemory);
+        EXPECT_EQ(e.message, "Could not allocate necessary memory.");
+    }
+    feeder.join();
+    EXPECT_EQ(manager->m_current_filename, dir.file("rot_1.h5"));
+    manager->closeFile();
+    EXPECT_EQ(ReadTable(dir.file("rot_0.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records,
+              (std::vector<std::vector<uint32_t>>{first}));
+    EXPECT_EQ(ReadTable(dir.file("rot_1.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records,
+              (std::vector<std::vector<uint32_t>>{second}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("rot_2.h5")));
+}
+
+// Card threads queue concurrently while the writer runs; every packet of every stream is written
+// once, in its stream's order.
+TEST_F(DiskManagerTest, ConcurrentIntakeKeepsEachStreamsOrder)
+{
+    manager->setFilename(dir.file("busy.h5"));
+    manager->m_running = true;
+    boost::thread writer([this] { manager->run(); });
+    ASSERT_TRUE(WaitFor([this] { return manager->m_file.load() != nullptr; }));
+    constexpr int cards = 3;
+    constexpr uint32_t perStream = 300;
+    std::vector<std::deque<std::vector<uint32_t>>> sent(cards);
+    std::vector<std::thread> intake;
+    for (int c = 0; c < cards; ++c) {
+        intake.emplace_back([&, c] {
+            const uint32_t id = (1u << 16) | (static_cast<uint32_t>(c + 1) << 8) | 1;
+            for (uint32_t p = 0; p < perStream; ++p) {
+                sent[c].push_back(ToWire(MakeHostPacket({1, 1, 32, id, true, false, 0, p})));
+                PacketDescriptorPtr d(new PacketDescriptor(sent[c].back().data(), sent[c].back().size()));
+                manager->queuePacket(VRTDataPacketPtr(new VRTDataPacket(d, 0, false)));
+            }
+        });
+    }
+    for (std::thread& t : intake) t.join();
+    ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0; }));
+    ASSERT_TRUE(WaitFor([this] { return manager->m_waiting.load(); }));
+    writer.interrupt();
+    writer.join();
+    EXPECT_TRUE(DrainErrors(errors).empty());
+    for (int c = 0; c < cards; ++c) {
+        SCOPED_TRACE("card " + std::to_string(c));
+        const TableContent t = ReadTable(dir.file("busy.h5"), "/Slot 10" + std::to_string(c + 1) + "/CH1/IF_MEAS_INT32");
+        EXPECT_EQ(t.records, std::vector<std::vector<uint32_t>>(sent[c].begin(), sent[c].end()));
+    }
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "common/PacketAssembler.h"
+
+#include <atomic>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/ClientQueue.h"
+#include "common/StreamManager.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+// Stream ids of card 102. kSub is CH1 with sub-index 5: numerically the largest, yet in stream-id
+// order it sorts with channel 1, before CH2.
+constexpr uint32_t kCh1 = 0x010201;
+constexpr uint32_t kCh2 = 0x010202;
+constexpr uint32_t kCh3 = 0x010203;
+constexpr uint32_t kSub = 0x05010201;
+
+// Builds packets over word buffers that it keeps alive.
+class PacketMaker {
+public:
+    // IF data, class 1, integer seconds = tag, so a packet can be recognised in a record.
+    VRTDataPacketPtr data(uint32_t streamId, uint32_t tag) {
+        const uint32_t header = (1U << 28) | (1U << 27) | (1U << 22) | 6U;
+        return new VRTDataPacket(descriptor({header, streamId, 0, 1, tag, 0x00000100}), 0, false);
+    }
+    // A context-only packet carrying a multifunction trigger context with the given repeat count.
+    VRTDataPacketPtr trigger(uint32_t streamId, uint32_t repeat) {
+        const uint32_t header = (5U << 28) | (1U << 27) | 6U;
+        PacketDescriptorPtr words = descriptor({header, streamId, 0, (8U << 16) | 12U, 1U << 26, repeat});
+        VRTContextList contexts{new VRTContextPacket(words, 0)};
+        return new VRTDataPacket(words, contexts, 0);
+    }
+
+private:
+    PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
+        std::vector<uint32_t>& words = buffers.emplace_back();
+        for (uint32_t w : hostWords)
+            words.push_back(WordFromBigEndian(w));
+        return new PacketDescriptor(words.data(), words.size());
+    }
+    std::deque<std::vector<uint32_t>> buffers;
+};
+
+// What a record holds: per packet its stream id and tag (context-only packets tag 0).
+using Shape = std::vector<std::pair<uint32_t, uint32_t>>;
+
+class PacketAssemblerTest : public ::testing::Test {
+protected:
+    PacketAssemblerTest() : manager(errors, nullptr), client(new DigitizerClient(errors, manager)) {
+        distributor.addClient(client);
+    }
+
+    void subscribe(std::vector<int32_t> clientIds, StreamIdSet enabled, StreamIdSet secondary = {}) {
+        distributor.setEnabledStreams(enabled);
+        distributor.setSecondaryStreams(secondary);
+        client->setStreamIds(clientIds);
+    }
+
+    std::vector<Shape> drain() {
+        std::vector<Shape> shapes;
+        while (client->size() > 0) {
+            Record record;
+            client->pop(record);
+            Shape shape;
+            for (const auto& packet : record)
+                shape.emplace_back(packet->getStreamId(), packet->contextOnly ? 0 : packet->integerSeconds);
+            shapes.push_back(shape);
+        }
+        return shapes;
+    }
+
+    ErrorStore errors;
+    StreamManager manager;
+    PacketDistributor distributor;
+    boost::intrusive_ptr<DigitizerClient> client;
+    PacketMaker make;
+};
+
+TEST_F(PacketAssemblerTest, RecordsFollowArrivalOrderAndStreamIdOrder) {
+    struct Arrival {
+        uint32_t stream;
+        uint32_t tag;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> clientIds;
+        StreamIdSet secondary;
+        std::vector<Arrival> arrivals;
+        std::vector<bool> pushedAt;
+        std::vector<Shape> records;
+    };
+    const std::vector<Case> cases = {
+        {"k-th packets of each stream pair up", {kCh1, kCh2}, {}, {{kCh1, 1}, {kCh1, 2}, {kCh2, 3}, {kCh2, 4}},
+         {false, false, true, true}, {{{kCh1, 1}, {kCh2, 3}}, {{kCh1, 2}, {kCh2, 4}}}},
+        {"stream-id order, not numeric order", {kCh2, int32_t(kSub)}, {}, {{kCh2, 1}, {kSub, 2}},
+         {false, true}, {{{kSub, 2}, {kCh2, 1}}}},
+        {"a secondary packet joins the next record", {kCh1, kCh2}, {kCh2}, {{kCh2, 1}, {kCh1, 2}, {kCh1, 3}},
+         {false, true, true}, {{{kCh1, 2}, {kCh2, 1}}, {{kCh1, 3}}}},
+        {"packets of unsubscribed streams are ignored", {kCh1, kCh2}, {}, {{kCh3, 1}, {kCh1, 2}, {kCh2, 3}},
+         {false, false, true}, {{{kCh1, 2}, {kCh2, 3}}}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        subscribe(c.clientIds, {kCh1, kCh2, kSub, kCh3}, c.secondary);
+        for (std::size_t k = 0; k < c.arrivals.size(); ++k) {
+            const std::size_t before = client->size();
+            distributor.deliver(make.data(c.arrivals[k].stream, c.arrivals[k].tag));
+            EXPECT_EQ(client->size() > before, c.pushedAt[k]) << "arrival " << k;
+        }
+        EXPECT_EQ(drain(), c.records);
+    }
+}
+
+TEST_F(PacketAssemblerTest, ClientIdsOutsideTheEnabledSetReceiveNothingUntilEnabled) {
+    subscribe({int32_t(kCh1)}, {kCh2});
+    distributor.deliver(make.data(kCh1, 1));
+    EXPECT_EQ(client->size(), 0u);
+    EXPECT_TRUE(client->getQueueInfo().empty());
+
+    distributor.setEnabledStreams({kCh1, kCh2});
+    distributor.deliver(make.data(kCh1, 2));
+    EXPECT_EQ(drain(), (std::vector<Shape>{{{kCh1, 2}}}));
+}
+
+TEST_F(PacketAssemblerTest, ChangingAnySetDropsWaitingPacketsButKeepsPushedRecords) {
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+    distributor.deliver(make.data(kCh1, 1));
+    distributor.deliver(make.data(kCh2, 2));
+    distributor.deliver(make.data(kCh1, 3));
+    EXPECT_EQ(client->getQueueInfo(), (std::map<uint32_t, std::size_t>{{kCh1, 1}, {kCh2, 0}}));
+
+    distributor.setEnabledStreams({kCh1, kCh2});
+    EXPECT_EQ(client->getQueueInfo(), (std::map<uint32_t, std::size_t>{{kCh1, 0}, {kCh2, 0}}));
+    distributor.deliver(make.data(kCh2, 4));
+    distributor.deliver(make.data(kCh1, 5));
+    EXPECT_EQ(drain(), (std::vector<Shape>{{{kCh1, 1}, {kCh2, 2}}, {{kCh1, 5}, {kCh2, 4}}}));
+
+    distributor.deliver(make.data(kCh1, 6));
+    client->setStreamIds({int32_t(kCh1), int32_t(kCh2)});
+    EXPECT_EQ(client->getQueueInfo().at(kCh1), 0u);
+}
+
+TEST_F(PacketAssemblerTest, ContextWithRepeatCountZeroJoinsEveryLaterRecord) {
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+    distributor.deliver(make.trigger(kCh1, 0));
+    distributor.deliver(make.data(kCh2, 1));
+    distributor.deliver(make.data(kCh2, 2));
+    distributor.deliver(make.data(kCh2, 3));
+    EXPECT_EQ(drain(), (std::vector<Shape>{{{kCh1, 0}, {kCh2, 1}}, {{kCh1, 0}, {kCh2, 2}}, {{kCh1, 0}, {kCh2, 3}}}));
+
+    // A newer packet of the same stream behind it takes over instead of being held back forever.
+    distributor.deliver(make.data(kCh1, 4));
+    distributor.deliver(make.data(kCh2, 5));
+    distributor.deliver(make.data(kCh2, 6));
+    distributor.deliver(make.data(kCh1, 7));
+    EXPECT_EQ(drain(), (std::vector<Shape>{{{kCh1, 0}, {kCh2, 5}}, {{kCh1, 4}, {kCh2, 6}}}));
+    EXPECT_EQ(client->getQueueInfo().at(kCh1), 1u);
+}
+
+TEST_F(PacketAssemblerTest, RemoveStreamClearsOnlyClientsThatSubscribeIt) {
+    boost::intrusive_ptr<DigitizerClient> other(new DigitizerClient(errors, manager));
+    distributor.addClient(other);
+    subscribe({int32_t(kCh1)}, {kCh1, kCh2});
+    other->setStreamIds({int32_t(kCh2)});
+    distributor.deliver(make.data(kCh1, 1));
+    distributor.deliver(make.data(kCh2, 2));
+    ASSERT_EQ(client->size(), 1u);
+    ASSERT_EQ(other->size(), 1u);
+
+    distributor.removeStream(kCh2);
+    EXPECT_EQ(client->size(), 1u);
+    EXPECT_EQ(other->size(), 0u);
+
+    // The sets stay: the stream keeps flowing to the client afterwards.
+    distributor.deliver(make.data(kCh2, 3));
+    EXPECT_EQ(other->size(), 1u);
+
+    distributor.clearSubscriptions();
+    EXPECT_EQ(client->size(), 0u);
+    EXPECT_EQ(other->size(), 0u);
+}
+
+TEST_F(PacketAssemblerTest, RemoveStreamEmptiesThePerStreamQueues) {
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+    distributor.deliver(make.data(kCh1, 1));
+    distributor.deliver(make.data(kCh1, 2));
+    distributor.deliver(make.data(kCh2, 3));
+    distributor.removeStream(kCh1);
+    EXPECT_EQ(client->size(), 0u);
+    EXPECT_EQ(client->getQueueInfo(), (std::map<uint32_t, std::size_t>{{kCh1, 0}, {kCh2, 0}}));
+}
+
+TEST_F(PacketAssemblerTest, RegisteringTwiceKeepsOneAssembler) {
+    const auto first = client->getAssembler();
+    distributor.addClient(client);
+    EXPECT_EQ(distributor.clientCount(), 1u);
+    EXPECT_EQ(client->getAssembler(), first);
+    client->setStreamIds({int32_t(kCh2), int32_t(kCh1)});
+    EXPECT_EQ(first->getStreamIds(), (StreamIdSet{kCh1, kCh2}));
+}
+
+// Card threads deliver concurrently: every record stays complete and the k-th packets pair up.
+TEST_F(PacketAssemblerTest, ConcurrentDeliveriesFormCompleteRecords) {
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+    constexpr uint32_t kPackets = 2000;
+    std::vector<VRTDataPacketPtr> first, second;
+    for (uint32_t k = 1; k <= kPackets; ++k) {
+        first.push_back(make.data(kCh1, k));
+        second.push_back(make.data(kCh2, k));
+    }
+    std::thread a([&] { for (auto& p : first) distributor.deliver(p); });
+    std::thread b([&] { for (auto& p : second) distributor.deliver(p); });
+    a.join();
+    b.join();
+    const auto records = drain();
+    ASSERT_EQ(records.size(), kPackets);
+    for (uint32_t k = 0; k < kPackets; ++k)
+        ASSERT_EQ(records[k], (Shape{{kCh1, k + 1}, {kCh2, k + 1}})) << "record " << k;
+}
+
+// Subscriptions are cleared at a measurement start while the cards may still deliver.
+TEST_F(PacketAssemblerTest, ClearingWhileDeliveringKeepsRecordsWhole) {
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+    std::vector<VRTDataPacketPtr> packets;
+    for (uint32_t k = 1; k <= 3000; ++k)
+        packets.push_back(make.data(k % 2 ? kCh1 : kCh2, k));
+    std::atomic<bool> done{false};
+    std::thread card([&] {
+        for (auto& p : packets)
+            distributor.deliver(p);
+        done = true;
+    });
+    while (!done)
+        distributor.clearSubscriptions();
+    card.join();
+    for (const Shape& record : drain()) {
+        ASSERT_EQ(record.size(), 2u);
+        EXPECT_EQ(record[0].first, kCh1);
+        EXPECT_EQ(record[1].first, kCh2);
+    }
+}
+
+} // namespace

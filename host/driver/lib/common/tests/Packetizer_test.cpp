@@ -1,0 +1,533 @@
+#include "common/CardIOManager.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+
+#include "common/CardEngine.h"
+#include "common/OutputPacket.h"
+#include "common/PacketPool.h"
+#include "transport/ErrorStore.h"
+#include "transport/HalqException.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int32_t kInvalidVrt = static_cast<int32_t>(0x8004400EU);
+constexpr int32_t kNetError = static_cast<int32_t>(0x80044001U);
+
+// Card 102 (chassis 1, slot 2) and two of its streams.
+constexpr uint32_t kCard = 102;
+constexpr uint32_t kStreamA = 0x00010201;
+constexpr uint32_t kStreamB = 0x00010202;
+constexpr uint32_t kOtherCardStream = 0x00010301;
+
+// An extension data packet (type 3, no class id, no timestamps, no trailer): routed by the
+// records without waiting for a context. Host-order words; Wire() makes them big-endian.
+std::vector<uint32_t> ExtDataPacket(uint32_t streamId, uint32_t count, uint32_t payloadWords, uint32_t seed)
+{
+    std::vector<uint32_t> words{(3U << 28) | ((count & 0xFU) << 16) | (payloadWords + 2), streamId};
+    for (uint32_t i = 0; i < payloadWords; ++i)
+        words.push_back(seed + i);
+    return words;
+}
+
+std::vector<uint32_t> Wire(std::vector<uint32_t> words)
+{
+    for (uint32_t& word : words)
+        word = htonl(word);
+    return words;
+}
+
+std::vector<uint32_t> PacketWords(const PacketDescriptor& descriptor)
+{
+    std::vector<uint32_t> words;
+    for (uint32_t i = 0; i < descriptor.packetSize(); ++i)
+        words.push_back(descriptor.wordAt(i));
+    return words;
+}
+
+std::vector<std::string> ThreadErrors(ErrorStore& errors)
+{
+    std::vector<std::string> texts;
+    for (;;) {
+        int32_t code = 0;
+        std::string text;
+        errors.popError(code, text);
+        if (code == 0)
+            return texts;
+        texts.push_back(std::to_string(code) + " " + text);
+    }
+}
+
+class PacketizerTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kWordsPerBuffer = 32;
+
+    // Copies the next `count` words of `stream` into a fresh pool buffer and splits them.
+    void feed(const std::vector<uint32_t>& stream, size_t& position, uint32_t count)
+    {
+        PacketBufferHandlePtr handle = pool.nextBuffer();
+        std::memcpy(handle->wordBase(), stream.data() + position, count * sizeof(uint32_t));
+        position += count;
+        packetizer.split(handle, count);
+    }
+
+    ErrorStore errors;
+    std::vector<VRTDataPacketPtr> delivered;
+    PacketPool pool{kWordsPerBuffer, 8};
+    Packetizer packetizer{kCard, nullptr, [this](const VRTDataPacketPtr& packet) { delivered.push_back(packet); },
+                          &errors, std::vector<uint32_t>{kStreamB, kStreamA, kStreamA, kOtherCardStream}};
+};
+
+TEST_F(PacketizerTest, RegistersOnlyItsCardsStreamsOnce)
+{
+    EXPECT_EQ(packetizer.recordCount(), 2U);
+    EXPECT_NE(packetizer.record(kStreamA), nullptr);
+    EXPECT_NE(packetizer.record(kStreamB), nullptr);
+    EXPECT_EQ(packetizer.record(kOtherCardStream), nullptr);
+}
+
+TEST_F(PacketizerTest, PacketsCutAtAnyWordBecomeOneDescriptorEach)
+{
+    // Three packets: 7, 12 and 3 words (22 in all).
+    std::vector<uint32_t> packets[] = {ExtDataPacket(kStreamA, 0, 5, 100), ExtDataPacket(kStreamB, 0, 10, 200),
+                                       ExtDataPacket(kStreamA, 1, 1, 300)};
+    std::vector<uint32_t> stream;
+    for (const auto& packet : packets)
+        stream.insert(stream.end(), packet.begin(), packet.end());
+    const std::vector<uint32_t> wire = Wire(stream);
+
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> reads;   // words per read, summing to 22
+        std::vector<size_t> parts;     // sub-packets of each packet
+    };
+    const Case cases[] = {
+        {"one read", {22}, {1, 1, 1}},
+        {"header is the last word of a buffer", {8, 14}, {1, 2, 1}},
+        {"second packet over three reads", {9, 4, 9}, {1, 3, 1}},
+        {"a read ends exactly at a packet end", {7, 12, 3}, {1, 1, 1}},
+        {"one word per read", std::vector<uint32_t>(22, 1), {7, 12, 3}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << c.name);
+        delivered.clear();
+        size_t position = 0;
+        for (const uint32_t count : c.reads)
+            feed(wire, position, count);
+        ASSERT_EQ(position, wire.size());
+        EXPECT_TRUE(packetizer.atPacketStart());
+        ASSERT_EQ(delivered.size(), std::size(packets));
+        for (size_t p = 0; p < delivered.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "packet " << p);
+            const PacketDescriptor& descriptor = delivered[p]->getDescriptor();
+            EXPECT_EQ(PacketWords(descriptor), packets[p]);
+            ASSERT_FALSE(descriptor.isContiguous());
+            EXPECT_EQ(descriptor.subPackets()->size(), c.parts[p]);
+            // No copy: every sub-packet points into its own pool buffer.
+            for (const SubPacket& part : *descriptor.subPackets()) {
+                EXPECT_GE(part.wordBase(), part.handle()->wordBase());
+                EXPECT_LE(part.wordBase() + part.wordLength(),
+                          part.handle()->wordBase() + part.handle()->wordLength());
+            }
+        }
+    }
+    EXPECT_TRUE(ThreadErrors(errors).empty());
+}
+
+TEST_F(PacketizerTest, ABufferStaysOutOfReuseWhileAPacketUsesIt)
+{
+    const std::vector<uint32_t> wire = Wire(ExtDataPacket(kStreamA, 0, 8, 1));
+    PacketBufferHandlePtr first = pool.nextBuffer();
+    std::memcpy(first->wordBase(), wire.data(), 4 * sizeof(uint32_t));
+    packetizer.split(first, 4);
+    EXPECT_TRUE(first->isActive()); // the half-collected packet holds it
+    PacketBufferHandlePtr second = pool.nextBuffer();
+    std::memcpy(second->wordBase(), wire.data() + 4, 6 * sizeof(uint32_t));
+    packetizer.split(second, 6);
+    ASSERT_EQ(delivered.size(), 1U);
+    EXPECT_TRUE(first->isActive());
+    EXPECT_TRUE(second->isActive());
+    delivered.clear();
+    EXPECT_FALSE(first->isActive());
+    EXPECT_FALSE(second->isActive());
+}
+
+TEST_F(PacketizerTest, ASizeBelowTwoFailsAndResetStartsAFreshSplit)
+{
+    for (const uint32_t size : {0U, 1U}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        delivered.clear();
+        std::vector<uint32_t> stream = ExtDataPacket(kStreamA, 0, 2, 9);
+        stream[0] = (stream[0] & ~0xFFFFU) | size;
+        const std::vector<uint32_t> bad = Wire(stream);
+        size_t position = 0;
+        try {
+            feed(bad, position, static_cast<uint32_t>(bad.size()));
+            ADD_FAILURE() << "no exception";
+        } catch (const HalqStreamException& error) {
+            EXPECT_EQ(error.code, kInvalidVrt);
+            EXPECT_EQ(error.message, "Not enough bytes given");
+        }
+        packetizer.reset();
+        const std::vector<uint32_t> good = Wire(ExtDataPacket(kStreamA, 0, 2, 9));
+        position = 0;
+        feed(good, position, static_cast<uint32_t>(good.size()));
+        ASSERT_EQ(delivered.size(), 1U);
+        EXPECT_EQ(delivered[0]->getStreamId(), kStreamA);
+    }
+}
+
+TEST_F(PacketizerTest, ResetDropsAHalfCollectedPacket)
+{
+    const std::vector<uint32_t> first = Wire(ExtDataPacket(kStreamA, 0, 8, 1));
+    size_t position = 0;
+    feed(first, position, 5);
+    EXPECT_FALSE(packetizer.atPacketStart());
+    packetizer.reset();
+    EXPECT_TRUE(packetizer.atPacketStart());
+    const std::vector<uint32_t> next = Wire(ExtDataPacket(kStreamB, 0, 3, 50));
+    position = 0;
+    feed(next, position, static_cast<uint32_t>(next.size()));
+    ASSERT_EQ(delivered.size(), 1U);
+    EXPECT_EQ(PacketWords(delivered[0]->getDescriptor()), ExtDataPacket(kStreamB, 0, 3, 50));
+}
+
+TEST_F(PacketizerTest, UnknownStreamsAreReportedPerPacketAndOthersKeepFlowing)
+{
+    // A DIO id of this card without a record: printed as a signed number.
+    constexpr uint32_t kUnknown = 0x80010205;
+    std::vector<uint32_t> stream;
+    for (const auto& packet : {ExtDataPacket(kUnknown, 0, 2, 1), ExtDataPacket(kStreamA, 0, 2, 2),
+                               ExtDataPacket(kUnknown, 1, 2, 3), ExtDataPacket(kStreamB, 0, 2, 4)})
+        stream.insert(stream.end(), packet.begin(), packet.end());
+    const std::vector<uint32_t> wire = Wire(stream);
+    size_t position = 0;
+    feed(wire, position, static_cast<uint32_t>(wire.size()));
+
+    ASSERT_EQ(delivered.size(), 2U);
+    EXPECT_EQ(delivered[0]->getStreamId(), kStreamA);
+    EXPECT_EQ(delivered[1]->getStreamId(), kStreamB);
+    EXPECT_THROW(errors.checkThreadErrors(), Corvane::HalqException);
+    const std::vector<std::string> queued = ThreadErrors(errors);
+    ASSERT_EQ(queued.size(), 2U);
+    for (const std::string& text : queued) {
+        EXPECT_NE(text.find(std::to_string(kInvalidVrt)), std::string::npos) << text;
+        EXPECT_NE(text.find("Received packet from unknown stream ID " +
+                            std::to_string(static_cast<int32_t>(kUnknown))),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(PacketizerTest, ClearingAndRemovingKeepTheRecordsRoutable)
+{
+    packetizer.removeStream(0x00010299); // no record: nothing happens
+    packetizer.removeStream(kStreamA);
+    packetizer.clearStreams();
+    EXPECT_EQ(packetizer.recordCount(), 2U);
+    const std::vector<uint32_t> wire = Wire(ExtDataPacket(kStreamA, 0, 2, 7));
+    size_t position = 0;
+    feed(wire, position, static_cast<uint32_t>(wire.size()));
+    ASSERT_EQ(delivered.size(), 1U);
+    EXPECT_EQ(packetizer.record(kStreamA)->discard.load(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output packets
+
+TEST(OutputPacket, SampleWordsUseTheSigned24BitFullScale)
+{
+    struct Case {
+        double value;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {1.0, 0x007FFFFF},        {2.5, 0x007FFFFF},   {std::numeric_limits<double>::infinity(), 0x007FFFFF},
+        {-1.0, 0xFF800000},       {-7.0, 0xFF800000},  {-std::numeric_limits<double>::infinity(), 0xFF800000},
+        {0.5, 0x00400000},        {-0.5, 0xFFC00000},  {0.0, 0},
+        {1.0 / 8388608.0, 1},     {0.9 / 8388608.0, 0}, {-0.9 / 8388608.0, 0},
+        {std::nan(""), 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].value);
+        EXPECT_EQ(OutputSampleWord(cases[i].value), cases[i].word);
+    }
+}
+
+TEST(OutputPacket, PrefixCarriesTypeCountSizeStreamAndClass)
+{
+    const std::vector<uint32_t> wire = BuildOutputPacket(0x00010203, 0x1B, {0.5, -0.5});
+    ASSERT_EQ(wire.size(), 6U);
+    std::vector<uint32_t> words;
+    for (const uint32_t w : wire)
+        words.push_back(ntohl(w));
+    EXPECT_EQ(words[0] >> 28, 1U);             // IF data with stream id
+    EXPECT_EQ((words[0] >> 27) & 1, 1U);       // class id present
+    EXPECT_EQ((words[0] >> 16) & 0xF, 0xBU);   // the count's low 4 bits
+    EXPECT_EQ(words[0] & 0xFFFF, 6U);
+    EXPECT_EQ(words[1], 0x00010203U);
+    EXPECT_EQ(words[2], kOutputPacketOui);
+    EXPECT_EQ(words[3], 0x00010001U);
+    EXPECT_EQ(words[4], 0x00400000U);
+    EXPECT_EQ(words[5], 0xFFC00000U);
+}
+
+// An engine that plays back scripted reads and records the writes.
+class FakeEngine : public CardEngine {
+public:
+    struct Read {
+        std::vector<uint32_t> words; // wire order
+        bool lose = false;           // throw "connection lost" instead
+    };
+
+    void validate() override {}
+    void connect() override { connected = true; }
+    void disconnect() override { connected = false; }
+    void reconnect() override { connected = true; }
+    void cancel() override { ++cancels; }
+    uint32_t read(uint32_t* buffer, uint32_t capacityWords) override
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (reads.empty()) {
+            guard.unlock();
+            boost::this_thread::sleep_for(boost::chrono::milliseconds(5));
+            return 0;
+        }
+        Read next = std::move(reads.front());
+        reads.pop_front();
+        if (next.lose) {
+            connected = false;
+            throw HalqCardIOException(kNetError, "connection lost");
+        }
+        const auto count = std::min<uint32_t>(capacityWords, static_cast<uint32_t>(next.words.size()));
+        std::memcpy(buffer, next.words.data(), count * sizeof(uint32_t));
+        return count;
+    }
+    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) override
+    {
+        if (throwOnWrite)
+            throw HalqCardIOException(kNetError, "Error writing to socket: 32");
+        const auto* words = static_cast<const uint32_t*>(bytes);
+        std::vector<uint32_t> packet;
+        for (uint32_t i = 0; i < lengthBytes / 4; ++i)
+            packet.push_back(ntohl(words[i]));
+        writes.push_back(std::move(packet));
+        limits.push_back(timeLimitNs);
+        return acceptBytes < 0 ? lengthBytes : static_cast<uint32_t>(acceptBytes);
+    }
+    bool isConnected() const override { return connected; }
+
+    void queue(Read read)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        reads.push_back(std::move(read));
+    }
+
+    std::atomic<bool> connected{true};
+    std::atomic<int> cancels{0};
+    std::mutex lock;
+    std::deque<Read> reads;
+    std::vector<std::vector<uint32_t>> writes;
+    std::vector<int64_t> limits;
+    int64_t acceptBytes = -1; // bytes a write reports, -1 = all
+    bool throwOnWrite = false;
+};
+
+class CardIOManagerTest : public ::testing::Test {
+protected:
+    CardIOManagerTest()
+    {
+        auto fake = std::make_unique<FakeEngine>();
+        engine = fake.get();
+        auto packetizer = std::make_shared<Packetizer>(
+            kCard, nullptr,
+            [this](const VRTDataPacketPtr& packet) {
+                std::lock_guard<std::mutex> guard(deliveredLock);
+                delivered.push_back(packet);
+            },
+            &errors, std::vector<uint32_t>{kStreamA, kStreamB});
+        card = std::make_unique<CardIOManager>(std::move(fake), packetizer, &errors, 32, 4);
+    }
+
+    size_t deliveredCount()
+    {
+        std::lock_guard<std::mutex> guard(deliveredLock);
+        return delivered.size();
+    }
+
+    // Waits up to `limit` for the thread to end by itself.
+    static bool Ends(boost::thread& thread, std::chrono::milliseconds limit)
+    {
+        return thread.try_join_for(boost::chrono::milliseconds(limit.count()));
+    }
+
+    ErrorStore errors;
+    FakeEngine* engine = nullptr;
+    std::unique_ptr<CardIOManager> card;
+    std::mutex deliveredLock;
+    std::vector<VRTDataPacketPtr> delivered;
+};
+
+TEST_F(CardIOManagerTest, ThreadEndsOnALostConnectionWithOneQueuedError)
+{
+    const std::vector<uint32_t> wire = Wire(ExtDataPacket(kStreamA, 0, 6, 1));
+    engine->queue({{wire.begin(), wire.begin() + 3}});
+    engine->queue({{wire.begin() + 3, wire.end()}});
+    engine->queue({{}, true});
+    boost::thread thread([this] { card->run(); });
+    ASSERT_TRUE(Ends(thread, 2000ms));
+    EXPECT_NE(card->threadId(), 0U);
+    EXPECT_EQ(deliveredCount(), 1U);
+    EXPECT_TRUE(card->packetizer().atPacketStart());
+    EXPECT_GE(engine->cancels.load(), 1);
+    const std::vector<std::string> queued = ThreadErrors(errors);
+    ASSERT_EQ(queued.size(), 1U);
+    EXPECT_NE(queued[0].find(std::to_string(kNetError)), std::string::npos) << queued[0];
+    EXPECT_NE(queued[0].find("connection lost"), std::string::npos) << queued[0];
+}
+
+TEST_F(CardIOManagerTest, ACorruptSizeEndsTheThreadAndLeavesTheEngineConnected)
+{
+    std::vector<uint32_t> packet = ExtDataPacket(kStreamA, 0, 2, 1);
+    packet[0] &= ~0xFFFFU;
+    engine->queue({Wire(packet)});
+    boost::thread thread([this] { card->run(); });
+    ASSERT_TRUE(Ends(thread, 2000ms));
+    EXPECT_TRUE(engine->isConnected());
+    const std::vector<std::string> queued = ThreadErrors(errors);
+    ASSERT_EQ(queued.size(), 1U);
+    EXPECT_NE(queued[0].find("Not enough bytes given"), std::string::npos) << queued[0];
+}
+
+TEST_F(CardIOManagerTest, InterruptStopsAWaitingThreadWithoutAnError)
+{
+    boost::thread thread([this] { card->run(); });
+    EXPECT_FALSE(Ends(thread, 50ms));
+    thread.interrupt();
+    ASSERT_TRUE(Ends(thread, 1000ms));
+    EXPECT_TRUE(ThreadErrors(errors).empty());
+    EXPECT_GE(engine->cancels.load(), 1);
+}
+
+TEST_F(CardIOManagerTest, ADisconnectedEngineIsNotReadUntilTheThreadStops)
+{
+    engine->connected = false;
+    const std::vector<uint32_t> wire = Wire(ExtDataPacket(kStreamA, 0, 2, 1));
+    engine->queue({wire});
+    card->step(); // returns at once without reading
+    EXPECT_EQ(engine->reads.size(), 1U);
+    boost::thread thread([this] { card->run(); });
+    EXPECT_FALSE(Ends(thread, 60ms));
+    EXPECT_EQ(deliveredCount(), 0U);
+    thread.interrupt();
+    ASSERT_TRUE(Ends(thread, 1000ms));
+}
+
+TEST_F(CardIOManagerTest, WaveformsSplitIntoPacketsWithConsecutiveCounts)
+{
+    struct Case {
+        size_t samples;
+        std::vector<uint32_t> packetSizes;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {5}},
+        {65531, {65535}},
+        {65532, {65535, 5}},
+        {2 * 65531 + 7, {65535, 65535, 11}},
+    };
+    uint32_t expectedCount = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].samples << " samples");
+        engine->writes.clear();
+        engine->limits.clear();
+        std::vector<double> samples(cases[i].samples);
+        for (size_t s = 0; s < samples.size(); ++s)
+            samples[s] = (static_cast<double>(s % 1000) - 500.0) / 1000.0;
+        card->writeWaveform(kStreamA, samples);
+        ASSERT_EQ(engine->writes.size(), cases[i].packetSizes.size());
+        size_t sample = 0;
+        for (size_t p = 0; p < engine->writes.size(); ++p) {
+            const std::vector<uint32_t>& words = engine->writes[p];
+            EXPECT_EQ(words[0] & 0xFFFF, cases[i].packetSizes[p]);
+            EXPECT_EQ(words.size(), cases[i].packetSizes[p]);
+            EXPECT_EQ((words[0] >> 16) & 0xF, expectedCount);
+            EXPECT_EQ(words[1], kStreamA);
+            EXPECT_EQ(engine->limits[p], 1000000000);
+            for (size_t w = 4; w < words.size(); ++w, ++sample)
+                ASSERT_EQ(words[w], OutputSampleWord(samples[sample])) << "sample " << sample;
+            expectedCount = (expectedCount + 1) % 16;
+        }
+        EXPECT_EQ(sample, samples.size());
+    }
+}
+
+TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceUnlessTheWriteThrows)
+{
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(card->writePacket(kStreamA, {0.1, 0.2}, 1000), 2U);
+    EXPECT_EQ(card->writePacket(kStreamB, {0.1}, 1000), 1U);
+    ASSERT_EQ(engine->writes.size(), 18U);
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ((engine->writes[i][0] >> 16) & 0xF, static_cast<uint32_t>(i % 16)) << "packet " << i;
+    EXPECT_EQ((engine->writes[17][0] >> 16) & 0xF, 0U); // streams count independently
+    EXPECT_EQ(engine->limits[17], 1000);
+
+    struct Case {
+        const char* name;
+        int64_t acceptBytes;
+        bool throws;
+        uint32_t result;
+        uint32_t nextCount; // of the following packet of stream B
+    };
+    const Case cases[] = {
+        {"nothing written", 0, false, 0, 2},
+        {"cut inside the prefix", 8, false, 0, 4},
+        {"cut after two samples", 24, false, 2, 6},
+        {"engine failure", -1, true, 0, 7},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].name);
+        engine->acceptBytes = cases[i].acceptBytes;
+        engine->throwOnWrite = cases[i].throws;
+        if (cases[i].throws) {
+            EXPECT_THROW(card->writePacket(kStreamB, {0.1, 0.2, 0.3}, 1000), HalqCardIOException);
+        } else {
+            EXPECT_EQ(card->writePacket(kStreamB, {0.1, 0.2, 0.3}, 1000), cases[i].result);
+        }
+        engine->acceptBytes = -1;
+        engine->throwOnWrite = false;
+        card->writePacket(kStreamB, {0.0}, 1000);
+        EXPECT_EQ((engine->writes.back()[0] >> 16) & 0xF, cases[i].nextCount);
+    }
+
+    card->clearOutputCounters();
+    card->writePacket(kStreamA, {0.0}, 1000);
+    EXPECT_EQ((engine->writes.back()[0] >> 16) & 0xF, 0U);
+}
+
+TEST_F(CardIOManagerTest, AnOversizePacketIsCutToTheLargestSize)
+{
+    EXPECT_EQ(card->writePacket(kStreamA, std::vector<double>(70000, 0.25), 1000), 65531U);
+    ASSERT_EQ(engine->writes.size(), 1U);
+    EXPECT_EQ(engine->writes[0][0] & 0xFFFF, 65535U);
+    EXPECT_EQ(engine->writes[0].size(), 65535U);
+}
+
+} // namespace

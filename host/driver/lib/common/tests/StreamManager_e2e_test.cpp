@@ -1,0 +1,448 @@
+#include "common/StreamManager.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/CardEngine.h"
+#include "common/CardIOManager.h"
+#include "common/ClientQueue.h"
+#include "common/HDFDiskManager.h"
+#include "common/OutputPacket.h"
+#include "common/PacketPool.h"
+#include "testsupport/ClientManagerStubs.h"
+#include "testsupport/SimFixture.h"
+#include "transport/ErrorStore.h"
+#include "transport/HTTPClientManager.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int32_t kNetError = static_cast<int32_t>(0x80044001U);
+constexpr int32_t kInternal = static_cast<int32_t>(0x80044000U);
+constexpr int32_t kPcieWarning = 0x00044002;
+
+const char* const kDigitizer = "slot1_1";
+const char* const kMultiFunction = "slot2_1";
+
+struct QueuedError {
+    int32_t code;
+    std::string text;
+};
+
+class StreamManagerTest : public ::testing::Test {
+protected:
+    StreamManagerTest()
+    {
+        clients.connect(resource);
+        slots = clients.cardsByKey;
+        for (const auto& [key, base] : slots)
+            channels[base] = 4;
+        digitizerKey = clients.cardEntries.at(sim.digitizerBase()).key;
+        multiFunctionKey = clients.cardEntries.at(sim.multiFunctionBase()).key;
+        for (int channel = 1; channel <= 4; ++channel)
+            analogIds.push_back(streamId("digitizer_1_3/channels/CH" + std::to_string(channel) + "/stream_id"));
+        allIds = analogIds;
+        allIds.push_back(streamId("digitizer_1_3/measurement/stream_id"));
+        for (const char* path : {"mfunc_1_2/measurement/stream_id", "mfunc_1_2/tach/channels/TACH1/stream_id",
+                                 "mfunc_1_2/tach/channels/TACH2/stream_id", "mfunc_1_2/dac/channels/DAC1/stream_id",
+                                 "mfunc_1_2/dac/channels/DAC2/stream_id"})
+            allIds.push_back(streamId(path, sim.multiFunctionBase()));
+    }
+    ~StreamManagerTest() override { manager.reset(); }
+
+    int32_t streamId(const std::string& path, const std::string& base = "")
+    {
+        zure::Object value;
+        clients.getUrl((base.empty() ? sim.digitizerBase() : base) + path, value);
+        return static_cast<int32_t>(value.toInt64());
+    }
+
+    void init() { manager->initCardEngines(&clients, slots, allIds, channels); }
+
+    // A digitizer client over the analog channels.
+    boost::intrusive_ptr<DigitizerClient> analogClient()
+    {
+        auto client = manager->createDigitizerClient();
+        manager->setEnabledStreams(analogIds);
+        client->setStreamIds(analogIds);
+        return client;
+    }
+
+    std::vector<QueuedError> drainErrors()
+    {
+        std::vector<QueuedError> queued;
+        for (;;) {
+            QueuedError entry{};
+            errors.popError(entry.code, entry.text);
+            if (entry.code == 0)
+                return queued;
+            queued.push_back(entry);
+        }
+    }
+
+    // Waits until a thread error is queued (the card thread ended) or the time is up.
+    bool waitThreadError(std::chrono::milliseconds limit = 2000ms)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            try {
+                errors.checkThreadErrors();
+            } catch (...) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    halqtest::SimFixture sim{halqtest::SimFixture::Layout::DigitizerAndMultiFunction};
+    TextList resource{sim.host()};
+    StubOwner owner;
+    HTTPClientManager clients{&owner};
+    ErrorStore errors;
+    std::unique_ptr<StreamManager> manager = std::make_unique<StreamManager>(errors, nullptr);
+    StreamManager::SlotResourceMap slots;
+    StreamManager::ChannelsPerCard channels;
+    int32_t digitizerKey = 0;
+    int32_t multiFunctionKey = 0;
+    std::vector<int32_t> analogIds;
+    std::vector<int32_t> allIds;
+};
+
+TEST_F(StreamManagerTest, InitConnectsEveryCardInKeyOrderAndRecordsFlow)
+{
+    EXPECT_FALSE(manager->isInitialized());
+    init();
+    EXPECT_TRUE(manager->isInitialized());
+    EXPECT_TRUE(manager->isConnected());
+    ASSERT_EQ(manager->cards().size(), 2U);
+    EXPECT_EQ(manager->cards()[0]->packetizer().cardKey(), static_cast<uint32_t>(digitizerKey));
+    EXPECT_EQ(manager->cards()[1]->packetizer().cardKey(), static_cast<uint32_t>(multiFunctionKey));
+    for (const auto& card : manager->cards()) {
+        EXPECT_NE(dynamic_cast<CardSocketEngine*>(&card->engine()), nullptr);
+        EXPECT_EQ(card->pool().getWordsPerBuffer(), 512U);
+        EXPECT_EQ(card->pool().bufferCount(), 384U * 4);
+    }
+    // The digitizer's packetizer has the digitizer's five streams only.
+    EXPECT_EQ(manager->cards()[0]->packetizer().recordCount(), 5U);
+
+    auto client = analogClient();
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 3));
+    EXPECT_TRUE(client->waitForRecords(3, 3000));
+    EXPECT_TRUE(drainErrors().empty());
+}
+
+TEST_F(StreamManagerTest, AMissingChannelCountFailsAndARetryStartsClean)
+{
+    StreamManager::ChannelsPerCard partial{{sim.digitizerBase(), 4}};
+    try {
+        manager->initCardEngines(&clients, slots, allIds, partial);
+        FAIL() << "no exception";
+    } catch (const HalqStreamException& error) {
+        EXPECT_EQ(error.code, kInternal);
+        EXPECT_EQ(error.message, "StreamManager failed to init card engine.");
+    }
+    EXPECT_FALSE(manager->isInitialized());
+    EXPECT_TRUE(manager->cards().empty());
+    init();
+    EXPECT_EQ(manager->cards().size(), 2U);
+    EXPECT_TRUE(manager->isConnected());
+}
+
+TEST_F(StreamManagerTest, ABadBannerFailsTheSetUp)
+{
+    struct Case {
+        halqsim::DataPortFaultKind kind;
+        const char* name;
+    };
+    const Case cases[] = {
+        {halqsim::DataPortFaultKind::WrongBanner, "wrong banner"},
+        {halqsim::DataPortFaultKind::SplitBanner, "split banner"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].name);
+        halqsim::DataPortFault fault;
+        fault.kind = cases[i].kind;
+        sim->addDataPortFault(0, kMultiFunction, fault);
+        try {
+            init();
+            FAIL() << "no exception";
+        } catch (const HalqCardIOException& error) {
+            EXPECT_EQ(error.code, kNetError);
+            EXPECT_EQ(error.message, "connection failed to validate");
+        }
+        EXPECT_FALSE(manager->isInitialized());
+        EXPECT_TRUE(manager->cards().empty());
+    }
+}
+
+TEST_F(StreamManagerTest, ALostConnectionIsQueuedAndConnectStartsAgain)
+{
+    init();
+    auto client = analogClient();
+    halqsim::DataPortFault fault;
+    fault.kind = halqsim::DataPortFaultKind::CloseMidPacket;
+    sim->addDataPortFault(0, kDigitizer, fault);
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 1));
+    ASSERT_TRUE(waitThreadError());
+    EXPECT_FALSE(manager->isConnected());
+    const auto queued = drainErrors();
+    ASSERT_EQ(queued.size(), 1U);
+    EXPECT_EQ(queued[0].code, kNetError);
+    EXPECT_NE(queued[0].text.find("connection lost"), std::string::npos) << queued[0].text;
+
+    manager->connect();
+    EXPECT_TRUE(manager->isConnected());
+    ASSERT_TRUE(sim->dataPort(0, kDigitizer).waitConnections(2, 2000ms));
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 2));
+    EXPECT_TRUE(client->waitForRecords(2, 3000));
+    EXPECT_TRUE(drainErrors().empty());
+}
+
+TEST_F(StreamManagerTest, ACorruptSizeEndsTheCardThreadButKeepsTheConnection)
+{
+    init();
+    auto client = analogClient();
+    halqsim::DataPortFault fault;
+    fault.kind = halqsim::DataPortFaultKind::CorruptSize;
+    fault.value = 1;
+    sim->addDataPortFault(0, kDigitizer, fault);
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 1));
+    ASSERT_TRUE(waitThreadError());
+    EXPECT_TRUE(manager->isConnected());
+    const auto queued = drainErrors();
+    ASSERT_EQ(queued.size(), 1U);
+    EXPECT_NE(queued[0].text.find("Not enough bytes given"), std::string::npos) << queued[0].text;
+
+    // After connect the next packet starts a new split.
+    manager->connect();
+    ASSERT_TRUE(sim->dataPort(0, kDigitizer).waitConnections(2, 2000ms));
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 2));
+    EXPECT_TRUE(client->waitForRecords(2, 3000));
+    EXPECT_TRUE(drainErrors().empty());
+}
+
+TEST_F(StreamManagerTest, UnknownStreamsAreReportedWhileTheOthersFlow)
+{
+    init();
+    auto client = analogClient();
+    halqsim::DataPortFault fault;
+    fault.kind = halqsim::DataPortFaultKind::UnknownStreamId;
+    sim->addDataPortFault(0, kDigitizer, fault);
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 2));
+    EXPECT_TRUE(client->waitForRecords(2, 3000));
+    EXPECT_TRUE(manager->isConnected());
+    const auto queued = drainErrors();
+    ASSERT_FALSE(queued.empty());
+    for (const auto& entry : queued)
+        EXPECT_NE(entry.text.find("Received packet from unknown stream ID"), std::string::npos) << entry.text;
+}
+
+TEST_F(StreamManagerTest, OutputPacketsReachTheCardsDataPort)
+{
+    init();
+    const int32_t dac = streamId("mfunc_1_2/dac/channels/DAC1/stream_id", sim.multiFunctionBase());
+    halqsim::DataPort& port = sim->dataPort(0, kMultiFunction);
+
+    EXPECT_EQ(manager->writePacket(multiFunctionKey, dac, {0.5, -0.5, 1.5}, 500000000), 3U);
+    manager->writeWaveform(multiFunctionKey, dac, std::vector<double>(65532, 0.25));
+    EXPECT_EQ(manager->writePacket(9999, dac, {0.5}, 500000000), 0U);
+    manager->writeWaveform(9999, dac, {0.5});
+    ASSERT_TRUE(port.waitOutputPackets(3, 3000ms));
+    std::this_thread::sleep_for(50ms);
+    const auto packets = port.outputPackets();
+    ASSERT_EQ(packets.size(), 3U);
+    const uint32_t sizes[] = {7, 65535, 5};
+    for (size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "packet " << i);
+        EXPECT_FALSE(packets[i].malformed);
+        EXPECT_EQ(packets[i].type(), 1U);
+        EXPECT_EQ(packets[i].count(), i);
+        EXPECT_EQ(packets[i].streamId(), static_cast<uint32_t>(dac));
+        EXPECT_EQ(packets[i].words.size(), sizes[i]);
+    }
+    EXPECT_EQ(packets[0].words[4], 0x00400000U);
+    EXPECT_EQ(packets[0].words[5], 0xFFC00000U);
+    EXPECT_EQ(packets[0].words[6], 0x007FFFFFU);
+
+    // connect empties the counters: the stream starts at 0 again.
+    manager->connect();
+    ASSERT_TRUE(port.waitConnections(2, 2000ms));
+    port.clearOutputPackets();
+    EXPECT_EQ(manager->writePacket(multiFunctionKey, dac, {0.0}, 500000000), 1U);
+    ASSERT_TRUE(port.waitOutputPackets(1, 3000ms));
+    EXPECT_EQ(port.outputPackets()[0].count(), 0U);
+}
+
+TEST_F(StreamManagerTest, RestartCardReconnectsOnlyThatCard)
+{
+    init();
+    auto client = analogClient();
+    halqsim::DataPort& digitizerPort = sim->dataPort(0, kDigitizer);
+    halqsim::DataPort& otherPort = sim->dataPort(0, kMultiFunction);
+    const int before = otherPort.connections();
+
+    manager->restartCard(0x7F7F0001); // no such card: nothing happens
+    manager->restartCard(analogIds[1]);
+    ASSERT_TRUE(digitizerPort.waitConnections(2, 2000ms));
+    EXPECT_EQ(otherPort.connections(), before);
+    EXPECT_TRUE(manager->isConnected());
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 2));
+    EXPECT_TRUE(client->waitForRecords(2, 3000));
+
+    // Without running threads there is nothing to restart.
+    manager->disconnect();
+    EXPECT_FALSE(manager->isConnected());
+    manager->restartCard(analogIds[1]);
+    EXPECT_FALSE(manager->cards()[0]->engine().isConnected());
+    EXPECT_EQ(digitizerPort.connections(), 2);
+}
+
+TEST_F(StreamManagerTest, MemoryLimitIsSharedOutInWholeBuffers)
+{
+    manager->setMemoryLimit(4096); // no card: nothing happens
+    init();
+    struct Case {
+        int64_t total;
+        size_t limit; // buffers of each 512-word pool
+    };
+    const Case cases[] = {
+        {0, 0},
+        {1000, 3},            // each card gets at least 1536 words
+        {2 * 1536, 3},
+        {2 * 10 * 512, 10},
+        {2 * 10 * 512 + 1023, 10},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": total " << cases[i].total);
+        manager->setMemoryLimit(cases[i].total);
+        for (const auto& card : manager->cards())
+            EXPECT_EQ(card->pool().getLimit(), cases[i].limit);
+    }
+}
+
+TEST_F(StreamManagerTest, PreferPcieFallsBackToTheSocketWithAWarning)
+{
+    char directory[] = "/tmp/streammanager-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string regular = std::string(directory) + "/not-a-device";
+    ::close(::open(regular.c_str(), O_CREAT | O_WRONLY, 0600));
+
+    manager->preferPcie = true;
+    // The digitizer has no device path (404); the multi-function card's does not open.
+    sim->setDevicePath(0, kMultiFunction, regular);
+    init();
+    ASSERT_EQ(manager->cards().size(), 2U);
+    for (const auto& card : manager->cards())
+        EXPECT_NE(dynamic_cast<CardSocketEngine*>(&card->engine()), nullptr);
+    EXPECT_EQ(manager->cards()[0]->pool().getWordsPerBuffer(), 512U);
+    EXPECT_EQ(manager->cards()[1]->pool().getWordsPerBuffer(), 65536U);
+    EXPECT_EQ(manager->cards()[1]->pool().bufferCount(), 3U * 4);
+    const auto queued = drainErrors();
+    ASSERT_EQ(queued.size(), 2U);
+    const int32_t keys[] = {digitizerKey, multiFunctionKey};
+    for (size_t i = 0; i < queued.size(); ++i) {
+        EXPECT_EQ(queued[i].code, kPcieWarning);
+        EXPECT_EQ(queued[i].text, "A direct PCIe connection is not available for the card in slot " +
+                                      std::to_string(keys[i]) + ". A socket connection will be used instead.");
+    }
+    // Warnings are not thread errors.
+    EXPECT_EQ(errors.checkThreadErrors(), 0);
+
+    // With PCIe geometry a small budget is no limit at all (1536 words is not one buffer).
+    manager->setMemoryLimit(1000);
+    EXPECT_EQ(manager->cards()[0]->pool().getLimit(), 3U);
+    EXPECT_EQ(manager->cards()[1]->pool().getLimit(), 0U);
+    ::unlink(regular.c_str());
+    ::rmdir(directory);
+}
+
+TEST_F(StreamManagerTest, PreferPcieOtherPathReadFailuresAreNotFallenBackFrom)
+{
+    manager->preferPcie = true;
+    struct Case {
+        const char* name;
+        int status;                 // answered for the path
+        halqsim::FaultAction action;
+        zure::Object value;
+        bool conversion;            // a zure::BadConversion, else a zure::BadTransfer
+    };
+    const Case cases[] = {
+        {"server error", 500, halqsim::FaultAction::None, {}, false},
+        {"not a text", 0, halqsim::FaultAction::ReplaceValue, zure::Object(7), true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].name);
+        sim->clearFaults();
+        // The card has a device path; the fault changes how it is answered.
+        sim->setDevicePath(0, kDigitizer, std::string("/dev/null"));
+        halqsim::Fault fault;
+        fault.card = kDigitizer;
+        fault.path = "common/stream/pxifile";
+        fault.method = "GET";
+        fault.status = cases[i].status;
+        fault.action = cases[i].action;
+        fault.value = cases[i].value;
+        sim->addFault(0, fault);
+        bool conversion = false;
+        bool transfer = false;
+        try {
+            init();
+        } catch (const zure::BadConversion&) {
+            conversion = true;
+        } catch (const zure::BadTransfer& error) {
+            transfer = error.codes.count(cases[i].status) == 1;
+        }
+        EXPECT_EQ(conversion, cases[i].conversion);
+        EXPECT_EQ(transfer, !cases[i].conversion);
+        EXPECT_TRUE(manager->cards().empty());
+        EXPECT_TRUE(drainErrors().empty()); // no fall-back warning
+    }
+}
+
+TEST_F(StreamManagerTest, PreferPcieOpensAnExistingDevice)
+{
+    const int primary = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (primary < 0 || ::grantpt(primary) != 0 || ::unlockpt(primary) != 0 || ::ptsname(primary) == nullptr)
+        GTEST_SKIP() << "no pseudo-terminal available";
+    termios mode{};
+    ::tcgetattr(primary, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(primary, TCSANOW, &mode);
+    manager->preferPcie = true;
+    sim->setDevicePath(0, kDigitizer, std::string(::ptsname(primary)));
+    init();
+    EXPECT_NE(dynamic_cast<CardPCIeEngine*>(&manager->cards()[0]->engine()), nullptr);
+    EXPECT_NE(dynamic_cast<CardSocketEngine*>(&manager->cards()[1]->engine()), nullptr);
+    EXPECT_EQ(manager->cards()[0]->pool().getWordsPerBuffer(), 65536U);
+    // The PCIe card's thread waits without limit; disconnect must still stop it at once.
+    const auto begin = std::chrono::steady_clock::now();
+    manager->disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+    manager.reset();
+    ::close(primary);
+}
+
+TEST_F(StreamManagerTest, DiskStreamingStartsAndStopsWithoutAFile)
+{
+    init();
+    manager->startDiskStreaming();
+    manager->startDiskStreaming();
+    EXPECT_FALSE(manager->diskManager().m_running.load()); // no file-name pattern
+    manager->stopDiskStreaming();
+    manager->stopDiskStreaming();
+    EXPECT_EQ(errors.checkThreadErrors(), 0);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <H5Cpp.h>
+
+#include "libHDFStreaming/ImpHDFStreamingAttribute.h"
+#include "libHDFStreaming/ImpHDFStreamingChannel.h"
+#include "libHDFStreaming/ImpHDFStreamingInstrument.h"
+
+// One open streaming file: slot groups per card under the root, channel groups per stream under
+// them, one packet table per packet class in each channel group. Records are the packets' bytes
+// as they arrived: the record types are compounds of big-endian members laid over the words.
+//
+// No lock: the disk manager serialises every use of one file (see HDFDiskManager).
+class ImpHDFStreaming : public ImpHDFStreamingAttribute<H5::H5File> {
+public:
+    // Creates the file, truncating an existing one of that name. The path must not be empty.
+    // HDF5 failures are thrown as HalqDiskStreamException 0x8004401a with the HDF5 error text.
+    explicit ImpHDFStreaming(const std::string& path);
+    // Deletes the slot objects (closing every table and group), then closes the file; failures
+    // while tearing down are swallowed.
+    ~ImpHDFStreaming() override;
+
+    // The slot object of the stream's card (card key chassis x 100 + slot, not 0), made with the
+    // group "Slot <key>" on first use.
+    ImpHDFStreamingInstrument* getInstrument(uint32_t streamId);
+    // The same with the group name given by the caller.
+    ImpHDFStreamingInstrument* getInstrument(uint32_t streamId, const std::string& groupName);
+
+    H5::H5File& file() { return location; }
+    const std::string& path() const { return filePath; }
+
+private:
+    std::string filePath;
+    std::map<int, std::unique_ptr<ImpHDFStreamingInstrument>> instruments;
+};
+
+// Switches off HDF5's printing of its error stack to stderr for the calling thread (and, in a
+// library built without thread safety, for all threads): the driver reports failures itself.
+void DisableHdf5ErrorPrinting();

@@ -1,0 +1,178 @@
+#include "libHDFStreaming/ImpHDFStreamingChannel.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "common/HalqDiskStreamException.h"
+#include "libHDFStreaming/ImpHDFStreaming.h"
+#include "libHDFStreaming/ImpHDFStreamingInstrument.h"
+#include "transport/ErrorStore.h"
+
+namespace {
+
+// Records are packets as they arrived, so every member is big-endian and sits on the packet word
+// it describes.
+enum class Prefix { WithTimestamps, WithoutTimestamps };
+
+struct RecordLayout {
+    const char* tableName;
+    Prefix prefix;
+};
+
+void InsertPrefix(H5::CompType& type, Prefix prefix)
+{
+    type.insertMember("PacketInfo", 0, H5::PredType::STD_U16BE);
+    type.insertMember("PacketSize", 2, H5::PredType::STD_U16BE);
+    type.insertMember("StreamID", 4, H5::PredType::STD_U32BE);
+    type.insertMember("OUI", 8, H5::PredType::STD_U32BE);
+    type.insertMember("InformationClassCode", 12, H5::PredType::STD_U16BE);
+    type.insertMember("PacketClassCode", 14, H5::PredType::STD_U16BE);
+    if (prefix == Prefix::WithTimestamps) {
+        type.insertMember("TimeSeconds", 16, H5::PredType::STD_U32BE);
+        type.insertMember("TimePicosecondsUpper", 20, H5::PredType::STD_U32BE);
+        type.insertMember("TimePicosecondsLower", 24, H5::PredType::STD_U32BE);
+    }
+}
+
+// An array member of `count` words; an empty one is left out (HDF5 has no empty array type).
+void InsertWords(H5::CompType& type, const char* name, size_t offset, const H5::PredType& element, int64_t count)
+{
+    if (count <= 0) return;
+    const hsize_t dims[1] = {static_cast<hsize_t>(count)};
+    type.insertMember(name, offset, H5::ArrayType(element, 1, dims));
+}
+
+[[noreturn]] void Refuse(const char* text)
+{
+    throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, text);
+}
+
+} // namespace
+
+const char* PacketTableName(uint32_t packetClassCode)
+{
+    switch (packetClassCode) {
+    case HDF_CLASS_IF_MEAS_INT32: return "IF_MEAS_INT32";
+    case HDF_CLASS_IF_MEAS_FLOAT32: return "IF_MEAS_FLOAT32";
+    case HDF_CLASS_IF_MEAS_INFO: return "IF_MEAS_INFO";
+    case HDF_CLASS_EX_MEAS_INFO: return "EX_MEAS_INFO";
+    case HDF_CLASS_TIMESTAMP_INT32: return "TIMESTAMP_INT32";
+    case HDF_CLASS_MULTIFUNCTION_INFO: return "MULTIFUNCTION_INFO";
+    default: return nullptr;
+    }
+}
+
+uint32_t PacketRecordWords(uint32_t packetClassCode, uint32_t packetSize)
+{
+    if (packetClassCode == HDF_CLASS_IF_MEAS_INT32 || packetClassCode == HDF_CLASS_IF_MEAS_FLOAT32) return packetSize;
+    return std::max(packetSize, HDF_MIN_CONTEXT_RECORD_WORDS);
+}
+
+H5::CompType MakePacketRecordType(uint32_t packetClassCode, uint32_t recordWords)
+{
+    if (PacketTableName(packetClassCode) == nullptr) Refuse("Unsupported packet type");
+    const int64_t n = recordWords;
+    // Smallest record that holds the class's fixed members; a shorter packet (a corrupt size
+    // field) would place them outside the record.
+    int64_t minimum = 8;
+    if (packetClassCode == HDF_CLASS_TIMESTAMP_INT32) minimum = 6;
+    if (packetClassCode == HDF_CLASS_MULTIFUNCTION_INFO) minimum = 9;
+    if (n < minimum) Refuse("Unable to create packet table");
+
+    H5::CompType type(static_cast<size_t>(4 * n));
+    try {
+        switch (packetClassCode) {
+        case HDF_CLASS_IF_MEAS_INT32:
+        case HDF_CLASS_IF_MEAS_FLOAT32:
+            InsertPrefix(type, Prefix::WithTimestamps);
+            InsertWords(type, "Samples", 28,
+                        packetClassCode == HDF_CLASS_IF_MEAS_INT32 ? H5::PredType::STD_U32BE
+                                                                   : H5::PredType::IEEE_F32BE,
+                        n - 8);
+            type.insertMember("Trailer", static_cast<size_t>(4 * (n - 1)), H5::PredType::STD_U32BE);
+            break;
+        case HDF_CLASS_IF_MEAS_INFO:
+        case HDF_CLASS_EX_MEAS_INFO:
+            InsertPrefix(type, Prefix::WithTimestamps);
+            type.insertMember("ContextIndicatorField", 28, H5::PredType::STD_U32BE);
+            InsertWords(type, "ContextFields", 32, H5::PredType::STD_U32BE, n - 8);
+            break;
+        case HDF_CLASS_TIMESTAMP_INT32:
+            InsertPrefix(type, Prefix::WithoutTimestamps);
+            type.insertMember("ContextIndicatorField", 16, H5::PredType::STD_U32BE);
+            InsertWords(type, "TimestampArray", 20, H5::PredType::STD_U32BE, n - 6);
+            break;
+        case HDF_CLASS_MULTIFUNCTION_INFO:
+            InsertPrefix(type, Prefix::WithTimestamps);
+            type.insertMember("ContextIndicatorField", 28, H5::PredType::STD_U32BE);
+            InsertWords(type, "ContextFields", 32, H5::PredType::STD_U32BE, n - 9);
+            break;
+        }
+    } catch (const H5::Exception& error) {
+        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
+    }
+    return type;
+}
+
+ImpHDFStreamingChannel::ImpHDFStreamingChannel(ImpHDFStreamingInstrument* owner, H5::Group group)
+    : ImpHDFStreamingAttribute<H5::Group>(std::move(group)), instrument(owner)
+{
+}
+
+ImpHDFStreamingChannel::~ImpHDFStreamingChannel()
+{
+    // Tables close before the group that holds them.
+    tables.clear();
+    try {
+        location.close();
+    } catch (...) {
+    }
+}
+
+uint32_t ImpHDFStreamingChannel::recordWords(uint32_t packetClassCode) const
+{
+    const auto found = tables.find(packetClassCode);
+    return found == tables.end() ? 0 : found->second.recordWords;
+}
+
+FL_PacketTable& ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCode, uint32_t recordWords)
+{
+    assert(recordWords != 0);
+    H5::CompType type = MakePacketRecordType(packetClassCode, recordWords);
+    std::string path;
+    try {
+        path = location.getObjName() + "/" + PacketTableName(packetClassCode);
+    } catch (const H5::Exception& error) {
+        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
+    }
+    H5::H5File file(instrument->owner()->file());
+    auto table = std::make_unique<FL_PacketTable>(file.getId(), path.c_str(), type.getId(), hsize_t{10}, hid_t{H5P_DEFAULT});
+    if (!table->IsValid()) Refuse("Unable to create packet table");
+    Table& kept = tables[packetClassCode];
+    kept.table = std::move(table);
+    kept.recordWords = recordWords;
+    return *kept.table;
+}
+
+uint32_t ImpHDFStreamingChannel::recordWordsFor(uint32_t packetClassCode, uint32_t packetSize) const
+{
+    const auto found = tables.find(packetClassCode);
+    if (found == tables.end()) return PacketRecordWords(packetClassCode, packetSize);
+    return packetSize <= found->second.recordWords ? found->second.recordWords : 0;
+}
+
+int ImpHDFStreamingChannel::appendPackets(const void* records, uint32_t packetSize, uint32_t packetClassCode,
+                                          size_t count)
+{
+    assert(records != nullptr);
+    if (count == 0 || records == nullptr) return -1;
+    auto found = tables.find(packetClassCode);
+    FL_PacketTable* table = nullptr;
+    if (found == tables.end()) {
+        table = &createPacketTable(packetClassCode, PacketRecordWords(packetClassCode, packetSize));
+    } else {
+        if (packetSize > found->second.recordWords) return -1;
+        table = found->second.table.get();
+    }
+    return table->AppendPackets(count, const_cast<void*>(records));
+}

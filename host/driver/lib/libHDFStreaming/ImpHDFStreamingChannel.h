@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <H5Cpp.h>
+#include <H5PacketTable.h>
+
+#include "libHDFStreaming/ImpHDFStreamingAttribute.h"
+
+class ImpHDFStreamingInstrument;
+
+// Packet classes that have a packet table, and their table names.
+inline constexpr uint32_t HDF_CLASS_IF_MEAS_INT32 = 1;       // "IF_MEAS_INT32"
+inline constexpr uint32_t HDF_CLASS_IF_MEAS_INFO = 2;        // "IF_MEAS_INFO"
+inline constexpr uint32_t HDF_CLASS_EX_MEAS_INFO = 3;        // "EX_MEAS_INFO"
+inline constexpr uint32_t HDF_CLASS_TIMESTAMP_INT32 = 10;    // "TIMESTAMP_INT32"
+inline constexpr uint32_t HDF_CLASS_MULTIFUNCTION_INFO = 12; // "MULTIFUNCTION_INFO"
+inline constexpr uint32_t HDF_CLASS_IF_MEAS_FLOAT32 = 13;    // "IF_MEAS_FLOAT32"
+// Records of classes other than the sample-data classes are at least this many words.
+inline constexpr uint32_t HDF_MIN_CONTEXT_RECORD_WORDS = 136;
+
+// The table name of a packet class, or nullptr when the class has no table.
+const char* PacketTableName(uint32_t packetClassCode);
+// Words per record for a class whose first packet has `packetSize` words: the packet size for the
+// sample-data classes 1 and 13, else max(packet size, 136).
+uint32_t PacketRecordWords(uint32_t packetClassCode, uint32_t packetSize);
+// The compound record type of 4 x `recordWords` bytes laid over the packet words of the class.
+// Throws HalqDiskStreamException 0x8004401a "Unsupported packet type" for a class without table,
+// "Unable to create packet table" when the class's fixed members do not fit into the record.
+H5::CompType MakePacketRecordType(uint32_t packetClassCode, uint32_t recordWords);
+
+// One stream's group in a streaming file, with one packet table per packet class.
+class ImpHDFStreamingChannel : public ImpHDFStreamingAttribute<H5::Group> {
+public:
+    ImpHDFStreamingChannel(ImpHDFStreamingInstrument* owner, H5::Group group);
+    ~ImpHDFStreamingChannel() override;
+
+    // Appends `count` records of 4n bytes from `records` to the table of `packetClassCode`, with
+    // n = recordWordsFor(class, packetSize); the table is made on first use with that n. Returns
+    // the packet table's status (0 success, negative failure); -1 and nothing written for a count
+    // of 0 or a packet longer than the table's records.
+    int appendPackets(const void* records, uint32_t packetSize, uint32_t packetClassCode, size_t count);
+    // Words per record for a packet of the class: the table's record size once the table exists
+    // (a shorter packet is padded into it; 0 for a longer one, which has no record), else
+    // PacketRecordWords. A table's records all have one size, so a later packet of another size
+    // must not change it.
+    uint32_t recordWordsFor(uint32_t packetClassCode, uint32_t packetSize) const;
+    // Makes and keeps the table of the class with records of `recordWords` words.
+    FL_PacketTable& createPacketTable(uint32_t packetClassCode, uint32_t recordWords);
+
+    // Words per record of the class's table, 0 when it has none yet.
+    uint32_t recordWords(uint32_t packetClassCode) const;
+    ImpHDFStreamingInstrument* owner() const { return instrument; }
+
+private:
+    struct Table {
+        std::unique_ptr<FL_PacketTable> table;
+        uint32_t recordWords = 0;
+    };
+
+    ImpHDFStreamingInstrument* instrument;
+    std::map<uint32_t, Table> tables;
+};

@@ -1,0 +1,382 @@
+#include "libvrt/PacketDecoder.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "common/HalqStreamException.h"
+#include "common/PacketAssembler.h"
+#include "libvrt/PacketJson.h"
+#include "transport/DDSDataTypes.h"
+
+namespace {
+
+constexpr int32_t kInvalidVrtData = static_cast<int32_t>(0x8004400EU);
+constexpr int32_t kNewerRevision = static_cast<int32_t>(0x00044001U);
+
+// A repeat count is module input: deliveries of one event are bounded so that a corrupt count
+// cannot keep the card thread delivering (and the queues growing) for billions of rounds.
+constexpr uint32_t kMaxEventRepeats = 0xFFFF;
+
+[[noreturn]] void ThrowPacketFormat() { throw HalqPacketDecodeException(kNewerRevision, "VRT Packet Format"); }
+
+[[noreturn]] void ThrowFailedToUnpack() { throw HalqStreamException(kInvalidVrtData, "Failed to unpack data"); }
+
+int32_t SignedFromWord(uint32_t bigEndian) { return static_cast<int32_t>(WordFromBigEndian(bigEndian)); }
+
+float FloatFromWord(uint32_t bigEndian) {
+    const uint32_t host = WordFromBigEndian(bigEndian);
+    float value;
+    std::memcpy(&value, &host, sizeof value);
+    return value;
+}
+
+#if defined(__SSE2__)
+bool IsAligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15U) == 0; }
+
+// Byte swap of four 32-bit lanes with SSE2 only: bytes within 16-bit halves, then the halves.
+inline __m128i SwapWords(__m128i x) {
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+}
+#endif
+
+}  // namespace
+
+// --- StreamRecord ---
+
+StreamRecord::StreamRecord(uint32_t id, PacketDistributor* distributor, ErrorStore* errors, std::atomic<bool>* flag)
+    : streamId(id), errorStore(errors), unscaledFlag(flag) {
+    if (distributor)
+        sink = [distributor](const VRTDataPacketPtr& packet) { distributor->deliver(packet); };
+}
+
+StreamRecord::StreamRecord(uint32_t id, PacketSink packetSink, ErrorStore* errors, std::atomic<bool>* flag)
+    : streamId(id), sink(std::move(packetSink)), errorStore(errors), unscaledFlag(flag) {}
+
+uint8_t StreamRecord::lastPacketCount(const PacketDescriptor& descriptor) {
+    const auto type = static_cast<int32_t>(descriptor.packetType());
+    const auto actual = static_cast<uint8_t>(descriptor.packetCount());
+    auto it = lastPacketCounts.find(type);
+    uint8_t last;
+    if (it == lastPacketCounts.end()) {
+        last = static_cast<uint8_t>((actual - 1) & 0xF);
+        lastPacketCounts.emplace(type, actual);
+    } else {
+        last = it->second;
+        it->second = actual;
+    }
+    return last;
+}
+
+void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (discard.load(std::memory_order_acquire))
+        return;
+    const auto expected = static_cast<uint16_t>((lastPacketCount(*descriptor) + 1) & 0xF);
+    const uint32_t type = descriptor->packetType();
+    const bool unscaledData = unscaledFlag && unscaledFlag->load(std::memory_order_relaxed);
+
+    if (type == VRT_IF_CONTEXT || type == VRT_EXT_CONTEXT) {
+        VRTContextPacketPtr context(new VRTContextPacket(descriptor, expected));
+        pending.push_back(context);
+        if (context->is_unscaled() && unscaledFlag)
+            unscaledFlag->exchange(true);
+        const bool event = context->triggerDropped || context->fifoOverflow ||
+                           (type == VRT_EXT_CONTEXT && context->is_multifunction_trigger());
+        if (event) {
+            VRTDataPacketPtr packet(new VRTDataPacket(descriptor, pending, expected));
+            const uint32_t repeats =
+                context->repeatCount == 0 ? 1 : std::min(context->repeatCount, kMaxEventRepeats);
+            if (sink)
+                for (uint32_t i = 0; i < repeats; ++i)
+                    sink(packet);
+        }
+    } else if (type == VRT_IF_DATA || type == VRT_EXT_DATA) {
+        VRTDataPacketPtr packet;
+        if (!pending.empty())
+            packet.reset(new VRTDataPacket(descriptor, pending, expected, unscaledData));
+        else if (type == VRT_EXT_DATA)
+            packet.reset(new VRTDataPacket(descriptor, expected, unscaledData));
+        if (packet && sink)
+            sink(packet);
+    }
+}
+
+// --- Sample conversion ---
+
+double* ConvertInt32Samples(double* destination, const uint32_t* first, const uint32_t* end, double scale) {
+#if defined(__SSE2__)
+    // Scalar until the destination is 16-byte aligned, so that the non-temporal stores can run.
+    while (first < end && !IsAligned16(destination))
+        *destination++ = static_cast<double>(SignedFromWord(*first++)) * scale;
+    if (IsAligned16(destination)) {
+        const __m128d factor = _mm_set1_pd(scale);
+        bool streamed = false;
+        while (end - first >= 4) {
+            const __m128i words = SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)));
+            const __m128d low = _mm_mul_pd(_mm_cvtepi32_pd(words), factor);
+            const __m128d high = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(words, 0xEE)), factor);
+            _mm_stream_pd(destination, low);
+            _mm_stream_pd(destination + 2, high);
+            destination += 4;
+            first += 4;
+            streamed = true;
+        }
+        if (streamed)
+            _mm_sfence();
+    }
+#endif
+    while (first < end)
+        *destination++ = static_cast<double>(SignedFromWord(*first++)) * scale;
+    return destination;
+}
+
+double* ConvertFloat32Samples(double* destination, const uint32_t* first, const uint32_t* end) {
+#if defined(__SSE2__)
+    while (first < end && !IsAligned16(destination))
+        *destination++ = static_cast<double>(FloatFromWord(*first++));
+    if (IsAligned16(destination)) {
+        bool streamed = false;
+        while (end - first >= 4) {
+            const __m128 values =
+                _mm_castsi128_ps(SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))));
+            _mm_stream_pd(destination, _mm_cvtps_pd(values));
+            _mm_stream_pd(destination + 2, _mm_cvtps_pd(_mm_movehl_ps(values, values)));
+            destination += 4;
+            first += 4;
+            streamed = true;
+        }
+        if (streamed)
+            _mm_sfence();
+    }
+#endif
+    while (first < end)
+        *destination++ = static_cast<double>(FloatFromWord(*first++));
+    return destination;
+}
+
+// --- Packet decoding ---
+
+double* DecodePayload(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale,
+                      bool integerSamples) {
+    const std::size_t length = packet.payload_length();
+    if (capacity < length)
+        return nullptr;
+    if (length == 0)
+        return destination;
+    const PacketDescriptor& descriptor = packet.getDescriptor();
+    PacketDescriptor::WordIterator it = descriptor.seek(packet.payload_offset());
+    std::size_t remaining = length;
+    double* out = destination;
+    for (;;) {
+        // Words missing under the packet size (a descriptor over a short buffer): nothing to unpack.
+        if (it.atEnd())
+            return nullptr;
+        const std::size_t run = std::min(remaining, it.available());
+        out = integerSamples ? ConvertInt32Samples(out, it.current, it.current + run, scale)
+                             : ConvertFloat32Samples(out, it.current, it.current + run);
+        remaining -= run;
+        if (remaining == 0)
+            break;
+        descriptor.nextSegment(it);
+    }
+    assert(static_cast<std::size_t>(out - destination) == length);
+    return out;
+}
+
+double* DecodePacket(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale) {
+    if (capacity < packet.payload_length())
+        return nullptr;
+    switch (packet.getPacketType()) {
+    case VRT_IF_DATA:
+        switch (packet.getPacketClass()) {
+        case VRT_CLASS_IF_MEAS_INT32:
+            return DecodePayload(destination, capacity, packet, scale, true);
+        case VRT_CLASS_IF_MEAS_FLOAT32:
+            return DecodePayload(destination, capacity, packet, scale, false);
+        default:
+            ThrowPacketFormat();
+        }
+    case VRT_EXT_DATA:
+        switch (packet.getPacketClass()) {
+        case 4:
+        case 5:
+        case 7:
+        case 8:
+            return destination;
+        default:
+            ThrowPacketFormat();
+        }
+    default:
+        return nullptr;
+    }
+}
+
+unsigned DecodeTimestamp(const VRTDataPacket& packet, double& seconds, double& fraction) {
+    const PacketDescriptor& descriptor = packet.getDescriptor();
+    if (descriptor.tsi() != 0)
+        seconds = static_cast<double>(packet.integerSeconds);
+    if (descriptor.tsf() == 2)
+        fraction = packet.fractionalSeconds;
+    return packet.timestamp_words();
+}
+
+std::size_t DecodeTachPacket(std::vector<double>& counts, std::vector<double>& times, const VRTDataPacket& packet) {
+    if (packet.getPacketType() != VRT_EXT_DATA)
+        return 0;
+    if (packet.getPacketClass() != VRT_CLASS_TIMESTAMP_INT32)
+        ThrowPacketFormat();
+    const std::size_t length = packet.payload_length();
+    if (length == 0 || length > 0x10000)
+        ThrowFailedToUnpack();
+    if (length % 2 != 0)
+        ThrowFailedToUnpack();
+    std::vector<double> values(length);
+    if (!DecodePayload(values.data(), values.size(), packet, 1.0, true))
+        ThrowFailedToUnpack();
+    const std::size_t pairs = length / 2;
+    counts.reserve(counts.size() + pairs);
+    times.reserve(times.size() + pairs);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        counts.push_back(values[2 * i]);
+        times.push_back(values[2 * i + 1] * 1e-9);
+    }
+    return pairs;
+}
+
+// --- DDS sample messages ---
+
+namespace {
+
+// Payload octets are big-endian words; copied out so that no unaligned word is ever read.
+void ConvertOctets(double* destination, const std::vector<uint8_t>& payload, std::size_t words, double scale,
+                   bool integerSamples) {
+    constexpr std::size_t chunk = 256;
+    uint32_t buffer[chunk];
+    for (std::size_t done = 0; done < words;) {
+        const std::size_t n = std::min(chunk, words - done);
+        std::memcpy(buffer, payload.data() + done * 4, n * 4);
+        destination = integerSamples ? ConvertInt32Samples(destination, buffer, buffer + n, scale)
+                                     : ConvertFloat32Samples(destination, buffer, buffer + n);
+        done += n;
+    }
+}
+
+// The description of one context packet carried in a DDS context entry (a new reference), or
+// null when it describes nothing.
+json_t* DdsContextJson(const VrtContextData& entry) {
+    const std::size_t words = entry.payload.size() / 4;
+    boost::container::small_vector<uint32_t, 4> wire(words);
+    if (words > 0)
+        std::memcpy(wire.data(), entry.payload.data(), words * 4);
+    PacketDescriptorPtr descriptor(new PacketDescriptor(wire.data(), wire.size()));
+    VRTContextPacketPtr context(new VRTContextPacket(descriptor, static_cast<uint16_t>(descriptor->packetCount())));
+    json_t* object = context->context_json();
+    if (!json_is_object(object) || json_object_size(object) == 0)
+        return nullptr;
+    return json_incref(object);
+}
+
+using DataEntries = std::map<uint32_t, const MultiSampleParameterDataPYX*, StreamIdLess>;
+using ContextEntries = std::map<uint32_t, const VrtContextData*, StreamIdLess>;
+
+void CollectOrphanContexts(const std::vector<VrtContextData>& entries, const DataEntries& data, ContextEntries& out) {
+    for (const VrtContextData& entry : entries)
+        if (!entry.payload.empty() && data.find(entry.parameterID) == data.end())
+            out.emplace(entry.parameterID, &entry);
+}
+
+}  // namespace
+
+std::size_t TotalPayloadWords(const MultiSampleParameterDataArray& message) {
+    std::size_t bytes = 0;
+    for (const MultiSampleParameterDataPYX& entry : message.dataArray)
+        bytes += entry.payload.size();
+    return bytes / 4;
+}
+
+std::size_t AssembleDdsRecords(const MultiSampleParameterDataArray& message, double* samples, std::size_t& sampleIndex,
+                               std::vector<std::string>& channelNames, double* seconds, double* fractions,
+                               std::size_t& recordIndex, json_t* recordJson, json_t* contextOnlyJson, bool raw) {
+    DataEntries data;
+    for (const MultiSampleParameterDataPYX& entry : message.dataArray)
+        data.emplace(entry.parameterID, &entry);
+    ContextEntries orphanIf, orphanExt;
+    CollectOrphanContexts(message.ifContextArray, data, orphanIf);
+    CollectOrphanContexts(message.extContextArray, data, orphanExt);
+
+    // The descriptions are built first: a malformed context packet throws before any output is
+    // written or any index moves.
+    struct JsonArrays {
+        std::vector<json_t*> items;
+        ~JsonArrays() {
+            for (json_t* item : items)
+                json_decref(item);
+        }
+    } descriptions, orphans;
+    descriptions.items.reserve(data.size());
+    for (const auto& [id, entry] : data) {
+        descriptions.items.push_back(json_array());
+        json_t* description = descriptions.items.back();
+        for (const std::vector<VrtContextData>* contexts : {&message.ifContextArray, &message.extContextArray})
+            for (const VrtContextData& context : *contexts)
+                if (context.parameterID == id && !context.payload.empty())
+                    if (json_t* object = DdsContextJson(context))
+                        json_array_append_new(description, object);
+        // The trailer's own count as the received count: no associated-context warning here.
+        if (json_t* trailer = TrailerJson(entry->vrtTrailer, entry->vrtTrailer & 0x7F))
+            json_array_append_new(description, trailer);
+    }
+    // Each context of a stream without data goes in as an array of its own, the form in which
+    // context-only descriptions are merged into the record text.
+    for (const ContextEntries* orphanContexts : {&orphanIf, &orphanExt})
+        for (const auto& [id, context] : *orphanContexts)
+            if (json_t* object = DdsContextJson(*context)) {
+                orphans.items.push_back(json_array());
+                json_array_append_new(orphans.items.back(), object);
+            }
+
+    std::size_t written = 0;
+    std::size_t entryIndex = 0;
+    for (const auto& [id, entry] : data) {
+        const std::size_t words = entry->payload.size() / 4;
+        if (words > 0) {
+            double* out = samples + sampleIndex;
+            if (StreamIdIsDio(id)) {
+                ConvertOctets(out, entry->payload, words, 1.0, true);
+            } else {
+                switch (entry->dataType) {
+                case DataType::Octet:
+                case DataType::EuFixedInt32:
+                    ConvertOctets(out, entry->payload, words, raw ? 1.0 : VRT_INT32_SCALE, true);
+                    break;
+                case DataType::EuReal32:
+                    ConvertOctets(out, entry->payload, words, 1.0, false);
+                    break;
+                case DataType::RawInt32:
+                    ConvertOctets(out, entry->payload, words, 1.0, true);
+                    break;
+                default:
+                    break;
+                }
+            }
+            sampleIndex += words;
+            written += words;
+            channelNames.push_back(StreamIdToChannelName(id, true));
+            seconds[recordIndex] = static_cast<double>(entry->time.seconds);
+            fractions[recordIndex] = static_cast<double>(entry->time.nanoseconds) * 1e-9;
+            ++recordIndex;
+        }
+        json_array_append(recordJson, descriptions.items[entryIndex++]);
+    }
+    for (json_t* orphan : orphans.items)
+        json_array_append(contextOnlyJson, orphan);
+    return written;
+}

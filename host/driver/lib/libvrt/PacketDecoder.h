@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <jansson.h>
+
+#include "common/PacketDescriptor.h"
+#include "libvrt/HalqPacketDecodeException.h"
+#include "libvrt/VrtPacket.h"
+
+class ErrorStore;
+class PacketDistributor;
+struct MultiSampleParameterDataArray;
+
+// Scale of 32-bit integer samples that are not raw counts.
+inline constexpr double VRT_INT32_SCALE = 1.0 / 16777216.0;
+
+// Receives the data packets that a stream record builds: the stream manager's distributor in the
+// pipeline (PacketDistributor::deliver).
+using PacketSink = std::function<void(const VRTDataPacketPtr&)>;
+
+// Per-stream packet builder of a card's packetizer: checks the 4-bit packet counts, collects the
+// context packets that precede a data packet and hands data packets (and context-only packets of
+// events) to the sink. Runs on the card I/O thread; `lock` is held for each packet, and the
+// packetizer's clearStreams takes it (after setting `discard`) to empty `pending`.
+class StreamRecord {
+public:
+    // `unscaledFlag` is the session's unscaled-data flag of the stream manager, shared by every
+    // card's records: read when data packets are built, set when a context marks raw counts.
+    StreamRecord(uint32_t streamId, PacketDistributor* sink, ErrorStore* errorStore,
+                 std::atomic<bool>* unscaledFlag);
+    StreamRecord(uint32_t streamId, PacketSink sink, ErrorStore* errorStore, std::atomic<bool>* unscaledFlag);
+    StreamRecord(const StreamRecord&) = delete;
+    StreamRecord& operator=(const StreamRecord&) = delete;
+
+    // Throws what the VRTContextPacket and VRTDataPacket constructors throw (HalqStreamException),
+    // with the lock released.
+    void addPacket(const PacketDescriptorPtr& descriptor);
+    // The last count seen for the descriptor's packet type, or (count - 1) & 0xF for a first packet
+    // of its type; stores the descriptor's count.
+    uint8_t lastPacketCount(const PacketDescriptor& descriptor);
+
+    std::mutex lock;
+    std::atomic<uint8_t> discard{0};
+    const uint32_t streamId;
+    PacketSink sink;
+    ErrorStore* errorStore;
+    std::map<int32_t, uint8_t> lastPacketCounts;
+    VRTContextList pending;
+    std::atomic<bool>* unscaledFlag;
+};
+
+// Converts the packet's samples into `destination` (room for `capacity` samples): IF data of class
+// 1 as signed 32-bit x scale, class 13 as IEEE floats; extension data of classes 4, 5, 7, 8 carry
+// no samples (the destination is returned unchanged). Returns the position past the last sample,
+// or null when the room is too small or the packet type is neither 1 nor 3. Throws
+// HalqPacketDecodeException 0x00044001 "VRT Packet Format" for another class.
+double* DecodePacket(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale);
+// The payload walk under DecodePacket: reads the pieces of the packet in place.
+double* DecodePayload(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale,
+                      bool integerSamples);
+// Writes the integer seconds (TSI not 0) and the fractional seconds (TSF 2) into the slots; returns
+// timestamp_words.
+unsigned DecodeTimestamp(const VRTDataPacket& packet, double& seconds, double& fraction);
+// Tach packets (extension data, class 10): pairs of count and time (ns) words; appends the counts
+// and the times in seconds. Returns the pairs appended, 0 for another packet type. Throws
+// HalqPacketDecodeException 0x00044001 for another class, HalqStreamException 0x8004400e "Failed
+// to unpack data" for an empty, oversize or odd payload.
+std::size_t DecodeTachPacket(std::vector<double>& counts, std::vector<double>& times, const VRTDataPacket& packet);
+
+// Big-endian words [first, end) to doubles; returns the destination past the last sample.
+double* ConvertInt32Samples(double* destination, const uint32_t* first, const uint32_t* end, double scale);
+double* ConvertFloat32Samples(double* destination, const uint32_t* first, const uint32_t* end);
+
+// Sum of the data entries' payload bytes, divided by 4 once at the end.
+std::size_t TotalPayloadWords(const MultiSampleParameterDataArray& message);
+// Converts the data entries of a DDS sample message, in stream-id order, into `samples` at
+// `sampleIndex`; names each ("102!CH1") into `channelNames`; stores each entry's time at
+// `recordIndex` of `seconds` and `fractions`; appends each entry's JSON array (its context packets
+// and trailer) to `recordJson` and the JSON of contexts of streams without data to
+// `contextOnlyJson`. `samples` must hold TotalPayloadWords more words from `sampleIndex`,
+// `seconds` and `fractions` the message's data entries from `recordIndex`. Returns the sample
+// words written; advances both indexes.
+std::size_t AssembleDdsRecords(const MultiSampleParameterDataArray& message, double* samples, std::size_t& sampleIndex,
+                               std::vector<std::string>& channelNames, double* seconds, double* fractions,
+                               std::size_t& recordIndex, json_t* recordJson, json_t* contextOnlyJson, bool raw);

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <tbb/concurrent_queue.h>
+
+// The sample-data messages of the DDS data topic, as plain data, and the listener queues that the
+// DDS library's threads fill with them. Payload octets are the words as the cards send them:
+// 32-bit big-endian, like the words of a VRT packet, so a context payload can be read as packet
+// words directly.
+
+// Discriminator of a data entry's payload words.
+enum class DataType : int32_t {
+    Octet = 5,         // signed 32-bit counts, scaled like VRT integer samples
+    EuFixedInt32 = 9,  // signed 32-bit counts, scaled like VRT integer samples
+    EuReal32 = 10,     // IEEE 32-bit floats in engineering units
+    RawInt32 = 11,     // signed 32-bit counts, never scaled
+};
+
+struct DDSTime {
+    int64_t seconds = 0;
+    uint32_t nanoseconds = 0;
+};
+
+// One stream's samples of a message.
+struct MultiSampleParameterDataPYX {
+    uint32_t parameterID = 0;  // stream id
+    DataType dataType = DataType::Octet;
+    std::vector<uint8_t> payload;
+    DDSTime time;
+    uint32_t vrtTrailer = 0;  // a VRT trailer word
+    int32_t samplingType = 0;
+    int32_t quality = 0;
+    int32_t valueInstance = 0;
+};
+
+// The words of one VRT context packet of a stream.
+struct VrtContextData {
+    uint32_t parameterID = 0;  // stream id
+    std::vector<uint8_t> payload;
+};
+using VrtExtContextData = VrtContextData;
+using VrtIfContextData = VrtContextData;
+
+struct MultiSampleParameterDataArray {
+    // The IDL bounds of the three sequences.
+    static constexpr std::size_t maxEntries = 272;
+    static constexpr std::size_t maxContextOctets = 16;
+
+    std::string parameterID;  // the subscribed parameter name
+    std::vector<MultiSampleParameterDataPYX> dataArray;
+    std::vector<VrtExtContextData> extContextArray;
+    std::vector<VrtIfContextData> ifContextArray;
+    int32_t quality = 0;
+    int32_t valueInstance = 0;
+};
+
+// One received sample, shared between a listener's queue and the reader that takes it; the last
+// release frees it.
+class DDSOctetHandle : public MultiSampleParameterDataArray {
+public:
+    DDSOctetHandle() = default;
+    explicit DDSOctetHandle(MultiSampleParameterDataArray sample) : MultiSampleParameterDataArray(std::move(sample)) {}
+    DDSOctetHandle(const DDSOctetHandle&) = delete;
+    DDSOctetHandle& operator=(const DDSOctetHandle&) = delete;
+
+    std::atomic<int32_t> m_refcount{0};
+
+    friend void intrusive_ptr_add_ref(DDSOctetHandle* ptr) {
+        [[maybe_unused]] const int32_t before = ptr->m_refcount.fetch_add(1);
+        assert(before >= 0);
+    }
+    friend void intrusive_ptr_release(DDSOctetHandle* ptr) {
+        const int32_t count = ptr->m_refcount.fetch_sub(1);
+        assert(count > 0);
+        if (count == 1)
+            delete ptr;
+    }
+};
+using DDSOctetHandlePtr = boost::intrusive_ptr<DDSOctetHandle>;
+
+// The queue of one subscribed parameter. Writers are the DDS library's threads; the one reader
+// takes the size and pops without blocking.
+class LibDDSChassisDataListener {
+public:
+    explicit LibDDSChassisDataListener(std::string parameter) : parameterName(std::move(parameter)) {}
+    LibDDSChassisDataListener(const LibDDSChassisDataListener&) = delete;
+    LibDDSChassisDataListener& operator=(const LibDDSChassisDataListener&) = delete;
+
+    const std::string& parameter() const { return parameterName; }
+
+    // Called for every received sample.
+    void onSample(DDSOctetHandlePtr sample) {
+        queue.push(std::move(sample));
+        recordCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    // A snapshot; a negative size (pops racing pushes) reads as 0.
+    std::size_t size() const {
+        const auto n = queue.unsafe_size();
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    bool tryPop(DDSOctetHandlePtr& sample) { return queue.try_pop(sample); }
+    void clear() {
+        recordCount.store(0, std::memory_order_relaxed);
+        DDSOctetHandlePtr drop;
+        while (queue.try_pop(drop))
+            drop.reset();
+    }
+
+    tbb::concurrent_queue<DDSOctetHandlePtr> queue;
+    // Samples received since the last clear.
+    std::atomic<uint32_t> recordCount{0};
+
+private:
+    std::string parameterName;
+};
+
+// The texts in order joined with ","; "" for an empty list.
+inline std::string JoinStrings(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i)
+            joined += ',';
+        joined += texts[i];
+    }
+    return joined;
+}
+
+// The sample-data topic: one listener per subscribed parameter, in subscription order.
+class DDSDataTopic {
+public:
+    DDSDataTopic() = default;
+    DDSDataTopic(const DDSDataTopic&) = delete;
+    DDSDataTopic& operator=(const DDSDataTopic&) = delete;
+
+    // Adds a listener for the parameter unless the topic already has one; returns it.
+    LibDDSChassisDataListener& subscribeParameter(const std::string& parameter) {
+        if (LibDDSChassisDataListener* found = findListener(parameter))
+            return *found;
+        listeners.push_back(std::make_unique<LibDDSChassisDataListener>(parameter));
+        return *listeners.back();
+    }
+    LibDDSChassisDataListener* findListener(const std::string& parameter) {
+        for (const auto& listener : listeners)
+            if (listener->parameter() == parameter)
+                return listener.get();
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<LibDDSChassisDataListener>> listeners;
+};
