@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <boost/chrono.hpp>
 #include <boost/thread/thread.hpp>
@@ -32,6 +33,16 @@ zure::Object ReadAgreedValue(ClientManager& clients, const ErrorStore& errors, i
         return {};
     AgreedValue(values, errors);
     return std::move(values.front());
+}
+
+void TakeCommonObject(ValueList& values, zure::Object& value, const ErrorStore& errors)
+{
+    AgreedValue(values, errors);
+    zure::Object common;
+    if (!values.empty())
+        common = std::move(values.front());
+    ValueList().swap(values);
+    value = std::move(common);
 }
 
 namespace {
@@ -71,7 +82,11 @@ void ImpHalqInherent::ReadGroupString(int32_t group, const std::string& path, st
 
 void ImpHalqInherent::ReadGroupObject(int32_t group, const std::string& path, zure::Object& value)
 {
-    value = ReadGroup(*this, group, path);
+    // The whole value of every card, unconverted; transfer failures and zure::BadConversion pass
+    // on as they are.
+    ValueList values;
+    root->clientManager->getGroup(group, path, values);
+    TakeCommonObject(values, value, errorStore);
 }
 
 void ImpHalqInherent::WriteGroupInt32(int32_t group, const std::string& path, int32_t value)

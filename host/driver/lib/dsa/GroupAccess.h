@@ -18,6 +18,11 @@ zure::Object ReadAgreedValue(ClientManager& clients, const ErrorStore& errors, i
 // The first of `values` when every value equals it; else InternalException 0x80044050. An empty
 // list has nothing to agree on and gives an undefined value.
 const zure::Object& AgreedValue(const ValueList& values, const ErrorStore& errors);
+// The agreement check of ImpHalqInherent::ReadGroupObject: moves the common value of `values` into
+// `value` and leaves `values` empty with its storage released. Disagreeing values throw
+// InternalException 0x80044050 and leave both arguments as they were; an empty list gives an
+// undefined value.
+void TakeCommonObject(ValueList& values, zure::Object& value, const ErrorStore& errors);
 
 // Boost.Thread's interruptible sleep on the steady clock: a pending interruption of the calling
 // thread ends it early with boost::thread_interrupted. Zero, negative or NaN durations return at

@@ -103,6 +103,21 @@ public:
     int32_t CountDdsEnabledHosts();
     // Number of cards whose "common/stream/enable_dds" answers 404.
     int32_t CountCardsWithoutDdsStream();
+    // A user's repeated-capability name as the model looks it up: white space trimmed at both
+    // ends; with exactly one card and no "!" in the name, that card's qualifier put in front.
+    std::string NormalizeRepCapName(const std::string& name);
+    // The data stream of every card on or off ("common/stream/enable", or "enable_dds" first on
+    // the DDS data path); one multi-URL write.
+    void EnableCardStreams();
+    void DisableCardStreams();
+    // The platforms' common settings, read with the HTTP response cache bypassed. With no
+    // platform in platformGroup there is nothing to agree on: time source 1 (manual), domains -1.
+    // Time source: 0 mixed, 1 manual, 2 NTP, 3 PTP.
+    int32_t GetControllerTimeSource();
+    // The common PTP domain 0 to 127, else -1.
+    int32_t GetPtpDomain();
+    // The common LXI domain, else -1.
+    int32_t GetLxiDomain();
     // The platform path of a card path: where the chassis's time and LXI settings live.
     std::string FindPlatformPath(const std::string& cardPath);
     // Sets platformGroup to one base per distinct platform; a card whose platform cannot be found

@@ -129,6 +129,98 @@ TEST_F(GroupAccessTest, WritesSendOneValueOfTheirKindToTheGroup)
     EXPECT_EQ(clients->writes[0].value.toInt64(), -1) << "sign-extended to 64 bits";
 }
 
+zure::Object record(const std::string& name, zure::Object value)
+{
+    zure::Object result;
+    result[name] = std::move(value);
+    return result;
+}
+
+TEST_F(GroupAccessTest, WholeValueReadGivesTheOneCommonValueUnconverted)
+{
+    const zure::Object nan(std::nan(""));
+    struct Row {
+        ValueList answers;
+        bool agreed;
+    };
+    const std::vector<Row> rows = {
+        {{array({1, 2})}, true},
+        {{zure::Object()}, true}, // one module: whatever it answers, undefined included
+        {{zure::Object("urn:teds")}, true},
+        {{array({1, 2}), array({1, 2}), array({1, 2})}, true},
+        {{array({1, 2}), array({1, 2}), array({1, 3})}, false},
+        {{array({1, 2}), array({1, 2}), array({1, 2, 3})}, false},
+        {{array({1, 3}), array({1, 2}), array({1, 2})}, false},
+        {{zure::Object(5), zure::Object(5.0)}, false}, // kinds differ
+        {{nan, nan}, true},
+        {{record("gain", zure::Object(2.0)), record("gain", zure::Object(2.0))}, true},
+        {{record("gain", zure::Object(2.0)), record("offset", zure::Object(2.0))}, false},
+        {{record("gain", zure::Object(2.0)), record("gain", zure::Object(2.5))}, false},
+        {{zure::Object(), zure::Object(0)}, false},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        clients->values = rows[i].answers;
+        clients->reads.clear();
+        zure::Object value("untouched");
+        if (rows[i].agreed) {
+            session.ReadGroupObject(7, "filter/coefficients", value);
+            const zure::Object& first = rows[i].answers.front();
+            EXPECT_EQ(value.kind(), first.kind());
+            if (first.kind() == zure::Object::real)
+                EXPECT_TRUE(std::isnan(value.toDouble()));
+            else
+                EXPECT_EQ(value, first);
+        } else {
+            try {
+                session.ReadGroupObject(7, "filter/coefficients", value);
+                ADD_FAILURE() << "disagreeing modules were accepted";
+            } catch (const InternalException& e) {
+                EXPECT_EQ(e.code, code(0x80044050U));
+                EXPECT_EQ(e.message, "Virtual instrument not consistent across slots.");
+            }
+            EXPECT_EQ(value, zure::Object("untouched")) << "the out value changed on a failure";
+        }
+        ASSERT_EQ(clients->reads.size(), 1u);
+        EXPECT_EQ(clients->reads[0].group, 7);
+        EXPECT_EQ(clients->reads[0].path, "filter/coefficients");
+    }
+}
+
+TEST_F(GroupAccessTest, CommonObjectTakesTheQueue)
+{
+    ValueList values = {array({4, 5}), array({4, 5})};
+    zure::Object value;
+    TakeCommonObject(values, value, session.errorStore);
+    EXPECT_EQ(value, array({4, 5}));
+    EXPECT_TRUE(values.empty());
+
+    values = {zure::Object(1), zure::Object(2)};
+    value = zure::Object("kept");
+    EXPECT_THROW(TakeCommonObject(values, value, session.errorStore), InternalException);
+    EXPECT_EQ(value, zure::Object("kept"));
+    EXPECT_EQ(values.size(), 2u);
+}
+
+TEST_F(GroupAccessTest, WholeValueReadPassesFailuresUnchanged)
+{
+    zure::Object value("untouched");
+    clients->failure = [] { throw zure::CheckTransfer("instrument error", 201); };
+    EXPECT_THROW(session.ReadGroupObject(1, "teds", value), zure::CheckTransfer);
+    clients->failure = [] { throw zure::BadConversion(zure::Object::string, zure::Object::integer); };
+    EXPECT_THROW(session.ReadGroupObject(1, "teds", value), zure::BadConversion);
+    clients->failure = [] { throw zure::BadTransfer("invalid address group", 99); };
+    try {
+        session.ReadGroupObject(99, "teds", value);
+        ADD_FAILURE() << "no failure";
+    } catch (const zure::CheckTransfer&) {
+        ADD_FAILURE() << "a plain transfer failure changed its kind";
+    } catch (const zure::BadTransfer& e) {
+        EXPECT_STREQ(e.what(), "invalid address group (99)");
+    }
+    EXPECT_EQ(value, zure::Object("untouched"));
+}
+
 TEST_F(GroupAccessTest, TransferFailuresPassUnchanged)
 {
     clients->failure = [] { throw zure::EmptyTransfer("empty arguments"); };

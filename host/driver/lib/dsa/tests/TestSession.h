@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorCatalogue.h"
 #include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
 
 namespace halqtest {
 
@@ -99,6 +102,115 @@ public:
     std::vector<Read> reads;
     std::vector<Write> writes;
 };
+
+// A client manager over a table of URL values: reads answer the stored value or throw
+// zure::BadTransfer with the URL's scripted status; every write is recorded in order (a
+// multi-URL write as one entry). Group operations address group base + path.
+class UrlClientManager : public TableClientManager {
+public:
+    using TableClientManager::TableClientManager;
+
+    struct Put {
+        TextList urls;
+        ValueList values;
+    };
+
+    void getUrl(const std::string& url, zure::Object& value) override
+    {
+        gets.push_back(url);
+        value = lookUp(url);
+    }
+    void getUrls(const TextList& urls, ValueList& out) override
+    {
+        if (urls.empty())
+            throw zure::EmptyTransfer("empty arguments");
+        out.clear();
+        for (const std::string& url : urls) {
+            gets.push_back(url);
+            out.push_back(lookUp(url));
+        }
+    }
+    void getGroup(int32_t group, const std::string& path, ValueList& out) override
+    {
+        TextList urls;
+        for (const std::string& base : getAddressGroup(group))
+            urls.push_back(base + path);
+        out.clear();
+        for (const std::string& url : urls) {
+            gets.push_back(url);
+            out.push_back(lookUp(url));
+        }
+    }
+    void putUrls(const TextList& urls, const ValueList& values) override
+    {
+        if (urls.empty())
+            throw zure::EmptyTransfer("empty arguments");
+        record(urls, values);
+    }
+    void putUrlsValue(const TextList& urls, const zure::Object& value) override
+    {
+        if (urls.empty())
+            throw zure::EmptyTransfer("empty arguments");
+        record(urls, ValueList(urls.size(), value));
+    }
+    void putUrl(const std::string& url, const zure::Object& value) override { record({url}, {value}); }
+    void putGroup(int32_t group, const std::string& path, const zure::Object& value) override
+    {
+        TextList urls;
+        for (const std::string& base : getAddressGroup(group))
+            urls.push_back(base + path);
+        record(urls, ValueList(urls.size(), value));
+    }
+
+    // Adds a card as connection set-up would: base, type, slot-map entry and key.
+    void addCard(const std::string& base, const std::string& type, int32_t slot, int32_t inst)
+    {
+        cards.push_back(base);
+        cardTypes[base] = type;
+        cardSlotNames[base] = "slot" + std::to_string(slot) + "_" + std::to_string(inst);
+        cardEntries[base] = ResourceEntry(cardSlotNames[base], static_cast<int32_t>(cards.size()) - 1, slot, inst);
+        cardsByKey[slot * 100 + inst] = base;
+    }
+
+    std::map<std::string, zure::Object> values;
+    std::map<std::string, int> statuses;
+    std::vector<std::string> gets;
+    std::vector<Put> puts;
+
+private:
+    zure::Object lookUp(const std::string& url)
+    {
+        if (auto status = statuses.find(url); status != statuses.end()) {
+            if (status->second < 400)
+                throw zure::CheckTransfer("warning during transfer", zure::BadTransfer::Codes{status->second});
+            throw zure::BadTransfer("error during transfer", zure::BadTransfer::Codes{status->second});
+        }
+        auto found = values.find(url);
+        if (found == values.end())
+            throw zure::BadTransfer("error during transfer", zure::BadTransfer::Codes{404});
+        return found->second;
+    }
+    void record(const TextList& urls, const ValueList& written)
+    {
+        for (const std::string& url : urls)
+            if (auto status = statuses.find(url); status != statuses.end())
+                throw zure::BadTransfer("error during transfer", zure::BadTransfer::Codes{status->second});
+        puts.push_back({urls, written});
+        for (size_t i = 0; i < urls.size(); ++i)
+            values[urls[i]] = written[i];
+    }
+};
+
+// A zure array of texts, as a directory listing answers.
+inline zure::Object Listing(std::initializer_list<const char*> entries)
+{
+    zure::Object listing;
+    listing.resize(entries.size());
+    size_t i = 0;
+    for (const char* entry : entries)
+        listing[i++] = zure::Object(entry);
+    return listing;
+}
 
 // A file name in the temporary folder, removed when the object goes away.
 class TempFile {

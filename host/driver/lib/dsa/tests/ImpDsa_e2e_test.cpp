@@ -1,0 +1,220 @@
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/StreamManager.h"
+#include "dsa/ImpDsa.h"
+#include "dsa/ImpHalqInherentPlatform.h"
+#include "dsa/ModelOperation.h"
+#include "dsa/tests/TestSession.h"
+#include "testsupport/SimFixture.h"
+#include "transport/HTTPClientManager.h"
+#include "transport/HalqException.h"
+
+using halqtest::code;
+using halqtest::SimFixture;
+
+namespace {
+
+template <class Call>
+Corvane::HalqException failure(Call&& call)
+{
+    try {
+        call();
+    } catch (const Corvane::HalqException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no exception";
+    return {};
+}
+
+std::string Resource(SimFixture& sim)
+{
+    std::string resource;
+    for (int host = 0; host < sim->hostCount(); ++host)
+        resource += (host ? "|TCPIP::" : "TCPIP::") + sim.host(host) + "::INSTR";
+    return resource;
+}
+
+size_t CountRequests(SimFixture& sim, const std::string& method, const std::string& path)
+{
+    const auto log = sim->requests();
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const halqsim::LoggedRequest& r) {
+        return r.method == method && r.path == path;
+    }));
+}
+
+TEST(RootSession, InitializeAndCloseThroughTheRoot)
+{
+    SimFixture sim(SimFixture::Layout::DigitizerAndMultiFunction);
+    ImpDsa root;
+    ASSERT_EQ(root.Initialize(Resource(sim), false, false), 0);
+
+    bool initialized = false;
+    root.get_Initialized(initialized);
+    EXPECT_TRUE(initialized);
+    const std::string digitizer = sim.cardPath(0, "slot1_1");
+    const std::string multifunction = sim.cardPath(0, "slot2_1");
+    EXPECT_EQ(root.digitizerCards, TextList{digitizer});
+    EXPECT_EQ(root.multifunctionCards, TextList{multifunction});
+    EXPECT_EQ(root.allCards, (TextList{digitizer, multifunction}));
+    EXPECT_EQ(root.clientManager->getAddressGroup(root.digitizerMeasurementGroup), TextList{digitizer + "measurement/"});
+    EXPECT_EQ(root.clientManager->getAddressGroup(root.multifunctionMeasurementGroup),
+              TextList{multifunction + "measurement/"});
+    EXPECT_EQ(root.clientManager->getAddressGroup(root.channels->group), TextList{digitizer + "channels/"});
+    EXPECT_EQ(root.clientManager->getAddressGroup(root.dac->channels->group), TextList{multifunction + "dac/channels/"});
+    EXPECT_EQ(root.clientManager->getAddressGroup(root.selfTest->group),
+              (TextList{sim.digitizerBase() + "common/self_test/", sim.multiFunctionBase() + "common/self_test/"}));
+    EXPECT_EQ(root.boardTemperature->group, root.clientManager->commonGroup);
+    // Data streams: the digitizer's off until a measurement wants it, the multi-function card's on.
+    EXPECT_EQ(sim->value(0, "slot1_1", "common/stream/enable"), zure::Object(false));
+    EXPECT_EQ(sim->value(0, "slot2_1", "common/stream/enable"), zure::Object(true));
+    // 4 analog channels on the digitizer (no DIO list), 2 tach channels and a measurement stream.
+    const std::map<std::string, int32_t> channelCounts{{sim.digitizerBase(), 4}, {sim.multiFunctionBase(), 3}};
+    EXPECT_EQ(root.channels_per_card, channelCounts);
+
+    root.ConnectDataStreams();
+    EXPECT_TRUE(root.streamManager->isInitialized());
+    // Both cards' measurement streams, numbered by the modules.
+    const StreamIdList ids = root.GetConnectStreamIds();
+    EXPECT_EQ(ids, (StreamIdList{0x20140, 0x10140}));
+
+    EXPECT_EQ(root.Close(), 0);
+    root.get_Initialized(initialized);
+    EXPECT_FALSE(initialized);
+    EXPECT_FALSE(root.streamManager->isConnected());
+    std::string serial;
+    EXPECT_EQ(failure([&] { root.platform->get_SerialNumber(serial); }).code, code(0x8004701DU))
+        << "the capability objects stay and refuse while closed";
+}
+
+TEST(RootSession, TwoHostsWithResetGetUniqueStreamIds)
+{
+    SimFixture sim(SimFixture::Layout::TwoHosts);
+    ImpDsa root;
+    ASSERT_EQ(root.Initialize(Resource(sim), false, false), 0);
+    EXPECT_EQ(root.digitizerCards, (TextList{sim.cardPath(0, "slot1_1"), sim.cardPath(1, "slot1_1")}));
+    EXPECT_EQ(root.multifunctionCards, (TextList{sim.cardPath(0, "slot2_1"), sim.cardPath(1, "slot2_1")}));
+    EXPECT_EQ(root.allCards.size(), 4U);
+
+    // Without a reset both hosts' modules still carry the same numbers: two cards of one key
+    // cannot be given engines.
+    const auto e = failure([&] {
+        RunModelOperation(root, Ladder::M, "Test::Connect", "Connect", [&] { root.ConnectDataStreams(); });
+    });
+    EXPECT_EQ(e.code, code(0x80044000U));
+    EXPECT_FALSE(root.streamManager->isInitialized());
+    ASSERT_EQ(root.Close(), 0);
+
+    // Either the instrument reset or, when the session was set up from IVI, the root itself
+    // numbers the streams of every card from its slot-map entry.
+    for (const char* options : {"", "DriverSetup=InitializedFromIVI=true"}) {
+        SCOPED_TRACE(options);
+        sim->setValue(1, "slot1_1", "digitizer_1_3/channels/CH2/stream_id", zure::Object(0x10102));
+        ASSERT_EQ(root.Initialize(Resource(sim), false, true, options), 0);
+        const ResourceEntry entry = root.clientManager->cardEntries.at(sim.digitizerBase(1));
+        EXPECT_NE(entry.key, 101);
+        EXPECT_EQ(sim->value(1, "slot1_1", "digitizer_1_3/channels/CH2/stream_id"),
+                  zure::Object(static_cast<long long>(AnalogStreamId(entry.slot, entry.inst, 2))));
+        EXPECT_NO_THROW(root.ConnectDataStreams());
+        EXPECT_TRUE(root.streamManager->isInitialized());
+        EXPECT_EQ(root.clientManager->cardsByKey.size(), 4U);
+        ASSERT_EQ(root.Close(), 0);
+    }
+}
+
+TEST(RootSession, MeasurementGroupOfVanishedCardsBecomesNone)
+{
+    SimFixture both(SimFixture::Layout::DigitizerAndMultiFunction);
+    SimFixture digitizerOnly(SimFixture::Layout::OneDigitizer);
+    ImpDsa root;
+    ASSERT_EQ(root.Initialize(Resource(both), false, false), 0);
+    EXPECT_GE(root.multifunctionMeasurementGroup, 0);
+    ASSERT_EQ(root.Close(), 0);
+
+    ASSERT_EQ(root.Initialize(Resource(digitizerOnly), false, false), 0);
+    EXPECT_EQ(root.multifunctionMeasurementGroup, -1);
+    EXPECT_EQ(root.measurement->multifunctionMeasurementGroup, -1);
+    EXPECT_TRUE(root.clientManager->getAddressGroup(root.dac->group).empty());
+    EXPECT_EQ(root.clientManager->getAddressGroup(root.alarms->group),
+              TextList{digitizerOnly.cardPath(0, "slot1_1") + "alarms/"});
+    digitizerOnly->setValue(0, "slot1_1", "digitizer_1_3/measurement/flush_records", zure::Object(0));
+    digitizerOnly->clearRequests();
+    RunModelOperation(root, Ladder::M, "Test::Flush", "Flush", [&] { root.UpdateFlushRecords(); });
+    EXPECT_EQ(CountRequests(digitizerOnly, "PUT", "digitizer_1_3/measurement/flush_records"), 1U);
+    EXPECT_EQ(digitizerOnly->requests().size(), 1U) << "no write to a group of the old session";
+}
+
+TEST(RootSession, UnknownDriverSetupNameIsRefused)
+{
+    SimFixture sim(SimFixture::Layout::OneDigitizer);
+    ImpDsa root;
+    const auto e = failure([&] { root.Initialize(Resource(sim), false, false, "DriverSetup=IndividualRelayMode=1"); });
+    EXPECT_EQ(e.code, code(0x8004704BU));
+    EXPECT_EQ(e.message, "The individualrelaymode name in the option string is unknown.");
+}
+
+TEST(RootSession, ModuleErrorDuringRegistrationReportsTheInstrumentError)
+{
+    SimFixture sim(SimFixture::Layout::DigitizerAndMultiFunction);
+    halqsim::Fault warning;
+    warning.card = "slot2_1";
+    warning.path = "common/stream/enable";
+    warning.method = "PUT";
+    warning.status = 202;
+    sim->addFault(0, warning);
+    sim->pushInstrumentError(0, "slot2_1", 0x80044000, {"stream switch refused"});
+
+    ImpDsa root;
+    const auto e = failure([&] { root.Initialize(Resource(sim), false, false); });
+    EXPECT_EQ(e.code, code(0x80044000U));
+    EXPECT_EQ(e.message, "An internal error has occurred: stream switch refused.");
+    bool initialized = true;
+    root.get_Initialized(initialized);
+    EXPECT_FALSE(initialized);
+    EXPECT_TRUE(root.activeCards.empty());
+}
+
+TEST(RootSession, ClearInstrumentErrorsStopsAtItsBound)
+{
+    SimFixture sim(SimFixture::Layout::OneDigitizer);
+    ImpDsa root;
+    ASSERT_EQ(root.Initialize(Resource(sim), false, false), 0);
+    sim->pushInstrumentError(0, "slot1_1", 0x80044000, {"stuck"});
+    sim->setErrorQueueSticky(0, "slot1_1", true);
+    sim->clearRequests();
+
+    EXPECT_NO_THROW(root.ClearInstrumentErrors());
+    const size_t entries = CountRequests(sim, "GET", "common/error_queue/next_entry");
+    EXPECT_EQ(entries, static_cast<size_t>(ImpDsa::maxDrainedErrorsPerCard));
+
+    sim->setErrorQueueSticky(0, "slot1_1", false);
+    sim->clearRequests();
+    root.ClearInstrumentErrors();
+    EXPECT_EQ(CountRequests(sim, "GET", "common/error_queue/next_entry"), 1U) << "an emptying queue ends the drain";
+}
+
+TEST(RootSession, PlatformQueriesLeaveTheCacheAsItWas)
+{
+    SimFixture sim(SimFixture::withControllers(SimFixture::Layout::OneDigitizer));
+    ImpDsa root;
+    ASSERT_EQ(root.Initialize(Resource(sim), false, false, "Cache=true"), 0);
+    auto* http = dynamic_cast<HTTPClientManager*>(root.clientManager.get());
+    ASSERT_NE(http, nullptr);
+    ASSERT_TRUE(http->client.cacheEnabled());
+    EXPECT_EQ(root.GetControllerTimeSource(), 3);
+    EXPECT_EQ(root.GetPtpDomain(), 0);
+    EXPECT_EQ(root.GetLxiDomain(), 0);
+    EXPECT_TRUE(http->client.cacheEnabled());
+
+    halqsim::Fault missing;
+    missing.card = halqsim::kControllerEntry;
+    missing.path = "platform/time/source";
+    missing.status = 404;
+    sim->addFault(0, missing);
+    EXPECT_EQ(root.GetControllerTimeSource(), 1) << "a platform without a time source is manual";
+    EXPECT_TRUE(http->client.cacheEnabled());
+}
+
+} // namespace
