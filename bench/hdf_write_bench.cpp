@@ -1,10 +1,15 @@
-// Appending a 1 MiB batch of packet records to a streaming file's packet table against a plain
-// fwrite of the same bytes: the cost the HDF5 layer adds on the disk-streaming path. The ratio
-// benchmark alternates both in one run (target: at most 2).
+// A sustained stream written to a streaming file's packet table against plain sequential write()
+// of the same bytes to the same folder: the cost the HDF5 layer adds on the disk-streaming path.
+// Each round streams 64 MiB as the writer does (one append of a full 1 MiB batch per call, file
+// created before and closed after), then writes the same bytes with write() (file opened before
+// and closed after). Both rounds alternate in one run; the ratio is packet-table throughput over
+// write() throughput (target: at least 0.70).
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,9 +23,8 @@
 namespace {
 
 constexpr uint32_t kPacketWords = 520;
-constexpr size_t kPackets = 504; // as many 2080-byte records as the writer's 1 MiB buffer holds
-// Files are started afresh after this many batches, so a run keeps its disk use small.
-constexpr int kBatchesPerFile = 32;
+constexpr size_t kPackets = 504;       // as many 2080-byte records as the writer's 1 MiB buffer holds
+constexpr int kBatchesPerStream = 64;  // about 64 MiB per round
 
 // A temporary folder with a packet batch as the disk writer builds it.
 struct Rig {
@@ -40,39 +44,14 @@ struct Rig {
     }
     ~Rig()
     {
-        file.reset();
-        if (raw != nullptr) std::fclose(raw);
         std::error_code ignored;
         if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
     }
 
-    ImpHDFStreamingChannel& channel()
-    {
-        if (!file || written % kBatchesPerFile == 0) {
-            file.reset();
-            file = std::make_unique<ImpHDFStreaming>(dir + "/bench.h5");
-            table = file->getInstrument(0x00010203)->getChannel(0x00010203, "CH3");
-        }
-        ++written;
-        return *table;
-    }
-    FILE* rawFile()
-    {
-        if (raw == nullptr || rawWritten % kBatchesPerFile == 0) {
-            if (raw != nullptr) std::fclose(raw);
-            raw = std::fopen((dir + "/bench.raw").c_str(), "wb");
-        }
-        ++rawWritten;
-        return raw;
-    }
+    size_t batchBytes() const { return batch.size() * sizeof(uint32_t); }
 
     std::string dir;
     std::vector<uint32_t> batch;
-    std::unique_ptr<ImpHDFStreaming> file;
-    ImpHDFStreamingChannel* table = nullptr;
-    int written = 0;
-    FILE* raw = nullptr;
-    int rawWritten = 0;
 };
 
 Rig& rig()
@@ -81,68 +60,70 @@ Rig& rig()
     return instance;
 }
 
-// The file roll-over (creating a new file) happens before the timed part.
-void AppendOnce(Rig& r, ImpHDFStreamingChannel& channel)
+void StreamToPacketTable(Rig& r)
 {
-    if (channel.appendPackets(r.batch.data(), kPacketWords, 1, kPackets) < 0) std::abort();
+    ImpHDFStreaming file(r.dir + "/bench.h5");
+    ImpHDFStreamingChannel* channel = file.getInstrument(0x00010203)->getChannel(0x00010203, "CH3");
+    for (int b = 0; b < kBatchesPerStream; ++b)
+        if (channel->appendPackets(r.batch.data(), kPacketWords, 1, kPackets) < 0) std::abort();
 }
 
-void FwriteOnce(Rig& r, FILE* out)
+void StreamToPlainFile(Rig& r)
 {
-    if (out == nullptr || std::fwrite(r.batch.data(), 4, r.batch.size(), out) != r.batch.size()) std::abort();
+    const int fd = ::open((r.dir + "/bench.raw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) std::abort();
+    const auto* bytes = reinterpret_cast<const char*>(r.batch.data());
+    for (int b = 0; b < kBatchesPerStream; ++b) {
+        size_t done = 0;
+        while (done < r.batchBytes()) {
+            const ssize_t n = ::write(fd, bytes + done, r.batchBytes() - done);
+            if (n <= 0) std::abort();
+            done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
 }
 
-void BM_AppendPackets(benchmark::State& state)
+void BM_PacketTableStream(benchmark::State& state)
 {
     Rig& r = rig();
-    for (auto _ : state) {
-        state.PauseTiming();
-        ImpHDFStreamingChannel& channel = r.channel();
-        state.ResumeTiming();
-        AppendOnce(r, channel);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.batch.size() * 4));
+    for (auto _ : state) StreamToPacketTable(r);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBatchesPerStream * int64_t(r.batchBytes()));
 }
-BENCHMARK(BM_AppendPackets)->Unit(benchmark::kMicrosecond)->Iterations(128);
+BENCHMARK(BM_PacketTableStream)->Unit(benchmark::kMillisecond);
 
-void BM_FwriteSameBytes(benchmark::State& state)
+void BM_PlainWriteStream(benchmark::State& state)
 {
     Rig& r = rig();
-    for (auto _ : state) {
-        state.PauseTiming();
-        FILE* out = r.rawFile();
-        state.ResumeTiming();
-        FwriteOnce(r, out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.batch.size() * 4));
+    for (auto _ : state) StreamToPlainFile(r);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBatchesPerStream * int64_t(r.batchBytes()));
 }
-BENCHMARK(BM_FwriteSameBytes)->Unit(benchmark::kMicrosecond)->Iterations(128);
+BENCHMARK(BM_PlainWriteStream)->Unit(benchmark::kMillisecond);
 
-void BM_AppendRatio(benchmark::State& state)
+void BM_StreamRatio(benchmark::State& state)
 {
     Rig& r = rig();
     using Clock = std::chrono::steady_clock;
-    Clock::duration append{};
+    Clock::duration table{};
     Clock::duration plain{};
     for (auto _ : state) {
-        ImpHDFStreamingChannel& channel = r.channel();
-        FILE* out = r.rawFile();
         const auto t0 = Clock::now();
-        AppendOnce(r, channel);
+        StreamToPacketTable(r);
         const auto t1 = Clock::now();
-        FwriteOnce(r, out);
+        StreamToPlainFile(r);
         const auto t2 = Clock::now();
-        append += t1 - t0;
+        table += t1 - t0;
         plain += t2 - t1;
     }
-    const double appendUs = std::chrono::duration<double, std::micro>(append).count() / double(state.iterations());
-    const double plainUs = std::chrono::duration<double, std::micro>(plain).count() / double(state.iterations());
-    state.counters["append_us"] = appendUs;
-    state.counters["fwrite_us"] = plainUs;
-    state.counters["ratio"] = appendUs / plainUs;
-    std::printf("1 MiB batch: packet table %.1f us, fwrite %.1f us, ratio %.2f (target <= 2)\n", appendUs, plainUs,
-                appendUs / plainUs);
+    const double mib = double(kBatchesPerStream) * double(r.batchBytes()) / 1048576.0 * double(state.iterations());
+    const double tableRate = mib / std::chrono::duration<double>(table).count();
+    const double plainRate = mib / std::chrono::duration<double>(plain).count();
+    state.counters["table_MiBps"] = tableRate;
+    state.counters["write_MiBps"] = plainRate;
+    state.counters["ratio"] = tableRate / plainRate;
+    std::printf("sustained stream: packet table %.0f MiB/s, write() %.0f MiB/s, ratio %.2f (target >= 0.70)\n",
+                tableRate, plainRate, tableRate / plainRate);
 }
-BENCHMARK(BM_AppendRatio)->Unit(benchmark::kMicrosecond)->Iterations(128);
+BENCHMARK(BM_StreamRatio)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace

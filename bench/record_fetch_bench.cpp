@@ -1,9 +1,9 @@
 // Fetching whole records from a client queue and decoding them into the caller's buffers, against
-// a memcpy of the same payload bytes. A fetch walks each record's packet list once, decodes every
-// payload word straight into the caller's array and builds the names and context texts once per
-// fetch, so for records of large packets it should stay within a small factor of the copy (it
-// writes doubles, twice the bytes). The ratio benchmarks time both alternately and report
-// fetch time / memcpy time.
+// a memcpy of the output bytes (the doubles the fetch writes), packet by packet. A fetch walks each
+// record's packet list once and decodes every payload word straight into the caller's array; with
+// small packets the per-packet bookkeeping (names, context descriptions, timestamps) is what
+// separates it from the copy. The second argument asks for the names and context texts (1) or
+// not (0). The ratio benchmarks time both alternately and report fetch time / memcpy time.
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,8 @@ struct Rig {
         }
         samplesPerRecord = std::size_t(kChannels) * samplesPerPacket;
         samples.resize(samplesPerRecord * kRecords);
-        copyTarget.resize(samples.size() / 2 + 1);
+        copySource.resize(samples.size());
+        copyTarget.resize(samples.size());
         seconds.resize(kChannels * kRecords);
         fractions.resize(kChannels * kRecords);
         names.resize(16 * kChannels * kRecords);
@@ -48,26 +49,19 @@ struct Rig {
         }
     }
 
-    std::size_t fetch() {
-        std::size_t namesSize = names.size(), sampleCount = 0, secondsSize = seconds.size();
-        std::size_t fractionsSize = fractions.size(), contextSize = 0;
-        return client->fetchRecordsToArrays(kRecords, names.data(), &namesSize, samples.data(), &sampleCount,
-                                            seconds.data(), &secondsSize, fractions.data(), &fractionsSize, nullptr,
-                                            &contextSize);
+    std::size_t fetch(bool texts) {
+        std::size_t namesSize = texts ? names.size() : 0, sampleCount = samples.size(), secondsSize = seconds.size();
+        std::size_t fractionsSize = fractions.size(), contextSize = texts ? context.size() : 0;
+        return client->fetchRecordsToArrays(kRecords, texts ? names.data() : nullptr, &namesSize, samples.data(),
+                                            &sampleCount, seconds.data(), &secondsSize, fractions.data(),
+                                            &fractionsSize, texts ? context.data() : nullptr, &contextSize);
     }
 
-    // The same payload bytes, copied packet by packet.
+    // The output bytes of the fetch, copied packet by packet.
     void copy() {
-        uint32_t* out = copyTarget.data();
-        const std::size_t bytes = (samplesPerRecord / kChannels) * sizeof(uint32_t);
-        for (uint32_t r = 0; r < kRecords; ++r) {
-            for (const auto& words : buffers) {
-                std::memcpy(out, words.data() + 7, bytes);
-                out += bytes / sizeof(uint32_t);
-                if (out + bytes / sizeof(uint32_t) > copyTarget.data() + copyTarget.size())
-                    out = copyTarget.data();
-            }
-        }
+        const std::size_t perPacket = samplesPerRecord / kChannels;
+        for (std::size_t offset = 0; offset < copySource.size(); offset += perPacket)
+            std::memcpy(copyTarget.data() + offset, copySource.data() + offset, perPacket * sizeof(double));
         benchmark::DoNotOptimize(copyTarget.data());
         benchmark::ClobberMemory();
     }
@@ -79,8 +73,9 @@ struct Rig {
     std::vector<VRTDataPacketPtr> packets;
     std::size_t samplesPerRecord = 0;
     std::vector<double> samples, seconds, fractions;
-    std::vector<uint32_t> copyTarget;
+    std::vector<double> copySource, copyTarget;
     std::vector<char> names;
+    std::vector<char> context = std::vector<char>(4096);
 };
 
 void BM_FetchRecordsToArrays(benchmark::State& state) {
@@ -89,20 +84,20 @@ void BM_FetchRecordsToArrays(benchmark::State& state) {
         state.PauseTiming();
         rig.fill();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(rig.fetch());
+        benchmark::DoNotOptimize(rig.fetch(state.range(1) != 0));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.samplesPerRecord * kRecords * 4));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.samplesPerRecord * kRecords * 8));
 }
-BENCHMARK(BM_FetchRecordsToArrays)->Arg(256)->Arg(4096);
+BENCHMARK(BM_FetchRecordsToArrays)->ArgsProduct({{16, 256, 4096}, {0, 1}});
 
 void BM_MemcpyBaseline(benchmark::State& state) {
     Rig rig(static_cast<uint32_t>(state.range(0)));
     for (auto _ : state)
         rig.copy();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.samplesPerRecord * kRecords * 4));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rig.samplesPerRecord * kRecords * 8));
 }
-BENCHMARK(BM_MemcpyBaseline)->Arg(256)->Arg(4096);
+BENCHMARK(BM_MemcpyBaseline)->Arg(16)->Arg(256)->Arg(4096);
 
 // Both timed in the same loop, so that frequency and cache effects hit them alike.
 void BM_FetchVsMemcpyRatio(benchmark::State& state) {
@@ -114,7 +109,7 @@ void BM_FetchVsMemcpyRatio(benchmark::State& state) {
         rig.fill();
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(rig.fetch());
+        benchmark::DoNotOptimize(rig.fetch(state.range(1) != 0));
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
         rig.copy();
@@ -125,6 +120,6 @@ void BM_FetchVsMemcpyRatio(benchmark::State& state) {
     if (copyTime.count() > 0)
         state.counters["fetch_over_memcpy"] = double(fetchTime.count()) / double(copyTime.count());
 }
-BENCHMARK(BM_FetchVsMemcpyRatio)->Arg(256)->Arg(4096);
+BENCHMARK(BM_FetchVsMemcpyRatio)->ArgsProduct({{16, 256, 4096}, {0, 1}});
 
 } // namespace

@@ -6,10 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/PacketPool.h"
 #include "libvrt/PacketDecoder.h"
@@ -126,6 +129,108 @@ BENCHMARK(BM_DecodeRatio)->Iterations(2000);
 
 void BM_DecodeRatioThreeBuffers(benchmark::State& state) { Ratio(state, split(), "three buffers"); }
 BENCHMARK(BM_DecodeRatioThreeBuffers)->Iterations(2000);
+
+// The conversion kernel against the memcpy bandwidth of its OUTPUT bytes: converting n words
+// writes 8n bytes, and a copy of 8n bytes is the fastest that any writer of that output can be.
+// Two destinations: one reused and small enough to stay in the cache (a reader fetching into
+// the same buffer), and one larger than the last-level cache (a large fetch). Each is run with
+// cached stores (the kernel's default) and non-temporal stores; the printed share is memcpy time /
+// conversion time, so 1.0 means memcpy speed.
+struct KernelRig {
+    explicit KernelRig(std::size_t samples) : words(samples), copySource(samples), destination(samples + 2) {
+        for (std::size_t i = 0; i < samples; ++i)
+            words[i] = WordFromBigEndian(static_cast<uint32_t>(i * 2654435761U));
+        for (std::size_t i = 0; i < samples; ++i)
+            copySource[i] = static_cast<double>(i);
+        // Touch every page once so that no run pays for page faults.
+        std::memset(destination.data(), 0, destination.size() * sizeof(double));
+    }
+    double* out() {
+        auto address = reinterpret_cast<uintptr_t>(destination.data());
+        return destination.data() + ((16 - address % 16) % 16) / sizeof(double);
+    }
+    std::vector<uint32_t> words;
+    std::vector<double> copySource;
+    std::vector<double> destination;
+};
+
+std::size_t LastLevelCacheBytes() {
+    const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    return reported > 0 ? static_cast<std::size_t>(reported) : std::size_t{32} << 20;
+}
+
+// Output doubles of the large destination: a quarter above the last-level cache, at least 64 MiB,
+// at most 768 MiB (some hosts report the cache of every core complex together).
+std::size_t LargeSampleCount() {
+    const std::size_t bytes = std::clamp(LastLevelCacheBytes() / 4 * 5, std::size_t{64} << 20, std::size_t{768} << 20);
+    return bytes / sizeof(double);
+}
+
+enum class Stores { Cached, NonTemporal };
+
+double* Convert(KernelRig& rig, Stores stores) {
+    const uint32_t* first = rig.words.data();
+    const uint32_t* end = first + rig.words.size();
+    return ConvertInt32Samples(rig.out(), first, end, VRT_INT32_SCALE,
+                               stores == Stores::Cached ? SampleStores::Cached : SampleStores::NonTemporal);
+}
+
+// Each round times a block of copies, then a block of conversions, call by call; the share is
+// taken from the fastest call of each side. Blocks keep one side's cache state (lines left out of
+// the cache by non-temporal stores) from slowing the other, and the minimum keeps the figure
+// steady on a loaded machine.
+void KernelShare(benchmark::State& state, KernelRig& rig, Stores stores, const char* label, int block) {
+    using Clock = std::chrono::steady_clock;
+    const std::size_t bytes = rig.words.size() * sizeof(double);
+    Clock::duration copy = Clock::duration::max(), convert = Clock::duration::max();
+    for (auto _ : state) {
+        for (int i = 0; i < block; ++i) {
+            const auto t0 = Clock::now();
+            std::memcpy(rig.out(), rig.copySource.data(), bytes);
+            benchmark::ClobberMemory();
+            copy = std::min(copy, Clock::now() - t0);
+        }
+        for (int i = 0; i < block; ++i) {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(Convert(rig, stores));
+            benchmark::ClobberMemory();
+            convert = std::min(convert, Clock::now() - t0);
+        }
+    }
+    const double share = std::chrono::duration<double>(copy).count() / std::chrono::duration<double>(convert).count();
+    state.counters["share_of_memcpy"] = share;
+    state.counters["convert_GBps"] = static_cast<double>(bytes) / std::chrono::duration<double>(convert).count() / 1e9;
+    state.counters["memcpy_GBps"] = static_cast<double>(bytes) / std::chrono::duration<double>(copy).count() / 1e9;
+    std::printf("%s: int32 -> double of %zu samples (%zu output bytes): %.2f of memcpy bandwidth (target >= 0.50)\n",
+                label, rig.words.size(), bytes, share);
+}
+
+KernelRig& cachedRig() {
+    static KernelRig rig(16384);
+    return rig;
+}
+
+KernelRig& largeRig() {
+    static KernelRig rig(LargeSampleCount());
+    return rig;
+}
+
+void BM_KernelInCacheCachedStores(benchmark::State& state) {
+    KernelShare(state, cachedRig(), Stores::Cached, "in cache, cached stores", 16);
+}
+BENCHMARK(BM_KernelInCacheCachedStores)->Iterations(1000);
+void BM_KernelInCacheNonTemporalStores(benchmark::State& state) {
+    KernelShare(state, cachedRig(), Stores::NonTemporal, "in cache, non-temporal stores", 16);
+}
+BENCHMARK(BM_KernelInCacheNonTemporalStores)->Iterations(1000);
+void BM_KernelBeyondCacheCachedStores(benchmark::State& state) {
+    KernelShare(state, largeRig(), Stores::Cached, "beyond the last-level cache, cached stores", 1);
+}
+BENCHMARK(BM_KernelBeyondCacheCachedStores)->Iterations(6)->Unit(benchmark::kMillisecond);
+void BM_KernelBeyondCacheNonTemporalStores(benchmark::State& state) {
+    KernelShare(state, largeRig(), Stores::NonTemporal, "beyond the last-level cache, non-temporal stores", 1);
+}
+BENCHMARK(BM_KernelBeyondCacheNonTemporalStores)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // Packet access: summing every word of the packet through the run iterator.
 void WalkWords(benchmark::State& state, Rig& rig) {

@@ -61,14 +61,32 @@ void releaseElements(SAFEARRAY* array, size_t first, size_t count)
     }
 }
 
-// Offset of the element at *index, or false when it lies outside the bounds.
-bool offsetOf(const SAFEARRAY* array, const LONG* index, size_t& offset)
+// A copy of `source` in `copy`, the null text staying null.
+HRESULT copyText(BSTR source, BSTR& copy)
+{
+    copy = nullptr;
+    if (source == nullptr)
+        return S_OK;
+    copy = SysAllocStringLen(source, SysStringLen(source));
+    return copy == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+// The argument check every bound query shares: one-dimensional arrays only.
+HRESULT checkBoundQuery(const SAFEARRAY* array, UINT dimension, const LONG* bound)
+{
+    if (array == nullptr || bound == nullptr)
+        return E_INVALIDARG;
+    return dimension == 1 ? S_OK : DISP_E_BADINDEX;
+}
+
+// The element at *index, or DISP_E_BADINDEX when it lies outside the bounds.
+HRESULT locateElement(SAFEARRAY* array, const LONG* index, unsigned char*& element)
 {
     const int64_t relative = int64_t{*index} - array->rgsabound[0].lLbound;
     if (relative < 0 || relative >= int64_t{array->rgsabound[0].cElements})
-        return false;
-    offset = static_cast<size_t>(relative);
-    return true;
+        return DISP_E_BADINDEX;
+    element = elementAt(array, static_cast<size_t>(relative));
+    return S_OK;
 }
 
 bool isSurrogate(uint32_t unit)
@@ -119,11 +137,8 @@ HRESULT VariantCopy(VARIANT* destination, const VARIANT* source)
     switch (source->vt) {
     case VT_BSTR: {
         BSTR copy = nullptr;
-        if (source->bstrVal != nullptr) {
-            copy = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
-            if (copy == nullptr)
-                return E_OUTOFMEMORY;
-        }
+        if (const HRESULT copied = copyText(source->bstrVal, copy); FAILED(copied))
+            return copied;
         destination->bstrVal = copy;
         destination->vt = VT_BSTR;
         return S_OK;
@@ -290,20 +305,16 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt)
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound)
 {
-    if (array == nullptr || bound == nullptr)
-        return E_INVALIDARG;
-    if (dimension != 1)
-        return DISP_E_BADINDEX;
+    if (const HRESULT checked = checkBoundQuery(array, dimension, bound); FAILED(checked))
+        return checked;
     *bound = array->rgsabound[0].lLbound;
     return S_OK;
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound)
 {
-    if (array == nullptr || bound == nullptr)
-        return E_INVALIDARG;
-    if (dimension != 1)
-        return DISP_E_BADINDEX;
+    if (const HRESULT checked = checkBoundQuery(array, dimension, bound); FAILED(checked))
+        return checked;
     // Wraps as on the platform when the bounds leave the LONG range.
     const int64_t upper = int64_t{array->rgsabound[0].lLbound} + int64_t{array->rgsabound[0].cElements} - 1;
     *bound = static_cast<LONG>(static_cast<uint32_t>(upper));
@@ -351,18 +362,13 @@ HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* index, void* value)
 {
     if (array == nullptr || index == nullptr || value == nullptr)
         return E_INVALIDARG;
-    size_t offset = 0;
-    if (!offsetOf(array, index, offset))
-        return DISP_E_BADINDEX;
-    unsigned char* element = elementAt(array, offset);
+    unsigned char* element = nullptr;
+    if (const HRESULT found = locateElement(array, index, element); FAILED(found))
+        return found;
     if (array->vt == VT_BSTR) {
-        BSTR source = *reinterpret_cast<BSTR*>(element);
         BSTR copy = nullptr;
-        if (source != nullptr) {
-            copy = SysAllocStringLen(source, SysStringLen(source));
-            if (copy == nullptr)
-                return E_OUTOFMEMORY;
-        }
+        if (const HRESULT copied = copyText(*reinterpret_cast<BSTR*>(element), copy); FAILED(copied))
+            return copied;
         *static_cast<BSTR*>(value) = copy;
         return S_OK;
     }
@@ -379,19 +385,14 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* index, const void* val
 {
     if (array == nullptr || index == nullptr)
         return E_INVALIDARG;
-    size_t offset = 0;
-    if (!offsetOf(array, index, offset))
-        return DISP_E_BADINDEX;
-    unsigned char* element = elementAt(array, offset);
+    unsigned char* element = nullptr;
+    if (const HRESULT found = locateElement(array, index, element); FAILED(found))
+        return found;
     if (array->vt == VT_BSTR) {
         // The BSTR itself is passed; null stores the empty text.
-        BSTR source = static_cast<BSTR>(const_cast<void*>(value));
         BSTR copy = nullptr;
-        if (source != nullptr) {
-            copy = SysAllocStringLen(source, SysStringLen(source));
-            if (copy == nullptr)
-                return E_OUTOFMEMORY;
-        }
+        if (const HRESULT copied = copyText(static_cast<BSTR>(const_cast<void*>(value)), copy); FAILED(copied))
+            return copied;
         BSTR* slot = reinterpret_cast<BSTR*>(element);
         SysFreeString(*slot);
         *slot = copy;

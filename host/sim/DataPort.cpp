@@ -18,6 +18,7 @@
 
 #include "sim/Card.h"
 #include "sim/HttpServer.h"
+#include "vrtgen/VrtBuilder.h"
 
 namespace halqsim {
 

@@ -141,32 +141,43 @@ void CardSocketEngine::validate()
     validateLocked();
 }
 
+// The banner may come in several TCP segments: receive until exactly its bytes are here or the
+// wait ends. Never ask for more than what is missing of it, so the first data word that follows
+// it at once stays in the socket for the first read.
 void CardSocketEngine::validateLocked()
 {
-    short revents = 0;
-    const int rc = PollOne(socketHandle, POLLIN, bannerWait, revents);
-    if (rc < 0) {
-        closeLocked();
-        ThrowNet("connection lost");
-    }
-    if (rc == 0) {
-        closeLocked();
-        throw HalqCardIOException(E_HALQDSA_TIMEOUT, "");
-    }
-    if ((revents & (POLLIN | POLLHUP)) == 0) {
-        closeLocked();
-        ThrowNet("unable to validate connection");
-    }
-    // One receive of at most one byte more than the banner: a longer or split banner fails.
-    char banner[kBannerLength + 1];
-    const ssize_t got = ::recv(socketHandle, banner, sizeof(banner), MSG_DONTWAIT);
-    if (got < 0) {
-        closeLocked();
-        ThrowNet("connection lost");
-    }
-    if (static_cast<size_t>(got) != kBannerLength || std::memcmp(banner, kBanner, kBannerLength) != 0) {
-        closeLocked();
-        ThrowNet("connection failed to validate");
+    const auto deadline = Clock::now() + bannerWait;
+    char banner[kBannerLength];
+    size_t got = 0;
+    while (got < kBannerLength) {
+        const auto left = deadline - Clock::now();
+        short revents = 0;
+        const int rc = left.count() > 0 ? PollOne(socketHandle, POLLIN, left, revents) : 0;
+        if (rc < 0) {
+            closeLocked();
+            ThrowNet("connection lost");
+        }
+        if (rc == 0) {
+            closeLocked();
+            throw HalqCardIOException(E_HALQDSA_TIMEOUT, "");
+        }
+        if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            closeLocked();
+            ThrowNet("unable to validate connection");
+        }
+        const ssize_t n = ::recv(socketHandle, banner + got, kBannerLength - got, MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
+            closeLocked();
+            ThrowNet("connection lost");
+        }
+        // A peer that closes before the whole banner, or whose text already differs, fails now.
+        if (n == 0 || std::memcmp(banner + got, kBanner + got, static_cast<size_t>(n)) != 0) {
+            closeLocked();
+            ThrowNet("connection failed to validate");
+        }
+        got += static_cast<size_t>(n);
     }
 }
 
@@ -178,8 +189,8 @@ void CardSocketEngine::finishConnectLocked()
         closeLocked();
         ThrowNet("unable to set socket option");
     }
-    validateLocked();
     carryBytes = 0;
+    validateLocked();
     connected = true;
 }
 
@@ -253,6 +264,8 @@ void CardSocketEngine::reconnect()
 // interruption points.
 void CardSocketEngine::cancel() {}
 
+// While the card streams, data is nearly always waiting: the receive is tried first and the wait
+// (up to kReadWait) only comes when the socket is empty, which saves a poll call per buffer.
 uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
 {
     if (!connected)
@@ -260,25 +273,28 @@ uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
     if (capacityWords == 0)
         return 0;
 
-    short revents = 0;
-    const int rc = PollOne(socketHandle, POLLIN, kReadWait, revents);
-    if (rc < 0) {
-        if (IsConnectionLoss(errno)) {
-            disconnectQuietly();
-            ThrowNet("connection lost");
-        }
-    } else if (rc == 0) {
-        return 0;
-    } else if ((revents & POLLNVAL) != 0) {
-        disconnectQuietly();
-        ThrowNet("connection lost");
-    } else if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-        return 0;
-    }
-
     auto* bytes = reinterpret_cast<uint8_t*>(buffer);
     const uint32_t offset = PrependCarry(bytes, carry, carryBytes);
-    const ssize_t got = ::recv(socketHandle, bytes + offset, size_t{capacityWords} * 4 - offset, MSG_DONTWAIT);
+    const size_t room = size_t{capacityWords} * 4 - offset;
+    ssize_t got = ::recv(socketHandle, bytes + offset, room, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        short revents = 0;
+        const int rc = PollOne(socketHandle, POLLIN, kReadWait, revents);
+        if (rc < 0) {
+            if (IsConnectionLoss(errno)) {
+                disconnectQuietly();
+                ThrowNet("connection lost");
+            }
+        } else if (rc == 0) {
+            return 0;
+        } else if ((revents & POLLNVAL) != 0) {
+            disconnectQuietly();
+            ThrowNet("connection lost");
+        } else if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            return 0;
+        }
+        got = ::recv(socketHandle, bytes + offset, room, MSG_DONTWAIT);
+    }
     if (got < 0) {
         if (IsConnectionLoss(errno)) {
             disconnectQuietly();

@@ -20,7 +20,7 @@ namespace {
 
 // How long the receive loop rests while its engine is disconnected (by a failed write on another
 // thread), instead of spinning until the stream manager stops the thread.
-constexpr boost::chrono::milliseconds kDisconnectedRest{5};
+constexpr boost::chrono::milliseconds kDisconnectedRest{20};
 
 constexpr int64_t kWaveformWriteLimitNs = 1000000000;
 

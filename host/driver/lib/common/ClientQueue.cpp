@@ -144,9 +144,10 @@ private:
 
 class ArrayOutput {
 public:
-    ArrayOutput(double* samples, double* seconds, std::size_t secondsCapacity, double* fractions,
-                std::size_t fractionsCapacity)
+    ArrayOutput(double* samples, std::size_t samplesCapacity, double* seconds, std::size_t secondsCapacity,
+                double* fractions, std::size_t fractionsCapacity)
         : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions),
+          sampleCapacity(samples ? samplesCapacity : 0),
           timestampCapacity(std::min(seconds ? secondsCapacity : 0, fractions ? fractionsCapacity : 0)) {}
 
     void sizeTimestamps(std::size_t) {}
@@ -155,9 +156,9 @@ public:
         if (n > timestampCapacity)
             throw OutputFull();
     }
-    // The caller sizes the samples array for maxRecords records; a null array takes nothing.
+    // A null array holds nothing.
     void ensureSamples(std::size_t needed) {
-        if (!samplesOut && needed != 0)
+        if (needed > sampleCapacity)
             throw OutputFull();
     }
     double* samples() { return samplesOut; }
@@ -169,6 +170,7 @@ private:
     double* samplesOut;
     double* secondsOut;
     double* fractionsOut;
+    std::size_t sampleCapacity;
     std::size_t timestampCapacity;
 };
 
@@ -295,13 +297,40 @@ void BaseClient::push(Record& record) {
     recordsAvailable.notify_one();
 }
 
-void BaseClient::pop(Record& record) { records.pop(record); }
 
-bool BaseClient::tryPop(Record& record) { return records.try_pop(record); }
+void BaseClient::pop(Record& record) {
+    if (!tryPop(record))
+        records.pop(record);
+}
+
+bool BaseClient::tryPop(Record& record) {
+    if (holding.load(std::memory_order_acquire)) {
+        boost::lock_guard<boost::mutex> guard(heldMutex);
+        if (holding.load(std::memory_order_relaxed)) {
+            record.swap(heldRecord);
+            heldRecord.clear();
+            holding.store(false, std::memory_order_release);
+            return true;
+        }
+    }
+    return records.try_pop(record);
+}
+
+void BaseClient::holdRecord(Record& record) {
+    boost::lock_guard<boost::mutex> guard(heldMutex);
+    heldRecord.swap(record);
+    record.clear();
+    holding.store(true, std::memory_order_release);
+}
 
 // The queue's own clear is not safe against a concurrent push; clearing happens while card
 // threads may still deliver.
 void BaseClient::drainRecords() {
+    {
+        boost::lock_guard<boost::mutex> guard(heldMutex);
+        heldRecord.clear();
+        holding.store(false, std::memory_order_release);
+    }
     Record dropped;
     while (records.try_pop(dropped))
         dropped.clear();
@@ -368,13 +397,19 @@ std::size_t DigitizerClient::clear() {
 
 std::size_t DigitizerClient::size() const {
     const auto n = records.size();
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    return (n > 0 ? static_cast<std::size_t>(n) : 0) + (hasHeldRecord() ? 1 : 0);
 }
 
 namespace {
 
-// What a fetch gathered besides the samples; shared by the three forms.
+// What a fetch gathered besides the samples; shared by the three forms. The names and the
+// context descriptions are gathered only when the caller asks for them: for records of small
+// packets their per-packet work would otherwise dominate the fetch.
 struct FetchResult {
+    FetchResult(bool names, bool context) : wantNames(names), wantContext(context) {}
+
+    const bool wantNames;
+    const bool wantContext;
     std::size_t records = 0;
     std::size_t packets = 0;
     std::size_t samplesNeeded = 0;
@@ -398,20 +433,30 @@ struct FetchResult {
     JsonRef data{nullptr};
     JsonRef contextOnly{nullptr};
 
-    // The two description arrays; false when memory runs out.
+    // The two description arrays when the context is asked; false when memory runs out.
     bool start() {
+        if (!wantContext)
+            return true;
         data.reset(json_array());
         contextOnly.reset(json_array());
         return data.get() && contextOnly.get();
     }
+    std::string mergedContext() const {
+        return wantContext ? MergeContextJson(data.get(), contextOnly.get()) : std::string();
+    }
 };
 
 // Takes records one at a time and decodes them into `out`. The records taken stay alive in
-// `taken` until the caller is done with their descriptions. An allocation failure or a full output
-// queues 0x80047056, drops the record in hand (everything it added is undone) and ends the fetch.
-template <class Output, class TakeRecord, class ScaleOf>
+// `taken` until the caller is done with them. A record that does not fit the output (a full
+// caller buffer, an array that cannot grow) or meets an allocation failure has everything it
+// added undone and goes back to the head of the queue through `holdRecord`; the fetch ends there.
+// An allocation failure queues 0x80047056; a full output queues it only when no record fitted,
+// as the caller otherwise could not tell a buffer too small from an empty queue.
+template <class Output, class TakeRecord, class HoldRecord, class ScaleOf>
 void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, ErrorStore& errors,
-               TakeRecord&& takeRecord, ScaleOf&& scaleOf, std::list<Record>& taken, FetchResult& result) {
+               TakeRecord&& takeRecord, HoldRecord&& holdRecord, ScaleOf&& scaleOf, std::vector<Record>& taken,
+               FetchResult& result) {
+    taken.reserve(std::min(maxRecords, queuedAtStart + 1));
     std::size_t samplesWritten = 0;
     while (result.records < maxRecords) {
         Record record;
@@ -426,15 +471,17 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
         const std::size_t packetsBefore = result.packets;
         const std::size_t neededBefore = result.samplesNeeded;
         const std::size_t writtenBefore = samplesWritten;
-        auto undo = [&] {
+        auto undo = [&](bool report) {
             result.names.resize(namesBefore);
             TruncateJsonArray(result.data.get(), dataBefore);
             TruncateJsonArray(result.contextOnly.get(), contextBefore);
             result.packets = packetsBefore;
             result.samplesNeeded = neededBefore;
             samplesWritten = writtenBefore;
+            holdRecord(taken.back());
             taken.pop_back();
-            errors.queueError(kOutOfMemory);
+            if (report)
+                errors.queueError(kOutOfMemory);
         };
         try {
             if (result.records == 0)
@@ -447,9 +494,9 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             out.ensureSamples(result.samplesNeeded);
             out.ensureTimestamps(result.packets + dataPackets);
 
-            double* position = out.samples() + samplesWritten;
+            double* const samples = out.samples();
             for (const auto& packet : current) {
-                json_t* description = packet->context_json();
+                json_t* description = result.wantContext ? packet->context_json() : nullptr;
                 if (packet->contextOnly) {
                     if (description)
                         json_array_append(result.contextOnly.get(), description);
@@ -457,30 +504,38 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
                 }
                 if (HasDecodeProblem(*packet))
                     errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
-                result.appendName(*packet);
+                if (result.wantNames)
+                    result.appendName(*packet);
                 if (description)
                     json_array_append(result.data.get(), description);
                 DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
+                // Every data packet owns the slot of its payload length; what the decoder does
+                // not write there is zeroed, so the packets after it keep their places.
+                const std::size_t length = packet->payload_length();
+                double* const slot = samples + samplesWritten;
+                double* const slotEnd = slot + length;
+                double* written = slot;
                 try {
-                    double* next = DecodePacket(position, result.samplesNeeded - samplesWritten, *packet,
+                    double* next = DecodePacket(slot, result.samplesNeeded - samplesWritten, *packet,
                                                 scaleOf(*packet));
                     if (!next)
                         throw HalqStreamException(kInvalidVrtData, "Failed to unpack data");
-                    position = next;
+                    written = std::min(next, slotEnd);
                 } catch (const HalqPacketDecodeException& problem) {
                     if (problem.code <= 0)
                         throw HalqStreamException(problem.code, problem.message);
                     errors.queueError(problem.code, problem.message, "", "", "", "");
                 }
-                samplesWritten += packet->payload_length();
+                std::fill(written, slotEnd, 0.0);
+                samplesWritten += length;
                 ++result.packets;
             }
             ++result.records;
         } catch (const std::bad_alloc&) {
-            undo();
+            undo(true);
             break;
         } catch (const OutputFull&) {
-            undo();
+            undo(result.records == 0);
             break;
         }
     }
@@ -491,20 +546,21 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
 std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
                                           std::vector<double>& seconds, std::vector<double>& fractions,
                                           std::string& context) {
-    if (!open.load() || records.empty())
+    if (!open.load() || queueEmpty())
         return 0;
-    std::list<Record> taken;
-    FetchResult result;
+    std::vector<Record> taken;
+    FetchResult result(true, true);
     VectorOutput out(samples, seconds, fractions);
     if (!result.start()) {
         errorStore.queueError(kOutOfMemory);
         return 0;
     }
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
-              [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
+              [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
+              taken, result);
     out.finish(result.samplesNeeded, result.packets);
     try {
-        std::string merged = MergeContextJson(result.data.get(), result.contextOnly.get());
+        std::string merged = result.mergedContext();
         names.swap(result.names);
         context.swap(merged);
     } catch (const std::bad_alloc&) {
@@ -518,17 +574,19 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
                                                   std::size_t* secondsSize, double* fractions,
                                                   std::size_t* fractionsSize, char* context,
                                                   std::size_t* contextSize) {
-    if (!open.load() || records.empty())
+    if (!open.load() || queueEmpty())
         return 0;
-    std::list<Record> taken;
-    FetchResult result;
-    ArrayOutput out(samples, seconds, secondsSize ? *secondsSize : 0, fractions, fractionsSize ? *fractionsSize : 0);
+    std::vector<Record> taken;
+    FetchResult result(names && namesSize && *namesSize > 0, context && contextSize && *contextSize > 0);
+    ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
+                    fractionsSize ? *fractionsSize : 0);
     if (!result.start()) {
         errorStore.queueError(kOutOfMemory);
         return 0;
     }
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
-              [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
+              [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
+              taken, result);
     if (sampleCount)
         *sampleCount = result.samplesNeeded;
     if (secondsSize)
@@ -539,7 +597,7 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
         const std::size_t n = CopyText(result.names, names, namesSize ? *namesSize : 0);
         if (namesSize)
             *namesSize = n;
-        const std::string merged = MergeContextJson(result.data.get(), result.contextOnly.get());
+        const std::string merged = result.mergedContext();
         const std::size_t m = CopyText(merged, context, contextSize ? *contextSize : 0);
         if (contextSize)
             *contextSize = m;
@@ -575,8 +633,8 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     CheckOrCreateDoubles(samples);
     CheckOrCreateDoubles(seconds);
     CheckOrCreateDoubles(fractions);
-    std::list<Record> taken;
-    FetchResult result;
+    std::vector<Record> taken;
+    FetchResult result(true, true);
     std::string joined;
     std::string merged;
     {
@@ -586,12 +644,12 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
             errorStore.queueError(kOutOfMemory);
         if (arrays && maxRecords > 0)
             FetchInto(out, static_cast<std::size_t>(maxRecords), size(), errorStore,
-                      [this](Record& r) { return tryPop(r); },
+                      [this](Record& r) { return tryPop(r); }, [this](Record& r) { holdRecord(r); },
                       [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
         out.finish(result.samplesNeeded, result.packets);
         try {
             joined.swap(result.names);
-            merged = MergeContextJson(result.data.get(), result.contextOnly.get());
+            merged = result.mergedContext();
         } catch (const std::bad_alloc&) {
             errorStore.queueError(kOutOfMemory);
             joined.clear();

@@ -63,10 +63,16 @@ public:
 protected:
     friend class PacketDistributor;
 
-    // Only the fetches' own reader pops; a non-blocking pop for the fetch loops.
+    // Only the fetches' own reader pops; a non-blocking pop for the fetch loops. A held record
+    // comes first.
     bool tryPop(Record& record);
+    // Puts a record the reader took but could not deliver back at the head of the queue, for the
+    // next fetch. The concurrent queue cannot push at its front, so the record waits in a slot of
+    // its own. At most one record is held (only the fetches hold, one reader per client).
+    void holdRecord(Record& record);
+    bool hasHeldRecord() const { return holding.load(std::memory_order_acquire); }
     void drainRecords();
-    bool queueEmpty() const { return records.empty(); }
+    bool queueEmpty() const { return !hasHeldRecord() && records.empty(); }
     // The scale of a packet's integer samples: 1.0 for raw counts, else 2^-24.
     double sampleScale(const VRTDataPacket& packet) const;
 
@@ -78,6 +84,13 @@ protected:
     std::atomic<bool> open{true};
     tbb::concurrent_bounded_queue<Record> records;
     boost::shared_ptr<PacketAssembler> assembler;
+
+private:
+    // Guards heldRecord against a clear from another thread; the flag lets the fetches skip the
+    // lock when nothing is held.
+    boost::mutex heldMutex;
+    Record heldRecord;
+    std::atomic<bool> holding{false};
 };
 
 // Records of analog and DIO channels.
@@ -93,22 +106,30 @@ public:
 
     // Takes at most maxRecords whole records: samples decoded one packet after the other, one
     // seconds/fractions entry and one name per data packet, the context descriptions merged.
+    // Every data packet keeps a slot of its payload length in the samples; a packet that yields
+    // fewer samples (a decoding that only warns, a class without samples) is zero-filled to it,
+    // so the packets after it stay at their channel's place.
     // A closed client or an empty queue returns 0 and leaves the outputs untouched. Running out
-    // of memory queues 0x80047056 and returns the records finished before it; decoder warnings
-    // are queued and the fetch goes on; other decoder failures throw HalqStreamException.
+    // of memory queues 0x80047056 and returns the records finished before it; the record in hand
+    // stays queued. Decoder warnings are queued and the fetch goes on; other decoder failures
+    // throw HalqStreamException.
     std::size_t fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
                              std::vector<double>& seconds, std::vector<double>& fractions, std::string& context);
-    // Caller buffers: `samples` must hold every sample of maxRecords records; *secondsSize and
-    // *fractionsSize give the timestamp capacities, *namesSize and *contextSize the text buffer
-    // sizes (NUL included). A record whose timestamps would pass those capacities is dropped with
-    // 0x80047056 queued and ends the fetch. On return *sampleCount, *secondsSize, *fractionsSize,
-    // *namesSize and *contextSize hold what was written.
+    // Caller buffers: *sampleCount gives the capacity of `samples`, *secondsSize and
+    // *fractionsSize those of the timestamp arrays, *namesSize and *contextSize the text buffer
+    // sizes (NUL included; 0 or a null buffer: the text is not built). A record that does not fit
+    // ends the fetch and stays at the head of the queue for the next call; the call returns the
+    // records that fit, and queues 0x80047056 only when not even the first record fits. On return
+    // *sampleCount, *secondsSize, *fractionsSize, *namesSize and *contextSize hold what was
+    // written.
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
                                      std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
                                      double* fractions, std::size_t* fractionsSize, char* context,
                                      std::size_t* contextSize);
     // COM form: null arrays become new VT_R8 vectors; a given array must hold VT_R8, else
     // E_INVALIDARG (HRESULT thrown as HalqStreamException with that code) before anything is taken.
+    // The arrays grow; a record an array cannot grow for (a fixed-size array) stays queued as in
+    // the caller-buffer form.
     int fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
                                  SAFEARRAY** fractions, BSTR* context);
 

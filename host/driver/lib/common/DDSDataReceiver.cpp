@@ -123,6 +123,11 @@ void DDSDataReceiver::subscribeParameters(std::vector<std::string>& parameters) 
 void DDSDataReceiver::subscribeParameter(std::string parameter) { dataTopic.subscribeParameter(parameter); }
 
 void DDSDataReceiver::clearQueues() {
+    {
+        std::lock_guard<std::mutex> guard(heldMutex);
+        heldPass.clear();
+        holdingPass.store(false, std::memory_order_release);
+    }
     for (const auto& listener : dataTopic.listeners)
         listener->clear();
 }
@@ -133,8 +138,62 @@ std::size_t DDSDataReceiver::availableRecords() const {
     std::size_t smallest = std::numeric_limits<std::size_t>::max();
     for (const auto& listener : dataTopic.listeners)
         smallest = std::min(smallest, listener->size());
-    return smallest;
+    return smallest + (holdingPass.load(std::memory_order_acquire) ? 1 : 0);
 }
+
+void DDSDataReceiver::takePass(Pass& pass) {
+    if (holdingPass.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(heldMutex);
+        if (holdingPass.load(std::memory_order_relaxed)) {
+            pass.swap(heldPass);
+            heldPass.clear();
+            holdingPass.store(false, std::memory_order_release);
+            return;
+        }
+    }
+    pass.resize(dataTopic.listeners.size());
+    for (std::size_t i = 0; i < pass.size(); ++i) {
+        pass[i].reset();
+        dataTopic.listeners[i]->tryPop(pass[i]);
+    }
+}
+
+void DDSDataReceiver::holdPass(Pass& pass) {
+    // A pass of empty queues (emptied under a concurrent clear) holds nothing to keep.
+    if (std::none_of(pass.begin(), pass.end(), [](const DDSOctetHandlePtr& item) { return bool(item); }))
+        return;
+    std::lock_guard<std::mutex> guard(heldMutex);
+    heldPass.swap(pass);
+    pass.clear();
+    holdingPass.store(true, std::memory_order_release);
+}
+
+namespace {
+
+// What one pass needs of the outputs: its sample words, the data entries of its items that carry
+// samples (those get timestamps), and the data entries of all its items.
+struct PassNeeds {
+    std::size_t words = 0;
+    std::size_t timedEntries = 0;
+    std::size_t entries = 0;
+};
+
+template <class Pass>
+PassNeeds NeedsOf(const Pass& pass) {
+    PassNeeds needs;
+    for (const auto& item : pass) {
+        if (!item)
+            continue;
+        const std::size_t words = TotalPayloadWords(*item);
+        needs.words += words;
+        needs.entries += item->dataArray.size();
+        if (words != 0)
+            needs.timedEntries += item->dataArray.size();
+    }
+    return needs;
+}
+
+} // namespace
 
 bool DDSDataReceiver::waitForRecords(std::size_t count, unsigned timeout) {
     using Clock = boost::chrono::steady_clock;
@@ -164,22 +223,25 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
     std::size_t sampleIndex = 0;
     std::size_t recordIndex = 0;
     const bool rawSamples = raw.load() != 0;
+    Pass items;
     for (std::size_t pass = 0; pass < n; ++pass) {
-        for (const auto& listener : dataTopic.listeners) {
-            DDSOctetHandlePtr item;
-            if (!listener->tryPop(item))
-                continue;
-            const std::size_t words = TotalPayloadWords(*item);
-            if (samples.size() < sampleIndex + words)
-                samples.resize(sampleIndex + words);
-            const std::size_t entries = item->dataArray.size();
-            if (words != 0 && seconds.size() < recordIndex + entries)
-                seconds.resize(recordIndex + entries);
-            if (words != 0 && fractions.size() < recordIndex + entries)
-                fractions.resize(recordIndex + entries);
-            AssembleDdsRecords(*item, samples.data(), sampleIndex, channelNames, seconds.data(), fractions.data(),
-                               recordIndex, recordJson.get(), contextOnlyJson.get(), rawSamples);
+        takePass(items);
+        const PassNeeds needs = NeedsOf(items);
+        try {
+            if (samples.size() < sampleIndex + needs.words)
+                samples.resize(sampleIndex + needs.words);
+            if (needs.timedEntries != 0 && seconds.size() < recordIndex + needs.timedEntries)
+                seconds.resize(recordIndex + needs.timedEntries);
+            if (needs.timedEntries != 0 && fractions.size() < recordIndex + needs.timedEntries)
+                fractions.resize(recordIndex + needs.timedEntries);
+        } catch (const std::bad_alloc&) {
+            holdPass(items);
+            throw;
         }
+        for (const auto& item : items)
+            if (item)
+                AssembleDdsRecords(*item, samples.data(), sampleIndex, channelNames, seconds.data(),
+                                   fractions.data(), recordIndex, recordJson.get(), contextOnlyJson.get(), rawSamples);
     }
     names = JoinStrings(channelNames);
     context = MergeContextJson(recordJson.get(), contextOnlyJson.get());
@@ -202,27 +264,28 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     const bool rawSamples = raw.load() != 0;
     std::size_t passes = 0;
     bool full = false;
+    Pass items;
     for (std::size_t pass = 0; pass < n && !full; ++pass) {
-        for (const auto& listener : dataTopic.listeners) {
-            DDSOctetHandlePtr item;
-            if (!listener->tryPop(item))
-                continue;
-            const std::size_t words = TotalPayloadWords(*item);
-            const std::size_t entries = item->dataArray.size();
-            if (!GrowTo(*samples, sampleIndex + words) ||
-                (words != 0 && (!GrowTo(*seconds, recordIndex + entries) || !GrowTo(*fractions, recordIndex + entries)))) {
-                errorStore.queueError(kOutOfMemory);
-                full = true;
-                break;
-            }
-            ArrayAccess sampleData(*samples);
-            ArrayAccess secondsData(*seconds);
-            ArrayAccess fractionsData(*fractions);
-            AssembleDdsRecords(*item, sampleData.data, sampleIndex, channelNames, secondsData.data,
-                               fractionsData.data, recordIndex, recordJson.get(), contextOnlyJson.get(), rawSamples);
+        takePass(items);
+        const PassNeeds needs = NeedsOf(items);
+        // A pass the arrays cannot grow for stays whole for the next fetch.
+        if (!GrowTo(*samples, sampleIndex + needs.words) ||
+            (needs.timedEntries != 0 && (!GrowTo(*seconds, recordIndex + needs.timedEntries) ||
+                                         !GrowTo(*fractions, recordIndex + needs.timedEntries)))) {
+            errorStore.queueError(kOutOfMemory);
+            holdPass(items);
+            full = true;
+            break;
         }
-        if (!full)
-            ++passes;
+        ArrayAccess sampleData(*samples);
+        ArrayAccess secondsData(*seconds);
+        ArrayAccess fractionsData(*fractions);
+        for (const auto& item : items)
+            if (item)
+                AssembleDdsRecords(*item, sampleData.data, sampleIndex, channelNames, secondsData.data,
+                                   fractionsData.data, recordIndex, recordJson.get(), contextOnlyJson.get(),
+                                   rawSamples);
+        ++passes;
     }
     std::string joined = JoinStrings(channelNames);
     std::string merged = MergeContextJson(recordJson.get(), contextOnlyJson.get());
@@ -250,31 +313,22 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
     std::size_t recordIndex = 0;
     const bool rawSamples = raw.load() != 0;
     std::size_t passesWithSamples = 0;
-    bool full = false;
-    auto fits = [&](std::size_t words, std::size_t entries) {
-        return sampleIndex + words <= sampleRoom && recordIndex + entries <= timeRoom;
-    };
-    for (std::size_t pass = 0; pass < n && !full; ++pass) {
-        bool wrote = false;
-        for (const auto& listener : dataTopic.listeners) {
-            DDSOctetHandlePtr item;
-            if (!listener->tryPop(item))
-                continue;
-            const std::size_t words = TotalPayloadWords(*item);
-            const std::size_t entries = item->dataArray.size();
-            if (!fits(words, entries)) {
-                full = true;
-                break;
-            }
-            if (AssembleDdsRecords(*item, samples, sampleIndex, channelNames, seconds, fractions, recordIndex,
-                                   recordJson.get(), contextOnlyJson.get(), rawSamples) != 0)
-                wrote = true;
-            // Stop before an item of the same size would pass the room.
-            if (!fits(words, entries)) {
-                full = true;
-                break;
-            }
+    Pass items;
+    for (std::size_t pass = 0; pass < n; ++pass) {
+        takePass(items);
+        const PassNeeds needs = NeedsOf(items);
+        // Passes are taken whole: one that does not fit is held, never cut or dropped.
+        if (sampleIndex + needs.words > sampleRoom || recordIndex + needs.entries > timeRoom) {
+            if (pass == 0)
+                errorStore.queueError(kOutOfMemory);
+            holdPass(items);
+            break;
         }
+        bool wrote = false;
+        for (const auto& item : items)
+            if (item && AssembleDdsRecords(*item, samples, sampleIndex, channelNames, seconds, fractions, recordIndex,
+                                           recordJson.get(), contextOnlyJson.get(), rawSamples) != 0)
+                wrote = true;
         if (wrote)
             ++passesWithSamples;
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,10 @@ public:
     // The list is emptied, also when a subscription throws.
     void subscribeParameters(std::vector<std::string>& parameters);
     void subscribeParameter(std::string parameter);
-    // Every listener's record count 0 and its queue emptied.
+    // Every listener's record count 0 and its queue emptied; a held pass is dropped.
     void clearQueues();
 
-    // 0 without listeners.
+    // 0 without listeners. A pass held back by a caller-buffer fetch counts as one record.
     std::size_t availableRecords() const;
     // Polls every 100 ms (an interruption point); a timeout of 0 gives false at once.
     bool waitForRecords(std::size_t count, unsigned timeout);
@@ -41,8 +42,10 @@ public:
     // completed.
     int fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
                                  SAFEARRAY** fractions, BSTR* context);
-    // Caller buffers of the given capacities; a sample that would not fit ends the fetch. Returns
-    // the passes in which samples were written; *namesSize is set to the names' length written.
+    // Caller buffers of the given capacities. Passes are taken whole: a pass whose samples or
+    // timestamps do not fit ends the fetch and is held, whole, for the next fetch of any form;
+    // 0x80047056 is queued only when not even the first pass fits. Returns the passes in which
+    // samples were written; *namesSize is set to the names' length written.
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
                                      const std::size_t* sampleCapacity, double* seconds,
                                      const std::size_t* secondsCapacity, double* fractions,
@@ -59,6 +62,16 @@ public:
     std::atomic<uint8_t> raw{0};
 
 private:
+    using Pass = std::vector<DDSOctetHandlePtr>;
+    // One item from every listener (null where a queue is empty), the held pass first.
+    void takePass(Pass& pass);
+    // Puts a pass taken but not delivered back in front of the queues.
+    void holdPass(Pass& pass);
+
     ErrorStore& errorStore;
     DDSDataTopic dataTopic;
+    // The listeners' queues cannot push at their front, so a pass that did not fit waits here.
+    mutable std::mutex heldMutex;
+    Pass heldPass;
+    std::atomic<bool> holdingPass{false};
 };

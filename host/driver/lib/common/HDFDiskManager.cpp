@@ -16,6 +16,7 @@ namespace {
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
 
 using ReadLock = tbb::spin_rw_mutex::scoped_lock;
+using Hdf5Lock = std::lock_guard<std::mutex>;
 
 uint32_t KeyStreamId(int64_t key) { return static_cast<uint32_t>(static_cast<uint64_t>(key) & 0xFFFFFFFFu); }
 uint32_t KeyClassCode(int64_t key) { return static_cast<uint32_t>(static_cast<uint64_t>(key) >> 32) & 0xFFFFu; }
@@ -31,6 +32,13 @@ ImpHDFStreamingChannel* ChannelOf(ImpHDFStreaming& file, int64_t key)
 {
     const uint32_t id = KeyStreamId(key);
     return file.getInstrument(id)->getChannel(id, ChannelGroupName(id, KeyClassCode(key)));
+}
+
+// H5ErrorText reads the calling thread's HDF5 error stack, an HDF5 call like any other.
+std::string LockedH5ErrorText(const H5::Exception& error)
+{
+    Hdf5Lock hdf5(Hdf5Mutex());
+    return H5ErrorText(error);
 }
 
 } // namespace
@@ -58,16 +66,12 @@ uint32_t HDFDiskManager::recordBytes(const PacketDescriptor& descriptor, const I
 {
     const uint32_t classCode = descriptor.packetClassCode();
     const uint32_t size = descriptor.packetSize();
-    uint32_t words = channel != nullptr ? channel->recordWordsFor(classCode, size) : 0;
-    // A packet longer than its table's records keeps its own size; its append then fails and is
-    // reported instead of being cut.
-    if (words == 0) words = PacketRecordWords(classCode, size);
-    return 4 * words;
+    return 4 * (channel != nullptr ? channel->recordWordsFor(classCode, size) : PacketRecordWords(classCode, size));
 }
 
 void HDFDiskManager::setFilename(std::string pattern)
 {
-    std::lock_guard<std::mutex> file(fileMutex);
+    Hdf5Lock hdf5(Hdf5Mutex());
     m_filename = std::move(pattern);
 }
 
@@ -105,7 +109,7 @@ void HDFDiskManager::discardFileLocked()
 void HDFDiskManager::closeFile()
 {
     ReadLock maps(mapsLock, true);
-    std::lock_guard<std::mutex> file(fileMutex);
+    Hdf5Lock hdf5(Hdf5Mutex());
     discardFileLocked();
     m_running = false;
     clearQueuesLocked();
@@ -130,11 +134,12 @@ void HDFDiskManager::restart()
     std::string failedText;
     {
         ReadLock maps(mapsLock, true);
-        std::lock_guard<std::mutex> file(fileMutex);
+        Hdf5Lock hdf5(Hdf5Mutex());
         discardFileLocked();
         clearQueuesLocked();
         m_stream_ids.clear();
         m_pending.exchange(0);
+        m_refused.exchange(0);
         m_streamed.exchange(0);
         m_passes.exchange(0);
         m_file_index.exchange(0);
@@ -185,26 +190,12 @@ void HDFDiskManager::queueDescriptorLocked(const PacketDescriptorPtr& descriptor
     const int64_t key = streamKey(*descriptor);
     auto queue = m_queues.find(key);
     if (queue == m_queues.end()) {
-        std::lock_guard<std::mutex> file(fileMutex);
-        ImpHDFStreaming* open = m_file.load();
-        if (open == nullptr) return;
-        // This runs on a card thread; HDF5 keeps its error printing per thread.
-        DisableHdf5ErrorPrinting();
+        // The writer makes the key's groups before its first append; without a file there is
+        // none to make them in.
+        if (m_file.load() == nullptr && !rotating.load()) return;
         auto [made, inserted] = m_queues.emplace(key, std::make_unique<KeyQueue>());
         queue = made;
-        if (inserted) {
-            // The channel entry is made under the file lock, so that a rotation never leaves it
-            // pointing into a file it has closed.
-            try {
-                m_channel_ptr.emplace(key, ChannelOf(*open, key));
-            } catch (const HalqDiskStreamException& e) {
-                // The key's packets are then dropped by the writer; the failure is reported once.
-                m_error_store->queueThreadError(e.code, e.message);
-            } catch (const H5::Exception& e) {
-                m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, H5ErrorText(e));
-            }
-            m_stream_ids.insert(descriptor->streamId);
-        }
+        if (inserted) m_stream_ids.insert(descriptor->streamId);
     }
     queue->second->fifo.push(descriptor);
     const uint32_t type = descriptor->packetType();
@@ -212,15 +203,37 @@ void HDFDiskManager::queueDescriptorLocked(const PacketDescriptorPtr& descriptor
     ++m_pending;
 }
 
+ImpHDFStreamingChannel* HDFDiskManager::channelFor(int64_t key)
+{
+    const auto found = m_channel_ptr.find(key);
+    if (found != m_channel_ptr.end()) return found->second;
+    ImpHDFStreamingChannel* channel = nullptr;
+    {
+        Hdf5Lock hdf5(Hdf5Mutex());
+        ImpHDFStreaming* open = m_file.load();
+        if (open == nullptr) return nullptr;
+        try {
+            channel = ChannelOf(*open, key);
+        } catch (const HalqDiskStreamException& e) {
+            // The key's packets are then dropped; the failure is reported once.
+            m_error_store->queueThreadError(e.code, e.message);
+        } catch (const H5::Exception& e) {
+            m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, H5ErrorText(e));
+        }
+    }
+    m_channel_ptr.emplace(key, channel);
+    return channel;
+}
+
 void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPtr& last)
 {
+    if (!queue.carried && queue.fifo.empty()) return;
     auto* bytes = reinterpret_cast<unsigned char*>(m_buffer.get());
-    std::memset(bytes, 0, bufferBytes);
-    const auto found = m_channel_ptr.find(key);
-    ImpHDFStreamingChannel* channel = found == m_channel_ptr.end() ? nullptr : found->second;
+    ImpHDFStreamingChannel* channel = channelFor(key);
     size_t used = 0;
     size_t count = 0;
     uint32_t batchRecord = 0;
+    int64_t refused = 0;
     for (;;) {
         PacketDescriptorPtr descriptor;
         if (queue.carried) {
@@ -230,6 +243,12 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
         }
         boost::this_thread::interruption_point();
         const uint32_t record = recordBytes(*descriptor, channel);
+        if (record == 0) {
+            // Longer than the records of its table: cutting it would store a corrupt packet.
+            ++refused;
+            --m_pending;
+            continue;
+        }
         // Records of one table have one size: a packet of another record size starts the next
         // batch, as does one that no longer fits. It waits in front of the queue, keeping order.
         if (record > bufferBytes - used || (count > 0 && record != batchRecord)) {
@@ -246,6 +265,8 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
             copied += run;
             if (!descriptor->nextSegment(it)) break;
         }
+        // The padding words of a record are zero.
+        std::memset(bytes + used + 4 * copied, 0, record - 4 * copied);
         used += record;
         ++count;
         --m_pending;
@@ -253,9 +274,19 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
         last = std::move(descriptor);
         if (bufferBytes - used < record) break;
     }
+    if (refused > 0) {
+        m_refused += refused;
+        m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, "Packet longer than its table's records refused");
+    }
     if (used == 0 || channel == nullptr) return;
-    std::lock_guard<std::mutex> file(fileMutex);
-    const int status = channel->appendPackets(bytes, last->packetSize(), last->packetClassCode(), count);
+    Hdf5Lock hdf5(Hdf5Mutex());
+    int status = -1;
+    try {
+        status = channel->appendPackets(bytes, last->packetSize(), last->packetClassCode(), count);
+    } catch (const H5::Exception& e) {
+        // Turned into the driver's exception while the lock still guards the error stack.
+        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(e));
+    }
     if (status < 0) {
         const hid_t minor = GetH5MinorError();
         char text[256] = {};
@@ -308,7 +339,8 @@ void HDFDiskManager::nextFile()
     std::string failedText;
     {
         ReadLock maps(mapsLock, false);
-        std::lock_guard<std::mutex> file(fileMutex);
+        Hdf5Lock hdf5(Hdf5Mutex());
+        rotating = true;
         discardFileLocked();
         for (auto& entry : m_channel_ptr) entry.second = nullptr;
         m_passes = 0;
@@ -327,6 +359,7 @@ void HDFDiskManager::nextFile()
             failedCode = E_HALQDSA_FILE_WRITE;
             failedText = "Unknown exception.";
         }
+        rotating = false;
     }
     if (failedCode != 0) failFile(failedCode, failedText);
 }
@@ -339,12 +372,15 @@ void HDFDiskManager::shutDown()
 void HDFDiskManager::run()
 {
     if (!m_running.load()) return;
-    // HDF5 keeps its error printing per thread.
-    DisableHdf5ErrorPrinting();
+    {
+        // HDF5 keeps its error printing per thread.
+        Hdf5Lock hdf5(Hdf5Mutex());
+        DisableHdf5ErrorPrinting();
+    }
     try {
         restart();
         {
-            std::lock_guard<std::mutex> file(fileMutex);
+            Hdf5Lock hdf5(Hdf5Mutex());
             m_running = !m_filename.empty();
         }
         int budget = failureBudget;
@@ -368,7 +404,7 @@ void HDFDiskManager::run()
                 text = e.message;
             } catch (const H5::Exception& e) {
                 code = E_HALQDSA_FILE_WRITE;
-                text = H5ErrorText(e);
+                text = LockedH5ErrorText(e);
             }
             m_error_store->queueThreadError(code, text);
             if (--budget == 0) {
@@ -379,7 +415,7 @@ void HDFDiskManager::run()
     } catch (const boost::thread_interrupted&) {
         shutDown();
     } catch (const H5::Exception& e) {
-        const std::string text = H5ErrorText(e);
+        const std::string text = LockedH5ErrorText(e);
         shutDown();
         m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, text);
     } catch (...) {

@@ -16,6 +16,7 @@
 
 #include "common/HalqDiskStreamException.h"
 #include "common/PacketDescriptor.h"
+#include "libHDFStreaming/ImpHDFStreaming.h"
 
 class ErrorStore;
 class ImpHDFStreaming;
@@ -25,20 +26,22 @@ class VRTDataPacket;
 // Records the session's packet streams into HDF5 streaming files.
 //
 // Intake (card I/O threads, concurrently): queuePacket puts every packet descriptor into the FIFO
-// of its stream key; the first packet of a key makes the key's slot and channel groups.
-// Writer (the disk-streaming thread, run): copies each key's queued packets into one 1 MiB buffer
-// as fixed-size records and appends them to the key's packet table with one call.
+// of its stream key. It makes no HDF5 call.
+// Writer (the disk-streaming thread, run): makes a key's slot and channel groups before the key's
+// first append, copies each key's queued packets into one 1 MiB buffer as fixed-size records and
+// appends them to the key's packet table with one call.
 //
 // A stream key is the packet class code (sign-extended from 16 bits) in the upper 32 bits and the
 // stream id in the lower 32 bits, so data and context packets of one stream queue apart.
 //
-// Lock order: mapsLock, then fileMutex; ErrorStore's lock is a leaf below both.
+// Lock order: mapsLock, then Hdf5Mutex(); ErrorStore's lock is a leaf below both.
 // - mapsLock (reader-writer spin lock): the intake and the writer's pass hold it shared while they
 //   use m_queues and m_channel_ptr; emptying the maps and replacing the file take it exclusive, so
 //   neither ever meets a half-emptied map or a channel of a deleted file.
-// - fileMutex: every HDF5 call on the open file (group creation by the intake, appends and
-//   rotation by the writer, attribute writing through lockFile, closing).
-// The intake takes fileMutex only for the first packet of a key.
+// - Hdf5Mutex() (one for the process, shared with every session): every HDF5 call (group creation,
+//   appends and rotation by the writer, attribute writing through lockFile, opening and closing),
+//   and m_filename.
+// m_channel_ptr is filled and used by the writer alone (and emptied under mapsLock exclusive).
 class HDFDiskManager {
 public:
     // Bytes of the write buffer: the largest batch of one key per pass.
@@ -84,13 +87,16 @@ public:
     void closeFile();
     // Holds the file for a writer outside the disk thread (the streaming-file attributes): while
     // the lock is held, m_file is neither replaced nor used by the intake or the writer.
-    std::unique_lock<std::mutex> lockFile() { return std::unique_lock<std::mutex>(fileMutex); }
+    std::unique_lock<std::mutex> lockFile() { return std::unique_lock<std::mutex>(Hdf5Mutex()); }
+    // Packets refused since the last restart because they are longer than their table's records
+    // (their record would be cut); each batch with refusals queues one 0x8004401a thread error.
+    int64_t refusedPackets() const { return m_refused.load(); }
     // Packets taken in per recorded stream: m_streamed / number of stream ids (0 without any).
     int32_t streamedRecords() const;
 
     // The writer's record size of a packet in bytes: the packet size for the sample-data classes
     // 1 and 13, else at least 136 words; once the key's table exists, its record size for every
-    // packet that fits into it.
+    // packet that fits into it, and 0 for a longer packet (it has no record there).
     static uint32_t recordBytes(const PacketDescriptor& descriptor, const ImpHDFStreamingChannel* channel = nullptr);
     static int64_t streamKey(const PacketDescriptor& descriptor);
 
@@ -117,6 +123,7 @@ public:
     std::atomic<int32_t> m_file_index{0};
     std::string m_current_filename;
     std::atomic<int32_t> m_pending{0};
+    std::atomic<int64_t> m_refused{0};
     boost::mutex m_mutex;
     boost::condition_variable m_data_ready;
 
@@ -124,17 +131,21 @@ private:
     // Both need mapsLock held exclusively.
     void clearQueuesLocked();
     void discardFileLocked();
-    // Opens the file of the current index and exchanges it into m_file (fileMutex held).
+    // Opens the file of the current index and exchanges it into m_file (Hdf5Mutex() held).
     void openFileLocked();
     // The thread-error report of a failed restart or nextFile; also closes the file.
     void failFile(int32_t code, const std::string& text);
     // Queues under a shared mapsLock the caller holds.
     void queueDescriptorLocked(const PacketDescriptorPtr& descriptor);
+    // The key's channel group, made in the open file on the key's first batch; nullptr (kept, so
+    // the failure is reported once) when it cannot be made.
+    ImpHDFStreamingChannel* channelFor(int64_t key);
     // Copies one key's batch into m_buffer and appends it to the key's table; `last` becomes the
     // last descriptor taken.
     void writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPtr& last);
     void shutDown();
 
     tbb::spin_rw_mutex mapsLock;
-    std::mutex fileMutex;
+    // Set while nextFile replaces the file: the intake keeps taking new keys meanwhile.
+    std::atomic<bool> rotating{false};
 };

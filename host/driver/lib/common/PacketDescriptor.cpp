@@ -202,6 +202,10 @@ void PacketDescriptor::parsePrefix() {
         held = size;
     if (size < 2)
         throw HalqStreamException(kInvalidVrtData, "Not enough bytes given");
+    // A size beyond the words held is a corrupt header, refused here so that no reader ever walks a
+    // packet whose payload the buffer does not hold.
+    if (size > held)
+        throw HalqStreamException(kInvalidVrtData, "Packet size is corrupted or invalid");
     streamId = wordAt(1);
     uint32_t next = 2;
     if (hasClassId()) {

@@ -157,10 +157,11 @@ public:
 
     // List form: shares the parts (at least one SubPacket) and parses the prefix. Throws
     // HalqStreamException 0x8004400e "Not enough bytes given" / "Packet size is corrupted or
-    // invalid".
+    // invalid"; the second also when the header's size is larger than the words the parts hold.
+    // Words held beyond the size are not part of the packet.
     explicit PacketDescriptor(SubPacketListPtr parts);
-    // Contiguous form over `wordCount` big-endian words, not copied and not owned. Words the
-    // header's size announces beyond `wordCount` read as out of range. Same checks as above.
+    // Contiguous form over `wordCount` big-endian words, not copied and not owned. Same checks as
+    // above: a header size larger than `wordCount` is refused.
     PacketDescriptor(const uint32_t* words, std::size_t wordCount);
     PacketDescriptor(const PacketDescriptor&) = delete;
     PacketDescriptor& operator=(const PacketDescriptor&) = delete;
@@ -183,7 +184,7 @@ public:
     bool isContiguous() const { return !parts; }
     const SubPacketListPtr& subPackets() const { return parts; }
     const uint32_t* contiguousWords() const { return wordBuffer; }
-    // Words that the parts (or the buffer) hold within the packet size.
+    // Words that the parts (or the buffer) hold within the packet size: the packet size.
     std::size_t wordsHeld() const { return held; }
 
     // Header fields (VITA-49).

@@ -35,12 +35,22 @@ zure::Object ReadAgreedValue(ClientManager& clients, const ErrorStore& errors, i
     return std::move(values.front());
 }
 
+namespace {
+
+// A group read that answered no value at all has no common value to give.
+[[noreturn]] void RefuseNoValue(const ErrorStore& errors, const std::string& detail)
+{
+    throw InternalException(E_HALQDSA_INTERNAL, errors.formatMessage(E_HALQDSA_INTERNAL, detail));
+}
+
+} // namespace
+
 void TakeCommonObject(ValueList& values, zure::Object& value, const ErrorStore& errors)
 {
+    if (values.empty())
+        RefuseNoValue(errors, "no value to agree on");
     AgreedValue(values, errors);
-    zure::Object common;
-    if (!values.empty())
-        common = std::move(values.front());
+    zure::Object common = std::move(values.front());
     ValueList().swap(values);
     value = std::move(common);
 }
@@ -86,6 +96,8 @@ void ImpHalqInherent::ReadGroupObject(int32_t group, const std::string& path, zu
     // on as they are.
     ValueList values;
     root->clientManager->getGroup(group, path, values);
+    if (values.empty())
+        RefuseNoValue(errorStore, "address group " + std::to_string(group) + " answered no value for " + path);
     TakeCommonObject(values, value, errorStore);
 }
 

@@ -20,8 +20,8 @@ zure::Object ReadAgreedValue(ClientManager& clients, const ErrorStore& errors, i
 const zure::Object& AgreedValue(const ValueList& values, const ErrorStore& errors);
 // The agreement check of ImpHalqInherent::ReadGroupObject: moves the common value of `values` into
 // `value` and leaves `values` empty with its storage released. Disagreeing values throw
-// InternalException 0x80044050 and leave both arguments as they were; an empty list gives an
-// undefined value.
+// InternalException 0x80044050 and leave both arguments as they were; an empty list has no common
+// value and throws InternalException 0x80044000, both arguments unchanged.
 void TakeCommonObject(ValueList& values, zure::Object& value, const ErrorStore& errors);
 
 // Boost.Thread's interruptible sleep on the steady clock: a pending interruption of the calling

@@ -47,15 +47,20 @@ void GroupRead(const AttributeChannel& channel, StreamingAttributeList& list, co
         list.emplace(entries[i].first, i < values.size() ? values[i] : zure::Object());
 }
 
-void SingleRead(const AttributeChannel& channel, StreamingAttributeList& list, const NamedPath& entry,
-                bool replace = false)
+// One exchange per path: a failed read leaves its name out of the list. With `replace` an answer
+// takes the place of a value the list already holds under that name.
+void SingleReads(const AttributeChannel& channel, StreamingAttributeList& list, const std::vector<NamedPath>& entries,
+                 bool replace = false)
 {
-    zure::Object value;
-    if (!Guarded(channel, [&] { channel.root->ReadGroupObject(channel.groupIndex, entry.second, value); })) return;
-    if (replace)
-        list[entry.first] = std::move(value);
-    else
-        list.emplace(entry.first, std::move(value));
+    for (const NamedPath& entry : entries) {
+        zure::Object value;
+        if (!Guarded(channel, [&] { channel.root->ReadGroupObject(channel.groupIndex, entry.second, value); }))
+            continue;
+        if (replace)
+            list[entry.first] = std::move(value);
+        else
+            list.emplace(entry.first, std::move(value));
+    }
 }
 
 // Integers that name an enumeration member are written as its display text.
@@ -103,17 +108,18 @@ StreamingAttributeList CollectChannelSamplingAttributes(const AttributeChannel& 
                {"Record Size", "sampling/record_size"},
                {"Sample Rate", "sampling/sample_rate"},
                {"Span", "sampling/span"}});
-    SingleRead(channel, list, {"Downsampling Factor", "sampling/downsampling_factor"});
-    SingleRead(channel, list, {"Sampling Filter Type", "sampling/filter_type"});
+    SingleReads(channel, list,
+                {{"Downsampling Factor", "sampling/downsampling_factor"}, {"Sampling Filter Type", "sampling/filter_type"}});
     return list;
 }
 
 StreamingAttributeList CollectTransducerAttributes(const AttributeChannel& channel)
 {
     StreamingAttributeList list;
-    SingleRead(channel, list, {"Transducer Conversion", "transducer/conversion"});
-    SingleRead(channel, list, {"Transducer Upper Limit", "transducer/upper_limit"});
-    SingleRead(channel, list, {"Transducer Lower Limit", "transducer/lower_limit"});
+    SingleReads(channel, list,
+                {{"Transducer Conversion", "transducer/conversion"},
+                 {"Transducer Upper Limit", "transducer/upper_limit"},
+                 {"Transducer Lower Limit", "transducer/lower_limit"}});
     return list;
 }
 
@@ -137,15 +143,14 @@ StreamingAttributeList CollectStrainAttributes(const AttributeChannel& channel)
                {"Shunt Resistance", "strain/shunt_resistance"},
                {"Shunt Source", "strain/shunt_source"},
                {"Unstrained Voltage", "strain/unstrained_voltage"}});
-    const std::vector<NamedPath> singles = {
-        {"Excitation Pin", "strain/excitation_pin"},
-        {"Excitation Slew Rate", "strain/excitation_slew_rate"},
-        {"Remote Shunt Enabled", "strain/remote_shunt_enabled"},
-        {"Short Circuit Test Enabled", "strain/short_circuit_test_enabled"},
-        {"Thermal EMF Offset", "strain/thermal_emf_offset"},
-        {"Thermal EMF Offset Measurement Period", "strain/thermal_emf_offset_measurement_period"},
-    };
-    for (const NamedPath& entry : singles) SingleRead(channel, list, entry, true);
+    SingleReads(channel, list,
+                {{"Excitation Pin", "strain/excitation_pin"},
+                 {"Excitation Slew Rate", "strain/excitation_slew_rate"},
+                 {"Remote Shunt Enabled", "strain/remote_shunt_enabled"},
+                 {"Short Circuit Test Enabled", "strain/short_circuit_test_enabled"},
+                 {"Thermal EMF Offset", "strain/thermal_emf_offset"},
+                 {"Thermal EMF Offset Measurement Period", "strain/thermal_emf_offset_measurement_period"}},
+                true);
     return list;
 }
 
@@ -163,7 +168,7 @@ StreamingAttributeList CollectTemperatureAttributes(const AttributeChannel& chan
                    {"Reference Junction Type", "temperature/thermocouple/ref_junction_type"},
                    {"Thermocouple Type", "temperature/thermocouple/type"}});
         if (list.at("Thermocouple Type").toInt() == 1000)
-            SingleRead(channel, list, {"CustomCJCConversion", "temperature/thermocouple/custom_cjc_conversion"});
+            SingleReads(channel, list, {{"CustomCJCConversion", "temperature/thermocouple/custom_cjc_conversion"}});
         break;
     case 1: GroupRead(channel, list, {{"Thermistor Resistance", "temperature/thermistor/resistance"}}); break;
     case 2:

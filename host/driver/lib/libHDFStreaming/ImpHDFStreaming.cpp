@@ -6,6 +6,12 @@
 #include "libvrt/StreamId.h"
 #include "transport/ErrorStore.h"
 
+std::mutex& Hdf5Mutex()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void DisableHdf5ErrorPrinting()
 {
     H5::Exception::dontPrint();
@@ -15,8 +21,13 @@ ImpHDFStreaming::ImpHDFStreaming(const std::string& path) : filePath(path)
 {
     assert(!path.empty());
     DisableHdf5ErrorPrinting();
+    // No raw-data chunk cache: the writer appends whole batches, which HDF5 then writes straight
+    // to the file instead of copying them through the cache first. The list outlives the catch
+    // below: closing it is an HDF5 call, which would clear the error stack the text comes from.
+    H5::FileAccPropList access;
     try {
-        location = H5::H5File(path, H5F_ACC_TRUNC);
+        access.setCache(0, 0, 0, 0.75);
+        location = H5::H5File(path, H5F_ACC_TRUNC, H5::FileCreatPropList::DEFAULT, access);
     } catch (const H5::Exception& error) {
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }

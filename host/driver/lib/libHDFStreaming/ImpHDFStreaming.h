@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <H5Cpp.h>
@@ -15,7 +16,7 @@
 // them, one packet table per packet class in each channel group. Records are the packets' bytes
 // as they arrived: the record types are compounds of big-endian members laid over the words.
 //
-// No lock: the disk manager serialises every use of one file (see HDFDiskManager).
+// No lock of its own: every caller holds Hdf5Mutex() around each use (see HDFDiskManager).
 class ImpHDFStreaming : public ImpHDFStreamingAttribute<H5::H5File> {
 public:
     // Creates the file, truncating an existing one of that name. The path must not be empty.
@@ -42,3 +43,9 @@ private:
 // Switches off HDF5's printing of its error stack to stderr for the calling thread (and, in a
 // library built without thread safety, for all threads): the driver reports failures itself.
 void DisableHdf5ErrorPrinting();
+
+// The one lock of every HDF5 use in the process. The C library is built thread-safe, but its C++
+// and high-level packet-table layers keep unguarded state (reference counts of shared handles,
+// the packet tables' counters), so sessions and threads serialise all HDF5 calls here: creating,
+// writing and closing files, groups, tables and attributes, and reading the error stack.
+std::mutex& Hdf5Mutex();

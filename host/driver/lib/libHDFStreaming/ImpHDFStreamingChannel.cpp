@@ -68,6 +68,11 @@ uint32_t PacketRecordWords(uint32_t packetClassCode, uint32_t packetSize)
     return std::max(packetSize, HDF_MIN_CONTEXT_RECORD_WORDS);
 }
 
+uint32_t PacketTableChunkRecords(uint32_t recordWords)
+{
+    return std::max<uint32_t>(10, HDF_TABLE_CHUNK_BYTES / (4 * std::max<uint32_t>(recordWords, 1)));
+}
+
 H5::CompType MakePacketRecordType(uint32_t packetClassCode, uint32_t recordWords)
 {
     if (PacketTableName(packetClassCode) == nullptr) Refuse("Unsupported packet type");
@@ -146,7 +151,7 @@ FL_PacketTable& ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCo
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }
     H5::H5File file(instrument->owner()->file());
-    auto table = std::make_unique<FL_PacketTable>(file.getId(), path.c_str(), type.getId(), hsize_t{10}, hid_t{H5P_DEFAULT});
+    auto table = std::make_unique<FL_PacketTable>(file.getId(), path.c_str(), type.getId(), hsize_t{PacketTableChunkRecords(recordWords)}, hid_t{H5P_DEFAULT});
     if (!table->IsValid()) Refuse("Unable to create packet table");
     Table& kept = tables[packetClassCode];
     kept.table = std::move(table);

@@ -18,6 +18,11 @@ inline constexpr uint32_t HDF_CLASS_EX_MEAS_INFO = 3;        // "EX_MEAS_INFO"
 inline constexpr uint32_t HDF_CLASS_TIMESTAMP_INT32 = 10;    // "TIMESTAMP_INT32"
 inline constexpr uint32_t HDF_CLASS_MULTIFUNCTION_INFO = 12; // "MULTIFUNCTION_INFO"
 inline constexpr uint32_t HDF_CLASS_IF_MEAS_FLOAT32 = 13;    // "IF_MEAS_FLOAT32"
+// Bytes per chunk of a packet table (at least 10 records). The chunk is the file's storage layout,
+// not its content: small chunks cost an index entry and a separate write per few records, which
+// dominates a sustained stream. 1 MiB chunks match the disk writer's batches (as many records as
+// fit into 1 MiB), so a full batch fills one chunk, and still fit HDF5's default chunk cache.
+inline constexpr uint32_t HDF_TABLE_CHUNK_BYTES = 1048576;
 // Records of classes other than the sample-data classes are at least this many words.
 inline constexpr uint32_t HDF_MIN_CONTEXT_RECORD_WORDS = 136;
 
@@ -26,6 +31,8 @@ const char* PacketTableName(uint32_t packetClassCode);
 // Words per record for a class whose first packet has `packetSize` words: the packet size for the
 // sample-data classes 1 and 13, else max(packet size, 136).
 uint32_t PacketRecordWords(uint32_t packetClassCode, uint32_t packetSize);
+// Records per chunk of a table whose records are `recordWords` words.
+uint32_t PacketTableChunkRecords(uint32_t recordWords);
 // The compound record type of 4 x `recordWords` bytes laid over the packet words of the class.
 // Throws HalqDiskStreamException 0x8004401a "Unsupported packet type" for a class without table,
 // "Unable to create packet table" when the class's fixed members do not fit into the record.

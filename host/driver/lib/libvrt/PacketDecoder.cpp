@@ -9,10 +9,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "common/HalqStreamException.h"
 #include "common/PacketAssembler.h"
 #include "libvrt/PacketJson.h"
+#include "transport/ErrorStore.h"
 #include "transport/DDSDataTypes.h"
 
 namespace {
@@ -20,8 +24,10 @@ namespace {
 constexpr int32_t kInvalidVrtData = static_cast<int32_t>(0x8004400EU);
 constexpr int32_t kNewerRevision = static_cast<int32_t>(0x00044001U);
 
-// A repeat count is module input: deliveries of one event are bounded so that a corrupt count
-// cannot keep the card thread delivering (and the queues growing) for billions of rounds.
+// A repeat count is module input: deliveries of one event are bounded to 65535 (the largest count
+// a module sends for a real burst of triggers) so that a corrupt count cannot keep the card thread
+// delivering, and the queues growing, for billions of rounds. A capped count is reported as a
+// warning.
 constexpr uint32_t kMaxEventRepeats = 0xFFFF;
 
 [[noreturn]] void ThrowPacketFormat() { throw HalqPacketDecodeException(kNewerRevision, "VRT Packet Format"); }
@@ -92,74 +98,208 @@ void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
                            (type == VRT_EXT_CONTEXT && context->is_multifunction_trigger());
         if (event) {
             VRTDataPacketPtr packet(new VRTDataPacket(descriptor, pending, expected));
-            const uint32_t repeats =
-                context->repeatCount == 0 ? 1 : std::min(context->repeatCount, kMaxEventRepeats);
+            uint32_t repeats = context->repeatCount == 0 ? 1 : context->repeatCount;
+            if (repeats > kMaxEventRepeats) {
+                repeats = kMaxEventRepeats;
+                if (errorStore)
+                    errorStore->queueError(S_HALQDSA_NEWER_REVISION_DETECTED, "VRT Packet Format");
+            }
             if (sink)
                 for (uint32_t i = 0; i < repeats; ++i)
                     sink(packet);
         }
     } else if (type == VRT_IF_DATA || type == VRT_EXT_DATA) {
-        VRTDataPacketPtr packet;
-        if (!pending.empty())
-            packet.reset(new VRTDataPacket(descriptor, pending, expected, unscaledData));
-        else if (type == VRT_EXT_DATA)
-            packet.reset(new VRTDataPacket(descriptor, expected, unscaledData));
-        if (packet && sink)
+        // Data without pending contexts is delivered on its own: its scale comes from the unscaled
+        // data flag, and dropping it would lose samples whenever a module sends its context only
+        // once per measurement.
+        VRTDataPacketPtr packet(pending.empty() ? new VRTDataPacket(descriptor, expected, unscaledData)
+                                                : new VRTDataPacket(descriptor, pending, expected, unscaledData));
+        if (sink)
             sink(packet);
     }
 }
 
 // --- Sample conversion ---
 
-double* ConvertInt32Samples(double* destination, const uint32_t* first, const uint32_t* end, double scale) {
+namespace {
+
 #if defined(__SSE2__)
-    // Scalar until the destination is 16-byte aligned, so that the non-temporal stores can run.
-    while (first < end && !IsAligned16(destination))
-        *destination++ = static_cast<double>(SignedFromWord(*first++)) * scale;
-    if (IsAligned16(destination)) {
-        const __m128d factor = _mm_set1_pd(scale);
-        bool streamed = false;
-        while (end - first >= 4) {
-            const __m128i words = SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)));
-            const __m128d low = _mm_mul_pd(_mm_cvtepi32_pd(words), factor);
-            const __m128d high = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(words, 0xEE)), factor);
-            _mm_stream_pd(destination, low);
-            _mm_stream_pd(destination + 2, high);
-            destination += 4;
-            first += 4;
-            streamed = true;
-        }
-        if (streamed)
-            _mm_sfence();
+// Stores of two converted doubles; `NonTemporal` needs a 16-byte aligned destination.
+template <bool NonTemporal>
+inline void StorePair(double* destination, __m128d pair) {
+    if constexpr (NonTemporal)
+        _mm_stream_pd(destination, pair);
+    else
+        _mm_storeu_pd(destination, pair);
+}
+
+template <bool NonTemporal>
+double* ConvertInt32Block(double* destination, const uint32_t*& first, const uint32_t* end, double scale) {
+    const __m128d factor = _mm_set1_pd(scale);
+    while (end - first >= 4) {
+        const __m128i words = SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)));
+        StorePair<NonTemporal>(destination, _mm_mul_pd(_mm_cvtepi32_pd(words), factor));
+        StorePair<NonTemporal>(destination + 2, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(words, 0xEE)), factor));
+        destination += 4;
+        first += 4;
     }
+    return destination;
+}
+
+template <bool NonTemporal>
+double* ConvertFloat32Block(double* destination, const uint32_t*& first, const uint32_t* end) {
+    while (end - first >= 4) {
+        const __m128 values = _mm_castsi128_ps(SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))));
+        StorePair<NonTemporal>(destination, _mm_cvtps_pd(values));
+        StorePair<NonTemporal>(destination + 2, _mm_cvtps_pd(_mm_movehl_ps(values, values)));
+        destination += 4;
+        first += 4;
+    }
+    return destination;
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HALQ_AVX2_KERNELS 1
+// Eight samples per step: one byte shuffle swaps the eight words, where SSE2 needs five
+// operations for four. Only called when the processor has AVX2; the destination must be 32-byte
+// aligned for non-temporal stores.
+template <bool NonTemporal>
+__attribute__((target("avx2"))) double* ConvertInt32Avx2(double* destination, const uint32_t*& first,
+                                                          const uint32_t* end, double scale) {
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256d factor = _mm256_set1_pd(scale);
+    while (end - first >= 8) {
+        const __m256i words =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), swap);
+        const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(words)), factor);
+        const __m256d high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(words, 1)), factor);
+        if constexpr (NonTemporal) {
+            _mm256_stream_pd(destination, low);
+            _mm256_stream_pd(destination + 4, high);
+        } else {
+            _mm256_storeu_pd(destination, low);
+            _mm256_storeu_pd(destination + 4, high);
+        }
+        destination += 8;
+        first += 8;
+    }
+    return destination;
+}
+
+template <bool NonTemporal>
+__attribute__((target("avx2"))) double* ConvertFloat32Avx2(double* destination, const uint32_t*& first,
+                                                            const uint32_t* end) {
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    while (end - first >= 8) {
+        const __m256 values = _mm256_castsi256_ps(
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), swap));
+        const __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(values));
+        const __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(values, 1));
+        if constexpr (NonTemporal) {
+            _mm256_stream_pd(destination, low);
+            _mm256_stream_pd(destination + 4, high);
+        } else {
+            _mm256_storeu_pd(destination, low);
+            _mm256_storeu_pd(destination + 4, high);
+        }
+        destination += 8;
+        first += 8;
+    }
+    return destination;
+}
+
+bool HasAvx2() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+
+bool IsAligned32(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 31U) == 0; }
+#endif
+
+}  // namespace
+
+double* ConvertInt32Samples(double* destination, const uint32_t* first, const uint32_t* end, double scale,
+                            SampleStores stores) {
+#if defined(HALQ_AVX2_KERNELS)
+    if (HasAvx2()) {
+        if (stores == SampleStores::NonTemporal) {
+            while (first < end && !IsAligned32(destination))
+                *destination++ = static_cast<double>(SignedFromWord(*first++)) * scale;
+            if (end - first >= 8) {
+                destination = ConvertInt32Avx2<true>(destination, first, end, scale);
+                _mm_sfence();
+            }
+        } else {
+            destination = ConvertInt32Avx2<false>(destination, first, end, scale);
+        }
+    }
+#endif
+#if defined(__SSE2__)
+    if (stores == SampleStores::NonTemporal) {
+        // Scalar until the destination is 16-byte aligned, so that the non-temporal stores can run.
+        while (first < end && !IsAligned16(destination))
+            *destination++ = static_cast<double>(SignedFromWord(*first++)) * scale;
+        if (IsAligned16(destination) && end - first >= 4) {
+            destination = ConvertInt32Block<true>(destination, first, end, scale);
+            _mm_sfence();
+        }
+    } else {
+        destination = ConvertInt32Block<false>(destination, first, end, scale);
+    }
+#else
+    (void)stores;
 #endif
     while (first < end)
         *destination++ = static_cast<double>(SignedFromWord(*first++)) * scale;
     return destination;
 }
 
-double* ConvertFloat32Samples(double* destination, const uint32_t* first, const uint32_t* end) {
-#if defined(__SSE2__)
-    while (first < end && !IsAligned16(destination))
-        *destination++ = static_cast<double>(FloatFromWord(*first++));
-    if (IsAligned16(destination)) {
-        bool streamed = false;
-        while (end - first >= 4) {
-            const __m128 values =
-                _mm_castsi128_ps(SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))));
-            _mm_stream_pd(destination, _mm_cvtps_pd(values));
-            _mm_stream_pd(destination + 2, _mm_cvtps_pd(_mm_movehl_ps(values, values)));
-            destination += 4;
-            first += 4;
-            streamed = true;
+double* ConvertInt32Samples(double* destination, const uint32_t* first, const uint32_t* end, double scale) {
+    return ConvertInt32Samples(destination, first, end, scale, SampleStores::Cached);
+}
+
+double* ConvertFloat32Samples(double* destination, const uint32_t* first, const uint32_t* end, SampleStores stores) {
+#if defined(HALQ_AVX2_KERNELS)
+    if (HasAvx2()) {
+        if (stores == SampleStores::NonTemporal) {
+            while (first < end && !IsAligned32(destination))
+                *destination++ = static_cast<double>(FloatFromWord(*first++));
+            if (end - first >= 8) {
+                destination = ConvertFloat32Avx2<true>(destination, first, end);
+                _mm_sfence();
+            }
+        } else {
+            destination = ConvertFloat32Avx2<false>(destination, first, end);
         }
-        if (streamed)
-            _mm_sfence();
     }
+#endif
+#if defined(__SSE2__)
+    if (stores == SampleStores::NonTemporal) {
+        while (first < end && !IsAligned16(destination))
+            *destination++ = static_cast<double>(FloatFromWord(*first++));
+        if (IsAligned16(destination) && end - first >= 4) {
+            destination = ConvertFloat32Block<true>(destination, first, end);
+            _mm_sfence();
+        }
+    } else {
+        destination = ConvertFloat32Block<false>(destination, first, end);
+    }
+#else
+    (void)stores;
 #endif
     while (first < end)
         *destination++ = static_cast<double>(FloatFromWord(*first++));
     return destination;
+}
+
+double* ConvertFloat32Samples(double* destination, const uint32_t* first, const uint32_t* end) {
+    return ConvertFloat32Samples(destination, first, end, SampleStores::Cached);
 }
 
 // --- Packet decoding ---

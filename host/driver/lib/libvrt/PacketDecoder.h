@@ -27,8 +27,10 @@ inline constexpr double VRT_INT32_SCALE = 1.0 / 16777216.0;
 using PacketSink = std::function<void(const VRTDataPacketPtr&)>;
 
 // Per-stream packet builder of a card's packetizer: checks the 4-bit packet counts, collects the
-// context packets that precede a data packet and hands data packets (and context-only packets of
-// events) to the sink. Runs on the card I/O thread; `lock` is held for each packet, and the
+// context packets that precede a data packet and hands data packets (with the pending contexts, or
+// none) and context-only packets of events to the sink. An event is handed on as often as its
+// repeat count says, at most 65535 times; a larger count queues the warning 0x00044001 "VRT
+// Packet Format" to the error store. Runs on the card I/O thread; `lock` is held for each packet, and the
 // packetizer's clearStreams takes it (after setting `discard`) to empty `pending`.
 class StreamRecord {
 public:
@@ -51,6 +53,7 @@ public:
     std::atomic<uint8_t> discard{0};
     const uint32_t streamId;
     PacketSink sink;
+    // May be null (no warnings queued).
     ErrorStore* errorStore;
     std::map<int32_t, uint8_t> lastPacketCounts;
     VRTContextList pending;
@@ -75,9 +78,18 @@ unsigned DecodeTimestamp(const VRTDataPacket& packet, double& seconds, double& f
 // to unpack data" for an empty, oversize or odd payload.
 std::size_t DecodeTachPacket(std::vector<double>& counts, std::vector<double>& times, const VRTDataPacket& packet);
 
-// Big-endian words [first, end) to doubles; returns the destination past the last sample.
+// How converted samples are stored. Non-temporal stores bypass the cache: they lose clearly when a
+// reader reuses a destination that fits in the cache, and measured no faster than cached stores
+// even for outputs far beyond the last-level cache, so cached stores are the default.
+enum class SampleStores { Cached, NonTemporal };
+
+// Big-endian words [first, end) to doubles; returns the destination past the last sample. Without
+// `stores`, cached stores.
 double* ConvertInt32Samples(double* destination, const uint32_t* first, const uint32_t* end, double scale);
+double* ConvertInt32Samples(double* destination, const uint32_t* first, const uint32_t* end, double scale,
+                            SampleStores stores);
 double* ConvertFloat32Samples(double* destination, const uint32_t* first, const uint32_t* end);
+double* ConvertFloat32Samples(double* destination, const uint32_t* first, const uint32_t* end, SampleStores stores);
 
 // Sum of the data entries' payload bytes, divided by 4 once at the end.
 std::size_t TotalPayloadWords(const MultiSampleParameterDataArray& message);

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/thread/thread.hpp>
+
+#include "common/CardIOManager.h"
 #include "testsupport/LoopbackPort.h"
 #include "transport/ErrorStore.h"
 
@@ -171,22 +174,37 @@ TEST(GetHostFromAddress, CutsThePortAndPathAndKeepsBracketedHosts)
     }
 }
 
-TEST(CardSocketEngineHandshake, AcceptsOnlyTheWholeBannerInOneReceive)
+// The banner is one line of 12 bytes; TCP may hand it over in any number of pieces.
+std::vector<std::string> Pieces(const std::string& text, size_t size)
+{
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < text.size(); at += size)
+        pieces.push_back(text.substr(at, size));
+    return pieces;
+}
+
+TEST(CardSocketEngineHandshake, AcceptsTheBannerInAnyPiecesAndNothingElse)
 {
     struct Case {
         const char* name;
-        std::vector<std::string> chunks; // sent with a pause between them
+        std::vector<std::string> chunks; // sent with `gap` between them
+        std::chrono::milliseconds gap;
         bool closeAfter;
-        int32_t code;    // 0: the engine connects
+        int32_t code; // 0: the engine connects
         const char* message;
     };
     const Case cases[] = {
-        {"banner", {kBanner}, false, 0, ""},
-        {"one character differs", {"2200 strean\n"}, false, kNetError, "connection failed to validate"},
-        {"no line feed", {"2200 stream "}, false, kNetError, "connection failed to validate"},
-        {"split in two", {"2200 ", "stream\n"}, false, kNetError, "connection failed to validate"},
-        {"longer than the banner", {kBanner + "x"}, false, kNetError, "connection failed to validate"},
-        {"closed without banner", {}, true, kNetError, "connection failed to validate"},
+        {"banner", {kBanner}, 0ms, false, 0, ""},
+        {"split in two", {"2200 ", "stream\n"}, 100ms, false, 0, ""},
+        {"one byte at a time", Pieces(kBanner, 1), 5ms, false, 0, ""},
+        {"data right behind the banner", {kBanner + "x"}, 0ms, false, 0, ""},
+        {"one character differs", {"2200 strean\n"}, 0ms, false, kNetError, "connection failed to validate"},
+        {"split with a wrong second piece", {"2200 ", "strean\n"}, 50ms, false, kNetError,
+         "connection failed to validate"},
+        {"no line feed", {"2200 stream "}, 0ms, false, kNetError, "connection failed to validate"},
+        {"closed without banner", {}, 0ms, true, kNetError, "connection failed to validate"},
+        {"closed inside the banner", {"2200 st"}, 0ms, true, kNetError, "connection failed to validate"},
+        {"banner stops half way", {"2200 st"}, 0ms, false, kTimeout, ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -194,15 +212,16 @@ TEST(CardSocketEngineHandshake, AcceptsOnlyTheWholeBannerInOneReceive)
         ScriptedPort port([&c](int fd) {
             for (size_t p = 0; p < c.chunks.size(); ++p) {
                 if (p > 0)
-                    std::this_thread::sleep_for(100ms);
+                    std::this_thread::sleep_for(c.gap);
                 SendAll(fd, c.chunks[p]);
             }
+            // Open until the engine is done: past its banner wait for the time-out row.
             if (!c.closeAfter)
-                std::this_thread::sleep_for(150ms);
+                std::this_thread::sleep_for(c.code == kTimeout ? 400ms : 100ms);
         });
         WithinTime(2s, [&] {
             const EngineFailure failure = CatchEngineFailure([&] {
-                CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
+                CardSocketEngine engine("127.0.0.1", port.port(), 300ms);
                 EXPECT_TRUE(engine.isConnected());
             });
             EXPECT_EQ(failure.code, c.code);
@@ -211,6 +230,34 @@ TEST(CardSocketEngineHandshake, AcceptsOnlyTheWholeBannerInOneReceive)
             }
         });
     }
+}
+
+TEST(CardSocketEngineHandshake, NoDataByteIsTakenWithAPiecewiseBanner)
+{
+    // The last banner byte and the first words share one segment, as a card that starts
+    // streaming at once sends them.
+    const std::string words = Words({0x10000003, 0x00010201, 0xDEADBEEF, 0x01020304});
+    ScriptedPort* self = nullptr;
+    ScriptedPort port([&](int fd) {
+        self->keep(fd);
+        for (size_t at = 0; at + 1 < kBanner.size(); ++at) {
+            SendAll(fd, kBanner.substr(at, 1));
+            std::this_thread::sleep_for(3ms);
+        }
+        SendAll(fd, kBanner.substr(kBanner.size() - 1) + words);
+    });
+    self = &port;
+    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
+    ASSERT_TRUE(engine.isConnected());
+    std::vector<uint32_t> received;
+    uint32_t buffer[16];
+    const auto deadline = Clock::now() + 1500ms;
+    while (received.size() < 4 && Clock::now() < deadline) {
+        const uint32_t got = engine.read(buffer, 16);
+        for (uint32_t i = 0; i < got; ++i)
+            received.push_back(ntohl(buffer[i]));
+    }
+    EXPECT_EQ(received, (std::vector<uint32_t>{0x10000003, 0x00010201, 0xDEADBEEF, 0x01020304}));
 }
 
 TEST(CardSocketEngineHandshake, NoBannerTimesOutWithTheTimeoutCode)
@@ -465,6 +512,47 @@ TEST(CardPCIeEngine, ReadsWordsAndABlockedReadEndsOnCancel)
     EXPECT_EQ(CatchEngineFailure([&] { engine.read(buffer, 16); }).message, "connection lost");
     engine.reconnect();
     EXPECT_TRUE(engine.isConnected());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The card I/O thread over an engine that lost its connection (a failed output write on another
+// thread disconnects it) rests between its looks instead of spinning, and still stops at once.
+
+class DisconnectedEngine : public CardEngine {
+public:
+    void validate() override {}
+    void connect() override {}
+    void disconnect() override {}
+    void reconnect() override {}
+    void cancel() override {}
+    uint32_t read(uint32_t*, uint32_t) override { return 0; }
+    uint32_t write(const void*, uint32_t, int64_t) override { return 0; }
+    bool isConnected() const override
+    {
+        ++looks;
+        return false;
+    }
+    mutable std::atomic<int> looks{0};
+};
+
+TEST(CardIOManagerIdle, ADisconnectedEngineIsLookedAtAboutEveryTwentyMilliseconds)
+{
+    ErrorStore errors;
+    auto engine = std::make_unique<DisconnectedEngine>();
+    DisconnectedEngine* watched = engine.get();
+    auto packetizer = std::make_shared<Packetizer>(101, nullptr, [](const VRTDataPacketPtr&) {}, &errors,
+                                                   std::vector<uint32_t>{});
+    CardIOManager card(std::move(engine), packetizer, &errors, 64, 2);
+    boost::thread thread([&card] { card.run(); });
+    std::this_thread::sleep_for(300ms);
+    const int looks = watched->looks.load();
+    const auto stopAt = Clock::now();
+    thread.interrupt();
+    thread.join();
+    EXPECT_LT(Clock::now() - stopAt, 200ms);
+    // 300 ms of rests of about 20 ms each; a busier machine only lowers the count.
+    EXPECT_GE(looks, 1);
+    EXPECT_LE(looks, 25);
 }
 
 } // namespace

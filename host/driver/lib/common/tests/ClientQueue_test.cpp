@@ -13,6 +13,7 @@
 
 #include "common/StreamManager.h"
 #include "transport/ErrorStore.h"
+#include "vrtgen/VrtBuilder.h"
 
 namespace {
 
@@ -21,33 +22,44 @@ constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
 constexpr double kScale = 1.0 / 16777216.0;
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
 
-// Builds packets over word buffers that it keeps alive.
+// Builds packets with the test-support encoder over word buffers that it keeps alive.
 class PacketMaker {
 public:
     // IF data with class identifier, integer seconds and picosecond fraction; `trailer` adds the
     // trailer word.
     VRTDataPacketPtr data(uint32_t streamId, std::vector<uint32_t> payload, uint32_t seconds = 0,
                           uint64_t picoseconds = 0, uint32_t packetClass = 1, const uint32_t* trailer = nullptr) {
-        const uint32_t size = 7 + uint32_t(payload.size()) + (trailer ? 1 : 0);
-        const uint32_t header = (1U << 28) | (1U << 27) | (trailer ? 1U << 26 : 0) | (1U << 22) | (2U << 20) | size;
-        std::vector<uint32_t> words = {header, streamId, 0, packetClass, seconds, uint32_t(picoseconds >> 32),
-                                       uint32_t(picoseconds)};
-        words.insert(words.end(), payload.begin(), payload.end());
-        if (trailer)
-            words.push_back(*trailer);
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        prefix.packetClass = static_cast<uint16_t>(packetClass);
+        prefix.time = vrtgen::Timestamp{seconds, picoseconds};
+        std::vector<uint32_t> words;
+        vrtgen::PacketWriter writer(words, prefix);
+        for (uint32_t w : payload)
+            writer.word(w);
+        writer.finish(trailer ? std::optional<uint32_t>(*trailer) : std::nullopt);
         return new VRTDataPacket(descriptor(words), 0, false);
     }
     // Extension data of class 10: count/time pairs.
     VRTDataPacketPtr tach(uint32_t streamId, std::vector<uint32_t> pairs) {
-        const uint32_t header = (3U << 28) | (1U << 27) | (4 + uint32_t(pairs.size()));
-        std::vector<uint32_t> words = {header, streamId, 0, 10};
-        words.insert(words.end(), pairs.begin(), pairs.end());
+        std::vector<std::pair<int32_t, int32_t>> edges;
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+            edges.emplace_back(int32_t(pairs[i]), int32_t(pairs[i + 1]));
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        std::vector<uint32_t> words;
+        vrtgen::appendTach(words, prefix, edges);
         return new VRTDataPacket(descriptor(words), 0, false);
     }
     // A context-only packet for an IF context whose state-and-event word reports a FIFO overflow.
     VRTDataPacketPtr fifoOverflow(uint32_t streamId) {
-        const uint32_t header = (4U << 28) | (1U << 27) | 6U;
-        PacketDescriptorPtr words = descriptor({header, streamId, 0, 2, 1U << 16, 1U << 3});
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        vrtgen::IfContext fields;
+        fields.stateEvent = vrtgen::kFifoOverflow;
+        std::vector<uint32_t> host;
+        vrtgen::appendIfContext(host, prefix, fields);
+        PacketDescriptorPtr words = descriptor(host);
         VRTContextList contexts{new VRTContextPacket(words, 0)};
         return new VRTDataPacket(words, contexts, 0);
     }
@@ -89,7 +101,7 @@ Fetched ViaVectors(DigitizerClient& client, std::size_t maxRecords) {
 Fetched ViaArrays(DigitizerClient& client, std::size_t maxRecords) {
     std::vector<double> samples(64), seconds(16), fractions(16);
     std::vector<char> names(256), context(1024);
-    std::size_t sampleCount = 0, secondsSize = seconds.size(), fractionsSize = fractions.size();
+    std::size_t sampleCount = samples.size(), secondsSize = seconds.size(), fractionsSize = fractions.size();
     std::size_t namesSize = names.size(), contextSize = context.size();
     Fetched f;
     f.records = client.fetchRecordsToArrays(maxRecords, names.data(), &namesSize, samples.data(), &sampleCount,
@@ -243,16 +255,88 @@ TEST_F(ClientQueueTest, ScaleFollowsTheManagersAndThePacketsUnscaledFlags) {
     }
 }
 
-// A packet whose decoding only warns writes nothing; the next packet goes where it would have
-// started, and the next record starts after the whole record's counted length.
-TEST_F(ClientQueueTest, WarningPacketKeepsTheFetchGoing) {
+// A packet whose decoding only warns writes no samples but keeps its slot, zero-filled: the next
+// packet stays in its own channel's place.
+TEST_F(ClientQueueTest, WarningPacketKeepsItsSlotAndTheFetchGoing) {
     push({make.data(kCh1, {1, 2, 3}, 0, 0, /*class*/ 2), make.data(kCh2, {0x10, 0x20})});
     push({make.data(kCh1, {0x30}), make.data(kCh2, {0x40})});
     const Fetched f = ViaVectors(*client, 2);
     EXPECT_EQ(f.records, 2u);
-    EXPECT_EQ(f.samples, (std::vector<double>{0x10 * kScale, 0x20 * kScale, 0, 0, 0, 0x30 * kScale, 0x40 * kScale}));
+    EXPECT_EQ(f.samples, (std::vector<double>{0, 0, 0, 0x10 * kScale, 0x20 * kScale, 0x30 * kScale, 0x40 * kScale}));
     EXPECT_EQ(f.names, "102!CH1,102!CH2,102!CH1,102!CH2");
     EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001}));
+}
+
+// Three streams whose middle packet yields nothing: the third stream's samples stay in the third
+// slot in every form, over outputs that held other values before.
+TEST_F(ClientQueueTest, PacketWithoutSamplesKeepsTheLaterStreamsInPlace) {
+    constexpr uint32_t kCh3 = 0x010203;
+    struct Case {
+        const char* what;
+        uint32_t middleClass;
+        std::size_t warnings;
+    };
+    const Case cases[] = {{"class the decoder does not handle", 2, 1}, {"float samples decode", 13, 0}};
+    for (const Case& c : cases) {
+        for (const auto& [form, fetch] : kForms) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << form);
+            push({make.data(kCh1, {0x100, 0x200}, 1), make.data(kCh2, {0x3F800000, 0x3F800000}, 1, 0, c.middleClass),
+                  make.data(kCh3, {0x300, 0x400}, 1)});
+            const Fetched f = fetch(*client, 1);
+            EXPECT_EQ(f.records, 1u);
+            const double middle = c.warnings ? 0.0 : 1.0;
+            EXPECT_EQ(f.samples, (std::vector<double>{0x100 * kScale, 0x200 * kScale, middle, middle, 0x300 * kScale,
+                                                      0x400 * kScale}));
+            EXPECT_EQ(f.names, "102!CH1,102!CH2,102!CH3");
+            EXPECT_EQ(queuedCodes().size(), c.warnings);
+        }
+    }
+}
+
+// The caller's samples array has a capacity: a record that does not fit stays at the head of the
+// queue and is the first one the next call returns.
+TEST_F(ClientQueueTest, CallerSampleCapacityKeepsTheRecordThatDoesNotFit) {
+    struct Case {
+        std::size_t capacity;
+        std::size_t records;
+        std::vector<int32_t> codes;
+    };
+    // Records of 2 packets x 2 samples.
+    const Case cases[] = {{0, 0, {kOutOfMemory}}, {3, 0, {kOutOfMemory}}, {4, 1, {}}, {7, 1, {}}, {8, 2, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "capacity " << c.capacity);
+        client->clear();
+        for (uint32_t k = 0; k < 3; ++k)
+            push({make.data(kCh1, {k, k}, k), make.data(kCh2, {k, k}, k)});
+        std::vector<double> samples(c.capacity + 1, -1.0), seconds(8), fractions(8);
+        std::size_t namesSize = 0, sampleCount = c.capacity, secondsSize = 8, fractionsSize = 8, contextSize = 0;
+        EXPECT_EQ(client->fetchRecordsToArrays(5, nullptr, &namesSize, samples.data(), &sampleCount, seconds.data(),
+                                               &secondsSize, fractions.data(), &fractionsSize, nullptr, &contextSize),
+                  c.records);
+        EXPECT_EQ(sampleCount, 4 * c.records);
+        EXPECT_EQ(samples[c.capacity], -1.0) << "written past the capacity";
+        EXPECT_EQ(queuedCodes(), c.codes);
+        EXPECT_EQ(client->size(), 3 - c.records);
+        EXPECT_TRUE(client->waitForRecords(3 - c.records, 0));
+
+        // The record kept comes first, then the rest in order.
+        const Fetched next = ViaVectors(*client, 10);
+        EXPECT_EQ(next.records, 3 - c.records);
+        ASSERT_FALSE(next.seconds.empty());
+        EXPECT_EQ(next.seconds.front(), double(c.records));
+        EXPECT_EQ(client->size(), 0u);
+    }
+    // A clear drops the kept record as well.
+    push({make.data(kCh1, {1, 2, 3})});
+    double sample = 0, second = 0, fraction = 0;
+    std::size_t one = 1, secondsSize = 1, fractionsSize = 1, zero = 0;
+    EXPECT_EQ(client->fetchRecordsToArrays(1, nullptr, &zero, &sample, &one, &second, &secondsSize, &fraction,
+                                           &fractionsSize, nullptr, &zero),
+              0u);
+    EXPECT_EQ(client->size(), 1u);
+    client->clear();
+    EXPECT_EQ(client->size(), 0u);
+    EXPECT_EQ(ViaVectors(*client, 1).records, 0u);
 }
 
 TEST_F(ClientQueueTest, ContextOnlyDescriptionsFollowTheDataPackets) {
@@ -279,7 +363,7 @@ TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
         push({make.data(sub, {1})});
         char names[16];
         std::fill(std::begin(names), std::end(names), 'x');
-        std::size_t namesSize = c.size, sampleCount = 0, secondsSize = 1, fractionsSize = 1, contextSize = 0;
+        std::size_t namesSize = c.size, sampleCount = 1, secondsSize = 1, fractionsSize = 1, contextSize = 0;
         double samples[1], seconds[1], fractions[1];
         ASSERT_EQ(client->fetchRecordsToArrays(1, names, &namesSize, samples, &sampleCount, seconds, &secondsSize,
                                                fractions, &fractionsSize, nullptr, &contextSize),
@@ -295,10 +379,10 @@ TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
 }
 
 // Timestamp arrays of the caller cannot grow: a record that would pass them is reported, not
-// written past their end.
-TEST_F(ClientQueueTest, CallerTimestampArraysTooSmallDropTheRecordWithAnError) {
+// written past their end, and stays queued.
+TEST_F(ClientQueueTest, CallerTimestampArraysTooSmallKeepTheRecordWithAnError) {
     push({make.data(kCh1, {1}, 5), make.data(kCh2, {2}, 5)});
-    std::size_t namesSize = 0, sampleCount = 99, secondsSize = 1, fractionsSize = 1, contextSize = 0;
+    std::size_t namesSize = 0, sampleCount = 2, secondsSize = 1, fractionsSize = 1, contextSize = 0;
     double samples[2], seconds[2] = {-1, -1}, fractions[2];
     EXPECT_EQ(client->fetchRecordsToArrays(1, nullptr, &namesSize, samples, &sampleCount, seconds, &secondsSize,
                                            fractions, &fractionsSize, nullptr, &contextSize),
@@ -307,6 +391,7 @@ TEST_F(ClientQueueTest, CallerTimestampArraysTooSmallDropTheRecordWithAnError) {
     EXPECT_EQ(secondsSize, 0u);
     EXPECT_EQ(sampleCount, 0u);
     EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{kOutOfMemory}));
+    EXPECT_EQ(client->size(), 1u);
 }
 
 TEST_F(ClientQueueTest, SafeArrayOfAnotherKindIsRefusedBeforeAnyRecordIsTaken) {
@@ -334,6 +419,7 @@ TEST_F(ClientQueueTest, FixedSizeSafeArrayEndsTheFetchWithAnError) {
     BSTR names = nullptr, context = nullptr;
     EXPECT_EQ(client->fetchRecordsToSafeArrays(1, &names, &fixed, &secs, &fracs, &context), 0);
     EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{kOutOfMemory}));
+    EXPECT_EQ(client->size(), 1u) << "the record waits for a fetch with room";
     EXPECT_EQ(platform::Utf8FromBstr(names), "");
     SysFreeString(names);
     SysFreeString(context);

@@ -9,6 +9,7 @@
 
 #include "common/HalqStreamException.h"
 #include "transport/ErrorStore.h"
+#include "vrtgen/VrtBuilder.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ DDSOctetHandlePtr Sample(uint32_t streamId, std::vector<uint32_t> words, int64_t
     MultiSampleParameterDataPYX entry;
     entry.parameterID = streamId;
     entry.dataType = DataType::Octet;
-    for (uint32_t w : words)
-        for (int shift = 24; shift >= 0; shift -= 8)
-            entry.payload.push_back(static_cast<uint8_t>(w >> shift));
+    vrtgen::appendBigEndian(entry.payload, words.data(), words.size());
     entry.time = {seconds, nanoseconds};
     MultiSampleParameterDataArray message;
     message.dataArray.push_back(std::move(entry));
@@ -141,32 +140,32 @@ TEST_F(DDSDataReceiverTest, NoListenerMeansNoRecords) {
     EXPECT_EQ(empty->availableRecords(), 0u);
 }
 
-TEST_F(DDSDataReceiverTest, CallerArraysStopBeforeTheSamplesPassTheirRoom) {
+// Passes are taken whole: the first one that does not fit is held, whole, and is the first one
+// the next fetch returns; nothing is dropped.
+TEST_F(DDSDataReceiverTest, CallerArraysKeepThePassThatDoesNotFit) {
     struct Case {
         const char* what;
         std::vector<std::size_t> firstSizes;  // words of each item of the first listener
         std::size_t capacity;
         std::size_t records;
-        std::size_t firstLeft;
-        std::size_t secondLeft;
+        bool outOfRoom;  // 0x80047056 queued: not even the first pass fits
     };
     const std::vector<Case> cases = {
-        // Room for one sample of each listener: the test after the second item ends the fetch.
-        {"room for exactly one pass", {2, 2, 2}, 4, 1, 2, 2},
-        // The first listener's second item is larger than its first: taken, found too big and
-        // released unassembled.
-        {"a larger item is released unassembled", {1, 3, 1}, 4, 1, 1, 2},
-        {"room for everything", {1, 1, 1}, 100, 3, 0, 0},
+        {"room for exactly one pass", {2, 2, 2}, 4, 1, false},
+        {"a larger second item", {1, 3, 1}, 4, 1, false},
+        {"no room for the first pass", {3, 1, 1}, 2, 0, true},
+        {"room for everything", {1, 1, 1}, 100, 3, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
         receiver->clearQueues();
-        for (std::size_t words : c.firstSizes)
-            first().onSample(Sample(kCh1, std::vector<uint32_t>(words, 0x100)));
-        for (std::size_t k = 0; k < c.firstSizes.size(); ++k)
-            second().onSample(Sample(kCh2, std::vector<uint32_t>(c.firstSizes[0], 0x100)));
-        std::vector<double> samples(c.capacity, -1.0), seconds(16), fractions(16);
+        // Item k of the first listener holds 0x100 * (k + 1), of the second 0x1000 * (k + 1).
+        for (std::size_t k = 0; k < c.firstSizes.size(); ++k) {
+            first().onSample(Sample(kCh1, std::vector<uint32_t>(c.firstSizes[k], uint32_t(0x100 * (k + 1))), 0));
+            second().onSample(Sample(kCh2, {uint32_t(0x1000 * (k + 1))}, 0));
+        }
+        std::vector<double> samples(c.capacity + 1, -1.0), seconds(16), fractions(16);
         const std::size_t sampleCapacity = c.capacity, timeCapacity = 16;
         char names[64];
         std::size_t namesSize = sizeof names;
@@ -175,9 +174,27 @@ TEST_F(DDSDataReceiverTest, CallerArraysStopBeforeTheSamplesPassTheirRoom) {
                                                  seconds.data(), &timeCapacity, fractions.data(), &timeCapacity,
                                                  nullptr, &contextSize),
                   c.records);
-        EXPECT_EQ(first().size(), c.firstLeft);
-        EXPECT_EQ(second().size(), c.secondLeft);
+        EXPECT_EQ(samples[c.capacity], -1.0) << "written past the capacity";
         EXPECT_EQ(namesSize, std::string(names).size());
+        int32_t code = 0;
+        std::string text;
+        errors.popError(code, text);
+        EXPECT_EQ(code, c.outOfRoom ? static_cast<int32_t>(0x80047056U) : 0);
+
+        const std::size_t left = c.firstSizes.size() - c.records;
+        EXPECT_EQ(receiver->availableRecords(), left);
+        std::string allNames, context;
+        std::vector<double> rest, restSeconds, restFractions;
+        EXPECT_EQ(receiver->fetchRecords(-1, allNames, rest, restSeconds, restFractions, context), int(left));
+        if (left == 0)
+            continue;
+        // The held pass comes first: the first listener's next item, then the second's.
+        const std::size_t heldWords = c.firstSizes[c.records];
+        ASSERT_GT(rest.size(), heldWords);
+        EXPECT_EQ(rest.front(), 0x100 * (c.records + 1) * kScale);
+        EXPECT_EQ(rest[heldWords], 0x1000 * (c.records + 1) * kScale);
+        EXPECT_EQ(first().size(), 0u);
+        EXPECT_EQ(second().size(), 0u);
     }
 }
 

@@ -274,28 +274,160 @@ TEST_F(DiskManagerTest, TheThreadWritesUntilInterruptedAndThenClosesTheFile)
     EXPECT_EQ(ReadTable(dir.file("thread_0.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records, expected);
 }
 
-// Each packet longer than the table's records fails its own append (its size differs from the
-// one before it, so every pass holds one); the tenth failure ends disk streaming.
-TEST_F(DiskManagerTest, TenFailedAppendsEndDiskStreaming)
+// Every pass that ends in a failure (here: the rotation past the last file is refused) costs one
+// unit of the budget; the tenth ends disk streaming and closes the file.
+TEST_F(DiskManagerTest, TenFailedPassesEndDiskStreaming)
 {
+    manager->m_file_max_passes = 1;
+    manager->m_file_count = 1;
     manager->setFilename(dir.file("fail.h5"));
     manager->m_running = true;
     boost::thread writer([this] { manager->run(); });
     ASSERT_TRUE(WaitFor([this] { return manager->m_file.load() != nullptr; }));
-    manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 0}));
-    ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0; }));
-    for (uint32_t p = 0; p < 12; ++p) manager->queuePacket(packets.data({1, 1, p % 2 ? 40u : 32u, kCh3, true, false, 0, p}));
+    for (uint32_t p = 0; p < 12 && manager->m_running.load(); ++p) {
+        manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, p}));
+        ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0 || !manager->m_running.load(); }));
+    }
     ASSERT_TRUE(writer.try_join_for(boost::chrono::seconds(5)));
     EXPECT_EQ(manager->m_file.load(), nullptr);
     EXPECT_FALSE(manager->m_running.load());
     EXPECT_TRUE(manager->m_queues.empty());
     const auto queued = DrainErrors(errors);
     ASSERT_EQ(queued.size(), 10u);
+    for (const ErrorEntry& e : queued) EXPECT_EQ(e.code, kOutOfMemory);
+    EXPECT_EQ(ReadTable(dir.file("fail.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records.size(), 10u);
+}
+
+// A packet longer than its table's records cannot be stored without cutting it: it is refused,
+// counted and reported, and the stream goes on in order around it (shorter packets are padded).
+TEST_F(DiskManagerTest, PacketsLongerThanTheirTableAreRefusedAndCounted)
+{
+    struct Case {
+        uint32_t type;
+        uint32_t classCode;
+        uint32_t streamId;
+        std::vector<uint32_t> sizes; // the first one fixes the table's record size
+        uint32_t recordWords;
+        std::vector<bool> stored;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, kCh3, {16, 40, 16, 12, 17, 16}, 16, {true, false, true, true, false, true}},
+        {1, 13, 0x00010204, {64, 65, 64}, 64, {true, false, true}},
+        // Context records are at least 136 words: 140 fits none of them.
+        {4, 2, kCh3, {20, 136, 140, 30}, 136, {true, true, false, true}},
+    };
+    manager->setFilename(dir.file("long.h5"));
+    manager->m_running = true;
+    boost::thread writer([this] { manager->run(); });
+    ASSERT_TRUE(WaitFor([this] { return manager->m_file.load() != nullptr; }));
+    std::vector<std::vector<std::vector<uint32_t>>> expected(cases.size());
+    int64_t refused = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        for (size_t p = 0; p < c.sizes.size(); ++p) {
+            const uint32_t seed = static_cast<uint32_t>(10 * i + p);
+            manager->queueDescriptor(packets.descriptor({c.type, c.classCode, c.sizes[p], c.streamId, true, false, 0, seed}));
+            if (c.stored[p]) {
+                expected[i].push_back(Padded(packets.lastWords(), c.recordWords));
+            } else {
+                ++refused;
+            }
+            // The first packet makes the table before the longer ones arrive.
+            if (p == 0) {
+                ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0; }));
+            }
+        }
+    }
+    ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0; }));
+    ASSERT_TRUE(WaitFor([this] { return manager->m_waiting.load(); }));
+    // Refusals do not use up the failure budget: the recording goes on.
+    EXPECT_TRUE(manager->m_running.load());
+    EXPECT_NE(manager->m_file.load(), nullptr);
+    EXPECT_EQ(manager->refusedPackets(), refused);
+    writer.interrupt();
+    writer.join();
+    const auto queued = DrainErrors(errors);
+    EXPECT_FALSE(queued.empty());
+    EXPECT_LE(queued.size(), static_cast<size_t>(refused));
     for (const ErrorEntry& e : queued) {
         EXPECT_EQ(e.code, kFileWrite);
-        EXPECT_EQ(e.text, "Error writing file: Failed to append data.");
+        EXPECT_EQ(e.text, "Error writing file: Packet longer than its table's records refused");
     }
-    EXPECT_EQ(ReadTable(dir.file("fail.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records.size(), 1u);
+    const char* tables[] = {"/Slot 102/CH3/IF_MEAS_INT32", "/Slot 102/CH4/IF_MEAS_FLOAT32", "/Slot 102/CH3/IF_MEAS_INFO"};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const TableContent t = ReadTable(dir.file("long.h5"), tables[i]);
+        EXPECT_EQ(t.recordBytes, 4 * cases[i].recordWords);
+        EXPECT_EQ(t.records, expected[i]);
+    }
+    // A restart begins the count afresh.
+    manager->restart();
+    EXPECT_EQ(manager->refusedPackets(), 0);
+    manager->closeFile();
+}
+
+// The intake never waits for HDF5: while another thread holds the HDF5 lock (an attribute write,
+// or another session's append), card threads still queue packets of new streams; the writer makes
+// their groups afterwards, and the file holds the same groups and records.
+TEST_F(DiskManagerTest, TheIntakeQueuesNewStreamsWhileHdf5IsBusy)
+{
+    Begin("busy_%#.h5");
+    std::vector<std::vector<uint32_t>> sent;
+    {
+        std::unique_lock<std::mutex> hdf5 = manager->lockFile();
+        std::thread card([&] {
+            for (uint32_t p = 0; p < 4; ++p) {
+                manager->queuePacket(packets.data({1, 1, 16, kCh3 + (p % 2), true, false, 0, p}));
+                sent.push_back(packets.lastWords());
+            }
+        });
+        const bool queued = WaitFor([this] { return manager->m_pending.load() == 4; }, 500);
+        hdf5.unlock();
+        card.join();
+        ASSERT_TRUE(queued) << "the intake waited for the HDF5 lock";
+    }
+    WriteAll();
+    manager->closeFile();
+    EXPECT_TRUE(DrainErrors(errors).empty());
+    const std::string file = dir.file("busy_0.h5");
+    EXPECT_EQ(GroupMembers(file, "/"), (std::vector<std::string>{"Slot 102"}));
+    EXPECT_EQ(GroupMembers(file, "/Slot 102"), (std::vector<std::string>{"CH3", "CH4"}));
+    EXPECT_EQ(ReadTable(file, "/Slot 102/CH3/IF_MEAS_INT32").records,
+              (std::vector<std::vector<uint32_t>>{sent[0], sent[2]}));
+    EXPECT_EQ(ReadTable(file, "/Slot 102/CH4/IF_MEAS_INT32").records,
+              (std::vector<std::vector<uint32_t>>{sent[1], sent[3]}));
+}
+
+// HDF5's C++ and packet-table layers are not thread-safe, so one lock serves every session: a
+// session's writer does not touch HDF5 while another session holds the lock.
+TEST_F(DiskManagerTest, SessionsShareOneHdf5Lock)
+{
+    ErrorStore otherErrors;
+    HDFDiskManager other(otherErrors);
+    other.setFilename(dir.file("other.h5"));
+    other.restart();
+    other.m_running = true;
+    Begin("mine.h5");
+    other.queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 1}));
+    const std::vector<uint32_t> words = packets.lastWords();
+    std::unique_lock<std::mutex> hdf5 = manager->lockFile();
+    boost::thread writer([&other] {
+        try {
+            other.writeQueues();
+        } catch (...) {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(other.m_passes.load(), 0) << "the other session's writer used HDF5 under the lock";
+    hdf5.unlock();
+    EXPECT_TRUE(WaitFor([&other] { return other.m_passes.load() > 0; }));
+    other.m_running = false;
+    writer.join();
+    other.closeFile();
+    manager->closeFile();
+    EXPECT_TRUE(DrainErrors(otherErrors).empty());
+    EXPECT_EQ(ReadTable(dir.file("other.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records,
+              (std::vector<std::vector<uint32_t>>{words}));
 }
 
 // A recording of two files: the second file gets the same groups, the packets go on there, and

@@ -10,6 +10,7 @@
 #include "common/ClientQueue.h"
 #include "common/StreamManager.h"
 #include "transport/ErrorStore.h"
+#include "vrtgen/VrtBuilder.h"
 
 namespace {
 
@@ -20,18 +21,30 @@ constexpr uint32_t kCh2 = 0x010202;
 constexpr uint32_t kCh3 = 0x010203;
 constexpr uint32_t kSub = 0x05010201;
 
-// Builds packets over word buffers that it keeps alive.
+// Builds packets with the test-support encoder over word buffers that it keeps alive.
 class PacketMaker {
 public:
     // IF data, class 1, integer seconds = tag, so a packet can be recognised in a record.
     VRTDataPacketPtr data(uint32_t streamId, uint32_t tag) {
-        const uint32_t header = (1U << 28) | (1U << 27) | (1U << 22) | 6U;
-        return new VRTDataPacket(descriptor({header, streamId, 0, 1, tag, 0x00000100}), 0, false);
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        prefix.time = vrtgen::Timestamp{tag, 0};
+        std::vector<uint32_t> words;
+        vrtgen::PacketWriter writer(words, prefix);
+        writer.word(0x00000100);
+        writer.finish();
+        return new VRTDataPacket(descriptor(words), 0, false);
     }
     // A context-only packet carrying a multifunction trigger context with the given repeat count.
     VRTDataPacketPtr trigger(uint32_t streamId, uint32_t repeat) {
-        const uint32_t header = (5U << 28) | (1U << 27) | 6U;
-        PacketDescriptorPtr words = descriptor({header, streamId, 0, (8U << 16) | 12U, 1U << 26, repeat});
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        prefix.informationClass = vrtgen::kInformationClassTrigger;
+        vrtgen::MultifunctionInfo fields;
+        fields.repeatCount = repeat;
+        std::vector<uint32_t> host;
+        vrtgen::appendMultifunctionInfo(host, prefix, fields);
+        PacketDescriptorPtr words = descriptor(host);
         VRTContextList contexts{new VRTContextPacket(words, 0)};
         return new VRTDataPacket(words, contexts, 0);
     }

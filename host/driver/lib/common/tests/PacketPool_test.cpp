@@ -193,6 +193,10 @@ TEST(PacketDescriptor, ContiguousAndListFormsParseAlike) {
         {(1U << 28) | 1, {}, "Not enough bytes given"},
         {(1U << 28) | (1U << 27) | 3, {7, 1}, "Packet size is corrupted or invalid"},
         {(1U << 28) | (3U << 20) | 3, {7, 1}, "Packet size is corrupted or invalid"},
+        // A size beyond the words held.
+        {(1U << 28) | 5, {7, 1}, "Packet size is corrupted or invalid"},
+        {(4U << 28) | (1U << 27) | (1U << 22) | (2U << 20) | 9, {7, 0x123456, 0x00020002, 100, 0, 5, 0},
+         "Packet size is corrupted or invalid"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));

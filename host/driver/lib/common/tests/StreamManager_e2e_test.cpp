@@ -160,21 +160,31 @@ TEST_F(StreamManagerTest, AMissingChannelCountFailsAndARetryStartsClean)
     EXPECT_TRUE(manager->isConnected());
 }
 
-TEST_F(StreamManagerTest, ABadBannerFailsTheSetUp)
+TEST_F(StreamManagerTest, ABadBannerFailsTheSetUpAndASplitOneDoesNot)
 {
     struct Case {
         halqsim::DataPortFaultKind kind;
         const char* name;
+        bool connects;
     };
     const Case cases[] = {
-        {halqsim::DataPortFaultKind::WrongBanner, "wrong banner"},
-        {halqsim::DataPortFaultKind::SplitBanner, "split banner"},
+        {halqsim::DataPortFaultKind::WrongBanner, "wrong banner", false},
+        // TCP may deliver the banner in pieces; only its text counts.
+        {halqsim::DataPortFaultKind::SplitBanner, "split banner", true},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].name);
+        manager = std::make_unique<StreamManager>(errors, nullptr);
         halqsim::DataPortFault fault;
         fault.kind = cases[i].kind;
+        fault.delay = 50ms;
         sim->addDataPortFault(0, kMultiFunction, fault);
+        if (cases[i].connects) {
+            init();
+            EXPECT_TRUE(manager->isInitialized());
+            EXPECT_TRUE(manager->isConnected());
+            continue;
+        }
         try {
             init();
             FAIL() << "no exception";

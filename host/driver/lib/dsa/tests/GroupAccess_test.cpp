@@ -18,15 +18,8 @@ namespace {
 
 class GroupAccessTest : public ::testing::Test {
 protected:
-    GroupAccessTest()
-    {
-        auto manager = std::make_unique<ScriptedClientManager>(&session);
-        clients = manager.get();
-        session.clientManager = std::move(manager);
-    }
-
     TestSession session;
-    ScriptedClientManager* clients = nullptr;
+    ScriptedClientManager* clients = halqtest::InstallClientManager<ScriptedClientManager>(session);
 };
 
 zure::Object array(std::initializer_list<int> items)
@@ -200,6 +193,30 @@ TEST_F(GroupAccessTest, CommonObjectTakesTheQueue)
     EXPECT_THROW(TakeCommonObject(values, value, session.errorStore), InternalException);
     EXPECT_EQ(value, zure::Object("kept"));
     EXPECT_EQ(values.size(), 2u);
+}
+
+TEST_F(GroupAccessTest, WholeValueReadOfAGroupAnsweringNothingIsRefused)
+{
+    clients->values.clear();
+    zure::Object value("untouched");
+    try {
+        session.ReadGroupObject(3, "teds/urn", value);
+        ADD_FAILURE() << "an empty answer gave a value";
+    } catch (const InternalException& e) {
+        EXPECT_EQ(e.code, code(0x80044000U));
+        EXPECT_EQ(e.message.rfind("An internal error has occurred: ", 0), 0u) << e.message;
+        EXPECT_NE(e.message.find("teds/urn"), std::string::npos) << e.message;
+    }
+    EXPECT_EQ(value, zure::Object("untouched"));
+
+    ValueList values;
+    try {
+        TakeCommonObject(values, value, session.errorStore);
+        ADD_FAILURE() << "an empty queue gave a value";
+    } catch (const InternalException& e) {
+        EXPECT_EQ(e.code, code(0x80044000U));
+    }
+    EXPECT_EQ(value, zure::Object("untouched"));
 }
 
 TEST_F(GroupAccessTest, WholeValueReadPassesFailuresUnchanged)

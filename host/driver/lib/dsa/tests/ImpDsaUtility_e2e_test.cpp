@@ -9,28 +9,18 @@
 #include "dsa/ImpDsa.h"
 #include "dsa/ImpDsaDriverOperation.h"
 #include "dsa/ImpDsaUtility.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
+using halqtest::failure;
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Call>
-Corvane::HalqException failure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Corvane::HalqException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-}
 
 class UtilityE2eTest : public ::testing::Test {
 protected:

@@ -7,35 +7,18 @@
 #include "dsa/ImpDsa.h"
 #include "dsa/ImpHalqInherentPlatform.h"
 #include "dsa/ModelOperation.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
+using halqtest::failure;
 using halqtest::SimFixture;
+using halqtest::SimResource;
 
 namespace {
-
-template <class Call>
-Corvane::HalqException failure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Corvane::HalqException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-}
-
-std::string Resource(SimFixture& sim)
-{
-    std::string resource;
-    for (int host = 0; host < sim->hostCount(); ++host)
-        resource += (host ? "|TCPIP::" : "TCPIP::") + sim.host(host) + "::INSTR";
-    return resource;
-}
 
 size_t CountRequests(SimFixture& sim, const std::string& method, const std::string& path)
 {
@@ -49,7 +32,7 @@ TEST(RootSession, InitializeAndCloseThroughTheRoot)
 {
     SimFixture sim(SimFixture::Layout::DigitizerAndMultiFunction);
     ImpDsa root;
-    ASSERT_EQ(root.Initialize(Resource(sim), false, false), 0);
+    ASSERT_EQ(root.Initialize(SimResource(sim), false, false), 0);
 
     bool initialized = false;
     root.get_Initialized(initialized);
@@ -93,7 +76,7 @@ TEST(RootSession, TwoHostsWithResetGetUniqueStreamIds)
 {
     SimFixture sim(SimFixture::Layout::TwoHosts);
     ImpDsa root;
-    ASSERT_EQ(root.Initialize(Resource(sim), false, false), 0);
+    ASSERT_EQ(root.Initialize(SimResource(sim), false, false), 0);
     EXPECT_EQ(root.digitizerCards, (TextList{sim.cardPath(0, "slot1_1"), sim.cardPath(1, "slot1_1")}));
     EXPECT_EQ(root.multifunctionCards, (TextList{sim.cardPath(0, "slot2_1"), sim.cardPath(1, "slot2_1")}));
     EXPECT_EQ(root.allCards.size(), 4U);
@@ -112,7 +95,7 @@ TEST(RootSession, TwoHostsWithResetGetUniqueStreamIds)
     for (const char* options : {"", "DriverSetup=InitializedFromIVI=true"}) {
         SCOPED_TRACE(options);
         sim->setValue(1, "slot1_1", "digitizer_1_3/channels/CH2/stream_id", zure::Object(0x10102));
-        ASSERT_EQ(root.Initialize(Resource(sim), false, true, options), 0);
+        ASSERT_EQ(root.Initialize(SimResource(sim), false, true, options), 0);
         const ResourceEntry entry = root.clientManager->cardEntries.at(sim.digitizerBase(1));
         EXPECT_NE(entry.key, 101);
         EXPECT_EQ(sim->value(1, "slot1_1", "digitizer_1_3/channels/CH2/stream_id"),
@@ -129,11 +112,11 @@ TEST(RootSession, MeasurementGroupOfVanishedCardsBecomesNone)
     SimFixture both(SimFixture::Layout::DigitizerAndMultiFunction);
     SimFixture digitizerOnly(SimFixture::Layout::OneDigitizer);
     ImpDsa root;
-    ASSERT_EQ(root.Initialize(Resource(both), false, false), 0);
+    ASSERT_EQ(root.Initialize(SimResource(both), false, false), 0);
     EXPECT_GE(root.multifunctionMeasurementGroup, 0);
     ASSERT_EQ(root.Close(), 0);
 
-    ASSERT_EQ(root.Initialize(Resource(digitizerOnly), false, false), 0);
+    ASSERT_EQ(root.Initialize(SimResource(digitizerOnly), false, false), 0);
     EXPECT_EQ(root.multifunctionMeasurementGroup, -1);
     EXPECT_EQ(root.measurement->multifunctionMeasurementGroup, -1);
     EXPECT_TRUE(root.clientManager->getAddressGroup(root.dac->group).empty());
@@ -150,7 +133,7 @@ TEST(RootSession, UnknownDriverSetupNameIsRefused)
 {
     SimFixture sim(SimFixture::Layout::OneDigitizer);
     ImpDsa root;
-    const auto e = failure([&] { root.Initialize(Resource(sim), false, false, "DriverSetup=IndividualRelayMode=1"); });
+    const auto e = failure([&] { root.Initialize(SimResource(sim), false, false, "DriverSetup=IndividualRelayMode=1"); });
     EXPECT_EQ(e.code, code(0x8004704BU));
     EXPECT_EQ(e.message, "The individualrelaymode name in the option string is unknown.");
 }
@@ -167,7 +150,7 @@ TEST(RootSession, ModuleErrorDuringRegistrationReportsTheInstrumentError)
     sim->pushInstrumentError(0, "slot2_1", 0x80044000, {"stream switch refused"});
 
     ImpDsa root;
-    const auto e = failure([&] { root.Initialize(Resource(sim), false, false); });
+    const auto e = failure([&] { root.Initialize(SimResource(sim), false, false); });
     EXPECT_EQ(e.code, code(0x80044000U));
     EXPECT_EQ(e.message, "An internal error has occurred: stream switch refused.");
     bool initialized = true;
@@ -180,7 +163,7 @@ TEST(RootSession, ClearInstrumentErrorsStopsAtItsBound)
 {
     SimFixture sim(SimFixture::Layout::OneDigitizer);
     ImpDsa root;
-    ASSERT_EQ(root.Initialize(Resource(sim), false, false), 0);
+    ASSERT_EQ(root.Initialize(SimResource(sim), false, false), 0);
     sim->pushInstrumentError(0, "slot1_1", 0x80044000, {"stuck"});
     sim->setErrorQueueSticky(0, "slot1_1", true);
     sim->clearRequests();
@@ -199,7 +182,7 @@ TEST(RootSession, PlatformQueriesLeaveTheCacheAsItWas)
 {
     SimFixture sim(SimFixture::withControllers(SimFixture::Layout::OneDigitizer));
     ImpDsa root;
-    ASSERT_EQ(root.Initialize(Resource(sim), false, false, "Cache=true"), 0);
+    ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=true"), 0);
     auto* http = dynamic_cast<HTTPClientManager*>(root.clientManager.get());
     ASSERT_NE(http, nullptr);
     ASSERT_TRUE(http->client.cacheEnabled());

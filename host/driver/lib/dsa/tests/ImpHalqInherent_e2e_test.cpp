@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/StreamManager.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/SimFixture.h"
@@ -16,24 +17,13 @@
 #include "transport/HalqException.h"
 
 using halqtest::code;
+using halqtest::failure;
 using halqtest::TempFile;
 using halqtest::TestSession;
 
 namespace {
 
 using halqtest::closedLoopbackPort;
-
-template <class Call>
-Corvane::HalqException failure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Corvane::HalqException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-}
 
 class SessionTest : public ::testing::Test {
 protected:

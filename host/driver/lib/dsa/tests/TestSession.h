@@ -201,6 +201,17 @@ private:
     }
 };
 
+// Makes a client manager of type Manager for `session`, installs it as the session's client
+// manager and returns it, so a test can script it while the session owns it.
+template <class Manager, class Session>
+Manager* InstallClientManager(Session& session)
+{
+    auto manager = std::make_unique<Manager>(&session);
+    Manager* installed = manager.get();
+    session.clientManager = std::move(manager);
+    return installed;
+}
+
 // A zure array of texts, as a directory listing answers.
 inline zure::Object Listing(std::initializer_list<const char*> entries)
 {

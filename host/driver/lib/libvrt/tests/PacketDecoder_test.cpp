@@ -12,6 +12,7 @@
 #include "common/HalqStreamException.h"
 #include "common/PacketPool.h"
 #include "transport/DDSDataTypes.h"
+#include "transport/ErrorStore.h"
 
 namespace {
 
@@ -111,14 +112,15 @@ TEST_F(RecordFixture, PacketCountsAreCheckedPerPacketType) {
 }
 
 TEST_F(RecordFixture, ContextAndDataCountsAreSeparate) {
-    add(IfData(5));  // IF data without contexts: counted but not delivered
+    add(IfData(5));
     add(IfContext(2));
     add(IfData(7));
-    ASSERT_EQ(1U, delivered.size());
-    EXPECT_EQ(6U, delivered[0]->expectedPacketCount);
-    EXPECT_EQ(7U, delivered[0]->getPacketCount());
-    ASSERT_EQ(1U, delivered[0]->contexts.size());
-    EXPECT_EQ(2U, delivered[0]->contexts[0]->expectedPacketCount) << "first context never gives a gap";
+    ASSERT_EQ(2U, delivered.size());
+    EXPECT_TRUE(delivered[0]->contexts.empty());
+    EXPECT_EQ(6U, delivered[1]->expectedPacketCount);
+    EXPECT_EQ(7U, delivered[1]->getPacketCount());
+    ASSERT_EQ(1U, delivered[1]->contexts.size());
+    EXPECT_EQ(2U, delivered[1]->contexts[0]->expectedPacketCount) << "first context never gives a gap";
 }
 
 TEST_F(RecordFixture, PendingContextsAttachToTheNextDataPacket) {
@@ -132,11 +134,61 @@ TEST_F(RecordFixture, PendingContextsAttachToTheNextDataPacket) {
     EXPECT_FALSE(delivered[0]->contextOnly);
     EXPECT_TRUE(record.pending.empty());
 
-    add(IfData(1));
-    EXPECT_EQ(1U, delivered.size()) << "IF data without new contexts is not queued";
-    add(ExtData(0));
-    ASSERT_EQ(2U, delivered.size());
+    // Data without new contexts is delivered without contexts, IF data as well as extension data;
+    // its scale follows the unscaled data flag.
+    add(IfData(1, {7, 8, 9}));
+    ASSERT_EQ(2U, delivered.size()) << "IF data without new contexts was dropped";
     EXPECT_TRUE(delivered[1]->contexts.empty());
+    EXPECT_FALSE(delivered[1]->contextOnly);
+    EXPECT_FALSE(delivered[1]->unscaled);
+    EXPECT_EQ(3U, delivered[1]->payload_length());
+    add(ExtData(0));
+    ASSERT_EQ(3U, delivered.size());
+    EXPECT_TRUE(delivered[2]->contexts.empty());
+    unscaledFlag = true;
+    add(PacketWords(1, 2, 13, {0x3F800000}));
+    ASSERT_EQ(4U, delivered.size());
+    EXPECT_TRUE(delivered[3]->contexts.empty());
+    EXPECT_TRUE(delivered[3]->unscaled);
+}
+
+TEST(StreamRecordRepeats, EventRepeatsAreCappedWithAWarning) {
+    struct Row {
+        uint32_t repeatCount;
+        std::size_t deliveries;
+        bool warned;
+    };
+    const Row rows[] = {
+        {65535, 65535, false},
+        {65536, 65535, true},
+        {0xFFFFFFFFU, 65535, true},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i) + " repeat count " + std::to_string(rows[i].repeatCount));
+        ErrorStore errors;
+        std::atomic<bool> unscaled{false};
+        std::size_t deliveries = 0;
+        StreamRecord record(kStream, [&](const VRTDataPacketPtr&) { ++deliveries; }, &errors, &unscaled);
+        record.addPacket(Descriptor(PacketWords(5, 0, 12, {1U << 26, rows[i].repeatCount}, 8)));
+        EXPECT_EQ(rows[i].deliveries, deliveries);
+        int32_t code = 0;
+        std::string text;
+        errors.popError(code, text);
+        if (rows[i].warned) {
+            EXPECT_EQ(kNewerRevision, code);
+            EXPECT_NE(std::string::npos, text.find("VRT Packet Format")) << text;
+            errors.popError(code, text);
+            EXPECT_EQ(0, code) << "one warning per capped event";
+        } else {
+            EXPECT_EQ(0, code) << text;
+        }
+    }
+    // Without an error store the count is capped all the same.
+    std::atomic<bool> unscaled{false};
+    std::size_t deliveries = 0;
+    StreamRecord record(kStream, [&](const VRTDataPacketPtr&) { ++deliveries; }, nullptr, &unscaled);
+    record.addPacket(Descriptor(PacketWords(5, 0, 12, {1U << 26, 0x7FFFFFFFU}, 8)));
+    EXPECT_EQ(65535U, deliveries);
 }
 
 TEST_F(RecordFixture, EventContextsAreDeliveredAtOnce) {
@@ -300,12 +352,16 @@ TEST(DecodePacket, RoomTypesAndClasses) {
     }
 }
 
-TEST(DecodePacket, WordsMissingUnderTheSizeGiveNull) {
+TEST(DecodePacket, WordsMissingUnderTheSizeNeverReachTheDecoder) {
     std::vector<uint32_t> host = IfData(0, {1, 2, 3, 4});
     host[0] = (host[0] & ~0xFFFFU) | 12;  // announces 12 words, 8 given
-    VRTDataPacketPtr packet(new VRTDataPacket(Descriptor(host), 0, false));
-    std::vector<double> out(8);
-    EXPECT_EQ(nullptr, DecodePacket(out.data(), out.size(), *packet, 1.0));
+    try {
+        VRTDataPacketPtr packet(new VRTDataPacket(Descriptor(host), 0, false));
+        FAIL() << "a packet over words it does not hold was built";
+    } catch (const HalqStreamException& e) {
+        EXPECT_EQ(kInvalidVrtData, e.code);
+        EXPECT_EQ("Packet size is corrupted or invalid", e.message);
+    }
 }
 
 TEST(DecodeTimestamp, FillsOnlyTheAnnouncedSlots) {
@@ -357,17 +413,23 @@ TEST(ConvertSamples, MatchesWordByWordConversionForEveryAlignment) {
     std::vector<uint32_t> wire(40);
     for (std::size_t i = 0; i < wire.size(); ++i)
         wire[i] = WordFromBigEndian(static_cast<uint32_t>(i * 0x01010101U + 0x80000001U));
+    // Counts past two 8-sample steps and destination offsets past 32 bytes reach every prologue,
+    // block and tail of both store kinds; kind 2 is the default.
+    for (int kind = 0; kind < 3; ++kind)
     for (std::size_t start = 0; start < 4; ++start)
-        for (std::size_t count = 0; count < 13; ++count)
-            for (std::size_t offset = 0; offset < 2; ++offset) {
-                SCOPED_TRACE("start " + std::to_string(start) + " count " + std::to_string(count) + " offset " +
-                             std::to_string(offset));
-                std::vector<double> a(24, 7.0), b(24, 7.0);
+        for (std::size_t count = 0; count < 21; ++count)
+            for (std::size_t offset = 0; offset < 4; ++offset) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " start " + std::to_string(start) + " count " +
+                             std::to_string(count) + " offset " + std::to_string(offset));
+                std::vector<double> a(32, 7.0), b(32, 7.0);
                 double* ia = Aligned(a, offset);
                 double* fb = Aligned(b, offset);
                 const uint32_t* first = wire.data() + start;
-                ASSERT_EQ(ia + count, ConvertInt32Samples(ia, first, first + count, 0.5));
-                ASSERT_EQ(fb + count, ConvertFloat32Samples(fb, first, first + count));
+                const SampleStores stores = kind == 0 ? SampleStores::Cached : SampleStores::NonTemporal;
+                ASSERT_EQ(ia + count, kind == 2 ? ConvertInt32Samples(ia, first, first + count, 0.5)
+                                                : ConvertInt32Samples(ia, first, first + count, 0.5, stores));
+                ASSERT_EQ(fb + count, kind == 2 ? ConvertFloat32Samples(fb, first, first + count)
+                                                : ConvertFloat32Samples(fb, first, first + count, stores));
                 for (std::size_t i = 0; i < count; ++i) {
                     const uint32_t host = WordFromBigEndian(first[i]);
                     float f;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,20 +197,114 @@ TEST(PacketPrefix, ChecksTheSizeAgainstWhatTheHeaderAnnounces) {
     }
 }
 
-TEST(PacketPrefix, SizeBeyondTheGivenWordsReadsAsOutOfRange) {
-    Words w;
-    w.body = {1, 2};
-    std::vector<uint32_t> host = w.host();
-    host[0] = (host[0] & ~0xFFFFU) | 40;  // announces 40 words, 6 given
-    PacketDescriptorPtr descriptor = Descriptor(host);
-    EXPECT_EQ(6U, descriptor->wordsHeld());
-    EXPECT_EQ(2U, descriptor->wordAt(5));
-    try {
-        descriptor->wordAt(6);
-        FAIL() << "read past the buffer";
-    } catch (const HalqStreamException& e) {
-        EXPECT_EQ(static_cast<int32_t>(0x80044000U), e.code);
-        EXPECT_EQ("Packet Index out of Range", e.message);
+TEST(PacketPrefix, SizeBeyondTheGivenWordsIsRefusedAtConstruction) {
+    struct Row {
+        uint32_t announced;  // header size; the buffer holds 6 words
+        const char* error;   // nullptr: parses
+    };
+    const Row rows[] = {
+        {7, "Packet size is corrupted or invalid"},
+        {40, "Packet size is corrupted or invalid"},
+        {0xFFFF, "Packet size is corrupted or invalid"},
+        {6, nullptr},
+        {5, nullptr},  // a shorter packet: the words after it are not part of it
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i) + " size " + std::to_string(rows[i].announced));
+        Words w;
+        w.body = {1, 2};
+        std::vector<uint32_t> host = w.host();
+        ASSERT_EQ(6U, host.size());
+        host[0] = (host[0] & ~0xFFFFU) | rows[i].announced;
+        if (rows[i].error) {
+            ExpectStreamError(host, rows[i].error, false);
+            continue;
+        }
+        PacketDescriptorPtr descriptor = Descriptor(host);
+        EXPECT_EQ(rows[i].announced, descriptor->wordsHeld());
+        EXPECT_THROW(descriptor->wordAt(rows[i].announced), HalqStreamException);
+    }
+}
+
+// Storage filled with junk before a packet object is built in it, so that a field the
+// constructors leave unset shows as junk instead of a lucky zero.
+template <typename T>
+struct JunkStorage {
+    alignas(T) unsigned char bytes[sizeof(T)];
+    JunkStorage() { std::memset(bytes, 0xA5, sizeof bytes); }
+    void* get() { return bytes; }
+};
+
+TEST(PacketPrefix, FieldsAbsentFromThePacketAreZero) {
+    struct Row {
+        bool classId;
+        uint32_t tsi, tsf;
+    };
+    const Row rows[] = {{false, 0, 0}, {true, 0, 0}, {false, 1, 0}, {false, 0, 2}, {false, 0, 1}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        Words w;
+        w.classId = rows[i].classId;
+        w.packetClass = 1;
+        w.tsi = rows[i].tsi;
+        w.tsf = rows[i].tsf;
+        w.seconds = 77;
+        w.picoseconds = 500000000000ULL;
+        w.body = {1, 2};
+        const std::vector<uint32_t> wire = ToWire(w.host());
+
+        JunkStorage<PacketDescriptor> descriptorStorage;
+        auto* d = ::new (descriptorStorage.get()) PacketDescriptor(wire.data(), wire.size());
+        EXPECT_EQ(rows[i].classId ? 0x00123456U : 0U, d->classId1);
+        EXPECT_EQ(rows[i].classId ? 1U : 0U, d->classId2);
+        EXPECT_EQ(rows[i].tsi ? 77U : 0U, d->integerSeconds);
+        EXPECT_EQ(rows[i].tsf ? 500000000000ULL >> 32 : 0U, d->fractionalHigh);
+        EXPECT_EQ(rows[i].tsf ? 500000000000ULL & 0xFFFFFFFFU : 0U, d->fractionalLow);
+        d->~PacketDescriptor();
+
+        // The packet object over a descriptor of its own (the packet releases what it holds).
+        PacketDescriptorPtr descriptor = Descriptor(w.host());
+        JunkStorage<VRTDataPacket> packetStorage;
+        auto* packet = ::new (packetStorage.get()) VRTDataPacket(descriptor, 0, false);
+        EXPECT_EQ(rows[i].tsi ? 77U : 0U, packet->integerSeconds);
+        EXPECT_EQ(rows[i].tsf == 2 ? 0.5 : 0.0, packet->fractionalSeconds);
+        EXPECT_EQ(0U, packet->trailer);
+        EXPECT_FALSE(packet->unscaled);
+        EXPECT_FALSE(packet->contextOnly);
+        EXPECT_EQ(nullptr, packet->jsonCache);
+        packet->~VRTDataPacket();
+    }
+}
+
+TEST(VRTContextPacket, FieldsNotInTheIndicatorAreZero) {
+    // CIF 0 decodes nothing; an IF context with only the sample rate decodes one field.
+    const Words rows[] = {IfContext(0, {}), IfContext(1U << 21, {0, 1U << 20})};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        PacketDescriptorPtr descriptor = Descriptor(rows[i].host());
+        JunkStorage<VRTContextPacket> storage;
+        auto* c = ::new (storage.get()) VRTContextPacket(descriptor, 0);
+        EXPECT_EQ(i == 0 ? 0.0 : 1.0, c->sampleRate);
+        EXPECT_EQ(i == 0, c->emptyContext);
+        EXPECT_FALSE(c->triggerDropped);
+        EXPECT_FALSE(c->fifoOverflow);
+        EXPECT_FALSE(c->triggerTimeZero);
+        EXPECT_FALSE(c->hasDecodeProblem());
+        EXPECT_EQ(1U, c->repeatCount);
+        EXPECT_EQ(0U, c->stateEvent);
+        EXPECT_EQ(0.0, c->bandwidth);
+        EXPECT_EQ(0.0, c->referenceLevel);
+        EXPECT_EQ(0U, c->overRangeCount);
+        EXPECT_EQ(0.0, c->temperature);
+        EXPECT_EQ(0U, c->euWord);
+        EXPECT_EQ(0U, c->triggerSeconds);
+        EXPECT_EQ(0.0, c->triggerFraction);
+        EXPECT_EQ(0U, c->triggerSource);
+        EXPECT_EQ(0U, c->decimation);
+        EXPECT_EQ(0.0, c->holdoff);
+        EXPECT_EQ(0.0, c->referenceJunction);
+        EXPECT_EQ(nullptr, c->jsonCache);
+        c->~VRTContextPacket();
     }
 }
 

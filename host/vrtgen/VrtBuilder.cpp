@@ -1,4 +1,4 @@
-#include "sim/VrtBuilder.h"
+#include "vrtgen/VrtBuilder.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace halqsim::vrt {
+namespace vrtgen {
 
 namespace {
 
@@ -230,6 +230,12 @@ std::uint32_t floatWord(float value) {
     return word;
 }
 
+double outputSample(std::uint32_t word) {
+    // The low 24 bits carry the sample; the upper byte is its sign extension.
+    std::int32_t value = static_cast<std::int32_t>(word << 8) >> 8;
+    return static_cast<double>(value) / 8388608.0;
+}
+
 void appendBigEndian(std::vector<std::uint8_t>& out, const std::uint32_t* words, std::size_t count) {
     std::size_t at = out.size();
     out.resize(at + count * 4);
@@ -243,4 +249,4 @@ void appendBigEndian(std::vector<std::uint8_t>& out, const std::uint32_t* words,
     }
 }
 
-}  // namespace halqsim::vrt
+}  // namespace vrtgen
