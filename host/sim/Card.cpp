@@ -76,6 +76,9 @@ void substituteCard(zure::Object& value, const std::string& card) {
     if (changed) value = zure::Object(text);
 }
 
+// "a/b/configure" -> "a/b/"
+std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
 CardAnswer refusal(int status, std::string text) {
     CardAnswer answer;
     answer.status = status;
@@ -110,6 +113,23 @@ bool Card::liveValue(const std::string& path, zure::Object& out) const {
         return false;
     }
     return true;
+}
+
+std::string Card::checkRecord(const std::string& path, const PathSpec& spec, const zure::Object& value) const {
+    if (value.kind() != zure::Object::object)
+        return std::string("wrong kind: ") + path + " takes an object, not a " + value.kindName();
+    if (value.members().empty()) return "the record " + path + " got no member";
+    for (const auto& [member, memberValue] : value.members()) {
+        bool named = false;
+        for (const auto& known : spec.members) named = named || known == member;
+        auto sibling = paths_.find(parentOf(path) + member);
+        if (!named || sibling == paths_.end() || sibling->second.role != PathRole::Value)
+            return "the record " + path + " has no member '" + member + "'";
+        if (sibling->second.value.kind() != memberValue.kind())
+            return std::string("wrong kind: ") + path + " member " + member + " holds a " + sibling->second.value.kindName() +
+                   ", not a " + memberValue.kindName();
+    }
+    return {};
 }
 
 void Card::checkSettable(const std::string& path) const {
@@ -185,6 +205,7 @@ CardAnswer Card::answerValue(const PathSpec& spec) const {
         answer.noCache = true;
         break;
     case PathRole::Command:
+    case PathRole::Record:
         return refusal(405, "command paths are written, not read");
     }
     return answer;
@@ -219,9 +240,14 @@ CardAnswer Card::get(const std::string& path) {
         return answer;
     }
     const PathSpec& first = paths_.at(targets.front());
-    for (const auto& target : targets)
-        if (!(paths_.at(target).value == first.value) || paths_.at(target).role != first.role)
-            return refusal(409, "the channels hold different values");
+    for (const auto& target : targets) {
+        if (paths_.at(target).value == first.value && paths_.at(target).role == first.role) continue;
+        errors_.push_back({kInconsistentError, {}});
+        CardAnswer answer;
+        answer.status = kInstrumentErrorStatus;
+        answer.noCache = true;
+        return answer;
+    }
     return answerValue(first);
 }
 
@@ -255,11 +281,17 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
         if (spec.role == PathRole::Value && spec.value.kind() != value.kind())
             return refusal(400, std::string("wrong kind: ") + target + " holds a " + spec.value.kindName() + ", not a " +
                                     value.kindName());
+        if (spec.role == PathRole::Record) {
+            std::string refused = checkRecord(target, spec, value);
+            if (!refused.empty()) return refusal(400, refused);
+        }
     }
     CardAnswer answer;
     for (const auto& target : targets) {
         PathSpec& spec = paths_.at(target);
         if (spec.role == PathRole::Value) spec.value = value;
+        if (spec.role == PathRole::Record)
+            for (const auto& [member, memberValue] : value.members()) paths_.at(parentOf(target) + member).value = memberValue;
         if (target == kReset) {
             paths_ = seed_;
             selfTestEnds_ = {};
@@ -267,8 +299,18 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
             selfTestEnds_ = std::chrono::steady_clock::now() + selfTestDuration_;
         }
     }
-    answer.invalidate = paths_.at(targets.front()).invalidate;
-    addFanoutInvalidations(path, answer.invalidate);
+    const PathSpec& first = paths_.at(targets.front());
+    answer.invalidate = first.invalidate;
+    if (first.role == PathRole::Record) {
+        // The record changed its siblings: each is stale where this URL sits and on the fan-out.
+        std::string parent = parentOf(path);
+        for (const auto& member : value.members()) {
+            answer.invalidate.push_back(member.first);
+            addFanoutInvalidations(parent + member.first, answer.invalidate);
+        }
+    } else {
+        addFanoutInvalidations(path, answer.invalidate);
+    }
     written = std::move(targets);
     return answer;
 }
@@ -284,7 +326,7 @@ bool Card::value(const std::string& path, zure::Object& out) const {
         return devicePath_.has_value();
     }
     auto it = paths_.find(path);
-    if (it == paths_.end() || it->second.role == PathRole::Command) return false;
+    if (it == paths_.end() || it->second.role == PathRole::Command || it->second.role == PathRole::Record) return false;
     if (it->second.role == PathRole::Value && liveValue(path, out)) return true;
     out = it->second.value;
     return true;

@@ -16,6 +16,10 @@
 //   common/stream/port             the data port's TCP port (integer)
 //   common/stream/pxifile          the PCIe device path (string); 404 unless setDevicePath gave one
 // The stored seed of a path is its model value, or what seedValue set.
+//
+// A fan-out path "<dir>/ALL/<rest>" stands for "<rest>" under every child of "<dir>/" that holds
+// it. A write goes to every one; a read answers their common value, or, when they differ, status
+// 202 without a body and kInconsistentError queued, as a module reports an instrument error.
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +48,11 @@ struct CardAnswer {
     std::vector<std::string> invalidate; // "X-Cache-Invalidate" items
 };
 
+// "Virtual instrument not consistent across slots." in the driver's tables.
+inline constexpr long long kInconsistentError = 0x80044050;
+// The warning status of a read whose answer is an instrument error.
+inline constexpr int kInstrumentErrorStatus = 202;
+
 struct InstrumentError {
     long long code = 0;
     std::vector<std::string> args;
@@ -58,8 +67,8 @@ public:
 
     // Reading "common/error_queue/next_entry" takes the entry off the queue.
     CardAnswer get(const std::string& path);
-    // A write must carry the kind the path holds (commands accept any); directories and reports
-    // refuse writes with 405.
+    // A write must carry the kind the path holds (commands accept any; a record an object of its
+    // members); directories and reports refuse writes with 405, commands and records reads.
     CardAnswer put(const std::string& path, const zure::Object& value);
 
     // Direct access for tests and the faults file, without kind checks. setValue creates a value
@@ -92,6 +101,8 @@ private:
     // The reacting paths: true when path is one of them and out got its current value.
     bool liveValue(const std::string& path, zure::Object& out) const;
     void checkSettable(const std::string& path) const;
+    // Why a write of value to the record at path is refused; empty when it is taken.
+    std::string checkRecord(const std::string& path, const PathSpec& spec, const zure::Object& value) const;
     // The real paths an "<dir>/ALL/<rest>" path stands for; empty when path is no fan-out path.
     std::vector<std::string> fanoutTargets(const std::string& path, std::string& rest) const;
     bool listDirectory(const std::string& dir, zure::Object& listing) const;

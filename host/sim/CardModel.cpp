@@ -10,12 +10,14 @@ namespace halqsim {
 namespace {
 
 // The built-in models. Reals are written with a decimal point so that they stay reals.
-const char kDigitizerModel[] = R"json({
+// The digitizer models differ in their model text and channel count; "@CH@" becomes the brace
+// group of their channel names, "@STREAM_IDS@" one stream id per channel.
+const char kDigitizerTemplate[] = R"json({
   "type": "digitizer_1_3",
   "values": {
     "common/vendor": "Corvane",
-    "common/model": "KMR-7710",
-    "common/serial": "KMR7710-{card}",
+    "common/model": "@MODEL@",
+    "common/serial": "@SERIAL@-{card}",
     "common/version": "1.3.0",
     "common/temperature": 41.5,
     "common/error_queue/count": 0,
@@ -24,16 +26,42 @@ const char kDigitizerModel[] = R"json({
     "common/self_test/message": "Self test passed",
     "common/stream/enable": false,
     "common/stream/enable_dds": false,
-    "digitizer_1_3/channels/CH1/stream_id": "{stream_id:1}",
-    "digitizer_1_3/channels/CH2/stream_id": "{stream_id:2}",
-    "digitizer_1_3/channels/CH3/stream_id": "{stream_id:3}",
-    "digitizer_1_3/channels/CH4/stream_id": "{stream_id:4}",
-    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/range": 10.0,
-    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/coupling": "dc",
-    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/enabled": true,
-    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/offset": 0.0,
-    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/iepe/enabled": false,
-    "digitizer_1_3/channels/{CH1,CH2,CH3,CH4}/sampling/sample_rate": 51200.0,
+    @STREAM_IDS@
+    "digitizer_1_3/channels/@CH@/enabled": true,
+    "digitizer_1_3/channels/@CH@/coupling": 1,
+    "digitizer_1_3/channels/@CH@/weighting": 1000,
+    "digitizer_1_3/channels/@CH@/mode": 1000,
+    "digitizer_1_3/channels/@CH@/function": 1000,
+    "digitizer_1_3/channels/@CH@/auto_range_mode": 1001,
+    "digitizer_1_3/channels/@CH@/auto_range_direction": 1000,
+    "digitizer_1_3/channels/@CH@/impedance": 1000000.0,
+    "digitizer_1_3/channels/@CH@/range": 10.0,
+    "digitizer_1_3/channels/@CH@/iepe_current": 0.004,
+    "digitizer_1_3/channels/@CH@/offset": 0.0,
+    "digitizer_1_3/channels/@CH@/iepe/enabled": false,
+    "digitizer_1_3/channels/@CH@/filter/bypass": false,
+    "digitizer_1_3/channels/@CH@/filter/max_frequency": 20000.0,
+    "digitizer_1_3/channels/@CH@/filter/min_frequency": 0.0,
+    "digitizer_1_3/channels/@CH@/filter/type": 1000,
+    "digitizer_1_3/channels/@CH@/overload/status": 0,
+    "digitizer_1_3/channels/@CH@/overload/latch_enabled": 0,
+    "digitizer_1_3/channels/@CH@/overload/indicator": 0,
+    "digitizer_1_3/channels/@CH@/overload/event_enabled": 0,
+    "digitizer_1_3/channels/@CH@/overload/user_limit_enabled": false,
+    "digitizer_1_3/channels/@CH@/overload/otd_enabled": false,
+    "digitizer_1_3/channels/@CH@/overload/user_upper_limit": 10.0,
+    "digitizer_1_3/channels/@CH@/overload/user_lower_limit": -10.0,
+    "digitizer_1_3/channels/@CH@/sampling/clock_frequency": 13107200.0,
+    "digitizer_1_3/channels/@CH@/sampling/sample_rate": 51200.0,
+    "digitizer_1_3/channels/@CH@/sampling/span": 20000.0,
+    "digitizer_1_3/channels/@CH@/sampling/group_delay": 0.0,
+    "digitizer_1_3/channels/@CH@/sampling/record_size": 1024,
+    "digitizer_1_3/channels/@CH@/sampling/oversample": false,
+    "digitizer_1_3/channels/@CH@/sampling/multipass": false,
+    "digitizer_1_3/channels/@CH@/sampling/prescaler": 1,
+    "digitizer_1_3/channels/@CH@/sampling/downsampling_factor": 1,
+    "digitizer_1_3/channels/@CH@/sampling/filter_type": 1003,
+    "digitizer_1_3/channels/@CH@/sampling/filter_coefficients": [@COEFFICIENTS@],
     "digitizer_1_3/sampling/sample_rate": 51200.0,
     "digitizer_1_3/sampling/record_size": 1024,
     "digitizer_1_3/sampling/ranges": [0.1, 1.0, 10.0],
@@ -46,10 +74,21 @@ const char kDigitizerModel[] = R"json({
   "commands": [
     "common/reset",
     "common/self_test/init",
+    "digitizer_1_3/channels/@CH@/auto_range_once",
+    "digitizer_1_3/channels/@CH@/auto_cal",
+    "digitizer_1_3/channels/@CH@/auto_zero",
+    "digitizer_1_3/channels/@CH@/overload/clear",
     "digitizer_1_3/measurement/initiate",
     "digitizer_1_3/measurement/abort",
     "digitizer_1_3/trigger/software"
   ],
+  "records": {
+    "digitizer_1_3/channels/@CH@/configure": ["enabled", "coupling", "range", "mode", "function"],
+    "digitizer_1_3/channels/@CH@/filter/configure": ["min_frequency", "max_frequency"],
+    "digitizer_1_3/channels/@CH@/overload/configure":
+      ["latch_enabled", "indicator", "user_limit_enabled", "user_upper_limit", "user_lower_limit"],
+    "digitizer_1_3/channels/@CH@/sampling/configure": ["record_size", "sample_rate", "oversample"]
+  },
   "reports": {
     "common/self_test/report": "{\"result\": 0, \"message\": \"Self test passed\"}"
   },
@@ -59,6 +98,7 @@ const char kDigitizerModel[] = R"json({
     "common/error_queue/next_entry",
     "common/self_test/status",
     "common/self_test/message",
+    "digitizer_1_3/channels/@CH@/overload/status",
     "digitizer_1_3/measurement/state"
   ],
   "invalidate": {
@@ -67,6 +107,28 @@ const char kDigitizerModel[] = R"json({
   },
   "fanout": ["digitizer_1_3/channels/"]
 })json";
+
+void replaceAll(std::string& text, const std::string& token, const std::string& by) {
+    for (std::size_t at = 0; (at = text.find(token, at)) != std::string::npos; at += by.size()) text.replace(at, token.size(), by);
+}
+
+std::string digitizerModel(const std::string& model, const std::string& serial, int channels) {
+    std::string text = kDigitizerTemplate, names, streamIds;
+    for (int n = 1; n <= channels; ++n) {
+        std::string channel = "CH" + std::to_string(n);
+        names += (n > 1 ? "," : "") + channel;
+        streamIds += "\"digitizer_1_3/channels/" + channel + "/stream_id\": \"{stream_id:" + std::to_string(n) + "}\",\n    ";
+    }
+    // 64 taps of a moving average: any array of reals serves, the module does not filter.
+    std::string coefficients;
+    for (int i = 0; i < 64; ++i) coefficients += i ? ", 0.015625" : "0.015625";
+    replaceAll(text, "@MODEL@", model);
+    replaceAll(text, "@SERIAL@", serial);
+    replaceAll(text, "@STREAM_IDS@", streamIds);
+    replaceAll(text, "@CH@", "{" + names + "}");
+    replaceAll(text, "@COEFFICIENTS@", coefficients);
+    return text;
+}
 
 const char kMultiFunctionModel[] = R"json({
   "type": "mfunc_1_2",
@@ -101,6 +163,16 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/reporting_enabled": true,
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/direction": "input",
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state": false,
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/clock_frequency": 13107200.0,
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/sample_rate": 51200.0,
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/span": 20000.0,
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/record_size": 1024,
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/prescaler": 1,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/sampling/clock_frequency": 13107200.0,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/sampling/sample_rate": 51200.0,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/sampling/span": 20000.0,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/sampling/record_size": 1024,
+    "mfunc_1_2/dac/channels/{DAC1,DAC2}/sampling/prescaler": 1,
     "mfunc_1_2/sync/ptp/domain": 0,
     "mfunc_1_2/sync/auto_configure": true
   },
@@ -112,6 +184,9 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/measurement/initiate",
     "mfunc_1_2/measurement/abort"
   ],
+  "records": {
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/configure": ["record_size", "sample_rate"]
+  },
   "reports": {
     "common/self_test/report": "{\"result\": 0, \"message\": \"Self test passed\"}"
   },
@@ -259,6 +334,20 @@ CardModel CardModel::fromJson(const std::string& text) {
             add(key, PathRole::Report, value);
         }
     }
+    if (json_t* records = json_object_get(root.get(), "records")) {
+        if (!json_is_object(records)) throw std::invalid_argument("model section 'records' must be an object");
+        json_object_foreach(records, key, value) {
+            std::vector<std::string> members = stringList(value, "records");
+            if (members.empty()) throw std::invalid_argument(std::string("the record '") + key + "' names no member");
+            for (const auto& member : members)
+                if (member.empty() || member.find('/') != std::string::npos)
+                    throw std::invalid_argument("bad record member '" + member + "'");
+            add(key, PathRole::Record, nullptr);
+            std::vector<std::string> paths;
+            expandBraces(key, paths);
+            for (const auto& path : paths) model.paths_[path].members = members;
+        }
+    }
     auto declared = [&](const std::string& path) -> PathSpec& {
         auto it = model.paths_.find(path);
         if (it == model.paths_.end()) throw std::invalid_argument("model attribute for unknown path '" + path + "'");
@@ -284,14 +373,16 @@ CardModel CardModel::fromJson(const std::string& text) {
 }
 
 const CardModel& CardModel::builtin(const std::string& name) {
-    static const CardModel digitizer = fromJson(kDigitizerModel);
+    static const CardModel digitizer = fromJson(digitizerModel("KMR-7710", "KMR7710", 4));
+    static const CardModel digitizer2 = fromJson(digitizerModel("KMR-7702", "KMR7702", 2));
     static const CardModel multiFunction = fromJson(kMultiFunctionModel);
     if (name == "digitizer" || name == digitizer.type()) return digitizer;
+    if (name == "digitizer2") return digitizer2;
     if (name == "mfunc" || name == multiFunction.type()) return multiFunction;
-    throw std::invalid_argument("unknown card model '" + name + "' (known: digitizer, mfunc)");
+    throw std::invalid_argument("unknown card model '" + name + "' (known: digitizer, digitizer2, mfunc)");
 }
 
-std::vector<std::string> CardModel::builtinNames() { return {"digitizer", "mfunc"}; }
+std::vector<std::string> CardModel::builtinNames() { return {"digitizer", "digitizer2", "mfunc"}; }
 
 const CardModel& CardModel::controller() {
     static const CardModel model = fromJson(kControllerModel);

@@ -39,7 +39,7 @@ inline constexpr long long kWriteRefusedError = 0x80044000;
 
 struct CardSpec {
     std::string name;   // "slot1_1"
-    std::string model;  // built-in model name or type: "digitizer", "mfunc", "digitizer_1_3", ...
+    std::string model;  // built-in model name or type: "digitizer", "digitizer2", "mfunc", "digitizer_1_3", ...
 };
 
 struct HostSpec {

@@ -74,6 +74,10 @@ TEST(CardModel, BadDescriptionsAreRefusedWithTheirReason) {
         R"({"type": "t", "reports": {"r": 1}})",
         R"({"type": "t", "fanout": ["dir"]})",
         R"({"type": "t", "commands": "go"})",
+        R"({"type": "t", "records": ["r"]})",
+        R"({"type": "t", "records": {"r": []}})",                  // a record names its members
+        R"({"type": "t", "records": {"r": ["a/b"]}})",             // members are siblings
+        R"({"type": "t", "records": {"r": "a"}})",
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i]);
@@ -143,9 +147,60 @@ TEST(Card, WritesKeepKindsAndReportInvalidations) {
     EXPECT_EQ(card.put("a/ALL/q", zure::Object(3)).invalidate, (std::vector<std::string>{"../*/q"}));
     EXPECT_EQ(card.get("a/ALL/q").value, zure::Object(3));
     card.setValue("a/Y/q", zure::Object(4));
-    EXPECT_EQ(card.get("a/ALL/q").status, 409);
+    CardAnswer differ = card.get("a/ALL/q");
+    EXPECT_EQ(differ.status, halqsim::kInstrumentErrorStatus);
+    EXPECT_EQ(differ.body, CardAnswer::Body::None);
+    EXPECT_TRUE(differ.noCache);
     EXPECT_THROW(card.setValue("a/", zure::Object(1)), std::invalid_argument);
     EXPECT_THROW(card.setValue("rep", zure::Object(1)), std::invalid_argument);
+}
+
+TEST(Card, RecordWritesAreRefusedWholeWhenOneMemberIsWrong) {
+    Card card("c", CardModel::fromJson(R"({
+      "type": "test_1_0",
+      "values": {"d/{X,Y}/n": 1, "d/{X,Y}/r": 1.0, "d/{X,Y}/other": true},
+      "records": {"d/{X,Y}/set": ["n", "r", "gone"]},
+      "fanout": ["d/"]
+    })"));
+    auto record = [](std::initializer_list<std::pair<const char*, zure::Object>> members) {
+        zure::Object out;
+        for (const auto& [name, value] : members) out[name] = value;
+        return out;
+    };
+    const zure::Object emptyRecord = halqsim::zureFromJsonText("{}");
+    struct Row {
+        const char* why;
+        zure::Object value;
+        int status;
+    } rows[] = {
+        {"not an object", zure::Object(1), 400},
+        {"no member", emptyRecord, 400},
+        {"member not named by the record", record({{"n", zure::Object(2)}, {"other", zure::Object(false)}}), 400},
+        {"named member without a value", record({{"gone", zure::Object(2)}}), 400},
+        {"member of the wrong kind", record({{"n", zure::Object(2)}, {"r", zure::Object(2)}}), 400},
+        {"part of the members", record({{"r", zure::Object(2.5)}}), 200},
+        {"every member", record({{"n", zure::Object(3)}, {"r", zure::Object(3.5)}}), 200},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].why);
+        zure::Object before;
+        ASSERT_TRUE(card.value("d/Y/n", before));
+        EXPECT_EQ(card.put("d/ALL/set", rows[i].value).status, rows[i].status);
+        zure::Object after;
+        ASSERT_TRUE(card.value("d/Y/n", after));
+        if (rows[i].status != 200) {
+            EXPECT_EQ(after, before);
+        }
+    }
+    for (const char* channel : {"X", "Y"}) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(card.get(std::string("d/") + channel + "/n").value, zure::Object(3));
+        EXPECT_EQ(card.get(std::string("d/") + channel + "/r").value, zure::Object(3.5));
+    }
+    EXPECT_EQ(card.get("d/X/set").status, 405);
+    zure::Object unread;
+    EXPECT_FALSE(card.value("d/X/set", unread));
+    EXPECT_EQ(card.put("d/X/set", record({{"n", zure::Object(4)}})).invalidate, (std::vector<std::string>{"n", "../ALL/n"}));
 }
 
 }  // namespace

@@ -165,3 +165,148 @@ TEST(CardStreamIds, BadTokenIsRefusedWhenTheCardIsBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+zure::Object names(std::initializer_list<const char*> items) {
+    zure::Object array;
+    array.resize(0);
+    std::size_t i = 0;
+    for (const char* item : items) array[i++] = zure::Object(item);
+    return array;
+}
+
+const char kAnalogSampling[] = "clock_frequency,configure,downsampling_factor,filter_coefficients,filter_type,"
+                               "group_delay,multipass,oversample,prescaler,record_size,sample_rate,span";
+
+std::string joined(const zure::Object& listing) {
+    std::string out;
+    for (const auto& item : listing.elements()) out += (out.empty() ? "" : ",") + item.stringRef();
+    return out;
+}
+
+TEST(CardChannelTree, ListingsNameTheChannelsAndAllOfEachModel) {
+    EXPECT_EQ(CardModel::builtinNames(), (std::vector<std::string>{"digitizer", "digitizer2", "mfunc"}));
+    struct Row {
+        const char* model;
+        const char* dir;
+        zure::Object listing;
+    } rows[] = {
+        {"digitizer", "digitizer_1_3/channels/", names({"CH1/", "CH2/", "CH3/", "CH4/", "ALL/"})},
+        {"digitizer2", "digitizer_1_3/channels/", names({"CH1/", "CH2/", "ALL/"})},
+        {"digitizer", "digitizer_1_3/channels/CH1/filter/", names({"bypass", "configure", "max_frequency", "min_frequency", "type"})},
+        {"digitizer2", "digitizer_1_3/channels/ALL/overload/",
+         names({"clear", "configure", "event_enabled", "indicator", "latch_enabled", "otd_enabled", "status",
+                "user_limit_enabled", "user_lower_limit", "user_upper_limit"})},
+        {"mfunc", "mfunc_1_2/dio/channels/DIO1/sampling/", names({"clock_frequency", "configure", "prescaler", "record_size", "sample_rate", "span"})},
+        {"mfunc", "mfunc_1_2/dac/channels/DAC2/sampling/", names({"clock_frequency", "prescaler", "record_size", "sample_rate", "span"})},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].model << " " << rows[i].dir);
+        Card card("slot1_1", CardModel::builtin(rows[i].model));
+        EXPECT_EQ(read(card, rows[i].dir), rows[i].listing);
+    }
+    for (const char* model : {"digitizer", "digitizer2"}) {
+        SCOPED_TRACE(model);
+        Card card("slot1_1", CardModel::builtin(model));
+        EXPECT_EQ(joined(read(card, "digitizer_1_3/channels/CH1/sampling/")), kAnalogSampling);
+        EXPECT_EQ(joined(read(card, "digitizer_1_3/channels/ALL/sampling/")), kAnalogSampling);
+    }
+    Card mfunc("slot2_1", CardModel::builtin("mfunc"));
+    EXPECT_EQ(mfunc.get("mfunc_1_2/dio/channels/DIO4/sampling/").status, 404);  // a DIO channel without sampling
+    Card four("slot1_1", CardModel::builtin("digitizer")), two("slot3_1", CardModel::builtin("digitizer2"));
+    EXPECT_EQ(read(four, "common/model"), zure::Object("KMR-7710"));
+    EXPECT_EQ(read(two, "common/model"), zure::Object("KMR-7702"));
+    EXPECT_EQ(two.type(), four.type());
+    EXPECT_EQ(read(two, "digitizer_1_3/channels/CH2/stream_id"), zure::Object(0x30102));
+}
+
+// The kinds the driver's typed reads require, on one channel and on ALL alike.
+TEST(CardChannelTree, EveryChannelSettingHoldsTheKindTheDriverReads) {
+    using K = zure::Object::Kind;
+    const std::pair<const char*, K> settings[] = {
+        {"coupling", K::integer}, {"weighting", K::integer}, {"mode", K::integer}, {"function", K::integer},
+        {"auto_range_mode", K::integer}, {"auto_range_direction", K::integer}, {"impedance", K::real},
+        {"range", K::real}, {"iepe_current", K::real}, {"offset", K::real}, {"enabled", K::boolean},
+        {"filter/bypass", K::boolean}, {"filter/max_frequency", K::real}, {"filter/min_frequency", K::real},
+        {"filter/type", K::integer}, {"overload/status", K::integer}, {"overload/latch_enabled", K::integer},
+        {"overload/indicator", K::integer}, {"overload/event_enabled", K::integer},
+        {"overload/user_limit_enabled", K::boolean}, {"overload/otd_enabled", K::boolean},
+        {"overload/user_upper_limit", K::real}, {"overload/user_lower_limit", K::real},
+        {"sampling/clock_frequency", K::real}, {"sampling/sample_rate", K::real}, {"sampling/span", K::real},
+        {"sampling/group_delay", K::real}, {"sampling/record_size", K::integer}, {"sampling/oversample", K::boolean},
+        {"sampling/multipass", K::boolean}, {"sampling/prescaler", K::integer},
+        {"sampling/downsampling_factor", K::integer}, {"sampling/filter_type", K::integer},
+        {"sampling/filter_coefficients", K::array},
+    };
+    Card card("slot1_1", CardModel::builtin("digitizer2"));
+    for (const char* channel : {"CH1/", "CH2/", "ALL/"})
+        for (const auto& [key, kind] : settings) {
+            const std::string path = std::string("digitizer_1_3/channels/") + channel + key;
+            SCOPED_TRACE(path);
+            CardAnswer answer = card.get(path);
+            ASSERT_EQ(answer.status, 200) << answer.text;
+            EXPECT_EQ(answer.value.kind(), kind);
+        }
+    EXPECT_EQ(read(card, "digitizer_1_3/channels/CH1/sampling/filter_coefficients").size(), 64u);
+    // Commands and records are written, never read.
+    for (const char* key : {"configure", "auto_range_once", "auto_cal", "auto_zero", "filter/configure", "overload/clear",
+                            "overload/configure", "sampling/configure"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(card.get(std::string("digitizer_1_3/channels/ALL/") + key).status, 405);
+        EXPECT_EQ(card.put(std::string("digitizer_1_3/channels/CH1/") + key, zure::Object()).status,
+                  std::string(key).find("configure") == std::string::npos ? 200 : 400);
+    }
+}
+
+TEST(CardChannelTree, AllAnswersTheCommonValueOrQueuesTheInconsistency) {
+    Card card("slot1_1", CardModel::builtin("digitizer"));
+    const std::string all = "digitizer_1_3/channels/ALL/sampling/sample_rate";
+    EXPECT_EQ(read(card, all), zure::Object(51200.0));
+    EXPECT_EQ(read(card, kCount), zure::Object(0));
+
+    card.setValue("digitizer_1_3/channels/CH4/sampling/sample_rate", zure::Object(100.0));
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(testing::Message() << "read " << i);
+        CardAnswer answer = card.get(all);
+        EXPECT_EQ(answer.status, halqsim::kInstrumentErrorStatus);
+        EXPECT_EQ(answer.body, CardAnswer::Body::None);
+        EXPECT_TRUE(answer.noCache);
+        EXPECT_EQ(read(card, kCount), zure::Object(i));  // one entry per disagreeing read
+    }
+    EXPECT_EQ(read(card, kEntry), entry(halqsim::kInconsistentError, {}));
+    // A write through ALL brings the channels together again.
+    ASSERT_EQ(card.put(all, zure::Object(25600.0)).status, 200);
+    EXPECT_EQ(read(card, all), zure::Object(25600.0));
+    EXPECT_EQ(read(card, kCount), zure::Object(1));
+}
+
+TEST(CardChannelTree, RecordsSetTheirMembersOnEveryChannel) {
+    Card card("slot1_1", CardModel::builtin("digitizer"));
+    zure::Object configure;
+    configure["enabled"] = zure::Object(false);
+    configure["coupling"] = zure::Object(0);
+    configure["range"] = zure::Object(1.0);
+    configure["mode"] = zure::Object(1001);
+    configure["function"] = zure::Object(1003);
+    CardAnswer answer = card.put("digitizer_1_3/channels/ALL/configure", configure);
+    ASSERT_EQ(answer.status, 200) << answer.text;
+    for (const char* channel : {"CH1", "CH4"})
+        for (const auto& [member, value] : configure.members()) {
+            SCOPED_TRACE(testing::Message() << channel << " " << member);
+            EXPECT_EQ(read(card, std::string("digitizer_1_3/channels/") + channel + "/" + member), value);
+        }
+    EXPECT_EQ(answer.invalidate, (std::vector<std::string>{"coupling", "../*/coupling", "enabled", "../*/enabled", "function",
+                                                           "../*/function", "mode", "../*/mode", "range", "../*/range"}));
+
+    // The measurement's record carries two of the three sampling members.
+    zure::Object sampling;
+    sampling["record_size"] = zure::Object(4096);
+    sampling["sample_rate"] = zure::Object(12800.0);
+    ASSERT_EQ(card.put("digitizer_1_3/channels/CH2/sampling/configure", sampling).status, 200);
+    EXPECT_EQ(read(card, "digitizer_1_3/channels/CH2/sampling/record_size"), zure::Object(4096));
+    EXPECT_EQ(read(card, "digitizer_1_3/channels/CH2/sampling/oversample"), zure::Object(false));
+    EXPECT_EQ(read(card, "digitizer_1_3/channels/CH1/sampling/record_size"), zure::Object(1024));
+}
+
+}  // namespace

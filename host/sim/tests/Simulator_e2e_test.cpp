@@ -167,7 +167,11 @@ TEST_F(SimulatorTest, AllChannelsPathReadsAndWritesEveryChannel) {
     EXPECT_EQ(client.putValue(all, zure::Object(1)).status, 400);  // kind checked on every channel
 
     sim->setValue(0, "slot1_1", "digitizer_1_3/channels/CH3/range", zure::Object(0.1));
-    EXPECT_EQ(client.get(all).status, 409);
+    EXPECT_EQ(client.get(all).status, 202);  // an instrument error: the channels disagree
+    // The refused write above queued the oldest entry; the disagreement follows it.
+    const std::string nextError = "/card/slot1_1/common/error_queue/next_entry";
+    EXPECT_EQ(zureBody(client.get(nextError)).at("error_code"), zure::Object(halqsim::kWriteRefusedError));
+    EXPECT_EQ(zureBody(client.get(nextError)).at("error_code"), zure::Object(halqsim::kInconsistentError));
     EXPECT_EQ(zureBody(client.get("/card/slot1_1/digitizer_1_3/channels/ALL/")),
               zureBody(client.get("/card/slot1_1/digitizer_1_3/channels/CH1/")));
 }

@@ -89,7 +89,7 @@ TEST_F(ZureClientE2E, ReadsAndWritesEveryKind)
     list[1] = Object(2.0);
     const Row rows[] = {
         {"channels/CH1/range", Object(1.0)},
-        {"channels/CH1/coupling", Object("ac")},
+        {"measurement/state", Object("armed")},
         {"channels/CH1/enabled", Object(false)},
         {"sampling/record_size", Object(4096)},
         {"sampling/ranges", list},
