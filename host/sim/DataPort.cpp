@@ -34,9 +34,6 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 // While a measurement runs the port looks at "common/stream/enable" at least this often, since a
 // test may change it without a request.
 constexpr int kEnablePollMs = 50;
-// Records wait this long after the banner, so that the banner reaches the host in a receive of
-// its own (the host checks it with one receive).
-constexpr auto kBannerGuard = std::chrono::milliseconds(10);
 // Records built per turn of the port's loop before the socket is served again.
 constexpr int kRecordsPerTurn = 16;
 
@@ -517,7 +514,7 @@ void DataPort::accept() {
         } else {
             c->out.assign(banner.begin(), banner.end());
         }
-        c->readyAt = now + kBannerGuard;
+        c->readyAt = now;
         c->queuedBytes = c->out.size();
         connection_ = std::move(c);
         connected_ = true;
@@ -596,7 +593,7 @@ void DataPort::run() {
             if (c->state == Connection::State::Banner && now >= c->bannerAt) {
                 c->out.insert(c->out.end(), c->bannerRest.begin(), c->bannerRest.end());
                 c->queuedBytes += c->bannerRest.size();
-                c->readyAt = now + kBannerGuard;
+                c->readyAt = now;
                 c->state = Connection::State::Streaming;
             }
             if (c->state == Connection::State::Banner) soonest(c->bannerAt);
