@@ -281,10 +281,16 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
 
     measurement->CreateDataClient();
     streamingData->CreateDataClient();
-    measurement->sampling->RegisterGroups();
+    measurement->sampling->BuildAddressGroups();
 
     ResetActiveCards();
     activeCardsDirty = true;
+}
+
+SamplingChannelPaths ImpDsa::GetSamplingChannelPaths()
+{
+    return {dac->channels->GetFirstChannelPaths(), channels->GetChannelPaths(),
+            dio->channels->GetSamplingChannelPaths(), dac->channels->GetChannelPaths()};
 }
 
 void ImpDsa::ShutdownChildren()

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dsa/ImpDsaCapabilityStubs.h"
+#include "dsa/ImpDsaChannels.h"
+#include "dsa/ImpDsaMeasurementSampling.h"
 #include "dsa/ImpHalqInherent.h"
 #include "dsa/PropertyDelegate.h"
 #include "transport/ZureObject.h"
@@ -59,7 +61,7 @@ public:
 //
 // No lock of its own: everything runs under the COM driver object's lock, except
 // GetEnumDisplayText, which file writers may call from their own threads.
-class ImpDsa : public LibDsa, public ImpHalqInherent {
+class ImpDsa : public LibDsa, public ImpHalqInherent, public SamplingChannelSource {
 public:
     ImpDsa();
     // Shuts the model down and deletes every capability object; a deletion that throws does not
@@ -80,6 +82,10 @@ public:
     void RegisterPathPrefixes(bool reset) override;
     void ShutdownChildren() override;
     bool SupportsDdsData() override { return true; }
+
+    // The channel addresses the measurement sampling builds its groups from, as the channel
+    // collections last built them.
+    SamplingChannelPaths GetSamplingChannelPaths() override;
 
     // Card paths (base + type + "/") sorted from the client manager's cards.
     void BuildCardLists();

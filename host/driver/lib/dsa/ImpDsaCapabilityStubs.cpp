@@ -1,6 +1,7 @@
 #include "dsa/ImpDsaCapabilityStubs.h"
 
 #include "dsa/ImpDsa.h"
+#include "dsa/ImpDsaChannels.h"
 #include "dsa/ModelOperation.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
@@ -88,15 +89,6 @@ void ImpDsaMeasurement::GetAllStreamIds(StreamIdList& ids)
     dsa.dio->channels->GetStreamIds(ids);
     GetStreamIds(ids);
 }
-
-int32_t ImpDsaChannels::RemoveAllChannelGroups()
-{
-    // No channel groups exist until the channel collection builds them.
-    return RunModelOperation(*root, Ladder::M, "ImpDsaChannels::RemoveAllChannelGroups", "RemoveAllChannelGroups",
-                             [] {});
-}
-
-ImpDsaChannel& ImpDsaChannels::Item(const std::string&) { RefuseUnknownName(root); }
 
 ImpDsaDioChannel& ImpDsaDioChannels::Item(const std::string&) { RefuseUnknownName(root); }
 

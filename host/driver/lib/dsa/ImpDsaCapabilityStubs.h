@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dsa/ImpDsaMeasurementSampling.h"
 #include "transport/ClientManager.h"
 
 class ImpHalqInherent;
@@ -43,13 +44,6 @@ public:
 
 // ---- Measurement control and data reading ----
 
-class ImpDsaMeasurementSampling : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-    // Registers the sampling groups from the current cards; every number -1 before.
-    void RegisterGroups() {}
-};
-
 class ImpDsaMeasurement : public ImpDsaCapability {
 public:
     explicit ImpDsaMeasurement(ImpHalqInherent* session);
@@ -79,26 +73,7 @@ public:
     std::unique_ptr<ImpDsaMeasurementSampling> sampling;
 };
 
-// ---- Analog input channels ----
-
-class ImpDsaChannel {
-public:
-    virtual ~ImpDsaChannel() = default;
-    // One id for a channel, one per member for a channel group.
-    virtual void GetStreamIds(StreamIdList& ids) = 0;
-};
-
-class ImpDsaChannels : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    void GetEnabledStreamIds(StreamIdList&) {}
-    void GetStreamIds(StreamIdList&) {}
-    // The path of the first analog channel of each card, without a final "/".
-    void GetFirstChannelPaths(TextList& paths) { paths.clear(); }
-    int32_t RemoveAllChannelGroups();
-    // The channel or channel group of that name; an unknown name is InternalException 0x80047065.
-    ImpDsaChannel& Item(const std::string& name);
-};
+// ---- Analog input channels: ImpDsaChannels.h ----
 
 // ---- Triggering and arming ----
 
@@ -257,6 +232,8 @@ public:
     using ImpDsaCollection::ImpDsaCollection;
     void GetEnabledStreamIds(StreamIdList&) {}
     void GetStreamIds(StreamIdList&) {}
+    // The DIO channels with sampling settings; none until the collection lists its channels.
+    TextList GetSamplingChannelPaths() const { return {}; }
     // An unknown name fails.
     ImpDsaDioChannel& Item(const std::string& name);
 };
@@ -310,6 +287,9 @@ public:
 class ImpDsaDacChannels : public ImpDsaCollection {
 public:
     using ImpDsaCollection::ImpDsaCollection;
+    // Each card's "DAC1" channel, and every DAC channel; none until the collection lists them.
+    TextList GetFirstChannelPaths() const { return {}; }
+    TextList GetChannelPaths() const { return {}; }
 };
 
 class ImpDsaDac : public ImpDsaCapability {

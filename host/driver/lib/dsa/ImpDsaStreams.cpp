@@ -5,6 +5,8 @@
 #include "common/DDSDataReceiver.h"
 #include "common/StreamManager.h"
 #include "dsa/ImpDsa.h"
+#include "dsa/ImpDsaChannel.h"
+#include "dsa/ImpDsaChannels.h"
 #include "dsa/ImpDsaUtility.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
@@ -32,13 +34,13 @@ TextList ListingEntries(const zure::Object& listing)
     return entries;
 }
 
-// The channel entries that get a stream or count as one: qualifying, and not the "ALL/" fan-out
-// entry that addresses every channel of the directory at once.
+// The channel entries that get a stream or count as one: qualifying, safe as a URL segment, and not
+// the "ALL/" fan-out entry that addresses every channel of the directory at once.
 TextList ChannelEntries(const zure::Object& listing)
 {
     TextList used;
     for (std::string& entry : ListingEntries(listing))
-        if (IsQualifyingEntry(entry) && !Contains(entry, "ALL"))
+        if (IsChannelListingElement(entry) && !Contains(entry, "ALL"))
             used.push_back(std::move(entry));
     return used;
 }
@@ -118,7 +120,7 @@ TextList ImpDsa::GetActiveCards()
                 clients.getUrl(card + "dio/channels/", dioListing);
                 TextList reportingUrls;
                 for (const std::string& entry : ListingEntries(dioListing))
-                    if (!Contains(entry, "ALL"))
+                    if (IsSafeListingElement(entry) && !Contains(entry, "ALL"))
                         reportingUrls.push_back(card + "dio/channels/" + entry + "reporting_enabled");
                 ValueList reporting;
                 clients.getUrls(reportingUrls, reporting);
@@ -165,7 +167,7 @@ StreamIdList ImpDsa::GetChannelListStreamIds(const std::string& list)
         for (const std::string& name : SplitText(list, ',')) {
             try {
                 StreamIdList ids;
-                channels->Item(name).GetStreamIds(ids);
+                channels->ItemEntry(name).GetStreamIds(ids);
                 named.insert(ids.begin(), ids.end());
             } catch (const InternalException& failure) {
                 if (failure.code != E_IVI_UNKNOWN_NAME_IN_SELECTOR)
@@ -390,7 +392,7 @@ void ImpDsa::UpdateCardNumbers()
     for (const std::string& channelPath : firstChannels) {
         const std::string base = clients.getCardAddress(channelPath);
         zure::Object id;
-        clients.getUrl(channelPath + "/stream_id", id);
+        clients.getUrl(channelPath + "stream_id", id);
         SetCardNumbers(base, static_cast<int32_t>(static_cast<uint32_t>(id.toInt64())));
     }
     for (const std::string& base : clients.cards) {

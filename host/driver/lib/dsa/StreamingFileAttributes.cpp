@@ -7,6 +7,7 @@
 #include "common/HalqDiskStreamException.h"
 #include "common/StreamManager.h"
 #include "dsa/ImpDsa.h"
+#include "dsa/ImpDsaChannels.h"
 #include "dsa/ImpDsaIdentity.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libvrt/StreamId.h"
@@ -181,7 +182,7 @@ StreamingAttributeList CollectTemperatureAttributes(const AttributeChannel& chan
     return list;
 }
 
-ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa&) { return {}; }
+ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa& root) { return root.channels->GetChannelAttributes(); }
 ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa&) { return {}; }
 ChannelAttributeMap CollectTachChannelAttributes(ImpDsa&) { return {}; }
 std::map<std::string, std::string> CollectCustomAttributes(ImpDsa&) { return {}; }

@@ -59,7 +59,7 @@ StreamingFileAttributeSet CollectStreamingFileAttributes(ImpDsa& root);
 void WriteStreamingFileAttributes(ImpHDFStreaming& file, const StreamingFileAttributeSet& set, ClientManager& clients,
                                   const DisplayTextLookup& displayText, const ErrorStore& errors);
 
-// The sources of later subsystems the hook reads. Until the analog channel collection, the DIO
+// The sources the hook reads. The analog channels come from the channel collection; until the DIO
 // and tach collections and the streaming-data interface carry them, they answer empty maps.
 ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa& root);
 ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa& root);

@@ -59,9 +59,9 @@ TEST(RootSession, InitializeAndCloseThroughTheRoot)
 
     root.ConnectDataStreams();
     EXPECT_TRUE(root.streamManager->isInitialized());
-    // Both cards' measurement streams, numbered by the modules.
+    // The digitizer's four analog channels first, then both cards' measurement streams.
     const StreamIdList ids = root.GetConnectStreamIds();
-    EXPECT_EQ(ids, (StreamIdList{0x20140, 0x10140}));
+    EXPECT_EQ(ids, (StreamIdList{0x10101, 0x10102, 0x10103, 0x10104, 0x20140, 0x10140}));
 
     EXPECT_EQ(root.Close(), 0);
     root.get_Initialized(initialized);

@@ -1,0 +1,361 @@
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsa/ImpDsaChannelSampling.h"
+#include "dsa/tests/TestSession.h"
+#include "transport/HalqException.h"
+
+using halqtest::code;
+using halqtest::InstallClientManager;
+using halqtest::TempFile;
+using halqtest::TestSession;
+using halqtest::UrlClientManager;
+
+namespace {
+
+const std::string card1 = "http://127.0.0.1/card1/channels/ALL/";
+const std::string card2 = "http://127.0.0.2/card2/channels/ALL/";
+const std::string coefficients = "sampling/filter_coefficients";
+
+std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
+
+// One property of LibDsaSampling reached through its delegate; values travel as zure values so
+// one table serves every value type.
+struct PropertyRow {
+    std::string name;
+    std::string path;
+    std::string putTrace;
+    zure::Object sample;
+    std::function<int32_t(zure::Object&)> get;
+    std::function<int32_t()> put;
+};
+
+template <class T>
+zure::Object Zure(T value)
+{
+    if constexpr (std::is_enum_v<T>)
+        return zure::Object(static_cast<int32_t>(value));
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return zure::Object(static_cast<long long>(value));
+    else
+        return zure::Object(value);
+}
+
+template <class T>
+PropertyRow Row(LibDsaSampling& sampling, PropertyDelegate<LibDsaSampling, T> LibDsaSampling::*delegate,
+                std::string name, std::string key, std::string putArgument, T sample, T sentinel)
+{
+    PropertyRow row;
+    row.name = name;
+    row.path = "sampling/" + key;
+    row.putTrace = "ImpDigitizerSampling::put_" + name + "    " + putArgument;
+    row.sample = Zure(sample);
+    row.get = [&sampling, delegate, sentinel](zure::Object& out) {
+        T value = sentinel;
+        const int32_t status = (sampling.*delegate).get(value);
+        out = Zure(value);
+        return status;
+    };
+    row.put = [&sampling, delegate, sample] { return (sampling.*delegate).put(sample); };
+    return row;
+}
+
+class ChannelSamplingTest : public ::testing::Test {
+protected:
+    ChannelSamplingTest() : log("channel_sampling")
+    {
+        clients = InstallClientManager<UrlClientManager>(session);
+        session.state->initialized = true;
+        session.functionLogger.openFile(log.path(), "w");
+        group = clients->addAddressGroup({card1, card2});
+        sampling = std::make_unique<ImpDsaSampling>(group, &session);
+        using Lib = LibDsaSampling;
+        rows = {
+            Row<double>(*sampling, &Lib::ClockFrequency, "ClockFrequency", "clock_frequency", "val = 1.31072e+07",
+                        13107200.0, -1.0),
+            Row<int64_t>(*sampling, &Lib::RecordSize, "RecordSize", "record_size", "val = 8589934592",
+                         int64_t{1} << 33, -1),
+            Row<double>(*sampling, &Lib::SampleRate, "SampleRate", "sample_rate", "val = 51200", 51200.0, -1.0),
+            // The one setter that logs no value.
+            Row<double>(*sampling, &Lib::Span, "Span", "span", "", 20000.0, -1.0),
+            Row<bool>(*sampling, &Lib::Oversample, "Oversample", "oversample", "val = true", true, false),
+            Row<int32_t>(*sampling, &Lib::Prescaler, "Prescaler", "prescaler", "val = 4", 4, -1),
+            Row<bool>(*sampling, &Lib::Multipass, "Multipass", "multipass", "val = true", true, false),
+            Row<int32_t>(*sampling, &Lib::DownsamplingFactor, "DownsamplingFactor", "downsampling_factor",
+                         "val = -2", -2, 99),
+            Row<HalqDsaDecimationFilterEnum>(*sampling, &Lib::FilterType, "FilterType", "filter_type", "val = 1003",
+                                             HalqDsaDecimationFilterHighPerformance, HalqDsaDecimationFilterNone),
+            Row<double>(*sampling, &Lib::GroupDelay, "GroupDelay", "group_delay", "val = 0.5", 0.5, -1.0),
+        };
+    }
+
+    Corvane::HalqException Failure(const std::function<int32_t()>& call)
+    {
+        try {
+            call();
+        } catch (const Corvane::HalqException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no exception";
+        return {};
+    }
+
+    std::vector<std::string> Traces()
+    {
+        std::vector<std::string> traces;
+        for (const std::string& line : log.lines())
+            if (line.rfind("Function call:  ", 0) == 0)
+                traces.push_back(TraceOf(line));
+        return traces;
+    }
+
+    void Answer(const std::string& path, const zure::Object& first, const zure::Object& second)
+    {
+        clients->values[card1 + path] = first;
+        clients->values[card2 + path] = second;
+    }
+
+    TestSession session;
+    UrlClientManager* clients = nullptr;
+    TempFile log;
+    int32_t group = -1;
+    std::unique_ptr<ImpDsaSampling> sampling;
+    std::vector<PropertyRow> rows;
+};
+
+TEST_F(ChannelSamplingTest, EveryDelegateWritesItsPathAndReadsItBack)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PropertyRow& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
+        clients->puts.clear();
+        const size_t tracesBefore = Traces().size();
+
+        EXPECT_EQ(row.put(), 0);
+        ASSERT_EQ(clients->puts.size(), 1u);
+        EXPECT_EQ(clients->puts[0].urls, (TextList{card1 + row.path, card2 + row.path}));
+        EXPECT_TRUE(clients->puts[0].values[0] == row.sample) << clients->puts[0].values[0].kindName();
+
+        zure::Object read;
+        EXPECT_EQ(row.get(read), 0);
+        EXPECT_TRUE(read == row.sample);
+
+        const std::vector<std::string> traces = Traces();
+        ASSERT_EQ(traces.size(), tracesBefore + 2);
+        EXPECT_EQ(traces[tracesBefore], row.putTrace);
+        EXPECT_EQ(traces[tracesBefore + 1], "ImpDigitizerSampling::get_" + row.name + "    ");
+    }
+}
+
+// The not-supported report names the interface property ("Span", not "span"); reads that fail
+// leave the caller's variable alone.
+TEST_F(ChannelSamplingTest, FailuresNameTheInterfaceProperty)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PropertyRow& row = rows[i];
+        for (int status : {404, 405}) {
+            SCOPED_TRACE(row.name + " " + std::to_string(status));
+            clients->statuses.clear();
+            clients->statuses[card2 + row.path] = status;
+            const std::string expected = "Does not support this class-compliant feature: property " + row.name;
+            const Corvane::HalqException p = Failure(row.put);
+            EXPECT_EQ(p.code, code(0x80047012U));
+            EXPECT_EQ(p.message, expected);
+            zure::Object read;
+            const Corvane::HalqException g = Failure([&] { return row.get(read); });
+            EXPECT_EQ(g.code, code(0x80047012U));
+            EXPECT_EQ(g.message, expected);
+            EXPECT_FALSE(read == row.sample);
+        }
+    }
+}
+
+TEST_F(ChannelSamplingTest, ConfigureSendsOneRecordOfThreeMembers)
+{
+    EXPECT_EQ(sampling->Configure(-1, 0.0, true), 0);
+    ASSERT_EQ(clients->puts.size(), 1u);
+    EXPECT_EQ(clients->puts[0].urls, (TextList{card1 + "sampling/configure", card2 + "sampling/configure"}));
+    const zure::Object& record = clients->puts[0].values[0];
+    ASSERT_EQ(record.kind(), zure::Object::object);
+    EXPECT_EQ(record.members().size(), 3u);
+    EXPECT_TRUE(record.at("record_size") == zure::Object(-1));
+    EXPECT_TRUE(record.at("sample_rate") == zure::Object(0.0));
+    EXPECT_TRUE(record.at("oversample") == zure::Object(true));
+    EXPECT_EQ(Traces().back(), "ImpDigitizerSampling::Configure    record_size = -1, sample_rate = 0, oversample = true");
+}
+
+TEST_F(ChannelSamplingTest, MethodsReportUnsupportedPathsByTheirName)
+{
+    struct MethodRow {
+        const char* name;
+        std::string path;
+        std::function<int32_t()> call;
+    };
+    std::vector<double> out;
+    const std::vector<MethodRow> methods = {
+        {"Configure", "sampling/configure", [this] { return sampling->Configure(1024, 1.0, false); }},
+        {"GetFilterCoefficients", coefficients, [&] { return sampling->GetFilterCoefficients(out); }},
+        {"SetFilterCoefficients", coefficients, [this] { return sampling->SetFilterCoefficients({1.0}); }},
+    };
+    for (const MethodRow& method : methods) {
+        for (int status : {404, 405}) {
+            SCOPED_TRACE(std::string(method.name) + " " + std::to_string(status));
+            clients->statuses.clear();
+            clients->statuses[card1 + method.path] = status;
+            const Corvane::HalqException e = Failure(method.call);
+            EXPECT_EQ(e.code, code(0x80047011U));
+            EXPECT_EQ(e.message, std::string("Does not support this class-compliant feature: method ") + method.name +
+                                     ".");
+        }
+    }
+}
+
+TEST_F(ChannelSamplingTest, GetFilterCoefficientsTakesRealsOnly)
+{
+    struct Case {
+        const char* label;
+        zure::Object reply;
+        int32_t expected;
+        std::vector<double> kept;
+    };
+    zure::Object empty;
+    empty.resize(0);
+    zure::Object three;
+    three[0] = zure::Object(0.25);
+    three[1] = zure::Object(-0.5);
+    three[2] = zure::Object(1.0);
+    zure::Object integerThird = three;
+    integerThird[2] = zure::Object(1);
+    const std::vector<Case> cases = {
+        {"three reals", three, 0, {0.25, -0.5, 1.0}},
+        {"empty array", empty, 0, {}},
+        {"a real, not an array", zure::Object(0.25), code(0x80044000U), {}},
+        {"an integer third element", integerThird, code(0x80044000U), {0.25, -0.5}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i) + " " + c.label);
+        Answer(coefficients, c.reply, c.reply);
+        // Stale content from an earlier call must not survive.
+        std::vector<double> out = {9.0, 9.0, 9.0, 9.0};
+        if (c.expected == 0) {
+            EXPECT_EQ(sampling->GetFilterCoefficients(out), 0);
+        } else {
+            const Corvane::HalqException e = Failure([&] { return sampling->GetFilterCoefficients(out); });
+            EXPECT_EQ(e.code, c.expected);
+            EXPECT_EQ(e.message.rfind("An internal error has occurred: cannot use '", 0), 0u) << e.message;
+        }
+        EXPECT_EQ(out, c.kept);
+    }
+}
+
+TEST_F(ChannelSamplingTest, GetFilterCoefficientsOfDisagreeingModulesLeavesAnEmptyList)
+{
+    zure::Object first;
+    first[0] = zure::Object(1.0);
+    zure::Object second;
+    second[0] = zure::Object(2.0);
+    Answer(coefficients, first, second);
+    std::vector<double> out = {7.0};
+    EXPECT_EQ(Failure([&] { return sampling->GetFilterCoefficients(out); }).code, code(0x80044050U));
+    EXPECT_TRUE(out.empty());
+
+    session.state->initialized = false;
+    out = {7.0};
+    EXPECT_EQ(Failure([&] { return sampling->GetFilterCoefficients(out); }).code, code(0x8004701DU));
+    EXPECT_EQ(out, std::vector<double>{7.0});
+}
+
+TEST_F(ChannelSamplingTest, SetFilterCoefficientsWritesAnArrayInListOrder)
+{
+    for (size_t count : {size_t{0}, size_t{3}, size_t{100}}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::vector<double> list;
+        for (size_t i = 0; i < count; ++i)
+            list.push_back(static_cast<double>(i) * 0.5 - 1.0);
+        clients->puts.clear();
+        EXPECT_EQ(sampling->SetFilterCoefficients(list), 0);
+        ASSERT_EQ(clients->puts.size(), 1u);
+        EXPECT_EQ(clients->puts[0].urls, (TextList{card1 + coefficients, card2 + coefficients}));
+        const zure::Object& written = clients->puts[0].values[0];
+        if (count == 0) {
+            // An empty list writes the undefined value, not an empty array.
+            EXPECT_EQ(written.kind(), zure::Object::undefined);
+            continue;
+        }
+        ASSERT_EQ(written.kind(), zure::Object::array);
+        ASSERT_EQ(written.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_TRUE(written.at(i) == zure::Object(list[i])) << i;
+    }
+    EXPECT_EQ(Traces().back(), "ImpDigitizerSampling::SetFilterCoefficients    ");
+}
+
+// A pending driver-thread error: the transfer has happened, the plain getter has stored its
+// value, the enum getter of the facade has not.
+TEST_F(ChannelSamplingTest, PendingThreadErrorAfterTheTransfer)
+{
+    Answer("sampling/span", zure::Object(5000.0), zure::Object(5000.0));
+    Answer("sampling/filter_type", zure::Object(1001), zure::Object(1001));
+    session.errorStore.queueThreadError(E_HALQDSA_FIFO_OVERFLOW);
+
+    EXPECT_EQ(Failure([&] { return sampling->put_Prescaler(2); }).code, code(0x80044011U));
+    EXPECT_EQ(clients->puts.size(), 1u);
+    double span = -1.0;
+    EXPECT_EQ(Failure([&] { return sampling->get_Span(span); }).code, code(0x80044011U));
+    EXPECT_EQ(span, 5000.0);
+    HalqDsaDecimationFilterEnum type = HalqDsaDecimationFilterNone;
+    EXPECT_EQ(Failure([&] { return sampling->get_FilterType(type); }).code, code(0x80044011U));
+    EXPECT_EQ(type, HalqDsaDecimationFilterNone);
+    LibDigitizerSampling& digitizer = *sampling;
+    DigitizerDecimationFilter number = 0;
+    EXPECT_EQ(Failure([&] { return digitizer.get_FilterType(number); }).code, code(0x80044011U));
+    EXPECT_EQ(number, 1001);
+}
+
+TEST_F(ChannelSamplingTest, NotConnectedSendsNothing)
+{
+    session.state->initialized = false;
+    std::vector<std::function<int32_t()>> calls = {[this] { return sampling->Configure(1, 1.0, true); },
+                                                   [this] { return sampling->SetFilterCoefficients({1.0}); }};
+    for (const PropertyRow& row : rows) {
+        calls.push_back(row.put);
+        calls.push_back([&row] {
+            zure::Object read;
+            return row.get(read);
+        });
+    }
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i));
+        EXPECT_EQ(Failure(calls[i]).code, code(0x8004701DU));
+    }
+    EXPECT_TRUE(clients->puts.empty());
+    EXPECT_TRUE(clients->gets.empty());
+}
+
+TEST_F(ChannelSamplingTest, BothInterfacesReachTheSameBodies)
+{
+    LibDigitizerSampling& digitizer = *sampling;
+    LibDsaSampling& dsa = *sampling;
+    EXPECT_EQ(digitizer.put_FilterType(7), 0);
+    EXPECT_EQ(dsa.put_FilterType(static_cast<HalqDsaDecimationFilterEnum>(7)), 0);
+    EXPECT_EQ(digitizer.put_Multipass(false), 0);
+    EXPECT_EQ(dsa.put_Multipass(false), 0);
+    ASSERT_EQ(clients->puts.size(), 4u);
+    EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(7));
+    EXPECT_TRUE(clients->puts[1].values[0] == zure::Object(7));
+    const std::vector<std::string> traces = Traces();
+    ASSERT_EQ(traces.size(), 4u);
+    EXPECT_EQ(traces[0], "ImpDigitizerSampling::put_FilterType    val = 7");
+    EXPECT_EQ(traces[1], traces[0]);
+    EXPECT_EQ(traces[3], traces[2]);
+    EXPECT_EQ(digitizer.SampleRate.owner, nullptr);
+    EXPECT_EQ(dsa.GroupDelay.owner, &dsa);
+}
+
+} // namespace
