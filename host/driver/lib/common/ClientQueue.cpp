@@ -9,6 +9,7 @@
 
 #include <boost/chrono.hpp>
 
+#include "common/FetchOutputs.h"
 #include "common/PacketAssembler.h"
 #include "common/StreamManager.h"
 #include "libvrt/PacketDecoder.h"
@@ -64,15 +65,7 @@ bool HasFifoOverflow(const VRTDataPacket& packet) {
                        [](const VRTContextPacketPtr& context) { return context->fifoOverflow; });
 }
 
-// Copies at most size - 1 characters and the NUL; returns the characters written.
-std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
-    if (!buffer || size == 0)
-        return 0;
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return n;
-}
+using fetchoutputs::CopyText;
 
 // Grows a sample count the way every fetch does: to the need plus eight times the shortfall, so
 // that a long fetch reallocates a few times only; exactly the need when that would overflow.
@@ -609,20 +602,7 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
 
 namespace {
 
-// A null argument becomes a new empty VT_R8 vector; a given array must hold VT_R8.
-void CheckOrCreateDoubles(SAFEARRAY** array) {
-    if (!array)
-        throw HalqStreamException(E_POINTER, "Invalid pointer");
-    if (!*array) {
-        *array = SafeArrayCreateVector(VT_R8, 0, 0);
-        if (!*array)
-            throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
-        return;
-    }
-    VARTYPE vt = VT_EMPTY;
-    if (FAILED(SafeArrayGetVartype(*array, &vt)) || vt != VT_R8 || SafeArrayGetDim(*array) != 1)
-        throw HalqStreamException(E_INVALIDARG, "The parameter is incorrect.");
-}
+using fetchoutputs::CheckOrCreateDoubles;
 
 BSTR BstrOrEmpty(const std::string& text) { return platform::BstrFromUtf8(text); }
 

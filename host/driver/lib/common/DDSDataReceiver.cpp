@@ -11,6 +11,7 @@
 #include <jansson.h>
 
 #include "common/ClientQueue.h"
+#include "common/FetchOutputs.h"
 #include "common/HalqStreamException.h"
 #include "libvrt/PacketDecoder.h"
 #include "transport/ErrorStore.h"
@@ -34,30 +35,9 @@ private:
     json_t* value;
 };
 
-// Copies at most size - 1 characters and the NUL; returns the characters written.
-std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
-    if (!buffer || size == 0)
-        return 0;
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return n;
-}
+using fetchoutputs::CopyText;
 
-// A null argument becomes a new empty VT_R8 vector; a given array must hold VT_R8.
-void CheckOrCreateDoubles(SAFEARRAY** array) {
-    if (!array)
-        throw HalqStreamException(E_POINTER, "Invalid pointer");
-    if (!*array) {
-        *array = SafeArrayCreateVector(VT_R8, 0, 0);
-        if (!*array)
-            throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
-        return;
-    }
-    VARTYPE vt = VT_EMPTY;
-    if (FAILED(SafeArrayGetVartype(*array, &vt)) || vt != VT_R8 || SafeArrayGetDim(*array) != 1)
-        throw HalqStreamException(E_INVALIDARG, "The parameter is incorrect.");
-}
+using fetchoutputs::CheckOrCreateDoubles;
 
 std::size_t ElementCount(SAFEARRAY* array) { return array->rgsabound[0].cElements; }
 

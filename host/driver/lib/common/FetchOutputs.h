@@ -1,0 +1,40 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "common/HalqStreamException.h"
+#include "platform/OleAuto.h"
+
+// Output helpers that the client-queue and the DDS record fetches share.
+namespace fetchoutputs {
+
+// Copies at most size - 1 characters and the NUL; returns the characters written.
+inline std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
+    if (!buffer || size == 0)
+        return 0;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n;
+}
+
+// A null argument becomes a new empty VT_R8 vector; a given array must hold VT_R8.
+inline void CheckOrCreateDoubles(SAFEARRAY** array) {
+    if (!array)
+        throw HalqStreamException(E_POINTER, "Invalid pointer");
+    if (!*array) {
+        *array = SafeArrayCreateVector(VT_R8, 0, 0);
+        if (!*array)
+            throw HalqStreamException(static_cast<int32_t>(0x80047056U), "Could not allocate necessary memory.");
+        return;
+    }
+    VARTYPE vt = VT_EMPTY;
+    if (FAILED(SafeArrayGetVartype(*array, &vt)) || vt != VT_R8 || SafeArrayGetDim(*array) != 1)
+        throw HalqStreamException(E_INVALIDARG, "The parameter is incorrect.");
+}
+
+} // namespace fetchoutputs
