@@ -9,6 +9,16 @@
 
 namespace {
 
+// Names and texts can come from a module: a control character in them must not start a line of its
+// own in the log, so each one is written as "?".
+void appendPrintable(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+    }
+}
+
 // Used when a logger has no store yet: the texts of the built-in maps are all it needs.
 const ErrorStore& builtInMessages()
 {
@@ -139,7 +149,9 @@ void FunctionLogger::appendArgument(std::string_view name, std::string_view valu
     std::string& text = arguments[std::this_thread::get_id()];
     if (!text.empty())
         text.append(", ");
-    text.append(name).append(" = ").append(value);
+    appendPrintable(text, name);
+    text.append(" = ");
+    appendPrintable(text, value);
 }
 
 void FunctionLogger::addStringArgument(std::string_view name, std::string_view value)
@@ -195,7 +207,9 @@ void FunctionLogger::writeLine(std::string_view line)
     std::lock_guard<std::mutex> lock(mutex);
     if (!file.isOpen())
         return;
-    std::string text(line);
+    std::string text;
+    text.reserve(line.size() + 1);
+    appendPrintable(text, line);
     text.push_back('\n');
     file.write(text);
 }

@@ -239,6 +239,10 @@ TEST_F(FunctionLoggerTest, LinesCarryTheGatheredArguments)
          },
          "T::ints    min = -9223372036854775808, l = -7, i = -2147483648, f = false"},
         {"T::text", [](FunctionLogger& l) { l.addStringArgument("s", "x = y, %s"); }, "T::text    s = x = y, %s"},
+        // A module text cannot forge a line of its own.
+        {"T::forged",
+         [](FunctionLogger& l) { l.addStringArgument("n\tame", "CH1\nFunction call:  x\r\x7f"); },
+         "T::forged    n?ame = CH1?Function call:  x??"},
         {"T::doubles",
          [](FunctionLogger& l) {
              l.addDoubleArgument("a", 1.0);
@@ -261,6 +265,12 @@ TEST_F(FunctionLoggerTest, LinesCarryTheGatheredArguments)
         SCOPED_TRACE(testing::Message() << "row " << i << " (" << cases[i].trace << ")");
         EXPECT_EQ(afterTime(got[i]), cases[i].expected);
     }
+}
+
+TEST_F(FunctionLoggerTest, WrittenLinesKeepControlCharactersOnOneLine)
+{
+    logger.writeLine("Error:  The device said \"bad\nError:  forged\"");
+    EXPECT_EQ(loggedLines(), std::vector<std::string>{"Error:  The device said \"bad?Error:  forged\""});
 }
 
 TEST_F(FunctionLoggerTest, NumbersIgnoreTheGlobalLocale)
