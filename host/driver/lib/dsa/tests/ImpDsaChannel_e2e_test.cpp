@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,10 @@ TEST_F(ChannelE2eTest, ConfigureSendsOneRecordToEveryAddressOfTheGroup)
         EXPECT_EQ(put.path, "digitizer_1_3/channels/ALL/configure");
         EXPECT_EQ(put.value, record);
     }
-    EXPECT_EQ(puts[0].card, "slot1_1");
-    EXPECT_EQ(puts[1].card, "slot2_1");
+    // The two cards are written in parallel: the order of arrival is not fixed.
+    std::vector<std::string> cards{puts[0].card, puts[1].card};
+    std::sort(cards.begin(), cards.end());
+    EXPECT_EQ(cards, (std::vector<std::string>{"slot1_1", "slot2_1"}));
     EXPECT_EQ(Stored("slot2_1", "CH2/range"), zure::Object(2.5));
     EXPECT_EQ(Stored("slot1_1", "CH4/enabled"), zure::Object(false));
 
