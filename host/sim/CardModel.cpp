@@ -67,9 +67,14 @@ const char kDigitizerTemplate[] = R"json({
     "digitizer_1_3/sampling/ranges": [0.1, 1.0, 10.0],
     "digitizer_1_3/trigger/count": 1,
     "digitizer_1_3/trigger/sources/SW/level": 0.0,
-    "digitizer_1_3/measurement/state": "idle",
-    "digitizer_1_3/measurement/records_per_trigger": 1,
-    "digitizer_1_3/measurement/stream_id": "{stream_id:0x40}"
+    "digitizer_1_3/measurement/state": 1000,
+    "digitizer_1_3/measurement/num_fifo_records": 0,
+    "digitizer_1_3/measurement/num_acquired_records": 0,
+    "digitizer_1_3/measurement/num_records_per_trigger": 1,
+    "digitizer_1_3/measurement/fifo_mode": 1000,
+    "digitizer_1_3/measurement/data_format": 1001,
+    "digitizer_1_3/measurement/stream_id": "{stream_id:0x40}",
+    "digitizer_1_3/reference_oscillator/timestamp_source": 0
   },
   "commands": [
     "common/reset",
@@ -80,6 +85,9 @@ const char kDigitizerTemplate[] = R"json({
     "digitizer_1_3/channels/@CH@/overload/clear",
     "digitizer_1_3/measurement/initiate",
     "digitizer_1_3/measurement/abort",
+    "digitizer_1_3/measurement/clear_buffer",
+    "digitizer_1_3/measurement/flush_records",
+    "digitizer_1_3/measurement/wait_for_records",
     "digitizer_1_3/trigger/software"
   ],
   "records": {
@@ -99,7 +107,9 @@ const char kDigitizerTemplate[] = R"json({
     "common/self_test/status",
     "common/self_test/message",
     "digitizer_1_3/channels/@CH@/overload/status",
-    "digitizer_1_3/measurement/state"
+    "digitizer_1_3/measurement/state",
+    "digitizer_1_3/measurement/num_fifo_records",
+    "digitizer_1_3/measurement/num_acquired_records"
   ],
   "invalidate": {
     "common/reset": ["../*"],
@@ -153,6 +163,13 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/dio/channels/DIO3/stream_id": "{stream_id:0x80000003}",
     "mfunc_1_2/dio/channels/DIO4/stream_id": "{stream_id:0x80000004}",
     "mfunc_1_2/measurement/stream_id": "{stream_id:0x40}",
+    "mfunc_1_2/reference_oscillator/timestamp_source": 0,
+    "mfunc_1_2/measurement/state": 1000,
+    "mfunc_1_2/measurement/num_fifo_records": 0,
+    "mfunc_1_2/measurement/num_acquired_records": 0,
+    "mfunc_1_2/measurement/num_records_per_trigger": 1,
+    "mfunc_1_2/measurement/fifo_mode": 1000,
+    "mfunc_1_2/measurement/data_format": 1001,
     "mfunc_1_2/dac/channels/{DAC1,DAC2}/enabled": false,
     "mfunc_1_2/dac/channels/{DAC1,DAC2}/amplitude": 1.0,
     "mfunc_1_2/dac/channels/{DAC1,DAC2}/waveform": "sine",
@@ -182,7 +199,10 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/dac/start",
     "mfunc_1_2/dac/stop",
     "mfunc_1_2/measurement/initiate",
-    "mfunc_1_2/measurement/abort"
+    "mfunc_1_2/measurement/abort",
+    "mfunc_1_2/measurement/clear_buffer",
+    "mfunc_1_2/measurement/flush_packets",
+    "mfunc_1_2/measurement/wait_for_records"
   ],
   "records": {
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/configure": ["record_size", "sample_rate"]
@@ -196,7 +216,10 @@ const char kMultiFunctionModel[] = R"json({
     "common/error_queue/next_entry",
     "common/self_test/status",
     "common/self_test/message",
-    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state"
+    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state",
+    "mfunc_1_2/measurement/state",
+    "mfunc_1_2/measurement/num_fifo_records",
+    "mfunc_1_2/measurement/num_acquired_records"
   ],
   "invalidate": {
     "common/reset": ["../*"]

@@ -31,8 +31,8 @@ constexpr std::uint32_t kMaxRecordSize = vrt::kMaxPacketWords - 8;
 // stops taking samples out of its FIFO when the host does not read.
 constexpr std::size_t kOutputHighWater = 1 << 20;
 constexpr std::size_t kReadChunk = 16 * 1024;
-// While a measurement runs the port looks at "common/stream/enable" at least this often, since a
-// test may change it without a request.
+// While flushed records wait, the port looks at "common/stream/enable" at least this often, since
+// a test may change it without a request.
 constexpr int kEnablePollMs = 50;
 // Records built per turn of the port's loop before the socket is served again.
 constexpr int kRecordsPerTurn = 16;
@@ -79,6 +79,12 @@ AnalogSignal analogSignal(std::uint32_t streamId, double sampleRate) {
 
 std::int32_t dioSample(std::uint32_t streamId, std::uint64_t n) { return static_cast<std::int32_t>((n / channelByte(streamId)) & 1); }
 
+std::int32_t rawCount(double value, double range) {
+    if (!(range > 0)) range = 10.0;
+    const double counts = std::round(value / range * kRawFullScaleCounts);
+    return static_cast<std::int32_t>(std::clamp(counts, -2147483648.0, 2147483647.0));
+}
+
 std::vector<std::pair<std::int32_t, std::int32_t>> tachPairs(std::uint32_t streamId, std::uint64_t record, double recordSeconds) {
     unsigned k = std::max(1u, (streamId & 0xFF) % 16);
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
@@ -120,7 +126,8 @@ struct DataPort::Connection {
     std::vector<std::uint8_t> in;
 };
 
-DataPort::DataPort(Card& card, std::string address) : card_(card), address_(std::move(address)), type_(card.type()) {
+DataPort::DataPort(Card& card, std::string address)
+    : card_(card), address_(std::move(address)), type_(card.type()), measurement_(std::make_unique<Measurement>(card, *this)) {
     card_.setCommandObserver([this](const std::string& path, const zure::Object& value) { onCommand(path, value); });
 }
 
@@ -174,22 +181,39 @@ void DataPort::wake() {
     }
 }
 
-void DataPort::initiate() {
+void DataPort::initiate() { measurement_->initiate(true); }
+
+void DataPort::abort() { measurement_->abort(); }
+
+bool DataPort::measuring() const { return measurement_->state() != MeasurementState::Idle; }
+
+void DataPort::restartRecords(std::int64_t timeBaseNs) {
     {
         boost::lock_guard<boost::mutex> lock(lock_);
         nextRecord_ = 0;
         queuedRecords_ = 0;
-        timeBaseNs_ = systemNowNs();
+        flushes_.clear();
+        pendingFlush_ = 0;
+        timeBaseNs_ = timeBaseNs;
         haveTimeBase_ = true;
-        nextPaced_ = std::chrono::steady_clock::now();
-        measuring_ = true;
     }
     wake();
 }
 
-void DataPort::abort() {
-    measuring_ = false;
+void DataPort::queueFlush(std::uint64_t first, std::uint64_t count) {
+    if (count == 0) return;
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        if (!flushes_.empty() && flushes_.back().first + flushes_.back().second == first) flushes_.back().second += count;
+        else flushes_.emplace_back(first, count);
+        pendingFlush_ += count;
+    }
     wake();
+}
+
+std::uint64_t DataPort::pendingFlushRecords() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return pendingFlush_;
 }
 
 bool DataPort::sendRecords(std::size_t n) {
@@ -261,15 +285,8 @@ RecordTiming DataPort::timing() const {
     return timing;
 }
 
-void DataPort::onCommand(const std::string& path, const zure::Object& value) {
-    if (path == type_ + "/measurement/initiate") {
-        if (value.kind() == zure::Object::boolean && !value.toBool()) abort();
-        else initiate();
-    } else if (path == type_ + "/measurement/abort") {
-        abort();
-    } else if (path == "common/stream/enable") {
-        wake();
-    }
+void DataPort::onCommand(const std::string& path, const zure::Object&) {
+    if (path == "common/stream/enable") wake();
 }
 
 bool DataPort::takeFault(DataPortFaultKind kind, DataPortFault* out) {
@@ -282,21 +299,31 @@ bool DataPort::takeFault(DataPortFaultKind kind, DataPortFault* out) {
     return false;
 }
 
+bool DataPort::rawFormat() const {
+    zure::Object format;
+    if (!card_.value(type_ + "/measurement/data_format", format) || format.kind() != zure::Object::integer) return false;
+    return format.toInt64() == 1100 || format.toInt64() == 1101;
+}
+
 bool DataPort::streamsEnabled() const {
     zure::Object enabled;
     return card_.value("common/stream/enable", enabled) && enabled.kind() == zure::Object::boolean && enabled.toBool();
 }
 
 std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
-    zure::Object v;
     const std::string base = type_ + "/";
-    if (card_.value(base + "sampling/sample_rate", v)) {
-        if (v.kind() == zure::Object::real && v.toDouble() > 0) timing.sampleRate = v.toDouble();
-        else if (v.kind() == zure::Object::integer && v.toInt64() > 0) timing.sampleRate = static_cast<double>(v.toInt64());
-    }
-    if (card_.value(base + "sampling/record_size", v) && v.kind() == zure::Object::integer && v.toInt64() > 0)
-        timing.recordSize = static_cast<std::uint32_t>(std::min<std::int64_t>(v.toInt64(), kMaxRecordSize));
+    auto readSampling = [&](const std::string& dir) {
+        zure::Object v;
+        if (card_.value(dir + "sample_rate", v)) {
+            if (v.kind() == zure::Object::real && v.toDouble() > 0) timing.sampleRate = v.toDouble();
+            else if (v.kind() == zure::Object::integer && v.toInt64() > 0) timing.sampleRate = static_cast<double>(v.toInt64());
+        }
+        if (card_.value(dir + "record_size", v) && v.kind() == zure::Object::integer && v.toInt64() > 0)
+            timing.recordSize = static_cast<std::uint32_t>(std::min<std::int64_t>(v.toInt64(), kMaxRecordSize));
+    };
+    readSampling(base + "sampling/");
     timing.timeBaseNs = timeBaseNs_;
+    std::string firstAnalog;
 
     std::vector<Stream> out;
     auto flag = [&](const std::string& path, bool fallback) {
@@ -318,12 +345,16 @@ std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
             Stream s;
             s.kind = kind;
             s.id = static_cast<std::uint32_t>(id.toInt64());
+            if (kind == Stream::Kind::Analog && firstAnalog.empty()) firstAnalog = channel;
             zure::Object range;
             if (card_.value(channel + "range", range) && range.kind() == zure::Object::real) s.range = range.toDouble();
             out.push_back(s);
         }
     };
     collect(base + "channels/", Stream::Kind::Analog, "enabled", true);
+    // The driver sets sampling per channel (the ALL fan-out writes every channel alike): the first
+    // enabled channel's settings decide the record geometry over the card-level ones.
+    if (!firstAnalog.empty()) readSampling(firstAnalog + "sampling/");
     collect(base + "dio/channels/", Stream::Kind::Dio, "reporting_enabled", false);
     collect(base + "tach/channels/", Stream::Kind::Tach, "enabled", false);
     return out;
@@ -389,6 +420,7 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
     if (takeFault(DataPortFaultKind::FifoOverflow, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kFifoOverflow});
     if (takeFault(DataPortFaultKind::TriggerDropped, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kTriggerDropped});
 
+    const bool raw = rawFormat();
     zure::Object temperatureValue;
     double temperature = 40.0;
     if (card_.value("common/temperature", temperatureValue) && temperatureValue.kind() == zure::Object::real)
@@ -424,7 +456,7 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
             vrt::MeasurementInfo m;
             m.measurementWord = 1;  // filter 1, prescaler 0, span 0
             m.weighting = 0;
-            m.units = vrt::EngineeringUnits{shape_.rawCounts ? 0u : 1u, {}};
+            m.units = vrt::EngineeringUnits{shape_.rawCounts || raw ? 0u : 1u, {}};
             m.triggerTime = timing.recordTime(0);
             m.referenceJunction = 25.0f;
             starts.push_back(words.size());
@@ -443,7 +475,7 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
                 ++contexts;
             }
         }
-        const bool floats = s.kind == Stream::Kind::Analog && shape_.floatSamples;
+        const bool floats = s.kind == Stream::Kind::Analog && shape_.floatSamples && !raw;
         vrt::Prefix p = prefix(s.id, vrt::kIfData);
         p.packetClass = floats ? vrt::kClassFloat32 : vrt::kClassInt32;
         starts.push_back(words.size());
@@ -456,7 +488,9 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
             AnalogSignal signal = analogSignal(s.id, timing.sampleRate);
             for (std::uint32_t i = 0; i < timing.recordSize; ++i) {
                 double v = signal.value(firstSample + i);
-                samples[i] = floats ? vrt::floatWord(static_cast<float>(v)) : static_cast<std::uint32_t>(vrt::fixedSample(v));
+                samples[i] = raw      ? static_cast<std::uint32_t>(rawCount(v, s.range))
+                             : floats ? vrt::floatWord(static_cast<float>(v))
+                                      : static_cast<std::uint32_t>(vrt::fixedSample(v));
             }
         }
         w.finish(vrt::trailerWord(contexts));
@@ -607,25 +641,16 @@ void DataPort::run() {
                         queueRecord(nextRecord_++);
                         continue;
                     }
-                    if (!measuring_) break;
+                    if (flushes_.empty()) break;
                     if (!streamsEnabled()) {
                         soonest(now + std::chrono::milliseconds(kEnablePollMs));
                         break;
                     }
-                    if (now < nextPaced_) {
-                        soonest(nextPaced_);
-                        break;
-                    }
-                    RecordTiming timing;
-                    streams(timing);
-                    auto interval = shape_.interval.count() > 0
-                                        ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(shape_.interval)
-                                        : std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                              std::chrono::duration<double>(timing.recordSeconds()));
-                    // A host that stopped reading for long does not get a burst of stale records.
-                    if (now - nextPaced_ > std::chrono::seconds(1)) nextPaced_ = now;
-                    nextPaced_ += interval;
-                    queueRecord(nextRecord_++);
+                    auto& front = flushes_.front();
+                    const std::uint64_t record = front.first++;
+                    if (--front.second == 0) flushes_.pop_front();
+                    --pendingFlush_;
+                    queueRecord(record);
                 }
                 // More records are due: serve the socket once and come back at once.
                 if (made == kRecordsPerTurn) timeout = 0;

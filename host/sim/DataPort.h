@@ -17,19 +17,25 @@
 //     extension data packet of class 10, without contexts.
 // Stream ids are the channels' current "stream_id" values (the driver writes them). Every packet
 // carries the timestamp of the record's first sample: timeBase + r x recordSize / sampleRate,
-// sampleRate from "<type>/sampling/sample_rate" (51200 when absent), recordSize from
-// "<type>/sampling/record_size" (1024 when absent). Packet counts run per stream and packet type
+// sampleRate and recordSize from the first enabled analog channel's "sampling/sample_rate" and
+// "sampling/record_size", else from "<type>/sampling/" (51200 and 1024 when absent). Packet counts run per stream and packet type
 // and start at 0 on each connection.
 //
-// Records go out while a measurement runs (from a write of true to
-// "<type>/measurement/initiate" until "<type>/measurement/abort" or a write of false) and
-// "common/stream/enable" is true, one every RecordShape::interval; sendRecords sends records
-// at once, whatever the measurement and the enable flag say.
+// Records go out when the card's measurement (sim/Measurement.h) flushes them from its FIFO
+// ("flush_records", "flush_packets"): the flushed records are sent in order while
+// "common/stream/enable" is true and stay queued, not dropped, while it is false or no
+// connection is open (the driver enables the streams around its flush). A new initiate drops the
+// flushed records not yet sent. sendRecords sends records at once, whatever the measurement and
+// the enable flag say.
 //
-// Signals: see analogSignal, dioSample and tachPairs.
+// Data format: with "<type>/measurement/data_format" 1100 or 1101 (raw) the analog data packets
+// carry converter counts (rawCount) as class 1 words, and the measurement info says raw counts
+// (engineering units kind 0); any other format sends the scaled values.
 //
-// Lock order: the data port's lock, then the card's lock. The card calls the port's command
-// observer outside its own lock.
+// Signals: see analogSignal, rawCount, dioSample and tachPairs.
+//
+// Lock order: the measurement's lock, then the data port's lock, then the card's lock. The card
+// calls the port's command observer outside its own lock.
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +51,7 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "sim/Measurement.h"
 #include "sim/VrtBuilder.h"
 #include "transport/ZureObject.h"
 
@@ -90,7 +97,8 @@ struct RecordShape {
                                      // (unit scale); the sample words stay the same
     bool triggerContext = false;     // class 12 trigger context on the measurement stream
     std::uint32_t repeatCount = 1;   // of that trigger context
-    // Pacing while a measurement runs; 0 = the record's own duration (recordSize / sampleRate).
+    // How often the measurement puts a record into the FIFO; 0 = the record's own duration
+    // (recordSize / sampleRate) divided by the measurement's speed-up factor.
     std::chrono::microseconds interval{0};
 };
 
@@ -105,6 +113,11 @@ struct AnalogSignal {
     double value(std::uint64_t n) const;
 };
 AnalogSignal analogSignal(std::uint32_t streamId, double sampleRate);
+// The raw data formats' sample: a 24-bit converter whose full scale is the channel's range
+// ("range", 10.0 when absent or not above 0): round(value / range x 2^23), so CH1's amplitude
+// 0.5 at range 10 is 419430 counts.
+inline constexpr double kRawFullScaleCounts = 8388608.0;
+std::int32_t rawCount(double value, double range);
 // DIO stream with channel byte c (0 counts as 1): sample n is (n / c) & 1, a square wave.
 std::int32_t dioSample(std::uint32_t streamId, std::uint64_t n);
 // Tach stream with channel byte c: k = max(1, c mod 16) edges per record, edge j of record r at
@@ -146,10 +159,19 @@ public:
     void stop();
     std::uint16_t port() const { return port_; }
 
-    // The measurement: initiate restarts the record numbers and the time base.
+    // The card's measurement; initiate and abort are its "initiate" true and "abort", and
+    // measuring() is true while it is not Idle.
+    Measurement& measurement() const { return *measurement_; }
     void initiate();
     void abort();
-    bool measuring() const { return measuring_; }
+    bool measuring() const;
+    // The measurement's side: record numbers start from 0 with record 0's first sample at
+    // timeBaseNs (system clock), and the flushed records not yet sent are dropped.
+    void restartRecords(std::int64_t timeBaseNs);
+    // Queues records first .. first + count - 1 for sending while the streams are enabled.
+    void queueFlush(std::uint64_t first, std::uint64_t count);
+    // Flushed records not yet handed to the socket.
+    std::uint64_t pendingFlushRecords() const;
     // Queues n records for the connection; false (nothing queued) when no connection is open.
     bool sendRecords(std::size_t n);
     // Records whose packets have been handed to the connection's socket, over all connections.
@@ -171,7 +193,7 @@ public:
     RecordShape shape() const;
     void setShape(const RecordShape& shape);
 
-    // The card's command observer: measurement initiate and abort.
+    // The card's command observer: a write to "common/stream/enable" wakes the port.
     void onCommand(const std::string& path, const zure::Object& value);
 
 private:
@@ -189,6 +211,7 @@ private:
     void buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts);
     std::vector<Stream> streams(RecordTiming& timing) const;
     bool streamsEnabled() const;
+    bool rawFormat() const;
     void queueRecord(std::uint64_t record);
     void wake();
 
@@ -212,9 +235,10 @@ private:
     bool haveTimeBase_ = false;
     std::uint64_t nextRecord_ = 0;
     std::size_t queuedRecords_ = 0;
-    std::chrono::steady_clock::time_point nextPaced_{};
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> flushes_;  // (first record, count), oldest first
+    std::uint64_t pendingFlush_ = 0;                                // records in flushes_
 
-    std::atomic<bool> measuring_{false};
+    std::unique_ptr<Measurement> measurement_;
     std::atomic<bool> connected_{false};
     std::atomic<int> connections_{0};
     std::atomic<std::uint64_t> recordsSent_{0};

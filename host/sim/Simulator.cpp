@@ -171,7 +171,28 @@ Simulator::Simulator(SimulatorConfig config) {
         host->server = std::make_unique<HttpServer>([this, index](HttpExchange& exchange) { handle(index, exchange); });
         hosts_.push_back(std::move(host));
     }
+    measurementSettings_ = config.measurement;
+    for (auto& host : hosts_)
+        for (auto& port : host->dataPorts) {
+            if (!port) continue;
+            Measurement* self = &port->measurement();
+            self->setSettings(measurementSettings_);
+            self->setStartObserver([this, self] {
+                for (auto& other : hosts_)
+                    for (auto& otherPort : other->dataPorts)
+                        if (otherPort && &otherPort->measurement() != self) otherPort->measurement().startSignal();
+            });
+        }
 }
+
+void Simulator::setMeasurementSettings(const MeasurementSettings& settings) {
+    measurementSettings_ = settings;
+    for (auto& host : hosts_)
+        for (auto& port : host->dataPorts)
+            if (port) port->measurement().setSettings(settings);
+}
+
+MeasurementSettings Simulator::measurementSettings() const { return measurementSettings_; }
 
 Simulator::~Simulator() { stop(); }
 
@@ -595,7 +616,34 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
     } else if (bodyStatus != 0) {
         refuse(bodyStatus, bodyError);
     } else {
-        answer = isPut ? card->put(entry.path, entry.value) : card->get(entry.path);
+        Measurement* measurement = nullptr;
+        for (std::size_t c = 0; c < h.cards.size(); ++c)
+            if (h.cards[c].get() == card && h.dataPorts[c]) measurement = &h.dataPorts[c]->measurement();
+        const std::string key = measurement ? measurement->keyOf(entry.path) : std::string();
+        if (key.empty()) {
+            answer = isPut ? card->put(entry.path, entry.value) : card->get(entry.path);
+        } else if (!isPut) {
+            answer = measurement->get(entry.path);
+        } else if (key != "wait_for_records") {
+            answer = measurement->put(entry.path, entry.value);
+        } else if ((answer = card->put(entry.path, entry.value)).status == 200) {
+            std::string refused;
+            switch (measurement->waitForRecords(
+                entry.value, [&exchange](std::chrono::milliseconds d) { return exchange.waitFor(d); }, refused)) {
+            case Measurement::WaitResult::Ready: break;
+            case Measurement::WaitResult::TimedOut:
+                card->pushError({kWaitTimedOutError, {}});
+                answer = CardAnswer{};
+                answer.status = kInstrumentErrorStatus;
+                answer.noCache = true;
+                break;
+            case Measurement::WaitResult::Cut: reply.closeWithoutReply = true; return;
+            case Measurement::WaitResult::Refused:
+                refuse(400, refused);
+                answer.noCache = true;
+                break;
+            }
+        }
     }
     if (isPut && card && answer.status >= 400 && !(faulted && fault.status != 0))
         card->pushError({kWriteRefusedError, {"PUT " + entry.path + ": " + answer.text}});

@@ -13,6 +13,12 @@
 // host's address, running while the host runs, answered at "common/stream/port".
 // A write that a card refuses (status 400 and above, not a fault's status) also queues an
 // instrument error kWriteRefusedError on that card, with one argument "PUT <path>: <reason>".
+// Each card's "<type>/measurement/" runs the measurement of sim/Measurement.h. A PUT of
+// "wait_for_records" holds its reply (other connections are served meanwhile, each has its own
+// thread) until the FIFO holds the count, or answers status 202 without a body and queues
+// kWaitTimedOutError on the card once the timeout ran out; a stopping host or a peer that hangs
+// up ends the hold without a reply. "initiate" true on any card is the start signal of the
+// cards of every host waiting for it.
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +34,7 @@
 #include "sim/CardModel.h"
 #include "sim/HttpServer.h"
 #include "sim/LnpPeer.h"
+#include "sim/Measurement.h"
 #include "transport/ZureObject.h"
 
 namespace halqsim {
@@ -60,6 +67,9 @@ struct HostSpec {
 
 struct SimulatorConfig {
     std::vector<HostSpec> hosts;
+    // Every card's measurement settings: settle time (20 ms), speed-up factor (1), FIFO capacity
+    // (100000 records).
+    MeasurementSettings measurement;
 
     // One host on 127.0.0.1 with a digitizer card slot1_1 and a multi-function card slot2_1.
     static SimulatorConfig standard();
@@ -192,6 +202,15 @@ public:
     // The path answered at "common/stream/pxifile" (404 while unset).
     void setDevicePath(int host, const std::string& card, std::optional<std::string> path);
 
+    // The card's measurement (sim/Measurement.h): "<type>/measurement/" state, FIFO and counters.
+    // Throws std::out_of_range like dataPort.
+    Measurement& measurement(int host, const std::string& card) const { return dataPort(host, card).measurement(); }
+    MeasurementState measurementState(int host, const std::string& card) const { return measurement(host, card).state(); }
+    std::uint64_t fifoRecords(int host, const std::string& card) const { return measurement(host, card).fifoCount(); }
+    // Applies to every card of every host.
+    void setMeasurementSettings(const MeasurementSettings& settings);
+    MeasurementSettings measurementSettings() const;
+
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
     // The most requests seen in progress at once on that card ("" = on the host) in the log.
@@ -212,6 +231,7 @@ private:
     mutable boost::mutex logLock_;   // guards log_ and the in-progress counters of every host
     std::vector<LoggedRequest> log_;
     std::uint64_t nextIndex_ = 0;    // not reset by clearRequests, so indices stay unique
+    MeasurementSettings measurementSettings_;
 };
 
 // The data port fault kind named in a faults document ("split-banner", ...); throws std::invalid_argument.

@@ -2,7 +2,8 @@
 // Once every host listens it prints one JSON line to stdout naming the addresses, ports and cards:
 //   {"hosts": [{"address": "127.0.0.1", "port": 40123, "url": "127.0.0.1:40123", "running": true,
 //               "cards": [{"name": "slot1_1", "type": "digitizer_1_3", "dataPort": 40125}, ...]}, ...]}
-// Each card's data port streams records while a measurement runs (see sim/DataPort.h).
+// Each card measures into its FIFO and sends the records the driver flushes on its data port
+// (see sim/Measurement.h and sim/DataPort.h).
 // A host listed in the faults file's "stoppedHosts" is not started: "running" false, port 0 when
 // no port was given.
 

@@ -348,29 +348,43 @@ TEST_F(DataPortTest, CardPublishesItsPortAndADevicePathOnlyWhenSet) {
                  std::out_of_range);
 }
 
-TEST_F(DataPortTest, StreamsOnlyWhileEnabledAndMeasuring) {
+TEST_F(DataPortTest, SendsOnlyFlushedRecordsAndOnlyWhileEnabled) {
     onlyChannel1();
     sim->setRecordShape(0, "slot1_1", RecordShape{.interval = 2ms});
     auto client = open();
     ASSERT_TRUE(client->readBanner());
 
     const std::string card = "/card/slot1_1/";
+    ASSERT_EQ(http.putValue(card + "digitizer_1_3/measurement/num_records_per_trigger", zure::Object(0)).status, 200);
+    ASSERT_EQ(http.putValue(card + "common/stream/enable", zure::Object(true)).status, 200);
     ASSERT_EQ(http.putValue(card + "digitizer_1_3/measurement/initiate", zure::Object(true)).status, 200);
-    EXPECT_EQ(client->readSome(60ms), "") << "streams are not enabled yet";
     EXPECT_TRUE(sim->dataPort(0, "slot1_1").measuring());
+    for (int i = 0; i < 200 && sim->fifoRecords(0, "slot1_1") < 3; ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_GE(sim->fifoRecords(0, "slot1_1"), 3u);
+    EXPECT_EQ(client->readSome(40ms), "") << "a measuring card keeps its records in the FIFO until a flush";
+
+    ASSERT_EQ(http.putValue(card + "common/stream/enable", zure::Object(false)).status, 200);
+    ASSERT_EQ(http.putValue(card + "digitizer_1_3/measurement/flush_records", zure::Object(2)).status, 200);
+    EXPECT_EQ(client->readSome(60ms), "") << "streams are not enabled";
+    EXPECT_EQ(sim->dataPort(0, "slot1_1").pendingFlushRecords(), 2u) << "kept queued, not dropped";
 
     ASSERT_EQ(http.putValue(card + "common/stream/enable", zure::Object(true)).status, 200);
     std::vector<Packet> packets = client->readPackets(6);
     ASSERT_EQ(packets.size(), 6u);
     EXPECT_EQ(packets[2].type(), 1u);
     EXPECT_EQ(packets[5].type(), 1u);
+    EXPECT_EQ(packets[5].count(), 1u);
+    EXPECT_EQ(client->readSome(40ms), "") << "two records flushed, two sent";
+    EXPECT_EQ(sim->dataPort(0, "slot1_1").pendingFlushRecords(), 0u);
 
     ASSERT_EQ(http.putValue(card + "digitizer_1_3/measurement/abort", zure::Object(true)).status, 200);
     EXPECT_FALSE(sim->dataPort(0, "slot1_1").measuring());
-    client->readPackets(100000, 50ms);  // what was on its way
+    const std::uint64_t held = sim->fifoRecords(0, "slot1_1");
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(sim->fifoRecords(0, "slot1_1"), held) << "no new records after the abort";
     const std::uint64_t sent = sim->dataPort(0, "slot1_1").recordsSent();
     EXPECT_EQ(client->readSome(40ms), "");
-    EXPECT_EQ(sim->dataPort(0, "slot1_1").recordsSent(), sent) << "no new records after the abort";
+    EXPECT_EQ(sim->dataPort(0, "slot1_1").recordsSent(), sent);
 }
 
 TEST_F(DataPortTest, RecordCarriesContextsThenDataWithTimestampsCountsAndSignal) {
@@ -673,6 +687,7 @@ TEST_F(DataPortTest, KeepsTheDriversOutputPacketsWhileStreaming) {
     auto client = open();
     ASSERT_TRUE(client->readBanner());
     sim->setValue(0, "slot1_1", "common/stream/enable", zure::Object(true));
+    sim->setValue(0, "slot1_1", "digitizer_1_3/measurement/num_records_per_trigger", zure::Object(0));
     sim->dataPort(0, "slot1_1").initiate();
 
     // Two output packets as the driver writes them: header, stream id, class words, samples.
@@ -693,7 +708,9 @@ TEST_F(DataPortTest, KeepsTheDriversOutputPacketsWhileStreaming) {
     EXPECT_EQ(got[1].count(), 1u);
     EXPECT_EQ(got[1].streamId(), 0x00010131u);
     EXPECT_FALSE(got[0].malformed);
-    // The card kept streaming meanwhile.
+    // The card kept measuring meanwhile, and its records still go out.
+    for (int i = 0; i < 200 && sim->fifoRecords(0, "slot1_1") < 1; ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(sim->measurement(0, "slot1_1").flush(1), 1u);
     EXPECT_EQ(client->readPackets(3).size(), 3u);
 
     sim->dataPort(0, "slot1_1").clearOutputPackets();

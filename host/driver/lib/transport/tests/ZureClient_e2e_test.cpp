@@ -87,9 +87,11 @@ TEST_F(ZureClientE2E, ReadsAndWritesEveryKind)
     Object list;
     list[0] = Object(0.5);
     list[1] = Object(2.0);
+    // The card models hold no writable text of their own; a label stands in for one.
+    sim->setValue(0, "slot1_1", "digitizer_1_3/channels/CH1/label", Object("left"));
     const Row rows[] = {
         {"channels/CH1/range", Object(1.0)},
-        {"measurement/state", Object("armed")},
+        {"channels/CH1/label", Object("right")},
         {"channels/CH1/enabled", Object(false)},
         {"sampling/record_size", Object(4096)},
         {"sampling/ranges", list},

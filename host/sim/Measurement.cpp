@@ -1,0 +1,253 @@
+#include "sim/Measurement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <boost/thread/lock_guard.hpp>
+
+#include "sim/DataPort.h"
+
+namespace halqsim {
+
+namespace {
+
+// Keys of "<type>/measurement/" that this object answers; the others are plain card values.
+const char kState[] = "state";
+const char kFifoRecords[] = "num_fifo_records";
+const char kAcquiredRecords[] = "num_acquired_records";
+const char kInitiate[] = "initiate";
+const char kAbort[] = "abort";
+const char kClearBuffer[] = "clear_buffer";
+const char kFlushRecords[] = "flush_records";
+const char kFlushPackets[] = "flush_packets";
+const char kWaitForRecords[] = "wait_for_records";
+
+// A held "wait_for_records" looks at the FIFO this often.
+constexpr std::chrono::milliseconds kWaitStep{2};
+
+CardAnswer refusal(int status, std::string text) {
+    CardAnswer answer;
+    answer.status = status;
+    answer.body = CardAnswer::Body::Text;
+    answer.text = std::move(text);
+    answer.noCache = true;
+    return answer;
+}
+
+std::int64_t systemNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Measurement::Measurement(Card& card, DataPort& port) : card_(card), port_(port), prefix_(card.type() + "/measurement/") {}
+
+std::string Measurement::keyOf(const std::string& path) const {
+    if (path.compare(0, prefix_.size(), prefix_) != 0) return {};
+    std::string key = path.substr(prefix_.size());
+    for (const char* known : {kState, kFifoRecords, kAcquiredRecords, kInitiate, kAbort, kClearBuffer, kFlushRecords,
+                              kFlushPackets, kWaitForRecords})
+        if (key == known) return key;
+    return {};
+}
+
+long long Measurement::cardInteger(const std::string& key, long long fallback) const {
+    zure::Object value;
+    if (!card_.value(prefix_ + key, value) || value.kind() != zure::Object::integer) return fallback;
+    return value.toInt64();
+}
+
+void Measurement::initiate(bool start) {
+    const auto now = Clock::now();
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        const RecordTiming timing = port_.timing();
+        const RecordShape shape = port_.shape();
+        recordSeconds_ = timing.recordSeconds();
+        const double speedUp = settings_.speedUp > 0 ? settings_.speedUp : 1.0;
+        pace_ = shape.interval.count() > 0
+                    ? std::chrono::duration_cast<Clock::duration>(shape.interval)
+                    : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(recordSeconds_ / speedUp));
+        if (pace_.count() <= 0) pace_ = Clock::duration(1);
+        const long long perTrigger = cardInteger("num_records_per_trigger", 1);
+        perTrigger_ = perTrigger > 0 ? static_cast<std::uint64_t>(perTrigger) : 0;
+        fifoMode_ = cardInteger("fifo_mode", kFifoModeWait);
+        acquired_ = fifoFirst_ = fifoCount_ = 0;
+        dueTaken_ = 0;
+        if (start) {
+            beginSettling(now);
+        } else {
+            state_ = MeasurementState::WaitingForStart;
+            port_.restartRecords(systemNowNs());
+        }
+    }
+    if (start && startObserver_) startObserver_();
+}
+
+void Measurement::beginSettling(Clock::time_point now) {
+    state_ = MeasurementState::Settling;
+    settleEnds_ = now + settings_.settleTime;
+    // Record 0's first sample is taken when the settling ends.
+    port_.restartRecords(systemNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(settings_.settleTime).count());
+}
+
+void Measurement::startSignal() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    if (state_ == MeasurementState::WaitingForStart) beginSettling(Clock::now());
+}
+
+void Measurement::abort() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    advance(Clock::now());
+    state_ = MeasurementState::Idle;
+}
+
+void Measurement::advance(Clock::time_point now) {
+    if (state_ == MeasurementState::Settling && now >= settleEnds_) {
+        state_ = MeasurementState::Measuring;
+        paceBase_ = settleEnds_;
+        dueTaken_ = 0;
+    }
+    if (state_ != MeasurementState::Measuring || now < paceBase_) return;
+    const std::uint64_t dueSinceBase = static_cast<std::uint64_t>((now - paceBase_) / pace_);
+    std::uint64_t due = dueSinceBase - dueTaken_;
+    if (perTrigger_ > 0) due = std::min(due, perTrigger_ - acquired_);
+    if (fifoMode_ == kFifoModeOverwrite) {
+        acquired_ += due;
+        fifoCount_ += due;
+        if (fifoCount_ > settings_.fifoCapacity) {
+            fifoFirst_ += fifoCount_ - settings_.fifoCapacity;
+            fifoCount_ = settings_.fifoCapacity;
+        }
+        dueTaken_ += due;
+    } else {
+        const std::uint64_t room = settings_.fifoCapacity > fifoCount_ ? settings_.fifoCapacity - fifoCount_ : 0;
+        const std::uint64_t take = std::min(due, room);
+        acquired_ += take;
+        fifoCount_ += take;
+        if (take < due) {
+            // The full FIFO holds the acquisition; the pace starts again once records leave it.
+            paceBase_ = now;
+            dueTaken_ = 0;
+        } else {
+            dueTaken_ += take;
+        }
+    }
+    if (perTrigger_ > 0 && acquired_ >= perTrigger_) state_ = MeasurementState::Idle;
+}
+
+void Measurement::clearBuffer() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    advance(Clock::now());
+    fifoFirst_ += fifoCount_;
+    fifoCount_ = 0;
+}
+
+std::uint64_t Measurement::flush(std::uint64_t n) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    advance(Clock::now());
+    const std::uint64_t count = std::min(n, fifoCount_);
+    if (count == 0) return 0;
+    port_.queueFlush(fifoFirst_, count);
+    fifoFirst_ += count;
+    fifoCount_ -= count;
+    return count;
+}
+
+MeasurementState Measurement::state() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    advance(Clock::now());
+    return state_;
+}
+
+std::uint64_t Measurement::fifoCount() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    advance(Clock::now());
+    return fifoCount_;
+}
+
+std::uint64_t Measurement::acquiredCount() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    advance(Clock::now());
+    return acquired_;
+}
+
+void Measurement::setSettings(const MeasurementSettings& settings) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    advance(Clock::now());
+    settings_ = settings;
+}
+
+MeasurementSettings Measurement::settings() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return settings_;
+}
+
+CardAnswer Measurement::get(const std::string& path) {
+    CardAnswer answer = card_.get(path);
+    if (answer.status != 200) return answer;
+    const std::string key = keyOf(path);
+    answer.noCache = true;
+    if (key == kState) answer.value = zure::Object(static_cast<long long>(state()));
+    else if (key == kFifoRecords) answer.value = zure::Object(static_cast<long long>(fifoCount()));
+    else if (key == kAcquiredRecords) answer.value = zure::Object(static_cast<long long>(acquiredCount()));
+    return answer;
+}
+
+CardAnswer Measurement::put(const std::string& path, const zure::Object& value) {
+    const std::string key = keyOf(path);
+    if (key == kState || key == kFifoRecords || key == kAcquiredRecords)
+        return refusal(405, "the measurement's " + key + " is read, not written");
+    auto wrongKind = [&](const char* wanted) {
+        return refusal(400, std::string("wrong kind: ") + path + " takes a " + wanted + ", not a " + value.kindName());
+    };
+    if (key == kInitiate && value.kind() != zure::Object::boolean) return wrongKind("boolean");
+    if ((key == kClearBuffer || key == kFlushRecords || key == kFlushPackets) && value.kind() != zure::Object::integer)
+        return wrongKind("integer");
+    if ((key == kFlushRecords || key == kFlushPackets) && value.toInt64() < 0)
+        return refusal(400, path + " takes a record count of 0 or more, not " + std::to_string(value.toInt64()));
+    // The card checks that the command exists on its model (a digitizer has no "flush_packets").
+    CardAnswer answer = card_.put(path, value);
+    if (answer.status != 200) return answer;
+    if (key == kInitiate) initiate(value.toBool());
+    else if (key == kAbort) abort();
+    else if (key == kClearBuffer) clearBuffer();
+    else if (key == kFlushRecords || key == kFlushPackets) flush(static_cast<std::uint64_t>(value.toInt64()));
+    return answer;
+}
+
+Measurement::WaitResult Measurement::waitForRecords(const zure::Object& value,
+                                                    const std::function<bool(std::chrono::milliseconds)>& sleep,
+                                                    std::string& refused) {
+    const zure::Object* timeout = nullptr;
+    const zure::Object* count = nullptr;
+    if (value.kind() == zure::Object::object) {
+        for (const auto& [name, member] : value.members()) {
+            if (name == "timeout") timeout = &member;
+            else if (name == "count") count = &member;
+            else refused = "wait_for_records has no member '" + name + "'";
+        }
+    }
+    if (refused.empty() && (!timeout || !count))
+        refused = "wait_for_records takes an object {\"timeout\": seconds, \"count\": records}";
+    if (refused.empty() && count->kind() != zure::Object::integer) refused = "wait_for_records: count must be an integer";
+    if (refused.empty() && timeout->kind() != zure::Object::real && timeout->kind() != zure::Object::integer)
+        refused = "wait_for_records: timeout must be a number of seconds";
+    if (!refused.empty()) return WaitResult::Refused;
+
+    const double seconds = timeout->kind() == zure::Object::real ? timeout->toDouble() : static_cast<double>(timeout->toInt64());
+    const long long wanted = count->toInt64();
+    // A NaN or negative timeout answers at once; a huge one is held at most a day.
+    const double held = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86400.0) : (seconds > 0 ? 86400.0 : 0.0);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(held));
+    for (;;) {
+        if (wanted <= 0 || fifoCount() >= static_cast<std::uint64_t>(wanted)) return WaitResult::Ready;
+        const auto now = Clock::now();
+        if (now >= deadline) return WaitResult::TimedOut;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        if (!sleep(std::min(left, kWaitStep))) return WaitResult::Cut;
+    }
+}
+
+}  // namespace halqsim

@@ -1,0 +1,141 @@
+#pragma once
+
+// A simulated card's measurement: the state machine behind "<type>/measurement/" and the card's
+// record FIFO.
+//
+//   "initiate" true    Settling (1001) for the settle time, then Measuring (1006). The simulator
+//                      has no trigger sources, so a card never waits for a trigger (1004): it
+//                      goes from Settling straight to Measuring.
+//   "initiate" false   WaitingForStart (1002): armed; it starts (Settling, then Measuring) when
+//                      another card of the same simulator gets "initiate" true, as followers
+//                      wait for the lead card's start signal.
+//   "abort"            Idle (1000) at once; the FIFO keeps its records.
+// Either "initiate" empties the FIFO and numbers the records from 0 again, so that a new
+// measurement never hands out records of the one before.
+//
+// While Measuring, one record enters the FIFO every record time (record_size / sample_rate of
+// "<type>/sampling/", read at the initiate) divided by the speed-up factor, or every
+// RecordShape::interval when the data port's shape sets one. After "num_records_per_trigger"
+// records (0: without end) the card goes Idle. "fifo_mode" (read at the initiate) decides what a
+// full FIFO does: Overwrite (1001) drops the oldest record; Wait (1000) and Stop (1002) stop
+// acquiring until records leave it (the pace starts again from then).
+//
+// Records are numbered from the initiate; the record number fixes its timestamp (the data
+// port's time base, the first sample's time, plus number x record time) and its samples. A flush
+// hands the oldest records to the data port, which sends them while "common/stream/enable" is
+// true and keeps them queued while it is not.
+//
+// The counters are brought up to date whenever they are looked at, so no thread runs per card.
+//
+// Lock order: the measurement's lock, then the data port's lock, then the card's lock.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <boost/thread/mutex.hpp>
+
+#include "sim/Card.h"
+#include "transport/ZureObject.h"
+
+namespace halqsim {
+
+class DataPort;
+
+// Values read at "<type>/measurement/state".
+enum class MeasurementState : int {
+    Idle = 1000,
+    Settling = 1001,
+    WaitingForStart = 1002,
+    WaitingForTrigger = 1004,
+    Measuring = 1006,
+};
+
+inline constexpr long long kFifoModeWait = 1000;
+inline constexpr long long kFifoModeOverwrite = 1001;
+inline constexpr long long kFifoModeStop = 1002;
+// "Maximum time exceeded before the operation completed.": queued when "wait_for_records" runs out.
+inline constexpr long long kWaitTimedOutError = 0x80042002;
+
+struct MeasurementSettings {
+    std::chrono::microseconds settleTime{20000};
+    // Records enter the FIFO this many times faster than the sampling settings say; the
+    // timestamps keep the real record time.
+    double speedUp = 1.0;
+    std::uint64_t fifoCapacity = 100000;  // records
+};
+
+class Measurement {
+public:
+    Measurement(Card& card, DataPort& port);
+    Measurement(const Measurement&) = delete;
+    Measurement& operator=(const Measurement&) = delete;
+
+    // "initiate": true starts now, false arms the card for the start signal.
+    void initiate(bool start);
+    // The lead's start: an armed card (WaitingForStart) starts settling.
+    void startSignal();
+    void abort();
+    void clearBuffer();
+    // Hands the n oldest FIFO records (fewer when it holds fewer) to the data port; returns how many.
+    std::uint64_t flush(std::uint64_t n);
+
+    MeasurementState state();
+    std::uint64_t fifoCount();
+    std::uint64_t acquiredCount();
+
+    void setSettings(const MeasurementSettings& settings);
+    MeasurementSettings settings() const;
+
+    // Called after every "initiate" true, outside the lock (the simulator sends the start signal
+    // to the other cards). Set before the card serves requests.
+    void setStartObserver(std::function<void()> observer) { startObserver_ = std::move(observer); }
+
+    // The key of a measurement path this object answers ("state", "initiate", ...), or "" for
+    // any other path (plain card values such as "fifo_mode" included).
+    std::string keyOf(const std::string& path) const;
+    // A GET of one of its paths: the card's answer with the live value for the counters.
+    CardAnswer get(const std::string& path);
+    // A PUT of one of its paths other than "wait_for_records". The counters refuse writes (405); a
+    // command carrying the wrong kind is refused with 400.
+    CardAnswer put(const std::string& path, const zure::Object& value);
+
+    enum class WaitResult { Ready, TimedOut, Cut, Refused };
+    // The hold of "wait_for_records" {"timeout": seconds, "count": n}: returns when the FIFO holds
+    // count records or the timeout ran out. sleep(d) waits up to d and returns false when the wait
+    // must end at once (Cut: the server stops or the peer left). A value of another shape is
+    // Refused, with the reason in refused.
+    WaitResult waitForRecords(const zure::Object& value, const std::function<bool(std::chrono::milliseconds)>& sleep,
+                              std::string& refused);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Moves Settling to Measuring and records into the FIFO up to now.
+    void advance(Clock::time_point now);
+    // Starts settling at now (lock held).
+    void beginSettling(Clock::time_point now);
+    long long cardInteger(const std::string& key, long long fallback) const;
+
+    Card& card_;
+    DataPort& port_;
+    const std::string prefix_;  // "<type>/measurement/"
+    std::function<void()> startObserver_;
+
+    mutable boost::mutex lock_;  // the fields below
+    MeasurementSettings settings_;
+    MeasurementState state_ = MeasurementState::Idle;
+    Clock::time_point settleEnds_{};
+    Clock::time_point paceBase_{};   // records become due at paceBase_ + k x pace_, k = 1, 2, ...
+    std::uint64_t dueTaken_ = 0;     // of those, how many were taken (acquired or dropped by a full FIFO)
+    Clock::duration pace_{};
+    double recordSeconds_ = 0;
+    std::uint64_t perTrigger_ = 1;   // 0: without end
+    long long fifoMode_ = kFifoModeWait;
+    std::uint64_t acquired_ = 0;     // records since the initiate; always fifoFirst_ + fifoCount_
+    std::uint64_t fifoFirst_ = 0;    // number of the oldest FIFO record
+    std::uint64_t fifoCount_ = 0;
+};
+
+}  // namespace halqsim

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/Simulator.h"
+#include "testsupport/RawHttpClient.h"
+#include "testsupport/SimFixture.h"
+
+using halqsim::MeasurementState;
+using halqtest::RawHttpClient;
+using halqtest::SimFixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kDigitizer = "/card/slot1_1/digitizer_1_3/measurement/";
+const std::string kMultiFunction = "/card/slot2_1/mfunc_1_2/measurement/";
+
+// Reads a data port's words: the banner, then whole packets.
+class PortReader {
+public:
+    explicit PortReader(std::uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    }
+    ~PortReader() { ::close(fd_); }
+    bool connected() const { return connected_; }
+
+    // Packets (host-order words) until count arrived or the time ran out; the banner is skipped.
+    std::vector<std::vector<std::uint32_t>> packets(std::size_t count, std::chrono::milliseconds timeout) {
+        std::vector<std::vector<std::uint32_t>> out;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (!bannerSeen_ && in_.size() >= 12) {
+                in_.erase(0, 12);
+                bannerSeen_ = true;
+            }
+            while (bannerSeen_ && in_.size() >= 4) {
+                const std::size_t words = word(0) & 0xFFFF;
+                if (words == 0 || in_.size() < words * 4) break;
+                std::vector<std::uint32_t> p(words);
+                for (std::size_t i = 0; i < words; ++i) p[i] = word(4 * i);
+                in_.erase(0, words * 4);
+                out.push_back(std::move(p));
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (out.size() >= count || left.count() <= 0) return out;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[65536];
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return out;
+            in_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    std::uint32_t word(std::size_t at) const {
+        auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in_[at + i])); };
+        return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+    }
+    int fd_ = -1;
+    bool connected_ = false;
+    bool bannerSeen_ = false;
+    std::string in_;
+};
+
+class MeasurementTest : public ::testing::Test {
+protected:
+    MeasurementTest() {
+        halqsim::MeasurementSettings settings;
+        settings.speedUp = 20;  // 64 samples at 51200 Hz: a record every 62.5 us
+        sim->setMeasurementSettings(settings);
+        for (const std::string card : {"slot1_1", "slot2_1"}) {
+            const std::string type = sim->cardType(0, card);
+            sim->setValue(0, card, type + "/sampling/record_size", zure::Object(64));
+            // A digitizer's records follow its channels' own settings.
+            if (type.rfind("digitizer", 0) == 0)
+                for (const char* channel : {"CH1", "CH2", "CH3", "CH4"})
+                    sim->setValue(0, card, type + "/channels/" + channel + "/sampling/record_size", zure::Object(64));
+        }
+    }
+
+    long long integer(const std::string& target) { return RawHttpClient::decode(http.get(target).body).toInt64(); }
+    int put(const std::string& target, const zure::Object& value) { return http.putValue(target, value).status; }
+
+    // Polls the card's state until it reads want; returns the states seen on the way, in order.
+    std::vector<long long> statesUntil(const std::string& base, long long want, std::chrono::milliseconds timeout = 500ms) {
+        std::vector<long long> seen;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            long long state = integer(base + "state");
+            if (seen.empty() || seen.back() != state) seen.push_back(state);
+            if (state == want) break;
+            std::this_thread::sleep_for(1ms);
+        }
+        return seen;
+    }
+
+    SimFixture sim{SimFixture::Layout::DigitizerAndMultiFunction};
+    RawHttpClient http{sim.host()};
+};
+
+TEST_F(MeasurementTest, InitiateSettlesMeasuresAndGoesIdleAfterTheRecordsPerTrigger) {
+    ASSERT_EQ(integer(kDigitizer + "state"), 1000);
+    ASSERT_EQ(integer(kDigitizer + "num_records_per_trigger"), 1);
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(200)), 200);  // 12.5 ms of measuring
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1000), (std::vector<long long>{1001, 1006, 1000}));
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 200);
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 200);
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 200) << "Idle acquires nothing more";
+
+    // The counters and the state are read-only; initiate takes a boolean.
+    EXPECT_EQ(put(kDigitizer + "state", zure::Object(1006)), 405);
+    EXPECT_EQ(put(kDigitizer + "num_fifo_records", zure::Object(0)), 405);
+    EXPECT_EQ(put(kDigitizer + "initiate", zure::Object(1)), 400);
+    EXPECT_EQ(sim->value(0, "slot1_1", "common/error_queue/next_entry").at("error_code"), zure::Object(halqsim::kWriteRefusedError));
+}
+
+TEST_F(MeasurementTest, FalseArmsTheCardUntilAnotherCardGetsTrueAndAbortKeepsTheFifo) {
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(0)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(false)), 200);
+    std::this_thread::sleep_for(40ms);  // longer than the settle time
+    EXPECT_EQ(integer(kDigitizer + "state"), 1002);
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 0);
+
+    ASSERT_EQ(put(kMultiFunction + "initiate", zure::Object(true)), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1006), (std::vector<long long>{1001, 1006})) << "the lead's true starts the follower";
+    for (int i = 0; i < 200 && integer(kDigitizer + "num_fifo_records") < 10; ++i) std::this_thread::sleep_for(1ms);
+
+    ASSERT_EQ(put(kDigitizer + "abort", zure::Object()), 200);
+    EXPECT_EQ(integer(kDigitizer + "state"), 1000);
+    const long long kept = integer(kDigitizer + "num_fifo_records");
+    EXPECT_GE(kept, 10);
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), kept) << "aborted: FIFO kept, nothing added";
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), kept);
+
+    ASSERT_EQ(put(kDigitizer + "clear_buffer", zure::Object(0)), 200);
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 0);
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), kept);
+}
+
+TEST_F(MeasurementTest, FullFifoWaitsOrOverwritesByFifoMode) {
+    halqsim::MeasurementSettings settings = sim->measurementSettings();
+    settings.fifoCapacity = 4;
+    sim->setMeasurementSettings(settings);
+    struct Row {
+        long long mode;
+        long long acquiredAtLeast;  // over the 30 ms of measuring
+        long long acquiredAtMost;
+    } rows[] = {{1000, 4, 4}, {1002, 4, 4}, {1001, 50, 1000000}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " fifo_mode " << rows[i].mode);
+        ASSERT_EQ(put(kDigitizer + "fifo_mode", zure::Object(rows[i].mode)), 200);
+        ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(0)), 200);
+        ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 4);
+        const long long acquired = integer(kDigitizer + "num_acquired_records");
+        EXPECT_GE(acquired, rows[i].acquiredAtLeast);
+        EXPECT_LE(acquired, rows[i].acquiredAtMost);
+        EXPECT_EQ(integer(kDigitizer + "state"), 1006);
+        ASSERT_EQ(put(kDigitizer + "abort", zure::Object()), 200);
+    }
+}
+
+TEST_F(MeasurementTest, WaitForRecordsHoldsItsReplyWhileOtherRequestsAreServed) {
+    sim->setMeasurementSettings({std::chrono::microseconds(60000), 20, 100000});  // 60 ms settle
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(3)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+
+    zure::Object wait;
+    wait["timeout"] = zure::Object(2.0);
+    wait["count"] = zure::Object(3);
+    const auto start = std::chrono::steady_clock::now();
+    auto held = std::async(std::launch::async, [&] {
+        RawHttpClient other(sim.host());
+        return other.putValue(kDigitizer + "wait_for_records", wait);
+    });
+    // Served on this connection meanwhile.
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(integer(kDigitizer + "state"), 1001);
+    EXPECT_EQ(held.wait_for(0ms), std::future_status::timeout) << "held while the FIFO is short";
+    halqtest::RawReply reply = held.get();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 55ms) << "answered once the records were in";
+    EXPECT_GE(sim->fifoRecords(0, "slot1_1"), 3u);
+
+    // More than the measurement gives: the timeout answers an instrument error reply.
+    wait["timeout"] = zure::Object(0.05);
+    wait["count"] = zure::Object(4);
+    const auto second = std::chrono::steady_clock::now();
+    reply = http.putValue(kDigitizer + "wait_for_records", wait);
+    EXPECT_EQ(reply.status, halqsim::kInstrumentErrorStatus);
+    EXPECT_GE(std::chrono::steady_clock::now() - second, 50ms);
+    EXPECT_EQ(integer("/card/slot1_1/common/error_queue/count"), 1);
+    EXPECT_EQ(RawHttpClient::decode(http.get("/card/slot1_1/common/error_queue/next_entry").body).at("error_code"),
+              zure::Object(halqsim::kWaitTimedOutError));
+
+    wait["timeout"] = zure::Object("soon");
+    EXPECT_EQ(http.putValue(kDigitizer + "wait_for_records", wait).status, 400);
+}
+
+TEST_F(MeasurementTest, AHeldWaitEndsWhenTheSimulatorStops) {
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(false)), 200);
+    zure::Object wait;
+    wait["timeout"] = zure::Object(30.0);
+    wait["count"] = zure::Object(1);
+    auto held = std::async(std::launch::async, [&] {
+        RawHttpClient other(sim.host());
+        return other.putValue(kDigitizer + "wait_for_records", wait);
+    });
+    std::this_thread::sleep_for(20ms);
+    const auto start = std::chrono::steady_clock::now();
+    sim->stop();
+    ASSERT_EQ(held.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(held.get().status, 0) << "no reply";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
+TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) {
+    for (const char* ch : {"CH2", "CH3", "CH4"})
+        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
+    PortReader reader(sim->dataPortNumber(0, "slot1_1"));
+    ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
+    ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+
+    struct Row {
+        long long format;
+        bool raw;
+    } rows[] = {{1001, false}, {1100, true}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " data_format " << rows[i].format);
+        ASSERT_EQ(put(kDigitizer + "data_format", zure::Object(rows[i].format)), 200);
+        ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(6)), 200);
+        ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+        statesUntil(kDigitizer, 1000);
+        ASSERT_EQ(integer(kDigitizer + "num_fifo_records"), 6);
+
+        ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(0)), 200);
+        EXPECT_TRUE(reader.packets(1, 30ms).empty()) << "0 sends nothing";
+        ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(2)), 200);
+        EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 4);
+        ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(10)), 200);  // the 4 left
+        EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 0);
+
+        // Each record: IF context, measurement info, data packet of CH1.
+        auto packets = reader.packets(18, 1000ms);
+        ASSERT_EQ(packets.size(), 18u);
+        EXPECT_TRUE(reader.packets(1, 30ms).empty());
+        const halqsim::AnalogSignal signal = halqsim::analogSignal(0x10101, 51200.0);
+        std::int64_t firstNs = 0;
+        for (std::size_t r = 0; r < 6; ++r) {
+            const auto& data = packets[3 * r + 2];
+            SCOPED_TRACE(testing::Message() << "record " << r);
+            ASSERT_EQ(data[0] >> 28, 1u);
+            ASSERT_EQ(data.size(), 7u + 64u + 1u);
+            EXPECT_EQ(data[1], 0x10101u);
+            const std::int64_t ns = std::int64_t(data[4]) * 1000000000 + static_cast<std::int64_t>(((std::uint64_t(data[5]) << 32) | data[6]) / 1000);
+            if (r == 0) firstNs = ns;
+            EXPECT_EQ(ns - firstNs, static_cast<std::int64_t>(r) * 1250000) << "64 samples at 51200 Hz";
+            for (std::size_t k : {std::size_t(0), std::size_t(5), std::size_t(63)}) {
+                const double v = signal.value(r * 64 + k);
+                const std::int32_t expected = rows[i].raw ? halqsim::rawCount(v, 10.0) : static_cast<std::int32_t>(std::llround(v * 16777216.0));
+                EXPECT_EQ(static_cast<std::int32_t>(data[7 + k]), expected) << "sample " << k;
+            }
+        }
+    }
+    EXPECT_EQ(halqsim::rawCount(0.5, 10.0), 419430);
+    EXPECT_EQ(put(kDigitizer + "flush_records", zure::Object(-1)), 400);
+    EXPECT_EQ(put(kDigitizer + "flush_packets", zure::Object(1)), 404) << "digitizers flush records";
+    EXPECT_EQ(put(kMultiFunction + "flush_packets", zure::Object(0)), 200);
+}
+
+}  // namespace
