@@ -213,8 +213,8 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     digitizerMeasurementGroup = digitizerCards.empty() ? -1 : clients.createGroup(digitizerCards, "measurement/");
     multifunctionMeasurementGroup =
         multifunctionCards.empty() ? -1 : clients.createGroup(multifunctionCards, "measurement/");
-    measurement->digitizerMeasurementGroup = digitizerMeasurementGroup;
-    measurement->multifunctionMeasurementGroup = multifunctionMeasurementGroup;
+    measurement->digitizerGroup = digitizerMeasurementGroup;
+    measurement->multifunctionGroup = multifunctionMeasurementGroup;
     measurement->allCardsGroup = clients.createGroup(allCards, "measurement/");
 
     sync->group = clients.createGroup(allCards, "sync/");
@@ -316,7 +316,7 @@ void ImpDsa::ShutdownChildren()
     alarms->Clear();
     storage->devices->Clear();
     ResetActiveCards();
-    measurement->multifunctionMeasurementGroup = -1;
+    measurement->multifunctionGroup = -1;
 }
 
 std::string ImpDsa::GetEnumDisplayText(const std::string& attributeName, int32_t value)

@@ -9,6 +9,7 @@
 
 #include "dsa/ImpDsaCapabilityStubs.h"
 #include "dsa/ImpDsaChannels.h"
+#include "dsa/ImpDsaMeasurement.h"
 #include "dsa/ImpDsaMeasurementSampling.h"
 #include "dsa/ImpHalqInherent.h"
 #include "dsa/PropertyDelegate.h"

@@ -10,85 +10,13 @@ namespace {
 
 constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 
-ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session); }
-
 [[noreturn]] void RefuseUnknownName(ImpHalqInherent* session)
 {
     throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
                             session->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
 }
 
-int32_t CardKeyOfStreamId(int32_t id)
-{
-    const uint32_t bits = static_cast<uint32_t>(id);
-    return static_cast<int32_t>(((bits >> 16) & 0xffU) * 100U + ((bits >> 8) & 0xffU));
-}
-
-// One "measurement/stream_id" per digitizer card of the root, in card order.
-void ReadDigitizerMeasurementIds(ImpDsa& dsa, TextList& cards, StreamIdList& ids)
-{
-    cards = dsa.digitizerCards;
-    if (cards.empty())
-        return;
-    TextList urls;
-    for (const std::string& card : cards)
-        urls.push_back(card + "measurement/stream_id");
-    ValueList values;
-    dsa.clientManager->getUrls(urls, values);
-    for (const zure::Object& value : values)
-        ids.push_back(static_cast<int32_t>(value.toInt64()));
-}
-
-void ReadMultifunctionMeasurementIds(ImpDsa& dsa, int32_t group, StreamIdList& ids)
-{
-    if (group < 0)
-        return;
-    ValueList values;
-    dsa.clientManager->getGroup(group, "stream_id", values);
-    for (const zure::Object& value : values)
-        ids.push_back(static_cast<int32_t>(value.toInt64()));
-}
-
 } // namespace
-
-ImpDsaMeasurement::ImpDsaMeasurement(ImpHalqInherent* session)
-    : ImpDsaCapability(session), sampling(std::make_unique<ImpDsaMeasurementSampling>(session))
-{
-}
-
-void ImpDsaMeasurement::GetStreamIds(StreamIdList& ids)
-{
-    ImpDsa& dsa = DsaRoot(root);
-    ReadMultifunctionMeasurementIds(dsa, multifunctionMeasurementGroup, ids);
-    TextList cards;
-    ReadDigitizerMeasurementIds(dsa, cards, ids);
-}
-
-void ImpDsaMeasurement::GetEnabledStreamIds(const StreamIdList& given, StreamIdList& ids)
-{
-    ImpDsa& dsa = DsaRoot(root);
-    ReadMultifunctionMeasurementIds(dsa, multifunctionMeasurementGroup, ids);
-    TextList cards;
-    StreamIdList digitizerIds;
-    ReadDigitizerMeasurementIds(dsa, cards, digitizerIds);
-    for (size_t i = 0; i < digitizerIds.size() && i < cards.size(); ++i) {
-        const int32_t key = CardKeyOfStreamId(digitizerIds[i]);
-        for (int32_t id : given) {
-            if (CardKeyOfStreamId(id) == key) {
-                ids.push_back(digitizerIds[i]);
-                break;
-            }
-        }
-    }
-}
-
-void ImpDsaMeasurement::GetAllStreamIds(StreamIdList& ids)
-{
-    ImpDsa& dsa = DsaRoot(root);
-    dsa.channels->GetStreamIds(ids);
-    dsa.dio->channels->GetStreamIds(ids);
-    GetStreamIds(ids);
-}
 
 ImpDsaDioChannel& ImpDsaDioChannels::Item(const std::string&) { RefuseUnknownName(root); }
 
@@ -101,6 +29,63 @@ ImpDsaTrigger::ImpDsaTrigger(ImpHalqInherent* session)
     : ImpDsaCapability(session), sources(std::make_unique<ImpDsaTriggerSources>(session))
 {
 }
+
+ImpDsaStart::ImpDsaStart(ImpHalqInherent* session) : ImpDsaCapability(session)
+{
+    Source = {this, &ImpDsaStart::get_Source, nullptr};
+}
+
+int32_t ImpDsaStart::get_Source(std::string& value)
+{
+    value = source;
+    return 0;
+}
+
+bool ImpDsaSync::IsLanLine() const { return coordinationLine.find("LAN") != std::string::npos; }
+
+bool ImpDsaSync::IsBackplaneLine() const
+{
+    return coordinationLine.find("PXI") != std::string::npos || coordinationLine.find("EXT") != std::string::npos;
+}
+
+bool ImpDsaSync::NeedsMixedStart()
+{
+    // No trigger or arm source carries an enabled flag until those collections are built, so no
+    // card leads the start twice.
+    return false;
+}
+
+TextList ImpDsaSync::PrepareCoordination(const TextList& activeCards)
+{
+    if (coordinationLine.empty())
+        return activeCards;
+    // A coordination line without trigger or arm sources to lead: the first active card leads.
+    return activeCards.empty() ? TextList() : TextList{activeCards.front()};
+}
+
+bool ImpDsaSync::CheckSynchronized(const TextList& activeCards)
+{
+    if (activeCards.empty() || group < 0)
+        return false;
+    ValueList values;
+    try {
+        root->clientManager->getGroup(group, "is_synchronized", values);
+    } catch (const zure::CheckTransfer&) {
+        throw;
+    } catch (const zure::EmptyTransfer&) {
+        throw;
+    } catch (const zure::BadTransfer& failure) {
+        if (IsAllNotFound(failure))
+            return true;
+        throw;
+    }
+    for (const zure::Object& value : values)
+        if (!value.toBool())
+            return false;
+    return true;
+}
+
+void ImpDsaSync::Synchronize() { root->clientManager->putGroup(group, "initiate_sync", zure::Object()); }
 
 void ImpDsaSync::ResetSettings()
 {
@@ -115,6 +100,33 @@ ImpDsaCalibration::ImpDsaCalibration(ImpHalqInherent* session)
 }
 
 void ImpDsaCalibration::ApplyAllowInvalid() { root->WriteGroupBoolean(group, "allow_invalid", true); }
+
+bool ImpDsaCalibration::IsSelfCalibrationInProgress()
+{
+    if (selfCalibrationGroup < 0)
+        return false;
+    ValueList values;
+    try {
+        root->clientManager->getGroup(selfCalibrationGroup, "status", values);
+    } catch (const zure::CheckTransfer&) {
+        throw;
+    } catch (const zure::EmptyTransfer&) {
+        throw;
+    } catch (const zure::BadTransfer& failure) {
+        if (IsAllNotFound(failure))
+            return false;
+        throw;
+    }
+    for (const zure::Object& value : values) {
+        if (value.kind() != zure::Object::object)
+            continue;
+        const auto code = value.members().find("code");
+        if (code != value.members().end() && code->second.kind() == zure::Object::integer &&
+            code->second.toInt64() == 1001)
+            return true;
+    }
+    return false;
+}
 
 int32_t ImpDsaSelfTest::Initiate()
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsa/ImpDsaMeasurementSampling.h"
+#include "dsa/PropertyDelegate.h"
 #include "transport/ClientManager.h"
 
 class ImpHalqInherent;
@@ -42,36 +43,7 @@ public:
     virtual void Clear() {}
 };
 
-// ---- Measurement control and data reading ----
-
-class ImpDsaMeasurement : public ImpDsaCapability {
-public:
-    explicit ImpDsaMeasurement(ImpHalqInherent* session);
-
-    // Its "measurement/" streams: "stream_id" of every multi-function card, then of every
-    // digitizer card of the root. Transfer failures pass on.
-    void GetStreamIds(StreamIdList& ids);
-    // As GetStreamIds, but a digitizer card's measurement stream only when one of `given` lies on
-    // that card.
-    void GetEnabledStreamIds(const StreamIdList& given, StreamIdList& ids);
-    // Analog channel ids, DIO channel ids, then the measurement ids.
-    void GetAllStreamIds(StreamIdList& ids);
-    void CreateDataClient() {}
-    void RefreshStreamIds() {}
-    void MarkCardListsStale() { cardListsStale = true; }
-
-    int32_t digitizerMeasurementGroup = -1;
-    int32_t multifunctionMeasurementGroup = -1;
-    // "measurement/" on all cards; `group` of the base is unused.
-    int32_t allCardsGroup = -1;
-    // Groups of the active cards, -1 = to be rebuilt.
-    int32_t activeDigitizerGroup = -1;
-    int32_t activeMultifunctionGroup = -1;
-    bool cardListsStale = true;
-    // The first flag Initiate hands to the stream manager.
-    uint8_t streamManagerFlag = 0;
-    std::unique_ptr<ImpDsaMeasurementSampling> sampling;
-};
+// ---- Measurement control and data reading: ImpDsaMeasurement.h ----
 
 // ---- Analog input channels: ImpDsaChannels.h ----
 
@@ -111,9 +83,15 @@ public:
     using ImpDsaCollection::ImpDsaCollection;
 };
 
+// The start object's settings the measurement start reads.
 class ImpDsaStart : public ImpDsaCapability {
 public:
-    using ImpDsaCapability::ImpDsaCapability;
+    explicit ImpDsaStart(ImpHalqInherent* session);
+    int32_t get_Source(std::string& value);
+
+    // "Immediate", "Software" or another source name.
+    std::string source = "Immediate";
+    PropertyDelegate<ImpDsaStart, std::string> Source;
 };
 
 class ImpDsaTime : public ImpDsaCapability {
@@ -138,9 +116,26 @@ public:
     // Writes the cached coordination settings back to the cards.
     void ApplyCoordination() {}
 
+    // The coordination line text contains "LAN".
+    bool IsLanLine() const;
+    // The coordination line text contains "PXI" or "EXT".
+    bool IsBackplaneLine() const;
+    // A LAN and a backplane line together, with more than one card that leads the start.
+    bool NeedsMixedStart();
+    // Sets up the coordination for a start and returns the lead card paths: every active card
+    // while no coordination is in use, and then nothing is written.
+    TextList PrepareCoordination(const TextList& activeCards);
+    // False without an active card; else every card of the group reads "is_synchronized" true.
+    // Cards that do not know the path (404) have nothing to synchronize.
+    bool CheckSynchronized(const TextList& activeCards);
+    // The modules' synchronization procedure: "initiate_sync" to the group.
+    void Synchronize();
+
     // Groups of the active cards, -1 = to be rebuilt.
     int32_t activeCardGroups[4] = {-1, -1, -1, -1};
     bool stale = true;
+    // The line the cards' starts are coordinated over; "" = no coordination.
+    std::string coordinationLine;
 };
 
 // ---- Calibration, self-test, configuration storage and storage devices ----
@@ -155,6 +150,9 @@ public:
     explicit ImpDsaCalibration(ImpHalqInherent* session);
     // Writes true to "allow_invalid" of the calibration group; transfer failures pass on.
     void ApplyAllowInvalid();
+    // One card's self-calibration "status" has "code" 1001. Cards that do not know the path
+    // (404) are not calibrating.
+    bool IsSelfCalibrationInProgress();
 
     int32_t selfCalibrationGroup = -1;
     int32_t fullCalibrationGroup = -1;

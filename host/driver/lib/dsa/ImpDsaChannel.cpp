@@ -366,7 +366,7 @@ void ImpDsaChannel::NotifyEnabledChanged()
         return;
     dsa->activeCardsDirty = true;
     if (dsa->measurement != nullptr)
-        dsa->measurement->MarkCardListsStale();
+        dsa->measurement->SetCardsChanged();
     if (dsa->sync != nullptr)
         dsa->sync->MarkStale();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsa/ImpDsaChannelFilter.h"
+#include "dsa/ImpDsaChannelMeasurement.h"
 #include "dsa/ImpDsaChannelOverload.h"
 #include "dsa/ImpDsaChannelSampling.h"
 #include "dsa/PropertyDelegate.h"
@@ -104,25 +105,6 @@ public:
 class ImpDsaStrain : public LibDsaStrain {
 public:
     ImpDsaStrain(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
-    const int32_t group;
-    ImpHalqInherent* const root;
-};
-
-class LibDsaChannelMeasurement {
-public:
-    LibDsaChannelMeasurement() = default;
-    virtual ~LibDsaChannelMeasurement() = default;
-    LibDsaChannelMeasurement(const LibDsaChannelMeasurement&) = delete;
-    LibDsaChannelMeasurement& operator=(const LibDsaChannelMeasurement&) = delete;
-};
-
-class ImpDsaChannelMeasurement : public LibDsaChannelMeasurement {
-public:
-    ImpDsaChannelMeasurement(int32_t groupIndex, ImpHalqInherent* session, bool single)
-        : singleChannel(single), group(groupIndex), root(session)
-    {
-    }
-    const bool singleChannel;
     const int32_t group;
     ImpHalqInherent* const root;
 };

@@ -141,8 +141,8 @@ void ImpDsa::ResetActiveCards()
 {
     activeCards.clear();
     measurement->activeDigitizerGroup = -1;
-    measurement->activeMultifunctionGroup = -1;
-    measurement->MarkCardListsStale();
+    measurement->startGroup = -1;
+    measurement->SetCardsChanged();
     for (int32_t& cached : sync->activeCardGroups)
         cached = -1;
     sync->MarkStale();
@@ -155,7 +155,8 @@ StreamIdList ImpDsa::GetEnabledStreamIds()
     StreamIdList tachIds;
     tach->channels->GetEnabledStreamIds(tachIds);
     ids.insert(ids.end(), tachIds.begin(), tachIds.end());
-    measurement->GetEnabledStreamIds(tachIds, ids);
+    const StreamIdList measurementIds = measurement->GetEnabledStreamIds(tachIds);
+    ids.insert(ids.end(), measurementIds.begin(), measurementIds.end());
     dio->channels->GetEnabledStreamIds(ids);
     return ids;
 }
@@ -179,7 +180,8 @@ StreamIdList ImpDsa::GetChannelListStreamIds(const std::string& list)
         }
     }
     StreamIdList ids(named.begin(), named.end());
-    measurement->GetStreamIds(ids);
+    const StreamIdList measurementIds = measurement->GetStreamIds();
+    ids.insert(ids.end(), measurementIds.begin(), measurementIds.end());
     return ids;
 }
 
@@ -428,8 +430,7 @@ void ImpDsa::UpdateCardNumbers()
 
 StreamIdList ImpDsa::GetConnectStreamIds()
 {
-    StreamIdList ids;
-    measurement->GetAllStreamIds(ids);
+    StreamIdList ids = measurement->GetClientStreamIds();
     tach->channels->GetStreamIds(ids);
     return ids;
 }

@@ -270,7 +270,7 @@ void ImpDsaUtility::ResetInstrument()
             for (const auto& channel : dsa->tach->channels->items)
                 channel->fifo.DisableStreaming();
         if (dsa->measurement)
-            dsa->measurement->streamManagerFlag = 0;
+            dsa->measurement->rawData = false;
     }
     dsa->DisableCardStreams();
     if (dsa->streamManager)
@@ -285,7 +285,7 @@ void ImpDsaUtility::ResetInstrument()
     dsa->EnableMultifunctionStreams();
     dsa->activeCardsDirty = true;
     if (dsa->measurement)
-        dsa->measurement->MarkCardListsStale();
+        dsa->measurement->SetCardsChanged();
     if (dsa->sync) {
         dsa->sync->MarkStale();
         dsa->sync->ApplyCoordination();
@@ -301,7 +301,7 @@ void ImpDsaUtility::ResetInstrument()
     }
     dsa->get_Initialized(initialized);
     if (initialized && dsa->measurement)
-        dsa->measurement->RefreshStreamIds();
+        dsa->measurement->UpdateClientStreamIds();
     if (dsa->options.allowInvalidCal && dsa->calibration)
         dsa->calibration->ApplyAllowInvalid();
 }

@@ -23,6 +23,22 @@ void TraceOperation(FunctionLogger& logger, std::string_view traceName, std::ini
     logger.logCall(traceName);
 }
 
+bool IsAllNotFound(const zure::BadTransfer& failure)
+{
+    if (failure.codes.empty())
+        return false;
+    for (int32_t code : failure.codes)
+        if (code != 404)
+            return false;
+    return true;
+}
+
+bool IsTransferTimeOut(const zure::BadTransfer& failure)
+{
+    constexpr int32_t operationTimedOut = 28;
+    return failure.codes.size() == 1 && *failure.codes.begin() == operationTimedOut;
+}
+
 void RequireConnection(const ImpHalqInherent& session)
 {
     if (!session.isInitialized())

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "dsa/ImpHalqInherent.h"
+#include "transport/ZureTransfer.h"
 
 // How the ladder reports a path the modules do not support and an empty transfer.
 enum class Ladder {
@@ -68,6 +69,12 @@ struct OperationFrame {
 
 // Step 1 of the frame: the arguments and the trace line. Nothing is written without an open log.
 void TraceOperation(FunctionLogger& logger, std::string_view traceName, std::initializer_list<TraceArgument> arguments);
+
+// Every card answered "not found". A failure that carries no code at all is not that.
+bool IsAllNotFound(const zure::BadTransfer& failure);
+// The transfer's own time-out (libcurl's code 28) and nothing else. A failure without any code is
+// not one, or a wait that repeats on time-outs would repeat it forever.
+bool IsTransferTimeOut(const zure::BadTransfer& failure);
 
 // Refuses with 0x8004701D when the session is not initialized.
 void RequireConnection(const ImpHalqInherent& session);

@@ -118,7 +118,7 @@ TEST(RootSession, MeasurementGroupOfVanishedCardsBecomesNone)
 
     ASSERT_EQ(root.Initialize(SimResource(digitizerOnly), false, false), 0);
     EXPECT_EQ(root.multifunctionMeasurementGroup, -1);
-    EXPECT_EQ(root.measurement->multifunctionMeasurementGroup, -1);
+    EXPECT_EQ(root.measurement->multifunctionGroup, -1);
     EXPECT_TRUE(root.clientManager->getAddressGroup(root.dac->group).empty());
     EXPECT_EQ(root.clientManager->getAddressGroup(root.alarms->group),
               TextList{digitizerOnly.cardPath(0, "slot1_1") + "alarms/"});

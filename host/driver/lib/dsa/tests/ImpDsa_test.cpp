@@ -397,6 +397,7 @@ TEST_F(RootTest, ChannelListStreamIds)
 {
     clients->addCard(kDigitizer, "digitizer_1_3", 1, 2);
     root.BuildCardLists();
+    root.measurement->digitizerGroup = clients->createGroup({kDigitizerPath}, "measurement/");
     clients->values[kDigitizerPath + "measurement/stream_id"] = zure::Object(0x10240);
     EXPECT_EQ(root.GetChannelListStreamIds(""), StreamIdList{0x10240}) << "no names: the measurement streams";
     try {
