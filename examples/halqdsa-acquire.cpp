@@ -1,0 +1,347 @@
+// halqdsa-acquire: one acquisition on the modules named by a resource string, the way a test
+// program drives the driver: open a session, enable and configure channels, set the sample rate
+// and record size, start the measurement, read the records in chunks (optionally streaming every
+// packet to an HDF5 file), then print a summary per channel.
+//
+//   halqdsa-acquire [options] [RESOURCE [OPTION-STRING]]
+//
+// Run with --help for the options. Exit codes: 0 success, 1 a driver error, 2 a bad command line.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/HDFDiskManager.h"
+#include "common/StreamManager.h"
+#include "dsa/ImpDsa.h"
+#include "dsa/ImpDsaChannel.h"
+#include "dsa/ImpDsaChannels.h"
+#include "dsa/ImpDsaMeasurement.h"
+#include "dsa/ImpDsaMeasurementSampling.h"
+#include "dsa/ImpDsaUtility.h"
+#include "transport/HalqException.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kUsage[] =
+    "usage: halqdsa-acquire [options] [RESOURCE [OPTION-STRING]]\n"
+    "  RESOURCE          hosts of the modules, entries joined by \"|\"\n"
+    "                    (default \"TCPIP::127.0.0.1:8080::INSTR\", what `halqdsa-sim --port 8080` serves)\n"
+    "  OPTION-STRING     the session's option string (default \"Cache=false\")\n"
+    "  --records N       records to acquire and read (default 100)\n"
+    "  --sample-rate HZ  sample rate of every channel (default: as the modules have it)\n"
+    "  --record-size N   samples per record (default: as the modules have it)\n"
+    "  --channels LIST   channels to enable, e.g. 101!CH1,201!CH3 (default: every channel)\n"
+    "  --hdf5 FILE       also stream every packet of the acquisition into this HDF5 file\n"
+    "  --help            this text\n";
+
+struct Settings {
+    std::string resource = "TCPIP::127.0.0.1:8080::INSTR";
+    std::string options = "Cache=false";
+    int32_t records = 100;
+    double sampleRate = 0;  // 0: keep
+    int64_t recordSize = 0; // 0: keep
+    std::vector<std::string> channels;
+    std::string hdf5;
+};
+
+struct UsageError {
+    std::string text;
+};
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        if (comma > start)
+            items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+int64_t ParseInteger(const std::string& option, const std::string& value, int64_t low, int64_t high)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || errno != 0 || parsed < low || parsed > high)
+        throw UsageError{option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high)};
+    return parsed;
+}
+
+double ParsePositiveReal(const std::string& option, const std::string& value)
+{
+    char* end = nullptr;
+    const double parsed = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(parsed) || parsed <= 0)
+        throw UsageError{option + " takes a positive number"};
+    return parsed;
+}
+
+Settings ParseCommandLine(int argc, char** argv, bool& help)
+{
+    Settings settings;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            help = true;
+            return settings;
+        }
+        if (option.rfind("--", 0) != 0) {
+            positional.push_back(option);
+            continue;
+        }
+        if (i + 1 >= argc)
+            throw UsageError{option + " needs a value"};
+        const std::string value = argv[++i];
+        if (option == "--records") {
+            settings.records = static_cast<int32_t>(ParseInteger(option, value, 1, std::numeric_limits<int32_t>::max()));
+        } else if (option == "--sample-rate") {
+            settings.sampleRate = ParsePositiveReal(option, value);
+        } else if (option == "--record-size") {
+            settings.recordSize = ParseInteger(option, value, 1, std::numeric_limits<int32_t>::max());
+        } else if (option == "--channels") {
+            settings.channels = SplitList(value);
+            if (settings.channels.empty())
+                throw UsageError{"--channels needs at least one channel name"};
+        } else if (option == "--hdf5") {
+            if (value.empty())
+                throw UsageError{"--hdf5 needs a file name"};
+            settings.hdf5 = value;
+        } else {
+            throw UsageError{"unknown option " + option};
+        }
+    }
+    if (positional.size() > 2)
+        throw UsageError{"unexpected argument " + positional[2]};
+    if (!positional.empty())
+        settings.resource = positional[0];
+    if (positional.size() > 1)
+        settings.options = positional[1];
+    return settings;
+}
+
+// What the summary reports of one channel.
+struct ChannelSummary {
+    std::string name;
+    uint64_t samples = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    double sumOfSquares = 0;
+    double firstSeconds = 0;
+    double firstFraction = 0;
+};
+
+// Folds one Read's outputs into the per-channel figures. The data holds one run of samples per
+// data packet, packets in the order of the names and time stamps.
+void Accumulate(const std::string& names, const std::vector<double>& data, const std::vector<double>& seconds,
+                const std::vector<double>& fractions, std::vector<ChannelSummary>& summaries)
+{
+    const std::vector<std::string> packetNames = SplitList(names);
+    const size_t packets = packetNames.size();
+    if (packets == 0 || data.size() % packets != 0 || seconds.size() < packets || fractions.size() < packets)
+        throw std::runtime_error("the read returned " + std::to_string(data.size()) + " samples for " +
+                                 std::to_string(packets) + " packets: no whole packets");
+    const size_t perPacket = data.size() / packets;
+    for (size_t p = 0; p < packets; ++p) {
+        auto found = std::find_if(summaries.begin(), summaries.end(),
+                                  [&](const ChannelSummary& s) { return s.name == packetNames[p]; });
+        if (found == summaries.end()) {
+            summaries.push_back({});
+            found = summaries.end() - 1;
+            found->name = packetNames[p];
+            found->firstSeconds = seconds[p];
+            found->firstFraction = fractions[p];
+        }
+        const double* sample = data.data() + p * perPacket;
+        for (size_t i = 0; i < perPacket; ++i) {
+            found->min = std::min(found->min, sample[i]);
+            found->max = std::max(found->max, sample[i]);
+            found->sumOfSquares += sample[i] * sample[i];
+        }
+        found->samples += perPacket;
+    }
+}
+
+// Selects the channels: every one without a list, else only those named.
+void EnableChannels(ImpDsa& session, const std::vector<std::string>& names)
+{
+    LibDsaChannels& channels = *session.channels;
+    LibDsaChannel* all = channels.Item.get("ALL");
+    if (names.empty()) {
+        all->Configure(true, HalqDsaCouplingDC, 10.0, HalqDsaChannelModeDifferential, HalqDsaChannelFunctionVoltage);
+        return;
+    }
+    all->Enabled.put(false);
+    for (const std::string& name : names)
+        channels.Item.get(name)->Configure(true, HalqDsaCouplingDC, 10.0, HalqDsaChannelModeDifferential,
+                                           HalqDsaChannelFunctionVoltage);
+}
+
+// Records per Read: about a tenth of the acquisition, so that long reads show progress, and at
+// least 10 (fewer requests per record).
+int32_t ChunkRecords(int32_t total) { return std::min(total, std::max<int32_t>(10, total / 10)); }
+
+// The Read's time limit for a chunk: four times the time the cards need to acquire it, and at
+// least 2 s (the host-side wait on top of that is the driver's).
+int32_t ChunkTimeLimit(int32_t records, int64_t recordSize, double sampleRate)
+{
+    const double acquire = sampleRate > 0 ? records * static_cast<double>(recordSize) / sampleRate * 1000.0 : 0;
+    return static_cast<int32_t>(std::clamp(4 * acquire + 2000, 2000.0, 3600000.0));
+}
+
+// The disk writer takes the packets the Read delivered on its own thread: wait until it has
+// written them, then stop it and close the file so that it is complete on disk.
+void FinishFile(StreamManager& streams, const std::string& file)
+{
+    HDFDiskManager& disk = streams.diskManager();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (disk.m_pending.load() > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool drained = disk.m_pending.load() == 0;
+    streams.stopDiskStreaming();
+    disk.closeFile();
+    if (drained)
+        std::printf("HDF5 file %s: %d records per stream\n", file.c_str(), disk.streamedRecords());
+    else
+        std::fprintf(stderr, "halqdsa-acquire: the HDF5 file %s may be incomplete\n", file.c_str());
+}
+
+// Prints what the driver queued meanwhile (a short read's warning, thread errors).
+void PrintQueuedErrors(ImpDsa& session)
+{
+    for (int i = 0; i < 100; ++i) {
+        int32_t code = 0;
+        std::string message;
+        session.utility->ErrorQuery(code, message);
+        if (code == 0)
+            return;
+        std::fprintf(stderr, "halqdsa-acquire: queued 0x%08X %s\n", static_cast<unsigned>(code), message.c_str());
+    }
+}
+
+int Acquire(const Settings& settings)
+{
+    ImpDsa session;
+    session.Initialize(settings.resource, false, false, settings.options);
+
+    EnableChannels(session, settings.channels);
+    LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+    if (settings.sampleRate > 0)
+        sampling.SampleRate.put(settings.sampleRate);
+    if (settings.recordSize > 0)
+        sampling.RecordSize.put(settings.recordSize);
+    double sampleRate = 0;
+    int64_t recordSize = 0;
+    sampling.SampleRate.get(sampleRate);
+    sampling.RecordSize.get(recordSize);
+
+    LibDsaMeasurement& measurement = *session.measurement;
+    measurement.put_NumRecordsPerTrigger(settings.records);
+
+    if (!settings.hdf5.empty()) {
+        // A set file name and a running disk writer make every Initiate begin the file anew.
+        session.streamManager->diskManager().setFilename(settings.hdf5);
+        session.streamManager->startDiskStreaming();
+    }
+
+    std::printf("acquiring %d records of %lld samples at %g Hz from %s\n", settings.records,
+                static_cast<long long>(recordSize), sampleRate, settings.resource.c_str());
+    const int32_t chunk = ChunkRecords(settings.records);
+    const int32_t timeLimit = ChunkTimeLimit(chunk, recordSize, sampleRate);
+    const bool showProgress = chunk < settings.records;
+    const bool rewriteLine = isatty(STDOUT_FILENO) != 0;
+
+    std::vector<ChannelSummary> summaries;
+    std::string names;
+    std::string context;
+    std::vector<double> data;
+    std::vector<double> seconds;
+    std::vector<double> fractions;
+    int64_t received = 0;
+
+    const auto started = Clock::now();
+    measurement.Initiate();
+    while (received < settings.records) {
+        const int32_t ask = static_cast<int32_t>(std::min<int64_t>(chunk, settings.records - received));
+        uint32_t actual = 0;
+        measurement.Read(timeLimit, ask, actual, names, data, seconds, fractions, context);
+        if (actual > 0)
+            Accumulate(names, data, seconds, fractions, summaries);
+        received += actual;
+        if (showProgress) {
+            std::printf(rewriteLine ? "\r  %lld/%d records" : "  %lld/%d records\n",
+                        static_cast<long long>(received), settings.records);
+            std::fflush(stdout);
+        }
+        if (static_cast<int32_t>(actual) < ask) {
+            if (showProgress && rewriteLine)
+                std::fputc('\n', stdout);
+            std::fflush(stdout);
+            std::fprintf(stderr, "halqdsa-acquire: the modules sent %u of %d records asked\n", actual, ask);
+            break;
+        }
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    if (showProgress && rewriteLine)
+        std::fputc('\n', stdout);
+    measurement.Abort();
+    if (!settings.hdf5.empty())
+        FinishFile(*session.streamManager, settings.hdf5);
+    PrintQueuedErrors(session);
+
+    std::printf("%-10s %10s %12s %12s %12s  %s\n", "channel", "samples", "min", "max", "rms", "first timestamp");
+    for (const ChannelSummary& s : summaries) {
+        const double rms = s.samples ? std::sqrt(s.sumOfSquares / static_cast<double>(s.samples)) : 0;
+        std::printf("%-10s %10llu %12.6f %12.6f %12.6f  %.0f s + %.9f\n", s.name.c_str(),
+                    static_cast<unsigned long long>(s.samples), s.min, s.max, rms, s.firstSeconds, s.firstFraction);
+    }
+    std::printf("%lld records in %.3f s: %.1f records/s\n", static_cast<long long>(received), elapsed,
+                elapsed > 0 ? static_cast<double>(received) / elapsed : 0.0);
+
+    session.Close();
+    return received == settings.records ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    try {
+        bool help = false;
+        settings = ParseCommandLine(argc, argv, help);
+        if (help) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "halqdsa-acquire: %s\n%s", e.text.c_str(), kUsage);
+        return 2;
+    }
+    try {
+        return Acquire(settings);
+    } catch (const Corvane::HalqException& e) {
+        std::fprintf(stderr, "halqdsa-acquire: error 0x%08X: %s\n", static_cast<unsigned>(e.code), e.message.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "halqdsa-acquire: %s\n", e.what());
+    }
+    return 1;
+}

@@ -1,0 +1,258 @@
+// One acquisition end to end, as a user program runs it: a session on two simulated digitizer
+// cards, channels and sampling set, Initiate, Read in two chunks while every packet is streamed to
+// an HDF5 file; the samples, names and time stamps are checked against the simulator's test
+// signals and the file is read back.
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/HDFDiskManager.h"
+#include "common/StreamManager.h"
+#include "dsa/ImpDsa.h"
+#include "dsa/ImpDsaChannel.h"
+#include "dsa/ImpDsaChannels.h"
+#include "dsa/ImpDsaMeasurement.h"
+#include "dsa/ImpDsaMeasurementSampling.h"
+#include "dsa/ImpDsaUtility.h"
+#include "dsa/tests/SessionFixture.h"
+#include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "testsupport/SimFixture.h"
+#include "transport/HalqException.h"
+
+using halqtest::SimFixture;
+using halqtest::SimResource;
+
+namespace {
+
+constexpr double kSampleRate = 25600.0;
+// 256 samples hold a whole number of periods of every channel's tone (1000 x c Hz).
+constexpr int64_t kRecordSize = 256;
+constexpr double kPi = 3.14159265358979323846;
+
+// The simulator's test tone of channel c: amplitude 0.5 x c, frequency 1000 x c Hz, sample n
+// counted from the measurement's first sample.
+double Tone(int channel, uint64_t n)
+{
+    return 0.5 * channel * std::sin(2.0 * kPi * 1000.0 * channel * static_cast<double>(n) / kSampleRate);
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+// Runs a test body; a driver error it raises fails the test with its code and message (the
+// driver's exception is no std::exception, so gtest would not name it).
+template <class Body>
+void Guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (const Corvane::HalqException& e) {
+        ADD_FAILURE() << "driver error 0x" << std::hex << static_cast<uint32_t>(e.code) << ": " << e.message;
+    }
+}
+
+struct ReadResult {
+    uint32_t records = 0;
+    std::vector<std::string> names;
+    std::vector<double> data;
+    std::vector<double> seconds;
+    std::vector<double> fractions;
+};
+
+class AcquisitionE2eTest : public ::testing::Test {
+protected:
+    AcquisitionE2eTest()
+    {
+        for (const char* card : {"slot1_1", "slot2_1"}) {
+            halqsim::Measurement& m = sim->dataPort(0, card).measurement();
+            halqsim::MeasurementSettings settings = m.settings();
+            settings.speedUp = 20;
+            settings.settleTime = std::chrono::microseconds(1000);
+            m.setSettings(settings);
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.valid());
+        ASSERT_EQ(session.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        ASSERT_EQ(sampling.SampleRate.put(kSampleRate), 0);
+        ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
+    }
+
+    ReadResult Read(int32_t maxTime, int32_t records)
+    {
+        ReadResult r;
+        std::string names;
+        std::string context;
+        LibDsaMeasurement& measurement = *session.measurement;
+        EXPECT_EQ(measurement.Read(maxTime, records, r.records, names, r.data, r.seconds, r.fractions, context), 0);
+        r.names = Split(names);
+        return r;
+    }
+
+    // Waits until the disk writer has written what it was given, then closes the file.
+    void FinishFile()
+    {
+        HDFDiskManager& disk = session.streamManager->diskManager();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (disk.m_pending.load() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(disk.m_pending.load(), 0);
+        session.streamManager->stopDiskStreaming();
+        disk.closeFile();
+    }
+
+    void TonesAndFile();
+    void ShortRead();
+
+    SimFixture sim{halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"})};
+    ImpDsa session;
+    TempDir dir;
+};
+
+TEST_F(AcquisitionE2eTest, TwoCardsDeliverTheirTonesInOrderAndTheFileHoldsTheSamePackets)
+{
+    Guarded([&] { TonesAndFile(); });
+}
+
+void AcquisitionE2eTest::TonesAndFile()
+{
+    // CH3 of the first card stays off: the read and the file must leave it out.
+    ASSERT_EQ(session.channels->Item.get("101!CH3")->Enabled.put(false), 0);
+    const std::string file = dir.file("acquisition.h5");
+    session.streamManager->diskManager().setFilename(file);
+    session.streamManager->startDiskStreaming();
+
+    LibDsaMeasurement& measurement = *session.measurement;
+    ASSERT_EQ(measurement.put_NumRecordsPerTrigger(6), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    const ReadResult first = Read(5000, 4);
+    const ReadResult second = Read(5000, 2);
+    ASSERT_EQ(first.records, 4u);
+    ASSERT_EQ(second.records, 2u);
+
+    const std::vector<std::string> recordNames{"101!CH1", "101!CH2", "101!CH4", "201!CH1",
+                                               "201!CH2", "201!CH3", "201!CH4"};
+    const std::vector<int> channelOf{1, 2, 4, 1, 2, 3, 4};
+    const size_t perRecord = recordNames.size();
+
+    // packet name -> (record number, samples), over both reads.
+    std::map<std::string, std::vector<std::vector<double>>> byChannel;
+    std::map<std::string, std::vector<double>> times;
+    for (const ReadResult* read : {&first, &second}) {
+        ASSERT_EQ(read->names.size(), read->records * perRecord);
+        ASSERT_EQ(read->data.size(), read->names.size() * kRecordSize);
+        ASSERT_EQ(read->seconds.size(), read->names.size());
+        ASSERT_EQ(read->fractions.size(), read->names.size());
+        for (size_t p = 0; p < read->names.size(); ++p) {
+            SCOPED_TRACE("packet " + std::to_string(p));
+            EXPECT_EQ(read->names[p], recordNames[p % perRecord]) << "one packet per enabled channel per record";
+            const double* at = read->data.data() + p * kRecordSize;
+            byChannel[read->names[p]].emplace_back(at, at + kRecordSize);
+            times[read->names[p]].push_back(read->seconds[p] + read->fractions[p]);
+        }
+    }
+
+    for (size_t c = 0; c < perRecord; ++c) {
+        const std::string& name = recordNames[c];
+        SCOPED_TRACE(name);
+        const int channel = channelOf[c];
+        const double amplitude = 0.5 * channel;
+        const auto& records = byChannel[name];
+        ASSERT_EQ(records.size(), 6u);
+        double min = 1e9, max = -1e9, squares = 0;
+        for (size_t r = 0; r < records.size(); ++r) {
+            for (size_t i = 0; i < records[r].size(); ++i) {
+                const double v = records[r][i];
+                min = std::min(min, v);
+                max = std::max(max, v);
+                squares += v * v;
+            }
+            // A few samples at known phase, continuing across records and reads.
+            for (size_t i : {size_t{0}, size_t{1}, size_t{7}, size_t{255}})
+                EXPECT_NEAR(records[r][i], Tone(channel, r * kRecordSize + i), 1e-6) << "record " << r << " sample " << i;
+        }
+        EXPECT_LE(max, amplitude + 1e-6);
+        EXPECT_GE(max, 0.99 * amplitude);
+        EXPECT_GE(min, -amplitude - 1e-6);
+        EXPECT_LE(min, -0.99 * amplitude);
+        EXPECT_NEAR(std::sqrt(squares / (6.0 * kRecordSize)), amplitude / std::sqrt(2.0), 1e-4);
+        for (size_t r = 1; r < times[name].size(); ++r)
+            EXPECT_NEAR(times[name][r] - times[name][r - 1], kRecordSize / kSampleRate, 1e-6) << "record " << r;
+        // Both cards started together: their records carry the same times.
+        EXPECT_NEAR(times[name][0], times[recordNames[0]][0], 1e-3);
+    }
+
+    FinishFile();
+    // The file holds the six records of every enabled stream, word for word what was read.
+    for (size_t c = 0; c < perRecord; ++c) {
+        const std::string& name = recordNames[c];
+        SCOPED_TRACE(name);
+        const std::string slot = name.substr(0, name.find('!'));
+        const std::string table = "/Slot " + slot + "/" + name.substr(name.find('!') + 1) + "/IF_MEAS_INT32";
+        const TableContent content = ReadTable(file, table);
+        ASSERT_EQ(content.records.size(), 6u);
+        for (size_t r = 0; r < content.records.size(); ++r) {
+            const std::vector<uint32_t>& words = content.records[r];
+            ASSERT_GE(words.size(), 7u + kRecordSize);
+            // Header, stream id, class id (2 words), integer and fractional time (3), then 8.24 samples.
+            for (size_t i = 0; i < static_cast<size_t>(kRecordSize); ++i) {
+                const auto word = static_cast<int32_t>(__builtin_bswap32(words[7 + i]));
+                ASSERT_EQ(word / 16777216.0, byChannel[name][r][i]) << "record " << r << " sample " << i;
+            }
+        }
+    }
+    EXPECT_FALSE(LinkExists(file, "/Slot 101/CH3"));
+    EXPECT_EQ(measurement.Abort(), 0);
+}
+
+TEST_F(AcquisitionE2eTest, RecordsLostOnTheWayGiveAShortReadWithAWarning)
+{
+    Guarded([&] { ShortRead(); });
+}
+
+void AcquisitionE2eTest::ShortRead()
+{
+    LibDsaMeasurement& measurement = *session.measurement;
+    ASSERT_EQ(measurement.put_NumRecordsPerTrigger(3), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    ASSERT_EQ(measurement.WaitForMeasurementComplete(2000), 0);
+    // Packets of the first card are lost: the records they belong to never become whole.
+    sim->addDataPortFault(0, "slot1_1", {halqsim::DataPortFaultKind::DropPackets, 4, 0});
+    const size_t from = sim->requests().size();
+    const ReadResult read = Read(0, 3);
+    EXPECT_LT(read.records, 3u);
+    int32_t code = 0;
+    std::string message;
+    ASSERT_EQ(session.utility->ErrorQuery(code, message), 0);
+    EXPECT_EQ(static_cast<uint32_t>(code), 0x00044003u);
+    EXPECT_EQ(message, "Maximum time exceeded while retrieving data from the instrument. Some data may have been lost.");
+    // The read left the cards' streams off and their flush count at 0.
+    EXPECT_EQ(sim->value(0, "slot1_1", "common/stream/enable"), zure::Object(false));
+    zure::Object lastFlush;
+    const auto log = sim->requests();
+    for (size_t i = from; i < log.size(); ++i)
+        if (log[i].card == "slot1_1" && log[i].method == "PUT" && log[i].path == "digitizer_1_3/measurement/flush_records")
+            lastFlush = log[i].value;
+    EXPECT_EQ(lastFlush, zure::Object(0));
+}
+
+} // namespace
