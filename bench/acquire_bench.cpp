@@ -1,0 +1,229 @@
+// One acquisition through the model API, as a user program runs it, on 1, 2 and 4 simulated
+// digitizer cards (4 channels each) of an in-process simulator on 127.0.0.1: Initiate, then Read
+// in chunks until the acquisition's records are in. The time taken runs from the Initiate to the
+// end of the last Read. The simulator's measurement runs with a large speed-up factor, so its
+// FIFOs fill at once and the figure is what the driver (HTTP round trips, data port, pipeline,
+// conversion into doubles) sustains, not the pace of the sampling settings.
+//
+// The baseline beside it is loopback TCP itself: generators of records of the same geometry,
+// one connection per card, drained by one plain reader (LoopbackGenerator.h).
+//
+// Counters:
+//   records_per_s, samples_per_s  whole records (every card) and samples delivered per second
+//   acquire_Bps, raw_Bps          wire bytes per second of the acquisition and of the baseline
+//   acquire_vs_raw                acquire_Bps / raw_Bps
+//   requests_per_read             HTTP requests the simulator logged during the Reads, per Read
+//   initiate_requests             requests of one Initiate, on every card together
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dsa/ImpDsa.h"
+#include "dsa/ImpDsaChannel.h"
+#include "dsa/ImpDsaChannels.h"
+#include "dsa/ImpDsaMeasurement.h"
+#include "dsa/ImpDsaMeasurementSampling.h"
+#include "sim/Simulator.h"
+#include "transport/HalqException.h"
+
+#include "LoopbackGenerator.h"
+
+namespace {
+
+using halqbench::Clock;
+
+constexpr double kSampleRate = 51200.0;
+constexpr int64_t kRecordSize = 1024;
+constexpr uint32_t kChannelsPerCard = 4;
+// Records per acquisition and per Read: ten Reads, as an acquiring program reads in chunks.
+constexpr int32_t kRecords = 200;
+constexpr int32_t kRecordsPerRead = 20;
+constexpr int32_t kReadTimeLimitMs = 5000;
+constexpr auto kRawMeasure = std::chrono::milliseconds(300);
+
+std::string CardName(int slot) { return "slot" + std::to_string(slot) + "_1"; }
+
+// The wire bytes of one record of the card as its data port sends it (contexts, data packets and
+// trailers), counted on a connection of its own before the session opens its own.
+size_t RecordWireBytes(halqsim::Simulator& sim, const std::string& card)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(sim.dataPortNumber(0, card));
+    size_t bytes = 0;
+    halqsim::DataPort& port = sim.dataPort(0, card);
+    const int before = port.connections();
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        port.waitConnections(before + 1, std::chrono::milliseconds(2000)) && port.connected()) {
+        const uint64_t sent = port.recordsSent();
+        if (sim.sendRecords(0, card, 1) && port.waitRecordsSent(sent + 1, std::chrono::milliseconds(2000))) {
+            // Everything was handed to the socket; read until the stream is quiet.
+            std::vector<char> buffer(64 * 1024);
+            pollfd entry{fd, POLLIN, 0};
+            while (::poll(&entry, 1, 100) > 0) {
+                const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+                if (n <= 0)
+                    break;
+                bytes += static_cast<size_t>(n);
+            }
+        }
+    }
+    ::close(fd);
+    return bytes > halqbench::kBanner.size() ? bytes - halqbench::kBanner.size() : 0;
+}
+
+struct AcquisitionFigures {
+    double seconds = 0;     // Initiate to the end of the last Read, over every iteration
+    uint64_t records = 0;
+    uint64_t samples = 0;
+    uint64_t reads = 0;
+    uint64_t readRequests = 0;
+    uint64_t initiateRequests = 0;
+    uint64_t initiates = 0;
+};
+
+// A session on `cards` digitizers, kept across the benchmark's iterations.
+class AcquisitionRig {
+public:
+    explicit AcquisitionRig(int cards) : sim(Config(cards))
+    {
+        sim.start();
+        std::string resource = "TCPIP::" + sim.hostAddress(0) + "::INSTR";
+        for (int slot = 1; slot <= cards; ++slot) {
+            const std::string card = CardName(slot);
+            // Measured before the session opens, with the model's sampling settings: the same
+            // 51200 Hz and 1024 samples the session writes again.
+            recordBytes += RecordWireBytes(sim, card);
+        }
+        session.Initialize(resource, false, false, "Cache=false");
+        session.channels->Item.get("ALL")->Configure(true, HalqDsaCouplingDC, 10.0, HalqDsaChannelModeDifferential,
+                                                     HalqDsaChannelFunctionVoltage);
+        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        sampling.SampleRate.put(kSampleRate);
+        sampling.RecordSize.put(kRecordSize);
+        session.measurement->put_NumRecordsPerTrigger(kRecords);
+    }
+    ~AcquisitionRig()
+    {
+        try {
+            session.Close();
+        } catch (const Corvane::HalqException&) {
+        }
+        sim.stop();
+    }
+
+    // One acquisition; false (with the reason printed) when it fell short.
+    bool acquire(AcquisitionFigures& figures, double& seconds)
+    {
+        LibDsaMeasurement& measurement = *session.measurement;
+        sim.clearRequests();
+        const auto started = Clock::now();
+        measurement.Initiate();
+        const size_t afterInitiate = sim.requests().size();
+        uint32_t received = 0;
+        while (received < static_cast<uint32_t>(kRecords)) {
+            const int32_t ask = std::min<int32_t>(kRecordsPerRead, kRecords - static_cast<int32_t>(received));
+            uint32_t actual = 0;
+            measurement.Read(kReadTimeLimitMs, ask, actual, names, data, timeSeconds, timeFractions, context);
+            benchmark::DoNotOptimize(data.data());
+            ++figures.reads;
+            received += actual;
+            figures.samples += data.size();
+            if (static_cast<int32_t>(actual) < ask) {
+                std::fprintf(stderr, "acquire: %u of %d records in a Read\n", actual, ask);
+                break;
+            }
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        const size_t afterReads = sim.requests().size();
+        measurement.Abort();
+        figures.seconds += seconds;
+        figures.records += received;
+        figures.initiates += 1;
+        figures.initiateRequests += afterInitiate;
+        figures.readRequests += afterReads - afterInitiate;
+        return received == static_cast<uint32_t>(kRecords);
+    }
+
+    size_t recordBytes = 0;  // every card's wire bytes of one record
+
+private:
+    static halqsim::SimulatorConfig Config(int cards)
+    {
+        halqsim::SimulatorConfig config =
+            halqsim::SimulatorConfig::make(1, std::vector<std::string>(static_cast<size_t>(cards), "digitizer"));
+        // 20 ms records at a million times their pace: the FIFOs are full as soon as they settle.
+        config.measurement.speedUp = 1e6;
+        config.measurement.settleTime = std::chrono::microseconds(1000);
+        return config;
+    }
+
+    halqsim::Simulator sim;
+    ImpDsa session;
+    std::string names;
+    std::string context;
+    std::vector<double> data;
+    std::vector<double> timeSeconds;
+    std::vector<double> timeFractions;
+};
+
+void BM_AcquireAgainstRawLoopback(benchmark::State& state)
+{
+    const int cards = static_cast<int>(state.range(0));
+    AcquisitionFigures figures;
+    double raw = 0;
+    size_t recordBytes = 0;
+    try {
+        AcquisitionRig rig(cards);
+        recordBytes = rig.recordBytes;
+        for (auto _ : state) {
+            double seconds = 0;
+            if (!rig.acquire(figures, seconds)) {
+                state.SkipWithError("an acquisition delivered fewer records than asked");
+                break;
+            }
+            state.SetIterationTime(seconds);
+        }
+    } catch (const Corvane::HalqException& e) {
+        std::fprintf(stderr, "acquire: driver error 0x%08x %s\n", static_cast<unsigned>(e.code), e.message.c_str());
+        state.SkipWithError("the driver raised an error");
+        return;
+    }
+    raw = halqbench::RawThroughput(static_cast<uint32_t>(cards),
+                                   {kChannelsPerCard, static_cast<uint32_t>(kRecordSize)}, kRawMeasure);
+    const double seconds = figures.seconds > 0 ? figures.seconds : 1;
+    const double acquireBps = static_cast<double>(figures.records) * static_cast<double>(recordBytes) / seconds;
+    state.counters["records_per_s"] = static_cast<double>(figures.records) / seconds;
+    state.counters["samples_per_s"] = static_cast<double>(figures.samples) / seconds;
+    state.counters["acquire_Bps"] = acquireBps;
+    state.counters["raw_Bps"] = raw;
+    state.counters["acquire_vs_raw"] = raw > 0 ? acquireBps / raw : 0;
+    state.counters["requests_per_read"] =
+        figures.reads ? static_cast<double>(figures.readRequests) / static_cast<double>(figures.reads) : 0;
+    state.counters["initiate_requests"] =
+        figures.initiates ? static_cast<double>(figures.initiateRequests) / static_cast<double>(figures.initiates) : 0;
+}
+BENCHMARK(BM_AcquireAgainstRawLoopback)
+    ->ArgName("cards")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
