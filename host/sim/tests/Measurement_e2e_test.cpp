@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -14,12 +8,14 @@
 #include <vector>
 
 #include "sim/Simulator.h"
+#include "sim/tests/DataPortClient.h"
 #include "testsupport/RawHttpClient.h"
 #include "testsupport/SimFixture.h"
 
 using halqsim::MeasurementState;
 using halqtest::RawHttpClient;
 using halqtest::SimFixture;
+using halqsimtest::DataClient;
 using namespace std::chrono_literals;
 
 namespace {
@@ -27,58 +23,6 @@ namespace {
 const std::string kDigitizer = "/card/slot1_1/digitizer_1_3/measurement/";
 const std::string kMultiFunction = "/card/slot2_1/mfunc_1_2/measurement/";
 
-// Reads a data port's words: the banner, then whole packets.
-class PortReader {
-public:
-    explicit PortReader(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    }
-    ~PortReader() { ::close(fd_); }
-    bool connected() const { return connected_; }
-
-    // Packets (host-order words) until count arrived or the time ran out; the banner is skipped.
-    std::vector<std::vector<std::uint32_t>> packets(std::size_t count, std::chrono::milliseconds timeout) {
-        std::vector<std::vector<std::uint32_t>> out;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (!bannerSeen_ && in_.size() >= 12) {
-                in_.erase(0, 12);
-                bannerSeen_ = true;
-            }
-            while (bannerSeen_ && in_.size() >= 4) {
-                const std::size_t words = word(0) & 0xFFFF;
-                if (words == 0 || in_.size() < words * 4) break;
-                std::vector<std::uint32_t> p(words);
-                for (std::size_t i = 0; i < words; ++i) p[i] = word(4 * i);
-                in_.erase(0, words * 4);
-                out.push_back(std::move(p));
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (out.size() >= count || left.count() <= 0) return out;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[65536];
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) return out;
-            in_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    std::uint32_t word(std::size_t at) const {
-        auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in_[at + i])); };
-        return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
-    }
-    int fd_ = -1;
-    bool connected_ = false;
-    bool bannerSeen_ = false;
-    std::string in_;
-};
 
 class MeasurementTest : public ::testing::Test {
 protected:
@@ -239,8 +183,9 @@ TEST_F(MeasurementTest, AHeldWaitEndsWhenTheSimulatorStops) {
 TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) {
     for (const char* ch : {"CH2", "CH3", "CH4"})
         sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
-    PortReader reader(sim->dataPortNumber(0, "slot1_1"));
+    DataClient reader(sim->dataPortNumber(0, "slot1_1"));
     ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(reader.readBanner());
     ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
     ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
 
@@ -257,31 +202,31 @@ TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) 
         ASSERT_EQ(integer(kDigitizer + "num_fifo_records"), 6);
 
         ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(0)), 200);
-        EXPECT_TRUE(reader.packets(1, 30ms).empty()) << "0 sends nothing";
+        EXPECT_TRUE(reader.readPackets(1, 30ms).empty()) << "0 sends nothing";
         ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(2)), 200);
         EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 4);
         ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(10)), 200);  // the 4 left
         EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 0);
 
         // Each record: IF context, measurement info, data packet of CH1.
-        auto packets = reader.packets(18, 1000ms);
+        auto packets = reader.readPackets(18, 1000ms);
         ASSERT_EQ(packets.size(), 18u);
-        EXPECT_TRUE(reader.packets(1, 30ms).empty());
+        EXPECT_TRUE(reader.readPackets(1, 30ms).empty());
         const halqsim::AnalogSignal signal = halqsim::analogSignal(0x10101, 51200.0);
         std::int64_t firstNs = 0;
         for (std::size_t r = 0; r < 6; ++r) {
             const auto& data = packets[3 * r + 2];
             SCOPED_TRACE(testing::Message() << "record " << r);
-            ASSERT_EQ(data[0] >> 28, 1u);
-            ASSERT_EQ(data.size(), 7u + 64u + 1u);
-            EXPECT_EQ(data[1], 0x10101u);
-            const std::int64_t ns = std::int64_t(data[4]) * 1000000000 + static_cast<std::int64_t>(((std::uint64_t(data[5]) << 32) | data[6]) / 1000);
+            ASSERT_EQ(data.type(), 1u);
+            ASSERT_EQ(data.w.size(), 7u + 64u + 1u);
+            EXPECT_EQ(data.streamId(), 0x10101u);
+            const std::int64_t ns = data.ns();
             if (r == 0) firstNs = ns;
             EXPECT_EQ(ns - firstNs, static_cast<std::int64_t>(r) * 1250000) << "64 samples at 51200 Hz";
             for (std::size_t k : {std::size_t(0), std::size_t(5), std::size_t(63)}) {
                 const double v = signal.value(r * 64 + k);
                 const std::int32_t expected = rows[i].raw ? halqsim::rawCount(v, 10.0) : static_cast<std::int32_t>(std::llround(v * 16777216.0));
-                EXPECT_EQ(static_cast<std::int32_t>(data[7 + k]), expected) << "sample " << k;
+                EXPECT_EQ(static_cast<std::int32_t>(data.w[7 + k]), expected) << "sample " << k;
             }
         }
     }

@@ -82,6 +82,18 @@ void Write(ImpHalqInherent& root, int32_t group, const std::string& path, const 
 
 } // namespace grouptable
 
+// A getter over another one that reads a `Number`: the caller's variable changes (converted) only
+// when that read returned 0, so a failed read or a pending thread error leaves it as it was.
+template <class Number, class Value, class Read>
+int32_t ReadConverted(Value& value, Read&& read)
+{
+    Number number{};
+    const int32_t status = read(number);
+    if (status == 0)
+        value = static_cast<Value>(number);
+    return status;
+}
+
 // The getter of `property`: `value` is written only after every base address answered alike.
 template <class T>
 int32_t ReadGroupProperty(ImpHalqInherent& root, int32_t group, const GroupProperty<T>& property, T& value,

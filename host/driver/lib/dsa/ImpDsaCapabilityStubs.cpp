@@ -16,6 +16,25 @@ constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x800470
                             session->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
 }
 
+// Reads `path` from every card of `group`; false, with nothing read, when every card answered
+// "not found" (modules without that function). Error replies, empty transfers and every other
+// failure pass on.
+bool ReadGroupUnlessNotFound(ImpHalqInherent& session, int32_t group, const std::string& path, ValueList& values)
+{
+    try {
+        session.clientManager->getGroup(group, path, values);
+        return true;
+    } catch (const zure::CheckTransfer&) {
+        throw;
+    } catch (const zure::EmptyTransfer&) {
+        throw;
+    } catch (const zure::BadTransfer& failure) {
+        if (IsAllNotFound(failure))
+            return false;
+        throw;
+    }
+}
+
 } // namespace
 
 ImpDsaDioChannel& ImpDsaDioChannels::Item(const std::string&) { RefuseUnknownName(root); }
@@ -68,17 +87,8 @@ bool ImpDsaSync::CheckSynchronized(const TextList& activeCards)
     if (activeCards.empty() || group < 0)
         return false;
     ValueList values;
-    try {
-        root->clientManager->getGroup(group, "is_synchronized", values);
-    } catch (const zure::CheckTransfer&) {
-        throw;
-    } catch (const zure::EmptyTransfer&) {
-        throw;
-    } catch (const zure::BadTransfer& failure) {
-        if (IsAllNotFound(failure))
-            return true;
-        throw;
-    }
+    if (!ReadGroupUnlessNotFound(*root, group, "is_synchronized", values))
+        return true;
     for (const zure::Object& value : values)
         if (!value.toBool())
             return false;
@@ -106,17 +116,8 @@ bool ImpDsaCalibration::IsSelfCalibrationInProgress()
     if (selfCalibrationGroup < 0)
         return false;
     ValueList values;
-    try {
-        root->clientManager->getGroup(selfCalibrationGroup, "status", values);
-    } catch (const zure::CheckTransfer&) {
-        throw;
-    } catch (const zure::EmptyTransfer&) {
-        throw;
-    } catch (const zure::BadTransfer& failure) {
-        if (IsAllNotFound(failure))
-            return false;
-        throw;
-    }
+    if (!ReadGroupUnlessNotFound(*root, selfCalibrationGroup, "status", values))
+        return false;
     for (const zure::Object& value : values) {
         if (value.kind() != zure::Object::object)
             continue;

@@ -81,16 +81,6 @@ void DeleteQuietly(T*& pointer) noexcept
     }
 }
 
-template <class Enum, class Read>
-int32_t ReadEnum(Enum& value, Read&& read)
-{
-    int32_t number = 0;
-    const int32_t status = read(number);
-    if (status == 0)
-        value = static_cast<Enum>(number);
-    return status;
-}
-
 } // namespace
 
 // ---- ImpDigitizerChannel ----
@@ -307,32 +297,32 @@ int32_t ImpDsaChannel::put_Offset(double value) { return Digitizer::put_Offset(v
 
 int32_t ImpDsaChannel::get_Coupling(HalqDsaCouplingEnum& value)
 {
-    return ReadEnum(value, [this](int32_t& number) { return Digitizer::get_Coupling(number); });
+    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Coupling(number); });
 }
 int32_t ImpDsaChannel::put_Coupling(HalqDsaCouplingEnum value) { return Digitizer::put_Coupling(value); }
 int32_t ImpDsaChannel::get_Weighting(HalqDsaWeightingEnum& value)
 {
-    return ReadEnum(value, [this](int32_t& number) { return Digitizer::get_Weighting(number); });
+    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Weighting(number); });
 }
 int32_t ImpDsaChannel::put_Weighting(HalqDsaWeightingEnum value) { return Digitizer::put_Weighting(value); }
 int32_t ImpDsaChannel::get_Mode(HalqDsaChannelModeEnum& value)
 {
-    return ReadEnum(value, [this](int32_t& number) { return Digitizer::get_Mode(number); });
+    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Mode(number); });
 }
 int32_t ImpDsaChannel::put_Mode(HalqDsaChannelModeEnum value) { return Digitizer::put_Mode(value); }
 int32_t ImpDsaChannel::get_Function(HalqDsaChannelFunctionEnum& value)
 {
-    return ReadEnum(value, [this](int32_t& number) { return Digitizer::get_Function(number); });
+    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Function(number); });
 }
 int32_t ImpDsaChannel::put_Function(HalqDsaChannelFunctionEnum value) { return Digitizer::put_Function(value); }
 int32_t ImpDsaChannel::get_AutoRangeMode(HalqDsaAutoRangeModeEnum& value)
 {
-    return ReadEnum(value, [this](int32_t& number) { return Digitizer::get_AutoRangeMode(number); });
+    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_AutoRangeMode(number); });
 }
 int32_t ImpDsaChannel::put_AutoRangeMode(HalqDsaAutoRangeModeEnum value) { return Digitizer::put_AutoRangeMode(value); }
 int32_t ImpDsaChannel::get_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum& value)
 {
-    return ReadEnum(value, [this](int32_t& number) { return Digitizer::get_AutoRangeDirection(number); });
+    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_AutoRangeDirection(number); });
 }
 int32_t ImpDsaChannel::put_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum value)
 {

@@ -66,11 +66,7 @@ int32_t ImpDsaFilter::put_MinFrequency(double value) { return Digitizer::put_Min
 
 int32_t ImpDsaFilter::get_Type(HalqDsaFilterEnum& value)
 {
-    DigitizerFilterType number = 0;
-    const int32_t status = Digitizer::get_Type(number);
-    if (status == 0)
-        value = static_cast<HalqDsaFilterEnum>(number);
-    return status;
+    return ReadConverted<DigitizerFilterType>(value, [this](auto& number) { return Digitizer::get_Type(number); });
 }
 
 int32_t ImpDsaFilter::put_Type(HalqDsaFilterEnum value)

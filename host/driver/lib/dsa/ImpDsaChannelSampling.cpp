@@ -153,11 +153,8 @@ int32_t ImpDsaSampling::SetFilterCoefficients(std::vector<double> coefficients)
 
 int32_t ImpDsaSampling::get_FilterType(HalqDsaDecimationFilterEnum& value)
 {
-    DigitizerDecimationFilter number = 0;
-    const int32_t status = Digitizer::get_FilterType(number);
-    if (status == 0)
-        value = static_cast<HalqDsaDecimationFilterEnum>(number);
-    return status;
+    return ReadConverted<DigitizerDecimationFilter>(value,
+                                                    [this](auto& number) { return Digitizer::get_FilterType(number); });
 }
 
 int32_t ImpDsaSampling::put_FilterType(HalqDsaDecimationFilterEnum value)

@@ -440,22 +440,14 @@ int32_t ImpDsaMeasurement::put_NumRecordsPerTrigger(int64_t value)
 
 int32_t ImpDsaMeasurement::get_FIFOMode(int32_t& value)
 {
-    int32_t read = 0;
-    const int32_t status = ImpDigitizerMeasurement::get_FIFOMode(read);
-    if (status == 0)
-        value = read;
-    return status;
+    return ReadConverted<int32_t>(value, [this](auto& read) { return ImpDigitizerMeasurement::get_FIFOMode(read); });
 }
 
 int32_t ImpDsaMeasurement::put_FIFOMode(int32_t value) { return ImpDigitizerMeasurement::put_FIFOMode(value); }
 
 int32_t ImpDsaMeasurement::get_DataFormat(int32_t& value)
 {
-    int32_t read = 0;
-    const int32_t status = ImpDigitizerMeasurement::get_DataFormat(read);
-    if (status == 0)
-        value = read;
-    return status;
+    return ReadConverted<int32_t>(value, [this](auto& read) { return ImpDigitizerMeasurement::get_DataFormat(read); });
 }
 
 int32_t ImpDsaMeasurement::put_DataFormat(int32_t value) { return ImpDigitizerMeasurement::put_DataFormat(value); }

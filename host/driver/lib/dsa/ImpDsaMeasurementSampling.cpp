@@ -310,11 +310,8 @@ int32_t ImpDsaMeasurementSampling::put_ClockFrequency(double value)
 
 int32_t ImpDsaMeasurementSampling::get_FilterType(HalqDsaDecimationFilterEnum& value)
 {
-    DigitizerDecimationFilter number = 0;
-    const int32_t status = Digitizer::get_FilterType(number);
-    if (status == 0)
-        value = static_cast<HalqDsaDecimationFilterEnum>(number);
-    return status;
+    return ReadConverted<DigitizerDecimationFilter>(value,
+                                                    [this](auto& number) { return Digitizer::get_FilterType(number); });
 }
 
 int32_t ImpDsaMeasurementSampling::put_FilterType(HalqDsaDecimationFilterEnum value)

@@ -516,6 +516,9 @@ TEST(WaitForCardRecords, OutcomesOfTheCardsAnswer)
          false, 0, ""},
         {"other card error", instrumentError, {code(0x80041234U), "overload on CH3"}, std::nullopt, 0x80041234U,
          "overload on CH3"},
+        // A refusal that queued nothing to say why is still a failure, never a code-0 "success".
+        {"card error, nothing queued", instrumentError, {0, ""}, std::nullopt, 0x80047001U,
+         "Instrument error detected. Use ErrorQuery() to determine the error(s)."},
         {"transfer timed out", transferFailure({28}), {}, false, 0, ""},
         {"no code", transferFailure({}), {}, std::nullopt, 0x80044001U, NetworkError({})},
         {"time-out among others", transferFailure({7, 28}), {}, std::nullopt, 0x80044001U, NetworkError({7, 28})},
