@@ -81,11 +81,15 @@ TEST_F(ChannelTreeE2E, DisagreeingAllReadIsAWarningWithTheInconsistencyQueued) {
         }
         EXPECT_EQ(sim->requests().size(), 1u);  // the warning is never served from the cache
     }
-    std::deque<Object> queue;
+    // Two requests to one card in one batch run on two connections at once, so reading the entry
+    // (which removes it) could be served before the count: ask one after the other.
     const std::string errors = sim.cardBase(0, "slot2_1") + "common/error_queue/";
-    client.getUrls({errors + "count", errors + "next_entry"}, queue);
-    EXPECT_EQ(queue[0], Object(2));
-    EXPECT_EQ(queue[1].at("error_code"), Object(halqsim::kInconsistentError));
+    Object count;
+    client.getUrl(errors + "count", count);
+    EXPECT_EQ(count, Object(2));
+    Object entry;
+    client.getUrl(errors + "next_entry", entry);
+    EXPECT_EQ(entry.at("error_code"), Object(halqsim::kInconsistentError));
     // The other card was not involved.
     EXPECT_EQ(sim->value(0, "slot1_1", "common/error_queue/count"), Object(0));
 }
