@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaChannel.h"
-#include "dsa/ImpDsaChannels.h"
-#include "dsa/ImpDsaMeasurement.h"
-#include "dsa/ImpDsaMeasurementSampling.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "sim/Simulator.h"
 #include "transport/HalqException.h"
 

@@ -2,10 +2,15 @@
 
 set(HALQ_WARNINGS -Wall -Wextra -Werror)
 
-# halq_add_layer(<target> <folder> [DEPS ...]): every *.cpp directly in the folder, except main.cpp.
+# halq_add_layer(<target> <folder> [SUBDIRS ...] [DEPS ...]): every *.cpp directly in the folder and
+# in each named subfolder (the areas of one large layer), except main.cpp.
 function(halq_add_layer target dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
+  set(patterns ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(sub ${ARG_SUBDIRS})
+    list(APPEND patterns ${CMAKE_SOURCE_DIR}/${dir}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(${target} STATIC ${sources})

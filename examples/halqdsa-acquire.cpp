@@ -24,12 +24,12 @@
 
 #include "common/HDFDiskManager.h"
 #include "common/StreamManager.h"
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaChannel.h"
-#include "dsa/ImpDsaChannels.h"
-#include "dsa/ImpDsaMeasurement.h"
-#include "dsa/ImpDsaMeasurementSampling.h"
-#include "dsa/ImpDsaUtility.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "transport/HalqException.h"
 
 namespace {

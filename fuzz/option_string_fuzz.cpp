@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dsa/DriverOptions.h"
+#include "dsa/session/DriverOptions.h"
 #include "testsupport/OptionParseStub.h"
 #include "transport/ErrorStore.h"
 #include "transport/FunctionLogger.h"

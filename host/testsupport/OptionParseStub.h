@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dsa/DriverOptions.h"
+#include "dsa/session/DriverOptions.h"
 #include "transport/ErrorStore.h"
 #include "transport/FunctionLogger.h"
 #include "transport/SelfTestLogger.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/CardNames.h"
+#include "dsa/session/CardNames.h"
 #include "dsa/tests/TestSession.h"
 
 using halqtest::TestSession;

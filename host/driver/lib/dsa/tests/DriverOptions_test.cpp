@@ -1,4 +1,4 @@
-#include "dsa/DriverOptions.h"
+#include "dsa/session/DriverOptions.h"
 #include "testsupport/OptionParseStub.h"
 
 #include <gtest/gtest.h>

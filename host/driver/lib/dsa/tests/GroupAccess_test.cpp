@@ -6,7 +6,7 @@
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
-#include "dsa/GroupAccess.h"
+#include "dsa/session/GroupAccess.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/ZureTransfer.h"
 

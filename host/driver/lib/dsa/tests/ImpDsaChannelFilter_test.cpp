@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaChannelFilter.h"
+#include "dsa/channels/ImpDsaChannelFilter.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

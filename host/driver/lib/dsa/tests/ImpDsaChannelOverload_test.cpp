@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaChannelOverload.h"
+#include "dsa/channels/ImpDsaChannelOverload.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

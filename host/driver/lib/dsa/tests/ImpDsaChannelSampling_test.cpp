@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaChannelSampling.h"
+#include "dsa/sampling/ImpDsaChannelSampling.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

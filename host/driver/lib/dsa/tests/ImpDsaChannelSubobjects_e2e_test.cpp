@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaChannelFilter.h"
-#include "dsa/ImpDsaChannelOverload.h"
-#include "dsa/ImpDsaChannelSampling.h"
+#include "dsa/channels/ImpDsaChannelFilter.h"
+#include "dsa/channels/ImpDsaChannelOverload.h"
+#include "dsa/sampling/ImpDsaChannelSampling.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
 #include "transport/ClientManager.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaChannel.h"
-#include "dsa/ImpDsaChannels.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaDacChannelSampling.h"
-#include "dsa/ImpDsaDioChannelSampling.h"
+#include "dsa/sampling/ImpDsaDacChannelSampling.h"
+#include "dsa/sampling/ImpDsaDioChannelSampling.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

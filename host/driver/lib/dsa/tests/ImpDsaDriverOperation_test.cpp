@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaDriverOperation.h"
+#include "dsa/session/ImpDsaDriverOperation.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HTTPClientManager.h"

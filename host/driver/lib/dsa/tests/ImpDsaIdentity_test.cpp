@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaIdentity.h"
+#include "dsa/session/ImpDsaIdentity.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/ZureTransfer.h"

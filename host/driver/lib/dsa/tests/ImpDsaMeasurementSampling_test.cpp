@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaMeasurementSampling.h"
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/InternalException.h"

@@ -7,8 +7,8 @@
 
 #include "common/DDSDataReceiver.h"
 #include "common/StreamManager.h"
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaMeasurement.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaMeasurement.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaDacChannelSampling.h"
-#include "dsa/ImpDsaDioChannelSampling.h"
-#include "dsa/ImpDsaMeasurementSampling.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/sampling/ImpDsaDacChannelSampling.h"
+#include "dsa/sampling/ImpDsaDioChannelSampling.h"
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"

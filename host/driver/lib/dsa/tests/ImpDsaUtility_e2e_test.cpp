@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaDriverOperation.h"
-#include "dsa/ImpDsaUtility.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaDriverOperation.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"

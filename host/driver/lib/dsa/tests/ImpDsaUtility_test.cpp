@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsaUtility.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/ZureTransfer.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "common/StreamManager.h"
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpHalqInherentPlatform.h"
-#include "dsa/ModelOperation.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpHalqInherentPlatform.h"
+#include "dsa/session/ModelOperation.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "common/StreamManager.h"
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaDriverOperation.h"
-#include "dsa/ImpDsaIdentity.h"
-#include "dsa/ImpDsaUtility.h"
-#include "dsa/ImpHalqInherentPlatform.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaDriverOperation.h"
+#include "dsa/session/ImpDsaIdentity.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/ImpHalqInherentPlatform.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

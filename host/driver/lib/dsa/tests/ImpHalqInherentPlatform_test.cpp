@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpHalqInherentPlatform.h"
+#include "dsa/session/ImpHalqInherentPlatform.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/ZureTransfer.h"

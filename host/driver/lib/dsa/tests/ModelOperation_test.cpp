@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/HalqStreamException.h"
-#include "dsa/ModelOperation.h"
+#include "dsa/session/ModelOperation.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/ZureTransfer.h"

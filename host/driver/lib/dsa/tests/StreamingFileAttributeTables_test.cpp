@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpDsa.h"
-#include "dsa/StreamingFileAttributeTables.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/StreamingFileAttributeTables.h"
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"

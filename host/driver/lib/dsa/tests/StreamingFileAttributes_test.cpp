@@ -1,4 +1,4 @@
-#include "dsa/StreamingFileAttributes.h"
+#include "dsa/session/StreamingFileAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "common/HDFDiskManager.h"
 #include "common/StreamManager.h"
-#include "dsa/ImpDsa.h"
-#include "dsa/ImpDsaIdentity.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaIdentity.h"
 #include "dsa/tests/TestSession.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsa/ImpHalqInherent.h"
+#include "dsa/session/ImpHalqInherent.h"
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorCatalogue.h"
 #include "transport/InternalException.h"

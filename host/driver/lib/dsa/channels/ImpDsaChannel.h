@@ -1,0 +1,427 @@
+#pragma once
+
+// One analog input of the instrument model: a physical channel of one card, or a named group of
+// channels ("ALL", one group per card model, the user's channel groups). The object keeps no
+// setting: every operation reads or writes one key under every base address of its address group,
+// and a read succeeds only when every address answers alike.
+//
+// No lock of its own: the COM layer serialises calls per channel object, and the fields are written
+// only by the constructor.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsa/channels/ImpDsaChannelFilter.h"
+#include "dsa/channels/ImpDsaChannelMeasurement.h"
+#include "dsa/channels/ImpDsaChannelOverload.h"
+#include "dsa/sampling/ImpDsaChannelSampling.h"
+#include "dsa/session/PropertyDelegate.h"
+#include "transport/ClientManager.h"
+
+class ImpHalqInherent;
+
+using StreamIdList = std::vector<int32_t>;
+
+// The numbers travel unchanged in both directions, whether or not they name a member.
+enum HalqDsaCouplingEnum : int32_t {
+    HalqDsaCouplingAC = 0,
+    HalqDsaCouplingDC = 1,
+    HalqDsaCouplingGnd = 2,
+};
+
+enum HalqDsaWeightingEnum : int32_t {
+    HalqDsaWeightingNone = 1000,
+    HalqDsaWeightingA = 1001,
+    HalqDsaWeightingB = 1002,
+    HalqDsaWeightingC = 1003,
+    HalqDsaWeightingIntegration = 1004,
+};
+
+enum HalqDsaChannelModeEnum : int32_t {
+    HalqDsaChannelModeDifferential = 1000,
+    HalqDsaChannelModeSingleEnded = 1001,
+    HalqDsaChannelModePseudoDifferential = 1002,
+};
+
+enum HalqDsaChannelFunctionEnum : int32_t {
+    HalqDsaChannelFunctionVoltage = 1000,
+    HalqDsaChannelFunctionIEPE = 1001,
+    HalqDsaChannelFunctionCharge = 1002,
+    HalqDsaChannelFunctionTemperature = 1003,
+    HalqDsaChannelFunctionStrain = 1004,
+    HalqDsaChannelFunctionMic = 1005,
+    HalqDsaChannelFunctionMic200 = 1006,
+    HalqDsaChannelFunctionCal = 1007,
+    HalqDsaChannelFunctionResistance = 1008,
+};
+
+enum HalqDsaAutoRangeModeEnum : int32_t {
+    HalqDsaAutoRangeModeOn = 1000,
+    HalqDsaAutoRangeModeOff = 1001,
+    HalqDsaAutoRangeModeOnce = 1002,
+};
+
+enum HalqDsaAutoRangeDirectionEnum : int32_t {
+    HalqDsaAutoRangeDirectionBoth = 1000,
+    HalqDsaAutoRangeDirectionUp = 1001,
+    HalqDsaAutoRangeDirectionDown = 1002,
+};
+
+// The digitizer layer's values of the six enumerations: plain 32-bit numbers.
+using DigitizerCoupling = int32_t;
+using DigitizerWeighting = int32_t;
+using DigitizerChannelMode = int32_t;
+using DigitizerChannelFunction = int32_t;
+using DigitizerAutoRangeMode = int32_t;
+using DigitizerAutoRangeDirection = int32_t;
+
+// ---- Sub-objects of a channel whose subsystems are still to come: each keeps its address group
+// and root and sends nothing. ----
+
+class LibDsaTemperature {
+public:
+    LibDsaTemperature() = default;
+    virtual ~LibDsaTemperature() = default;
+    LibDsaTemperature(const LibDsaTemperature&) = delete;
+    LibDsaTemperature& operator=(const LibDsaTemperature&) = delete;
+};
+
+class ImpDsaTemperature : public LibDsaTemperature {
+public:
+    ImpDsaTemperature(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
+    const int32_t group;
+    ImpHalqInherent* const root;
+};
+
+class LibDsaStrain {
+public:
+    LibDsaStrain() = default;
+    virtual ~LibDsaStrain() = default;
+    LibDsaStrain(const LibDsaStrain&) = delete;
+    LibDsaStrain& operator=(const LibDsaStrain&) = delete;
+};
+
+class ImpDsaStrain : public LibDsaStrain {
+public:
+    ImpDsaStrain(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
+    const int32_t group;
+    ImpHalqInherent* const root;
+};
+
+class LibDsaTEDS {
+public:
+    LibDsaTEDS() = default;
+    virtual ~LibDsaTEDS() = default;
+    LibDsaTEDS(const LibDsaTEDS&) = delete;
+    LibDsaTEDS& operator=(const LibDsaTEDS&) = delete;
+};
+
+class ImpDsaTEDS : public LibDsaTEDS {
+public:
+    ImpDsaTEDS(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
+    const int32_t group;
+    ImpHalqInherent* const root;
+};
+
+class LibDsaTransducer {
+public:
+    LibDsaTransducer() = default;
+    virtual ~LibDsaTransducer() = default;
+    LibDsaTransducer(const LibDsaTransducer&) = delete;
+    LibDsaTransducer& operator=(const LibDsaTransducer&) = delete;
+};
+
+class ImpDsaTransducer : public LibDsaTransducer {
+public:
+    ImpDsaTransducer(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
+    const int32_t group;
+    ImpHalqInherent* const root;
+};
+
+// ---- The channel ----
+
+// The generic digitizer channel. Its sub-object pointers and delegates stay empty in every object
+// this driver makes: ImpDsaChannel fills those of LibDsaChannel instead.
+class LibDigitizerChannel {
+public:
+    LibDigitizerChannel() = default;
+    virtual ~LibDigitizerChannel() = default;
+    LibDigitizerChannel(const LibDigitizerChannel&) = delete;
+    LibDigitizerChannel& operator=(const LibDigitizerChannel&) = delete;
+
+    virtual int32_t Configure(bool enabled, DigitizerCoupling coupling, double range, DigitizerChannelMode mode,
+                              DigitizerChannelFunction function) = 0;
+    virtual int32_t AutoRangeOnce() = 0;
+    virtual int32_t AutoCal() = 0;
+    virtual int32_t AutoZero() = 0;
+    virtual int32_t get_Members(std::string& value) = 0;
+    virtual int32_t get_Coupling(DigitizerCoupling& value) = 0;
+    virtual int32_t put_Coupling(DigitizerCoupling value) = 0;
+    virtual int32_t get_Enabled(bool& value) = 0;
+    virtual int32_t put_Enabled(bool value) = 0;
+    virtual int32_t get_Impedance(double& value) = 0;
+    virtual int32_t put_Impedance(double value) = 0;
+    virtual int32_t get_Range(double& value) = 0;
+    virtual int32_t put_Range(double value) = 0;
+    virtual int32_t get_Weighting(DigitizerWeighting& value) = 0;
+    virtual int32_t put_Weighting(DigitizerWeighting value) = 0;
+    virtual int32_t get_Mode(DigitizerChannelMode& value) = 0;
+    virtual int32_t put_Mode(DigitizerChannelMode value) = 0;
+    virtual int32_t get_Function(DigitizerChannelFunction& value) = 0;
+    virtual int32_t put_Function(DigitizerChannelFunction value) = 0;
+    virtual int32_t get_IEPECurrent(double& value) = 0;
+    virtual int32_t put_IEPECurrent(double value) = 0;
+    virtual int32_t get_Offset(double& value) = 0;
+    virtual int32_t put_Offset(double value) = 0;
+    virtual int32_t get_AutoRangeMode(DigitizerAutoRangeMode& value) = 0;
+    virtual int32_t put_AutoRangeMode(DigitizerAutoRangeMode value) = 0;
+    virtual int32_t get_AutoRangeDirection(DigitizerAutoRangeDirection& value) = 0;
+    virtual int32_t put_AutoRangeDirection(DigitizerAutoRangeDirection value) = 0;
+
+    LibDsaTemperature* Temperature = nullptr;
+    LibDsaStrain* Strain = nullptr;
+    LibDigitizerOverload* Overload = nullptr;
+    LibDigitizerFilter* Filter = nullptr;
+    LibDsaChannelMeasurement* Measurement = nullptr;
+    LibDsaTEDS* TEDS = nullptr;
+    LibDsaTransducer* Transducer = nullptr;
+    LibDigitizerSampling* Sampling = nullptr;
+
+    PropertyDelegate<LibDigitizerChannel, std::string> Members;
+    PropertyDelegate<LibDigitizerChannel, DigitizerCoupling> Coupling;
+    PropertyDelegate<LibDigitizerChannel, bool> Enabled;
+    PropertyDelegate<LibDigitizerChannel, double> Impedance;
+    PropertyDelegate<LibDigitizerChannel, double> Range;
+    PropertyDelegate<LibDigitizerChannel, DigitizerWeighting> Weighting;
+    PropertyDelegate<LibDigitizerChannel, DigitizerChannelMode> Mode;
+    PropertyDelegate<LibDigitizerChannel, DigitizerChannelFunction> Function;
+    PropertyDelegate<LibDigitizerChannel, double> IEPECurrent;
+    PropertyDelegate<LibDigitizerChannel, double> Offset;
+    PropertyDelegate<LibDigitizerChannel, DigitizerAutoRangeMode> AutoRangeMode;
+    PropertyDelegate<LibDigitizerChannel, DigitizerAutoRangeDirection> AutoRangeDirection;
+};
+
+// The channel as the COM channel class reaches it: methods as virtual calls, properties through
+// the delegates, sub-objects through the pointers.
+class LibDsaChannel {
+public:
+    LibDsaChannel() = default;
+    virtual ~LibDsaChannel() = default;
+    LibDsaChannel(const LibDsaChannel&) = delete;
+    LibDsaChannel& operator=(const LibDsaChannel&) = delete;
+
+    virtual int32_t Configure(bool enabled, HalqDsaCouplingEnum coupling, double range, HalqDsaChannelModeEnum mode,
+                              HalqDsaChannelFunctionEnum function) = 0;
+    virtual int32_t AutoRangeOnce() = 0;
+    virtual int32_t AutoCal() = 0;
+    virtual int32_t AutoZero() = 0;
+    virtual int32_t get_Members(std::string& value) = 0;
+    virtual int32_t get_Coupling(HalqDsaCouplingEnum& value) = 0;
+    virtual int32_t put_Coupling(HalqDsaCouplingEnum value) = 0;
+    virtual int32_t get_Enabled(bool& value) = 0;
+    virtual int32_t put_Enabled(bool value) = 0;
+    virtual int32_t get_Impedance(double& value) = 0;
+    virtual int32_t put_Impedance(double value) = 0;
+    virtual int32_t get_Range(double& value) = 0;
+    virtual int32_t put_Range(double value) = 0;
+    virtual int32_t get_Weighting(HalqDsaWeightingEnum& value) = 0;
+    virtual int32_t put_Weighting(HalqDsaWeightingEnum value) = 0;
+    virtual int32_t get_Mode(HalqDsaChannelModeEnum& value) = 0;
+    virtual int32_t put_Mode(HalqDsaChannelModeEnum value) = 0;
+    virtual int32_t get_Function(HalqDsaChannelFunctionEnum& value) = 0;
+    virtual int32_t put_Function(HalqDsaChannelFunctionEnum value) = 0;
+    virtual int32_t get_IEPECurrent(double& value) = 0;
+    virtual int32_t put_IEPECurrent(double value) = 0;
+    virtual int32_t get_Offset(double& value) = 0;
+    virtual int32_t put_Offset(double value) = 0;
+    virtual int32_t get_AutoRangeMode(HalqDsaAutoRangeModeEnum& value) = 0;
+    virtual int32_t put_AutoRangeMode(HalqDsaAutoRangeModeEnum value) = 0;
+    virtual int32_t get_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum& value) = 0;
+    virtual int32_t put_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum value) = 0;
+
+    // Owned by the implementing object.
+    LibDsaTemperature* Temperature = nullptr;
+    LibDsaStrain* Strain = nullptr;
+    LibDsaOverload* Overload = nullptr;
+    LibDsaFilter* Filter = nullptr;
+    LibDsaChannelMeasurement* Measurement = nullptr;
+    LibDsaTEDS* TEDS = nullptr;
+    LibDsaTransducer* Transducer = nullptr;
+    LibDsaSampling* Sampling = nullptr;
+
+    // Members is read-only.
+    PropertyDelegate<LibDsaChannel, std::string> Members;
+    PropertyDelegate<LibDsaChannel, HalqDsaCouplingEnum> Coupling;
+    PropertyDelegate<LibDsaChannel, bool> Enabled;
+    PropertyDelegate<LibDsaChannel, double> Impedance;
+    PropertyDelegate<LibDsaChannel, double> Range;
+    PropertyDelegate<LibDsaChannel, HalqDsaWeightingEnum> Weighting;
+    PropertyDelegate<LibDsaChannel, HalqDsaChannelModeEnum> Mode;
+    PropertyDelegate<LibDsaChannel, HalqDsaChannelFunctionEnum> Function;
+    PropertyDelegate<LibDsaChannel, double> IEPECurrent;
+    PropertyDelegate<LibDsaChannel, double> Offset;
+    PropertyDelegate<LibDsaChannel, HalqDsaAutoRangeModeEnum> AutoRangeMode;
+    PropertyDelegate<LibDsaChannel, HalqDsaAutoRangeDirectionEnum> AutoRangeDirection;
+};
+
+// The operations: every one but get_Members is one transfer on the address group. Exists only as
+// the second base of ImpDsaChannel.
+class ImpDigitizerChannel : public LibDigitizerChannel {
+public:
+    ImpDigitizerChannel() = default;
+    // Deletes what its own sub-object pointers hold (nothing, inside an ImpDsaChannel).
+    ~ImpDigitizerChannel() override;
+
+    // One record {"enabled", "coupling", "range", "mode", "function"} to "configure".
+    int32_t Configure(bool enabled, DigitizerCoupling coupling, double range, DigitizerChannelMode mode,
+                      DigitizerChannelFunction function) override;
+    int32_t AutoRangeOnce() override;
+    int32_t AutoCal() override;
+    int32_t AutoZero() override;
+    // No transfer, but refused like every other operation while not connected.
+    int32_t get_Members(std::string& value) override;
+    int32_t get_Coupling(DigitizerCoupling& value) override;
+    int32_t put_Coupling(DigitizerCoupling value) override;
+    int32_t get_Enabled(bool& value) override;
+    int32_t put_Enabled(bool value) override;
+    int32_t get_Impedance(double& value) override;
+    int32_t put_Impedance(double value) override;
+    int32_t get_Range(double& value) override;
+    int32_t put_Range(double value) override;
+    int32_t get_Weighting(DigitizerWeighting& value) override;
+    int32_t put_Weighting(DigitizerWeighting value) override;
+    int32_t get_Mode(DigitizerChannelMode& value) override;
+    int32_t put_Mode(DigitizerChannelMode value) override;
+    int32_t get_Function(DigitizerChannelFunction& value) override;
+    int32_t put_Function(DigitizerChannelFunction value) override;
+    int32_t get_IEPECurrent(double& value) override;
+    int32_t put_IEPECurrent(double value) override;
+    int32_t get_Offset(double& value) override;
+    int32_t put_Offset(double value) override;
+    int32_t get_AutoRangeMode(DigitizerAutoRangeMode& value) override;
+    int32_t put_AutoRangeMode(DigitizerAutoRangeMode value) override;
+    int32_t get_AutoRangeDirection(DigitizerAutoRangeDirection& value) override;
+    int32_t put_AutoRangeDirection(DigitizerAutoRangeDirection value) override;
+
+    // ---- Hooks other model objects call: no trace, no connection check, no translation; their
+    // failures reach the caller as thrown. ----
+
+    virtual std::string GetName();
+    // The channel's "stream_id"; -1 for a group, without any transfer.
+    virtual int32_t GetStreamId();
+    // One id for a physical channel; one per member name for a group, in member order.
+    virtual StreamIdList GetStreamIds();
+    // The quiet form of get_Enabled: all addresses must agree.
+    virtual bool IsEnabled();
+    virtual void ClearInstrumentErrors();
+    // Makes the owners of lists that depend on the enabled channels rebuild them; sends nothing.
+    virtual void NotifyEnabledChanged();
+
+    // The list form the root's stream-id lookups take.
+    void GetStreamIds(StreamIdList& ids) { ids = GetStreamIds(); }
+
+    bool singleChannel = false;
+    bool userGroup = false;
+    int32_t groupIndex = -1;
+    ImpHalqInherent* root = nullptr;
+    // "<card>!<channel>" for a physical channel; "ALL", a model text or the user's name for a group.
+    std::string name;
+    // Comma-separated; equal to name for a physical channel.
+    std::string members;
+    // members split at every ","; empty items are kept, nothing is trimmed.
+    std::vector<std::string> memberNames;
+};
+
+// The channel object the collection makes: it registers its address group, owns its eight
+// sub-objects and forwards every LibDsaChannel operation to its ImpDigitizerChannel part.
+class ImpDsaChannel : public LibDsaChannel, public ImpDigitizerChannel {
+public:
+    // `root` is the ImpDsa root (the client manager must exist). `baseAddresses` end in "/"; a
+    // single channel is exactly one address and a member text equal to the name (case-sensitive).
+    // Every object registers a new address group, also for a list another object has.
+    ImpDsaChannel(ImpHalqInherent* root, const std::string& name, const std::string& members,
+                  const TextList& baseAddresses, bool userGroup);
+    // Deletes every sub-object in the order Temperature, Overload, Measurement, Filter, Strain,
+    // TEDS, Transducer, Sampling. The address group stays until the client manager is reset.
+    ~ImpDsaChannel() override;
+
+    // The forwarders with the same argument types answer for both interfaces; the enum getters
+    // copy into the caller's variable only when the operation returned 0.
+    int32_t Configure(bool enabled, HalqDsaCouplingEnum coupling, double range, HalqDsaChannelModeEnum mode,
+                      HalqDsaChannelFunctionEnum function) override;
+    int32_t AutoRangeOnce() override;
+    int32_t AutoCal() override;
+    int32_t AutoZero() override;
+    int32_t get_Members(std::string& value) override;
+    int32_t get_Coupling(HalqDsaCouplingEnum& value) override;
+    int32_t put_Coupling(HalqDsaCouplingEnum value) override;
+    int32_t get_Enabled(bool& value) override;
+    int32_t put_Enabled(bool value) override;
+    int32_t get_Impedance(double& value) override;
+    int32_t put_Impedance(double value) override;
+    int32_t get_Range(double& value) override;
+    int32_t put_Range(double value) override;
+    int32_t get_Weighting(HalqDsaWeightingEnum& value) override;
+    int32_t put_Weighting(HalqDsaWeightingEnum value) override;
+    int32_t get_Mode(HalqDsaChannelModeEnum& value) override;
+    int32_t put_Mode(HalqDsaChannelModeEnum value) override;
+    int32_t get_Function(HalqDsaChannelFunctionEnum& value) override;
+    int32_t put_Function(HalqDsaChannelFunctionEnum value) override;
+    int32_t get_IEPECurrent(double& value) override;
+    int32_t put_IEPECurrent(double value) override;
+    int32_t get_Offset(double& value) override;
+    int32_t put_Offset(double value) override;
+    int32_t get_AutoRangeMode(HalqDsaAutoRangeModeEnum& value) override;
+    int32_t put_AutoRangeMode(HalqDsaAutoRangeModeEnum value) override;
+    int32_t get_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum& value) override;
+    int32_t put_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum value) override;
+    using ImpDigitizerChannel::Configure;
+    using ImpDigitizerChannel::get_Coupling;
+    using ImpDigitizerChannel::put_Coupling;
+    using ImpDigitizerChannel::get_Weighting;
+    using ImpDigitizerChannel::put_Weighting;
+    using ImpDigitizerChannel::get_Mode;
+    using ImpDigitizerChannel::put_Mode;
+    using ImpDigitizerChannel::get_Function;
+    using ImpDigitizerChannel::put_Function;
+    using ImpDigitizerChannel::get_AutoRangeMode;
+    using ImpDigitizerChannel::put_AutoRangeMode;
+    using ImpDigitizerChannel::get_AutoRangeDirection;
+    using ImpDigitizerChannel::put_AutoRangeDirection;
+
+    // A group looks every member up through the root's channel collection (one traced lookup per
+    // member): an unknown member name fails with 0x80047065.
+    StreamIdList GetStreamIds() override;
+    using ImpDigitizerChannel::GetStreamIds;
+    // The root's error query until it answers code 0.
+    void ClearInstrumentErrors() override;
+    // The root's active cards, then the card groups of its measurement and sync objects.
+    void NotifyEnabledChanged() override;
+
+    // The sub-object pointers and delegates of both interfaces share names; these are the ones
+    // the constructor fills.
+    using LibDsaChannel::Temperature;
+    using LibDsaChannel::Strain;
+    using LibDsaChannel::Overload;
+    using LibDsaChannel::Filter;
+    using LibDsaChannel::Measurement;
+    using LibDsaChannel::TEDS;
+    using LibDsaChannel::Transducer;
+    using LibDsaChannel::Sampling;
+    using LibDsaChannel::Members;
+    using LibDsaChannel::Coupling;
+    using LibDsaChannel::Enabled;
+    using LibDsaChannel::Impedance;
+    using LibDsaChannel::Range;
+    using LibDsaChannel::Weighting;
+    using LibDsaChannel::Mode;
+    using LibDsaChannel::Function;
+    using LibDsaChannel::IEPECurrent;
+    using LibDsaChannel::Offset;
+    using LibDsaChannel::AutoRangeMode;
+    using LibDsaChannel::AutoRangeDirection;
+
+private:
+    void DeleteSubObjects() noexcept;
+};

@@ -1,0 +1,584 @@
+#include "dsa/measurement/ImpDsaMeasurement.h"
+
+#include <chrono>
+#include <limits>
+
+#include "common/ClientQueue.h"
+#include "common/DDSDataReceiver.h"
+#include "common/StreamManager.h"
+#include "dsa/session/GroupAccess.h"
+#include "dsa/session/GroupPropertyTable.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/ModelOperation.h"
+#include "dsa/session/StreamingFileAttributes.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
+constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
+
+ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session); }
+
+[[noreturn]] void RaiseMaxTimeExceeded(ImpHalqInherent& session)
+{
+    throw InternalException(E_MAX_TIME_EXCEEDED, session.errorStore.formatMessage(E_MAX_TIME_EXCEEDED));
+}
+
+// The lowest integer of `key` over the cards of `group`, capped at the largest 32-bit value.
+int64_t SmallestGroupCount(ImpHalqInherent& session, int32_t group, const std::string& key)
+{
+    ValueList values;
+    session.clientManager->getGroup(group, key, values);
+    int64_t smallest = std::numeric_limits<int32_t>::max();
+    for (const zure::Object& value : values) {
+        const int64_t count = value.toInt64();
+        if (count < smallest)
+            smallest = count;
+    }
+    return smallest;
+}
+
+// The readers' step 2: every digitizer card's measurement stream id in group order; a card whose
+// id cannot be read is left out. Values are kept as read, so a non-integer fails at its use.
+ValueList ReadDigitizerStreamIdValues(ClientManager& clients, int32_t digitizerGroup)
+{
+    ValueList values;
+    if (digitizerGroup < 0)
+        return values;
+    for (const std::string& address : clients.getAddressGroup(digitizerGroup)) {
+        zure::Object value;
+        try {
+            clients.getUrl(address + "stream_id", value);
+        } catch (const zure::BadTransfer&) {
+            continue;
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+void AppendMultifunctionStreamIds(ClientManager& clients, int32_t multifunctionGroup, StreamIdList& ids)
+{
+    if (multifunctionGroup < 0)
+        return;
+    ValueList values;
+    clients.getGroup(multifunctionGroup, "stream_id", values);
+    for (const zure::Object& value : values)
+        ids.push_back(static_cast<int32_t>(value.toInt64()));
+}
+
+int32_t CardKeyOfStreamId(int32_t id)
+{
+    const uint32_t bits = static_cast<uint32_t>(id);
+    return static_cast<int32_t>(((bits >> 16) & 0xffU) * 100U + ((bits >> 8) & 0xffU));
+}
+
+constexpr GroupProperty<int64_t> dsaRecordsPerTrigger{"ImpDsaMeasurement::get_NumRecordsPerTrigger",
+                                                      "ImpDsaMeasurement::put_NumRecordsPerTrigger",
+                                                      "num_records_per_trigger", "num_records_per_trigger"};
+constexpr GroupProperty<int64_t> digitizerRecordsPerTrigger{"ImpDigitizerMeasurement::get_NumRecordsPerTrigger",
+                                                            "ImpDigitizerMeasurement::put_NumRecordsPerTrigger",
+                                                            "num_records_per_trigger", "num_records_per_trigger"};
+constexpr GroupProperty<int32_t> fifoMode{"ImpDigitizerMeasurement::get_FIFOMode",
+                                          "ImpDigitizerMeasurement::put_FIFOMode", "fifo_mode", "fifo_mode"};
+constexpr GroupProperty<int32_t> dataFormat{"ImpDigitizerMeasurement::get_DataFormat",
+                                            "ImpDigitizerMeasurement::put_DataFormat", "data_format", "data_format"};
+
+// The state reads run under their own ladder: an empty transfer is "Operation Not Supported" and
+// every failed transfer, 404 and 405 included, is a network error.
+constexpr OperationFrame stateFrame{Ladder::I, "", ""};
+
+// The common "state" of the cards of `group`, Mixed when they disagree. Idle without an active
+// card (nothing is read then) and when the group holds none of them.
+int32_t ReadCardsState(ImpDigitizerMeasurement& measurement, int32_t group)
+{
+    if (measurement.GetActiveCards().empty())
+        return HalqDsaMeasurementStateIdle;
+    ValueList values;
+    if (group >= 0)
+        measurement.root->clientManager->getGroup(group, "state", values);
+    if (values.empty())
+        return HalqDsaMeasurementStateIdle;
+    for (const zure::Object& value : values)
+        if (!(value == values.front()))
+            return HalqDsaMeasurementStateMixed;
+    return static_cast<int32_t>(values.front().toInt64());
+}
+
+} // namespace
+
+// ---- ImpDigitizerMeasurement ----
+
+ImpDigitizerMeasurement::ImpDigitizerMeasurement(ImpHalqInherent* session) : root(session) {}
+
+ImpDigitizerMeasurement::~ImpDigitizerMeasurement() = default;
+
+int32_t ImpDigitizerMeasurement::Abort()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerMeasurement::Abort", "Abort",
+                             [&] { root->clientManager->putGroup(digitizerGroup, "abort", zure::Object()); });
+}
+
+int32_t ImpDigitizerMeasurement::Initiate()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerMeasurement::Initiate", "Initiate", [&] {
+        UpdateGroups();
+        if (activeDigitizerGroup >= 0)
+            root->clientManager->putGroup(activeDigitizerGroup, "initiate", zure::Object(true));
+    });
+}
+
+int32_t ImpDigitizerMeasurement::WaitForMeasurementComplete(int32_t maxTimeMilliseconds)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerMeasurement::WaitForMeasurementComplete",
+                             "WaitForMeasurementComplete", {{"max_time_milliseconds", maxTimeMilliseconds}},
+                             [&] { WaitForIdle(maxTimeMilliseconds); });
+}
+
+int32_t ImpDigitizerMeasurement::get_State(int32_t& state)
+{
+    TraceOperation(root->functionLogger, "ImpDigitizerMeasurement::get_State", {});
+    return RunModelOperation(*root, stateFrame, {}, [&] { QueryState(state); });
+}
+
+int32_t ImpDigitizerMeasurement::get_NumFIFORecords(int64_t& value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerMeasurement::get_NumFIFORecords", "num_fifo_records",
+                             [&] { value = GetFifoRecordCount(); });
+}
+
+int32_t ImpDigitizerMeasurement::get_NumAcquiredRecords(int64_t& value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerMeasurement::get_NumAcquiredRecords",
+                             "num_acquired_records", [&] { value = GetAcquiredRecordCount(); });
+}
+
+int32_t ImpDigitizerMeasurement::get_NumRecordsPerTrigger(int64_t& value)
+{
+    return ReadGroupProperty(*root, digitizerGroup, digitizerRecordsPerTrigger, value);
+}
+
+int32_t ImpDigitizerMeasurement::put_NumRecordsPerTrigger(int64_t value)
+{
+    return WriteGroupProperty(*root, digitizerGroup, digitizerRecordsPerTrigger, value);
+}
+
+int32_t ImpDigitizerMeasurement::get_FIFOMode(int32_t& value)
+{
+    return ReadGroupProperty(*root, digitizerGroup, fifoMode, value);
+}
+
+int32_t ImpDigitizerMeasurement::put_FIFOMode(int32_t value)
+{
+    return WriteGroupProperty(*root, digitizerGroup, fifoMode, value);
+}
+
+int32_t ImpDigitizerMeasurement::get_DataFormat(int32_t& value)
+{
+    return ReadGroupProperty(*root, digitizerGroup, dataFormat, value);
+}
+
+int32_t ImpDigitizerMeasurement::put_DataFormat(int32_t value)
+{
+    return RunModelOperation(*root, Ladder::P, dataFormat.putTrace, dataFormat.notSupportedName, {{"val", value}},
+                             [&] {
+                                 root->WriteGroupInt32(digitizerGroup, std::string(dataFormat.path), value);
+                                 // Only a write the cards took moves the flag; a thread error
+                                 // reported after it does not undo the write.
+                                 rawData = value == HalqDsaDataFormatRawInt32 || value == HalqDsaDataFormatRawInt16;
+                             });
+}
+
+void ImpDigitizerMeasurement::QueryState(int32_t& state)
+{
+    UpdateGroups();
+    state = ReadCardsState(*this, activeDigitizerGroup);
+}
+
+void ImpDigitizerMeasurement::CreateDataClient()
+{
+    if (!root->options.dataReaderEnabled)
+        return;
+    if (root->options.ddsData) {
+        ddsReceiver = root->ddsDataReceiver;
+        return;
+    }
+    if (!root->streamManager)
+        return;
+    dataClient = root->streamManager->createDigitizerClient();
+    UpdateClientStreamIds();
+}
+
+void ImpDigitizerMeasurement::SetCardsChanged() { cardsChanged = true; }
+
+void ImpDigitizerMeasurement::UpdateClientStreamIds()
+{
+    if (dataClient)
+        dataClient->setStreamIds(GetClientStreamIds());
+}
+
+void ImpDigitizerMeasurement::ClearClientStreamIds()
+{
+    // Only the data reader's users call this; without a client there is nothing to clear.
+    if (dataClient)
+        dataClient->setStreamIds({});
+}
+
+StreamIdList ImpDigitizerMeasurement::GetClientStreamIds() { return {}; }
+
+int64_t ImpDigitizerMeasurement::GetFifoRecordCount()
+{
+    // Every count follows the current set of enabled channels; the rebuild returns at once when
+    // nothing changed.
+    UpdateGroups();
+    if (activeDigitizerGroup < 0 || root->clientManager->getAddressGroup(activeDigitizerGroup).empty())
+        return 0;
+    return SmallestGroupCount(*root, activeDigitizerGroup, "num_fifo_records");
+}
+
+int64_t ImpDigitizerMeasurement::GetAcquiredRecordCount()
+{
+    // Every count follows the current set of enabled channels; the rebuild returns at once when
+    // nothing changed.
+    UpdateGroups();
+    if (activeDigitizerGroup < 0 || root->clientManager->getAddressGroup(activeDigitizerGroup).empty())
+        return 0;
+    return SmallestGroupCount(*root, activeDigitizerGroup, "num_acquired_records");
+}
+
+bool ImpDigitizerMeasurement::IsIdle()
+{
+    if (digitizerGroup < 0)
+        return true;
+    ValueList values;
+    root->clientManager->getGroup(digitizerGroup, "state", values);
+    for (const zure::Object& value : values)
+        if (value.toInt64() != HalqDsaMeasurementStateIdle)
+            return false;
+    return true;
+}
+
+bool ImpDigitizerMeasurement::IsStreamingEnabled() { return false; }
+int32_t ImpDigitizerMeasurement::NumEnabledStorageDevices() { return 0; }
+int32_t ImpDigitizerMeasurement::NumEnabledChannels() { return 0; }
+int32_t ImpDigitizerMeasurement::NumChannels() { return 0; }
+TextList ImpDigitizerMeasurement::PrepareSync() { return GetActiveCards(); }
+bool ImpDigitizerMeasurement::IsCalibrating() { return false; }
+bool ImpDigitizerMeasurement::IsSelfTestRunning() { return false; }
+StreamIdList ImpDigitizerMeasurement::GetEnabledDataStreamIds() { return {}; }
+TextList ImpDigitizerMeasurement::GetActiveCards() { return {}; }
+void ImpDigitizerMeasurement::WriteStreamingFileAttributes() {}
+void ImpDigitizerMeasurement::UpdateGroups() { cardsChanged = false; }
+void ImpDigitizerMeasurement::UpdateCardNumbers() {}
+bool ImpDigitizerMeasurement::UsesLanCoordination() { return false; }
+bool ImpDigitizerMeasurement::UsesLineCoordination() { return false; }
+bool ImpDigitizerMeasurement::UsesMixedCoordination() { return false; }
+void ImpDigitizerMeasurement::CheckStartConditions() {}
+
+void ImpDigitizerMeasurement::GetNextError(int32_t& code, std::string& message)
+{
+    code = 0;
+    message.clear();
+}
+
+bool ImpDigitizerMeasurement::PutModuleWait(const std::string& url, const zure::Object& value)
+{
+    try {
+        root->clientManager->putUrl(url, value);
+        return true;
+    } catch (const zure::CheckTransfer&) {
+        // The module's error reply: its queued error says whether its wait ran out.
+        int32_t code = 0;
+        std::string message;
+        GetNextError(code, message);
+        if (code == E_MAX_TIME_EXCEEDED)
+            return false;
+        if (code == 0) {
+            // The module refused but queued nothing to say why: still a failure, never success.
+            code = E_IVI_INSTRUMENT_STATUS;
+            message = root->errorStore.formatMessage(E_IVI_INSTRUMENT_STATUS);
+        }
+        throw InternalException(code, message);
+    } catch (const zure::BadTransfer& failure) {
+        if (IsTransferTimeOut(failure))
+            return false;
+        throw InternalException(E_HALQDSA_NET_ERROR,
+                                root->errorStore.formatMessage(E_HALQDSA_NET_ERROR, failure.what()));
+    } catch (const InternalException& failure) {
+        if (failure.code == E_MAX_TIME_EXCEEDED)
+            return false;
+        throw;
+    }
+}
+
+bool ImpDigitizerMeasurement::WaitForModuleComplete(const std::string& path, int32_t maxTimeMilliseconds)
+{
+    return PutModuleWait(path + "wait_for_measurement_complete",
+                         zure::Object(static_cast<double>(maxTimeMilliseconds) / 1000.0));
+}
+
+void ImpDigitizerMeasurement::WaitForIdle(int32_t maxTimeMilliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const int64_t budget = static_cast<int64_t>(maxTimeMilliseconds) * 1000000;
+    int64_t spent = 0;
+    do {
+        const Clock::time_point noted = Clock::now();
+        SleepForMilliseconds(10);
+        if (IsIdle())
+            return;
+        spent += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - noted).count();
+    } while (budget >= spent);
+    RaiseMaxTimeExceeded(*root);
+}
+
+bool ImpDigitizerMeasurement::WaitForFiltersSettled(const TextList& urls, double intervalSeconds)
+{
+    if (urls.empty())
+        return true;
+    for (int poll = 0; poll < 100; ++poll) {
+        ValueList values;
+        root->clientManager->getUrls(urls, values);
+        bool settled = false;
+        for (const zure::Object& value : values) {
+            const int32_t state = static_cast<int32_t>(static_cast<uint32_t>(value.toInt64()));
+            if (state > HalqDsaMeasurementStateSettling)
+                settled = true;
+        }
+        if (settled)
+            return true;
+        SleepForSeconds(intervalSeconds);
+    }
+    return false;
+}
+
+// ---- ImpDsaMeasurement ----
+
+ImpDsaMeasurement::ImpDsaMeasurement(ImpHalqInherent* session)
+    : ImpDigitizerMeasurement(session), sampling(std::make_unique<ImpDsaMeasurementSampling>(session))
+{
+    LibDsaMeasurement* self = this;
+    State = {self, &LibDsaMeasurement::get_State, nullptr};
+    NumFIFORecords = {self, &LibDsaMeasurement::get_NumFIFORecords, nullptr};
+    NumAcquiredRecords = {self, &LibDsaMeasurement::get_NumAcquiredRecords, nullptr};
+    NumRecordsPerTrigger = {self, &LibDsaMeasurement::get_NumRecordsPerTrigger,
+                            &LibDsaMeasurement::put_NumRecordsPerTrigger};
+    FIFOMode = {self, &LibDsaMeasurement::get_FIFOMode, &LibDsaMeasurement::put_FIFOMode};
+    DataFormat = {self, &LibDsaMeasurement::get_DataFormat, &LibDsaMeasurement::put_DataFormat};
+}
+
+ImpDsaMeasurement::~ImpDsaMeasurement()
+{
+    try {
+        sampling.reset();
+    } catch (...) {
+    }
+}
+
+int32_t ImpDsaMeasurement::WaitForMeasurementComplete(int32_t maxTimeMilliseconds)
+{
+    return RunModelOperation(
+        *root, Ladder::M, "ImpDsaMeasurement::WaitForMeasurementComplete", "WaitForMeasurementComplete",
+        {{"max_time_milliseconds", maxTimeMilliseconds}}, [&] {
+            if (maxTimeMilliseconds == HalqDsaTimeOutImmediate) {
+                if (!IsIdle())
+                    RaiseMaxTimeExceeded(*root);
+            } else if (maxTimeMilliseconds == HalqDsaTimeOutInfinite) {
+                while (!IsIdle())
+                    SleepForMilliseconds(10);
+            } else if (maxTimeMilliseconds < 0) {
+                throw InternalException(E_IVI_INVALID_VALUE,
+                                        root->errorStore.formatMessage(E_IVI_INVALID_VALUE,
+                                                                       std::to_string(maxTimeMilliseconds),
+                                                                       "ImpDsaMeasurement::WaitForMeasurementComplete",
+                                                                       "max_time_milliseconds"));
+            } else {
+                WaitForIdle(maxTimeMilliseconds);
+            }
+        });
+}
+
+int32_t ImpDsaMeasurement::GetDsaState(int32_t& state)
+{
+    TraceOperation(root->functionLogger, "ImpDsaMeasurement::get_State", {});
+    return ReadState(state);
+}
+
+int32_t ImpDsaMeasurement::ReadState(int32_t& state)
+{
+    return RunModelOperation(*root, stateFrame, {}, [&] {
+        // Every read follows the current set of enabled channels; the rebuild returns at once
+        // when nothing changed.
+        UpdateGroups();
+        state = ReadCardsState(*this, startGroup);
+    });
+}
+
+int32_t ImpDsaMeasurement::get_NumFIFORecords(int64_t& value)
+{
+    return ImpDigitizerMeasurement::get_NumFIFORecords(value);
+}
+
+int32_t ImpDsaMeasurement::get_NumAcquiredRecords(int64_t& value)
+{
+    return ImpDigitizerMeasurement::get_NumAcquiredRecords(value);
+}
+
+int32_t ImpDsaMeasurement::get_NumRecordsPerTrigger(int64_t& value)
+{
+    return ReadGroupProperty(*root, allCardsGroup, dsaRecordsPerTrigger, value);
+}
+
+int32_t ImpDsaMeasurement::put_NumRecordsPerTrigger(int64_t value)
+{
+    return WriteGroupProperty(*root, allCardsGroup, dsaRecordsPerTrigger, value);
+}
+
+int32_t ImpDsaMeasurement::get_FIFOMode(int32_t& value)
+{
+    return ReadConverted<int32_t>(value, [this](auto& read) { return ImpDigitizerMeasurement::get_FIFOMode(read); });
+}
+
+int32_t ImpDsaMeasurement::put_FIFOMode(int32_t value) { return ImpDigitizerMeasurement::put_FIFOMode(value); }
+
+int32_t ImpDsaMeasurement::get_DataFormat(int32_t& value)
+{
+    return ReadConverted<int32_t>(value, [this](auto& read) { return ImpDigitizerMeasurement::get_DataFormat(read); });
+}
+
+int32_t ImpDsaMeasurement::put_DataFormat(int32_t value) { return ImpDigitizerMeasurement::put_DataFormat(value); }
+
+void ImpDsaMeasurement::UpdateClientStreamIds()
+{
+    if (dataClient)
+        dataClient->setStreamIds(GetClientStreamIds());
+}
+
+StreamIdList ImpDsaMeasurement::GetClientStreamIds()
+{
+    ImpDsa& dsa = DsaRoot(root);
+    StreamIdList ids;
+    dsa.channels->GetStreamIds(ids);
+    StreamIdList dioIds;
+    dsa.dio->channels->GetStreamIds(dioIds);
+    ids.insert(ids.end(), dioIds.begin(), dioIds.end());
+    const StreamIdList measurementIds = GetStreamIds();
+    ids.insert(ids.end(), measurementIds.begin(), measurementIds.end());
+    return ids;
+}
+
+bool ImpDsaMeasurement::IsIdle()
+{
+    ValueList values;
+    root->clientManager->getGroup(allCardsGroup, "state", values);
+    for (const zure::Object& value : values)
+        if (value.toInt64() != HalqDsaMeasurementStateIdle)
+            return false;
+    return true;
+}
+
+bool ImpDsaMeasurement::IsStreamingEnabled() { return DsaRoot(root).streamingData->streaming; }
+
+int32_t ImpDsaMeasurement::NumEnabledStorageDevices()
+{
+    int32_t enabled = 0;
+    for (const auto& device : DsaRoot(root).storage->devices->items)
+        if (device && device->IsEnabled())
+            ++enabled;
+    return enabled;
+}
+
+int32_t ImpDsaMeasurement::NumEnabledChannels() { return DsaRoot(root).channels->GetNumEnabledChannels(); }
+
+int32_t ImpDsaMeasurement::NumChannels()
+{
+    int32_t count = 0;
+    DsaRoot(root).channels->NumChannels.get(count);
+    return count;
+}
+
+bool ImpDsaMeasurement::IsCalibrating() { return DsaRoot(root).calibration->IsSelfCalibrationInProgress(); }
+
+bool ImpDsaMeasurement::IsSelfTestRunning() { return DsaRoot(root).selfTest->IsInProgress(); }
+
+StreamIdList ImpDsaMeasurement::GetEnabledDataStreamIds() { return DsaRoot(root).GetEnabledStreamIds(); }
+
+TextList ImpDsaMeasurement::GetActiveCards() { return DsaRoot(root).GetActiveCards(); }
+
+void ImpDsaMeasurement::WriteStreamingFileAttributes() { ::WriteStreamingFileAttributes(DsaRoot(root)); }
+
+void ImpDsaMeasurement::UpdateGroups()
+{
+    if (!cardsChanged && activeDigitizerGroup >= 0)
+        return;
+    ClientManager& clients = *root->clientManager;
+    const TextList active = GetActiveCards();
+    const TextList digitizerPaths = digitizerGroup >= 0 ? clients.getAddressGroup(digitizerGroup) : TextList();
+    const TextList currentDigitizer =
+        activeDigitizerGroup >= 0 ? clients.getAddressGroup(activeDigitizerGroup) : TextList();
+    const TextList currentStart = startGroup >= 0 ? clients.getAddressGroup(startGroup) : TextList();
+
+    TextList newDigitizer;
+    TextList newStart;
+    for (const std::string& card : active) {
+        std::string path = card + "measurement/";
+        for (const std::string& digitizerPath : digitizerPaths) {
+            if (digitizerPath == path) {
+                newDigitizer.push_back(path);
+                break;
+            }
+        }
+        newStart.push_back(std::move(path));
+    }
+    if (newDigitizer != currentDigitizer)
+        activeDigitizerGroup = clients.addAddressGroup(newDigitizer);
+    if (newStart != currentStart)
+        startGroup = clients.addAddressGroup(newStart);
+    cardsChanged = false;
+}
+
+void ImpDsaMeasurement::UpdateCardNumbers() { DsaRoot(root).UpdateCardNumbers(); }
+
+void ImpDsaMeasurement::GetNextError(int32_t& code, std::string& message)
+{
+    DsaRoot(root).utility->QueryNextError(code, message);
+}
+
+StreamIdList ImpDsaMeasurement::GetStreamIds()
+{
+    ClientManager& clients = *root->clientManager;
+    StreamIdList ids;
+    AppendMultifunctionStreamIds(clients, multifunctionGroup, ids);
+    for (const zure::Object& value : ReadDigitizerStreamIdValues(clients, digitizerGroup))
+        ids.push_back(static_cast<int32_t>(value.toInt64()));
+    return ids;
+}
+
+StreamIdList ImpDsaMeasurement::GetEnabledStreamIds(StreamIdList given)
+{
+    ClientManager& clients = *root->clientManager;
+    StreamIdList ids;
+    AppendMultifunctionStreamIds(clients, multifunctionGroup, ids);
+    for (const zure::Object& value : ReadDigitizerStreamIdValues(clients, digitizerGroup)) {
+        for (int32_t id : given) {
+            const int32_t cardId = static_cast<int32_t>(value.toInt64());
+            if (CardKeyOfStreamId(id) == CardKeyOfStreamId(cardId)) {
+                ids.push_back(cardId);
+                break;
+            }
+        }
+    }
+    return ids;
+}
+
+StreamIdList ImpDsaMeasurement::GetDigitizerStreamIds()
+{
+    StreamIdList ids;
+    for (const zure::Object& value : ReadDigitizerStreamIdValues(*root->clientManager, digitizerGroup))
+        ids.push_back(static_cast<int32_t>(value.toInt64()));
+    return ids;
+}

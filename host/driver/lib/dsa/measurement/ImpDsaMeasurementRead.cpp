@@ -1,0 +1,364 @@
+// The measurement's read path: make the cards' FIFOs hold the records, have the cards send them
+// over their data streams ("flush"), wait for whole records on the host, copy them out and put the
+// streams back to rest.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+
+#include "common/ClientQueue.h"
+#include "common/DDSDataReceiver.h"
+#include "common/PacketAssembler.h"
+#include "common/StreamManager.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "dsa/session/ModelOperation.h"
+#include "libvrt/StreamId.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/ZureObject.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
+constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
+constexpr int32_t E_IVI_TOO_MANY_FILES_OPEN = static_cast<int32_t>(0x80047023U);
+constexpr int32_t E_IVI_OUT_OF_MEMORY = static_cast<int32_t>(0x80047056U);
+// The longest single "wait_for_records" a card is asked for.
+constexpr int64_t kCardWaitChunkMs = 6000;
+// Pause after a card wait that reported "not yet" before its time was up, so that a card which
+// answers at once cannot turn the FIFO wait into a busy loop of requests.
+constexpr int64_t kEarlyAnswerPauseMs = 100;
+constexpr std::string_view kReadTrace = "ImpDigitizerMeasurement::Read";
+
+InternalException Failure(const ErrorStore& errors, int32_t code, std::string_view argument = {})
+{
+    return InternalException(code, errors.formatMessage(code, argument));
+}
+
+// The host-side limit of the wait for the flushed records: 200 ms per record, or the caller's time
+// when that is longer, and at least 1 s; an infinite caller time does not make it infinite.
+// Computed in 64 bits and clamped, so a large count cannot wrap into a short or negative limit.
+unsigned HostWaitMilliseconds(int32_t maxTimeMilliseconds, int32_t count)
+{
+    int64_t limit = 200 * static_cast<int64_t>(count);
+    if (maxTimeMilliseconds != HalqDsaTimeOutInfinite && maxTimeMilliseconds >= limit)
+        limit = maxTimeMilliseconds;
+    if (limit <= 1000)
+        limit = 1000;
+    return static_cast<unsigned>(std::min<int64_t>(limit, std::numeric_limits<int32_t>::max()));
+}
+
+void WriteFlushCount(ClientManager& clients, int32_t group, const char* key, int32_t n)
+{
+    if (group >= 0)
+        clients.putGroup(group, key, zure::Object(static_cast<long long>(n)));
+}
+
+DigitizerClient& RequireClient(const ImpDigitizerMeasurement& measurement)
+{
+    if (!measurement.dataClient)
+        throw Failure(measurement.root->errorStore, E_HALQDSA_INTERNAL, "The measurement has no data client");
+    return *measurement.dataClient;
+}
+
+DDSDataReceiver& RequireReceiver(const ImpDigitizerMeasurement& measurement)
+{
+    if (!measurement.ddsReceiver)
+        throw Failure(measurement.root->errorStore, E_HALQDSA_INTERNAL, "The measurement has no DDS data receiver");
+    return *measurement.ddsReceiver;
+}
+
+// Both forms of Read after their arguments are gathered: the frame, the set-up, the fetch and the
+// clean-up. `clearOutputs` runs after the connection check; `fetch` (count) returns the records
+// fetched; `deliver` (fetched) stores them as the caller's ActualRecords.
+template <class ClearOutputs, class Fetch, class Deliver>
+int32_t RunRead(ImpDigitizerMeasurement& measurement, int32_t maxTimeMilliseconds, int32_t numRecords,
+                std::initializer_list<TraceArgument> trace, ClearOutputs&& clearOutputs, Fetch&& fetch,
+                Deliver&& deliver)
+{
+    ImpHalqInherent& session = *measurement.root;
+    return RunModelOperation(session, OperationFrame{Ladder::M, kReadTrace, "Read"}, trace, [&] {
+        clearOutputs();
+        const int32_t count = measurement.read_setup(maxTimeMilliseconds, numRecords);
+        int32_t fetched = 0;
+        try {
+            fetched = fetch(count);
+        } catch (const std::bad_alloc&) {
+            session.errorStore.queueError(E_IVI_OUT_OF_MEMORY);
+            fetched = 0;
+        }
+        measurement.ReadCleanup(fetched, count);
+        deliver(fetched);
+    });
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+int64_t ElapsedNanoseconds(SteadyClock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - since).count();
+}
+
+// After a card wait that answered false: pauses for what is left of the wait's own time, at most
+// kEarlyAnswerPauseMs, and never beyond `remainingNs`. An interruption point in any case.
+void PauseAfterEarlyAnswer(int64_t waitMs, int64_t tookNs, int64_t remainingNs)
+{
+    int64_t pauseNs = std::min(waitMs * 1000000 - tookNs, kEarlyAnswerPauseMs * 1000000);
+    pauseNs = std::min(pauseNs, remainingNs);
+    if (pauseNs > 0)
+        boost::this_thread::sleep_for(boost::chrono::nanoseconds(pauseNs));
+    else
+        boost::this_thread::interruption_point();
+}
+
+} // namespace
+
+// ---- Read ----
+
+int32_t ImpDigitizerMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRecords, uint32_t& actualRecords,
+                                      std::string& channel, std::vector<double>& data,
+                                      std::vector<double>& timeSeconds, std::vector<double>& timeFraction,
+                                      std::string& additionalData)
+{
+    return RunRead(
+        *this, maxTimeMilliseconds, numRecords, {{"max_time_ms", maxTimeMilliseconds}, {"num_records", numRecords}},
+        [&] {
+            actualRecords = 0;
+            channel.clear();
+            additionalData.clear();
+        },
+        [&](int32_t count) -> int32_t {
+            if (root->ddsDataReceiver)
+                return root->ddsDataReceiver->fetchRecords(count, channel, data, timeSeconds, timeFraction,
+                                                           additionalData);
+            return static_cast<int32_t>(RequireClient(*this).fetchRecords(static_cast<std::size_t>(count), channel,
+                                                                          data, timeSeconds, timeFraction,
+                                                                          additionalData));
+        },
+        [&](int32_t fetched) { actualRecords = static_cast<uint32_t>(fetched); });
+}
+
+int32_t ImpDigitizerMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRecords, int32_t& actualRecords,
+                                      BSTR* channel, SAFEARRAY** data, SAFEARRAY** timeSeconds,
+                                      SAFEARRAY** timeFraction, BSTR* additionalData)
+{
+    root->functionLogger.addLongArgument("MaxTimeMilliseconds", maxTimeMilliseconds);
+    root->functionLogger.addLongArgument("NumRecords", numRecords);
+    return RunRead(
+        *this, maxTimeMilliseconds, numRecords, {}, [] {},
+        [&](int32_t count) -> int32_t {
+            if (root->ddsDataReceiver)
+                return root->ddsDataReceiver->fetchRecordsToSafeArrays(count, channel, data, timeSeconds,
+                                                                       timeFraction, additionalData);
+            return RequireClient(*this).fetchRecordsToSafeArrays(count, channel, data, timeSeconds, timeFraction,
+                                                                 additionalData);
+        },
+        [&](int32_t fetched) { actualRecords = fetched; });
+}
+
+int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t numRecords)
+{
+    const ErrorStore& errors = root->errorStore;
+    if (IsSelfTestRunning())
+        throw Failure(errors, E_HALQDSA_INTERNAL, "Self-test is currently in progress.");
+    if (IsCalibrating())
+        throw Failure(errors, E_HALQDSA_OPERATION_INVALID_WHILE_CALIBRATION_RUNNING);
+    if (IsStreamingEnabled())
+        throw Failure(errors, E_HALQDSA_ALREADY_STREAMING);
+    if (NumEnabledStorageDevices() > 0)
+        throw Failure(errors, E_IVI_TOO_MANY_FILES_OPEN);
+    // -1 asks for what the FIFOs hold; 0 and anything below -1 ask for nothing sensible.
+    if (numRecords == 0 || numRecords < -1)
+        throw InternalException(E_IVI_INVALID_VALUE,
+                                errors.formatMessage(E_IVI_INVALID_VALUE, std::to_string(numRecords),
+                                                     "ImpDigitizerMeasurement::read_setup", "num_records"));
+    if (!root->options.dataReaderEnabled)
+        throw Failure(errors, E_HALQDSA_DATA_READER_DISABLED, "Measurement.Read");
+
+    // Returns at once when the enabled channels did not change since the last call, and follows
+    // them when they did.
+    UpdateGroups();
+    const int64_t fifo = GetFifoRecordCount();
+    int32_t count = numRecords;
+    if (numRecords == -1)
+        // A card reporting a negative count holds nothing to read; a negative flush count would
+        // ask the cards for something else entirely.
+        count = fifo < 0 ? 0 : static_cast<int32_t>(fifo);
+    else if (fifo < count) {
+        if (maxTimeMilliseconds == HalqDsaTimeOutImmediate)
+            throw Failure(errors, E_MAX_TIME_EXCEEDED);
+        WaitForFifoRecords(maxTimeMilliseconds, numRecords);
+    }
+
+    const bool dds = root->options.ddsData;
+    if (dds)
+        SubscribeDdsData();
+    else if (!root->streamManager->isInitialized())
+        ConnectDataStreams();
+    else if (!root->streamManager->isConnected())
+        root->streamManager->connect();
+    EnableDataStreams();
+    SetFlushRecords(count);
+
+    const unsigned limit = HostWaitMilliseconds(maxTimeMilliseconds, count);
+    const auto wanted = static_cast<std::size_t>(count);
+    const bool arrived =
+        dds ? RequireReceiver(*this).waitForRecords(wanted, limit) : RequireClient(*this).waitForRecords(wanted, limit);
+    if (!arrived) {
+        const std::size_t available = dds ? RequireReceiver(*this).availableRecords() : RequireClient(*this).size();
+        SetFlushRecords(0);
+        DisableDataStreams();
+        if (available == 0)
+            throw Failure(errors, E_MAX_TIME_EXCEEDED);
+        root->errorStore.queueError(S_HALQDSA_READ_TIMEOUT);
+    }
+    return count;
+}
+
+void ImpDigitizerMeasurement::ReadCleanup(int32_t fetched, int32_t count)
+{
+    if (fetched < count && !root->ddsDataReceiver) {
+        // What the cards sent beyond the delivered records is no whole record: drop it, so that
+        // the next Read starts on a record boundary.
+        std::vector<int32_t> ids;
+        if (dataClient && dataClient->getAssembler())
+            for (const uint32_t id : dataClient->getAssembler()->getStreamIds())
+                ids.push_back(static_cast<int32_t>(id));
+        root->streamManager->removeStreams(std::move(ids));
+    }
+    SetFlushRecords(0);
+    DisableDataStreams();
+}
+
+void ImpDigitizerMeasurement::SetFlushRecords(int32_t n)
+{
+    WriteFlushCount(*root->clientManager, activeDigitizerGroup, "flush_records", n);
+}
+
+// ---- Module-side waits ----
+
+bool ImpDigitizerMeasurement::WaitForCardRecords(const std::string& path, int64_t timeoutMilliseconds,
+                                                 int32_t count)
+{
+    zure::Object request;
+    request["timeout"] = zure::Object(static_cast<double>(timeoutMilliseconds) / 1000.0);
+    request["count"] = zure::Object(static_cast<long long>(count));
+    return PutModuleWait(path + "wait_for_records", request);
+}
+
+void ImpDigitizerMeasurement::WaitForFifoRecords(int32_t maxTimeMilliseconds, int32_t count)
+{
+    const TextList cards =
+        activeDigitizerGroup < 0 ? TextList{} : root->clientManager->getAddressGroup(activeDigitizerGroup);
+
+    if (maxTimeMilliseconds == HalqDsaTimeOutInfinite) {
+        for (const std::string& card : cards) {
+            for (;;) {
+                const auto start = SteadyClock::now();
+                if (WaitForCardRecords(card, kCardWaitChunkMs, count))
+                    break;
+                PauseAfterEarlyAnswer(kCardWaitChunkMs, ElapsedNanoseconds(start),
+                                      std::numeric_limits<int64_t>::max());
+            }
+            // The count is the smallest over the cards: once it is reached, every later card
+            // holds the records too.
+            if (GetFifoRecordCount() >= count)
+                return;
+        }
+        return;
+    }
+
+    if (cards.empty())
+        throw Failure(root->errorStore, E_MAX_TIME_EXCEEDED);
+    int64_t remainingNs = static_cast<int64_t>(maxTimeMilliseconds) * 1000000;
+    int64_t chunkMs = kCardWaitChunkMs;
+    bool lastWaitDone = false;
+    for (const std::string& card : cards) {
+        if (remainingNs <= 0)
+            break;
+        if (GetFifoRecordCount() >= count)
+            return;
+        for (;;) {
+            chunkMs = std::min(chunkMs, remainingNs / 1000000);
+            if (chunkMs < 1)
+                break;
+            const auto start = SteadyClock::now();
+            lastWaitDone = WaitForCardRecords(card, chunkMs, count);
+            const int64_t tookNs = ElapsedNanoseconds(start);
+            remainingNs -= tookNs;
+            if (lastWaitDone || remainingNs <= 0)
+                break;
+            const auto pauseStart = SteadyClock::now();
+            PauseAfterEarlyAnswer(chunkMs, tookNs, remainingNs);
+            remainingNs -= ElapsedNanoseconds(pauseStart);
+        }
+    }
+    if (!lastWaitDone)
+        throw Failure(root->errorStore, E_MAX_TIME_EXCEEDED);
+}
+
+// ---- Diagnostics of the client queue ----
+
+std::map<std::string, int64_t> ImpDigitizerMeasurement::GetQueueInfo()
+{
+    std::map<std::string, int64_t> info;
+    // Over DDS there is no client queue to report on.
+    if (!dataClient)
+        return info;
+    for (const auto& [id, packets] : dataClient->getQueueInfo())
+        info[StreamIdToChannelName(id, true)] = static_cast<int64_t>(packets);
+    return info;
+}
+
+void ImpDigitizerMeasurement::PrintQueueInfo()
+{
+    std::vector<std::string> lines{"Packet Queue Info: "};
+    if (dataClient)
+        for (const auto& [id, packets] : dataClient->getQueueInfo())
+            lines.push_back(StreamIdToChannelName(id, true) + ":   " + std::to_string(packets));
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).push_back('\n');
+    std::cerr << text << std::endl;
+    // One log line per text line: the log writes a line break inside a line as '?'.
+    for (const std::string& line : lines)
+        root->functionLogger.writeLine(line);
+}
+
+// ---- Data-stream hooks: the session's measurement replaces all four ----
+
+void ImpDigitizerMeasurement::ConnectDataStreams() {}
+void ImpDigitizerMeasurement::EnableDataStreams() {}
+void ImpDigitizerMeasurement::DisableDataStreams() {}
+void ImpDigitizerMeasurement::SubscribeDdsData() {}
+
+// ---- ImpDsaMeasurement ----
+
+int32_t ImpDsaMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRecords, uint32_t& actualRecords,
+                                std::string& channel, std::vector<double>& data, std::vector<double>& timeSeconds,
+                                std::vector<double>& timeFraction, std::string& additionalData)
+{
+    return ImpDigitizerMeasurement::Read(maxTimeMilliseconds, numRecords, actualRecords, channel, data, timeSeconds,
+                                         timeFraction, additionalData);
+}
+
+void ImpDsaMeasurement::SetFlushRecords(int32_t n)
+{
+    ClientManager& clients = *root->clientManager;
+    WriteFlushCount(clients, multifunctionGroup, "flush_packets", n);
+    WriteFlushCount(clients, activeDigitizerGroup, "flush_records", n);
+}
+
+void ImpDsaMeasurement::ConnectDataStreams() { static_cast<ImpDsa*>(root)->ConnectDataStreams(); }
+void ImpDsaMeasurement::EnableDataStreams() { static_cast<ImpDsa*>(root)->EnableDigitizerStreams(); }
+void ImpDsaMeasurement::DisableDataStreams() { static_cast<ImpDsa*>(root)->DisableDigitizerStreams(); }
+void ImpDsaMeasurement::SubscribeDdsData() { static_cast<ImpDsa*>(root)->SubscribeDdsData(); }

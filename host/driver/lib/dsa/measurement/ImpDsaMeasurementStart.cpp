@@ -1,0 +1,209 @@
+#include <map>
+#include <string>
+
+#include "common/DDSDataReceiver.h"
+#include "common/HDFDiskManager.h"
+#include "common/StreamManager.h"
+#include "dsa/session/CardNames.h"
+#include "dsa/session/GroupAccess.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/DDSDataTypes.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session); }
+
+bool StartsWithAny(const std::string& text, const TextList& prefixes)
+{
+    for (const std::string& prefix : prefixes)
+        if (text.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+[[noreturn]] void RaiseInternal(ImpHalqInherent& session, const std::string& argument)
+{
+    throw InternalException(E_HALQDSA_INTERNAL, session.errorStore.formatMessage(E_HALQDSA_INTERNAL, argument));
+}
+
+[[noreturn]] void RaiseLanConflict(ImpHalqInherent& session, const std::string& setting, const std::string& value)
+{
+    throw InternalException(E_HALQDSA_CONFIGURATION_CONFLICT,
+                            session.errorStore.formatMessage(E_HALQDSA_CONFIGURATION_CONFLICT, "CoordinationLine",
+                                                             "LAN", setting, value));
+}
+
+} // namespace
+
+// ---- Start checks ----
+
+bool ImpDsaMeasurement::UsesLanCoordination() { return DsaRoot(root).sync->IsLanLine(); }
+
+bool ImpDsaMeasurement::UsesLineCoordination() { return DsaRoot(root).sync->IsBackplaneLine(); }
+
+bool ImpDsaMeasurement::UsesMixedCoordination() { return DsaRoot(root).sync->NeedsMixedStart(); }
+
+void ImpDsaMeasurement::CheckStartConditions()
+{
+    if (!UsesLanCoordination())
+        return;
+    if (root->GetControllerTimeSource() != 3)
+        RaiseLanConflict(*root, "Controller's Time Source", "not PTP");
+    if (static_cast<uint32_t>(root->GetPtpDomain()) > 127U)
+        RaiseLanConflict(*root, "PTP Domain", "inconsistent or invalid");
+    if (static_cast<uint32_t>(root->GetLxiDomain()) > 255U)
+        RaiseLanConflict(*root, "LXI Domain", "inconsistent or invalid");
+    std::string source;
+    DsaRoot(root).start->Source.get(source);
+    if (source != "Immediate" && source != "Software")
+        RaiseLanConflict(*root, "Start Source", source);
+}
+
+TextList ImpDsaMeasurement::PrepareSync()
+{
+    const TextList active = GetActiveCards();
+    if (active.empty())
+        RaiseInternal(*root, "Failed to synchronize: No channels enabled");
+    ImpDsaSync& sync = *DsaRoot(root).sync;
+    TextList leads = sync.PrepareCoordination(active);
+    if (!sync.CheckSynchronized(active))
+        sync.Synchronize();
+    return leads;
+}
+
+// ---- Initiate and Abort ----
+
+int32_t ImpDsaMeasurement::Initiate()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaMeasurement::Initiate", "Initiate", [&] {
+        ClientManager& clients = *root->clientManager;
+        StreamManager& streams = *root->streamManager;
+        const DriverOptions& options = root->options;
+
+        CheckStartConditions();
+
+        if (options.dataReaderEnabled) {
+            if (streams.isInitialized()) {
+                if (!streams.isConnected())
+                    streams.connect();
+            } else if (options.ddsData) {
+                SubscribeDdsData();
+            } else {
+                ConnectDataStreams();
+            }
+            root->EnableCardStreams();
+        }
+
+        const TextList leadCards = PrepareSync();
+
+        UpdateGroups();
+        const TextList starts = startGroup >= 0 ? clients.getAddressGroup(startGroup) : TextList();
+
+        if (multifunctionGroup >= 0)
+            clients.putGroup(multifunctionGroup, "clear_buffer", zure::Object(0));
+
+        streams.setEnabledStreams(GetEnabledDataStreamIds());
+        streams.setSecondaryStreams(GetDigitizerStreamIds());
+        streams.clearSubscriptions();
+
+        streams.unscaled.exchange(rawData);
+        if (ddsReceiver)
+            ddsReceiver->raw.exchange(rawData ? 1 : 0);
+
+        if (streams.diskManager().m_running.load()) {
+            streams.diskManager().restart();
+            WriteStreamingFileAttributes();
+        }
+
+        std::string referenceCard = starts.empty() ? std::string() : starts.front();
+        if (UsesMixedCoordination() && !leadCards.empty())
+            referenceCard = leadCards.front();
+        const std::string referenceHost = GetCardHost(referenceCard);
+
+        const bool hasDds = root->ddsDataReceiver != nullptr;
+        TextList leads;
+        TextList followers;
+        TextList sameHostFollowers;
+        TextList otherHostFollowers;
+        TextList statePaths;
+        std::map<std::string, std::vector<std::string>> ddsStarts;
+        for (const std::string& path : starts) {
+            if (StartsWithAny(path, leadCards)) {
+                leads.push_back(path + "initiate");
+            } else {
+                followers.push_back(path + "initiate");
+                if (path.find(referenceHost) != std::string::npos)
+                    sameHostFollowers.push_back(path + "initiate");
+                else
+                    otherHostFollowers.push_back(path + "initiate");
+                const std::string base = clients.getCardAddress(path);
+                const auto type = clients.cardTypes.find(base);
+                if (type != clients.cardTypes.end() && type->second.find("digitizer") != std::string::npos)
+                    statePaths.push_back(path + "state");
+            }
+            if (hasDds) {
+                const std::string base = clients.getCardAddress(path);
+                const auto name = clients.cardSlotNames.find(base);
+                ddsStarts[GetHost(base)].push_back(name != clients.cardSlotNames.end() ? name->second
+                                                                                        : std::string());
+            }
+        }
+
+        // Followers wait for a lead card's start: with no lead card among the cards to start,
+        // every follower would wait forever while Initiate reported success. Refused before any
+        // card is told to start.
+        if (leads.empty())
+            RaiseInternal(*root, "Failed to synchronize: No lead card among the active cards");
+
+        for (const auto& [host, names] : ddsStarts) {
+            try {
+                clients.putUrl(host + "/dds_initiate_cards", zure::Object(JoinStrings(names)));
+            } catch (const zure::BadTransfer& failure) {
+                if (IsAllNotFound(failure))
+                    continue;
+                // A module error reply passes on as a plain transfer failure.
+                throw zure::BadTransfer(failure);
+            }
+        }
+
+        if (!followers.empty()) {
+            const SampleRateMap rates = DsaRoot(root).channels->GetSampleRatesPerCard();
+            if (!UsesLanCoordination()) {
+                clients.putUrlsValue(followers, zure::Object(false));
+            } else if (UsesLineCoordination() && UsesMixedCoordination()) {
+                if (!otherHostFollowers.empty())
+                    clients.putUrlsValue(otherHostFollowers, zure::Object(true));
+                if (!sameHostFollowers.empty())
+                    clients.putUrlsValue(sameHostFollowers, zure::Object(false));
+            } else {
+                clients.putUrlsValue(followers, zure::Object(true));
+            }
+            if (!rates.empty()) {
+                double rate = rates.begin()->first;
+                const std::string& ratePath = rates.begin()->second;
+                if (rate <= 0)
+                    rate = 1;
+                if (StartsWithAny(ratePath, leadCards)) {
+                    SleepForSeconds(1.0 / rate);
+                } else if (!WaitForFiltersSettled(statePaths, 0.5 / rate)) {
+                    // Every follower already runs, multi-function cards included.
+                    clients.putGroup(allCardsGroup, "abort", zure::Object());
+                    RaiseInternal(*root, "Timed out waiting for filters to settle");
+                }
+            }
+        }
+
+        clients.putUrlsValue(leads, zure::Object(true));
+    });
+}
+
+int32_t ImpDsaMeasurement::Abort()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaMeasurement::Abort", "Abort",
+                             [&] { root->clientManager->putGroup(allCardsGroup, "abort", zure::Object()); });
+}

@@ -1,0 +1,357 @@
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "dsa/session/GroupPropertyTable.h"
+#include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/ZureObject.h"
+
+namespace {
+
+using Digitizer = ImpDigitizerMeasurementSampling;
+
+constexpr GroupProperty<double> clockFrequency{"ImpDigitizerMeasurementSampling::get_ClockFrequency",
+                                               "ImpDsaMeasurementSampling::put_ClockFrequency", "ClockFrequency",
+                                               "sampling/clock_frequency"};
+constexpr GroupProperty<int64_t> recordSize{"ImpDigitizerMeasurementSampling::get_RecordSize",
+                                            "ImpDigitizerMeasurementSampling::put_RecordSize", "RecordSize",
+                                            "sampling/record_size"};
+constexpr GroupProperty<double> sampleRate{"ImpDigitizerMeasurementSampling::get_SampleRate",
+                                           "ImpDigitizerMeasurementSampling::put_SampleRate", "SampleRate",
+                                           "sampling/sample_rate"};
+constexpr GroupProperty<double> span{"ImpDigitizerMeasurementSampling::get_Span",
+                                     "ImpDigitizerMeasurementSampling::put_Span", "Span", "sampling/span",
+                                     TraceValue::No};
+constexpr GroupProperty<bool> oversample{"ImpDigitizerMeasurementSampling::get_Oversample",
+                                         "ImpDigitizerMeasurementSampling::put_Oversample", "Oversample",
+                                         "sampling/oversample"};
+constexpr GroupProperty<int32_t> prescaler{"ImpDigitizerMeasurementSampling::get_Prescaler",
+                                           "ImpDigitizerMeasurementSampling::put_Prescaler", "Prescaler",
+                                           "sampling/prescaler"};
+constexpr GroupProperty<bool> multipass{"ImpDigitizerMeasurementSampling::get_Multipass",
+                                        "ImpDigitizerMeasurementSampling::put_Multipass", "Multipass",
+                                        "sampling/multipass"};
+constexpr GroupProperty<int32_t> downsamplingFactor{"ImpDigitizerMeasurementSampling::get_DownsamplingFactor",
+                                                    "ImpDigitizerMeasurementSampling::put_DownsamplingFactor",
+                                                    "DownsamplingFactor", "sampling/downsampling_factor"};
+constexpr GroupProperty<int32_t> filterType{"ImpDigitizerMeasurementSampling::get_FilterType",
+                                            "ImpDigitizerMeasurementSampling::put_FilterType", "FilterType",
+                                            "sampling/filter_type"};
+constexpr GroupProperty<double> groupDelay{"ImpDigitizerMeasurementSampling::get_GroupDelay",
+                                           "ImpDigitizerMeasurementSampling::put_GroupDelay", "GroupDelay",
+                                           "sampling/group_delay"};
+
+const std::string filterCoefficientsPath = "sampling/filter_coefficients";
+
+// The sampling entries a "sampling/" listing may name, with the group each one's addresses form,
+// in the order the groups are registered (the clock frequency write group comes last).
+struct EntryRow {
+    std::string_view name;
+    int32_t Digitizer::*group;
+};
+constexpr std::array<EntryRow, 12> entryRows{{
+    {"configure", &Digitizer::configureGroup},
+    {"clock_frequency", &Digitizer::clockFrequencyGroup},
+    {"record_size", &Digitizer::recordSizeGroup},
+    {"sample_rate", &Digitizer::sampleRateGroup},
+    {"span", &Digitizer::spanGroup},
+    {"oversample", &Digitizer::oversampleGroup},
+    {"prescaler", &Digitizer::prescalerGroup},
+    {"multipass", &Digitizer::multipassGroup},
+    {"downsampling_factor", &Digitizer::downsamplingFactorGroup},
+    {"filter_coefficients", &Digitizer::filterCoefficientsGroup},
+    {"filter_type", &Digitizer::filterTypeGroup},
+    {"group_delay", &Digitizer::groupDelayGroup},
+}};
+constexpr size_t clockFrequencyRow = 1;
+
+bool Contains(const TextList& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+} // namespace
+
+// ---- ImpDigitizerMeasurementSampling ----
+
+void Digitizer::BuildAddressGroups()
+{
+    auto* source = dynamic_cast<SamplingChannelSource*>(root);
+    if (!source)
+        throw InternalException(E_HALQDSA_INTERNAL,
+                                root->errorStore.formatMessage(E_HALQDSA_INTERNAL,
+                                                               "the model root lists no channel addresses"));
+    BuildAddressGroups(source->GetSamplingChannelPaths());
+}
+
+void Digitizer::BuildAddressGroups(const SamplingChannelPaths& paths)
+{
+    listingGroup = -1;
+    for (const EntryRow& row : entryRows)
+        this->*row.group = -1;
+    clockFrequencyWriteGroup = -1;
+
+    TextList listing = paths.analogChannels;
+    listing.insert(listing.end(), paths.dioChannels.begin(), paths.dioChannels.end());
+    listing.insert(listing.end(), paths.dacChannels.begin(), paths.dacChannels.end());
+    if (listing.empty())
+        return;
+
+    ClientManager& clients = *root->clientManager;
+    listingGroup = clients.addAddressGroup(listing);
+    ValueList listings;
+    clients.getGroup(listingGroup, "sampling/", listings);
+    // One reply per address is the client manager's contract; a short reply would silently drop
+    // the last addresses from every group.
+    if (listings.size() != listing.size())
+        throw InternalException(E_HALQDSA_INTERNAL,
+                                root->errorStore.formatMessage(E_HALQDSA_INTERNAL,
+                                                               "the sampling listings do not match their addresses"));
+
+    std::array<TextList, entryRows.size()> members;
+    TextList clockFrequencyWrites;
+    for (size_t a = 0; a < listing.size(); ++a) {
+        const std::string& address = listing[a];
+        for (const zure::Object& entry : listings[a].elements()) {
+            const std::string& name = entry.stringRef();
+            for (size_t r = 0; r < entryRows.size(); ++r) {
+                if (name != entryRows[r].name)
+                    continue;
+                members[r].push_back(address);
+                if (r == clockFrequencyRow &&
+                    (!Contains(paths.dacChannels, address) || Contains(paths.firstDacChannels, address)))
+                    clockFrequencyWrites.push_back(address);
+                break;
+            }
+        }
+    }
+
+    for (size_t r = 0; r < entryRows.size(); ++r)
+        if (!members[r].empty())
+            this->*entryRows[r].group = clients.addAddressGroup(members[r]);
+    if (!clockFrequencyWrites.empty())
+        clockFrequencyWriteGroup = clients.addAddressGroup(clockFrequencyWrites);
+}
+
+int32_t Digitizer::Configure(int64_t recordSizeValue, double sampleRateValue, bool oversampleValue)
+{
+    return RunModelOperation(
+        *root, Ladder::M, "ImpDigitizerMeasurementSampling::Configure", "Configure",
+        {{"record_size", recordSizeValue}, {"sample_rate", sampleRateValue}, {"oversample", oversampleValue}}, [&] {
+            if (configureGroup >= 0) {
+                // Oversample is never part of the record: the oversample group may hold other
+                // addresses than the configure group.
+                zure::Object record;
+                record["record_size"] = zure::Object(static_cast<long long>(recordSizeValue));
+                record["sample_rate"] = zure::Object(sampleRateValue);
+                root->clientManager->putGroup(configureGroup, "sampling/configure", record);
+            }
+            if (oversampleGroup >= 0)
+                root->WriteGroupBoolean(oversampleGroup, "sampling/oversample", oversampleValue);
+        });
+}
+
+int32_t Digitizer::GetFilterCoefficients(std::vector<double>& coefficients)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerMeasurementSampling::GetFilterCoefficients",
+                             "GetFilterCoefficients", [&] {
+                                 grouptable::RequireGroup(*root, Ladder::M, filterCoefficientsGroup,
+                                                          "GetFilterCoefficients");
+                                 coefficients.clear();
+                                 zure::Object value;
+                                 root->ReadGroupObject(filterCoefficientsGroup, filterCoefficientsPath, value);
+                                 for (const zure::Object& element : value.elements())
+                                     coefficients.push_back(element.toDouble());
+                             });
+}
+
+int32_t Digitizer::SetFilterCoefficients(std::vector<double> coefficients)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerMeasurementSampling::SetFilterCoefficients",
+                             "SetFilterCoefficients", [&] {
+                                 grouptable::RequireGroup(*root, Ladder::M, filterCoefficientsGroup,
+                                                          "SetFilterCoefficients");
+                                 // No coefficient leaves the value undefined, and that is written.
+                                 zure::Object value;
+                                 if (!coefficients.empty()) {
+                                     value.resize(coefficients.size());
+                                     for (size_t i = 0; i < coefficients.size(); ++i)
+                                         value[i] = zure::Object(coefficients[i]);
+                                 }
+                                 root->WriteGroupObject(filterCoefficientsGroup, filterCoefficientsPath, value);
+                             });
+}
+
+// put_ClockFrequency is the facade's own: it writes another group than the getter reads.
+
+int32_t Digitizer::get_ClockFrequency(double& value)
+{
+    return ReadGroupProperty(*root, clockFrequencyGroup, clockFrequency, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_RecordSize(int64_t& value)
+{
+    return ReadGroupProperty(*root, recordSizeGroup, recordSize, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_RecordSize(int64_t value)
+{
+    return WriteGroupProperty(*root, recordSizeGroup, recordSize, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_SampleRate(double& value)
+{
+    return ReadGroupProperty(*root, sampleRateGroup, sampleRate, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_SampleRate(double value)
+{
+    return WriteGroupProperty(*root, sampleRateGroup, sampleRate, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_Span(double& value)
+{
+    return ReadGroupProperty(*root, spanGroup, span, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_Span(double value)
+{
+    return WriteGroupProperty(*root, spanGroup, span, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_Oversample(bool& value)
+{
+    return ReadGroupProperty(*root, oversampleGroup, oversample, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_Oversample(bool value)
+{
+    return WriteGroupProperty(*root, oversampleGroup, oversample, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_Prescaler(int32_t& value)
+{
+    return ReadGroupProperty(*root, prescalerGroup, prescaler, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_Prescaler(int32_t value)
+{
+    return WriteGroupProperty(*root, prescalerGroup, prescaler, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_Multipass(bool& value)
+{
+    return ReadGroupProperty(*root, multipassGroup, multipass, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_Multipass(bool value)
+{
+    return WriteGroupProperty(*root, multipassGroup, multipass, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_DownsamplingFactor(int32_t& value)
+{
+    return ReadGroupProperty(*root, downsamplingFactorGroup, downsamplingFactor, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_DownsamplingFactor(int32_t value)
+{
+    return WriteGroupProperty(*root, downsamplingFactorGroup, downsamplingFactor, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_FilterType(DigitizerDecimationFilter& value)
+{
+    return ReadGroupProperty(*root, filterTypeGroup, filterType, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_FilterType(DigitizerDecimationFilter value)
+{
+    return WriteGroupProperty(*root, filterTypeGroup, filterType, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::get_GroupDelay(double& value)
+{
+    return ReadGroupProperty(*root, groupDelayGroup, groupDelay, value, GroupCheck::Yes);
+}
+
+int32_t Digitizer::put_GroupDelay(double value)
+{
+    return WriteGroupProperty(*root, groupDelayGroup, groupDelay, value, GroupCheck::Yes);
+}
+
+// ---- ImpDsaMeasurementSampling ----
+
+ImpDsaMeasurementSampling::ImpDsaMeasurementSampling(ImpHalqInherent* session)
+    : ImpDigitizerMeasurementSampling(session)
+{
+    using Lib = LibDsaMeasurementSampling;
+    Lib::ClockFrequency = {this, &Lib::get_ClockFrequency, &Lib::put_ClockFrequency};
+    Lib::RecordSize = {this, &Lib::get_RecordSize, &Lib::put_RecordSize};
+    Lib::SampleRate = {this, &Lib::get_SampleRate, &Lib::put_SampleRate};
+    Lib::Span = {this, &Lib::get_Span, &Lib::put_Span};
+    Lib::Oversample = {this, &Lib::get_Oversample, &Lib::put_Oversample};
+    Lib::Prescaler = {this, &Lib::get_Prescaler, &Lib::put_Prescaler};
+    Lib::Multipass = {this, &Lib::get_Multipass, &Lib::put_Multipass};
+    Lib::DownsamplingFactor = {this, &Lib::get_DownsamplingFactor, &Lib::put_DownsamplingFactor};
+    Lib::FilterType = {this, &Lib::get_FilterType, &Lib::put_FilterType};
+    Lib::GroupDelay = {this, &Lib::get_GroupDelay, &Lib::put_GroupDelay};
+}
+
+int32_t ImpDsaMeasurementSampling::put_ClockFrequency(double value)
+{
+    return WriteGroupProperty(*root, clockFrequencyWriteGroup, clockFrequency, value, GroupCheck::Yes);
+}
+
+int32_t ImpDsaMeasurementSampling::get_FilterType(HalqDsaDecimationFilterEnum& value)
+{
+    return ReadConverted<DigitizerDecimationFilter>(value,
+                                                    [this](auto& number) { return Digitizer::get_FilterType(number); });
+}
+
+int32_t ImpDsaMeasurementSampling::put_FilterType(HalqDsaDecimationFilterEnum value)
+{
+    return Digitizer::put_FilterType(static_cast<DigitizerDecimationFilter>(value));
+}
+
+int32_t ImpDsaMeasurementSampling::Configure(int64_t recordSizeValue, double sampleRateValue, bool oversampleValue)
+{
+    return Digitizer::Configure(recordSizeValue, sampleRateValue, oversampleValue);
+}
+int32_t ImpDsaMeasurementSampling::GetFilterCoefficients(std::vector<double>& coefficients)
+{
+    return Digitizer::GetFilterCoefficients(coefficients);
+}
+int32_t ImpDsaMeasurementSampling::SetFilterCoefficients(std::vector<double> coefficients)
+{
+    return Digitizer::SetFilterCoefficients(coefficients);
+}
+
+int32_t ImpDsaMeasurementSampling::get_ClockFrequency(double& value) { return Digitizer::get_ClockFrequency(value); }
+int32_t ImpDsaMeasurementSampling::get_RecordSize(int64_t& value) { return Digitizer::get_RecordSize(value); }
+int32_t ImpDsaMeasurementSampling::put_RecordSize(int64_t value) { return Digitizer::put_RecordSize(value); }
+int32_t ImpDsaMeasurementSampling::get_SampleRate(double& value) { return Digitizer::get_SampleRate(value); }
+int32_t ImpDsaMeasurementSampling::put_SampleRate(double value) { return Digitizer::put_SampleRate(value); }
+int32_t ImpDsaMeasurementSampling::get_Span(double& value) { return Digitizer::get_Span(value); }
+int32_t ImpDsaMeasurementSampling::put_Span(double value) { return Digitizer::put_Span(value); }
+int32_t ImpDsaMeasurementSampling::get_Oversample(bool& value) { return Digitizer::get_Oversample(value); }
+int32_t ImpDsaMeasurementSampling::put_Oversample(bool value) { return Digitizer::put_Oversample(value); }
+int32_t ImpDsaMeasurementSampling::get_Prescaler(int32_t& value) { return Digitizer::get_Prescaler(value); }
+int32_t ImpDsaMeasurementSampling::put_Prescaler(int32_t value) { return Digitizer::put_Prescaler(value); }
+int32_t ImpDsaMeasurementSampling::get_Multipass(bool& value) { return Digitizer::get_Multipass(value); }
+int32_t ImpDsaMeasurementSampling::put_Multipass(bool value) { return Digitizer::put_Multipass(value); }
+int32_t ImpDsaMeasurementSampling::get_DownsamplingFactor(int32_t& value)
+{
+    return Digitizer::get_DownsamplingFactor(value);
+}
+int32_t ImpDsaMeasurementSampling::put_DownsamplingFactor(int32_t value)
+{
+    return Digitizer::put_DownsamplingFactor(value);
+}
+int32_t ImpDsaMeasurementSampling::get_GroupDelay(double& value) { return Digitizer::get_GroupDelay(value); }
+int32_t ImpDsaMeasurementSampling::put_GroupDelay(double value) { return Digitizer::put_GroupDelay(value); }

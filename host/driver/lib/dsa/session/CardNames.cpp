@@ -1,0 +1,153 @@
+#include "dsa/session/CardNames.h"
+
+#include <cctype>
+
+#include "dsa/session/ImpHalqInherent.h"
+#include "transport/HTTPClientManager.h"
+#include "transport/ZureTransfer.h"
+
+std::string FormatCardQualifier(int32_t cardNumber) { return std::to_string(cardNumber) + "!"; }
+
+std::string StripCardQualifier(const std::string& name)
+{
+    const size_t mark = name.find('!');
+    return mark == std::string::npos ? name : name.substr(mark + 1);
+}
+
+std::string GetHost(const std::string& address) { return HostFromAddress(address); }
+
+std::string GetCardHost(const std::string& cardPath) { return GetHost(cardPath.substr(0, cardPath.find("/card"))); }
+
+std::string ImpHalqInherent::NormalizeRepCapName(const std::string& name)
+{
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    size_t first = 0;
+    while (first < name.size() && isSpace(name[first]))
+        ++first;
+    if (first == name.size())
+        return std::string();
+    size_t last = name.size() - 1;
+    while (isSpace(name[last]))
+        --last;
+    std::string trimmed = name.substr(first, last - first + 1);
+    if (trimmed.find('!') != std::string::npos || !clientManager || clientManager->cards.size() != 1)
+        return trimmed;
+    const auto entry = clientManager->cardEntries.find(clientManager->cards.front());
+    const int32_t key = entry == clientManager->cardEntries.end() ? 0 : entry->second.key;
+    return FormatCardQualifier(key) + trimmed;
+}
+
+namespace {
+
+void WriteCardStreams(ImpHalqInherent& session, bool enable)
+{
+    ClientManager& clients = *session.clientManager;
+    TextList ddsUrls;
+    TextList urls;
+    for (const std::string& card : clients.cards) {
+        ddsUrls.push_back(card + "common/stream/enable_dds");
+        urls.push_back(card + "common/stream/enable");
+    }
+    const zure::Object value(enable);
+    if (session.ddsDataReceiver) {
+        try {
+            clients.putUrlsValue(ddsUrls, value);
+            return;
+        } catch (const zure::BadTransfer&) {
+            // Modules without the DDS data path take the plain switch.
+        }
+    }
+    clients.putUrlsValue(urls, value);
+}
+
+// One value per platform of the session's platform group, read past the HTTP response cache,
+// whose state is put back whatever the read does.
+void ReadPlatformValues(ImpHalqInherent& session, const std::string& path, ValueList& values)
+{
+    ClientManager& clients = *session.clientManager;
+    auto* http = dynamic_cast<HTTPClientManager*>(&clients);
+    const bool cacheWasOn = http && http->client.cacheEnabled();
+    if (cacheWasOn)
+        http->setCacheEnabled(false);
+    try {
+        clients.getGroup(session.platformGroup, path, values);
+    } catch (...) {
+        if (cacheWasOn)
+            http->setCacheEnabled(true);
+        throw;
+    }
+    if (cacheWasOn)
+        http->setCacheEnabled(true);
+}
+
+bool AllAgree(const ValueList& values)
+{
+    for (const zure::Object& value : values)
+        if (!(value == values.front()))
+            return false;
+    return true;
+}
+
+bool HasPlatforms(ImpHalqInherent& session)
+{
+    return !session.clientManager->getAddressGroup(session.platformGroup).empty();
+}
+
+} // namespace
+
+void ImpHalqInherent::EnableCardStreams() { WriteCardStreams(*this, true); }
+
+void ImpHalqInherent::DisableCardStreams() { WriteCardStreams(*this, false); }
+
+int32_t ImpHalqInherent::GetControllerTimeSource()
+{
+    if (!HasPlatforms(*this))
+        return 1;
+    ValueList values;
+    try {
+        ReadPlatformValues(*this, "time/source", values);
+    } catch (const zure::BadTransfer& failure) {
+        if (failure.codes.count(404) != 0)
+            return 1;
+        throw;
+    }
+    if (!AllAgree(values))
+        return 0;
+    const std::string& source = values.front().stringRef();
+    if (source.find("PTP") != std::string::npos)
+        return 3;
+    return source.find("NTP") != std::string::npos ? 2 : 1;
+}
+
+int32_t ImpHalqInherent::GetPtpDomain()
+{
+    if (!HasPlatforms(*this))
+        return -1;
+    ValueList values;
+    try {
+        ReadPlatformValues(*this, "time/ptp_domain", values);
+    } catch (const zure::BadTransfer& failure) {
+        if (failure.codes.count(404) != 0)
+            return -1;
+        throw;
+    }
+    if (!AllAgree(values))
+        return -1;
+    const auto domain = static_cast<int32_t>(static_cast<uint32_t>(values.front().toInt64()));
+    return domain >= 0 && domain <= 127 ? domain : -1;
+}
+
+int32_t ImpHalqInherent::GetLxiDomain()
+{
+    if (!HasPlatforms(*this))
+        return -1;
+    ValueList values;
+    try {
+        ReadPlatformValues(*this, "lxidomain", values);
+    } catch (const zure::BadTransfer&) {
+        return -1;
+    }
+    if (!AllAgree(values))
+        return -1;
+    return static_cast<int32_t>(static_cast<uint32_t>(values.front().toInt64()));
+}

@@ -1,0 +1,332 @@
+#include "dsa/session/ImpDsa.h"
+
+#include "common/StreamManager.h"
+#include "dsa/session/ImpDsaDriverOperation.h"
+#include "dsa/session/ImpDsaIdentity.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/ImpHalqInherentPlatform.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+constexpr int32_t E_HALQDSA_OPTION_NAME_UNKNOWN = static_cast<int32_t>(0x8004704BU);
+
+struct DriverMessage {
+    uint32_t code;
+    const char* text;
+};
+
+// 0x80041001 is in the error store from the start, so its row never replaces the text there.
+constexpr DriverMessage driverMessages[] = {
+    {0x80042001U, "Specified channel is not enabled."},
+    {0x80042002U, "Maximum time exceeded before the operation completed."},
+    {0x80042003U, "Arm source is not set to software arm"},
+    {0x80041001U, "Trigger source is not set to software trigger"},
+    {0x80042004U, "The multi-record acquisition fetch functions must be used if the number of records to acquire "
+                  "is greater than 1."},
+};
+
+template <class Step>
+void DropFailure(Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+template <class Capability>
+void DeleteCapability(Capability*& capability) noexcept
+{
+    Capability* doomed = capability;
+    capability = nullptr;
+    DropFailure([doomed] { delete doomed; });
+}
+
+} // namespace
+
+ImpDsa::ImpDsa() : ImpHalqInherent(std::make_unique<ImpDsaState>())
+{
+    CreateCapabilities();
+    Initialized.owner = static_cast<LibDsa*>(this);
+    Initialized.getter = &halqInherent::get_Initialized;
+    activeCardsDirty = true;
+}
+
+void ImpDsa::CreateCapabilities()
+{
+    ImpHalqInherent* session = this;
+    try {
+        identity = new ImpDsaIdentity(session);
+        utility = new ImpDsaUtility(this);
+        driverOperation = new ImpHalqInherentCapabilityDriverOperation(session);
+        platform = new ImpHalqInherentPlatform(session);
+        alarms = new ImpDsaAlarms(session);
+        arm = new ImpDsaArm(session);
+        calibration = new ImpDsaCalibration(session);
+        channels = new ImpDsaChannels(session);
+        configuration = new ImpDsaConfiguration(session);
+        dac = new ImpDsaDac(session);
+        dio = new ImpDsaDio(session);
+        events = new ImpDsaEvents(session);
+        measurement = new ImpDsaMeasurement(session);
+        referenceOscillator = new ImpDsaReferenceOscillator(session);
+        selfTest = new ImpDsaSelfTest(session);
+        start = new ImpDsaStart(session);
+        storage = new ImpDsaStorage(session);
+        streamingData = new ImpDsaStreamingData(session);
+        sync = new ImpDsaSync(session);
+        tach = new ImpDsaTach(session);
+        boardTemperature = new ImpDsaBoardTemperature(session);
+        time = new ImpDsaTime(session);
+        trigger = new ImpDsaTrigger(session);
+    } catch (...) {
+        // Everything made so far, newest first.
+        DeleteCapability(trigger);
+        DeleteCapability(time);
+        DeleteCapability(boardTemperature);
+        DeleteCapability(tach);
+        DeleteCapability(sync);
+        DeleteCapability(streamingData);
+        DeleteCapability(storage);
+        DeleteCapability(start);
+        DeleteCapability(selfTest);
+        DeleteCapability(referenceOscillator);
+        DeleteCapability(measurement);
+        DeleteCapability(events);
+        DeleteCapability(dio);
+        DeleteCapability(dac);
+        DeleteCapability(configuration);
+        DeleteCapability(channels);
+        DeleteCapability(calibration);
+        DeleteCapability(arm);
+        DeleteCapability(alarms);
+        DeleteCapability(platform);
+        DeleteCapability(driverOperation);
+        DeleteCapability(utility);
+        DeleteCapability(identity);
+        throw;
+    }
+}
+
+ImpDsa::~ImpDsa()
+{
+    DropFailure([this] { ShutdownChildren(); });
+    DeleteCapabilities();
+}
+
+void ImpDsa::DeleteCapabilities() noexcept
+{
+    // Each deletion in its own guard: one capability that fails to go must not leak the rest.
+    DeleteCapability(utility);
+    DeleteCapability(identity);
+    DeleteCapability(driverOperation);
+    DeleteCapability(platform);
+    DeleteCapability(alarms);
+    DeleteCapability(arm);
+    DeleteCapability(calibration);
+    DeleteCapability(channels);
+    DeleteCapability(configuration);
+    DeleteCapability(dac);
+    DeleteCapability(dio);
+    DeleteCapability(events);
+    DeleteCapability(measurement);
+    DeleteCapability(referenceOscillator);
+    DeleteCapability(selfTest);
+    DeleteCapability(start);
+    DeleteCapability(storage);
+    DeleteCapability(streamingData);
+    DeleteCapability(sync);
+    DeleteCapability(tach);
+    DeleteCapability(boardTemperature);
+    DeleteCapability(time);
+    DeleteCapability(trigger);
+}
+
+int32_t ImpDsa::Close() { return ImpHalqInherent::Close(); }
+
+int32_t ImpDsa::Initialize(const std::string& resourceName, bool idQuery, bool reset)
+{
+    return ImpHalqInherent::Initialize(resourceName, idQuery, reset);
+}
+
+int32_t ImpDsa::Initialize(const std::string& resourceName, bool idQuery, bool reset,
+                           const std::string& optionString)
+{
+    return ImpHalqInherent::Initialize(resourceName, idQuery, reset, optionString);
+}
+
+int32_t ImpDsa::get_Initialized(bool& initialized) { return ImpHalqInherent::get_Initialized(initialized); }
+
+std::vector<std::string> ImpDsa::GetSupportedCardTypes() { return {"mfunc_1_2", "digitizer_1_3"}; }
+
+void ImpDsa::RegisterDriverMessages()
+{
+    for (const DriverMessage& message : driverMessages)
+        errorStore.addMessage(static_cast<int32_t>(message.code), message.text);
+}
+
+void ImpDsa::HandleDriverSetupOption(const std::string& name, const std::string&)
+{
+    throw InternalException(E_HALQDSA_OPTION_NAME_UNKNOWN, errorStore.formatMessage(E_HALQDSA_OPTION_NAME_UNKNOWN, name));
+}
+
+void ImpDsa::BuildCardLists()
+{
+    digitizerCards.clear();
+    multifunctionCards.clear();
+    allCards.clear();
+    for (const std::string& base : clientManager->cards) {
+        // A card without a type (a protocol card) gets the empty one, here and for every later reader.
+        const std::string cardPath = base + clientManager->cardTypes[base] + "/";
+        if (cardPath.find("digitizer") != std::string::npos)
+            digitizerCards.push_back(cardPath);
+        else if (cardPath.find("mfunc") != std::string::npos)
+            multifunctionCards.push_back(cardPath);
+        allCards.push_back(cardPath);
+    }
+}
+
+void ImpDsa::RegisterPathPrefixes(bool reset)
+{
+    try {
+        RegisterPathPrefixSteps(reset);
+    } catch (const zure::CheckTransfer&) {
+        // A module refused: report its first queued error rather than the bare warning status.
+        utility->RaiseInstrumentError([this] { ShutdownChildren(); });
+    } catch (...) {
+        DropFailure([this] { ShutdownChildren(); });
+        throw;
+    }
+}
+
+void ImpDsa::RegisterPathPrefixSteps(bool reset)
+{
+    ClientManager& clients = *clientManager;
+    BuildCardLists();
+    CountCardChannels();
+
+    // The client manager's reset dropped the previous session's groups, so a list that is empty
+    // now must not leave an old number behind: -1 tells every reader there are no such cards.
+    digitizerMeasurementGroup = digitizerCards.empty() ? -1 : clients.createGroup(digitizerCards, "measurement/");
+    multifunctionMeasurementGroup =
+        multifunctionCards.empty() ? -1 : clients.createGroup(multifunctionCards, "measurement/");
+    measurement->digitizerGroup = digitizerMeasurementGroup;
+    measurement->multifunctionGroup = multifunctionMeasurementGroup;
+    measurement->allCardsGroup = clients.createGroup(allCards, "measurement/");
+
+    sync->group = clients.createGroup(allCards, "sync/");
+    sync->Refresh();
+    calibration->group = clients.createGroup(allCards, "calibration/");
+
+    if (reset && !options.initializedFromIvi)
+        utility->ResetInstrument();
+
+    DisableDigitizerStreams();
+    EnableMultifunctionStreams();
+
+    const TextList common = clients.getAddressGroup(clients.commonGroup);
+
+    struct GroupRow {
+        const char* prefix;
+        const TextList& cards;
+        int32_t& group;
+        ImpDsaCollection* fill;
+    };
+    const GroupRow rows[] = {
+        {"self_test/", common, selfTest->group, nullptr},
+        {"storage/", common, storage->group, nullptr},
+        {"storage/devices/", common, storage->devices->group, storage->devices.get()},
+        {"start/", allCards, start->group, nullptr},
+        {"arm/", allCards, arm->group, nullptr},
+        {"configuration/", allCards, configuration->group, nullptr},
+        {"trigger/", allCards, trigger->group, nullptr},
+        {"reference_oscillator/", allCards, referenceOscillator->group, nullptr},
+        {"time/", allCards, time->group, nullptr},
+        {"calibration/self/", allCards, calibration->selfCalibrationGroup, nullptr},
+        {"calibration/full/", allCards, calibration->fullCalibrationGroup, nullptr},
+        {"calibration/full/adjustments/factory/", allCards, calibration->factoryCalibrationGroup, nullptr},
+        {"dio/", multifunctionCards, dio->group, nullptr},
+        {"tach/", multifunctionCards, tach->group, nullptr},
+        {"dac/", multifunctionCards, dac->group, nullptr},
+        {"dac/arbitrary/", multifunctionCards, dac->arbitrary->group, nullptr},
+        {"trigger/sources/", allCards, trigger->sources->group, trigger->sources.get()},
+        {"arm/sources/", allCards, arm->sources->group, arm->sources.get()},
+        {"events/", allCards, events->group, events},
+        {"calibration/internal_references/", allCards, calibration->internalReferences->group,
+         calibration->internalReferences.get()},
+        {"alarms/", digitizerCards, alarms->group, alarms},
+        {"dio/channels/", allCards, dio->channels->group, dio->channels.get()},
+        {"tach/channels/", allCards, tach->channels->group, tach->channels.get()},
+        {"channels/", digitizerCards, channels->group, channels},
+        {"dac/channels/", multifunctionCards, dac->channels->group, dac->channels.get()},
+    };
+    for (const GroupRow& row : rows) {
+        row.group = clients.createGroup(row.cards, row.prefix);
+        // The board temperature reads "common/" itself, right after the self-test group.
+        if (&row.group == &selfTest->group)
+            boardTemperature->group = clients.commonGroup;
+        if (&row.group == &dac->arbitrary->group) {
+            dac->arbitrary->waveformGroup = row.group;
+            dac->arbitrary->sequenceGroup = row.group;
+        }
+        if (row.fill)
+            row.fill->Populate();
+    }
+
+    if (options.initializedFromIvi && reset)
+        AssignStreamIds();
+
+    measurement->CreateDataClient();
+    streamingData->CreateDataClient();
+    measurement->sampling->BuildAddressGroups();
+
+    ResetActiveCards();
+    activeCardsDirty = true;
+}
+
+SamplingChannelPaths ImpDsa::GetSamplingChannelPaths()
+{
+    return {dac->channels->GetFirstChannelPaths(), channels->GetChannelPaths(),
+            dio->channels->GetSamplingChannelPaths(), dac->channels->GetChannelPaths()};
+}
+
+void ImpDsa::ShutdownChildren()
+{
+    if (streamManager) {
+        streamManager->clearSubscriptions();
+        streamManager->stopDiskStreaming();
+        streamManager->disconnect();
+        streamManager->clearSubscriptions();
+        streamManager->stopDiskStreaming();
+        streamManager->releaseBuffers();
+        streamManager->disconnect();
+    }
+    ClearDdsQueues();
+    channels->Clear();
+    trigger->sources->Clear();
+    arm->sources->Clear();
+    events->Clear();
+    dio->channels->Clear();
+    tach->channels->Clear();
+    dac->channels->Clear();
+    calibration->internalReferences->Clear();
+    alarms->Clear();
+    storage->devices->Clear();
+    ResetActiveCards();
+    measurement->multifunctionGroup = -1;
+}
+
+std::string ImpDsa::GetEnumDisplayText(const std::string& attributeName, int32_t value)
+{
+    // Readers on several threads see either no table or the whole one: the build runs once, and
+    // every lookup waits for it.
+    std::call_once(enumDisplayTableOnce, [this] { BuildEnumDisplayTable(); });
+    const auto attribute = enumDisplayTable.find(attributeName);
+    if (attribute == enumDisplayTable.end())
+        return std::string();
+    const auto text = attribute->second.find(value);
+    return text == attribute->second.end() ? std::string() : text->second;
+}

@@ -1,0 +1,298 @@
+#pragma once
+
+// The driver-specific capability objects of the model root that later subsystems build out. Each
+// class carries what the root and the Utility reach of it: its address groups, the fill, clear
+// and shutdown hooks, and the stream-id queries. Until its subsystem lands a collection stays
+// empty (Populate fills nothing), so its stream-id queries answer no ids.
+//
+// Every object keeps the session pointer it was made with and never owns it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/session/PropertyDelegate.h"
+#include "transport/ClientManager.h"
+
+class ImpHalqInherent;
+
+using StreamIdList = std::vector<int32_t>;
+
+// The part every capability object shares: the session and the object's own address group
+// (-1 until the root registers it).
+class ImpDsaCapability {
+public:
+    explicit ImpDsaCapability(ImpHalqInherent* session) : root(session) {}
+    virtual ~ImpDsaCapability() = default;
+    ImpDsaCapability(const ImpDsaCapability&) = delete;
+    ImpDsaCapability& operator=(const ImpDsaCapability&) = delete;
+
+    ImpHalqInherent* root;
+    int32_t group = -1;
+};
+
+// A collection whose items the root fills after each connection and empties at shutdown.
+class ImpDsaCollection : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+    // Rebuilds the items from the cards of the collection's group.
+    virtual void Populate() {}
+    // Deletes every item and empties the item lists.
+    virtual void Clear() {}
+};
+
+// ---- Measurement control and data reading: ImpDsaMeasurement.h ----
+
+// ---- Analog input channels: ImpDsaChannels.h ----
+
+// ---- Triggering and arming ----
+
+class ImpDsaArmSources : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+};
+
+class ImpDsaTriggerSources : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+};
+
+class ImpDsaArm : public ImpDsaCapability {
+public:
+    explicit ImpDsaArm(ImpHalqInherent* session);
+    std::unique_ptr<ImpDsaArmSources> sources;
+};
+
+class ImpDsaTrigger : public ImpDsaCapability {
+public:
+    explicit ImpDsaTrigger(ImpHalqInherent* session);
+    std::unique_ptr<ImpDsaTriggerSources> sources;
+};
+
+// ---- Synchronization, time, alarms and LXI events ----
+
+class ImpDsaAlarms : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+};
+
+class ImpDsaEvents : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+};
+
+// The start object's settings the measurement start reads.
+class ImpDsaStart : public ImpDsaCapability {
+public:
+    explicit ImpDsaStart(ImpHalqInherent* session);
+    int32_t get_Source(std::string& value);
+
+    // "Immediate", "Software" or another source name.
+    std::string source = "Immediate";
+    PropertyDelegate<ImpDsaStart, std::string> Source;
+};
+
+class ImpDsaTime : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+};
+
+class ImpDsaReferenceOscillator : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+};
+
+class ImpDsaSync : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+
+    // Re-reads the sync settings of the cards of `group`.
+    void Refresh() {}
+    void MarkStale() { stale = true; }
+    // Cached settings back to their start values; no instrument access.
+    void ResetSettings();
+    // Writes the cached coordination settings back to the cards.
+    void ApplyCoordination() {}
+
+    // The coordination line text contains "LAN".
+    bool IsLanLine() const;
+    // The coordination line text contains "PXI" or "EXT".
+    bool IsBackplaneLine() const;
+    // A LAN and a backplane line together, with more than one card that leads the start.
+    bool NeedsMixedStart();
+    // Sets up the coordination for a start and returns the lead card paths: every active card
+    // while no coordination is in use, and then nothing is written.
+    TextList PrepareCoordination(const TextList& activeCards);
+    // False without an active card; else every card of the group reads "is_synchronized" true.
+    // Cards that do not know the path (404) have nothing to synchronize.
+    bool CheckSynchronized(const TextList& activeCards);
+    // The modules' synchronization procedure: "initiate_sync" to the group.
+    void Synchronize();
+
+    // Groups of the active cards, -1 = to be rebuilt.
+    int32_t activeCardGroups[4] = {-1, -1, -1, -1};
+    bool stale = true;
+    // The line the cards' starts are coordinated over; "" = no coordination.
+    std::string coordinationLine;
+};
+
+// ---- Calibration, self-test, configuration storage and storage devices ----
+
+class ImpDsaCalibrationInternalReferences : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+};
+
+class ImpDsaCalibration : public ImpDsaCapability {
+public:
+    explicit ImpDsaCalibration(ImpHalqInherent* session);
+    // Writes true to "allow_invalid" of the calibration group; transfer failures pass on.
+    void ApplyAllowInvalid();
+    // One card's self-calibration "status" has "code" 1001. Cards that do not know the path
+    // (404) are not calibrating.
+    bool IsSelfCalibrationInProgress();
+
+    int32_t selfCalibrationGroup = -1;
+    int32_t fullCalibrationGroup = -1;
+    int32_t factoryCalibrationGroup = -1;
+    std::unique_ptr<ImpDsaCalibrationInternalReferences> internalReferences;
+};
+
+class ImpDsaConfiguration : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+};
+
+class ImpDsaSelfTest : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+    // Starts the self-test on every card of the group ("init").
+    int32_t Initiate();
+    // True when any card's "status" reads 2; a group that answers 404 is not testing.
+    bool IsInProgress();
+    // The first card whose "status" is not 0 gives result and message; else 0 and the first
+    // card's message.
+    int32_t GetStatus(int32_t& result, std::string& message);
+};
+
+class ImpDsaStorageDevice {
+public:
+    virtual ~ImpDsaStorageDevice() = default;
+    virtual bool IsEnabled() = 0;
+};
+
+class ImpDsaStorageDevices : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+    void Clear() override { items.clear(); }
+    std::vector<std::unique_ptr<ImpDsaStorageDevice>> items;
+};
+
+class ImpDsaStorage : public ImpDsaCapability {
+public:
+    explicit ImpDsaStorage(ImpHalqInherent* session);
+    std::unique_ptr<ImpDsaStorageDevices> devices;
+};
+
+class ImpDsaBoardTemperature : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+    // 0 Celsius, 1 Fahrenheit, 2 Kelvin.
+    int32_t put_Units(int32_t units);
+    int32_t units = 0;
+};
+
+// ---- Streaming data interface and callbacks ----
+
+class ImpDsaStreamingData : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+    void CreateDataClient() {}
+    void StopStreaming() { streaming = false; }
+    void ClearStreamingSettings() {}
+    // True from a successful switch-on of streaming until it is switched off.
+    bool streaming = false;
+};
+
+// ---- Tachometer and digital I/O channels ----
+
+class ImpDsaDioChannel {
+public:
+    virtual ~ImpDsaDioChannel() = default;
+    // -1 when the channel has no valid id.
+    virtual int32_t GetStreamId() = 0;
+};
+
+class ImpDsaDioChannels : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+    void GetEnabledStreamIds(StreamIdList&) {}
+    void GetStreamIds(StreamIdList&) {}
+    // The DIO channels with sampling settings; none until the collection lists its channels.
+    TextList GetSamplingChannelPaths() const { return {}; }
+    // An unknown name fails.
+    ImpDsaDioChannel& Item(const std::string& name);
+};
+
+class ImpDsaDio : public ImpDsaCapability {
+public:
+    explicit ImpDsaDio(ImpHalqInherent* session);
+    std::unique_ptr<ImpDsaDioChannels> channels;
+};
+
+class ImpDsaTachFifo {
+public:
+    // Stops the FIFO's streaming and withdraws its stream id.
+    void DisableStreaming() { streaming = false; }
+    bool streaming = false;
+};
+
+class ImpDsaTachChannel {
+public:
+    virtual ~ImpDsaTachChannel() = default;
+    ImpDsaTachFifo fifo;
+};
+
+class ImpDsaTachChannels : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+    void Clear() override { items.clear(); }
+    void GetEnabledStreamIds(StreamIdList&) {}
+    void GetStreamIds(StreamIdList&) {}
+    std::vector<std::unique_ptr<ImpDsaTachChannel>> items;
+};
+
+class ImpDsaTach : public ImpDsaCapability {
+public:
+    explicit ImpDsaTach(ImpHalqInherent* session);
+    std::unique_ptr<ImpDsaTachChannels> channels;
+};
+
+// ---- Waveform outputs (DAC) ----
+
+class ImpDsaDacArbitrary : public ImpDsaCapability {
+public:
+    using ImpDsaCapability::ImpDsaCapability;
+    static constexpr int32_t defaultSetting = 0xfffb;
+    int32_t waveformGroup = -1;
+    int32_t sequenceGroup = -1;
+    // Set to defaultSetting at construction and by the instrument reset.
+    int32_t setting = defaultSetting;
+};
+
+class ImpDsaDacChannels : public ImpDsaCollection {
+public:
+    using ImpDsaCollection::ImpDsaCollection;
+    // Each card's "DAC1" channel, and every DAC channel; none until the collection lists them.
+    TextList GetFirstChannelPaths() const { return {}; }
+    TextList GetChannelPaths() const { return {}; }
+};
+
+class ImpDsaDac : public ImpDsaCapability {
+public:
+    explicit ImpDsaDac(ImpHalqInherent* session);
+    std::unique_ptr<ImpDsaDacArbitrary> arbitrary;
+    std::unique_ptr<ImpDsaDacChannels> channels;
+};

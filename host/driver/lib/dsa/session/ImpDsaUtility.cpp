@@ -1,0 +1,307 @@
+#include "dsa/session/ImpDsaUtility.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+#include <boost/thread/locks.hpp>
+#include <boost/thread/thread.hpp>
+
+#include "common/StreamManager.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/HTTPClientManager.h"
+#include "transport/InternalException.h"
+
+namespace {
+
+constexpr int32_t E_UNEXPECTED_RESPONSE = static_cast<int32_t>(0x80047059U);
+constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
+
+OperationFrame utilityFrame(std::string_view traceName, Ladder ladder = Ladder::I, bool checkThreadErrors = true)
+{
+    OperationFrame frame;
+    frame.ladder = ladder;
+    frame.traceName = traceName;
+    frame.checkThreadErrors = checkThreadErrors;
+    return frame;
+}
+
+// The module's error entry as the driver's message: the code's own template filled from "args".
+// A malformed "args" leaves every placeholder empty rather than filling some of them.
+std::string EntryMessage(const ErrorStore& errors, int32_t code, const zure::Object& entry)
+{
+    std::string_view arguments[5];
+    const zure::Object::Members& members = entry.members();
+    const auto args = members.find("args");
+    if (args == members.end() || args->second.kind() != zure::Object::array)
+        return errors.formatMessage(code);
+    const zure::Object::Elements& elements = args->second.elements();
+    for (size_t i = 0; i < elements.size() && i < 5; ++i) {
+        if (elements[i].kind() != zure::Object::string)
+            return errors.formatMessage(code);
+        arguments[i] = elements[i].stringRef();
+    }
+    return errors.formatMessage(code, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4]);
+}
+
+} // namespace
+
+int32_t ImpHalqInherentCapabilityUtility::Disable()
+{
+    TraceOperation(root->functionLogger, "ImpHalqInherentCapabilityUtility::Disable", {});
+    return 0;
+}
+
+int32_t ImpHalqInherentCapabilityUtility::ErrorQuery(int32_t& errorCode, std::string& errorMessage)
+{
+    return RunModelOperation(*root, utilityFrame("ImpHalqInherentCapabilityUtility::ErrorQuery", Ladder::Q, false),
+                             {}, [&] { QueryNextError(errorCode, errorMessage); });
+}
+
+int32_t ImpHalqInherentCapabilityUtility::LockObject()
+{
+    constexpr std::string_view name = "ImpHalqInherentCapabilityUtility::LockObject";
+    return RunModelOperation(*root, utilityFrame(name, Ladder::I, false), {}, [&] {
+        throw InternalException(E_IVI_METHOD_NOT_SUPPORTED, root->errorStore.formatMessage(E_IVI_METHOD_NOT_SUPPORTED, name));
+    });
+}
+
+int32_t ImpHalqInherentCapabilityUtility::UnlockObject()
+{
+    constexpr std::string_view name = "ImpHalqInherentCapabilityUtility::UnlockObject";
+    return RunModelOperation(*root, utilityFrame(name, Ladder::I, false), {}, [&] {
+        throw InternalException(E_IVI_METHOD_NOT_SUPPORTED, root->errorStore.formatMessage(E_IVI_METHOD_NOT_SUPPORTED, name));
+    });
+}
+
+int32_t ImpHalqInherentCapabilityUtility::Reset()
+{
+    return RunModelOperation(*root, utilityFrame("ImpHalqInherentCapabilityUtility::Reset"), {}, [&] {
+        ResetInstrument();
+        root->errorStore.clear();
+    });
+}
+
+int32_t ImpHalqInherentCapabilityUtility::ResetWithDefaults()
+{
+    return RunModelOperation(*root, utilityFrame("ImpHalqInherentCapabilityUtility::ResetWithDefaults"), {}, [&] {
+        SetDefaultOptions(root->options);
+        // The defaults clear Simulate; the session keeps the simulation it was connected with.
+        root->options.simulate = root->clientManager->simulate;
+        // The response cache follows the restored Cache option, so that get_Cache, which answers
+        // from the option block, describes what the HTTP client actually does.
+        if (auto* http = dynamic_cast<HTTPClientManager*>(root->clientManager.get()))
+            http->setCacheEnabled(root->options.cache);
+        ResetInstrument();
+        AfterResetWithDefaults();
+    });
+}
+
+int32_t ImpHalqInherentCapabilityUtility::SelfTest(int32_t& testResult, std::string& testMessage)
+{
+    return RunModelOperation(*root, utilityFrame("ImpHalqInherentCapabilityUtility::SelfTest"), {}, [&] {
+        testResult = 0;
+        testMessage = "Self Test Passed.";
+    });
+}
+
+void ImpHalqInherentCapabilityUtility::QueryNextError(int32_t& errorCode, std::string& errorMessage)
+{
+    int32_t source = -1;
+    NextError(errorCode, errorMessage, source);
+}
+
+void ImpHalqInherentCapabilityUtility::DrainErrors(int32_t maxEntriesPerCard)
+{
+    std::map<int32_t, int32_t> taken;
+    for (;;) {
+        int32_t code = 0;
+        int32_t source = -1;
+        std::string message;
+        NextError(code, message, source);
+        if (code == 0 || ++taken[source] >= maxEntriesPerCard)
+            return;
+    }
+}
+
+void ImpHalqInherentCapabilityUtility::NextError(int32_t& errorCode, std::string& errorMessage, int32_t& source)
+{
+    source = -1;
+    ErrorStore& errors = root->errorStore;
+    // The driver's own queues lock themselves; the card scan below is what queryMutex serializes.
+    errors.popError(errorCode, errorMessage);
+    if (errorCode != 0)
+        return;
+    errorMessage = errors.formatMessage(0);
+
+    boost::lock_guard<boost::mutex> lock(queryMutex);
+    ClientManager* manager = root->clientManager.get();
+    if (manager == nullptr || manager->cards.empty())
+        return;
+    const TextList& cards = manager->cards;
+    const std::size_t cardCount = cards.size();
+    // A session with fewer cards than an earlier one leaves the cursor past the end.
+    if (cardCursor < 0 || static_cast<std::size_t>(cardCursor) >= cardCount)
+        cardCursor = 0;
+
+    const int32_t start = cardCursor;
+    const std::string* card = nullptr;
+    for (;;) {
+        const std::string& candidate = cards[static_cast<std::size_t>(cardCursor)];
+        if (manager->lnpCards.count(candidate) == 0) {
+            zure::Object count;
+            manager->getUrl(candidate + "common/error_queue/count", count);
+            if (count.toInt() > 0) {
+                card = &candidate;
+                break;
+            }
+        }
+        AdvanceCardCursor(cardCount);
+        if (cardCursor == start)
+            return;
+    }
+
+    zure::Object entry;
+    manager->getUrl(*card + "common/error_queue/next_entry", entry);
+    source = cardCursor;
+    const zure::Object* code = nullptr;
+    if (entry.kind() == zure::Object::object) {
+        const auto found = entry.members().find("error_code");
+        if (found != entry.members().end() && found->second.kind() == zure::Object::integer)
+            code = &found->second;
+    }
+    if (code == nullptr) {
+        errorCode = E_UNEXPECTED_RESPONSE;
+        errorMessage = errors.formatMessage(E_UNEXPECTED_RESPONSE);
+    } else {
+        errorCode = code->toInt();
+        errorMessage = EntryMessage(errors, errorCode, entry);
+    }
+    AdvanceCardCursor(cardCount);
+}
+
+InternalException ImpHalqInherentCapabilityUtility::InstrumentErrorFailure()
+{
+    int32_t code = 0;
+    std::string message;
+    QueryNextError(code, message);
+    // The module answered with a warning status but its queue is already empty: report the
+    // warning itself, never code 0, which every client reads as success.
+    if (code == 0)
+        return InternalException(E_IVI_INSTRUMENT_STATUS, root->errorStore.formatMessage(E_IVI_INSTRUMENT_STATUS));
+    return InternalException(code, std::move(message));
+}
+
+void ImpHalqInherentCapabilityUtility::AdvanceCardCursor(std::size_t cardCount)
+{
+    if (cardCount < 2)
+        return;
+    ++cardCursor;
+    if (static_cast<std::size_t>(cardCursor) >= cardCount)
+        cardCursor = static_cast<int32_t>(static_cast<std::size_t>(cardCursor) % cardCount);
+}
+
+void ImpHalqInherentCapabilityUtility::RaiseInstrumentError(const std::function<void()>& beforeRaise)
+{
+    std::exception_ptr queryFailure;
+    InternalException failure;
+    try {
+        failure = InstrumentErrorFailure();
+    } catch (...) {
+        queryFailure = std::current_exception();
+    }
+    try {
+        if (beforeRaise)
+            beforeRaise();
+    } catch (...) {
+    }
+    if (queryFailure)
+        std::rethrow_exception(queryFailure);
+    throw failure;
+}
+
+ImpDsaUtility::ImpDsaUtility(ImpDsa* dsaRoot) : ImpHalqInherentCapabilityUtility(dsaRoot), dsa(dsaRoot) {}
+
+int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaUtility::SelfTest", "SelfTest", [&] {
+        using std::chrono::nanoseconds;
+        testMessage.clear();
+        ImpDsaSelfTest& selfTest = *dsa->selfTest;
+        selfTest.Initiate();
+
+        const auto now = [this] { return selfTestClock ? selfTestClock() : std::chrono::steady_clock::now(); };
+        nanoseconds remaining = selfTestLimit;
+        while (remaining > nanoseconds::zero()) {
+            const nanoseconds step = std::min(remaining, selfTestPollInterval);
+            const auto before = now();
+            if (selfTestSleep)
+                selfTestSleep(step);
+            else
+                boost::this_thread::sleep_for(boost::chrono::nanoseconds(step.count()));
+            const auto after = now();
+            const bool running = selfTest.IsInProgress();
+            // At least the step asked for counts as slept, so a sleep that returns early or a
+            // clock that stands still cannot keep the wait from ending.
+            remaining -= std::max<nanoseconds>(after - before, step);
+            if (!running)
+                break;
+        }
+        if (selfTest.IsInProgress())
+            throw InternalException(E_MAX_TIME_EXCEEDED, root->errorStore.formatMessage(E_MAX_TIME_EXCEEDED));
+        selfTest.GetStatus(testResult, testMessage);
+    });
+}
+
+void ImpDsaUtility::ResetInstrument()
+{
+    bool initialized = false;
+    dsa->get_Initialized(initialized);
+    if (initialized) {
+        if (dsa->channels)
+            dsa->channels->RemoveAllChannelGroups();
+        if (dsa->boardTemperature)
+            dsa->boardTemperature->put_Units(0);
+        if (dsa->dac && dsa->dac->arbitrary)
+            dsa->dac->arbitrary->setting = ImpDsaDacArbitrary::defaultSetting;
+        if (dsa->tach && dsa->tach->channels)
+            for (const auto& channel : dsa->tach->channels->items)
+                channel->fifo.DisableStreaming();
+        if (dsa->measurement)
+            dsa->measurement->rawData = false;
+    }
+    dsa->DisableCardStreams();
+    if (dsa->streamManager)
+        dsa->streamManager->disconnect();
+    if (dsa->sync)
+        dsa->sync->ResetSettings();
+    if (dsa->streamingData) {
+        dsa->streamingData->StopStreaming();
+        dsa->streamingData->ClearStreamingSettings();
+    }
+    dsa->clientManager->putGroup(dsa->clientManager->commonGroup, "reset", zure::Object(1));
+    dsa->EnableMultifunctionStreams();
+    dsa->activeCardsDirty = true;
+    if (dsa->measurement)
+        dsa->measurement->SetCardsChanged();
+    if (dsa->sync) {
+        dsa->sync->MarkStale();
+        dsa->sync->ApplyCoordination();
+    }
+    dsa->AssignStreamIds();
+    if (dsa->options.dataReaderEnabled) {
+        if (dsa->streamManager && dsa->streamManager->isInitialized())
+            dsa->streamManager->connect();
+        else if (dsa->options.ddsData)
+            dsa->SubscribeDdsData();
+        else
+            dsa->ConnectDataStreams();
+    }
+    dsa->get_Initialized(initialized);
+    if (initialized && dsa->measurement)
+        dsa->measurement->UpdateClientStreamIds();
+    if (dsa->options.allowInvalidCal && dsa->calibration)
+        dsa->calibration->ApplyAllowInvalid();
+}

@@ -1,0 +1,334 @@
+#include "dsa/session/ImpHalqInherent.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/HalqStreamException.h"
+#include "common/StreamManager.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/HTTPClientManager.h"
+#include "transport/HalqException.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+// Releases an owned child; the session's destructor releases every child even when one fails.
+template <class Release>
+void ReleaseChild(Release&& release) noexcept
+{
+    try {
+        release();
+    } catch (...) {
+    }
+}
+
+// Removes the first occurrence of `word`, its letters compared without regard to case.
+void EraseFirstNoCase(std::string& text, std::string_view word)
+{
+    const auto found = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    if (found != text.end())
+        text.erase(found, found + static_cast<std::ptrdiff_t>(word.size()));
+}
+
+bool HasStatus(const zure::BadTransfer& failure, int32_t status) { return failure.codes.count(status) != 0; }
+
+InternalException Refusal(const ErrorStore& errors, int32_t code, std::string_view a1 = {}, std::string_view a2 = {},
+                          std::string_view a3 = {}, std::string_view a4 = {})
+{
+    return InternalException(code, errors.formatMessage(code, a1, a2, a3, a4));
+}
+
+} // namespace
+
+TextList SplitResourceString(const std::string& resourceName)
+{
+    std::string text = resourceName;
+    RemoveWhiteSpace(text);
+    TextList entries;
+    for (std::string piece : SplitText(text, '|')) {
+        EraseFirstNoCase(piece, "TCPIP::");
+        EraseFirstNoCase(piece, "::INSTR");
+        if (piece.find("::") == std::string::npos && piece.find(',') != std::string::npos) {
+            // A comma list names several hosts at once. They are added to the entries of the
+            // earlier pieces, never put in their place: a host the caller named is not dropped.
+            for (std::string& item : SplitText(piece, ','))
+                entries.push_back(std::move(item));
+        } else {
+            entries.push_back(std::move(piece));
+        }
+    }
+    return entries;
+}
+
+ImpHalqInherent::ImpHalqInherent(std::unique_ptr<ImpDsaState> sessionState)
+    : errorStore(&functionLogger),
+      functionLogger(&errorStore),
+      selfTestLogger(&errorStore),
+      state(std::move(sessionState)),
+      root(this)
+{
+    if (!state)
+        state = std::make_unique<ImpDsaState>();
+    streamManager = std::make_unique<StreamManager>(errorStore, clientManager.get());
+}
+
+ImpHalqInherent::~ImpHalqInherent()
+{
+    ReleaseChild([this] { streamManager.reset(); });
+    ReleaseChild([this] { state.reset(); });
+    ReleaseChild([this] { clientManager.reset(); });
+}
+
+OptionParseFields ImpHalqInherent::optionParseFields()
+{
+    return OptionParseFields{options, slotLists, slotValues, errorStore, functionLogger, selfTestLogger};
+}
+
+void ImpHalqInherent::ParseOptionString(const std::string& optionString) { ::ParseOptionString(optionString, *this); }
+
+int32_t ImpHalqInherent::get_Initialized(bool& initialized)
+{
+    functionLogger.logCall("ImpHalqInherent::get_Initialized");
+    initialized = isInitialized();
+    return 0;
+}
+
+int32_t ImpHalqInherent::Initialize(const std::string& resourceName, bool idQuery, bool reset)
+{
+    return Initialize(resourceName, idQuery, reset, std::string());
+}
+
+int32_t ImpHalqInherent::Initialize(const std::string& resourceName, bool idQuery, bool reset,
+                                    const std::string& optionString)
+{
+    bool optionsParsed = false;
+    try {
+        try {
+            InitializeSteps(resourceName, idQuery, reset, optionString, optionsParsed);
+        } catch (...) {
+            TranslateOperationFailure(*this, Ladder::I, {});
+        }
+    } catch (...) {
+        // The error line is in the log by now. The logs the option parse opened are closed, so
+        // that the next Initialize, which names them again, is not refused as "already open".
+        if (optionsParsed) {
+            functionLogger.close();
+            selfTestLogger.close();
+        }
+        throw;
+    }
+    state->initialized = true;
+    return errorStore.checkThreadErrors();
+}
+
+void ImpHalqInherent::InitializeSteps(const std::string& resourceName, bool idQuery, bool reset,
+                                      const std::string& optionString, bool& optionsParsed)
+{
+    if (isInitialized())
+        throw Refusal(errorStore, E_IVI_ALREADY_INITIALIZED);
+
+    RegisterDriverMessages();
+    errorStore.clear();
+
+    options.idQuery = idQuery;
+    options.reset = reset;
+    options.resourceName = resourceName;
+
+    optionsParsed = true;
+    ParseOptionString(optionString);
+    RefuseConflictingOptions();
+
+    CreateClientManager();
+    clientManager->reset();
+    if (auto* http = dynamic_cast<HTTPClientManager*>(clientManager.get()))
+        http->setCacheEnabled(options.cache);
+    streamManager->preferPcie = options.preferPcieConnection;
+
+    functionLogger.addStringArgument("resourceName", resourceName);
+    functionLogger.addBoolArgument("idQuery", idQuery);
+    functionLogger.addBoolArgument("reset", reset);
+    functionLogger.addStringArgument("optionString", optionString);
+    functionLogger.logCall("ImpHalqInherent::Initialize");
+
+    ConnectResource(resourceName);
+    CheckDdsData();
+    if (options.lnpTimeout > 0)
+        clientManager->setTimeout(options.lnpTimeout);
+    RegisterPathPrefixes(reset);
+}
+
+void ImpHalqInherent::RefuseConflictingOptions()
+{
+    struct Conflict {
+        bool first;
+        const char* firstName;
+        bool second;
+        const char* secondName;
+    };
+    const Conflict conflicts[] = {
+        {options.ddsControl, "DDSControl", options.preferPcieConnection, "PreferPCIeConnection"},
+        {options.ddsControl, "DDSControl", options.simulate, "Simulate"},
+        {options.ddsData, "DDSData", options.preferPcieConnection, "PreferPCIeConnection"},
+        {options.ddsData, "DDSData", options.simulate, "Simulate"},
+    };
+    for (const Conflict& c : conflicts) {
+        if (c.first && c.second)
+            throw Refusal(errorStore, E_HALQDSA_CONFIGURATION_CONFLICT, c.firstName, "True", c.secondName, "True");
+    }
+    // The DDS data path is built on the DDS transport's participant; over HTTP there is none.
+    if (options.ddsData && !options.ddsControl)
+        throw Refusal(errorStore, E_HALQDSA_CONFIGURATION_CONFLICT, "DDSData", "True", "DDSControl", "False");
+}
+
+void ImpHalqInherent::CreateClientManager()
+{
+    // A manager made by an earlier Initialize is kept with its transport, whatever DDSControl says now.
+    if (clientManager)
+        return;
+    if (options.ddsControl)
+        throw Refusal(errorStore, E_HALQDSA_INTERNAL, "DDS failed to initialize");
+    clientManager = std::make_unique<HTTPClientManager>(this);
+}
+
+void ImpHalqInherent::ConnectResource(const std::string& resourceName)
+{
+    clientManager->simulate = options.simulate;
+    TextList entries = SplitResourceString(resourceName);
+    clientManager->connect(entries);
+    allCardsGroup = clientManager->allCardsGroup;
+    BuildPlatformGroup();
+}
+
+void ImpHalqInherent::CheckDdsData()
+{
+    const TextList& hosts = clientManager->hosts;
+    const int32_t liveHosts =
+        hosts.empty() ? 0 : static_cast<int32_t>(hosts.size()) - static_cast<int32_t>(clientManager->failedHosts.size());
+    const int32_t ddsHosts = CountDdsEnabledHosts();
+
+    if (options.ddsData && liveHosts > 0) {
+        if (!options.dataReaderEnabled)
+            throw Refusal(errorStore, E_HALQDSA_CONFIGURATION_CONFLICT, "DDSData", "True", "DataReaderEnabled", "False");
+        if (ddsHosts != liveHosts)
+            throw Refusal(errorStore, E_HALQDSA_INTERNAL, "DDS not enabled on device");
+        // The data receiver needs the DDS transport's participant, which does not exist yet.
+        throw Refusal(errorStore, E_HALQDSA_INTERNAL, "DDS failed to initialize");
+    }
+    if (options.dataReaderEnabled && SupportsDdsData() && ddsHosts > 0 && CountCardsWithoutDdsStream() > 0)
+        throw Refusal(errorStore, E_HALQDSA_INTERNAL,
+                      "DDS data required on device, but DriverSetup does not contain this option");
+}
+
+int32_t ImpHalqInherent::CountDdsEnabledHosts()
+{
+    const TextList& failed = clientManager->failedHosts;
+    int32_t count = 0;
+    for (const std::string& host : clientManager->hosts) {
+        if (std::find(failed.begin(), failed.end(), host) != failed.end())
+            continue;
+        zure::Object value;
+        try {
+            clientManager->getUrl(host + "/dds/enabled", value);
+        } catch (const zure::BadTransfer& failure) {
+            if (HasStatus(failure, 404))
+                continue;
+            throw;
+        }
+        if (value.toBool())
+            ++count;
+    }
+    return count;
+}
+
+int32_t ImpHalqInherent::CountCardsWithoutDdsStream()
+{
+    int32_t count = 0;
+    for (const std::string& card : clientManager->cards) {
+        zure::Object value;
+        try {
+            clientManager->getUrl(card + "common/stream/enable_dds", value);
+        } catch (const zure::BadTransfer& failure) {
+            if (HasStatus(failure, 404))
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::string ImpHalqInherent::FindPlatformPath(const std::string& cardPath)
+{
+    const std::string base = cardPath.substr(0, cardPath.find("card/")) + "card/";
+    const std::string slotName = cardPath.find("inst0") != std::string::npos ? "inst0" : "slot0_1";
+
+    ValueList listings;
+    clientManager->getUrlValues(base, listings);
+    std::vector<std::string> elements;
+    for (const zure::Object& listing : listings) {
+        if (listing.kind() != zure::Object::array)
+            throw zure::BadAccess(listing.kind(), zure::Object::array);
+        for (const zure::Object& element : listing.elements())
+            elements.push_back(element.stringRef());
+    }
+    for (const std::string& element : elements) {
+        if (element.size() > 1 && element.back() == '/') {
+            const std::string candidate = base + element + "platform/";
+            try {
+                ValueList probe;
+                clientManager->getUrlValues(candidate, probe);
+                return candidate;
+            } catch (const zure::BadTransfer&) {
+            } catch (const zure::BadAccess&) {
+            }
+        } else if (element.find("_platform") != std::string::npos) {
+            return base + slotName + "/platform/";
+        }
+    }
+    return base;
+}
+
+void ImpHalqInherent::BuildPlatformGroup()
+{
+    TextList platforms;
+    for (const std::string& card : clientManager->cards) {
+        if (clientManager->cardSlotNames.count(card) == 0)
+            continue;
+        std::string platform;
+        try {
+            platform = FindPlatformPath(card);
+        } catch (const zure::BadTransfer&) {
+            continue;
+        } catch (const zure::BadAccess&) {
+            continue;
+        } catch (const InternalException&) {
+            continue;
+        }
+        if (!platform.empty() && std::find(platforms.begin(), platforms.end(), platform) == platforms.end())
+            platforms.push_back(std::move(platform));
+    }
+    platformGroup = clientManager->addAddressGroup(platforms);
+}
+
+int32_t ImpHalqInherent::Close()
+{
+    functionLogger.logCall("ImpHalqInherent::Close");
+    try {
+        RequireConnection(*this);
+        try {
+            ShutdownChildren();
+        } catch (...) {
+        }
+        functionLogger.close();
+        selfTestLogger.close();
+        if (clientManager) {
+            clientManager->closeLnpClient();
+            clientManager->reset();
+        }
+        state->initialized = false;
+    } catch (...) {
+        TranslateOperationFailure(*this, Ladder::I, {});
+    }
+    return errorStore.checkThreadErrors();
+}

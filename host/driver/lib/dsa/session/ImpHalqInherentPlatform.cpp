@@ -1,0 +1,107 @@
+#include "dsa/session/ImpHalqInherentPlatform.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/ClientManager.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/JsonPath.h"
+#include "transport/ZureObject.h"
+
+namespace {
+
+// One platform operation: its trace name, the key read under every card's "common/" node and
+// whether the modules answer it as a real (else as a string).
+struct PlatformKey {
+    const char* traceName;
+    const char* key;
+    bool real;
+};
+
+constexpr PlatformKey kFirmwareRevision{"ImpHalqInherentPlatform::get_InstrumentFirmwareRevision", "version", false};
+constexpr PlatformKey kManufacturer{"ImpHalqInherentPlatform::get_InstrumentManufacturer", "vendor", false};
+constexpr PlatformKey kModel{"ImpHalqInherentPlatform::get_InstrumentModel", "model", false};
+constexpr PlatformKey kSerialNumber{"ImpHalqInherentPlatform::get_SerialNumber", "serial", false};
+constexpr PlatformKey kTemperature{"ImpHalqInherentPlatform::get_Temperature", "temperature", true};
+
+[[noreturn]] void RaiseInconsistent(const ErrorStore& errors)
+{
+    throw InternalException(E_HALQDSA_VIRTUAL_INSTRUMENT_NOT_CONSISTENT,
+                            errors.formatMessage(E_HALQDSA_VIRTUAL_INSTRUMENT_NOT_CONSISTENT));
+}
+
+// The JSON report of one key over the "common/" group. The group holds the discovered cards in
+// card-list order and the protocol cards come last in that list, so the k-th reply is the k-th
+// card's; protocol cards after the last reply get no member.
+std::string ReadReport(ImpHalqInherent& session, const PlatformKey& row)
+{
+    ClientManager& clients = *session.clientManager;
+    ValueList replies;
+    clients.getGroup(clients.commonGroup, row.key, replies);
+
+    const JsonHolder report(json_object());
+    if (!report)
+        throw std::bad_alloc();
+    auto card = clients.cards.begin();
+    for (const zure::Object& reply : replies) {
+        if (card == clients.cards.end())
+            RaiseInconsistent(session.errorStore);
+        try {
+            // A text that is not valid UTF-8 or a real that is not finite creates no member; a
+            // card number seen before has its value replaced.
+            const std::string name = std::to_string(clients.cardEntries.at(*card).key);
+            if (row.real)
+                SetJsonPathReal(report.get(), name, reply.toDouble());
+            else
+                SetJsonPathString(report.get(), name, reply.stringRef());
+        } catch (...) {
+            RaiseInconsistent(session.errorStore);
+        }
+        ++card;
+    }
+    std::string text;
+    DumpJson(report.get(), text);
+    return text;
+}
+
+int32_t Report(ImpHalqInherent& session, const PlatformKey& row, std::string& value)
+{
+    std::string text;
+    // The thread-error check ends the frame, so the result is stored only after it passed.
+    const int32_t status =
+        RunModelOperation(session, Ladder::I, row.traceName, "", [&] { text = ReadReport(session, row); });
+    value = std::move(text);
+    return status;
+}
+
+} // namespace
+
+ImpHalqInherentPlatform::ImpHalqInherentPlatform(ImpHalqInherent* session)
+    : InstrumentFirmwareRevision{this, &ImpHalqInherentPlatform::get_InstrumentFirmwareRevision, nullptr},
+      InstrumentManufacturer{this, &ImpHalqInherentPlatform::get_InstrumentManufacturer, nullptr},
+      InstrumentModel{this, &ImpHalqInherentPlatform::get_InstrumentModel, nullptr},
+      SerialNumber{this, &ImpHalqInherentPlatform::get_SerialNumber, nullptr},
+      Temperature{this, &ImpHalqInherentPlatform::get_Temperature, nullptr},
+      root(session)
+{
+}
+
+int32_t ImpHalqInherentPlatform::get_InstrumentFirmwareRevision(std::string& value)
+{
+    return Report(*root, kFirmwareRevision, value);
+}
+
+int32_t ImpHalqInherentPlatform::get_InstrumentManufacturer(std::string& value)
+{
+    return Report(*root, kManufacturer, value);
+}
+
+int32_t ImpHalqInherentPlatform::get_InstrumentModel(std::string& value) { return Report(*root, kModel, value); }
+
+int32_t ImpHalqInherentPlatform::get_SerialNumber(std::string& value) { return Report(*root, kSerialNumber, value); }
+
+int32_t ImpHalqInherentPlatform::get_Temperature(std::string& value) { return Report(*root, kTemperature, value); }

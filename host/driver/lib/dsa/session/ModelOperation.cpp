@@ -1,0 +1,105 @@
+#include "dsa/session/ModelOperation.h"
+
+#include "common/HalqStreamException.h"
+#include "transport/HalqException.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+void TraceArgument::addTo(FunctionLogger& logger) const
+{
+    switch (type) {
+    case Type::Bool: logger.addBoolArgument(name, number.b); break;
+    case Type::Int: logger.addIntArgument(name, number.i); break;
+    case Type::Int64: logger.addInt64Argument(name, number.l); break;
+    case Type::Double: logger.addDoubleArgument(name, number.d); break;
+    case Type::String: logger.addStringArgument(name, text); break;
+    }
+}
+
+void TraceOperation(FunctionLogger& logger, std::string_view traceName, std::initializer_list<TraceArgument> arguments)
+{
+    for (const TraceArgument& argument : arguments)
+        argument.addTo(logger);
+    logger.logCall(traceName);
+}
+
+bool IsAllNotFound(const zure::BadTransfer& failure)
+{
+    if (failure.codes.empty())
+        return false;
+    for (int32_t code : failure.codes)
+        if (code != 404)
+            return false;
+    return true;
+}
+
+bool IsTransferTimeOut(const zure::BadTransfer& failure)
+{
+    constexpr int32_t operationTimedOut = 28;
+    return failure.codes.size() == 1 && *failure.codes.begin() == operationTimedOut;
+}
+
+void RequireConnection(const ImpHalqInherent& session)
+{
+    if (!session.isInitialized())
+        throw InternalException(E_IVI_NOT_INITIALIZED, session.errorStore.formatMessage(E_IVI_NOT_INITIALIZED));
+}
+
+namespace {
+
+InternalException NotSupported(const ErrorStore& errors, Ladder ladder, std::string_view name)
+{
+    const int32_t code = ladder == Ladder::P ? E_IVI_ATTRIBUTE_NOT_SUPPORTED : E_IVI_METHOD_NOT_SUPPORTED;
+    return InternalException(code, errors.formatMessage(code, name));
+}
+
+bool IsSingleNotFoundOrNotAllowed(const zure::BadTransfer::Codes& codes)
+{
+    return codes.size() == 1 && (*codes.begin() == 404 || *codes.begin() == 405);
+}
+
+InternalException EmptyTransferFailure(const ErrorStore& errors, Ladder ladder, std::string_view name)
+{
+    switch (ladder) {
+    case Ladder::P:
+    case Ladder::M: return NotSupported(errors, ladder, name);
+    case Ladder::Q: return NotSupported(errors, ladder, "ErrorQuery");
+    case Ladder::I: break;
+    }
+    return InternalException(E_HALQDSA_INTERNAL, errors.formatMessage(E_HALQDSA_INTERNAL, "Operation Not Supported"));
+}
+
+InternalException TransferFailure(const ErrorStore& errors, Ladder ladder, std::string_view name,
+                                  const zure::BadTransfer& failure)
+{
+    if ((ladder == Ladder::P || ladder == Ladder::M) && IsSingleNotFoundOrNotAllowed(failure.codes))
+        return NotSupported(errors, ladder, name);
+    return InternalException(E_HALQDSA_NET_ERROR, errors.formatMessage(E_HALQDSA_NET_ERROR, failure.what()));
+}
+
+} // namespace
+
+void TranslateOperationFailure(ImpHalqInherent& session, Ladder ladder, std::string_view notSupportedName)
+{
+    const ErrorStore& errors = session.errorStore;
+    InternalException failure;
+    try {
+        throw;
+    } catch (const zure::CheckTransfer&) {
+        throw Corvane::HalqException(E_IVI_INSTRUMENT_STATUS, errors.formatMessage(E_IVI_INSTRUMENT_STATUS));
+    } catch (const zure::EmptyTransfer&) {
+        failure = EmptyTransferFailure(errors, ladder, notSupportedName);
+    } catch (const zure::BadTransfer& e) {
+        failure = TransferFailure(errors, ladder, notSupportedName, e);
+    } catch (const zure::BadAccess& e) {
+        failure = InternalException(E_HALQDSA_INTERNAL, errors.formatMessage(E_HALQDSA_INTERNAL, e.what()));
+    } catch (const HalqStreamException& e) {
+        failure = InternalException(e.code, errors.formatMessage(e.code, e.message));
+    } catch (const InternalException& e) {
+        failure = e;
+    }
+    // A failure must never reach the caller as code 0, which every client reads as success.
+    if (failure.code == 0)
+        failure = InternalException(E_IVI_INSTRUMENT_STATUS, errors.formatMessage(E_IVI_INSTRUMENT_STATUS));
+    errors.throwError(failure);
+}
