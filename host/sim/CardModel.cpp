@@ -1,5 +1,7 @@
 #include "sim/CardModel.h"
 
+#include "sim/ModelAreas.h"
+
 #include <jansson.h>
 
 #include <memory>
@@ -290,6 +292,57 @@ void checkPath(const std::string& path) {
         throw std::invalid_argument("bad model path '" + path + "'");
 }
 
+// Adds one part's sections to the model text parsed so far. Object sections must not declare a
+// path twice (two areas claiming one path is a model error, not an override); list sections append.
+void mergePart(json_t* into, const json_t* part) {
+    if (!json_is_object(part)) throw std::invalid_argument("a model part must be a JSON object");
+    const char* section;
+    json_t* value;
+    json_object_foreach(const_cast<json_t*>(part), section, value) {
+        json_t* have = json_object_get(into, section);
+        if (!have) {
+            json_object_set(into, section, value);
+        } else if (json_is_object(have) && json_is_object(value)) {
+            const char* key;
+            json_t* item;
+            json_object_foreach(value, key, item) {
+                if (json_object_get(have, key))
+                    throw std::invalid_argument(std::string("model path '") + key + "' declared twice in '" + section + "'");
+                json_object_set(have, key, item);
+            }
+        } else if (json_is_array(have) && json_is_array(value)) {
+            json_array_extend(have, value);
+        } else if (!json_equal(have, value)) {
+            throw std::invalid_argument(std::string("model parts disagree on '") + section + "'");
+        }
+    }
+}
+
+std::string channelGroup(const std::vector<std::string>& channels) {
+    std::string names;
+    for (const auto& channel : channels) names += (names.empty() ? "" : ",") + channel;
+    return "{" + names + "}";
+}
+
+std::vector<std::string> withAreas(const std::string& model, const ModelShape& shape) {
+    return {model,
+            referenceOscillatorModelArea(shape),
+            triggerModelArea(shape),
+            syncModelArea(shape),
+            calibrationModelArea(shape),
+            storageModelArea(shape),
+            strainTemperatureModelArea(shape),
+            tachDioModelArea(shape),
+            dacModelArea(shape)};
+}
+
+ModelShape digitizerShape(int channels) {
+    ModelShape shape;
+    shape.type = "digitizer_1_3";
+    for (int n = 1; n <= channels; ++n) shape.channels.push_back("CH" + std::to_string(n));
+    return shape;
+}
+
 }  // namespace
 
 zure::Object zureFromJson(const json_t* json) {
@@ -324,9 +377,19 @@ zure::Object zureFromJsonText(const std::string& text) {
     return zureFromJson(root.get());
 }
 
-CardModel CardModel::fromJson(const std::string& text) {
-    JsonPtr root = parseJson(text);
+std::string expandModelText(std::string text, const ModelShape& shape) {
+    replaceAll(text, "@TYPE@", shape.type);
+    replaceAll(text, "@CH@", channelGroup(shape.channels));
+    return text;
+}
+
+CardModel CardModel::fromJson(const std::string& text) { return fromJsonParts({text}); }
+
+CardModel CardModel::fromJsonParts(const std::vector<std::string>& parts) {
+    if (parts.empty()) throw std::invalid_argument("a card model needs at least one part");
+    JsonPtr root = parseJson(parts.front());
     if (!json_is_object(root.get())) throw std::invalid_argument("a card model must be a JSON object");
+    for (std::size_t i = 1; i < parts.size(); ++i) mergePart(root.get(), parseJson(parts[i]).get());
     CardModel model;
     const json_t* type = json_object_get(root.get(), "type");
     if (!json_is_string(type) || json_string_length(type) == 0 || std::string(json_string_value(type)).find('/') != std::string::npos)
@@ -396,9 +459,9 @@ CardModel CardModel::fromJson(const std::string& text) {
 }
 
 const CardModel& CardModel::builtin(const std::string& name) {
-    static const CardModel digitizer = fromJson(digitizerModel("KMR-7710", "KMR7710", 4));
-    static const CardModel digitizer2 = fromJson(digitizerModel("KMR-7702", "KMR7702", 2));
-    static const CardModel multiFunction = fromJson(kMultiFunctionModel);
+    static const CardModel digitizer = fromJsonParts(withAreas(digitizerModel("KMR-7710", "KMR7710", 4), digitizerShape(4)));
+    static const CardModel digitizer2 = fromJsonParts(withAreas(digitizerModel("KMR-7702", "KMR7702", 2), digitizerShape(2)));
+    static const CardModel multiFunction = fromJsonParts(withAreas(kMultiFunctionModel, {ModelShape::Kind::MultiFunction, "mfunc_1_2", {}}));
     if (name == "digitizer" || name == digitizer.type()) return digitizer;
     if (name == "digitizer2") return digitizer2;
     if (name == "mfunc" || name == multiFunction.type()) return multiFunction;

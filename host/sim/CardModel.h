@@ -48,6 +48,8 @@ class CardModel {
 public:
     // Parses a model description; throws std::invalid_argument with the reason.
     static CardModel fromJson(const std::string& text);
+    // The same for a model given in parts (the first names the type); see sim/ModelAreas.h.
+    static CardModel fromJsonParts(const std::vector<std::string>& parts);
     // The built-in models by short name or by type; throws std::invalid_argument for any other name:
     //   "digitizer"  (type "digitizer_1_3", the default for that type) model "KMR-7710", CH1..CH4
     //   "digitizer2" (type "digitizer_1_3") model "KMR-7702", CH1..CH2

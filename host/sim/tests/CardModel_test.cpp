@@ -4,6 +4,7 @@
 
 #include "sim/Card.h"
 #include "sim/CardModel.h"
+#include "sim/ModelAreas.h"
 
 using halqsim::Card;
 using halqsim::CardAnswer;
@@ -59,6 +60,35 @@ TEST(CardModel, JsonDescriptionKeepsKindsAndExpandsBraces) {
     EXPECT_EQ(paths.at("obj").value.at("k"), zure::Object(false));
     EXPECT_EQ(paths.at("go").role, PathRole::Command);
     EXPECT_EQ(paths.at("rep").role, PathRole::Report);
+}
+
+TEST(CardModel, PartsMergeTheirSectionsAndRefuseAPathDeclaredTwice) {
+    CardModel model = CardModel::fromJsonParts({
+        R"({"type": "t", "values": {"a": 1}, "commands": ["go"], "noCache": ["a"]})",
+        R"({"values": {"b/{X,Y}": 2.0}, "commands": ["stop"], "noCache": ["b/X"], "fanout": ["b/"]})",
+        "{}",
+    });
+    const auto& paths = model.paths();
+    EXPECT_EQ(paths.at("a").value, zure::Object(1));
+    EXPECT_EQ(paths.at("b/Y").value, zure::Object(2.0));
+    EXPECT_EQ(paths.at("stop").role, PathRole::Command);
+    EXPECT_TRUE(paths.at("a").noCache);
+    EXPECT_TRUE(paths.at("b/X").noCache);
+    EXPECT_EQ(model.fanouts(), (std::vector<std::string>{"b/"}));
+
+    const std::vector<std::string> rows[] = {
+        {R"({"type": "t", "values": {"a": 1}})", R"({"values": {"a": 2}})"},  // two parts claim one path
+        {R"({"type": "t"})", R"({"type": "u"})"},
+        {R"({"type": "t"})", "[]"},
+        {R"({"type": "t", "commands": ["go"]})", R"({"commands": {"go": 1}})"},
+        {},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_THROW(CardModel::fromJsonParts(rows[i]), std::invalid_argument);
+    }
+    halqsim::ModelShape shape{halqsim::ModelShape::Kind::Digitizer, "d_1", {"CH1", "CH2"}};
+    EXPECT_EQ(halqsim::expandModelText("@TYPE@/channels/@CH@/x", shape), "d_1/channels/{CH1,CH2}/x");
 }
 
 TEST(CardModel, BadDescriptionsAreRefusedWithTheirReason) {

@@ -1,0 +1,7 @@
+#include "sim/ModelAreas.h"
+
+namespace halqsim {
+
+std::string storageModelArea(const ModelShape&) { return "{}"; }
+
+}  // namespace halqsim

@@ -1,0 +1,7 @@
+#include "sim/ModelAreas.h"
+
+namespace halqsim {
+
+std::string strainTemperatureModelArea(const ModelShape&) { return "{}"; }
+
+}  // namespace halqsim
