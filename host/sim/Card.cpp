@@ -37,6 +37,22 @@ std::string upSteps(int count) {
     return out;
 }
 
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A write that selects the PXIe 100 MHz clock (source 3) of "<type>/reference_oscillator/".
+bool asksForPxieClk100(const std::string& path, const zure::Object& value) {
+    const zure::Object* source = nullptr;
+    if (endsWith(path, "/reference_oscillator/source")) {
+        source = &value;
+    } else if (endsWith(path, "/reference_oscillator/configure") && value.kind() == zure::Object::object) {
+        auto member = value.members().find("source");
+        if (member != value.members().end()) source = &member->second;
+    }
+    return source && source->kind() == zure::Object::integer && source->toInt64() == 3;
+}
+
 // Slot and instance of a "slot<S>_<I>" card name; 0 and 0 for any other name.
 void slotAndInstance(const std::string& card, unsigned& slot, unsigned& instance) {
     slot = instance = 0;
@@ -286,6 +302,13 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
             if (!refused.empty()) return refusal(400, refused);
         }
     }
+    if (withoutPxieClk100_ && asksForPxieClk100(path, value)) {
+        errors_.push_back({kMissingClockError, {"PUT " + path + ": no PXIeClk100 clock on this module"}});
+        CardAnswer refused;
+        refused.status = kInstrumentErrorStatus;
+        refused.noCache = true;
+        return refused;
+    }
     CardAnswer answer;
     for (const auto& target : targets) {
         PathSpec& spec = paths_.at(target);
@@ -364,6 +387,11 @@ void Card::setErrorQueueSticky(bool sticky) {
 void Card::setSelfTestDuration(std::chrono::milliseconds duration) {
     boost::lock_guard<boost::mutex> lock(lock_);
     selfTestDuration_ = duration;
+}
+
+void Card::setWithoutPxieClk100(bool without) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    withoutPxieClk100_ = without;
 }
 
 void Card::setStreamPort(std::uint16_t port) {

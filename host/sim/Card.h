@@ -53,6 +53,9 @@ inline constexpr long long kInconsistentError = 0x80044050;
 // The warning status of a read whose answer is an instrument error.
 inline constexpr int kInstrumentErrorStatus = 202;
 
+// "An internal error has occurred: %s." in the driver's tables: a clock source the card lacks.
+inline constexpr long long kMissingClockError = 0x80044000;
+
 struct InstrumentError {
     long long code = 0;
     std::vector<std::string> args;
@@ -85,6 +88,11 @@ public:
     void setErrorQueueSticky(bool sticky);
     // How long "common/self_test/status" reads 2 after an init (50 ms unless set).
     void setSelfTestDuration(std::chrono::milliseconds duration);
+    // A card without the PXIe 100 MHz clock: a write of 3 (PXIeClk100) to
+    // "<type>/reference_oscillator/source", or a "configure" there carrying "source" 3, changes
+    // nothing and answers kInstrumentErrorStatus with kMissingClockError queued, whose one argument
+    // is "PUT <path>: no PXIeClk100 clock on this module".
+    void setWithoutPxieClk100(bool without);
 
     // The data port's TCP port, answered at "common/stream/port".
     void setStreamPort(std::uint16_t port);
@@ -119,6 +127,7 @@ private:
     bool stickyErrors_ = false;
     std::chrono::milliseconds selfTestDuration_{50};
     std::chrono::steady_clock::time_point selfTestEnds_{};
+    bool withoutPxieClk100_ = false;
     std::optional<std::uint16_t> streamPort_;
     std::optional<std::string> devicePath_;
     CommandObserver observer_;

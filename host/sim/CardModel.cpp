@@ -75,8 +75,7 @@ const char kDigitizerTemplate[] = R"json({
     "digitizer_1_3/measurement/num_records_per_trigger": 1,
     "digitizer_1_3/measurement/fifo_mode": 1000,
     "digitizer_1_3/measurement/data_format": 1001,
-    "digitizer_1_3/measurement/stream_id": "{stream_id:0x40}",
-    "digitizer_1_3/reference_oscillator/timestamp_source": 0
+    "digitizer_1_3/measurement/stream_id": "{stream_id:0x40}"
   },
   "commands": [
     "common/reset",
@@ -165,7 +164,6 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/dio/channels/DIO3/stream_id": "{stream_id:0x80000003}",
     "mfunc_1_2/dio/channels/DIO4/stream_id": "{stream_id:0x80000004}",
     "mfunc_1_2/measurement/stream_id": "{stream_id:0x40}",
-    "mfunc_1_2/reference_oscillator/timestamp_source": 0,
     "mfunc_1_2/measurement/state": 1000,
     "mfunc_1_2/measurement/num_fifo_records": 0,
     "mfunc_1_2/measurement/num_acquired_records": 0,

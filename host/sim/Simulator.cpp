@@ -308,6 +308,10 @@ void Simulator::setSelfTestDuration(int hostIndex, const std::string& name, std:
     for (Card* c : cardsNamed(hostIndex, name)) c->setSelfTestDuration(duration);
 }
 
+void Simulator::setWithoutPxieClk100(int hostIndex, const std::string& name, bool without) {
+    for (Card* c : cardsNamed(hostIndex, name)) c->setWithoutPxieClk100(without);
+}
+
 void Simulator::setDdsEnabled(int hostIndex, std::optional<bool> enabled) {
     host(hostIndex).ddsEnabled = enabled ? int(*enabled) : -1;
 }

@@ -169,6 +169,8 @@ public:
     void setErrorQueueSticky(int host, const std::string& card, bool sticky);
     // How long "common/self_test/status" reads 2 after a write to "common/self_test/init".
     void setSelfTestDuration(int host, const std::string& card, std::chrono::milliseconds duration);
+    // See Card::setWithoutPxieClk100; card "" = every card of the host.
+    void setWithoutPxieClk100(int host, const std::string& card, bool without);
     void setDdsEnabled(int host, std::optional<bool> enabled);
 
     void addFault(int host, Fault fault);

@@ -13,6 +13,7 @@
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/PropertyDelegate.h"
+#include "dsa/sync/ImpDsaReferenceOscillator.h"
 #include "transport/ZureObject.h"
 
 class ImpDsaIdentity;

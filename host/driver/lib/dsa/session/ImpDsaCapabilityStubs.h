@@ -99,11 +99,6 @@ public:
     using ImpDsaCapability::ImpDsaCapability;
 };
 
-class ImpDsaReferenceOscillator : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-};
-
 class ImpDsaSync : public ImpDsaCapability {
 public:
     using ImpDsaCapability::ImpDsaCapability;

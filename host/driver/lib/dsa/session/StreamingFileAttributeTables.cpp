@@ -4,7 +4,6 @@
 #include <map>
 
 #include "dsa/session/ImpDsa.h"
-#include "dsa/session/ModelOperation.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
@@ -61,21 +60,12 @@ const DisplayTable displayTables[] = {
     {"System Time Source", {{0, "Mixed"}, {1, "Manual"}, {2, "NTP"}, {3, "PTP"}}},
 };
 
-// The reference oscillator's "timestamp_source": 0 when its group has nothing to transfer.
+// The reference oscillator's time-stamp source: Internal (0) when its group has no card.
 int32_t TimestampSourceValue(ImpDsa& dsa)
 {
     int32_t value = 0;
-    if (dsa.referenceOscillator == nullptr)
-        return value;
-    OperationFrame frame;
-    frame.ladder = Ladder::I;
-    RunModelOperation(dsa, frame, {}, [&] {
-        try {
-            dsa.ReadGroupInt32(dsa.referenceOscillator->group, "timestamp_source", value);
-        } catch (const zure::EmptyTransfer&) {
-            value = 0;
-        }
-    });
+    if (dsa.referenceOscillator != nullptr)
+        dsa.referenceOscillator->QueryTimestampSource(value);
     return value;
 }
 

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsa/session/PropertyDelegate.h"
+
+class ImpHalqInherent;
+
+// "The source of the modules' clock." The numbers travel unchanged as the integer of "source";
+// PXIeDSTARA is External under another name.
+enum HalqDsaReferenceOscillatorSourceEnum : int32_t {
+    HalqDsaReferenceOscillatorSourceInternal = 0,
+    HalqDsaReferenceOscillatorSourceExternal = 1,
+    HalqDsaReferenceOscillatorSourcePXIClk10 = 2,
+    HalqDsaReferenceOscillatorSourcePXIeClk100 = 3,
+    HalqDsaReferenceOscillatorSourcePXIeDSTARA = 1,
+    HalqDsaReferenceOscillatorSourceSystem = 1002,
+};
+
+// "The source of the time-stamp clock": numbered as the clock source, carried by "timestamp_source".
+enum HalqDsaReferenceOscillatorTimestampSourceEnum : int32_t {
+    HalqDsaReferenceOscillatorTimestampSourceInternal = 0,
+    HalqDsaReferenceOscillatorTimestampSourceExternal = 1,
+    HalqDsaReferenceOscillatorTimestampSourcePXIClk10 = 2,
+    HalqDsaReferenceOscillatorTimestampSourcePXIeClk100 = 3,
+    HalqDsaReferenceOscillatorTimestampSourceSystem = 1002,
+    HalqDsaReferenceOscillatorTimestampSourcePXIeDSTARA = 1,
+};
+
+// The digitizer layer's source values: the same numbers as a plain 32-bit value.
+using DigitizerReferenceSource = int32_t;
+
+// The reference oscillator in the generic digitizer layer. Its delegates stay empty: callers use
+// those of LibDsaReferenceOscillator.
+class LibDigitizerReferenceOscillator {
+public:
+    LibDigitizerReferenceOscillator() = default;
+    virtual ~LibDigitizerReferenceOscillator() = default;
+    LibDigitizerReferenceOscillator(const LibDigitizerReferenceOscillator&) = delete;
+    LibDigitizerReferenceOscillator& operator=(const LibDigitizerReferenceOscillator&) = delete;
+
+    virtual int32_t Configure(DigitizerReferenceSource source, double frequency) = 0;
+    virtual int32_t get_ExternalFrequency(double& value) = 0;
+    virtual int32_t put_ExternalFrequency(double value) = 0;
+    virtual int32_t get_OutputEnabled(bool& value) = 0;
+    virtual int32_t put_OutputEnabled(bool value) = 0;
+    virtual int32_t get_Source(DigitizerReferenceSource& value) = 0;
+    virtual int32_t put_Source(DigitizerReferenceSource value) = 0;
+    virtual int32_t get_TimestampSource(DigitizerReferenceSource& value) = 0;
+    virtual int32_t put_TimestampSource(DigitizerReferenceSource value) = 0;
+
+    PropertyDelegate<LibDigitizerReferenceOscillator, double> ExternalFrequency;
+    PropertyDelegate<LibDigitizerReferenceOscillator, bool> OutputEnabled;
+    PropertyDelegate<LibDigitizerReferenceOscillator, DigitizerReferenceSource> Source;
+    PropertyDelegate<LibDigitizerReferenceOscillator, DigitizerReferenceSource> TimestampSource;
+};
+
+// The reference oscillator as the COM bodies reach it: Configure as a virtual call, the four
+// properties through the delegates.
+class LibDsaReferenceOscillator {
+public:
+    LibDsaReferenceOscillator() = default;
+    virtual ~LibDsaReferenceOscillator() = default;
+    LibDsaReferenceOscillator(const LibDsaReferenceOscillator&) = delete;
+    LibDsaReferenceOscillator& operator=(const LibDsaReferenceOscillator&) = delete;
+
+    virtual int32_t Configure(HalqDsaReferenceOscillatorSourceEnum source, double frequency) = 0;
+    virtual int32_t get_ExternalFrequency(double& value) = 0;
+    virtual int32_t put_ExternalFrequency(double value) = 0;
+    virtual int32_t get_OutputEnabled(bool& value) = 0;
+    virtual int32_t put_OutputEnabled(bool value) = 0;
+    virtual int32_t get_Source(HalqDsaReferenceOscillatorSourceEnum& value) = 0;
+    virtual int32_t put_Source(HalqDsaReferenceOscillatorSourceEnum value) = 0;
+    virtual int32_t get_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum& value) = 0;
+    virtual int32_t put_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum value) = 0;
+
+    PropertyDelegate<LibDsaReferenceOscillator, double> ExternalFrequency;
+    PropertyDelegate<LibDsaReferenceOscillator, bool> OutputEnabled;
+    PropertyDelegate<LibDsaReferenceOscillator, HalqDsaReferenceOscillatorSourceEnum> Source;
+    PropertyDelegate<LibDsaReferenceOscillator, HalqDsaReferenceOscillatorTimestampSourceEnum> TimestampSource;
+};
+
+// The operations, each one read or write under "reference_oscillator/" of every card of the
+// session. Exists only as a part of ImpDsaReferenceOscillator.
+//
+// The source rule of put_Source, put_TimestampSource and Configure: System (1002) is written only
+// while the controllers keep PTP time, else refused with 0x80044017 and nothing written; Internal
+// (0) is written as System on PTP controllers and as PXIeClk100 (3) on any other; every other
+// value as it is, without asking the controllers. The controllers are asked afresh on each call.
+class ImpDigitizerReferenceOscillator : public LibDigitizerReferenceOscillator {
+public:
+    // One record {"external_frequency", "source"} to "configure".
+    int32_t Configure(DigitizerReferenceSource source, double frequency) override;
+    int32_t get_ExternalFrequency(double& value) override;
+    int32_t put_ExternalFrequency(double value) override;
+    int32_t get_OutputEnabled(bool& value) override;
+    int32_t put_OutputEnabled(bool value) override;
+    int32_t get_Source(DigitizerReferenceSource& value) override;
+    int32_t put_Source(DigitizerReferenceSource value) override;
+    int32_t get_TimestampSource(DigitizerReferenceSource& value) override;
+    int32_t put_TimestampSource(DigitizerReferenceSource value) override;
+
+    // The cards' common "timestamp_source", without a trace line. A group without a card is
+    // refused with 0x80044000 "Operation Not Supported"; every failed transfer, a 404 included,
+    // is a network error 0x80044001.
+    virtual int32_t ReadTimestampSource(int32_t& value);
+    // Writes System (1002) to "timestamp_source" of every card: no trace, no connection check,
+    // no translation; transfer failures reach the caller as they are.
+    virtual void SetSystemTimestampSource();
+
+    ImpHalqInherent* const root;
+    // Every card with "reference_oscillator/"; set when the root registers its groups.
+    int32_t group = -1;
+
+protected:
+    explicit ImpDigitizerReferenceOscillator(ImpHalqInherent* session) : root(session) {}
+
+    // ReadTimestampSource's steps; an empty group gives 0 when emptyIsInternal is set.
+    int32_t ReadCommonTimestampSource(int32_t& value, bool emptyIsInternal);
+};
+
+// The session's reference oscillator, made and deleted by the root; it owns nothing.
+class ImpDsaReferenceOscillator : public LibDsaReferenceOscillator, public ImpDigitizerReferenceOscillator {
+public:
+    explicit ImpDsaReferenceOscillator(ImpHalqInherent* root);
+
+    // Each forwards to the ImpDigitizerReferenceOscillator operation. The frequency and output
+    // pairs answer for both interfaces; LibDigitizerReferenceOscillator reaches the source
+    // operations and Configure in ImpDigitizerReferenceOscillator directly.
+    int32_t Configure(HalqDsaReferenceOscillatorSourceEnum source, double frequency) override;
+    int32_t get_ExternalFrequency(double& value) override;
+    int32_t put_ExternalFrequency(double value) override;
+    int32_t get_OutputEnabled(bool& value) override;
+    int32_t put_OutputEnabled(bool value) override;
+    // The caller's variable changes only when the read returned 0 (a pending thread error included).
+    int32_t get_Source(HalqDsaReferenceOscillatorSourceEnum& value) override;
+    int32_t put_Source(HalqDsaReferenceOscillatorSourceEnum value) override;
+    int32_t get_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum& value) override;
+    int32_t put_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum value) override;
+    using ImpDigitizerReferenceOscillator::Configure;
+    using ImpDigitizerReferenceOscillator::get_Source;
+    using ImpDigitizerReferenceOscillator::put_Source;
+    using ImpDigitizerReferenceOscillator::get_TimestampSource;
+    using ImpDigitizerReferenceOscillator::put_TimestampSource;
+
+    // The time-stamp source the time and sync objects and the streaming-file attributes bind to:
+    // as ReadTimestampSource, except that a group without a card gives Internal (0) with status
+    // 0. `value` gets the result before the thread-error check.
+    virtual int32_t QueryTimestampSource(int32_t& value);
+};
