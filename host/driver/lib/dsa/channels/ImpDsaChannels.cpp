@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/session/ImpDsaUtility.h"
@@ -19,20 +20,6 @@ constexpr int32_t E_IVI_RESERVED_REP_CAP = static_cast<int32_t>(0x80043010U);
 constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 constexpr size_t maxGroupNameLength = 255;
 constexpr const char* addChannelGroupName = "ImpDsaChannels::AddChannelGroup";
-
-bool IsAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 InternalException InvalidValue(const ImpHalqInherent& session, const std::string& value, std::string_view method,
                                std::string_view parameter)
@@ -58,18 +45,6 @@ void AppendMember(std::string& members, const std::string& name)
     if (!members.empty())
         members += ',';
     members += name;
-}
-
-const zure::Object& ListingOf(const zure::Object& listing)
-{
-    if (listing.kind() != zure::Object::array)
-        throw zure::BadAccess(listing.kind(), zure::Object::array);
-    return listing;
-}
-
-std::string WithoutTrailingSlash(const std::string& element)
-{
-    return !element.empty() && element.back() == '/' ? element.substr(0, element.size() - 1) : element;
 }
 
 // The card number before the first "!" of a physical channel name; -1 when it is not a number.
@@ -103,19 +78,6 @@ void MergeFirstWins(StreamingAttributeList& into, List&& from)
 }
 
 } // namespace
-
-bool IsSafeListingElement(const std::string& element)
-{
-    if (element.size() < 2 || element.back() != '/')
-        return false;
-    const size_t nameLength = element.size() - 1;
-    for (size_t i = 0; i < nameLength; ++i) {
-        const char c = element[i];
-        if (!IsAsciiAlnum(c) && c != '_' && c != '.' && c != '-')
-            return false;
-    }
-    return element != "./" && element != "../";
-}
 
 bool IsChannelListingElement(const std::string& element)
 {

@@ -20,22 +20,6 @@ class ImpDsa;
 class ImpDsaChannel;
 class LibDsaChannel;
 
-// One keyed read of a collection as the COM bodies reach it: the owner and its getter.
-template <class Owner, class Key, class Result>
-struct IndexedAccessor {
-    using Getter = Result (Owner::*)(Key);
-
-    Owner* owner = nullptr;
-    Getter getter = nullptr;
-
-    Result get(Key key) const { return (owner->*getter)(key); }
-};
-
-// A listing element the driver may turn into a URL segment: one or more of [A-Za-z0-9_.-]
-// followed by exactly one "/", and not "./" or "../". Anything else (query or fragment marks,
-// percent escapes, control characters, further slashes) would change what the request addresses.
-bool IsSafeListingElement(const std::string& element);
-
 // Whether a channel listing element names a channel or the "ALL" node: it passes the listing filter
 // (IsQualifyingEntry) and IsSafeListingElement.
 bool IsChannelListingElement(const std::string& element);

@@ -18,14 +18,6 @@ namespace {
 
 ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session); }
 
-bool StartsWithAny(const std::string& text, const TextList& prefixes)
-{
-    for (const std::string& prefix : prefixes)
-        if (text.compare(0, prefix.size(), prefix) == 0)
-            return true;
-    return false;
-}
-
 [[noreturn]] void RaiseInternal(ImpHalqInherent& session, const std::string& argument)
 {
     throw InternalException(E_HALQDSA_INTERNAL, session.errorStore.formatMessage(E_HALQDSA_INTERNAL, argument));

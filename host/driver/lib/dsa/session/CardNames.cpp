@@ -18,6 +18,67 @@ std::string GetHost(const std::string& address) { return HostFromAddress(address
 
 std::string GetCardHost(const std::string& cardPath) { return GetHost(cardPath.substr(0, cardPath.find("/card"))); }
 
+bool IsAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsWithAny(const std::string& text, const TextList& prefixes)
+{
+    for (const std::string& prefix : prefixes)
+        if (text.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+const zure::Object& ListingOf(const zure::Object& listing)
+{
+    if (listing.kind() != zure::Object::array)
+        throw zure::BadAccess(listing.kind(), zure::Object::array);
+    return listing;
+}
+
+std::string WithoutTrailingSlash(const std::string& element)
+{
+    return !element.empty() && element.back() == '/' ? element.substr(0, element.size() - 1) : element;
+}
+
+bool IsQualifyingEntry(const std::string& entry)
+{
+    if (entry.empty())
+        return false;
+    const auto first = static_cast<unsigned char>(entry.front());
+    if (std::isupper(first) || std::isdigit(first))
+        return true;
+    return entry.size() >= 2 && entry.back() == '/';
+}
+
+bool IsSafeListingElement(const std::string& element)
+{
+    if (element.size() < 2 || element.back() != '/')
+        return false;
+    const size_t nameLength = element.size() - 1;
+    for (size_t i = 0; i < nameLength; ++i) {
+        const char c = element[i];
+        if (!IsAsciiAlnum(c) && c != '_' && c != '.' && c != '-')
+            return false;
+    }
+    return element != "./" && element != "../";
+}
+
 std::string ImpHalqInherent::NormalizeRepCapName(const std::string& name)
 {
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };

@@ -1,11 +1,15 @@
 #pragma once
 
 // Repeated-capability names and card addresses: the card qualifier of a name ("102!CH1" is CH1
-// of card 102) and the host part of a card address. The session's own helpers of this family
+// of card 102), the host part of a card address, and the reading of the modules' listings, whose
+// elements become repeated-capability names and URL segments. The session's own helpers of this family
 // (name normalisation, card streams, platform queries) are members of ImpHalqInherent.
 
 #include <cstdint>
 #include <string>
+
+#include "transport/ClientManager.h"
+#include "transport/ZureObject.h"
 
 // The decimal card number followed by "!".
 std::string FormatCardQualifier(int32_t cardNumber);
@@ -16,3 +20,22 @@ std::string StripCardQualifier(const std::string& name);
 std::string GetHost(const std::string& address);
 // The host of the text before the first "/card" of a card path (the whole path when it has none).
 std::string GetCardHost(const std::string& cardPath);
+
+// ASCII letters and digits only, whatever the locale.
+bool IsAsciiAlnum(char c);
+// Equal without regard to ASCII case; other bytes compare as they are.
+bool EqualsNoCase(const std::string& a, const std::string& b);
+// Whether `text` begins with one of `prefixes`.
+bool StartsWithAny(const std::string& text, const TextList& prefixes);
+
+// A listing reply, refused with zure::BadAccess when it is not an array.
+const zure::Object& ListingOf(const zure::Object& listing);
+// The element without its one trailing "/", if it has one.
+std::string WithoutTrailingSlash(const std::string& element);
+// A listing entry that names a channel: starts with an upper-case letter or a digit, or
+// is at least two characters long and ends with "/".
+bool IsQualifyingEntry(const std::string& entry);
+// A listing element the driver may turn into a URL segment: one or more of [A-Za-z0-9_.-]
+// followed by exactly one "/", and not "./" or "../". Anything else (query or fragment marks,
+// percent escapes, control characters, further slashes) would change what the request addresses.
+bool IsSafeListingElement(const std::string& element);

@@ -176,6 +176,3 @@ int32_t DioStreamId(int32_t slot, int32_t inst, uint32_t position);
 int32_t ReportedStreamId(int32_t slot, int32_t inst, int64_t reported);
 // The decimal number of all digits of a channel name in order ("CH12" -> 12); wraps modulo 2^32.
 uint32_t ChannelNumberOfName(const std::string& name);
-// A channel listing entry that names a channel: starts with an upper-case letter or a digit, or
-// is at least two characters long and ends with "/".
-bool IsQualifyingEntry(const std::string& entry);

@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "common/DDSDataReceiver.h"
 #include "common/StreamManager.h"
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
@@ -82,16 +82,6 @@ uint32_t ChannelNumberOfName(const std::string& name)
         if (c >= '0' && c <= '9')
             number = number * 10U + static_cast<uint32_t>(c - '0');
     return number;
-}
-
-bool IsQualifyingEntry(const std::string& entry)
-{
-    if (entry.empty())
-        return false;
-    const auto first = static_cast<unsigned char>(entry.front());
-    if (std::isupper(first) || std::isdigit(first))
-        return true;
-    return entry.size() >= 2 && entry.back() == '/';
 }
 
 TextList ImpDsa::GetActiveCards()

@@ -19,3 +19,14 @@ struct PropertyDelegate {
     // Callers test readOnly() first; a read-only property has no put_ to call.
     int32_t put(Value value) const { return (owner->*setter)(value); }
 };
+
+// One keyed read of a collection as the COM bodies reach it: the owner and its getter.
+template <class Owner, class Key, class Result>
+struct IndexedAccessor {
+    using Getter = Result (Owner::*)(Key);
+
+    Owner* owner = nullptr;
+    Getter getter = nullptr;
+
+    Result get(Key key) const { return (owner->*getter)(key); }
+};

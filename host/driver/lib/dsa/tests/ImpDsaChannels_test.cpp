@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"

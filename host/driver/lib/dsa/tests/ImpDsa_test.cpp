@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/StreamManager.h"
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpDsaDriverOperation.h"
 #include "dsa/session/ImpDsaIdentity.h"
