@@ -269,7 +269,8 @@ VRTDataPacket::VRTDataPacket(PacketDescriptorPtr d, VRTContextList& pending, uin
 VRTDataPacket::VRTDataPacket(PacketDescriptorPtr d, uint16_t expected, bool unscaledData)
     : VRTPacket(std::move(d), expected) {
     readTrailer();
-    // DIO samples are raw counts whether or not contexts came with them.
+    // DIO samples are raw counts whether or not contexts came with them: a stream's context comes
+    // with its first data packet only, and the later ones must not be scaled by 2^-24.
     unscaled = unscaledData || is_unscaled();
 }
 

@@ -10,12 +10,12 @@
 namespace {
 
 // Names and texts can come from a module: a control character in them must not start a line of its
-// own in the log, so each one is written as "?".
+// own in the log, so each one is written as "?". A tab stays: it cannot break a line.
 void appendPrintable(std::string& out, std::string_view text)
 {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+        out.push_back((byte < 0x20 && c != '\t') || byte == 0x7F ? '?' : c);
     }
 }
 

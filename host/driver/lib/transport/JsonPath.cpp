@@ -1,5 +1,6 @@
 #include "transport/JsonPath.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,35 +17,62 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-// Reads the index or position of a "[" or "{" segment: decimal digits up to the matching closing
-// bracket (or the end of the segment). Anything else, or a value above the 32-bit signed range,
-// gives no index: truncating a large number would silently address element 0 or 1.
-std::optional<uint32_t> ReadPathIndex(std::string_view segment, char closing) {
-    std::string_view digits = segment.substr(1);
-    if (!digits.empty() && digits.back() == closing)
-        digits.remove_suffix(1);
-    if (digits.empty())
-        return std::nullopt;
+// Value of `c` as a digit of `base`, or `base` when it is none.
+unsigned DigitValue(char c, unsigned base) {
+    unsigned value = base;
+    if (c >= '0' && c <= '9')
+        value = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'z')
+        value = static_cast<unsigned>(c - 'a') + 10;
+    else if (c >= 'A' && c <= 'Z')
+        value = static_cast<unsigned>(c - 'A') + 10;
+    return value < base ? value : base;
+}
+
+// Reads the index or position of a "[" or "{" segment the way strtol with base 0 reads the text
+// after the bracket: leading white space, an optional sign, then decimal, "0x" hexadecimal or
+// "0" octal digits, stopping at the first other character; no digits read as 0. A negative value
+// or one above the 32-bit signed range gives no index: truncating a large number would silently
+// address element 0 or 1.
+std::optional<uint32_t> ReadPathIndex(std::string_view segment) {
+    std::string_view text = segment.substr(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) < 16) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (!text.empty() && text[0] == '0') {
+        base = 8;
+    }
     uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
+    for (char c : text) {
+        const unsigned digit = DigitValue(c, base);
+        if (digit == base)
+            break;
+        value = value * base + digit;
         if (value > static_cast<uint64_t>(INT32_MAX))
             return std::nullopt;
     }
+    if (negative && value != 0)
+        return std::nullopt;
     return static_cast<uint32_t>(value);
 }
 
 json_t* StepInto(json_t* node, std::string_view segment) {
     if (!segment.empty() && segment.front() == '[') {
-        const auto index = ReadPathIndex(segment, ']');
+        const auto index = ReadPathIndex(segment);
         if (!index || !json_is_array(node) || *index >= json_array_size(node))
             return nullptr;
         return json_array_get(node, *index);
     }
     if (!segment.empty() && segment.front() == '{') {
-        const auto position = ReadPathIndex(segment, '}');
+        const auto position = ReadPathIndex(segment);
         if (!position || !json_is_object(node) || *position >= json_object_size(node))
             return nullptr;
         void* it = json_object_iter(node);

@@ -829,9 +829,10 @@ int32_t lnpReceiveV(LnpSession* session, int32_t* nodeIndex, int32_t expectedCod
     va_copy(copy, args);
     result = lnpWalkFormat(format, &copy, lnpUnpackField, &context);
     va_end(copy);
-    // The message ends with its payload frame: what the format did not take is dropped, so that
-    // the next header is read from a frame boundary.
-    if (connection->frameRemaining > 0)
+    // A payload that failed to unpack is dropped. After a successful unpack the rest of the frame
+    // stays current, so the caller can read further fields of it with lnpReadFrame; a header read
+    // while it is current is refused, never taken from the payload bytes.
+    if (result < 0 && connection->frameRemaining > 0)
         discardFrame(session, connection);
     return result;
 }

@@ -113,12 +113,14 @@ void Client::CacheNode::clear()
 std::string Client::resolveInvalidation(std::string_view url, std::string_view item)
 {
     std::vector<std::string_view> segments;
-    // The directory of the URL: everything before its last '/'. A URL without any '/' is a host
-    // alone, which stays the base.
-    size_t lastSlash = url.rfind('/');
-    splitSegments(lastSlash == std::string_view::npos ? url : url.substr(0, lastSlash), segments);
+    // The base is the URL's non-empty pieces without the last one, so a URL ending in '/' loses
+    // its last named piece too. A URL that is a host alone keeps the host: the item is resolved
+    // under it, never taken as the name of another host.
+    splitSegments(url, segments);
     if (segments.empty())
         return std::string();
+    if (segments.size() > 1)
+        segments.pop_back();
     if (!item.empty() && item.front() == '/')
         segments.resize(1);
 

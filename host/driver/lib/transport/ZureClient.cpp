@@ -1,6 +1,9 @@
 #include "transport/ZureClient.h"
 
+#include <sys/select.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace zure {
 namespace {
@@ -569,6 +572,8 @@ void Client::runTransfers(bool write)
 {
     Codes errors;
     Codes warnings;
+    // Queue ids are numbered afresh in every run; a queue keeps the id it was given earlier.
+    lastQueueId = 0;
 
     if (cacheOn)
         applyCache(write);
@@ -760,14 +765,26 @@ void Client::waitForActivity()
     CURLMcode mc = curl_multi_timeout(multi, &timeout);
     if (mc != CURLM_OK)
         throw BadTransfer("failed to query transfer", static_cast<int32_t>(mc));
-    if (timeout == 0)
-        return;
-    // Without a library time-out, wake up now and then anyway: socket activity ends the wait
-    // earlier, and the transfer limit itself is kept by libcurl on its monotonic clock.
-    int waitMs = timeout < 0 ? 10 : static_cast<int>(std::min<long>(timeout, 1000));
-    mc = curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    fd_set readSet;
+    fd_set writeSet;
+    fd_set errorSet;
+    FD_ZERO(&readSet);
+    FD_ZERO(&writeSet);
+    FD_ZERO(&errorSet);
+    int maxSocket = -1;
+    mc = curl_multi_fdset(multi, &readSet, &writeSet, &errorSet, &maxSocket);
     if (mc != CURLM_OK)
-        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(mc));
+        throw BadTransfer("failed to query transfer", static_cast<int32_t>(mc));
+    // No time-out named (-1), one due now, or no socket to watch: the caller's loop asks libcurl
+    // again at once. libcurl leaves sockets beyond FD_SETSIZE out of the sets, so select never
+    // sees one.
+    if (timeout < 1 || maxSocket < 0)
+        return;
+    timeval wait{};
+    wait.tv_sec = timeout / 1000;
+    wait.tv_usec = static_cast<suseconds_t>((timeout % 1000) * 1000);
+    if (select(maxSocket + 1, &readSet, &writeSet, &errorSet, &wait) < 0 && errno != EINTR)
+        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(errno));
 }
 
 void Client::abandonTransfers()

@@ -98,7 +98,8 @@ public:
 
     // The requests of one card.
     struct RequestQueue {
-        // 0 until the queue first asks for a handle, then unique within its client.
+        // 0 until the queue first asks for a handle, then the next number of that run's counter,
+        // which starts at 0 in every run; the queue keeps its id afterwards.
         int32_t id = 0;
         std::array<Handle*, kHandlesPerCard> handles{};
         std::deque<Request> requests;
@@ -167,8 +168,8 @@ public:
     // The URL up to and including the card number ("host/card/3"); a URL without "card/" up to its
     // first '/' from index 4 on; the whole URL when no such '/' follows.
     static std::string queueKey(std::string_view url);
-    // The cache path an "X-Cache-Invalidate" item names, relative to the directory of url; the
-    // host is never left.
+    // The cache path an "X-Cache-Invalidate" item names, relative to the non-empty pieces of url
+    // without the last one; the host is never left.
     static std::string resolveInvalidation(std::string_view url, std::string_view item);
 
 protected:

@@ -170,6 +170,9 @@ private:
 // Stream ids: bits 16-23 the slot, 8-15 the instance. Computed in unsigned 32-bit arithmetic and
 // only then taken as signed, so that carries and bit 31 wrap instead of overflowing.
 int32_t AnalogStreamId(int32_t slot, int32_t inst, uint32_t channelNumber);
+// The id put together again from bits 16-23, bits 8-15 and its other bits: the id itself. The
+// stream-id set-up writes ids in this form and the streaming files' per-channel maps key by it.
+int32_t NormalizeStreamId(int32_t id);
 // `position` counts from 0 among the DIO entries that receive an id.
 int32_t DioStreamId(int32_t slot, int32_t inst, uint32_t position);
 // Tach, DAC and measurement streams keep the low byte the module reports.

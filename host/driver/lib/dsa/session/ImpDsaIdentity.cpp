@@ -68,16 +68,16 @@ int32_t ImpHalqInherentCapabilityIdentity::get_InstrumentModel(std::string& valu
     return getInstrumentText("ImpHalqInherentCapabilityIdentity::get_InstrumentModel", "model", value);
 }
 
-int32_t ImpHalqInherentCapabilityIdentity::get_StandardMajorVersion(int32_t& value)
+int32_t ImpHalqInherentCapabilityIdentity::get_SpecificationMajorVersion(int32_t& value)
 {
-    return answer(*root, "ImpHalqInherentCapabilityIdentity::get_StandardMajorVersion", false, value,
-                  [this] { return StandardMajorVersionValue(); });
+    return answer(*root, "ImpHalqInherentCapabilityIdentity::get_SpecificationMajorVersion", false, value,
+                  [this] { return SpecificationMajorVersionValue(); });
 }
 
-int32_t ImpHalqInherentCapabilityIdentity::get_StandardMinorVersion(int32_t& value)
+int32_t ImpHalqInherentCapabilityIdentity::get_SpecificationMinorVersion(int32_t& value)
 {
-    return answer(*root, "ImpHalqInherentCapabilityIdentity::get_StandardMinorVersion", false, value,
-                  [this] { return StandardMinorVersionValue(); });
+    return answer(*root, "ImpHalqInherentCapabilityIdentity::get_SpecificationMinorVersion", false, value,
+                  [this] { return SpecificationMinorVersionValue(); });
 }
 
 int32_t ImpHalqInherentCapabilityIdentity::get_SupportedInstrumentModels(std::string& value)
@@ -113,8 +113,8 @@ int32_t ImpHalqInherentCapabilityIdentity::getInstrumentText(std::string_view tr
 std::string ImpHalqInherentCapabilityIdentity::RevisionValue() const { return {}; }
 std::string ImpHalqInherentCapabilityIdentity::VendorValue() const { return "PYX Instruments Corporation"; }
 std::string ImpHalqInherentCapabilityIdentity::GroupCapabilitiesValue() const { return {}; }
-int32_t ImpHalqInherentCapabilityIdentity::StandardMajorVersionValue() const { return 0; }
-int32_t ImpHalqInherentCapabilityIdentity::StandardMinorVersionValue() const { return 0; }
+int32_t ImpHalqInherentCapabilityIdentity::SpecificationMajorVersionValue() const { return 0; }
+int32_t ImpHalqInherentCapabilityIdentity::SpecificationMinorVersionValue() const { return 0; }
 
 std::string ImpDsaIdentity::DescriptionValue() const { return "IVI Driver for HalqDsa"; }
 

@@ -23,8 +23,8 @@ public:
     virtual int32_t get_InstrumentModel(std::string& value) = 0;
     // Version of the IVI class standard the driver complies with (the COM layer answers its
     // identity properties from these two).
-    virtual int32_t get_StandardMajorVersion(int32_t& value) = 0;
-    virtual int32_t get_StandardMinorVersion(int32_t& value) = 0;
+    virtual int32_t get_SpecificationMajorVersion(int32_t& value) = 0;
+    virtual int32_t get_SpecificationMinorVersion(int32_t& value) = 0;
     virtual int32_t get_SupportedInstrumentModels(std::string& value) = 0;
 };
 
@@ -44,8 +44,8 @@ public:
     int32_t get_InstrumentFirmwareRevision(std::string& value) override;
     int32_t get_InstrumentManufacturer(std::string& value) override;
     int32_t get_InstrumentModel(std::string& value) override;
-    int32_t get_StandardMajorVersion(int32_t& value) override;
-    int32_t get_StandardMinorVersion(int32_t& value) override;
+    int32_t get_SpecificationMajorVersion(int32_t& value) override;
+    int32_t get_SpecificationMinorVersion(int32_t& value) override;
     int32_t get_SupportedInstrumentModels(std::string& value) override;
 
     virtual std::string DescriptionValue() const = 0;
@@ -54,8 +54,8 @@ public:
     virtual std::string RevisionValue() const;
     virtual std::string VendorValue() const;
     virtual std::string GroupCapabilitiesValue() const;
-    virtual int32_t StandardMajorVersionValue() const;
-    virtual int32_t StandardMinorVersionValue() const;
+    virtual int32_t SpecificationMajorVersionValue() const;
+    virtual int32_t SpecificationMinorVersionValue() const;
 
     ImpHalqInherent* root;
 

@@ -56,7 +56,18 @@ bool AnyTrue(const ValueList& values)
 
 uint32_t LowByte(int64_t value) { return static_cast<uint32_t>(value) & 0xffU; }
 
+// A stream id as the zure integer the module stores: the 32-bit id sign-extended.
+zure::Object StreamIdValue(int32_t id) { return zure::Object(static_cast<long long>(NormalizeStreamId(id))); }
+
 } // namespace
+
+int32_t NormalizeStreamId(int32_t id)
+{
+    const uint32_t bits = static_cast<uint32_t>(id);
+    const uint32_t chassis = (bits >> 16) & 0xffU;
+    const uint32_t slot = (bits >> 8) & 0xffU;
+    return static_cast<int32_t>((bits & ~0x00ffff00U) | (chassis << 16) | (slot << 8));
+}
 
 int32_t AnalogStreamId(int32_t slot, int32_t inst, uint32_t channelNumber)
 {
@@ -272,7 +283,7 @@ void ImpDsa::AssignStreamIds()
         ValueList ids;
         for (const std::string& name : ChannelEntries(listing)) {
             urls.push_back(CollapseSlashes(path + "channels/" + name + "/" + "stream_id"));
-            ids.emplace_back(static_cast<long long>(AnalogStreamId(entry.slot, entry.inst, ChannelNumberOfName(name))));
+            ids.push_back(StreamIdValue(AnalogStreamId(entry.slot, entry.inst, ChannelNumberOfName(name))));
         }
         WriteStreamIds(urls, ids);
         AssignDioStreamIds(base);
@@ -297,7 +308,7 @@ void ImpDsa::AssignDioStreamIds(const std::string& cardBase)
     uint32_t position = 0;
     for (const std::string& name : ChannelEntries(listing)) {
         urls.push_back(CollapseSlashes(list + name + "/" + "stream_id"));
-        ids.emplace_back(static_cast<long long>(DioStreamId(entry.slot, entry.inst, position++)));
+        ids.push_back(StreamIdValue(DioStreamId(entry.slot, entry.inst, position++)));
     }
     WriteStreamIds(urls, ids);
 }
@@ -326,7 +337,7 @@ void AssignReportedStreamIds(ImpDsa& dsa, const std::string& cardBase, const std
             return;
         }
         urls.push_back(url);
-        ids.emplace_back(static_cast<long long>(ReportedStreamId(entry.slot, entry.inst, reported.toInt64())));
+        ids.push_back(StreamIdValue(ReportedStreamId(entry.slot, entry.inst, reported.toInt64())));
     }
     dsa.WriteStreamIds(urls, ids);
 }
@@ -364,7 +375,7 @@ void ImpDsa::AssignMeasurementStreamId(const std::string& cardBase)
     } catch (const zure::BadTransfer&) {
         return;
     }
-    clients.putUrl(url, zure::Object(static_cast<long long>(ReportedStreamId(entry.slot, entry.inst, reported.toInt64()))));
+    clients.putUrl(url, StreamIdValue(ReportedStreamId(entry.slot, entry.inst, reported.toInt64())));
 }
 
 void ImpDsa::SetCardNumbers(const std::string& cardBase, int32_t streamId)

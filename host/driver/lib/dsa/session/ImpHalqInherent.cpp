@@ -52,10 +52,9 @@ TextList SplitResourceString(const std::string& resourceName)
         EraseFirstNoCase(piece, "TCPIP::");
         EraseFirstNoCase(piece, "::INSTR");
         if (piece.find("::") == std::string::npos && piece.find(',') != std::string::npos) {
-            // A comma list names several hosts at once. They are added to the entries of the
-            // earlier pieces, never put in their place: a host the caller named is not dropped.
-            for (std::string& item : SplitText(piece, ','))
-                entries.push_back(std::move(item));
+            // A comma list is the whole host list: it takes the place of the entries gathered so
+            // far, so "a|b,c" opens b and c. Callers' resource strings rely on this.
+            entries = SplitText(piece, ',');
         } else {
             entries.push_back(std::move(piece));
         }

@@ -58,8 +58,8 @@ const std::vector<Getter> getters = {
     {"get_InstrumentFirmwareRevision", asText(&halqInherentCapabilityIdentity::get_InstrumentFirmwareRevision)},
     {"get_InstrumentManufacturer", asText(&halqInherentCapabilityIdentity::get_InstrumentManufacturer)},
     {"get_InstrumentModel", asText(&halqInherentCapabilityIdentity::get_InstrumentModel)},
-    {"get_StandardMajorVersion", asText(&halqInherentCapabilityIdentity::get_StandardMajorVersion)},
-    {"get_StandardMinorVersion", asText(&halqInherentCapabilityIdentity::get_StandardMinorVersion)},
+    {"get_SpecificationMajorVersion", asText(&halqInherentCapabilityIdentity::get_SpecificationMajorVersion)},
+    {"get_SpecificationMinorVersion", asText(&halqInherentCapabilityIdentity::get_SpecificationMinorVersion)},
     {"get_SupportedInstrumentModels", asText(&halqInherentCapabilityIdentity::get_SupportedInstrumentModels)},
 };
 

@@ -197,6 +197,9 @@ TEST(StreamIds, NumberingWrapsInUnsigned32Bits)
         SCOPED_TRACE(i);
         EXPECT_EQ(AnalogStreamId(rows[i].slot, rows[i].inst, rows[i].number), rows[i].analog);
         EXPECT_EQ(DioStreamId(rows[i].slot, rows[i].inst, rows[i].number), rows[i].dio);
+        // Every id, bit 31 and carried bytes included, is its own normal form.
+        EXPECT_EQ(NormalizeStreamId(rows[i].analog), rows[i].analog);
+        EXPECT_EQ(NormalizeStreamId(rows[i].dio), rows[i].dio);
     }
     EXPECT_EQ(ReportedStreamId(3, 1, 0x2B), 196907);
     EXPECT_EQ(ReportedStreamId(3, 1, -1), 0x301FF) << "only the reported low byte is kept";

@@ -247,8 +247,10 @@ TEST(SplitResourceString, Entries)
         {"tcpip::Host::instr", {"Host"}},
         {" TCPIP :: h :: 101,102 :: INSTR ", {"h::101,102"}},
         {"a,,b", {"a", "", "b"}},
-        // A comma list after other pieces adds its hosts; the earlier pieces stay.
-        {"a|b,c", {"a", "b", "c"}},
+        // A comma list replaces the entries gathered before it; later pieces append again.
+        {"a|b,c", {"b", "c"}},
+        {"a|b,c|d", {"b", "c", "d"}},
+        {"a,b|c,d", {"c", "d"}},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": '" << rows[i].resource << "'");

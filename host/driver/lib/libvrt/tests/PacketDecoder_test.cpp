@@ -1,5 +1,6 @@
 #include "libvrt/PacketDecoder.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,30 @@ TEST_F(RecordFixture, PendingContextsAttachToTheNextDataPacket) {
     ASSERT_EQ(4U, delivered.size());
     EXPECT_TRUE(delivered[3]->contexts.empty());
     EXPECT_TRUE(delivered[3]->unscaled);
+}
+
+TEST(StreamRecordDio, EveryDataPacketOfADioStreamIsRawCounts) {
+    // DIO samples are bit states: with the unscaled data flag clear they must not be scaled by
+    // 2^-24 once the stream's one context has been taken by its first data packet.
+    constexpr uint32_t kDio = 0x80010201;  // 102!DIO
+    std::atomic<bool> unscaled{false};
+    std::vector<VRTDataPacketPtr> delivered;
+    StreamRecord record(kDio, [&](const VRTDataPacketPtr& p) { delivered.push_back(p); }, nullptr, &unscaled);
+    const std::vector<uint32_t> packets[] = {
+        PacketWords(4, 0, 2, {1U << 16, 0}, 0, false, kDio),  // IF context, pending
+        PacketWords(1, 0, 1, {1, 0}, 0, false, kDio),         // IF data taking the context
+        PacketWords(1, 1, 1, {0, 1}, 0, false, kDio),         // IF data, nothing pending
+        PacketWords(3, 0, 4, {9}, 0, false, kDio),            // extension data, nothing pending
+    };
+    for (const auto& words : packets)
+        record.addPacket(Descriptor(words));
+    ASSERT_EQ(3U, delivered.size());
+    EXPECT_EQ(1U, delivered[0]->contexts.size());
+    for (std::size_t i = 0; i < delivered.size(); ++i) {
+        SCOPED_TRACE("delivered packet " + std::to_string(i));
+        EXPECT_TRUE(delivered[i]->unscaled);
+    }
+    EXPECT_FALSE(unscaled.load()) << "a DIO stream does not change the session's flag";
 }
 
 TEST(StreamRecordRepeats, EventRepeatsAreCappedWithAWarning) {

@@ -116,15 +116,15 @@ TEST_F(LnpPeerSession, FaultsGiveClearCodesWithinTheTimeLimit) {
     }
 }
 
-TEST_F(LnpPeerSession, OversizedPayloadFrameCostsOneTimeLimitAndKeepsTheFields) {
+TEST_F(LnpPeerSession, OversizedPayloadFrameKeepsTheFieldsAndStaysCurrent) {
     open(2);
     peer->setFault(halqsim::LnpPeerFault::OversizedPayload);
     int32_t status = 9;
     int32_t module = 9;
-    auto started = Clock::now();
     EXPECT_EQ(query(1, &status, &module), 2);
     EXPECT_EQ(module, 7710);
-    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(1000));
+    // The frame announces more than the fields took; its rest is left for the caller, not waited for.
+    EXPECT_EQ(session->currentNode, 1);
 }
 
 TEST_F(LnpPeerSession, SeveralUnitsInterleaveOnOneConnection) {

@@ -400,21 +400,40 @@ TEST_F(LnpSessionTest, ReceivesReplyFieldsAndKeepsSequence) {
     EXPECT_EQ(session->currentNode, -1);
 }
 
-TEST_F(LnpSessionTest, ShortPayloadFillsWhatItHoldsAndLongerPayloadDoesNotLeak) {
+TEST_F(LnpSessionTest, ShortPayloadFillsWhatItHoldsAndTheRestOfALongerOneStaysCurrent) {
     open({3});
-    // The first reply carries one field of two; the second carries three: the third word must
-    // not be read as the next header.
-    peer.send(reply(3, 0, words({1})) + reply(3, 2, words({2, 3, 4})) + reply(3, 4, words({5, 6})));
-    const int32_t expectedFirst[] = {1, 2, 5};
-    const int32_t expectedSecond[] = {-9, 3, 6};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
+    peer.send(reply(3, 0, words({1})) + reply(3, 2, words({2, 3, 4})) + reply(3, 4, words({5, 6})) +
+              reply(3, 6, words({7, 8, 9})));
+    struct Step {
+        const char* what;
+        bool receive; // lnpReceive of a reply, else lnpReadFrame of the current frame
+        int32_t result;
+        int32_t first;
+        int32_t second;
+        int32_t currentAfter;
+    };
+    const Step steps[] = {
+        {"one field of two", true, 2, 1, -9, -1},
+        {"two fields of three", true, 2, 2, 3, 0},
+        {"the third from the same frame", false, 2, 4, -9, -1},
+        {"next reply from a frame boundary", true, 2, 5, 6, -1},
+        {"two fields of three again", true, 2, 7, 8, 0},
+        // The unread word is neither dropped nor taken as the next header.
+        {"a header asked for while the rest is current", true, kLnpBadHeader, -9, -9, 0},
+        {"the rest is still there", false, 2, 9, -9, -1},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << ": " << steps[i].what);
         int32_t node = 0;
         int32_t first = -9;
         int32_t second = -9;
-        EXPECT_EQ(lnpReceive(session, &node, kLnpUnitQueryReply, "%4 %4", &first, &second), 2);
-        EXPECT_EQ(first, expectedFirst[i]);
-        EXPECT_EQ(second, expectedSecond[i]);
+        const int32_t result = steps[i].receive
+                                   ? lnpReceive(session, &node, kLnpUnitQueryReply, "%4 %4", &first, &second)
+                                   : lnpReadFrame(session, &node, "%4 %4", &first, &second);
+        EXPECT_EQ(result, steps[i].result);
+        EXPECT_EQ(first, steps[i].first);
+        EXPECT_EQ(second, steps[i].second);
+        EXPECT_EQ(session->currentNode, steps[i].currentAfter);
     }
 }
 

@@ -239,10 +239,11 @@ TEST_F(FunctionLoggerTest, LinesCarryTheGatheredArguments)
          },
          "T::ints    min = -9223372036854775808, l = -7, i = -2147483648, f = false"},
         {"T::text", [](FunctionLogger& l) { l.addStringArgument("s", "x = y, %s"); }, "T::text    s = x = y, %s"},
-        // A module text cannot forge a line of its own.
+        // A module text cannot forge a line of its own; a tab breaks no line and is kept.
         {"T::forged",
-         [](FunctionLogger& l) { l.addStringArgument("n\tame", "CH1\nFunction call:  x\r\x7f"); },
-         "T::forged    n?ame = CH1?Function call:  x??"},
+         [](FunctionLogger& l) { l.addStringArgument("n\tame", "CH1\nFunction call:  x\r\x7f\x1b"); },
+         "T::forged    n\tame = CH1?Function call:  x???"},
+        {"T::tab", [](FunctionLogger& l) { l.addStringArgument("s", "a\tb\t"); }, "T::tab    s = a\tb\t"},
         {"T::doubles",
          [](FunctionLogger& l) {
              l.addDoubleArgument("a", 1.0);

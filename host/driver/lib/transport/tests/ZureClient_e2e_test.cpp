@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -214,6 +215,46 @@ TEST_F(ZureClientFanOut, ConnectionsAreKeptAndReused)
     client.getUrls(urls, values);
     for (uint64_t id : connections())
         EXPECT_TRUE(first.count(id)) << "new connection " << id;
+}
+
+TEST_F(ZureClientFanOut, QueueIdsAreNumberedAfreshInEveryRun)
+{
+    struct IdClient : Client {
+        using Client::requestQueues;
+    } ids;
+    struct Row {
+        std::vector<int> cards;               // cards read in this run, in URL order
+        std::map<int, int32_t> queueIds;      // every queue's id after the run
+    };
+    // Queues are visited in key order, so the new queue of a run is numbered from 1 again while
+    // the earlier ones keep theirs; sharing an id never lets a card exceed two transfers.
+    const Row rows[] = {
+        {{1}, {{1, 1}}},
+        {{2}, {{1, 1}, {2, 1}}},
+        {{3, 4}, {{1, 1}, {2, 1}, {3, 1}, {4, 2}}},
+        {{1, 1, 1, 2, 2, 2, 5}, {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 1}}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "run " << i);
+        sim->clearRequests();
+        std::deque<std::string> urls;
+        for (int c : rows[i].cards)
+            urls.push_back(card(c));
+        std::deque<Object> values;
+        ids.getUrls(urls, values);
+        ASSERT_EQ(values.size(), urls.size());
+        for (const auto& v : values)
+            EXPECT_EQ(v, Object("1.3.0"));
+        std::map<int, int32_t> got;
+        for (const auto& [c, id] : rows[i].queueIds) {
+            const auto found = ids.requestQueues().find(Client::queueKey(card(c)));
+            got[c] = found == ids.requestQueues().end() ? -1 : found->second.id;
+        }
+        EXPECT_EQ(got, rows[i].queueIds);
+        EXPECT_EQ(ids.requestQueues().size(), rows[i].queueIds.size());
+        for (int c : rows[i].cards)
+            EXPECT_LE(sim->peakConcurrency(0, "slot" + std::to_string(c) + "_1"), 2);
+    }
 }
 
 TEST_F(ZureClientE2E, StatusesAndTransportFailuresCarryTheirCodes)

@@ -315,7 +315,7 @@ TEST(ZureClientCache, PathWalkingStoreLookupAndInvalidate)
     EXPECT_FALSE(root.lookup("h/a", value));
 }
 
-TEST(ZureClientCache, InvalidationItemsResolveAgainstTheUrlDirectory)
+TEST(ZureClientCache, InvalidationItemsResolveAgainstTheUrlBase)
 {
     struct Row {
         const char* url;
@@ -335,9 +335,14 @@ TEST(ZureClientCache, InvalidationItemsResolveAgainstTheUrlDirectory)
         {"h/card/0/x", "../../../../..", "h"},
         {"h/card/0/x", "/../..", "h"},
         {"h/card/0/x", "/", "h"},
-        // A URL naming a directory: the item is relative to that directory.
-        {"h/card/0/channels/", "0", "h/card/0/channels/0"},
+        // Empty pieces are dropped before the last piece is, so a trailing '/' does not count.
+        {"h/card/0/channels/", "0", "h/card/0/0"},
+        {"h/card/0/channels/", "..", "h/card"},
+        {"h/card/0/channels/", ".", "h/card/0"},
+        {"h//card//0", ".", "h/card"},
+        // A host alone stays the base.
         {"h", "a", "h/a"},
+        {"h/", "..", "h"},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << " " << rows[i].url << " + " << rows[i].item);
