@@ -235,9 +235,9 @@ std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.su
 
 // A session on three cards: two digitizers (slot1_1, slot2_1) and the two-channel model without
 // bridge inputs (slot3_1). Groups: CH1 of the first card, CH1 of both digitizers, CH1 of the third.
-class StrainTemperatureE2e : public ::testing::TestWithParam<Row> {
+class ThreeCardsE2e : public ::testing::Test {
 protected:
-    StrainTemperatureE2e() : log("strain_temperature")
+    ThreeCardsE2e() : log("strain_temperature")
     {
         EXPECT_EQ(session.Initialize("TCPIP::" + sim.host() + "::INSTR", false, false, "Cache=false"), 0);
         session.functionLogger.openFile(log.path(), "w");
@@ -308,9 +308,11 @@ protected:
     int32_t bare = -1;
 };
 
+class PropertyRowE2e : public ThreeCardsE2e, public ::testing::WithParamInterface<Row> {};
+
 std::string RowName(const ::testing::TestParamInfo<Row>& info) { return info.param.label; }
 
-TEST_P(StrainTemperatureE2e, ReachesItsPathWithItsKindAndTrace)
+TEST_P(PropertyRowE2e, ReachesItsPathWithItsKindAndTrace)
 {
     const Row& row = GetParam();
     ChannelObjects objects(one, &session);
@@ -352,7 +354,7 @@ TEST_P(StrainTemperatureE2e, ReachesItsPathWithItsKindAndTrace)
     session.state->initialized = true;
 }
 
-TEST_P(StrainTemperatureE2e, FailuresFollowTheLadder)
+TEST_P(PropertyRowE2e, FailuresFollowTheLadder)
 {
     const Row& row = GetParam();
     ChannelObjects single(one, &session);
@@ -425,6 +427,347 @@ TEST_P(StrainTemperatureE2e, FailuresFollowTheLadder)
     EXPECT_GT(errors, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, StrainTemperatureE2e, ::testing::ValuesIn(Rows()), RowName);
+INSTANTIATE_TEST_SUITE_P(EveryRow, PropertyRowE2e, ::testing::ValuesIn(Rows()), RowName);
+
+// ---- Records ----
+
+std::vector<std::string> MemberNames(const zure::Object& record)
+{
+    std::vector<std::string> names;
+    for (const auto& member : record.members())
+        names.push_back(member.first);
+    return names;
+}
+
+TEST_F(ThreeCardsE2e, StrainConfigureSendsOneRecordWhoseMembersAreNotTheLoggedNames)
+{
+    ImpDsaStrain strain(pair, &session);
+    LibDsaStrain& onPair = strain;
+    const size_t from = sim->requests().size();
+    EXPECT_EQ(onPair.Configure(HalqDsaBridgeTypeFullBending, 2.1, 0.28, HalqDsaExcitationTypeCurrent, 2.5, 0.001, 1.02,
+                               0.5),
+              0);
+    EXPECT_EQ(Traces().back(), "ImpDigitizerStrain::Configure    bridge_type = 1005, gauge_factor = 2.1, "
+                               "poisson_ratio = 0.28, excitation_type = 1001, excitation_level = 2.5, "
+                               "unstrained_voltage = 0.001, leadwire_desensitization = 1.02, leadwire_resistance = 0.5");
+    // One write per card, and nothing else.
+    const auto puts = RequestsSince(from, "PUT", "");
+    ASSERT_EQ(puts.size(), 2u);
+    for (const halqsim::LoggedRequest& put : puts) {
+        EXPECT_EQ(put.path, ChannelPath("strain/configure"));
+        EXPECT_EQ(put.status, 200);
+        EXPECT_EQ(MemberNames(put.value),
+                  (std::vector<std::string>{"bridge_type", "excitation_level", "excitation_type", "gauge_factor",
+                                            "half_bridge_lead_wire_desensitization", "lead_wire_resistance",
+                                            "poisson_ratio", "unstrained_voltage"}));
+        EXPECT_EQ(put.value.at("bridge_type"), zure::Object(1005));
+        EXPECT_EQ(put.value.at("excitation_type"), zure::Object(1001));
+        EXPECT_EQ(put.value.at("half_bridge_lead_wire_desensitization"), zure::Object(1.02));
+        EXPECT_EQ(put.value.at("lead_wire_resistance"), zure::Object(0.5));
+    }
+    for (const char* card : {"slot1_1", "slot2_1"}) {
+        EXPECT_EQ(sim->value(0, card, ChannelPath("strain/half_bridge_lead_wire_desensitization")), zure::Object(1.02));
+        EXPECT_EQ(sim->value(0, card, ChannelPath("strain/gauge_factor")), zure::Object(2.1));
+    }
+
+    // Values outside the enumeration and a negative gauge factor go out unchanged.
+    EXPECT_EQ(onPair.Configure(static_cast<HalqDsaBridgeTypeEnum>(7), -2.0, 0.3, static_cast<HalqDsaExcitationTypeEnum>(-1),
+                               5.0, 0.0, 1.0, 0.0),
+              0);
+    EXPECT_EQ(sim->value(0, "slot1_1", ChannelPath("strain/bridge_type")), zure::Object(7));
+    EXPECT_EQ(sim->value(0, "slot1_1", ChannelPath("strain/excitation_type")), zure::Object(-1));
+    EXPECT_EQ(sim->value(0, "slot1_1", ChannelPath("strain/gauge_factor")), zure::Object(-2.0));
+}
+
+TEST_F(ThreeCardsE2e, SensorConfigureRecordsWriteOnlyTheirRecordPath)
+{
+    ImpDsaTemperature temperature(one, &session);
+    LibDsaTemperature& lib = temperature;
+    size_t from = sim->requests().size();
+    EXPECT_EQ(lib.RTD->Configure(0.0039, 1000.0), 0);
+    EXPECT_EQ(Traces().back(), "ImpDigitizerTemperatureRTD::Configure    alpha = 0.0039, resistance = 1000");
+    auto puts = RequestsSince(from, "PUT", "");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].path, ChannelPath("temperature/rtd/configure"));
+    EXPECT_EQ(MemberNames(puts[0].value), (std::vector<std::string>{"alpha", "resistance"}));
+    EXPECT_EQ(puts[0].value.at("alpha"), zure::Object(0.0039));
+    EXPECT_EQ(puts[0].value.at("resistance"), zure::Object(1000.0));
+    double resistance = 0;
+    EXPECT_EQ(lib.RTD->Resistance.get(resistance), 0);
+    EXPECT_EQ(resistance, 1000.0);
+
+    from = sim->requests().size();
+    EXPECT_EQ(lib.Thermocouple->Configure(HalqDsaThermocoupleTypeCustom, 22.5, HalqDsaRefJunctionTypeFixed), 0);
+    EXPECT_EQ(Traces().back(), "ImpDigitizerTemperatureThermocouple::Configure    thermocouple_type = 1000, "
+                               "fixed_reference_junction = 22.5, reference_junction_type = 1001");
+    puts = RequestsSince(from, "PUT", "");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].path, ChannelPath("temperature/thermocouple/configure"));
+    EXPECT_EQ(MemberNames(puts[0].value), (std::vector<std::string>{"fixed_ref_junction", "ref_junction_type", "type"}));
+    EXPECT_EQ(puts[0].value.at("type"), zure::Object(1000));
+    EXPECT_EQ(puts[0].value.at("fixed_ref_junction"), zure::Object(22.5));
+    EXPECT_EQ(puts[0].value.at("ref_junction_type"), zure::Object(1001));
+    HalqDsaThermocoupleTypeEnum type = HalqDsaThermocoupleTypeB;
+    EXPECT_EQ(lib.Thermocouple->Type.get(type), 0);
+    EXPECT_EQ(type, HalqDsaThermocoupleTypeCustom);
+}
+
+TEST_F(ThreeCardsE2e, ConfigureWithoutTheTreeIsAnUnsupportedMethod)
+{
+    ChannelObjects objects(bare, &session);
+    const std::vector<std::function<int32_t()>> calls = {
+        [&] {
+            return static_cast<LibDsaStrain&>(objects.strain)
+                .Configure(HalqDsaBridgeTypeQuarter120, 2.0, 0.3, HalqDsaExcitationTypeVoltage, 5.0, 0.0, 1.0, 0.0);
+        },
+        [&] { return static_cast<LibDsaTemperature&>(objects.temperature).RTD->Configure(0.00385, 100.0); },
+        [&] {
+            return static_cast<LibDsaTemperature&>(objects.temperature)
+                .Thermocouple->Configure(HalqDsaThermocoupleTypeK, 25.0, HalqDsaRefJunctionTypeInternal);
+        },
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i));
+        const Corvane::HalqException e = Failure(calls[i]);
+        EXPECT_EQ(e.code, code(0x80047011U));
+        EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
+    }
+}
+
+// ---- Lists ----
+
+zure::Object Array(std::initializer_list<zure::Object> elements)
+{
+    zure::Object array;
+    array.resize(0);
+    size_t i = 0;
+    for (const zure::Object& element : elements)
+        array[i++] = element;
+    return array;
+}
+
+// The two lists of reals: the transducer conversion and the custom CJC conversion.
+struct RealList {
+    const char* name;
+    std::string path;
+    std::string setTrace;
+    // The set's logged text for {1.5, 0.25}.
+    std::string setArgument;
+    std::function<int32_t(ChannelObjects&, std::vector<double>)> set;
+    std::function<int32_t(ChannelObjects&, std::vector<double>&)> get;
+};
+
+std::vector<RealList> RealLists()
+{
+    return {
+        {"Conversion", "transducer/conversion", "ImpDigitizerTransducer::SetConversion", "",
+         [](ChannelObjects& o, std::vector<double> v) {
+             return static_cast<LibDsaTransducer&>(o.transducer).SetConversion(std::move(v));
+         },
+         [](ChannelObjects& o, std::vector<double>& v) {
+             return static_cast<LibDsaTransducer&>(o.transducer).GetConversion(v);
+         }},
+        {"CustomCJCConversion", "temperature/thermocouple/custom_cjc_conversion",
+         "ImpDigitizerTemperatureThermocouple::SetCustomCJCConversion", "conversion = [1.5,0.25]",
+         [](ChannelObjects& o, std::vector<double> v) {
+             return static_cast<LibDsaTemperature&>(o.temperature).Thermocouple->SetCustomCJCConversion(std::move(v));
+         },
+         [](ChannelObjects& o, std::vector<double>& v) {
+             return static_cast<LibDsaTemperature&>(o.temperature).Thermocouple->GetCustomCJCConversion(v);
+         }},
+    };
+}
+
+TEST_F(ThreeCardsE2e, RealListsTravelAsArraysOfRealsAndAnEmptyListAsUndefined)
+{
+    ChannelObjects objects(pair, &session);
+    for (const RealList& list : RealLists()) {
+        SCOPED_TRACE(list.name);
+        size_t from = sim->requests().size();
+        EXPECT_EQ(list.set(objects, {1.5, 0.25}), 0);
+        EXPECT_EQ(Traces().back(), list.setTrace + "    " + list.setArgument);
+        auto puts = RequestsSince(from, "PUT", ChannelPath(list.path));
+        ASSERT_EQ(puts.size(), 2u);
+        EXPECT_EQ(puts[0].value, Array({1.5, 0.25}));
+        std::vector<double> read = {9.0};
+        EXPECT_EQ(list.get(objects, read), 0);
+        EXPECT_EQ(read, (std::vector<double>{1.5, 0.25}));
+
+        // The empty list goes out as the undefined value; the module then holds an empty array.
+        from = sim->requests().size();
+        EXPECT_EQ(list.set(objects, {}), 0);
+        puts = RequestsSince(from, "PUT", ChannelPath(list.path));
+        ASSERT_EQ(puts.size(), 2u);
+        EXPECT_EQ(puts[0].value.kind(), Kind::undefined);
+        EXPECT_EQ(sim->value(0, "slot2_1", ChannelPath(list.path)), Array({}));
+        read = {9.0};
+        EXPECT_EQ(list.get(objects, read), 0);
+        EXPECT_TRUE(read.empty());
+    }
+}
+
+// A failed read leaves the caller's list as it was, whatever step failed.
+TEST_F(ThreeCardsE2e, AFailedListReadLeavesTheCallersList)
+{
+    ChannelObjects single(one, &session);
+    ChannelObjects both(pair, &session);
+    ChannelObjects withoutBridge(bare, &session);
+    for (const RealList& list : RealLists()) {
+        const std::string getName = std::string("Get") + list.name;
+        struct Case {
+            const char* cause;
+            zure::Object reply;  // undefined: keep the seed
+            ChannelObjects* objects;
+            int32_t expected;
+            std::string message;
+        };
+        const std::vector<Case> cases = {
+            {"an integer element", Array({1, 2.5}), &single, code(0x80044000U),
+             "An internal error has occurred: cannot use 'integer' type as a 'real'."},
+            {"a bad element after a good one", Array({2.5, 1}), &single, code(0x80044000U),
+             "An internal error has occurred: cannot use 'integer' type as a 'real'."},
+            {"a single real", zure::Object(2.5), &single, code(0x80044000U),
+             "An internal error has occurred: cannot use 'real' type as a 'array'."},
+            {"cards disagree", Array({1.5}), &both, code(0x80044050U),
+             "Virtual instrument not consistent across slots."},
+            {"no such tree", {}, &withoutBridge, code(0x80047011U),
+             "Does not support this class-compliant feature: method " + getName + "."},
+        };
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(list.name) + " case " + std::to_string(i) + " " + c.cause);
+            if (c.reply.kind() != Kind::undefined)
+                sim->setValue(0, "slot1_1", ChannelPath(list.path), c.reply);
+            std::vector<double> read = {9.0, 8.0};
+            const Corvane::HalqException e = Failure([&] { list.get(*c.objects, read); });
+            EXPECT_EQ(e.code, c.expected);
+            EXPECT_EQ(e.message, c.message);
+            EXPECT_EQ(read, (std::vector<double>{9.0, 8.0}));
+        }
+        session.state->initialized = false;
+        std::vector<double> read = {9.0};
+        EXPECT_EQ(Failure([&] { list.get(single, read); }).code, code(0x8004701DU));
+        EXPECT_EQ(read, (std::vector<double>{9.0}));
+        session.state->initialized = true;
+        EXPECT_EQ(Failure([&] { list.set(withoutBridge, {1.0}); }).message,
+                  std::string("Does not support this class-compliant feature: method Set") + list.name + ".");
+    }
+}
+
+TEST_F(ThreeCardsE2e, TheCJCConversionIsLoggedAsABracketedList)
+{
+    ChannelObjects objects(one, &session);
+    LibDsaTemperatureThermocouple& thermocouple = *static_cast<LibDsaTemperature&>(objects.temperature).Thermocouple;
+    const std::string trace = "ImpDigitizerTemperatureThermocouple::SetCustomCJCConversion    ";
+    EXPECT_EQ(thermocouple.SetCustomCJCConversion({}), 0);
+    EXPECT_EQ(Traces().back(), trace + "conversion = ");
+    EXPECT_EQ(thermocouple.SetCustomCJCConversion({1.5}), 0);
+    EXPECT_EQ(Traces().back(), trace + "conversion = [1.5]");
+    EXPECT_EQ(thermocouple.SetCustomCJCConversion({1.5, 0.25, -3.0}), 0);
+    EXPECT_EQ(Traces().back(), trace + "conversion = [1.5,0.25,-3]");
+    // Logged before the connection check, like every argument.
+    session.state->initialized = false;
+    EXPECT_EQ(Failure([&] { thermocouple.SetCustomCJCConversion({0.125}); }).code, code(0x8004701DU));
+    EXPECT_EQ(Traces().back(), trace + "conversion = [0.125]");
+    session.state->initialized = true;
+}
+
+TEST_F(ThreeCardsE2e, TedsWordsKeepTheirLowSixteenBitsSigned)
+{
+    ChannelObjects objects(one, &session);
+    LibDsaTEDS& teds = objects.teds;
+    std::vector<int16_t> urn = {1};
+    EXPECT_EQ(teds.ReadURN(urn), 0);
+    EXPECT_EQ(urn, (std::vector<int16_t>{20, 4660, 22136, -25924, 0, 0, 0, 171}));
+    EXPECT_EQ(Traces().back(), "ImpDigitizerTEDS::ReadURN    ");
+
+    sim->setValue(0, "slot1_1", ChannelPath("teds/data"), Array({255, 65535, 32768, 65536}));
+    std::vector<int16_t> data;
+    EXPECT_EQ(teds.ReadTEDS(data), 0);
+    EXPECT_EQ(data, (std::vector<int16_t>{255, -1, -32768, 0}));
+
+    size_t from = sim->requests().size();
+    EXPECT_EQ(teds.WriteTEDS({-1, 18}), 0);
+    EXPECT_EQ(Traces().back(), "ImpDigitizerTEDS::WriteTEDS    ");
+    auto puts = RequestsSince(from, "PUT", ChannelPath("teds/data"));
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].value, Array({-1, 18}));
+    EXPECT_EQ(teds.ReadTEDS(data), 0);
+    EXPECT_EQ(data, (std::vector<int16_t>{-1, 18}));
+
+    from = sim->requests().size();
+    EXPECT_EQ(teds.WriteTEDS({}), 0);
+    puts = RequestsSince(from, "PUT", ChannelPath("teds/data"));
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].value.kind(), Kind::undefined);
+    data = {5};
+    EXPECT_EQ(teds.ReadTEDS(data), 0);
+    EXPECT_TRUE(data.empty());
+}
+
+TEST_F(ThreeCardsE2e, AFailedTedsReadLeavesTheCallersList)
+{
+    ChannelObjects objects(one, &session);
+    ChannelObjects withoutBridge(bare, &session);
+    LibDsaTEDS& teds = objects.teds;
+    std::vector<int16_t> kept = {7, 7};
+
+    sim->setValue(0, "slot1_1", ChannelPath("teds/urn"), Array({1, 2.5}));
+    Corvane::HalqException e = Failure([&] { teds.ReadURN(kept); });
+    EXPECT_EQ(e.code, code(0x80044000U));
+    EXPECT_EQ(e.message, "An internal error has occurred: cannot use 'real' type as a 'integer'.");
+    sim->setValue(0, "slot1_1", ChannelPath("teds/data"), zure::Object(5));
+    e = Failure([&] { teds.ReadTEDS(kept); });
+    EXPECT_EQ(e.message, "An internal error has occurred: cannot use 'integer' type as a 'array'.");
+    EXPECT_EQ(kept, (std::vector<int16_t>{7, 7}));
+
+    LibDsaTEDS& bare = withoutBridge.teds;
+    const std::vector<std::pair<std::string, std::function<int32_t()>>> calls = {
+        {"ReadURN", [&] { return bare.ReadURN(kept); }},
+        {"ReadTEDS", [&] { return bare.ReadTEDS(kept); }},
+        {"WriteTEDS", [&] { return bare.WriteTEDS({1}); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        e = Failure(call);
+        EXPECT_EQ(e.code, code(0x80047011U));
+        EXPECT_EQ(e.message, "Does not support this class-compliant feature: method " + name + ".");
+    }
+    EXPECT_EQ(kept, (std::vector<int16_t>{7, 7}));
+}
+
+// ---- Values the frame passes through ----
+
+TEST_F(ThreeCardsE2e, NaNAnswersAgreeWithNaNOnly)
+{
+    ImpDsaStrain strain(pair, &session);
+    LibDsaStrain& onPair = strain;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    sim->setValue(0, "slot1_1", ChannelPath("strain/completion_resistance"), zure::Object(nan));
+    sim->setValue(0, "slot2_1", ChannelPath("strain/completion_resistance"), zure::Object(nan));
+    double resistance = 0;
+    EXPECT_EQ(onPair.CompletionResistance.get(resistance), 0);
+    EXPECT_TRUE(std::isnan(resistance));
+
+    sim->setValue(0, "slot2_1", ChannelPath("strain/completion_resistance"), zure::Object(350.0));
+    resistance = 1.0;
+    EXPECT_EQ(Failure([&] { onPair.CompletionResistance.get(resistance); }).code, code(0x80044050U));
+    EXPECT_EQ(resistance, 1.0);
+}
+
+TEST_F(ThreeCardsE2e, AWriteThroughAllReachesEveryChannel)
+{
+    const int32_t all = session.clientManager->addAddressGroup({sim.cardPath(0, "slot1_1") + "channels/ALL/"});
+    ChannelObjects objects(all, &session);
+    LibDsaStrain& strain = objects.strain;
+    EXPECT_EQ(strain.ShuntSource.put(HalqDsaShuntSourceInternalCustom1), 0);
+    for (const char* channel : {"CH1/", "CH2/", "CH3/", "CH4/"})
+        EXPECT_EQ(sim->value(0, "slot1_1", std::string("digitizer_1_3/channels/") + channel + "strain/shunt_source"),
+                  zure::Object(1002))
+            << channel;
+    HalqDsaShuntSourceEnum source = HalqDsaShuntSourceExternal;
+    EXPECT_EQ(strain.ShuntSource.get(source), 0);
+    EXPECT_EQ(source, HalqDsaShuntSourceInternal47k);
+}
 
 } // namespace
