@@ -10,10 +10,12 @@
 #include "dsa/temperature/ImpDsaTEDS.h"
 #include "dsa/temperature/ImpDsaTemperature.h"
 #include "dsa/temperature/ImpDsaTransducer.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
+using halqtest::failure;
 using halqtest::InstallClientManager;
 using halqtest::TempFile;
 using halqtest::TestSession;
@@ -25,18 +27,6 @@ const std::string ch1 = "http://127.0.0.1/slot1_1/digitizer_1_3/channels/CH1/";
 
 std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
 
-template <class Call>
-Corvane::HalqException Failure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Corvane::HalqException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-}
-
 // A read through an enumerated delegate into a variable that starts at 1000; gives the variable
 // after the call, which must fail.
 template <class Owner, class Enum>
@@ -44,7 +34,7 @@ std::function<int32_t()> FacadeRead(PropertyDelegate<Owner, Enum>& delegate)
 {
     return [&delegate] {
         Enum value = static_cast<Enum>(1000);
-        Failure([&] { delegate.get(value); });
+        failure([&] { delegate.get(value); });
         return static_cast<int32_t>(value);
     };
 }
@@ -55,7 +45,7 @@ std::function<int32_t()> NumberRead(Lib& lib, int32_t (Lib::*get)(int32_t&))
 {
     return [&lib, get] {
         int32_t value = 1000;
-        Failure([&] { (lib.*get)(value); });
+        failure([&] { (lib.*get)(value); });
         return value;
     };
 }
@@ -192,7 +182,7 @@ TEST_F(FacadeTest, EnumeratedGettersCopyOnlyOnSuccess)
     }
     double gauge = -1.0;
     clients->values[ch1 + "strain/gauge_factor"] = zure::Object(2.0);
-    EXPECT_EQ(Failure([&] { dsa.GaugeFactor.get(gauge); }).code, code(0x80044011U));
+    EXPECT_EQ(failure([&] { dsa.GaugeFactor.get(gauge); }).code, code(0x80044011U));
     EXPECT_EQ(gauge, 2.0);
 }
 

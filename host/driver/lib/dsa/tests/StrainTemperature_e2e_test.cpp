@@ -9,15 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/strain/ImpDsaStrain.h"
 #include "dsa/temperature/ImpDsaTEDS.h"
 #include "dsa/temperature/ImpDsaTemperature.h"
 #include "dsa/temperature/ImpDsaTransducer.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
+using halqtest::failure;
 using halqtest::TempFile;
 using halqtest::TestSession;
 using Kind = zure::Object::Kind;
@@ -288,18 +291,6 @@ protected:
         sim->addFault(0, fault);
     }
 
-    template <class Call>
-    Corvane::HalqException Failure(Call&& call)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no exception";
-        return {};
-    }
-
     halqtest::SimFixture sim{halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer", "digitizer2"})};
     TestSession session;
     TempFile log;
@@ -343,10 +334,10 @@ TEST_P(PropertyRowE2e, ReachesItsPathWithItsKindAndTrace)
     from = sim->requests().size();
     const size_t traces = Traces().size();
     zure::Object untouched = Different(expected);
-    EXPECT_EQ(Failure([&] { row.get(objects, untouched); }).code, code(0x8004701DU));
+    EXPECT_EQ(failure([&] { row.get(objects, untouched); }).code, code(0x8004701DU));
     EXPECT_TRUE(untouched == Different(expected));
     if (!row.method()) {
-        EXPECT_EQ(Failure([&] { row.put(objects, row.sample); }).code, code(0x8004701DU));
+        EXPECT_EQ(failure([&] { row.put(objects, row.sample); }).code, code(0x8004701DU));
         EXPECT_EQ(Traces().back(), row.traceClass + "::put_" + row.member + "    " + row.val);
     }
     EXPECT_EQ(Traces().size(), traces + (row.method() ? 1 : 2));
@@ -398,14 +389,14 @@ TEST_P(PropertyRowE2e, FailuresFollowTheLadder)
         sim->setValue(0, "slot2_1", ChannelPath(row.path), seed);
         c.arrange();
         zure::Object read = sentinel;
-        const Corvane::HalqException e = Failure([&] { row.get(*c.objects, read); });
+        const Corvane::HalqException e = failure([&] { row.get(*c.objects, read); });
         EXPECT_EQ(e.code, c.expected);
         if (!c.message.empty()) {
             EXPECT_EQ(e.message, c.message);
         }
         EXPECT_TRUE(read == sentinel);
         if (c.put && !row.method()) {
-            const Corvane::HalqException p = Failure([&] { row.put(*c.objects, row.sample); });
+            const Corvane::HalqException p = failure([&] { row.put(*c.objects, row.sample); });
             EXPECT_EQ(p.code, c.expected);
             if (!c.message.empty()) {
                 EXPECT_EQ(p.message, c.message);
@@ -418,10 +409,10 @@ TEST_P(PropertyRowE2e, FailuresFollowTheLadder)
     Fault("slot1_1", row.path, 202);
     const size_t errors = ErrorLines();
     zure::Object read = sentinel;
-    EXPECT_EQ(Failure([&] { row.get(single, read); }).code, code(0x80047001U));
+    EXPECT_EQ(failure([&] { row.get(single, read); }).code, code(0x80047001U));
     EXPECT_TRUE(read == sentinel);
     if (!row.method()) {
-        EXPECT_EQ(Failure([&] { row.put(single, row.sample); }).code, code(0x80047001U));
+        EXPECT_EQ(failure([&] { row.put(single, row.sample); }).code, code(0x80047001U));
     }
     EXPECT_EQ(ErrorLines(), errors);
     EXPECT_GT(errors, 0u);
@@ -528,7 +519,7 @@ TEST_F(ThreeCardsE2e, ConfigureWithoutTheTreeIsAnUnsupportedMethod)
     };
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i));
-        const Corvane::HalqException e = Failure(calls[i]);
+        const Corvane::HalqException e = failure(calls[i]);
         EXPECT_EQ(e.code, code(0x80047011U));
         EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
     }
@@ -639,17 +630,17 @@ TEST_F(ThreeCardsE2e, AFailedListReadLeavesTheCallersList)
             if (c.reply.kind() != Kind::undefined)
                 sim->setValue(0, "slot1_1", ChannelPath(list.path), c.reply);
             std::vector<double> read = {9.0, 8.0};
-            const Corvane::HalqException e = Failure([&] { list.get(*c.objects, read); });
+            const Corvane::HalqException e = failure([&] { list.get(*c.objects, read); });
             EXPECT_EQ(e.code, c.expected);
             EXPECT_EQ(e.message, c.message);
             EXPECT_EQ(read, (std::vector<double>{9.0, 8.0}));
         }
         session.state->initialized = false;
         std::vector<double> read = {9.0};
-        EXPECT_EQ(Failure([&] { list.get(single, read); }).code, code(0x8004701DU));
+        EXPECT_EQ(failure([&] { list.get(single, read); }).code, code(0x8004701DU));
         EXPECT_EQ(read, (std::vector<double>{9.0}));
         session.state->initialized = true;
-        EXPECT_EQ(Failure([&] { list.set(withoutBridge, {1.0}); }).message,
+        EXPECT_EQ(failure([&] { list.set(withoutBridge, {1.0}); }).message,
                   std::string("Does not support this class-compliant feature: method Set") + list.name + ".");
     }
 }
@@ -667,7 +658,7 @@ TEST_F(ThreeCardsE2e, TheCJCConversionIsLoggedAsABracketedList)
     EXPECT_EQ(Traces().back(), trace + "conversion = [1.5,0.25,-3]");
     // Logged before the connection check, like every argument.
     session.state->initialized = false;
-    EXPECT_EQ(Failure([&] { thermocouple.SetCustomCJCConversion({0.125}); }).code, code(0x8004701DU));
+    EXPECT_EQ(failure([&] { thermocouple.SetCustomCJCConversion({0.125}); }).code, code(0x8004701DU));
     EXPECT_EQ(Traces().back(), trace + "conversion = [0.125]");
     session.state->initialized = true;
 }
@@ -713,11 +704,11 @@ TEST_F(ThreeCardsE2e, AFailedTedsReadLeavesTheCallersList)
     std::vector<int16_t> kept = {7, 7};
 
     sim->setValue(0, "slot1_1", ChannelPath("teds/urn"), Array({1, 2.5}));
-    Corvane::HalqException e = Failure([&] { teds.ReadURN(kept); });
+    Corvane::HalqException e = failure([&] { teds.ReadURN(kept); });
     EXPECT_EQ(e.code, code(0x80044000U));
     EXPECT_EQ(e.message, "An internal error has occurred: cannot use 'real' type as a 'integer'.");
     sim->setValue(0, "slot1_1", ChannelPath("teds/data"), zure::Object(5));
-    e = Failure([&] { teds.ReadTEDS(kept); });
+    e = failure([&] { teds.ReadTEDS(kept); });
     EXPECT_EQ(e.message, "An internal error has occurred: cannot use 'integer' type as a 'array'.");
     EXPECT_EQ(kept, (std::vector<int16_t>{7, 7}));
 
@@ -729,7 +720,7 @@ TEST_F(ThreeCardsE2e, AFailedTedsReadLeavesTheCallersList)
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
-        e = Failure(call);
+        e = failure(call);
         EXPECT_EQ(e.code, code(0x80047011U));
         EXPECT_EQ(e.message, "Does not support this class-compliant feature: method " + name + ".");
     }
@@ -751,7 +742,7 @@ TEST_F(ThreeCardsE2e, NaNAnswersAgreeWithNaNOnly)
 
     sim->setValue(0, "slot2_1", ChannelPath("strain/completion_resistance"), zure::Object(350.0));
     resistance = 1.0;
-    EXPECT_EQ(Failure([&] { onPair.CompletionResistance.get(resistance); }).code, code(0x80044050U));
+    EXPECT_EQ(failure([&] { onPair.CompletionResistance.get(resistance); }).code, code(0x80044050U));
     EXPECT_EQ(resistance, 1.0);
 }
 
@@ -768,6 +759,24 @@ TEST_F(ThreeCardsE2e, AWriteThroughAllReachesEveryChannel)
     HalqDsaShuntSourceEnum source = HalqDsaShuntSourceExternal;
     EXPECT_EQ(strain.ShuntSource.get(source), 0);
     EXPECT_EQ(source, HalqDsaShuntSourceInternal47k);
+}
+
+// The analog channel's own sub-objects reach its channel on the module.
+TEST_F(ThreeCardsE2e, AnAnalogChannelOwnsTheFourObjects)
+{
+    ImpDsaChannel channel(&session, "101!CH2", "101!CH2", {sim.cardPath(0, "slot1_1") + "channels/CH2/"}, false);
+    LibDsaChannel& lib = channel;
+    EXPECT_EQ(lib.Strain->GaugeFactor.put(2.4), 0);
+    EXPECT_EQ(lib.Temperature->RTD->Alpha.put(0.0039), 0);
+    EXPECT_EQ(lib.TEDS->Enabled.put(true), 0);
+    EXPECT_EQ(lib.Transducer->SetConversion({0.5, 2.0}), 0);
+    const std::string ch2 = "digitizer_1_3/channels/CH2/";
+    EXPECT_EQ(sim->value(0, "slot1_1", ch2 + "strain/gauge_factor"), zure::Object(2.4));
+    EXPECT_EQ(sim->value(0, "slot1_1", ch2 + "temperature/rtd/alpha"), zure::Object(0.0039));
+    EXPECT_EQ(sim->value(0, "slot1_1", ch2 + "teds/enabled"), zure::Object(true));
+    EXPECT_EQ(sim->value(0, "slot1_1", ch2 + "transducer/conversion"), Array({0.5, 2.0}));
+    // CH1 keeps its settings.
+    EXPECT_EQ(sim->value(0, "slot1_1", ChannelPath("strain/gauge_factor")), zure::Object(2.0));
 }
 
 } // namespace
