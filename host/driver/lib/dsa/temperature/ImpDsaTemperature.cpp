@@ -25,8 +25,8 @@ constexpr GroupProperty<double> rtdResistance{"ImpDigitizerTemperatureRTD::get_R
                                               "temperature/rtd/resistance"};
 
 constexpr GroupProperty<double> thermistorResistance{"ImpDigitizerTemperatureThermistor::get_Resistance",
-                                                     "ImpDigitizerTemperatureThermistor::put_Resistance",
-                                                     "resistance", "temperature/thermistor/resistance"};
+                                                     "ImpDigitizerTemperatureThermistor::put_Resistance", "resistance",
+                                                     "temperature/thermistor/resistance"};
 
 constexpr GroupProperty<double> fixedRefJunction{"ImpDigitizerTemperatureThermocouple::get_FixedRefJunction",
                                                  "ImpDigitizerTemperatureThermocouple::put_FixedRefJunction",
@@ -63,8 +63,14 @@ int32_t ImpDigitizerTemperatureRTD::Configure(double alpha, double resistance)
                              });
 }
 
-int32_t ImpDigitizerTemperatureRTD::get_Alpha(double& value) { return ReadGroupProperty(*root, group, rtdAlpha, value); }
-int32_t ImpDigitizerTemperatureRTD::put_Alpha(double value) { return WriteGroupProperty(*root, group, rtdAlpha, value); }
+int32_t ImpDigitizerTemperatureRTD::get_Alpha(double& value)
+{
+    return ReadGroupProperty(*root, group, rtdAlpha, value);
+}
+int32_t ImpDigitizerTemperatureRTD::put_Alpha(double value)
+{
+    return WriteGroupProperty(*root, group, rtdAlpha, value);
+}
 int32_t ImpDigitizerTemperatureRTD::get_Resistance(double& value)
 {
     return ReadGroupProperty(*root, group, rtdResistance, value);
@@ -136,7 +142,8 @@ int32_t Thermocouple::Configure(DigitizerThermocoupleType type, double fixedRefJ
                                  zure::Object record;
                                  record["type"] = zure::Object(static_cast<long long>(type));
                                  record["fixed_ref_junction"] = zure::Object(fixedRefJunctionValue);
-                                 record["ref_junction_type"] = zure::Object(static_cast<long long>(refJunctionTypeValue));
+                                 record["ref_junction_type"] =
+                                     zure::Object(static_cast<long long>(refJunctionTypeValue));
                                  root->clientManager->putGroup(group, "temperature/thermocouple/configure", record);
                              });
 }
@@ -229,7 +236,10 @@ int32_t ImpDsaTemperatureThermocouple::get_Type(HalqDsaThermocoupleTypeEnum& val
     return ReadConverted<DigitizerThermocoupleType>(value,
                                                     [this](auto& number) { return Thermocouple::get_Type(number); });
 }
-int32_t ImpDsaTemperatureThermocouple::put_Type(HalqDsaThermocoupleTypeEnum value) { return Thermocouple::put_Type(value); }
+int32_t ImpDsaTemperatureThermocouple::put_Type(HalqDsaThermocoupleTypeEnum value)
+{
+    return Thermocouple::put_Type(value);
+}
 int32_t ImpDsaTemperatureThermocouple::get_CJCReportingEnabled(bool& value)
 {
     return Thermocouple::get_CJCReportingEnabled(value);

@@ -48,7 +48,10 @@ int32_t ImpDsaTransducer::SetConversion(std::vector<double> conversion)
 {
     return Digitizer::SetConversion(std::move(conversion));
 }
-int32_t ImpDsaTransducer::GetConversion(std::vector<double>& conversion) { return Digitizer::GetConversion(conversion); }
+int32_t ImpDsaTransducer::GetConversion(std::vector<double>& conversion)
+{
+    return Digitizer::GetConversion(conversion);
+}
 int32_t ImpDsaTransducer::get_UpperLimit(double& value) { return Digitizer::get_UpperLimit(value); }
 int32_t ImpDsaTransducer::put_UpperLimit(double value) { return Digitizer::put_UpperLimit(value); }
 int32_t ImpDsaTransducer::get_LowerLimit(double& value) { return Digitizer::get_LowerLimit(value); }

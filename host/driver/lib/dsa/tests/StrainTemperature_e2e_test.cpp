@@ -123,7 +123,8 @@ Row Measurement(std::string member, std::string path, int32_t (LibDsaStrain::*me
 }
 
 #define STRAIN(Name) [](ChannelObjects& o) -> auto& { return static_cast<LibDsaStrain&>(o.strain).Name; }
-#define TEMPERATURE(Member) [](ChannelObjects& o) -> auto& { return static_cast<LibDsaTemperature&>(o.temperature).Member; }
+#define TEMPERATURE(Member)                                                                                            \
+    [](ChannelObjects& o) -> auto& { return static_cast<LibDsaTemperature&>(o.temperature).Member; }
 #define TRANSDUCER(Name) [](ChannelObjects& o) -> auto& { return static_cast<LibDsaTransducer&>(o.transducer).Name; }
 
 std::vector<Row> Rows()
@@ -438,9 +439,10 @@ TEST_F(ThreeCardsE2e, StrainConfigureSendsOneRecordWhoseMembersAreNotTheLoggedNa
     EXPECT_EQ(onPair.Configure(HalqDsaBridgeTypeFullBending, 2.1, 0.28, HalqDsaExcitationTypeCurrent, 2.5, 0.001, 1.02,
                                0.5),
               0);
-    EXPECT_EQ(Traces().back(), "ImpDigitizerStrain::Configure    bridge_type = 1005, gauge_factor = 2.1, "
-                               "poisson_ratio = 0.28, excitation_type = 1001, excitation_level = 2.5, "
-                               "unstrained_voltage = 0.001, leadwire_desensitization = 1.02, leadwire_resistance = 0.5");
+    EXPECT_EQ(Traces().back(),
+              "ImpDigitizerStrain::Configure    bridge_type = 1005, gauge_factor = 2.1, poisson_ratio = 0.28, "
+              "excitation_type = 1001, excitation_level = 2.5, unstrained_voltage = 0.001, "
+              "leadwire_desensitization = 1.02, leadwire_resistance = 0.5");
     // One write per card, and nothing else.
     const auto puts = RequestsSince(from, "PUT", "");
     ASSERT_EQ(puts.size(), 2u);
@@ -462,8 +464,8 @@ TEST_F(ThreeCardsE2e, StrainConfigureSendsOneRecordWhoseMembersAreNotTheLoggedNa
     }
 
     // Values outside the enumeration and a negative gauge factor go out unchanged.
-    EXPECT_EQ(onPair.Configure(static_cast<HalqDsaBridgeTypeEnum>(7), -2.0, 0.3, static_cast<HalqDsaExcitationTypeEnum>(-1),
-                               5.0, 0.0, 1.0, 0.0),
+    EXPECT_EQ(onPair.Configure(static_cast<HalqDsaBridgeTypeEnum>(7), -2.0, 0.3,
+                               static_cast<HalqDsaExcitationTypeEnum>(-1), 5.0, 0.0, 1.0, 0.0),
               0);
     EXPECT_EQ(sim->value(0, "slot1_1", ChannelPath("strain/bridge_type")), zure::Object(7));
     EXPECT_EQ(sim->value(0, "slot1_1", ChannelPath("strain/excitation_type")), zure::Object(-1));
@@ -494,7 +496,8 @@ TEST_F(ThreeCardsE2e, SensorConfigureRecordsWriteOnlyTheirRecordPath)
     puts = RequestsSince(from, "PUT", "");
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0].path, ChannelPath("temperature/thermocouple/configure"));
-    EXPECT_EQ(MemberNames(puts[0].value), (std::vector<std::string>{"fixed_ref_junction", "ref_junction_type", "type"}));
+    EXPECT_EQ(MemberNames(puts[0].value),
+              (std::vector<std::string>{"fixed_ref_junction", "ref_junction_type", "type"}));
     EXPECT_EQ(puts[0].value.at("type"), zure::Object(1000));
     EXPECT_EQ(puts[0].value.at("fixed_ref_junction"), zure::Object(22.5));
     EXPECT_EQ(puts[0].value.at("ref_junction_type"), zure::Object(1001));
