@@ -291,6 +291,13 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
         if (paths_.count(path) == 0) return refusal(404, "no such path");
         targets.push_back(path);
     }
+    // The driver sends an empty list as the undefined value: an array path takes it as [].
+    if (value.kind() == zure::Object::undefined && paths_.at(targets.front()).role == PathRole::Value &&
+        paths_.at(targets.front()).value.kind() == zure::Object::array) {
+        zure::Object empty;
+        empty.resize(0);
+        return putLocked(path, empty, written);
+    }
     for (const auto& target : targets) {
         const PathSpec& spec = paths_.at(target);
         if (spec.role == PathRole::Report) return refusal(405, "reports are read, not written");

@@ -334,8 +334,9 @@ std::vector<std::string> withAreas(const std::string& model, const ModelShape& s
             dacModelArea(shape)};
 }
 
-ModelShape digitizerShape(int channels) {
+ModelShape digitizerShape(int channels, bool bridgeInputs = true) {
     ModelShape shape;
+    shape.bridgeInputs = bridgeInputs;
     shape.type = "digitizer_1_3";
     for (int n = 1; n <= channels; ++n) shape.channels.push_back("CH" + std::to_string(n));
     return shape;
@@ -458,7 +459,7 @@ CardModel CardModel::fromJsonParts(const std::vector<std::string>& parts) {
 
 const CardModel& CardModel::builtin(const std::string& name) {
     static const CardModel digitizer = fromJsonParts(withAreas(digitizerModel("KMR-7710", "KMR7710", 4), digitizerShape(4)));
-    static const CardModel digitizer2 = fromJsonParts(withAreas(digitizerModel("KMR-7702", "KMR7702", 2), digitizerShape(2)));
+    static const CardModel digitizer2 = fromJsonParts(withAreas(digitizerModel("KMR-7702", "KMR7702", 2), digitizerShape(2, false)));
     static const CardModel multiFunction = fromJsonParts(withAreas(kMultiFunctionModel, {ModelShape::Kind::MultiFunction, "mfunc_1_2", {}}));
     if (name == "digitizer" || name == digitizer.type()) return digitizer;
     if (name == "digitizer2") return digitizer2;

@@ -11,6 +11,7 @@ struct ModelShape {
     Kind kind = Kind::Digitizer;
     std::string type;                   // the card type, the first segment of every path ("digitizer_1_3")
     std::vector<std::string> channels;  // the analog channel names ("CH1", ...); none on a multi-function card
+    bool bridgeInputs = true;           // the analog channels carry strain, temperature, transducer and TEDS settings
 };
 
 // Each area of the module contributes one part of every built-in model: a JSON text with the sections

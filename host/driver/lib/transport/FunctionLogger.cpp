@@ -188,6 +188,19 @@ void FunctionLogger::addDoubleArgument(std::string_view name, double value)
     appendArgument(name, doubleText(buffer, value));
 }
 
+void FunctionLogger::addRealArrayArgument(std::string_view name, const std::vector<double>& values)
+{
+    std::string text;
+    std::array<char, 32> buffer;
+    for (size_t i = 0; i < values.size(); ++i) {
+        text.append(i == 0 ? "[" : ",");
+        text.append(doubleText(buffer, values[i]));
+    }
+    if (!values.empty())
+        text.append("]");
+    appendArgument(name, text);
+}
+
 void FunctionLogger::logCall(std::string_view traceName)
 {
     std::string line = "Function call:  ";

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 class ErrorStore;
 
@@ -63,6 +64,8 @@ public:
     void addInt64Argument(std::string_view name, int64_t value);
     // printf's %g form: six significant digits.
     void addDoubleArgument(std::string_view name, double value);
+    // "[a,b,c]", each element as addDoubleArgument writes it; nothing after " = " when empty.
+    void addRealArrayArgument(std::string_view name, const std::vector<double>& values);
 
     // Writes "Function call:  <time>  <traceName>    <arguments>" and forgets this thread's
     // gathered arguments, whether or not the log is open.

@@ -17,6 +17,10 @@
 #include "dsa/channels/ImpDsaChannelOverload.h"
 #include "dsa/sampling/ImpDsaChannelSampling.h"
 #include "dsa/session/PropertyDelegate.h"
+#include "dsa/strain/ImpDsaStrain.h"
+#include "dsa/temperature/ImpDsaTEDS.h"
+#include "dsa/temperature/ImpDsaTemperature.h"
+#include "dsa/temperature/ImpDsaTransducer.h"
 #include "transport/ClientManager.h"
 
 class ImpHalqInherent;
@@ -75,69 +79,6 @@ using DigitizerChannelMode = int32_t;
 using DigitizerChannelFunction = int32_t;
 using DigitizerAutoRangeMode = int32_t;
 using DigitizerAutoRangeDirection = int32_t;
-
-// ---- Sub-objects of a channel whose subsystems are still to come: each keeps its address group
-// and root and sends nothing. ----
-
-class LibDsaTemperature {
-public:
-    LibDsaTemperature() = default;
-    virtual ~LibDsaTemperature() = default;
-    LibDsaTemperature(const LibDsaTemperature&) = delete;
-    LibDsaTemperature& operator=(const LibDsaTemperature&) = delete;
-};
-
-class ImpDsaTemperature : public LibDsaTemperature {
-public:
-    ImpDsaTemperature(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
-    const int32_t group;
-    ImpHalqInherent* const root;
-};
-
-class LibDsaStrain {
-public:
-    LibDsaStrain() = default;
-    virtual ~LibDsaStrain() = default;
-    LibDsaStrain(const LibDsaStrain&) = delete;
-    LibDsaStrain& operator=(const LibDsaStrain&) = delete;
-};
-
-class ImpDsaStrain : public LibDsaStrain {
-public:
-    ImpDsaStrain(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
-    const int32_t group;
-    ImpHalqInherent* const root;
-};
-
-class LibDsaTEDS {
-public:
-    LibDsaTEDS() = default;
-    virtual ~LibDsaTEDS() = default;
-    LibDsaTEDS(const LibDsaTEDS&) = delete;
-    LibDsaTEDS& operator=(const LibDsaTEDS&) = delete;
-};
-
-class ImpDsaTEDS : public LibDsaTEDS {
-public:
-    ImpDsaTEDS(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
-    const int32_t group;
-    ImpHalqInherent* const root;
-};
-
-class LibDsaTransducer {
-public:
-    LibDsaTransducer() = default;
-    virtual ~LibDsaTransducer() = default;
-    LibDsaTransducer(const LibDsaTransducer&) = delete;
-    LibDsaTransducer& operator=(const LibDsaTransducer&) = delete;
-};
-
-class ImpDsaTransducer : public LibDsaTransducer {
-public:
-    ImpDsaTransducer(int32_t groupIndex, ImpHalqInherent* session) : group(groupIndex), root(session) {}
-    const int32_t group;
-    ImpHalqInherent* const root;
-};
 
 // ---- The channel ----
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+#include "dsa/session/GroupArrays.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/InternalException.h"
@@ -119,4 +121,59 @@ int32_t WriteGroupProperty(ImpHalqInherent& root, int32_t group, const GroupProp
     if (property.traceValue == TraceValue::No)
         return RunModelOperation(root, Ladder::P, property.putTrace, property.notSupportedName, body);
     return RunModelOperation(root, Ladder::P, property.putTrace, property.notSupportedName, {{"val", value}}, body);
+}
+
+// A method that reads or writes one value at one path: its trace and its not-supported name are the
+// method's own, reported with 0x80047011. Lists of reals and of 16-bit integers travel as arrays.
+//
+//   constexpr GroupMethod<double> measureExcitationLevel{"ImpDigitizerStrain::MeasureExcitationLevel",
+//                                                        "MeasureExcitationLevel", "strain/measure_excitation_level"};
+template <class T>
+struct GroupMethod {
+    std::string_view trace;
+    std::string_view notSupportedName;
+    // Relative to every base address of the group.
+    std::string_view path;
+};
+
+namespace grouptable {
+
+inline void Read(ImpHalqInherent& root, int32_t group, const std::string& path, std::vector<double>& values)
+{
+    ReadGroupRealArray(root, group, path, values);
+}
+
+inline void Read(ImpHalqInherent& root, int32_t group, const std::string& path, std::vector<int16_t>& values)
+{
+    ReadGroupInt16Array(root, group, path, values);
+}
+
+inline void Write(ImpHalqInherent& root, int32_t group, const std::string& path, const std::vector<double>& values)
+{
+    WriteGroupRealArray(root, group, path, values);
+}
+
+inline void Write(ImpHalqInherent& root, int32_t group, const std::string& path, const std::vector<int16_t>& values)
+{
+    WriteGroupInt16Array(root, group, path, values);
+}
+
+} // namespace grouptable
+
+// The method's result: `value` is written only after every base address answered alike.
+template <class T>
+int32_t ReadGroupMethod(ImpHalqInherent& root, int32_t group, const GroupMethod<T>& method, T& value)
+{
+    return RunModelOperation(root, Ladder::M, method.trace, method.notSupportedName,
+                             [&] { grouptable::Read(root, group, std::string(method.path), value); });
+}
+
+// One value to every base address of the group; `arguments` are the trace line's (most methods
+// log none).
+template <class T>
+int32_t WriteGroupMethod(ImpHalqInherent& root, int32_t group, const GroupMethod<T>& method, const T& value,
+                         std::initializer_list<TraceArgument> arguments = {})
+{
+    return RunModelOperation(root, Ladder::M, method.trace, method.notSupportedName, arguments,
+                             [&] { grouptable::Write(root, group, std::string(method.path), value); });
 }

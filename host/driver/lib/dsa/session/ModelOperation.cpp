@@ -13,6 +13,7 @@ void TraceArgument::addTo(FunctionLogger& logger) const
     case Type::Int64: logger.addInt64Argument(name, number.l); break;
     case Type::Double: logger.addDoubleArgument(name, number.d); break;
     case Type::String: logger.addStringArgument(name, text); break;
+    case Type::RealArray: logger.addRealArrayArgument(name, *number.reals); break;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dsa/session/ImpHalqInherent.h"
 #include "transport/ZureTransfer.h"
@@ -38,11 +39,16 @@ public:
     TraceArgument(std::string_view argName, std::string_view v) : name(argName), type(Type::String), text(v) {}
     TraceArgument(std::string_view argName, const char* v) : name(argName), type(Type::String), text(v) {}
     TraceArgument(std::string_view argName, const std::string& v) : name(argName), type(Type::String), text(v) {}
+    // The list is read when the trace line is written, within the call that names it.
+    TraceArgument(std::string_view argName, const std::vector<double>& v) : name(argName), type(Type::RealArray)
+    {
+        number.reals = &v;
+    }
 
     void addTo(FunctionLogger& logger) const;
 
 private:
-    enum class Type { Bool, Int, Int64, Double, String };
+    enum class Type { Bool, Int, Int64, Double, String, RealArray };
     std::string_view name;
     Type type;
     union {
@@ -50,6 +56,7 @@ private:
         int32_t i;
         int64_t l;
         double d;
+        const std::vector<double>* reals;
     } number{};
     std::string_view text;
 };
