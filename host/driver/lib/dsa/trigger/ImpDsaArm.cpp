@@ -11,7 +11,7 @@ using Digitizer = ImpDigitizerArm;
 
 constexpr GroupProperty<int32_t> armCount{"ImpDigitizerArm::get_ArmCount", "ImpDigitizerArm::put_ArmCount",
                                           "ArmCount", "arm_count"};
-// The getter takes the largest value, so only the setter is a row.
+// The getter takes the largest value of the cards.
 constexpr GroupProperty<double> delay{"ImpDigitizerArm::get_Delay", "ImpDigitizerArm::put_Delay", "delay", "delay"};
 constexpr GroupProperty<int32_t> sourceOperator{"ImpDigitizerArm::get_SourceOperator",
                                                 "ImpDigitizerArm::put_SourceOperator", "SourceOperator",
@@ -22,12 +22,7 @@ constexpr GroupProperty<int32_t> sourceOperator{"ImpDigitizerArm::get_SourceOper
 int32_t Digitizer::get_ArmCount(int32_t& value) { return ReadGroupProperty(*root, group, armCount, value); }
 int32_t Digitizer::put_ArmCount(int32_t value) { return WriteGroupProperty(*root, group, armCount, value); }
 
-int32_t Digitizer::get_Delay(double& value)
-{
-    return RunModelOperation(*root, Ladder::P, delay.getTrace, delay.notSupportedName,
-                             [&] { ReadLargestReal(*root, group, "delay", value); });
-}
-
+int32_t Digitizer::get_Delay(double& value) { return ReadLargestProperty(*root, group, delay, value); }
 int32_t Digitizer::put_Delay(double value) { return WriteGroupProperty(*root, group, delay, value); }
 
 int32_t Digitizer::get_SourceOperator(DigitizerArmSourceOperator& value)

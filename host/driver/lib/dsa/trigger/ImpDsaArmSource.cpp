@@ -61,14 +61,12 @@ int32_t Digitizer::Configure(bool enabled, int32_t detectionValue)
 // Unlike the trigger source, the Enabled reports name the property.
 int32_t Digitizer::get_Enabled(bool& value)
 {
-    return RunModelOperation(*root, Ladder::P, "ImpDigitizerArmSource::get_Enabled", "Enabled",
-                             [&] { ReadEnabledRoute(value); });
+    return ReadEnabled("ImpDigitizerArmSource::get_Enabled", "Enabled", value);
 }
 
 int32_t Digitizer::put_Enabled(bool value)
 {
-    return RunModelOperation(*root, Ladder::P, "ImpDigitizerArmSource::put_Enabled", "Enabled", {{"val", value}},
-                             [&] { WriteEnabledRoute(value); });
+    return WriteEnabled("ImpDigitizerArmSource::put_Enabled", "Enabled", value);
 }
 
 int32_t Digitizer::get_Detection(int32_t& value) { return ReadGroupProperty(*root, addressGroup, detection, value); }

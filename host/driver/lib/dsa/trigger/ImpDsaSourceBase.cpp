@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "dsa/session/ImpDsa.h"
+#include "dsa/session/ModelOperation.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 
@@ -95,31 +96,35 @@ void ImpDsaSourceBase::ApplyHeldEnabled()
     WriteHeld(ChosenAddress(GetSoftwareCommandCard()), heldEnabled);
 }
 
-void ImpDsaSourceBase::ReadEnabledRoute(bool& value)
+int32_t ImpDsaSourceBase::ReadEnabled(std::string_view traceName, std::string_view notSupportedName, bool& value)
 {
-    const std::string chosen = ChosenAddress(GetSoftwareCommandCard());
-    if (chosen.empty()) {
-        root->ReadGroupBoolean(addressGroup, "enabled", value);
-        return;
-    }
-    zure::Object read;
-    root->clientManager->getUrl(chosen + "enabled", read);
-    value = read.toBool();
+    return RunModelOperation(*root, Ladder::P, traceName, notSupportedName, [&] {
+        const std::string chosen = ChosenAddress(GetSoftwareCommandCard());
+        if (chosen.empty()) {
+            root->ReadGroupBoolean(addressGroup, "enabled", value);
+            return;
+        }
+        zure::Object read;
+        root->clientManager->getUrl(chosen + "enabled", read);
+        value = read.toBool();
+    });
 }
 
-void ImpDsaSourceBase::WriteEnabledRoute(bool value)
+int32_t ImpDsaSourceBase::WriteEnabled(std::string_view traceName, std::string_view notSupportedName, bool value)
 {
-    if (value)
-        BeforeEnabling();
-    const std::string chosen = ChosenAddress(GetSoftwareCommandCard());
-    if (chosen.empty()) {
-        root->WriteGroupBoolean(addressGroup, "enabled", value);
-    } else {
-        root->WriteGroupBoolean(addressGroup, "enabled", false);
-        // Also when switching off: the chosen card then reads false whatever the group write met.
-        root->clientManager->putUrl(chosen + "enabled", zure::Object(value));
-    }
-    heldEnabled = value;
+    return RunModelOperation(*root, Ladder::P, traceName, notSupportedName, {{"val", value}}, [&] {
+        if (value)
+            BeforeEnabling();
+        const std::string chosen = ChosenAddress(GetSoftwareCommandCard());
+        if (chosen.empty()) {
+            root->WriteGroupBoolean(addressGroup, "enabled", value);
+        } else {
+            root->WriteGroupBoolean(addressGroup, "enabled", false);
+            // Also when switching off: the chosen card then reads false whatever the group write met.
+            root->clientManager->putUrl(chosen + "enabled", zure::Object(value));
+        }
+        heldEnabled = value;
+    });
 }
 
 void ImpDsaSourceBase::ConfigureRoute(const std::string& path, zure::Object record, bool enabled)

@@ -60,9 +60,10 @@ protected:
     // Run before a source is switched on (the trigger's analog switch); nothing by default.
     virtual void BeforeEnabling() {}
 
-    // The Enabled operations' bodies along the route of the master card asked once per call.
-    void ReadEnabledRoute(bool& value);
-    void WriteEnabledRoute(bool value);
+    // get_Enabled and put_Enabled in their frames, along the route of the master card asked once
+    // per call; the held value changes only after every write succeeded.
+    int32_t ReadEnabled(std::string_view traceName, std::string_view notSupportedName, bool& value);
+    int32_t WriteEnabled(std::string_view traceName, std::string_view notSupportedName, bool value);
     // `record` carries the configure members but "enabled", which the route adds.
     void ConfigureRoute(const std::string& path, zure::Object record, bool enabled);
 

@@ -12,7 +12,7 @@ using Digitizer = ImpDigitizerTrigger;
 constexpr GroupProperty<int32_t> triggerCount{"ImpDigitizerTrigger::get_TriggerCount",
                                               "ImpDigitizerTrigger::put_TriggerCount", "TriggerCount",
                                               "trigger_count"};
-// The getters of these two take the largest value, so only the setters are rows.
+// The getters of these two take the largest value of the cards.
 constexpr GroupProperty<double> delay{"ImpDigitizerTrigger::get_Delay", "ImpDigitizerTrigger::put_Delay", "delay",
                                       "delay"};
 constexpr GroupProperty<double> holdoff{"ImpDigitizerTrigger::get_Holdoff", "ImpDigitizerTrigger::put_Holdoff",
@@ -26,19 +26,13 @@ constexpr GroupProperty<int32_t> maxQueueSize{"ImpDigitizerTrigger::get_MaxQueue
 constexpr GroupProperty<bool> queueEnabled{"ImpDigitizerTrigger::get_QueueEnabled",
                                            "ImpDigitizerTrigger::put_QueueEnabled", "QueueEnabled", "queue_enabled"};
 
-int32_t ReadLargest(ImpHalqInherent& root, int32_t group, const GroupProperty<double>& property, double& value)
-{
-    return RunModelOperation(root, Ladder::P, property.getTrace, property.notSupportedName,
-                             [&] { ReadLargestReal(root, group, std::string(property.path), value); });
-}
-
 } // namespace
 
 int32_t Digitizer::get_TriggerCount(int32_t& value) { return ReadGroupProperty(*root, group, triggerCount, value); }
 int32_t Digitizer::put_TriggerCount(int32_t value) { return WriteGroupProperty(*root, group, triggerCount, value); }
-int32_t Digitizer::get_Delay(double& value) { return ReadLargest(*root, group, delay, value); }
+int32_t Digitizer::get_Delay(double& value) { return ReadLargestProperty(*root, group, delay, value); }
 int32_t Digitizer::put_Delay(double value) { return WriteGroupProperty(*root, group, delay, value); }
-int32_t Digitizer::get_Holdoff(double& value) { return ReadLargest(*root, group, holdoff, value); }
+int32_t Digitizer::get_Holdoff(double& value) { return ReadLargestProperty(*root, group, holdoff, value); }
 int32_t Digitizer::put_Holdoff(double value) { return WriteGroupProperty(*root, group, holdoff, value); }
 
 int32_t Digitizer::get_SourceOperator(DigitizerTriggerSourceOperator& value)

@@ -62,14 +62,12 @@ int32_t Digitizer::ConfigureAnalog(bool enabled, int32_t detectionValue, double 
 
 int32_t Digitizer::get_Enabled(bool& value)
 {
-    return RunModelOperation(*root, Ladder::P, "ImpDigitizerTriggerSource::get_Enabled", "enabled",
-                             [&] { ReadEnabledRoute(value); });
+    return ReadEnabled("ImpDigitizerTriggerSource::get_Enabled", "enabled", value);
 }
 
 int32_t Digitizer::put_Enabled(bool value)
 {
-    return RunModelOperation(*root, Ladder::P, "ImpDigitizerTriggerSource::put_Enabled", "enabled", {{"val", value}},
-                             [&] { WriteEnabledRoute(value); });
+    return WriteEnabled("ImpDigitizerTriggerSource::put_Enabled", "enabled", value);
 }
 
 int32_t Digitizer::get_Detection(int32_t& value) { return ReadGroupProperty(*root, addressGroup, detection, value); }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
 #include "dsa/trigger/ImpDsaSourceBase.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
@@ -15,18 +16,21 @@ constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 
 } // namespace
 
-void ReadLargestReal(ImpHalqInherent& root, int32_t group, const std::string& key, double& value)
+int32_t ReadLargestProperty(ImpHalqInherent& root, int32_t group, const GroupProperty<double>& property,
+                            double& value)
 {
-    ValueList values;
-    root.clientManager->getGroup(group, key, values);
-    // A scan, not a sort: ordering reals that may hold NaN has no defined result.
-    double largest = std::numeric_limits<double>::quiet_NaN();
-    for (const zure::Object& read : values) {
-        const double real = read.toDouble();
-        if (!std::isnan(real) && (std::isnan(largest) || real > largest))
-            largest = real;
-    }
-    value = largest;
+    return RunModelOperation(root, Ladder::P, property.getTrace, property.notSupportedName, [&] {
+        ValueList values;
+        root.clientManager->getGroup(group, std::string(property.path), values);
+        // A scan, not a sort: ordering reals that may hold NaN has no defined result.
+        double largest = std::numeric_limits<double>::quiet_NaN();
+        for (const zure::Object& read : values) {
+            const double real = read.toDouble();
+            if (!std::isnan(real) && (std::isnan(largest) || real > largest))
+                largest = real;
+        }
+        value = largest;
+    });
 }
 
 void WriteSourceOperator(ImpHalqInherent& root, int32_t group, std::string_view method, int32_t value)
