@@ -180,6 +180,7 @@ TEST_F(TriggerArmTest, FailuresNameTheirMemberAndKeepTheHeldValue)
     clients->statuses[Card(1) + "arm/sources/Software/rpm/interval"] = 404;
     clients->statuses[Card(1) + "trigger/sources/Software/configure_analog"] = 405;
     clients->statuses[Card(0) + "trigger/holdoff"] = 404;
+    clients->statuses[Card(1) + "arm/delay"] = 404;
     clients->statuses[Card(0) + "arm/arm_count"] = 404;
     struct Row {
         std::function<int32_t()> call;
@@ -201,6 +202,7 @@ TEST_F(TriggerArmTest, FailuresNameTheirMemberAndKeepTheHeldValue)
          method + "ConfigureAnalog."},
         {[&] { return Trigger("Software").get_Level(real); }, code(0x80047012U), property + "level"},
         {[&] { return root.trigger->get_Holdoff(real); }, code(0x80047012U), property + "holdoff"},
+        {[&] { return root.arm->get_Delay(real); }, code(0x80047012U), property + "delay"},
         {[&] { return root.trigger->get_TriggerCount(number); }, code(0x80047012U), property + "TriggerCount"},
         {[&] { return root.arm->put_ArmCount(2); }, code(0x80047012U), property + "ArmCount"},
         {[&] { return root.trigger->SendSoftwareTrigger(); }, code(0x80047011U), method + "SendSoftwareTrigger."},
@@ -344,6 +346,44 @@ TEST_F(TriggerArmTest, PlainPropertiesReachEveryCardOfTheSource)
     clients->values[Card(1) + "arm/sources/Software/rpm/maximum"] = zure::Object(2.0);
     double maximum = 0;
     EXPECT_EQ(failure([&] { Arm("Software").Rpm->get_Maximum(maximum); }).code, code(0x80044050U));
+}
+
+TEST_F(TriggerArmTest, TraceLinesNameTheOperationAndItsArguments)
+{
+    halqtest::TempFile log("trigger_arm_trace");
+    root.functionLogger.openFile(log.path(), "w");
+    ChooseMaster("B");
+    Trigger("Software").put_Enabled(true);
+    Trigger("101!CH1").ConfigureAnalog(true, HalqDsaTriggerSourceDetectionRise, 0.5, 0.25);
+    Arm("Software").Configure(false, HalqDsaArmSourceDetectionRPMBoth);
+    Arm("Software").Rpm->put_Minimum(1e-07);
+    root.trigger->SendSoftwareTrigger();
+    root.arm->SendSoftwareArm();
+    root.trigger->put_SourceOperator(HalqDsaTriggerSourceOperatorOR);
+    root.trigger->sources->get_Item("software");
+    root.arm->sources->get_Name(2);
+    root.arm->sources->DisableAll();
+    root.functionLogger.close();
+    const std::vector<std::string> expected = {
+        "ImpDigitizerTriggerSource::put_Enabled    val = true",
+        "ImpDigitizerTriggerSource::ConfigureAnalog    enabled = true, detection = 0, level = 0.5, hysteresis = 0.25",
+        "ImpDigitizerArmSource::Configure    enabled = false, detection = 1002",
+        "ImpDsaArmSourceRpm::put_Minimum    val = 1e-07",
+        "ImpDsaTrigger::SendSoftwareTrigger    ",
+        "ImpDsaArm::SendSoftwareArm    ",
+        "ImpDigitizerTrigger::put_SourceOperator    val = 1",
+        "ImpDsaTriggerSources::get_Item    name = software",
+        "ImpDsaArmSources::get_Name    index = 2",
+        "ImpDsaArmSources::DisableAll    ",
+    };
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), expected.size()) << log.read();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string suffix = "  " + expected[i];
+        EXPECT_TRUE(lines[i].size() >= suffix.size() &&
+                    lines[i].compare(lines[i].size() - suffix.size(), suffix.size(), suffix) == 0)
+            << i << ": " << lines[i];
+    }
 }
 
 } // namespace
