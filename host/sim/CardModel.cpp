@@ -67,8 +67,6 @@ const char kDigitizerTemplate[] = R"json({
     "digitizer_1_3/sampling/sample_rate": 51200.0,
     "digitizer_1_3/sampling/record_size": 1024,
     "digitizer_1_3/sampling/ranges": [0.1, 1.0, 10.0],
-    "digitizer_1_3/trigger/count": 1,
-    "digitizer_1_3/trigger/sources/SW/level": 0.0,
     "digitizer_1_3/measurement/state": 1000,
     "digitizer_1_3/measurement/num_fifo_records": 0,
     "digitizer_1_3/measurement/num_acquired_records": 0,
@@ -88,8 +86,7 @@ const char kDigitizerTemplate[] = R"json({
     "digitizer_1_3/measurement/abort",
     "digitizer_1_3/measurement/clear_buffer",
     "digitizer_1_3/measurement/flush_records",
-    "digitizer_1_3/measurement/wait_for_records",
-    "digitizer_1_3/trigger/software"
+    "digitizer_1_3/measurement/wait_for_records"
   ],
   "records": {
     "digitizer_1_3/channels/@CH@/configure": ["enabled", "coupling", "range", "mode", "function"],

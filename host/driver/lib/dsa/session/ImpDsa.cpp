@@ -5,6 +5,8 @@
 #include "dsa/session/ImpDsaIdentity.h"
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ImpHalqInherentPlatform.h"
+#include "dsa/trigger/ImpDsaArm.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"

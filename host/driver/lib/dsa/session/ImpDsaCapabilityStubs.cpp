@@ -39,16 +39,6 @@ bool ReadGroupUnlessNotFound(ImpHalqInherent& session, int32_t group, const std:
 
 ImpDsaDioChannel& ImpDsaDioChannels::Item(const std::string&) { RefuseUnknownName(root); }
 
-ImpDsaArm::ImpDsaArm(ImpHalqInherent* session)
-    : ImpDsaCapability(session), sources(std::make_unique<ImpDsaArmSources>(session))
-{
-}
-
-ImpDsaTrigger::ImpDsaTrigger(ImpHalqInherent* session)
-    : ImpDsaCapability(session), sources(std::make_unique<ImpDsaTriggerSources>(session))
-{
-}
-
 ImpDsaStart::ImpDsaStart(ImpHalqInherent* session) : ImpDsaCapability(session)
 {
     Source = {this, &ImpDsaStart::get_Source, nullptr};

@@ -47,29 +47,10 @@ public:
 
 // ---- Analog input channels: ImpDsaChannels.h ----
 
-// ---- Triggering and arming ----
+// ---- Triggering and arming: dsa/trigger/ImpDsaTrigger.h and ImpDsaArm.h ----
 
-class ImpDsaArmSources : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-};
-
-class ImpDsaTriggerSources : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-};
-
-class ImpDsaArm : public ImpDsaCapability {
-public:
-    explicit ImpDsaArm(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaArmSources> sources;
-};
-
-class ImpDsaTrigger : public ImpDsaCapability {
-public:
-    explicit ImpDsaTrigger(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaTriggerSources> sources;
-};
+class ImpDsaArm;
+class ImpDsaTrigger;
 
 // ---- Synchronization, time, alarms and LXI events ----
 
@@ -113,6 +94,11 @@ public:
 
     // The coordination line text contains "LAN".
     bool IsLanLine() const;
+    // The card path that alone takes the software trigger and arm and switches a shared trigger
+    // or arm source on; "" sends them to every card. No card is chosen until the cards'
+    // coordination picks one.
+    virtual std::string GetMasterCard() { return std::string(); }
+    bool UsesLanCoordination() const { return IsLanLine(); }
     // The coordination line text contains "PXI" or "EXT".
     bool IsBackplaneLine() const;
     // A LAN and a backplane line together, with more than one card that leads the start.

@@ -15,6 +15,7 @@
 #include "dsa/session/ImpDsaIdentity.h"
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ImpHalqInherentPlatform.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 

@@ -117,6 +117,7 @@ public:
 
     void getUrl(const std::string& url, zure::Object& value) override
     {
+        ++readExchanges;
         gets.push_back(url);
         value = lookUp(url);
     }
@@ -124,6 +125,7 @@ public:
     {
         if (urls.empty())
             throw zure::EmptyTransfer("empty arguments");
+        ++readExchanges;
         out.clear();
         for (const std::string& url : urls) {
             gets.push_back(url);
@@ -132,6 +134,7 @@ public:
     }
     void getGroup(int32_t group, const std::string& path, ValueList& out) override
     {
+        ++readExchanges;
         TextList urls;
         for (const std::string& base : getAddressGroup(group))
             urls.push_back(base + path);
@@ -175,6 +178,8 @@ public:
     std::map<std::string, zure::Object> values;
     std::map<std::string, int> statuses;
     std::vector<std::string> gets;
+    // One per getUrl, getUrls and getGroup call, as `puts` holds one entry per write exchange.
+    int readExchanges = 0;
     std::vector<Put> puts;
 
 private:

@@ -1,0 +1,237 @@
+#include "dsa/trigger/ImpDsaSourceCollection.h"
+
+#include <algorithm>
+
+#include "dsa/session/CardNames.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ModelOperation.h"
+#include "dsa/trigger/ImpDsaArmSource.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
+#include "dsa/trigger/ImpDsaTriggerSource.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
+constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
+
+// The name a listing element gives: the entry rule, one trailing "/" dropped, and then only a
+// plain URL segment; "" when the element gives none.
+std::string SourceNameOf(const std::string& element)
+{
+    if (!IsQualifyingEntry(element))
+        return std::string();
+    const std::string name = WithoutTrailingSlash(element);
+    return IsSafeListingElement(name + "/") ? name : std::string();
+}
+
+const std::string& TextOf(const zure::Object& element)
+{
+    if (element.kind() != zure::Object::string)
+        throw zure::BadConversion(element.kind(), zure::Object::string);
+    return element.stringRef();
+}
+
+bool Lists(const zure::Object& listing, const zure::Object& element)
+{
+    for (const zure::Object& listed : listing.elements())
+        if (listed == element)
+            return true;
+    return false;
+}
+
+// "Immediate" and "Software" are always there and are no source a sync line could collide with.
+bool IsAlwaysPresentSource(const std::string& name)
+{
+    return EqualsNoCase(name, "Immediate") || EqualsNoCase(name, "Software");
+}
+
+} // namespace
+
+template <class Traits>
+ImpDsaSourceCollection<Traits>::ImpDsaSourceCollection(ImpHalqInherent* session) : ImpDsaCollection(session)
+{
+    using Lib = LibDsaSources<Face>;
+    Lib::Count = {this, &Lib::get_Count, nullptr};
+    Lib::Item = {this, &Lib::get_Item};
+    Lib::Name = {this, &Lib::get_Name};
+}
+
+template <class Traits>
+ImpDsaSourceCollection<Traits>::~ImpDsaSourceCollection() = default;
+
+template <class Traits>
+void ImpDsaSourceCollection<Traits>::Clear()
+{
+    cardSources.clear();
+    members.clear();
+}
+
+template <class Traits>
+void ImpDsaSourceCollection<Traits>::Populate()
+{
+    Clear();
+    ClientManager& clients = *root->clientManager;
+    const TextList prefixes = Traits::CardPrefixes();
+    try {
+        ValueList listings;
+        clients.getGroup(group, "", listings);
+        for (const zure::Object& listing : listings)
+            ListingOf(listing);
+
+        std::vector<std::string> sharedNames;
+        for (const zure::Object& listing : listings) {
+            for (const zure::Object& element : listing.elements()) {
+                const std::string& text = TextOf(element);
+                if (StartsWithAny(text, prefixes))
+                    continue;
+                if (!std::all_of(listings.begin(), listings.end(),
+                                 [&](const zure::Object& other) { return Lists(other, element); }))
+                    continue;
+                const std::string name = SourceNameOf(text);
+                if (!name.empty() && std::find(sharedNames.begin(), sharedNames.end(), name) == sharedNames.end())
+                    sharedNames.push_back(name);
+            }
+        }
+        for (const std::string& name : sharedNames)
+            members.push_back(std::make_unique<Source>(name, root, 0, group, false));
+
+        const TextList addresses = clients.getAddressGroup(group);
+        for (size_t card = 0; card < listings.size() && card < addresses.size(); ++card) {
+            const auto entry = clients.cardEntries.find(clients.getCardAddress(addresses[card]));
+            // A card the table does not know is refused by the member's construction.
+            const int32_t cardNumber = entry == clients.cardEntries.end() ? -1 : entry->second.key;
+            for (const zure::Object& element : listings[card].elements()) {
+                const std::string& text = TextOf(element);
+                if (!StartsWithAny(text, prefixes))
+                    continue;
+                const std::string name = SourceNameOf(text);
+                if (name.empty())
+                    continue;
+                members.push_back(std::make_unique<Source>(name, root, cardNumber, group, true));
+                cardSources.push_back(members.back().get());
+            }
+        }
+    } catch (const zure::BadTransfer&) {
+        // Modules without the listing have no such sources; what was built stays.
+    }
+}
+
+template <class Traits>
+typename Traits::Source* ImpDsaSourceCollection<Traits>::FindMember(const std::string& name)
+{
+    const std::string normalised = root->NormalizeRepCapName(name);
+    for (const auto& member : members) {
+        const std::string memberName = member->GetName();
+        if (EqualsNoCase(memberName, name) || EqualsNoCase(memberName, normalised))
+            return member.get();
+    }
+    return nullptr;
+}
+
+template <class Traits>
+int32_t ImpDsaSourceCollection<Traits>::DisableAll()
+{
+    return RunModelOperation(*root, Ladder::M, Traits::disableAllTrace, "DisableAll", [&] {
+        root->clientManager->putGroup(group, "disable_all", zure::Object(false));
+        for (const auto& member : members)
+            member->SetHeldEnabled(false);
+    });
+}
+
+template <class Traits>
+typename Traits::Face* ImpDsaSourceCollection<Traits>::get_Item(const std::string& name)
+{
+    Face* item = nullptr;
+    RunModelOperation(*root, OperationFrame{Ladder::I, Traits::itemTrace, "", true, false}, {{"name", name}}, [&] {
+        Source* member = FindMember(name);
+        if (member == nullptr)
+            throw InternalException(E_IVI_UNKNOWN_PHYSICAL_SELECTOR,
+                                    root->errorStore.formatMessage(E_IVI_UNKNOWN_PHYSICAL_SELECTOR));
+        item = member;
+    });
+    return item;
+}
+
+template <class Traits>
+std::string ImpDsaSourceCollection<Traits>::get_Name(int32_t index)
+{
+    std::string name;
+    RunModelOperation(*root, OperationFrame{Ladder::I, Traits::nameTrace, "", true, false}, {{"index", index}}, [&] {
+        if (index < 1 || static_cast<size_t>(index) > members.size())
+            throw InternalException(E_IVI_INVALID_VALUE,
+                                    root->errorStore.formatMessage(E_IVI_INVALID_VALUE, std::to_string(index),
+                                                                   "get_Name", "index"));
+        name = members[static_cast<size_t>(index) - 1]->GetName();
+    });
+    return name;
+}
+
+template <class Traits>
+int32_t ImpDsaSourceCollection<Traits>::get_Count(int32_t& count)
+{
+    return RunModelOperation(*root, Ladder::I, Traits::countTrace, "",
+                             [&] { count = static_cast<int32_t>(members.size()); });
+}
+
+template <class Traits>
+TextList ImpDsaSourceCollection<Traits>::GetCardsWithEnabledSources()
+{
+    TextList cards;
+    if (cardSources.empty())
+        return cards;
+    ClientManager& clients = *root->clientManager;
+    TextList urls;
+    for (const Source* source : cardSources)
+        urls.push_back(source->pathPrefix + "enabled");
+    ValueList enabled;
+    clients.getUrls(urls, enabled);
+    const zure::Object on(true);
+    for (size_t i = 0; i < cardSources.size() && i < enabled.size(); ++i) {
+        if (!(enabled[i] == on))
+            continue;
+        const std::string base = clients.getCardAddress(cardSources[i]->pathPrefix);
+        const auto type = clients.cardTypes.find(base);
+        const std::string card = base + (type == clients.cardTypes.end() ? std::string() : type->second) + "/";
+        if (std::find(cards.begin(), cards.end(), card) == cards.end())
+            cards.push_back(card);
+    }
+    return cards;
+}
+
+template <class Traits>
+std::set<std::string> ImpDsaSourceCollection<Traits>::GetEnabledSourceNames()
+{
+    std::set<std::string> names;
+    for (const auto& member : members) {
+        const std::string name = StripCardQualifier(member->GetName());
+        if (!IsAlwaysPresentSource(name) && member->IsEnabledOnAnyModule())
+            names.insert(name);
+    }
+    return names;
+}
+
+template <class Traits>
+void ImpDsaSourceCollection<Traits>::ApplyEnabledSources()
+{
+    ClientManager& clients = *root->clientManager;
+    // Nothing on the modules changes while the paths are gathered, so one answer serves all.
+    const std::string masterCard = MasterCardOf(root);
+    TextList paths;
+    bool analog = false;
+    for (const auto& member : members) {
+        member->AppendEnabledPaths(paths, masterCard);
+        if constexpr (Traits::analogStep)
+            analog = analog || member->IsHeldEnabledAnalog();
+    }
+    clients.putGroup(group, "disable_all", zure::Object(false));
+    if constexpr (Traits::analogStep)
+        clients.putGroup(DsaRootOf(root).trigger->group, "enable_analog", zure::Object(analog));
+    if (!paths.empty())
+        clients.putUrlsValue(paths, zure::Object(true));
+}
+
+template class ImpDsaSourceCollection<TriggerSourceTraits>;
+template class ImpDsaSourceCollection<ArmSourceTraits>;

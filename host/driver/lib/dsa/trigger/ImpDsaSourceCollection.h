@@ -1,0 +1,131 @@
+#pragma once
+
+// The trigger and the arm source collections: one member per source the modules list under the
+// collection's path, shared sources first (listed by every card, no card prefix, plain name),
+// then card sources card by card (a card prefix, "<card number>!<name>"). Members are found by
+// name or 1-based position; the sync object's services read and re-apply the enabled sources.
+//
+// No lock of its own: every operation runs on the caller's thread under the COM object's lock.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/PropertyDelegate.h"
+#include "transport/ClientManager.h"
+
+// The interface of a source collection over member face `Member`, as the COM bodies reach it.
+template <class Member>
+class LibDsaSources {
+public:
+    LibDsaSources() = default;
+    virtual ~LibDsaSources() = default;
+    LibDsaSources(const LibDsaSources&) = delete;
+    LibDsaSources& operator=(const LibDsaSources&) = delete;
+
+    virtual int32_t DisableAll() = 0;
+    // The collection keeps the ownership of the member.
+    virtual Member* get_Item(const std::string& name) = 0;
+    // `index` counts from 1.
+    virtual std::string get_Name(int32_t index) = 0;
+    virtual int32_t get_Count(int32_t& count) = 0;
+
+    PropertyDelegate<LibDsaSources, int32_t> Count;
+    IndexedAccessor<LibDsaSources, const std::string&, Member*> Item;
+    IndexedAccessor<LibDsaSources, int32_t, std::string> Name;
+};
+
+// `Traits` names the member class (`Source`), its face (`Face`), the collection's class name for
+// the trace lines, the card prefixes and whether re-applying sources sets the analog switch.
+template <class Traits>
+class ImpDsaSourceCollection : public LibDsaSources<typename Traits::Face>, public ImpDsaCollection {
+public:
+    using Source = typename Traits::Source;
+    using Face = typename Traits::Face;
+
+    // `session` is the ImpDsa root.
+    explicit ImpDsaSourceCollection(ImpHalqInherent* session);
+    ~ImpDsaSourceCollection() override;
+
+    int32_t DisableAll() override;
+    Face* get_Item(const std::string& name) override;
+    std::string get_Name(int32_t index) override;
+    int32_t get_Count(int32_t& count) override;
+
+    // Rebuilds the members from the listings of the collection's group. A failed listing read
+    // leaves the collection empty; a listing that is not an array of texts passes on. Names that
+    // would not be one plain URL segment are skipped.
+    void Populate() override;
+    void Clear() override;
+
+    // The member named `name` as given or normalised, without regard to ASCII case; null when
+    // none is. No trace, no connection check.
+    Source* FindMember(const std::string& name);
+
+    // ---- Services of the sync object: no trace, no connection check, failures pass on. ----
+
+    // The card paths (as the root's card lists hold them) with an enabled card source, in the
+    // order of first occurrence; all card sources are read in one exchange.
+    TextList GetCardsWithEnabledSources();
+    // Names without card qualifier of the sources enabled on any card; "Immediate" and
+    // "Software" (any case) never.
+    std::set<std::string> GetEnabledSourceNames();
+    // Writes the held Enabled values back: "disable_all" false, then (trigger) "enable_analog",
+    // then true to every gathered "enabled" path in one write. The master card is asked once.
+    void ApplyEnabledSources();
+
+    const std::vector<std::unique_ptr<Source>>& Members() const { return members; }
+    const std::vector<Source*>& CardSources() const { return cardSources; }
+
+private:
+    // Shared sources first, then card sources card by card.
+    std::vector<std::unique_ptr<Source>> members;
+    // Not owned: the card sources of `members`, in their order.
+    std::vector<Source*> cardSources;
+};
+
+class ImpDsaTriggerSource;
+class LibDsaTriggerSource;
+class ImpDsaArmSource;
+class LibDsaArmSource;
+
+struct TriggerSourceTraits {
+    using Source = ImpDsaTriggerSource;
+    using Face = LibDsaTriggerSource;
+    static constexpr const char* itemTrace = "ImpDsaTriggerSources::get_Item";
+    static constexpr const char* nameTrace = "ImpDsaTriggerSources::get_Name";
+    static constexpr const char* countTrace = "ImpDsaTriggerSources::get_Count";
+    static constexpr const char* disableAllTrace = "ImpDsaTriggerSources::DisableAll";
+    static TextList CardPrefixes() { return {"ALARM", "CH", "DAC", "DIO", "EXT", "TACH"}; }
+    static constexpr bool analogStep = true;
+};
+
+struct ArmSourceTraits {
+    using Source = ImpDsaArmSource;
+    using Face = LibDsaArmSource;
+    static constexpr const char* itemTrace = "ImpDsaArmSources::get_Item";
+    static constexpr const char* nameTrace = "ImpDsaArmSources::get_Name";
+    static constexpr const char* countTrace = "ImpDsaArmSources::get_Count";
+    static constexpr const char* disableAllTrace = "ImpDsaArmSources::DisableAll";
+    static TextList CardPrefixes() { return {"ALARM", "DIO", "EXT", "TACH"}; }
+    static constexpr bool analogStep = false;
+};
+
+using LibDsaTriggerSources = LibDsaSources<LibDsaTriggerSource>;
+using LibDsaArmSources = LibDsaSources<LibDsaArmSource>;
+
+class ImpDsaTriggerSources : public ImpDsaSourceCollection<TriggerSourceTraits> {
+public:
+    using ImpDsaSourceCollection::ImpDsaSourceCollection;
+};
+
+class ImpDsaArmSources : public ImpDsaSourceCollection<ArmSourceTraits> {
+public:
+    using ImpDsaSourceCollection::ImpDsaSourceCollection;
+};
+
+extern template class ImpDsaSourceCollection<TriggerSourceTraits>;
+extern template class ImpDsaSourceCollection<ArmSourceTraits>;
