@@ -188,6 +188,27 @@ TEST_F(DacChannelTest, FailuresFollowTheLadderAndLeaveTheCallersVariable)
     }
 }
 
+// The thread-error check comes last: a getter has stored its value, a setter has written it.
+TEST_F(DacChannelTest, APendingThreadErrorFailsTheOperationAfterItsWork)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DacPropertyRow& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + row.getTrace);
+        const std::string url = channelPath + row.key;
+        clients->values.erase(url);
+        if (!row.readOnly) {
+            session.errorStore.queueThreadError(code(0x80044001U));
+            EXPECT_EQ(Failure(row.put).code, code(0x80044011U));
+            EXPECT_TRUE(clients->values[url] == row.sample);
+        }
+        clients->values[url] = row.sample;
+        session.errorStore.queueThreadError(code(0x80044001U));
+        zure::Object read;
+        EXPECT_EQ(Failure([&] { row.get(read); }).code, code(0x80044011U));
+        EXPECT_TRUE(read == row.sample);
+    }
+}
+
 TEST_F(DacChannelTest, NotConnectedRefusesBeforeAnyRequestButTracesTheCall)
 {
     session.state->initialized = false;
