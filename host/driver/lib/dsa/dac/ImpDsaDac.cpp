@@ -1,8 +1,7 @@
 #include "dsa/dac/ImpDsaDac.h"
 
 ImpDsaDac::ImpDsaDac(ImpHalqInherent* session)
-    : ImpDsaCapability(session),
-      channels(std::make_unique<ImpDsaDacChannels>(session)),
+    : ImpDsaCapability(session), channels(std::make_unique<ImpDsaDacChannels>(session)),
       arbitrary(std::make_unique<ImpDsaDacArbitrary>(session))
 {
     Channels = channels.get();

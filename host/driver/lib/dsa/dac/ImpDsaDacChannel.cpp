@@ -19,14 +19,12 @@ constexpr GroupProperty<double> range{"ImpDsaDacChannel::get_Range", "ImpDsaDacC
 constexpr GroupProperty<double> rampRate{"ImpDsaDacChannel::get_RampRate", "ImpDsaDacChannel::put_RampRate",
                                          "ramp_rate", "ramp_rate"};
 constexpr GroupProperty<double> impedance{"ImpDsaDacChannel::get_Impedance", "", "impedance", "impedance"};
-constexpr GroupProperty<int32_t> operationMode{"ImpDsaDacChannel::get_OperationMode",
-                                               "ImpDsaDacChannel::put_OperationMode", "operation_mode",
-                                               "operation_mode"};
+constexpr GroupProperty<int32_t> operationMode{
+    "ImpDsaDacChannel::get_OperationMode", "ImpDsaDacChannel::put_OperationMode", "operation_mode", "operation_mode"};
 constexpr GroupProperty<int32_t> outputMode{"ImpDsaDacChannel::get_OutputMode", "ImpDsaDacChannel::put_OutputMode",
                                             "output_mode", "output_mode"};
 constexpr GroupProperty<bool> summerEnabled{"ImpDsaDacChannel::get_SummerEnabled",
-                                            "ImpDsaDacChannel::put_SummerEnabled", "SummerEnabled",
-                                            "summing_enabled"};
+                                            "ImpDsaDacChannel::put_SummerEnabled", "SummerEnabled", "summing_enabled"};
 constexpr GroupProperty<double> burstDutyCycle{"ImpDsaDacChannel::get_BurstDutyCycle",
                                                "ImpDsaDacChannel::put_BurstDutyCycle", "burst_duty_cycle",
                                                "burst_duty_cycle"};

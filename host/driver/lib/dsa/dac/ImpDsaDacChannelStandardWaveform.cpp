@@ -14,8 +14,8 @@ using StandardWaveform = ImpDsaDacChannelStandardWaveform;
 
 // The not-supported report names the last component of the key.
 constexpr GroupProperty<double> dutyCycleHigh{"ImpDsaDacChannelStandardWaveform::get_DutyCycleHigh",
-                                              "ImpDsaDacChannelStandardWaveform::put_DutyCycleHigh",
-                                              "duty_cycle_high", "standard_waveform/duty_cycle_high"};
+                                              "ImpDsaDacChannelStandardWaveform::put_DutyCycleHigh", "duty_cycle_high",
+                                              "standard_waveform/duty_cycle_high"};
 constexpr GroupProperty<double> amplitude{"ImpDsaDacChannelStandardWaveform::get_Amplitude",
                                           "ImpDsaDacChannelStandardWaveform::put_Amplitude", "amplitude",
                                           "standard_waveform/amplitude"};
@@ -61,41 +61,45 @@ StandardWaveform::~ImpDsaDacChannelStandardWaveform()
 }
 
 int32_t StandardWaveform::Configure(HalqDsaWaveformEnum waveformValue, double amplitudeValue, double dcOffsetValue,
-                            double frequencyValue, double startPhaseValue, HalqDsaWaveformUpdateModeEnum updateModeValue)
+                                    double frequencyValue, double startPhaseValue,
+                                    HalqDsaWaveformUpdateModeEnum updateModeValue)
 {
-    return RunModelOperation(*root, Ladder::M, "ImpDsaDacChannelStandardWaveform::Configure", "Configure",
-                             {{"waveform", static_cast<int32_t>(waveformValue)},
-                              {"amplitude", amplitudeValue},
-                              {"dc_offset", dcOffsetValue},
-                              {"frequency", frequencyValue},
-                              {"start_phase", startPhaseValue},
-                              {"update_mode", static_cast<int32_t>(updateModeValue)}},
-                             [&] {
-                                 ClientManager& clients = *root->clientManager;
-                                 clients.putGroup(group, std::string(dcOffset.path), zure::Object(0.0));
-                                 clients.putGroup(group, std::string(waveform.path),
-                                                  zure::Object(static_cast<int64_t>(waveformValue)));
-                                 const TextList keys{std::string(frequency.path), std::string(amplitude.path),
-                                                     std::string(dcOffset.path), std::string(startPhase.path),
-                                                     std::string(updateMode.path)};
-                                 const ValueList values{zure::Object(frequencyValue), zure::Object(amplitudeValue),
-                                                        zure::Object(dcOffsetValue), zure::Object(startPhaseValue),
-                                                        zure::Object(static_cast<int64_t>(updateModeValue))};
-                                 clients.putGroupPaths(group, keys, values);
-                             });
+    return RunModelOperation(
+        *root, Ladder::M, "ImpDsaDacChannelStandardWaveform::Configure", "Configure",
+        {{"waveform", static_cast<int32_t>(waveformValue)},
+         {"amplitude", amplitudeValue},
+         {"dc_offset", dcOffsetValue},
+         {"frequency", frequencyValue},
+         {"start_phase", startPhaseValue},
+         {"update_mode", static_cast<int32_t>(updateModeValue)}},
+        [&] {
+            ClientManager& clients = *root->clientManager;
+            clients.putGroup(group, std::string(dcOffset.path), zure::Object(0.0));
+            clients.putGroup(group, std::string(waveform.path), zure::Object(static_cast<int64_t>(waveformValue)));
+            const TextList keys{std::string(frequency.path), std::string(amplitude.path), std::string(dcOffset.path),
+                                std::string(startPhase.path), std::string(updateMode.path)};
+            const ValueList values{zure::Object(frequencyValue), zure::Object(amplitudeValue),
+                                   zure::Object(dcOffsetValue), zure::Object(startPhaseValue),
+                                   zure::Object(static_cast<int64_t>(updateModeValue))};
+            clients.putGroupPaths(group, keys, values);
+        });
 }
 
 int32_t StandardWaveform::SendSoftwareUpdate()
 {
-    return RunModelOperation(*root, Ladder::M, "ImpDsaDacChannelStandardWaveform::SendSoftwareUpdate",
-                             "SendSoftwareUpdate", [&] {
-                                 root->WriteGroupObject(group, "standard_waveform/send_software_update",
-                                                        zure::Object(int64_t{0}));
-                             });
+    return RunModelOperation(
+        *root, Ladder::M, "ImpDsaDacChannelStandardWaveform::SendSoftwareUpdate", "SendSoftwareUpdate",
+        [&] { root->WriteGroupObject(group, "standard_waveform/send_software_update", zure::Object(int64_t{0})); });
 }
 
-int32_t StandardWaveform::get_DutyCycleHigh(double& value) { return ReadGroupProperty(*root, group, dutyCycleHigh, value); }
-int32_t StandardWaveform::put_DutyCycleHigh(double value) { return WriteGroupProperty(*root, group, dutyCycleHigh, value); }
+int32_t StandardWaveform::get_DutyCycleHigh(double& value)
+{
+    return ReadGroupProperty(*root, group, dutyCycleHigh, value);
+}
+int32_t StandardWaveform::put_DutyCycleHigh(double value)
+{
+    return WriteGroupProperty(*root, group, dutyCycleHigh, value);
+}
 int32_t StandardWaveform::get_Amplitude(double& value) { return ReadGroupProperty(*root, group, amplitude, value); }
 int32_t StandardWaveform::put_Amplitude(double value) { return WriteGroupProperty(*root, group, amplitude, value); }
 int32_t StandardWaveform::get_DCOffset(double& value) { return ReadGroupProperty(*root, group, dcOffset, value); }
@@ -104,8 +108,14 @@ int32_t StandardWaveform::get_Frequency(double& value) { return ReadGroupPropert
 int32_t StandardWaveform::put_Frequency(double value) { return WriteGroupProperty(*root, group, frequency, value); }
 int32_t StandardWaveform::get_StartPhase(double& value) { return ReadGroupProperty(*root, group, startPhase, value); }
 int32_t StandardWaveform::put_StartPhase(double value) { return WriteGroupProperty(*root, group, startPhase, value); }
-int32_t StandardWaveform::get_Waveform(HalqDsaWaveformEnum& value) { return ReadEnumProperty(*root, group, waveform, value); }
-int32_t StandardWaveform::put_Waveform(HalqDsaWaveformEnum value) { return WriteEnumProperty(*root, group, waveform, value); }
+int32_t StandardWaveform::get_Waveform(HalqDsaWaveformEnum& value)
+{
+    return ReadEnumProperty(*root, group, waveform, value);
+}
+int32_t StandardWaveform::put_Waveform(HalqDsaWaveformEnum value)
+{
+    return WriteEnumProperty(*root, group, waveform, value);
+}
 int32_t StandardWaveform::get_UpdateMode(HalqDsaWaveformUpdateModeEnum& value)
 {
     return ReadEnumProperty(*root, group, updateMode, value);

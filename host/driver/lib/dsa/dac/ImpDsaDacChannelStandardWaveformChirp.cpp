@@ -8,11 +8,11 @@ using Chirp = ImpDsaDacChannelStandardWaveformChirp;
 
 // The not-supported report names the last component of the key.
 constexpr GroupProperty<double> minFrequency{"ImpDsaDacChannelStandardWaveformChirp::get_MinFrequency",
-                                             "ImpDsaDacChannelStandardWaveformChirp::put_MinFrequency",
-                                             "min_frequency", "standard_waveform/chirp/min_frequency"};
+                                             "ImpDsaDacChannelStandardWaveformChirp::put_MinFrequency", "min_frequency",
+                                             "standard_waveform/chirp/min_frequency"};
 constexpr GroupProperty<double> maxFrequency{"ImpDsaDacChannelStandardWaveformChirp::get_MaxFrequency",
-                                             "ImpDsaDacChannelStandardWaveformChirp::put_MaxFrequency",
-                                             "max_frequency", "standard_waveform/chirp/max_frequency"};
+                                             "ImpDsaDacChannelStandardWaveformChirp::put_MaxFrequency", "max_frequency",
+                                             "standard_waveform/chirp/max_frequency"};
 constexpr GroupProperty<int32_t> type{"ImpDsaDacChannelStandardWaveformChirp::get_Type",
                                       "ImpDsaDacChannelStandardWaveformChirp::put_Type", "type",
                                       "standard_waveform/chirp/type"};

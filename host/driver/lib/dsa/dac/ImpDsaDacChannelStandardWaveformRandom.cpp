@@ -13,10 +13,10 @@ constexpr GroupProperty<int32_t> seed{"ImpDsaDacChannelStandardWaveformRandom::g
 constexpr GroupProperty<int32_t> type{"ImpDsaDacChannelStandardWaveformRandom::get_Type",
                                       "ImpDsaDacChannelStandardWaveformRandom::put_Type", "type",
                                       "standard_waveform/random/type"};
-constexpr GroupProperty<bool> downConversionEnabled{
-    "ImpDsaDacChannelStandardWaveformRandom::get_DownConversionEnabled",
-    "ImpDsaDacChannelStandardWaveformRandom::put_DownConversionEnabled", "down_conversion_enabled",
-    "standard_waveform/random/down_conversion_enabled"};
+constexpr GroupProperty<bool> downConversionEnabled{"ImpDsaDacChannelStandardWaveformRandom::get_DownConversionEnabled",
+                                                    "ImpDsaDacChannelStandardWaveformRandom::put_DownConversionEnabled",
+                                                    "down_conversion_enabled",
+                                                    "standard_waveform/random/down_conversion_enabled"};
 constexpr GroupProperty<double> centerFrequency{"ImpDsaDacChannelStandardWaveformRandom::get_CenterFrequency",
                                                 "ImpDsaDacChannelStandardWaveformRandom::put_CenterFrequency",
                                                 "center_frequency", "standard_waveform/random/center_frequency"};

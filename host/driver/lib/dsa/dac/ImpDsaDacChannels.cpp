@@ -17,8 +17,9 @@ constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x800470
 bool SameNameIgnoringCase(const std::string& a, const std::string& b)
 {
     const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+        return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
+    });
 }
 
 } // namespace
@@ -94,35 +95,33 @@ void ImpDsaDacChannels::Populate()
 LibDsaDacChannel* ImpDsaDacChannels::get_Item(const std::string& name)
 {
     LibDsaDacChannel* item = nullptr;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Item", "", true, false},
-                      {{"name", name}}, [&] {
-                          const std::string normalised = root->NormalizeRepCapName(name);
-                          for (ImpDsaDacChannel* channel : channels) {
-                              const std::string channelName = channel->GetName();
-                              if (SameNameIgnoringCase(channelName, name) ||
-                                  SameNameIgnoringCase(channelName, normalised)) {
-                                  item = channel;
-                                  return;
-                              }
-                          }
-                          throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
-                                                  root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
-                      });
+    RunModelOperation(
+        *root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Item", "", true, false}, {{"name", name}}, [&] {
+            const std::string normalised = root->NormalizeRepCapName(name);
+            for (ImpDsaDacChannel* channel : channels) {
+                const std::string channelName = channel->GetName();
+                if (SameNameIgnoringCase(channelName, name) || SameNameIgnoringCase(channelName, normalised)) {
+                    item = channel;
+                    return;
+                }
+            }
+            throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
+                                    root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
+        });
     return item;
 }
 
 std::string ImpDsaDacChannels::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Name", "", true, false},
-                      {{"index", index}}, [&] {
-                          if (index < 1 || static_cast<size_t>(index) > channels.size())
-                              throw InternalException(E_IVI_INVALID_VALUE,
-                                                      root->errorStore.formatMessage(E_IVI_INVALID_VALUE,
-                                                                                     std::to_string(index),
-                                                                                     "get_Name", "index"));
-                          name = channels[static_cast<size_t>(index) - 1]->GetName();
-                      });
+    RunModelOperation(
+        *root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Name", "", true, false}, {{"index", index}}, [&] {
+            if (index < 1 || static_cast<size_t>(index) > channels.size())
+                throw InternalException(
+                    E_IVI_INVALID_VALUE,
+                    root->errorStore.formatMessage(E_IVI_INVALID_VALUE, std::to_string(index), "get_Name", "index"));
+            name = channels[static_cast<size_t>(index) - 1]->GetName();
+        });
     return name;
 }
 

@@ -8,6 +8,7 @@
 
 #include "dsa/dac/ImpDsaDacChannel.h"
 #include "dsa/tests/DacPropertyRows.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 
@@ -62,18 +63,6 @@ private:
 };
 
 std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
-template <class Call>
-Corvane::HalqException Failure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Corvane::HalqException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-}
 
 // A connected session with one DAC channel on a URL table and an open function log.
 class DacChannelTest : public ::testing::Test {
@@ -152,7 +141,9 @@ TEST_F(DacChannelTest, FailuresFollowTheLadderAndLeaveTheCallersVariable)
         {"405", [](DacClientManager& c, const std::string& url, const DacPropertyRow&) { c.statuses[url] = 405; },
          code(0x80047012U), true, true},
         {"404 and 500",
-         [](DacClientManager& c, const std::string&, const DacPropertyRow&) { c.codes = {{404, 500}}; },
+         [](DacClientManager& c, const std::string&, const DacPropertyRow&) {
+             c.codes = {{404, 500}};
+         },
          code(0x80044001U), false, true},
         {"other kind",
          [](DacClientManager& c, const std::string& url, const DacPropertyRow& row) { c.values[url] = row.otherKind; },
@@ -169,7 +160,7 @@ TEST_F(DacChannelTest, FailuresFollowTheLadderAndLeaveTheCallersVariable)
             c.arrange(*clients, url, row);
 
             zure::Object read;
-            const Corvane::HalqException e = Failure([&] { row.get(read); });
+            const Corvane::HalqException e = halqtest::failure([&] { row.get(read); });
             EXPECT_EQ(e.code, c.expected);
             if (c.namesProperty) {
                 EXPECT_EQ(e.message, notSupported + row.notSupportedName);
@@ -178,7 +169,7 @@ TEST_F(DacChannelTest, FailuresFollowTheLadderAndLeaveTheCallersVariable)
             EXPECT_TRUE(read == row.sentinel);
 
             if (c.writes && !row.readOnly) {
-                const Corvane::HalqException p = Failure(row.put);
+                const Corvane::HalqException p = halqtest::failure(row.put);
                 EXPECT_EQ(p.code, c.expected);
                 if (c.namesProperty) {
                     EXPECT_EQ(p.message, notSupported + row.notSupportedName);
@@ -198,13 +189,13 @@ TEST_F(DacChannelTest, APendingThreadErrorFailsTheOperationAfterItsWork)
         clients->values.erase(url);
         if (!row.readOnly) {
             session.errorStore.queueThreadError(code(0x80044001U));
-            EXPECT_EQ(Failure(row.put).code, code(0x80044011U));
+            EXPECT_EQ(halqtest::failure(row.put).code, code(0x80044011U));
             EXPECT_TRUE(clients->values[url] == row.sample);
         }
         clients->values[url] = row.sample;
         session.errorStore.queueThreadError(code(0x80044001U));
         zure::Object read;
-        EXPECT_EQ(Failure([&] { row.get(read); }).code, code(0x80044011U));
+        EXPECT_EQ(halqtest::failure([&] { row.get(read); }).code, code(0x80044011U));
         EXPECT_TRUE(read == row.sample);
     }
 }
@@ -216,23 +207,25 @@ TEST_F(DacChannelTest, NotConnectedRefusesBeforeAnyRequestButTracesTheCall)
         const DacPropertyRow& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + " " + row.getTrace);
         zure::Object read;
-        EXPECT_EQ(Failure([&] { row.get(read); }).code, code(0x8004701DU));
+        EXPECT_EQ(halqtest::failure([&] { row.get(read); }).code, code(0x8004701DU));
         if (!row.readOnly) {
-            EXPECT_EQ(Failure(row.put).code, code(0x8004701DU));
+            EXPECT_EQ(halqtest::failure(row.put).code, code(0x8004701DU));
             EXPECT_EQ(Traces().back(), row.putTrace);
         }
     }
-    EXPECT_EQ(Failure([&] { channel.Configure(true, HalqDsaDacOperationModeBurst, HalqDsaDacOutputModeFunction, 1, 2); })
-                  .code,
+    EXPECT_EQ(halqtest::failure([&] {
+                  channel.Configure(true, HalqDsaDacOperationModeBurst, HalqDsaDacOutputModeFunction, 1, 2);
+              }).code,
               code(0x8004701DU));
-    EXPECT_EQ(Failure([&] { channel.ClearShutdown(); }).code, code(0x8004701DU));
-    EXPECT_EQ(Failure([&] {
-                  channel.StandardWaveform->Configure(HalqDsaWaveformSine, 1, 2, 3, 4, HalqDsaWaveformUpdateModeSoftware);
+    EXPECT_EQ(halqtest::failure([&] { channel.ClearShutdown(); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] {
+                  channel.StandardWaveform->Configure(HalqDsaWaveformSine, 1, 2, 3, 4,
+                                                      HalqDsaWaveformUpdateModeSoftware);
               }).code,
               code(0x8004701DU));
     EXPECT_EQ(Traces().back(), "ImpDsaDacChannelStandardWaveform::Configure    waveform = 1000, amplitude = 1, "
                                "dc_offset = 2, frequency = 3, start_phase = 4, update_mode = 1001");
-    EXPECT_EQ(Failure([&] { channel.StandardWaveform->SendSoftwareUpdate(); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { channel.StandardWaveform->SendSoftwareUpdate(); }).code, code(0x8004701DU));
     EXPECT_TRUE(clients->gets.empty());
     EXPECT_TRUE(clients->puts.empty());
 }
@@ -244,15 +237,15 @@ TEST_F(DacChannelTest, ConfigureIsOneBatchOfFiveWithTheValuesAsGiven)
     EXPECT_EQ(clients->puts[0].urls,
               (TextList{channelPath + "enabled", channelPath + "operation_mode", channelPath + "output_mode",
                         channelPath + "burst_duty_cycle", channelPath + "ramp_rate"}));
-    EXPECT_TRUE(clients->puts[0].values == (ValueList{zure::Object(true), zure::Object(int64_t{1001}),
-                                                      zure::Object(int64_t{1000}), zure::Object(150.0),
-                                                      zure::Object(-1.0)}));
+    EXPECT_TRUE(clients->puts[0].values ==
+                (ValueList{zure::Object(true), zure::Object(int64_t{1001}), zure::Object(int64_t{1000}),
+                           zure::Object(150.0), zure::Object(-1.0)}));
     EXPECT_EQ(Traces().back(), "ImpDsaDacChannel::Configure    enabled = true, operation_mode = 1001, "
                                "output_mode = 1000, burst_duty_cycle = 150, ramp_rate = -1");
 
     clients->statuses[channelPath + "operation_mode"] = 405;
-    const Corvane::HalqException e =
-        Failure([&] { channel.Configure(false, HalqDsaDacOperationModeContinuous, HalqDsaDacOutputModeFunction, 0, 0); });
+    const Corvane::HalqException e = halqtest::failure(
+        [&] { channel.Configure(false, HalqDsaDacOperationModeContinuous, HalqDsaDacOutputModeFunction, 0, 0); });
     EXPECT_EQ(e.code, code(0x80047011U));
     EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
 }
@@ -265,7 +258,7 @@ TEST_F(DacChannelTest, ClearShutdownWritesTheIntegerZeroOnce)
     EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(int64_t{0}));
 
     clients->statuses[channelPath + "clear_shutdown"] = 404;
-    EXPECT_EQ(Failure([&] { channel.ClearShutdown(); }).message,
+    EXPECT_EQ(halqtest::failure([&] { channel.ClearShutdown(); }).message,
               "Does not support this class-compliant feature: method ClearShutdown.");
 }
 
@@ -280,16 +273,17 @@ TEST_F(DacChannelTest, StandardWaveformConfigureZeroesTheOffsetThenSetsTheWavefo
     EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(0.0));
     EXPECT_EQ(clients->puts[1].urls, TextList{sw + "waveform"});
     EXPECT_TRUE(clients->puts[1].values[0] == zure::Object(int64_t{1005}));
-    EXPECT_EQ(clients->puts[2].urls, (TextList{sw + "frequency", sw + "amplitude", sw + "dc_offset",
-                                               sw + "start_phase", sw + "update_mode"}));
+    EXPECT_EQ(clients->puts[2].urls,
+              (TextList{sw + "frequency", sw + "amplitude", sw + "dc_offset", sw + "start_phase", sw + "update_mode"}));
     EXPECT_TRUE(clients->puts[2].values == (ValueList{zure::Object(50.0), zure::Object(2.0), zure::Object(0.25),
                                                       zure::Object(30.0), zure::Object(int64_t{1001})}));
 
     // A refused waveform stops the method there: the offset stays at 0.0, the batch is not sent.
     clients->puts.clear();
     clients->statuses[sw + "waveform"] = 404;
-    const Corvane::HalqException e = Failure([&] {
-        channel.StandardWaveform->Configure(HalqDsaWaveformSine, 1.0, 0.5, 10.0, 0.0, HalqDsaWaveformUpdateModeImmediate);
+    const Corvane::HalqException e = halqtest::failure([&] {
+        channel.StandardWaveform->Configure(HalqDsaWaveformSine, 1.0, 0.5, 10.0, 0.0,
+                                            HalqDsaWaveformUpdateModeImmediate);
     });
     EXPECT_EQ(e.code, code(0x80047011U));
     EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");

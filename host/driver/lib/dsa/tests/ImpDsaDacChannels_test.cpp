@@ -7,6 +7,7 @@
 #include "dsa/dac/ImpDsaDac.h"
 #include "dsa/dac/ImpDsaDacChannel.h"
 #include "dsa/dac/ImpDsaDacChannels.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 
@@ -22,18 +23,6 @@ const std::string card200 = "http://127.0.0.1/card/slot2_0/";
 const std::string card301 = "http://127.0.0.1/card/slot3_1/";
 const std::string dac200 = card200 + "mfunc_1_2/dac/channels/";
 const std::string dac301 = card301 + "mfunc_1_2/dac/channels/";
-
-template <class Call>
-Corvane::HalqException Failure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Corvane::HalqException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-}
 
 // A connected session whose "dac/channels/" group holds the listed cards' addresses.
 class DacChannelsTest : public ::testing::Test {
@@ -71,9 +60,7 @@ TEST_F(DacChannelsTest, ListingEntriesBecomeChannelsByTheNameRules)
         TextList first;
     };
     const std::vector<Row> rows = {
-        {{"DAC1/", "DAC2/", "enabled", "sampling/"},
-         {"200!DAC1", "200!DAC2", "200!sampling"},
-         {dac200 + "DAC1/"}},
+        {{"DAC1/", "DAC2/", "enabled", "sampling/"}, {"200!DAC1", "200!DAC2", "200!sampling"}, {dac200 + "DAC1/"}},
         {{"9X", "Q", "/", "", "x/"}, {"200!9X", "200!Q", "200!x"}, {}},
         {{"dac1", "dac1/"}, {"200!dac1"}, {}},
         {{"DAC1", "ALL/"}, {"200!DAC1", "200!ALL"}, {dac200 + "DAC1/"}},
@@ -110,7 +97,7 @@ TEST_F(DacChannelsTest, TwoCardsGiveTwoFirstChannelsInGroupOrder)
     EXPECT_EQ(dac.channels->GetFirstChannelPaths(), (TextList{dac301 + "DAC1/", dac200 + "DAC1/"}));
 
     // With two cards no prefix is added: a bare name finds nothing.
-    EXPECT_EQ(Failure([&] { dac.channels->get_Item("DAC1"); }).code, code(0x80047065U));
+    EXPECT_EQ(halqtest::failure([&] { dac.channels->get_Item("DAC1"); }).code, code(0x80047065U));
     EXPECT_EQ(dac.channels->get_Item("301!dac1"), dac.channels->Channels()[0]);
 }
 
@@ -132,7 +119,7 @@ TEST_F(DacChannelsTest, TransferFailuresLeaveAnEmptyCollectionAndMalformedListin
     int32_t count = -1;
     EXPECT_EQ(dac.channels->get_Count(count), 0);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(Failure([&] { dac.channels->get_Item("DAC1"); }).code, code(0x80047065U));
+    EXPECT_EQ(halqtest::failure([&] { dac.channels->get_Item("DAC1"); }).code, code(0x80047065U));
 
     clients->statuses[dac200] = 500;
     Populate({dac200});
@@ -163,16 +150,15 @@ TEST_F(DacChannelsTest, ItemNameAndCountFindTheChannels)
 
     for (int32_t index : {0, -1, 3}) {
         SCOPED_TRACE(index);
-        const Corvane::HalqException e = Failure([&] { dac.channels->get_Name(index); });
+        const Corvane::HalqException e = halqtest::failure([&] { dac.channels->get_Name(index); });
         EXPECT_EQ(e.code, code(0x80047010U));
-        EXPECT_EQ(e.message,
-                  "Invalid value (" + std::to_string(index) + ") for method get_Name, parameter index.");
+        EXPECT_EQ(e.message, "Invalid value (" + std::to_string(index) + ") for method get_Name, parameter index.");
     }
 
     session.state->initialized = false;
-    EXPECT_EQ(Failure([&] { dac.channels->get_Item("DAC1"); }).code, code(0x8004701DU));
-    EXPECT_EQ(Failure([&] { dac.channels->get_Name(1); }).code, code(0x8004701DU));
-    EXPECT_EQ(Failure([&] { dac.channels->get_Count(count); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { dac.channels->get_Item("DAC1"); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { dac.channels->get_Name(1); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { dac.channels->get_Count(count); }).code, code(0x8004701DU));
 }
 
 TEST_F(DacChannelsTest, ASecondPopulateMakesNewChannelsWithNewGroups)

@@ -98,7 +98,8 @@ TEST_F(DacE2eTest, ListingEntriesTheRulesRefuseNameNoChannel)
     sim->addFault(0, listing);
     // The measurement sampling reads the "sampling/" listing of every channel found.
     for (const char* entry : {"9X", "dac1"})
-        sim->setValue(0, "slot2_1", std::string("mfunc_1_2/dac/channels/") + entry + "/sampling/span", zure::Object(1.0));
+        sim->setValue(0, "slot2_1", std::string("mfunc_1_2/dac/channels/") + entry + "/sampling/span",
+                      zure::Object(1.0));
     Initialize();
     EXPECT_EQ(Names(), (std::vector<std::string>{"201!DAC2", "201!9X", "201!dac1"}));
     EXPECT_TRUE(root.dac->channels->GetFirstChannelPaths().empty());
@@ -155,11 +156,10 @@ TEST_F(DacE2eTest, ConfigureSendsItsRequestsInOrder)
     std::set<std::string> keys;
     for (const auto& request : DacRequestsSince(from))
         keys.insert(request.path);
-    EXPECT_EQ(keys, (std::set<std::string>{"mfunc_1_2/dac/channels/DAC1/enabled",
-                                           "mfunc_1_2/dac/channels/DAC1/operation_mode",
-                                           "mfunc_1_2/dac/channels/DAC1/output_mode",
-                                           "mfunc_1_2/dac/channels/DAC1/burst_duty_cycle",
-                                           "mfunc_1_2/dac/channels/DAC1/ramp_rate"}));
+    EXPECT_EQ(keys, (std::set<std::string>{
+                        "mfunc_1_2/dac/channels/DAC1/enabled", "mfunc_1_2/dac/channels/DAC1/operation_mode",
+                        "mfunc_1_2/dac/channels/DAC1/output_mode", "mfunc_1_2/dac/channels/DAC1/burst_duty_cycle",
+                        "mfunc_1_2/dac/channels/DAC1/ramp_rate"}));
     EXPECT_EQ(DacRequestsSince(from).size(), 5u);
     EXPECT_TRUE(sim->value(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/burst_duty_cycle") == zure::Object(150.0));
     EXPECT_TRUE(sim->value(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/ramp_rate") == zure::Object(-1.0));
