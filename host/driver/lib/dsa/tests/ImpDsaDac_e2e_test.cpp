@@ -202,14 +202,17 @@ TEST_F(DacE2eTest, AChannelRunsAStandardWaveformUntilAnEmergencyShutdown)
     Initialize();
     ImpDsaDacChannel& dac1 = Channel("201!dac1");
     ImpDsaDacChannel& dac2 = Channel("201!DAC2");
-    // A ramp long enough that the read right after the switch-on still sees it.
-    ASSERT_EQ(dac1.Configure(false, HalqDsaDacOperationModeContinuous, HalqDsaDacOutputModeFunction, 50.0, 4.0), 0);
+    // A ramp that outlasts the test, so the read after the switch-on sees it whatever the load; the
+    // module ends a ramp by the ramp time it holds, so a shorter one then ends it.
+    ASSERT_EQ(dac1.Configure(false, HalqDsaDacOperationModeContinuous, HalqDsaDacOutputModeFunction, 50.0, 3600.0),
+              0);
     ASSERT_EQ(dac1.StandardWaveform->Configure(HalqDsaWaveformSine, 1.0, 0.0, 1000.0, 0.0,
                                                HalqDsaWaveformUpdateModeImmediate),
               0);
     EXPECT_EQ(State(dac1), HalqDsaOutputStateIdle);
     ASSERT_EQ(dac1.put_Enabled(true), 0);
     EXPECT_EQ(State(dac1), HalqDsaOutputStateRampingUp);
+    ASSERT_EQ(dac1.put_RampRate(0.0), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (State(dac1) != HalqDsaOutputStateRunning && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
