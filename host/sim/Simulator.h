@@ -19,6 +19,7 @@
 // kWaitTimedOutError on the card once the timeout ran out; a stopping host or a peer that hangs
 // up ends the hold without a reply. "initiate" true on any card is the start signal of the
 // cards of every host waiting for it.
+// A multi-function card's "<type>/dac/channels/" runs the waveform outputs of sim/DacOutput.h.
 
 #include <chrono>
 #include <cstdint>
