@@ -101,6 +101,8 @@ struct Simulator::Host {
     std::map<std::string, int> inProgressByCard;
     // After the cards: the ports hold references to them. Indexed like cards; null for the controller.
     std::vector<std::unique_ptr<DataPort>> dataPorts;
+    // Indexed like cards; the waveform outputs of each (sim/DacOutput.h).
+    std::vector<std::unique_ptr<DacOutput>> dacOutputs;
 };
 
 SimulatorConfig SimulatorConfig::standard() { return make(1, {"digitizer", "mfunc"}); }
@@ -160,6 +162,7 @@ Simulator::Simulator(SimulatorConfig config) {
         }
         for (std::size_t c = 0; c < host->cards.size(); ++c)
             host->dataPorts.push_back(spec.controller && c == 0 ? nullptr : std::make_unique<DataPort>(*host->cards[c], spec.address));
+        for (const auto& card : host->cards) host->dacOutputs.push_back(std::make_unique<DacOutput>(*card));
         host->port = spec.port;
         if (spec.lnp) {
             LnpPeerOptions options = *spec.lnp;
@@ -183,6 +186,13 @@ Simulator::Simulator(SimulatorConfig config) {
                         if (otherPort && &otherPort->measurement() != self) otherPort->measurement().startSignal();
             });
         }
+}
+
+DacOutput& Simulator::dacOutput(int hostIndex, const std::string& name) const {
+    Host& h = host(hostIndex);
+    for (std::size_t c = 0; c < h.cards.size(); ++c)
+        if (h.cards[c]->name() == name) return *h.dacOutputs[c];
+    throw std::out_of_range("no card '" + name + "' on simulated host " + std::to_string(hostIndex));
 }
 
 void Simulator::setMeasurementSettings(const MeasurementSettings& settings) {
@@ -624,7 +634,12 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
         for (std::size_t c = 0; c < h.cards.size(); ++c)
             if (h.cards[c].get() == card && h.dataPorts[c]) measurement = &h.dataPorts[c]->measurement();
         const std::string key = measurement ? measurement->keyOf(entry.path) : std::string();
-        if (key.empty()) {
+        DacOutput* dac = nullptr;
+        for (std::size_t c = 0; c < h.cards.size(); ++c)
+            if (h.cards[c].get() == card && h.dacOutputs[c]->serves(entry.path)) dac = h.dacOutputs[c].get();
+        if (dac) {
+            answer = isPut ? dac->put(entry.path, entry.value) : dac->get(entry.path);
+        } else if (key.empty()) {
             answer = isPut ? card->put(entry.path, entry.value) : card->get(entry.path);
         } else if (!isPut) {
             answer = measurement->get(entry.path);

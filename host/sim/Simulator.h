@@ -19,6 +19,7 @@
 // kWaitTimedOutError on the card once the timeout ran out; a stopping host or a peer that hangs
 // up ends the hold without a reply. "initiate" true on any card is the start signal of the
 // cards of every host waiting for it.
+// A multi-function card's "<type>/dac/channels/" runs the waveform outputs of sim/DacOutput.h.
 
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "sim/Card.h"
+#include "sim/DacOutput.h"
 #include "sim/DataPort.h"
 #include "sim/CardModel.h"
 #include "sim/HttpServer.h"
@@ -209,6 +211,11 @@ public:
     Measurement& measurement(int host, const std::string& card) const { return dataPort(host, card).measurement(); }
     MeasurementState measurementState(int host, const std::string& card) const { return measurement(host, card).state(); }
     std::uint64_t fifoRecords(int host, const std::string& card) const { return measurement(host, card).fifoCount(); }
+    // The card's waveform outputs (sim/DacOutput.h): the live "<type>/dac/channels/*/state" and
+    // the module's emergency shutdown of every DAC channel of the card. Throws std::out_of_range
+    // for an unknown card.
+    DacOutput& dacOutput(int host, const std::string& card) const;
+    void injectDacShutdown(int host, const std::string& card) { dacOutput(host, card).emergencyShutdown(); }
     // Applies to every card of every host.
     void setMeasurementSettings(const MeasurementSettings& settings);
     MeasurementSettings measurementSettings() const;

@@ -95,7 +95,7 @@ TEST_F(SimulatorTest, PutStoresAValueOfTheSameKindAndRefusesOthers) {
 namespace {
 
 TEST_F(SimulatorTest, ChunkedAndContentLengthBodiesAreBothDecoded) {
-    const std::string path = "/card/slot2_1/mfunc_1_2/dac/channels/DAC1/waveform";
+    const std::string path = "/card/slot2_1/common/serial";
     const std::string body = RawHttpClient::encode(zure::Object(std::string(300, 'w')));  // two string chunks
     for (std::size_t chunk : {std::size_t(1), std::size_t(5), std::size_t(4096)}) {
         SCOPED_TRACE(testing::Message() << "chunk size " << chunk);
@@ -262,11 +262,11 @@ TEST_F(SimulatorTest, FaultsMatchByCardPathMethodAndCount) {
     listing.status = 503;
     sim->addFault(0, listing);
 
-    const std::string dac = "/card/slot2_1/mfunc_1_2/dac/channels/DAC1/amplitude";
+    const std::string dac = "/card/slot2_1/mfunc_1_2/dac/channels/DAC1/standard_waveform/amplitude";
     EXPECT_EQ(client.get(dac).status, 200);                               // GET is not faulted
     EXPECT_EQ(client.putValue(dac, zure::Object(2.0)).status, 500);
     EXPECT_EQ(client.putValue(dac, zure::Object(2.0)).status, 500);
-    EXPECT_EQ(sim->value(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/amplitude"), zure::Object(1.0));  // faulted PUTs change nothing
+    EXPECT_EQ(sim->value(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/standard_waveform/amplitude"), zure::Object(1.0));  // faulted PUTs change nothing
     EXPECT_EQ(client.putValue(dac, zure::Object(2.0)).status, 200);       // count used up
     EXPECT_EQ(client.putValue("/card/slot1_1/common/stream/enable", zure::Object(true)).status, 200);  // other card
     EXPECT_EQ(client.get("/card/").status, 503);

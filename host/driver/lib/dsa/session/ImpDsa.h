@@ -9,6 +9,7 @@
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
 #include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/dac/ImpDsaDac.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpHalqInherent.h"

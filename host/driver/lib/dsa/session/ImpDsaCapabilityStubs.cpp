@@ -199,10 +199,3 @@ ImpDsaTach::ImpDsaTach(ImpHalqInherent* session)
     : ImpDsaCapability(session), channels(std::make_unique<ImpDsaTachChannels>(session))
 {
 }
-
-ImpDsaDac::ImpDsaDac(ImpHalqInherent* session)
-    : ImpDsaCapability(session),
-      arbitrary(std::make_unique<ImpDsaDacArbitrary>(session)),
-      channels(std::make_unique<ImpDsaDacChannels>(session))
-{
-}

@@ -263,17 +263,4 @@ public:
     int32_t setting = defaultSetting;
 };
 
-class ImpDsaDacChannels : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    // Each card's "DAC1" channel, and every DAC channel; none until the collection lists them.
-    TextList GetFirstChannelPaths() const { return {}; }
-    TextList GetChannelPaths() const { return {}; }
-};
-
-class ImpDsaDac : public ImpDsaCapability {
-public:
-    explicit ImpDsaDac(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaDacArbitrary> arbitrary;
-    std::unique_ptr<ImpDsaDacChannels> channels;
-};
+// The DAC root and its channel collection: dac/ImpDsaDac.h.

@@ -182,7 +182,11 @@ TEST(SamplingRootE2eTest, InitializeBindsTheMeasurementToEveryDigitizer)
     ImpDsa root;
     ASSERT_EQ(root.Initialize(halqtest::SimResource(sim), false, false), 0);
     ImpDsaMeasurementSampling& sampling = *root.measurement->sampling;
-    const TextList all = {sim.cardPath(0, "slot1_1") + "channels/ALL/", sim.cardPath(1, "slot1_1") + "channels/ALL/"};
+    TextList all = {sim.cardPath(0, "slot1_1") + "channels/ALL/", sim.cardPath(1, "slot1_1") + "channels/ALL/"};
+    // The DAC channels' sampling follows the measurement's record size too.
+    for (int host = 0; host < 2; ++host)
+        for (const char* dac : {"DAC1/", "DAC2/", "ALL/"})
+            all.push_back(sim.cardPath(host, "slot2_1") + "dac/channels/" + dac);
     ASSERT_GE(sampling.recordSizeGroup, 0);
     EXPECT_EQ(root.clientManager->getAddressGroup(sampling.recordSizeGroup), all);
 

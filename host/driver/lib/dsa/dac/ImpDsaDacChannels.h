@@ -1,0 +1,74 @@
+#pragma once
+
+// The DAC channels of the session's multi-function cards: one channel per entry that a card lists
+// under "dac/channels/", named "<card number>!<entry>", in listing order card by card. Filled when
+// the root registers its path prefixes, emptied when the session closes.
+//
+// No lock of its own: the lists change only in Populate and Clear, which the root runs during
+// initialization, close and destruction.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/PropertyDelegate.h"
+#include "transport/ClientManager.h"
+
+class ImpDsaDacChannel;
+class LibDsaDacChannel;
+
+class LibDsaDacChannels {
+public:
+    LibDsaDacChannels() = default;
+    LibDsaDacChannels(const LibDsaDacChannels&) = delete;
+    LibDsaDacChannels& operator=(const LibDsaDacChannels&) = delete;
+    virtual ~LibDsaDacChannels() = default;
+
+    // The collection keeps the ownership of the channel.
+    virtual LibDsaDacChannel* get_Item(const std::string& name) = 0;
+    // `index` counts from 1.
+    virtual std::string get_Name(int32_t index) = 0;
+    virtual int32_t get_Count(int32_t& count) = 0;
+
+    // Read-only; empty until the implementing constructor binds them.
+    PropertyDelegate<LibDsaDacChannels, int32_t> Count;
+    IndexedAccessor<LibDsaDacChannels, const std::string&, LibDsaDacChannel*> Item;
+    IndexedAccessor<LibDsaDacChannels, int32_t, std::string> Name;
+};
+
+// Whether a "dac/channels/" listing entry names a DAC channel: the listing filter (an upper-case
+// letter or a digit first, or a trailing "/") and a name that is safe as one URL segment, with or
+// without its "/".
+bool IsDacChannelListingElement(const std::string& element);
+
+class ImpDsaDacChannels : public LibDsaDacChannels, public ImpDsaCollection {
+public:
+    // `session` is the ImpDsa root.
+    explicit ImpDsaDacChannels(ImpHalqInherent* session);
+    // Clear, with its failure dropped.
+    ~ImpDsaDacChannels() override;
+
+    // Found by its name, or failing that by the normalised name, without regard to case.
+    LibDsaDacChannel* get_Item(const std::string& name) override;
+    std::string get_Name(int32_t index) override;
+    int32_t get_Count(int32_t& count) override;
+
+    // Rebuilds the channels from one listing read of `group`. A transfer failure ends it quietly
+    // (no multi-function card: no channel); a listing that is not an array of texts passes on.
+    void Populate() override;
+    // Empties both path lists, then deletes every channel in list order.
+    void Clear() override;
+
+    // The path of each card's "DAC1" channel, in creation order.
+    TextList GetFirstChannelPaths() const { return firstChannelPaths; }
+    // The path of every channel, in creation order.
+    TextList GetChannelPaths() const { return channelPaths; }
+    const std::vector<ImpDsaDacChannel*>& Channels() const { return channels; }
+
+private:
+    std::vector<ImpDsaDacChannel*> channels;
+    TextList firstChannelPaths;
+    TextList channelPaths;
+};
