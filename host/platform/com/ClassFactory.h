@@ -22,10 +22,10 @@ inline constexpr IID IID_IClassFactory = IClassFactory::kIid;
 namespace platform::com {
 
 // The factory of class T, one per process for as long as the library stays loaded. Its own
-// references do not count as module locks (the factory is cached, not created per request);
-// LockServer does.
+// references are not counted (the factory is cached, not created per request); LockServer locks the
+// module.
 template <class T>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public StaticInterface<IClassFactory> {
 public:
     static ClassFactory& Instance()
     {
@@ -35,19 +35,6 @@ public:
 
     // The signature of a class-table getter.
     static HRESULT GetClassObject(REFIID iid, void** out) { return Instance().QueryInterface(iid, out); }
-
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {

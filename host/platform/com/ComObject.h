@@ -168,6 +168,28 @@ private:
     }
 };
 
+// An object that lives as long as the process (a cached class factory, the Global Interface
+// Table): it answers IUnknown and I, and its references are not counted.
+template <class I>
+class StaticInterface : public I {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != I::kIid)
+            return E_NOINTERFACE;
+        *out = static_cast<I*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+protected:
+    ~StaticInterface() = default;
+};
+
 // Scoped ComObjectRoot lock.
 class ObjectLock {
 public:

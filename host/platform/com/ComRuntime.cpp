@@ -61,8 +61,8 @@ public:
 private:
     ClassTable()
     {
-        // The platform's own class: reachable as soon as the library is loaded.
-        rows_.push_back({CLSID_StdGlobalInterfaceTable, "StdGlobalInterfaceTable", &platform::com::GetGlobalInterfaceTableObject});
+        // The platform's own class, reachable as soon as the library is loaded; it has no ProgID.
+        rows_.push_back({CLSID_StdGlobalInterfaceTable, nullptr, &platform::com::GetGlobalInterfaceTableObject});
     }
 
     std::mutex mutex_;

@@ -8,28 +8,14 @@
 
 namespace {
 
-// The table and its class factory are one static object each: the table lives as long as the
-// process, so its own references are not counted.
-class GlobalInterfaceTable final : public IGlobalInterfaceTable {
+// The table and its class factory are one static object each, living as long as the process.
+class GlobalInterfaceTable final : public platform::com::StaticInterface<IGlobalInterfaceTable> {
 public:
     static GlobalInterfaceTable& instance()
     {
         static GlobalInterfaceTable table;
         return table;
     }
-
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IGlobalInterfaceTable)
-            return E_NOINTERFACE;
-        *out = static_cast<IGlobalInterfaceTable*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
 
     HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID iid, DWORD* cookie) override
     {
@@ -106,26 +92,13 @@ private:
     DWORD nextCookie_ = 1;
 };
 
-class TableFactory final : public IClassFactory {
+class TableFactory final : public platform::com::StaticInterface<IClassFactory> {
 public:
     static TableFactory& instance()
     {
         static TableFactory factory;
         return factory;
     }
-
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override
     {

@@ -2,27 +2,37 @@
 
 #include <cstdio>
 
+namespace {
+
+// The braced text without allocating, so that the C-style entry cannot fail for want of memory.
+void formatGuid(REFGUID guid, char (&text)[39])
+{
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(guid.Data1), unsigned{guid.Data2}, unsigned{guid.Data3},
+                  unsigned{guid.Data4[0]}, unsigned{guid.Data4[1]}, unsigned{guid.Data4[2]},
+                  unsigned{guid.Data4[3]}, unsigned{guid.Data4[4]}, unsigned{guid.Data4[5]},
+                  unsigned{guid.Data4[6]}, unsigned{guid.Data4[7]});
+}
+
+} // namespace
+
 int StringFromGUID2(REFGUID guid, LPOLESTR text, int capacity)
 {
     if (text == nullptr || capacity < 39)
         return 0;
-    const std::string narrow = platform::GuidToString(guid);
-    for (size_t i = 0; i < narrow.size(); ++i)
+    char narrow[39];
+    formatGuid(guid, narrow);
+    for (int i = 0; i < 39; ++i)
         text[i] = static_cast<OLECHAR>(narrow[i]);
-    text[narrow.size()] = 0;
-    return static_cast<int>(narrow.size() + 1);
+    return 39;
 }
 
 namespace platform {
 
 std::string GuidToString(REFGUID guid)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(guid.Data1), unsigned{guid.Data2}, unsigned{guid.Data3},
-                  unsigned{guid.Data4[0]}, unsigned{guid.Data4[1]}, unsigned{guid.Data4[2]},
-                  unsigned{guid.Data4[3]}, unsigned{guid.Data4[4]}, unsigned{guid.Data4[5]},
-                  unsigned{guid.Data4[6]}, unsigned{guid.Data4[7]});
+    char text[39];
+    formatGuid(guid, text);
     return text;
 }
 

@@ -54,7 +54,11 @@ struct Script {
 };
 Script* script = nullptr;
 
-class Sample : public ComObjectRoot, public ISupportErrorInfo, public IDerived, public IOther {
+class Sample : public ComObjectRoot,
+               public ISupportErrorInfo,
+               public IDerived,
+               public IOther,
+               public platform::com::NoClassInfo<> {
 public:
     static std::span<const ComInterfaceEntry> InterfaceMap()
     {
@@ -63,6 +67,8 @@ public:
             ComEntry<Sample, IDerived>(),
             ComAlias<Sample, IDerived>(IBase::kIid),
             ComEntry<Sample, IOther>(),
+            ComEntry<Sample, IProvideClassInfo2>(),
+            ComAlias<Sample, IProvideClassInfo2>(IID_IProvideClassInfo),
         };
         return map;
     }
@@ -167,6 +173,16 @@ TEST_F(ComObjectTest, InterfaceMapIdentityAndAliases)
     ComPtr<IOther> other;
     ASSERT_EQ(identity.As(&other), S_OK);
     EXPECT_EQ(other->Reenter(3), S_OK); // the object lock is re-entrant
+
+    // No type information on this platform: the class-info members answer E_NOTIMPL.
+    ComPtr<IProvideClassInfo> classInfo;
+    ComPtr<IProvideClassInfo2> classInfo2;
+    ASSERT_EQ(identity.As(&classInfo), S_OK);
+    ASSERT_EQ(identity.As(&classInfo2), S_OK);
+    EXPECT_EQ(classInfo.get(), static_cast<IProvideClassInfo*>(classInfo2.get()));
+    ITypeInfo* typeInfo = reinterpret_cast<ITypeInfo*>(1);
+    EXPECT_EQ(classInfo->GetClassInfo(&typeInfo), E_NOTIMPL);
+    EXPECT_EQ(typeInfo, nullptr);
 }
 
 TEST_F(ComObjectTest, ReferenceCountsAndTeardownOrder)
