@@ -1,11 +1,12 @@
 # Helpers that keep every layer built the same way: one static library per folder, strict warnings.
+# A layer whose state must exist once per process (the platform runtime) is built SHARED instead.
 
 set(HALQ_WARNINGS -Wall -Wextra -Werror)
 
-# halq_add_layer(<target> <folder> [SUBDIRS ...] [DEPS ...]): every *.cpp directly in the folder and
-# in each named subfolder (the areas of one large layer), except main.cpp.
+# halq_add_layer(<target> <folder> [SHARED] [SUBDIRS ...] [DEPS ...]): every *.cpp directly in the
+# folder and in each named subfolder (the areas of one large layer), except main.cpp.
 function(halq_add_layer target dir)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "SUBDIRS;DEPS" ${ARGN})
   set(patterns ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   foreach(sub ${ARG_SUBDIRS})
     list(APPEND patterns ${CMAKE_SOURCE_DIR}/${dir}/${sub}/*.cpp)
@@ -13,7 +14,11 @@ function(halq_add_layer target dir)
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
-    add_library(${target} STATIC ${sources})
+    if(ARG_SHARED)
+      add_library(${target} SHARED ${sources})
+    else()
+      add_library(${target} STATIC ${sources})
+    endif()
     target_compile_options(${target} PRIVATE ${HALQ_WARNINGS})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/host ${CMAKE_SOURCE_DIR}/host/driver/lib)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})

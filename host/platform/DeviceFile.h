@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/PlatformApi.h"
+
 namespace platform {
 
-class DeviceFile {
+class HALQ_PLATFORM_API DeviceFile {
 public:
     enum class Status {
         Ok,          // bytes moved (at least one for a read)

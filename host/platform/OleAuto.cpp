@@ -1,10 +1,14 @@
 #include "platform/OleAuto.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+
+#include "platform/Text.h"
+#include "platform/com/Unknown.h"
 
 namespace {
 
@@ -27,6 +31,11 @@ uint32_t storedByteLength(BSTR text)
 ULONG elementSize(VARTYPE vt)
 {
     switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+        return 1;
+    case VT_I2:
+        return sizeof(SHORT);
     case VT_I4:
         return sizeof(LONG);
     case VT_R8:
@@ -96,6 +105,48 @@ bool isSurrogate(uint32_t unit)
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// Counts above LONG cannot be indexed from a LONG lower bound.
+constexpr uint64_t kMaxElements = 0x7FFFFFFF;
+
+bool isScalarKind(VARTYPE vt)
+{
+    switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_BOOL:
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isVariantKind(VARTYPE vt)
+{
+    const VARTYPE base = vt & VT_TYPEMASK;
+    const VARTYPE modifiers = vt & ~VT_TYPEMASK;
+    if (modifiers & ~(VT_ARRAY | VT_BYREF))
+        return false;
+    if (base == VT_VARIANT)
+        return modifiers != 0; // a VARIANT in a VARIANT only by reference or as array elements
+    if (base == VT_EMPTY || base == VT_NULL)
+        return modifiers == 0;
+    return isScalarKind(base);
+}
+
 } // namespace
 
 void VariantInit(VARIANT* variant)
@@ -103,23 +154,27 @@ void VariantInit(VARIANT* variant)
     if (variant == nullptr)
         return;
     variant->vt = VT_EMPTY;
-    variant->dblVal = 0;
+    variant->wReserved1 = variant->wReserved2 = variant->wReserved3 = 0;
+    variant->llVal = 0;
 }
 
 HRESULT VariantClear(VARIANT* variant)
 {
-    if (variant == nullptr)
+    if (variant == nullptr || !isVariantKind(variant->vt))
         return E_INVALIDARG;
-    switch (variant->vt) {
-    case VT_BSTR:
+    if (variant->vt & VT_ARRAY) {
+        if (!(variant->vt & VT_BYREF)) {
+            if (const HRESULT destroyed = SafeArrayDestroy(variant->parray); FAILED(destroyed))
+                return destroyed;
+        }
+    } else if (variant->vt == VT_BSTR) {
         SysFreeString(variant->bstrVal);
-        break;
-    case VT_EMPTY:
-    case VT_I4:
-    case VT_R8:
-        break;
-    default:
-        return E_INVALIDARG;
+    } else if (variant->vt == VT_UNKNOWN || variant->vt == VT_DISPATCH) {
+        // Emptied first: a Release that reads this VARIANT again finds nothing to release.
+        IUnknown* reference = variant->punkVal;
+        VariantInit(variant);
+        if (reference != nullptr)
+            reference->Release();
     }
     VariantInit(variant);
     return S_OK;
@@ -127,15 +182,24 @@ HRESULT VariantClear(VARIANT* variant)
 
 HRESULT VariantCopy(VARIANT* destination, const VARIANT* source)
 {
-    if (destination == nullptr || source == nullptr)
+    if (destination == nullptr || source == nullptr || !isVariantKind(source->vt))
         return E_INVALIDARG;
     if (destination == source)
         return S_OK;
     const HRESULT cleared = VariantClear(destination);
     if (FAILED(cleared))
         return cleared;
-    switch (source->vt) {
-    case VT_BSTR: {
+    if ((source->vt & VT_ARRAY) && !(source->vt & VT_BYREF)) {
+        SAFEARRAY* copy = nullptr;
+        if (source->parray != nullptr) {
+            if (const HRESULT copied = SafeArrayCopy(source->parray, &copy); FAILED(copied))
+                return copied;
+        }
+        destination->parray = copy;
+        destination->vt = source->vt;
+        return S_OK;
+    }
+    if (source->vt == VT_BSTR) {
         BSTR copy = nullptr;
         if (const HRESULT copied = copyText(source->bstrVal, copy); FAILED(copied))
             return copied;
@@ -143,14 +207,68 @@ HRESULT VariantCopy(VARIANT* destination, const VARIANT* source)
         destination->vt = VT_BSTR;
         return S_OK;
     }
-    case VT_EMPTY:
-    case VT_I4:
-    case VT_R8:
-        *destination = *source;
-        return S_OK;
-    default:
+    *destination = *source;
+    if ((source->vt == VT_UNKNOWN || source->vt == VT_DISPATCH) && source->punkVal != nullptr)
+        source->punkVal->AddRef();
+    return S_OK;
+}
+
+HRESULT VariantChangeType(VARIANT* destination, const VARIANT* source, USHORT, VARTYPE vt)
+{
+    if (destination == nullptr || source == nullptr || !isVariantKind(source->vt))
         return E_INVALIDARG;
+    if (vt == source->vt)
+        return VariantCopy(destination, source);
+    if (vt != VT_I4 && vt != VT_R8 && vt != VT_BOOL)
+        return DISP_E_TYPEMISMATCH;
+    // The source's value as a double (exact for every LONG and VARIANT_BOOL), or its text.
+    double number = 0;
+    bool isText = false;
+    BSTR text = nullptr;
+    switch (source->vt) {
+    case VT_I4: number = source->lVal; break;
+    case VT_R8: number = source->dblVal; break;
+    case VT_BOOL: number = source->boolVal; break;
+    case VT_BSTR: isText = true; text = source->bstrVal; break;
+    case VT_I4 | VT_BYREF: number = *source->plVal; break;
+    case VT_R8 | VT_BYREF: number = *source->pdblVal; break;
+    case VT_BOOL | VT_BYREF: number = *source->pboolVal; break;
+    case VT_BSTR | VT_BYREF: isText = true; text = *source->pbstrVal; break;
+    default: return DISP_E_TYPEMISMATCH;
     }
+    VARIANT result;
+    VariantInit(&result);
+    if (isText) {
+        std::string narrow;
+        try {
+            narrow = platform::Utf8FromBstr(text);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        const std::string_view trimmed = platform::TrimAsciiSpace(narrow);
+        if (vt == VT_BOOL && platform::EqualsIgnoreAsciiCase(trimmed, "true"))
+            number = 1;
+        else if (vt == VT_BOOL && platform::EqualsIgnoreAsciiCase(trimmed, "false"))
+            number = 0;
+        else if (const HRESULT parsed = platform::ParseCDouble(trimmed, &number); FAILED(parsed))
+            return parsed;
+    }
+    result.vt = vt;
+    if (vt == VT_R8) {
+        result.dblVal = number;
+    } else if (vt == VT_BOOL) {
+        result.boolVal = number != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    } else {
+        // nearbyint rounds half to even in the default rounding mode; NaN fails both comparisons.
+        const double rounded = std::nearbyint(number);
+        if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+            return DISP_E_OVERFLOW;
+        result.lVal = static_cast<LONG>(rounded);
+    }
+    if (const HRESULT cleared = VariantClear(destination); FAILED(cleared))
+        return cleared;
+    *destination = result;
+    return S_OK;
 }
 
 BSTR SysAllocString(const OLECHAR* text)
@@ -211,6 +329,10 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dimensions, const SAFEARRAYBOUND* bo
     if (array == nullptr)
         return nullptr;
     const size_t count = bounds->cElements;
+    if (count > kMaxElements) {
+        std::free(array);
+        return nullptr;
+    }
     if (count != 0) {
         // calloc zeroes: 0.0, 0, null BSTRs and VT_EMPTY variants alike.
         array->pvData = std::calloc(count, size);
@@ -235,6 +357,41 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements)
 {
     const SAFEARRAYBOUND bound{elements, lowerBound};
     return SafeArrayCreate(vt, 1, &bound);
+}
+
+HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy)
+{
+    if (source == nullptr || copy == nullptr)
+        return E_INVALIDARG;
+    *copy = nullptr;
+    SAFEARRAY* result = SafeArrayCreate(source->vt, 1, &source->rgsabound[0]);
+    if (result == nullptr)
+        return E_OUTOFMEMORY;
+    const size_t count = source->rgsabound[0].cElements;
+    if (source->vt == VT_BSTR) {
+        BSTR* from = static_cast<BSTR*>(source->pvData);
+        BSTR* to = static_cast<BSTR*>(result->pvData);
+        for (size_t i = 0; i < count; ++i) {
+            if (FAILED(copyText(from[i], to[i]))) {
+                SafeArrayDestroy(result);
+                return E_OUTOFMEMORY;
+            }
+        }
+    } else if (source->vt == VT_VARIANT) {
+        VARIANT* from = static_cast<VARIANT*>(source->pvData);
+        VARIANT* to = static_cast<VARIANT*>(result->pvData);
+        for (size_t i = 0; i < count; ++i) {
+            if (const HRESULT copied = VariantCopy(&to[i], &from[i]); FAILED(copied)) {
+                SafeArrayDestroy(result);
+                return copied;
+            }
+        }
+    } else if (count != 0) {
+        std::memcpy(result->pvData, source->pvData, count * source->cbElements);
+    }
+    result->fFeatures = source->fFeatures;
+    *copy = result;
+    return S_OK;
 }
 
 HRESULT SafeArrayDestroy(SAFEARRAY* array)
@@ -327,7 +484,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, const SAFEARRAYBOUND* bound)
         return E_INVALIDARG;
     if (array->cLocks != 0)
         return DISP_E_ARRAYISLOCKED;
-    if (array->fFeatures & FADF_FIXEDSIZE)
+    if ((array->fFeatures & FADF_FIXEDSIZE) || bound->cElements > kMaxElements)
         return E_INVALIDARG;
     const size_t oldCount = array->rgsabound[0].cElements;
     const size_t newCount = bound->cElements;
@@ -531,6 +688,12 @@ BSTR BstrFromUtf8(std::string_view text)
     } catch (const std::length_error&) {
         return nullptr;
     }
+}
+
+BSTR BstrFromNarrow(std::string_view text)
+{
+    const size_t end = text.find('\0');
+    return BstrFromUtf8(end == std::string_view::npos ? text : text.substr(0, end));
 }
 
 std::string Utf8FromBstr(BSTR text)

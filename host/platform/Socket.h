@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/PlatformApi.h"
+
 namespace platform {
 
 using SocketHandle = int;
@@ -38,45 +40,45 @@ inline constexpr int32_t kSocketBadAddress = static_cast<int32_t>(0xBAAD0021);
 inline constexpr int32_t kSocketAccessDenied = static_cast<int32_t>(0xBAAD002D);
 
 // The network stack needs no start-up or clean-up on this platform; kept so callers read alike.
-int32_t socketStartup();
-void socketCleanup();
+HALQ_PLATFORM_API int32_t socketStartup();
+HALQ_PLATFORM_API void socketCleanup();
 
 // errno of the last failed socket call on this thread.
-int lastSocketError();
+HALQ_PLATFORM_API int lastSocketError();
 
 // Platform error number -> result code. EINPROGRESS, EAGAIN/EWOULDBLOCK and EINTR mean "try
 // again" (kSocketWouldBlock); EPIPE, ECONNRESET, ECONNABORTED and ENETRESET mean the connection is
 // lost (kSocketConnectionLost); unknown numbers give kSocketUnknownError.
-int32_t mapSocketError(int error);
+HALQ_PLATFORM_API int32_t mapSocketError(int error);
 
 // A TCP/IPv4 stream socket (close-on-exec), or kInvalidSocket with *result set to the code.
-SocketHandle openTcpSocket(int32_t* result);
-void closeSocket(SocketHandle& socket);
+HALQ_PLATFORM_API SocketHandle openTcpSocket(int32_t* result);
+HALQ_PLATFORM_API void closeSocket(SocketHandle& socket);
 
-int32_t setTcpNoDelay(SocketHandle socket, bool on);
-int32_t setNonBlocking(SocketHandle socket, bool on);
+HALQ_PLATFORM_API int32_t setTcpNoDelay(SocketHandle socket, bool on);
+HALQ_PLATFORM_API int32_t setNonBlocking(SocketHandle socket, bool on);
 // Address and port in network byte order.
-int32_t bindIPv4(SocketHandle socket, uint32_t address, uint16_t port);
+HALQ_PLATFORM_API int32_t bindIPv4(SocketHandle socket, uint32_t address, uint16_t port);
 // 0 when connected at once, kSocketWouldBlock while the connect is under way, else the code.
-int32_t connectIPv4(SocketHandle socket, uint32_t address, uint16_t port);
+HALQ_PLATFORM_API int32_t connectIPv4(SocketHandle socket, uint32_t address, uint16_t port);
 // The outcome of a finished non-blocking connect (SO_ERROR), mapped.
-int32_t pendingSocketError(SocketHandle socket);
+HALQ_PLATFORM_API int32_t pendingSocketError(SocketHandle socket);
 
 // Bytes sent (at least 1), kSocketWouldBlock, or a code. Never raises SIGPIPE.
-int32_t sendSome(SocketHandle socket, const void* bytes, size_t length);
+HALQ_PLATFORM_API int32_t sendSome(SocketHandle socket, const void* bytes, size_t length);
 // Bytes received (at least 1), kSocketConnectionLost when the peer closed its side,
 // kSocketWouldBlock, or a code. A length of 0 returns 0.
-int32_t recvSome(SocketHandle socket, void* buffer, size_t length);
+HALQ_PLATFORM_API int32_t recvSome(SocketHandle socket, void* buffer, size_t length);
 
 // Number of ready entries, 0 when the time ran out, kSocketWouldBlock when interrupted,
 // else a code. A negative timeout waits without limit.
-int32_t pollSockets(pollfd* entries, size_t count, int timeoutMs);
+HALQ_PLATFORM_API int32_t pollSockets(pollfd* entries, size_t count, int timeoutMs);
 
 // A non-blocking listening socket on address:port (network byte order, port 0 = ephemeral).
-int32_t listenIPv4(uint32_t address, uint16_t port, int backlog, SocketHandle* listener);
+HALQ_PLATFORM_API int32_t listenIPv4(uint32_t address, uint16_t port, int backlog, SocketHandle* listener);
 // The local port (host byte order) a socket is bound to.
-int32_t localPort(SocketHandle socket, uint16_t* port);
+HALQ_PLATFORM_API int32_t localPort(SocketHandle socket, uint16_t* port);
 // A non-blocking accepted socket, kSocketWouldBlock when none is waiting, or a code.
-int32_t acceptConnection(SocketHandle listener, SocketHandle* accepted);
+HALQ_PLATFORM_API int32_t acceptConnection(SocketHandle listener, SocketHandle* accepted);
 
 } // namespace platform

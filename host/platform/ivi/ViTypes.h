@@ -1,0 +1,40 @@
+#pragma once
+
+// The VISA and IVI-C scalar types of the driver's C interface. Widths are fixed: ViBoolean is 16
+// bits, ViInt32 and ViStatus are 32 bits whatever the compiler's long is.
+
+#include <cstdint>
+
+typedef uint16_t ViBoolean;
+typedef int8_t ViInt8;
+typedef uint8_t ViUInt8;
+typedef int16_t ViInt16;
+typedef uint16_t ViUInt16;
+typedef int32_t ViInt32;
+typedef uint32_t ViUInt32;
+typedef int64_t ViInt64;
+typedef uint64_t ViUInt64;
+typedef float ViReal32;
+typedef double ViReal64;
+typedef char ViChar;
+typedef ViChar* ViString;
+typedef const ViChar* ViConstString;
+typedef ViString ViRsrc;
+typedef ViConstString ViConstRsrc;
+typedef ViUInt32 ViSession;
+typedef ViInt32 ViStatus;
+typedef ViUInt32 ViAttr;
+typedef void* ViAddr;
+
+typedef ViBoolean* ViPBoolean;
+typedef ViInt16* ViPInt16;
+typedef ViInt32* ViPInt32;
+typedef ViInt64* ViPInt64;
+typedef ViReal64* ViPReal64;
+typedef ViSession* ViPSession;
+typedef ViAddr* ViPAddr;
+
+inline constexpr ViBoolean VI_TRUE = 1;
+inline constexpr ViBoolean VI_FALSE = 0;
+inline constexpr ViStatus VI_SUCCESS = 0;
+inline constexpr ViSession VI_NULL = 0;

@@ -1,0 +1,26 @@
+# Fails when a COM or IVI declaration of the platform layer uses C `long`: the designed-for
+# platform's long is 32 bits and ours is 64, so every such width is spelled LONG, ULONG, DWORD or a
+# fixed-width type. Comments and string literals are ignored.
+file(GLOB_RECURSE files ${ROOT}/OleAuto.h ${ROOT}/OleAuto.cpp ${ROOT}/com/*.h ${ROOT}/com/*.cpp ${ROOT}/ivi/*.h
+     ${ROOT}/ivi/*.cpp)
+set(found "")
+foreach(file ${files})
+  file(STRINGS ${file} lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(REGEX REPLACE "\"[^\"]*\"" "" code "${line}")
+    string(REGEX REPLACE "//.*$" "" code "${code}")
+    if(code MATCHES "(^|[^A-Za-z0-9_])long([^A-Za-z0-9_]|$)")
+      string(APPEND found "${file}:${number}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no platform COM sources found under ${ROOT}")
+endif()
+if(found)
+  message(FATAL_ERROR "C long in a COM declaration:\n${found}")
+endif()
+message(STATUS "checked ${count} files: no C long")
