@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dsa/session/GroupArrays.h"
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
@@ -64,33 +65,15 @@ int32_t Digitizer::Configure(int64_t recordSizeValue, double sampleRateValue, bo
 int32_t Digitizer::GetFilterCoefficients(std::vector<double>& coefficients)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerSampling::GetFilterCoefficients",
-                             "GetFilterCoefficients", [&] {
-                                 coefficients.clear();
-                                 zure::Object reply;
-                                 root->ReadGroupObject(group, coefficientsPath, reply);
-                                 if (reply.kind() != zure::Object::array)
-                                     throw zure::BadAccess(reply.kind(), zure::Object::array);
-                                 const zure::Object::Elements& elements = reply.elements();
-                                 coefficients.reserve(elements.size());
-                                 // An integer element is not taken as a real.
-                                 for (const zure::Object& element : elements)
-                                     coefficients.push_back(element.toDouble());
-                             });
+                             "GetFilterCoefficients",
+                             [&] { ReadGroupRealArray(*root, group, coefficientsPath, coefficients); });
 }
 
 int32_t Digitizer::SetFilterCoefficients(std::vector<double> coefficients)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerSampling::SetFilterCoefficients",
-                             "SetFilterCoefficients", [&] {
-                                 // An empty list writes the undefined value.
-                                 zure::Object value;
-                                 if (!coefficients.empty()) {
-                                     value.resize(coefficients.size());
-                                     for (size_t i = 0; i < coefficients.size(); ++i)
-                                         value[i] = zure::Object(coefficients[i]);
-                                 }
-                                 root->WriteGroupObject(group, coefficientsPath, value);
-                             });
+                             "SetFilterCoefficients",
+                             [&] { WriteGroupRealArray(*root, group, coefficientsPath, coefficients); });
 }
 
 // The digitizer operations and the ImpDsaSampling forwarders of one property row.

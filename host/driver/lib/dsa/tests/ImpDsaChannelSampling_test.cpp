@@ -234,14 +234,14 @@ TEST_F(ChannelSamplingTest, GetFilterCoefficientsTakesRealsOnly)
     const std::vector<Case> cases = {
         {"three reals", three, 0, {0.25, -0.5, 1.0}},
         {"empty array", empty, 0, {}},
-        {"a real, not an array", zure::Object(0.25), code(0x80044000U), {}},
-        {"an integer third element", integerThird, code(0x80044000U), {0.25, -0.5}},
+        {"a real, not an array", zure::Object(0.25), code(0x80044000U), {9.0, 9.0, 9.0, 9.0}},
+        {"an integer third element", integerThird, code(0x80044000U), {9.0, 9.0, 9.0, 9.0}},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE("case " + std::to_string(i) + " " + c.label);
         Answer(coefficients, c.reply, c.reply);
-        // Stale content from an earlier call must not survive.
+        // A good reply replaces the caller's list; a refused one leaves it as it was.
         std::vector<double> out = {9.0, 9.0, 9.0, 9.0};
         if (c.expected == 0) {
             EXPECT_EQ(sampling->GetFilterCoefficients(out), 0);
@@ -254,7 +254,7 @@ TEST_F(ChannelSamplingTest, GetFilterCoefficientsTakesRealsOnly)
     }
 }
 
-TEST_F(ChannelSamplingTest, GetFilterCoefficientsOfDisagreeingModulesLeavesAnEmptyList)
+TEST_F(ChannelSamplingTest, GetFilterCoefficientsOfDisagreeingModulesLeavesTheCallersList)
 {
     zure::Object first;
     first[0] = zure::Object(1.0);
@@ -263,7 +263,7 @@ TEST_F(ChannelSamplingTest, GetFilterCoefficientsOfDisagreeingModulesLeavesAnEmp
     Answer(coefficients, first, second);
     std::vector<double> out = {7.0};
     EXPECT_EQ(Failure([&] { return sampling->GetFilterCoefficients(out); }).code, code(0x80044050U));
-    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out, std::vector<double>{7.0});
 
     session.state->initialized = false;
     out = {7.0};
