@@ -84,8 +84,8 @@ void CalibrationReactions::setSelfCalibration(std::chrono::milliseconds duration
 void CalibrationReactions::setFactoryPassword(std::optional<std::string> password) { password_ = std::move(password); }
 
 bool CalibrationReactions::liveValue(const std::string& path, zure::Object& out) const {
-    if (!runEnds_ || path != self_ + "status") return false;
-    const bool running = std::chrono::steady_clock::now() < *runEnds_;
+    if (!runStarted_ || path != self_ + "status") return false;
+    const bool running = std::chrono::steady_clock::now() < *runStarted_ + duration_;
     out = zure::Object();
     out["code"] = zure::Object(running ? 1001LL : fails_ ? 1003LL : 1002LL);
     out["message"] = zure::Object(running ? "Self calibration running"
@@ -101,7 +101,7 @@ std::string CalibrationReactions::refusal(const std::string& path, const zure::O
 
 void CalibrationReactions::written(const std::string& path, std::map<std::string, PathSpec>& paths) {
     if (path == self_ + "init") {
-        runEnds_ = std::chrono::steady_clock::now() + duration_;
+        runStarted_ = std::chrono::steady_clock::now();
         return;
     }
     for (const std::string& area : {self_, full_}) {

@@ -4,8 +4,10 @@
 // themselves are declared by calibrationModelArea, sim/ModelAreas.h):
 //   <type>/calibration/self/init       (command) starts a self calibration: "status" then reads
 //                                      {"code": 1001} for the set time (50 ms unless set), then
-//                                      {"code": 1002} or, when the card is set to fail, 1003; a
-//                                      reset ends it and the stored status answers again
+//                                      {"code": 1002} or, when the card is set to fail, 1003; the
+//                                      time counts from the init, so a shorter one set meanwhile
+//                                      ends the run; a reset ends it and the stored status answers
+//                                      again
 //   <type>/calibration/{self,full}/adjustments/save, clear_saved
 //                                      (commands) set "adjustments/is_saved" true, false
 //   <type>/calibration/full/adjustments/factory/replace
@@ -43,14 +45,14 @@ public:
     std::string refusal(const std::string& path, const zure::Object& value) const;
     // After a taken write to path: starts a run or changes the siblings the command sets.
     void written(const std::string& path, std::map<std::string, PathSpec>& paths);
-    void reset() { runEnds_.reset(); }
+    void reset() { runStarted_.reset(); }
 
 private:
     std::string self_;
     std::string full_;
     std::chrono::milliseconds duration_{50};
     bool fails_ = false;
-    std::optional<std::chrono::steady_clock::time_point> runEnds_;
+    std::optional<std::chrono::steady_clock::time_point> runStarted_;
     std::optional<std::string> password_;
 };
 
