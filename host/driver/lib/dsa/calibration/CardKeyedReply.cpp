@@ -14,12 +14,6 @@ namespace {
 // Thrown for every failure of one member except the parser's, which keeps its own code and text.
 struct MemberFailure {};
 
-int32_t CardNumberOf(ClientManager& clients, const std::string& address)
-{
-    const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
-    return entry == clients.cardEntries.end() ? 0 : entry->second.key;
-}
-
 JsonHolder MemberValue(const zure::Object& value, CardKeyedKind kind, const ErrorStore& errors)
 {
     if (value.kind() != zure::Object::string)
@@ -44,6 +38,12 @@ JsonHolder MemberValue(const zure::Object& value, CardKeyedKind kind, const Erro
 
 } // namespace
 
+int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address)
+{
+    const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
+    return entry == clients.cardEntries.end() ? 0 : entry->second.key;
+}
+
 std::string CardKeyedReply(ImpHalqInherent& root, const TextList& addresses, const ValueList& values,
                            CardKeyedKind kind)
 {
@@ -51,7 +51,7 @@ std::string CardKeyedReply(ImpHalqInherent& root, const TextList& addresses, con
     const ErrorStore& errors = root.errorStore;
     JsonHolder reply(json_object());
     for (size_t i = 0; i < values.size(); ++i) {
-        const std::string key = std::to_string(i < addresses.size() ? CardNumberOf(clients, addresses[i]) : 0);
+        const std::string key = std::to_string(i < addresses.size() ? CardNumberOfAddress(clients, addresses[i]) : 0);
         try {
             if (!SetJsonMember(reply.get(), key, MemberValue(values[i], kind, errors)))
                 throw MemberFailure{};

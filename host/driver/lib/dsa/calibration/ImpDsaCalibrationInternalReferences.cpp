@@ -1,5 +1,6 @@
 #include "dsa/calibration/ImpDsaCalibrationInternalReferences.h"
 
+#include "dsa/calibration/CardKeyedReply.h"
 #include "dsa/session/CardNames.h"
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
@@ -103,8 +104,7 @@ void ImpDsaCalibrationInternalReferences::Populate()
         clients.getGroup(group, "", listings);
         for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
             const std::string& address = addresses[card];
-            const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
-            const int32_t cardNumber = entry == clients.cardEntries.end() ? 0 : entry->second.key;
+            const int32_t cardNumber = CardNumberOfAddress(clients, address);
             for (const zure::Object& element : ListingOf(listings[card]).elements()) {
                 if (element.kind() != zure::Object::string)
                     throw zure::BadConversion(element.kind(), zure::Object::string);
