@@ -107,7 +107,7 @@ CardAnswer refusal(int status, std::string text) {
 }  // namespace
 
 Card::Card(std::string name, const CardModel& model)
-    : name_(std::move(name)), type_(model.type()), fanouts_(model.fanouts()), paths_(model.paths()) {
+    : name_(std::move(name)), type_(model.type()), fanouts_(model.fanouts()), paths_(model.paths()), calibration_(type_) {
     for (auto& [path, spec] : paths_)
         if (spec.role == PathRole::Value) substituteCard(spec.value, name_);
     seed_ = paths_;
@@ -125,7 +125,7 @@ bool Card::liveValue(const std::string& path, zure::Object& out) const {
             for (std::size_t i = 0; i < errors_.front().args.size(); ++i) args[i] = zure::Object(errors_.front().args[i]);
     } else if (path == kSelfTestStatus && std::chrono::steady_clock::now() < selfTestEnds_) {
         out = zure::Object(kSelfTestRunning);
-    } else {
+    } else if (!calibration_.liveValue(path, out)) {
         return false;
     }
     return true;
@@ -309,8 +309,10 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
             if (!refused.empty()) return refusal(400, refused);
         }
     }
-    if (withoutPxieClk100_ && asksForPxieClk100(path, value)) {
-        errors_.push_back({kMissingClockError, {"PUT " + path + ": no PXIeClk100 clock on this module"}});
+    const std::string refusedCalibration = calibration_.refusal(path, value);
+    if (!refusedCalibration.empty() || (withoutPxieClk100_ && asksForPxieClk100(path, value))) {
+        if (!refusedCalibration.empty()) errors_.push_back({kFactoryPasswordError, {refusedCalibration}});
+        else errors_.push_back({kMissingClockError, {"PUT " + path + ": no PXIeClk100 clock on this module"}});
         CardAnswer refused;
         refused.status = kInstrumentErrorStatus;
         refused.noCache = true;
@@ -322,9 +324,11 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
         if (spec.role == PathRole::Value) spec.value = value;
         if (spec.role == PathRole::Record)
             for (const auto& [member, memberValue] : value.members()) paths_.at(parentOf(target) + member).value = memberValue;
+        calibration_.written(target, paths_);
         if (target == kReset) {
             paths_ = seed_;
             selfTestEnds_ = {};
+            calibration_.reset();
         } else if (target == kSelfTestInit) {
             selfTestEnds_ = std::chrono::steady_clock::now() + selfTestDuration_;
         }
@@ -399,6 +403,16 @@ void Card::setSelfTestDuration(std::chrono::milliseconds duration) {
 void Card::setWithoutPxieClk100(bool without) {
     boost::lock_guard<boost::mutex> lock(lock_);
     withoutPxieClk100_ = without;
+}
+
+void Card::setSelfCalibration(std::chrono::milliseconds duration, bool fails) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    calibration_.setSelfCalibration(duration, fails);
+}
+
+void Card::setFactoryPassword(std::optional<std::string> password) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    calibration_.setFactoryPassword(std::move(password));
 }
 
 void Card::setStreamPort(std::uint16_t port) {

@@ -33,6 +33,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "sim/CardModel.h"
+#include "sim/ModelCalibrationArea.h"
 #include "transport/ZureObject.h"
 
 namespace halqsim {
@@ -93,6 +94,11 @@ public:
     // nothing and answers kInstrumentErrorStatus with kMissingClockError queued, whose one argument
     // is "PUT <path>: no PXIeClk100 clock on this module".
     void setWithoutPxieClk100(bool without);
+    // The reacting calibration paths of sim/ModelCalibrationArea.h: how long a self calibration
+    // runs and whether it fails, and the factory password (none: every replace is refused with
+    // kInstrumentErrorStatus and kFactoryPasswordError queued, its argument naming no value).
+    void setSelfCalibration(std::chrono::milliseconds duration, bool fails);
+    void setFactoryPassword(std::optional<std::string> password);
 
     // The data port's TCP port, answered at "common/stream/port".
     void setStreamPort(std::uint16_t port);
@@ -128,6 +134,7 @@ private:
     std::chrono::milliseconds selfTestDuration_{50};
     std::chrono::steady_clock::time_point selfTestEnds_{};
     bool withoutPxieClk100_ = false;
+    CalibrationReactions calibration_;
     std::optional<std::uint16_t> streamPort_;
     std::optional<std::string> devicePath_;
     CommandObserver observer_;

@@ -322,6 +322,15 @@ void Simulator::setWithoutPxieClk100(int hostIndex, const std::string& name, boo
     for (Card* c : cardsNamed(hostIndex, name)) c->setWithoutPxieClk100(without);
 }
 
+void Simulator::setSelfCalibration(int hostIndex, const std::string& name, std::chrono::milliseconds duration,
+                                   bool fails) {
+    for (Card* c : cardsNamed(hostIndex, name)) c->setSelfCalibration(duration, fails);
+}
+
+void Simulator::setFactoryPassword(int hostIndex, const std::string& name, std::optional<std::string> password) {
+    for (Card* c : cardsNamed(hostIndex, name)) c->setFactoryPassword(password);
+}
+
 void Simulator::setDdsEnabled(int hostIndex, std::optional<bool> enabled) {
     host(hostIndex).ddsEnabled = enabled ? int(*enabled) : -1;
 }
@@ -554,6 +563,7 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
         entry.concurrentOnCard = ++h.inProgressByCard[entry.card];
         entry.arrived = std::chrono::steady_clock::now();
         log_.push_back(entry);
+        if (isFactoryReplacePath(entry.path)) log_.back().value = zure::Object("***");
     }
     // Closes the log entry however the handling ends.
     struct Finish {

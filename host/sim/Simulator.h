@@ -173,6 +173,10 @@ public:
     void setSelfTestDuration(int host, const std::string& card, std::chrono::milliseconds duration);
     // See Card::setWithoutPxieClk100; card "" = every card of the host.
     void setWithoutPxieClk100(int host, const std::string& card, bool without);
+    // See Card::setSelfCalibration and Card::setFactoryPassword; card "" = every card of the host.
+    // The request log holds "***" for every value written to a factory replace path.
+    void setSelfCalibration(int host, const std::string& card, std::chrono::milliseconds duration, bool fails);
+    void setFactoryPassword(int host, const std::string& card, std::optional<std::string> password);
     void setDdsEnabled(int host, std::optional<bool> enabled);
 
     void addFault(int host, Fault fault);

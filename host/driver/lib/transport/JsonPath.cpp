@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 // Member names are compared and set with their lengths (json_object_iter_key_len,
 // json_object_setn_new), so a name is never cut short at a NUL byte.
@@ -193,6 +194,10 @@ json_t* SetJsonPathString(json_t* root, std::string_view path, std::string_view 
     if (HoldsNul(text))
         return nullptr;
     return AddMember(root, path, JsonHolder(json_stringn(text.data(), text.size())));
+}
+
+json_t* SetJsonMember(json_t* object, std::string_view name, JsonHolder value) {
+    return AddMember(object, name, std::move(value));
 }
 
 JsonMembers CollectJsonMembers(json_t* node) {

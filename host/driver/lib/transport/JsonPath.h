@@ -60,6 +60,11 @@ json_t* ReplaceJsonPathString(json_t* root, std::string_view path, std::string_v
 // ReplaceJsonPathString, and when nothing is found creates the member.
 json_t* SetJsonPathString(json_t* root, std::string_view path, std::string_view text);
 
+// Sets the object's member with exactly this name (never read as a path) to `value`, replacing a
+// member of that name; returns the borrowed value, or null (and `value` released) when `object`
+// is not an object or the name is not valid UTF-8 or holds a NUL byte.
+json_t* SetJsonMember(json_t* object, std::string_view name, JsonHolder value);
+
 // Every member of the object and, depth first, of the objects among their values, by bare member
 // name (a later member with the same name replaces the earlier one). Empty for null or a non-object.
 JsonMembers CollectJsonMembers(json_t* node);

@@ -501,9 +501,9 @@ int32_t ImpDsaMeasurement::NumChannels()
     return count;
 }
 
-bool ImpDsaMeasurement::IsCalibrating() { return DsaRoot(root).calibration->IsSelfCalibrationInProgress(); }
+bool ImpDsaMeasurement::IsCalibrating() { return DsaRoot(root).calibration->Self->IsRunning(); }
 
-bool ImpDsaMeasurement::IsSelfTestRunning() { return DsaRoot(root).selfTest->IsInProgress(); }
+bool ImpDsaMeasurement::IsSelfTestRunning() { return DsaRoot(root).selfTest->IsRunning(); }
 
 StreamIdList ImpDsaMeasurement::GetEnabledDataStreamIds() { return DsaRoot(root).GetEnabledStreamIds(); }
 

@@ -247,9 +247,9 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
         {"trigger/", allCards, trigger->group, nullptr},
         {"reference_oscillator/", allCards, referenceOscillator->group, nullptr},
         {"time/", allCards, time->group, nullptr},
-        {"calibration/self/", allCards, calibration->selfCalibrationGroup, nullptr},
-        {"calibration/full/", allCards, calibration->fullCalibrationGroup, nullptr},
-        {"calibration/full/adjustments/factory/", allCards, calibration->factoryCalibrationGroup, nullptr},
+        {"calibration/self/", allCards, calibration->Self->group, nullptr},
+        {"calibration/full/", allCards, calibration->Full->group, nullptr},
+        {"calibration/full/adjustments/factory/", allCards, calibration->Factory->group, nullptr},
         {"dio/", multifunctionCards, dio->group, nullptr},
         {"tach/", multifunctionCards, tach->group, nullptr},
         {"dac/", multifunctionCards, dac->group, nullptr},
@@ -257,8 +257,8 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
         {"trigger/sources/", allCards, trigger->sources->group, trigger->sources.get()},
         {"arm/sources/", allCards, arm->sources->group, arm->sources.get()},
         {"events/", allCards, events->group, events},
-        {"calibration/internal_references/", allCards, calibration->internalReferences->group,
-         calibration->internalReferences.get()},
+        {"calibration/internal_references/", allCards, calibration->InternalReferences->group,
+         calibration->InternalReferences.get()},
         {"alarms/", digitizerCards, alarms->group, alarms},
         {"dio/channels/", allCards, dio->channels->group, dio->channels.get()},
         {"tach/channels/", allCards, tach->channels->group, tach->channels.get()},
@@ -314,7 +314,7 @@ void ImpDsa::ShutdownChildren()
     dio->channels->Clear();
     tach->channels->Clear();
     dac->channels->Clear();
-    calibration->internalReferences->Clear();
+    calibration->InternalReferences->Clear();
     alarms->Clear();
     storage->devices->Clear();
     ResetActiveCards();

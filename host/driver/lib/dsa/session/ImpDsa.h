@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/calibration/ImpDsaCalibration.h"
+#include "dsa/calibration/ImpDsaSelfTest.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/dac/ImpDsaDac.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"

@@ -94,89 +94,12 @@ void ImpDsaSync::ResetSettings()
     stale = true;
 }
 
-ImpDsaCalibration::ImpDsaCalibration(ImpHalqInherent* session)
-    : ImpDsaCapability(session), internalReferences(std::make_unique<ImpDsaCalibrationInternalReferences>(session))
+void ImpDsaStreamingData::StopStreaming()
 {
-}
-
-void ImpDsaCalibration::ApplyAllowInvalid() { root->WriteGroupBoolean(group, "allow_invalid", true); }
-
-bool ImpDsaCalibration::IsSelfCalibrationInProgress()
-{
-    if (selfCalibrationGroup < 0)
-        return false;
-    ValueList values;
-    if (!ReadGroupUnlessNotFound(*root, selfCalibrationGroup, "status", values))
-        return false;
-    for (const zure::Object& value : values) {
-        if (value.kind() != zure::Object::object)
-            continue;
-        const auto code = value.members().find("code");
-        if (code != value.members().end() && code->second.kind() == zure::Object::integer &&
-            code->second.toInt64() == 1001)
-            return true;
-    }
-    return false;
-}
-
-int32_t ImpDsaSelfTest::Initiate()
-{
-    return RunModelOperation(*root, Ladder::M, "ImpDsaSelfTest::Initiate", "Initiate",
-                             [&] { root->clientManager->putGroup(group, "init", zure::Object()); });
-}
-
-bool ImpDsaSelfTest::IsInProgress()
-{
-    ValueList values;
-    try {
-        root->clientManager->getGroup(group, "status", values);
-    } catch (const zure::CheckTransfer&) {
-        throw;
-    } catch (const zure::EmptyTransfer&) {
-        throw;
-    } catch (const zure::BadTransfer& failure) {
-        if (failure.codes.count(404) != 0)
-            return false;
-        throw;
-    }
-    for (const zure::Object& value : values)
-        if (value.kind() == zure::Object::integer && value.toInt64() == 2)
-            return true;
-    return false;
-}
-
-int32_t ImpDsaSelfTest::GetStatus(int32_t& result, std::string& message)
-{
-    return RunModelOperation(*root, Ladder::M, "ImpDigitizerSelfTest::GetStatus", "GetStatus", [&] {
-        ValueList statuses;
-        ValueList messages;
-        root->clientManager->getGroup(group, "status", statuses);
-        root->clientManager->getGroup(group, "message", messages);
-        // 2 (running) wins at once, then 1 (failed); all 0 passes; anything else is 3.
-        int32_t status = -1;
-        size_t zeros = 0;
-        for (const zure::Object& value : statuses) {
-            const int32_t low = static_cast<int32_t>(static_cast<uint32_t>(value.toInt64()));
-            if (low == 2) {
-                status = 2;
-                break;
-            }
-            if (low == 1)
-                status = 1;
-            else if (low == 0)
-                ++zeros;
-        }
-        if (status < 0)
-            status = zeros == statuses.size() ? 0 : 3;
-        result = status;
-        message.clear();
-        for (const zure::Object& text : messages) {
-            if (text.kind() == zure::Object::string) {
-                message = text.stringRef();
-                break;
-            }
-        }
-    });
+    streaming = false;
+    ImpDsa& dsa = *static_cast<ImpDsa*>(root);
+    dsa.UpdateFlushRecords();
+    dsa.DisableDigitizerStreams();
 }
 
 ImpDsaStorage::ImpDsaStorage(ImpHalqInherent* session)

@@ -121,41 +121,9 @@ public:
 
 // ---- Calibration, self-test, configuration storage and storage devices ----
 
-class ImpDsaCalibrationInternalReferences : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-};
-
-class ImpDsaCalibration : public ImpDsaCapability {
-public:
-    explicit ImpDsaCalibration(ImpHalqInherent* session);
-    // Writes true to "allow_invalid" of the calibration group; transfer failures pass on.
-    void ApplyAllowInvalid();
-    // One card's self-calibration "status" has "code" 1001. Cards that do not know the path
-    // (404) are not calibrating.
-    bool IsSelfCalibrationInProgress();
-
-    int32_t selfCalibrationGroup = -1;
-    int32_t fullCalibrationGroup = -1;
-    int32_t factoryCalibrationGroup = -1;
-    std::unique_ptr<ImpDsaCalibrationInternalReferences> internalReferences;
-};
-
 class ImpDsaConfiguration : public ImpDsaCapability {
 public:
     using ImpDsaCapability::ImpDsaCapability;
-};
-
-class ImpDsaSelfTest : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-    // Starts the self-test on every card of the group ("init").
-    int32_t Initiate();
-    // True when any card's "status" reads 2; a group that answers 404 is not testing.
-    bool IsInProgress();
-    // The first card whose "status" is not 0 gives result and message; else 0 and the first
-    // card's message.
-    int32_t GetStatus(int32_t& result, std::string& message);
 };
 
 class ImpDsaStorageDevice {
@@ -191,7 +159,9 @@ class ImpDsaStreamingData : public ImpDsaCapability {
 public:
     using ImpDsaCapability::ImpDsaCapability;
     void CreateDataClient() {}
-    void StopStreaming() { streaming = false; }
+    // Clears the flag, refreshes the record flushing and switches the digitizer cards' streams
+    // off; the writes' failures reach the caller.
+    void StopStreaming();
     void ClearStreamingSettings() {}
     // True from a successful switch-on of streaming until it is switched off.
     bool streaming = false;

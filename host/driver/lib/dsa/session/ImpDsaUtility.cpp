@@ -229,7 +229,7 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
     return RunModelOperation(*root, Ladder::M, "ImpDsaUtility::SelfTest", "SelfTest", [&] {
         using std::chrono::nanoseconds;
         testMessage.clear();
-        ImpDsaSelfTest& selfTest = *dsa->selfTest;
+        ImpDigitizerSelfTest& selfTest = *dsa->selfTest;
         selfTest.Initiate();
 
         const auto now = [this] { return selfTestClock ? selfTestClock() : std::chrono::steady_clock::now(); };
@@ -242,14 +242,14 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
             else
                 boost::this_thread::sleep_for(boost::chrono::nanoseconds(step.count()));
             const auto after = now();
-            const bool running = selfTest.IsInProgress();
+            const bool running = selfTest.IsRunning();
             // At least the step asked for counts as slept, so a sleep that returns early or a
             // clock that stands still cannot keep the wait from ending.
             remaining -= std::max<nanoseconds>(after - before, step);
             if (!running)
                 break;
         }
-        if (selfTest.IsInProgress())
+        if (selfTest.IsRunning())
             throw InternalException(E_MAX_TIME_EXCEEDED, root->errorStore.formatMessage(E_MAX_TIME_EXCEEDED));
         selfTest.GetStatus(testResult, testMessage);
     });
@@ -303,5 +303,5 @@ void ImpDsaUtility::ResetInstrument()
     if (initialized && dsa->measurement)
         dsa->measurement->UpdateClientStreamIds();
     if (dsa->options.allowInvalidCal && dsa->calibration)
-        dsa->calibration->ApplyAllowInvalid();
+        dsa->calibration->AllowInvalid();
 }

@@ -566,11 +566,13 @@ TEST_F(NoMultiFunctionTest, PrepareSyncWithoutActiveCardFails)
 
 TEST_F(MeasurementTest, CalibrationInProgressIsCode1001OfOneCard)
 {
-    root.calibration->selfCalibrationGroup = clients->createGroup(root.allCards, "calibration/self/");
+    root.calibration->Self->group = clients->createGroup(root.allCards, "calibration/self/");
     zure::Object running;
     running["code"] = zure::Object(1001);
+    running["message"] = zure::Object("");
     zure::Object done;
     done["code"] = zure::Object(0);
+    done["message"] = zure::Object("");
     clients->values[kDigitizer1 + "calibration/self/status"] = done;
     clients->values[kDigitizer2 + "calibration/self/status"] = running;
     clients->values[kMultiFunction + "calibration/self/status"] = done;
@@ -578,7 +580,8 @@ TEST_F(MeasurementTest, CalibrationInProgressIsCode1001OfOneCard)
     clients->values[kDigitizer2 + "calibration/self/status"] = done;
     EXPECT_FALSE(measurement().IsCalibrating());
     clients->values.erase(kDigitizer2 + "calibration/self/status");
-    EXPECT_FALSE(measurement().IsCalibrating()) << "a card without self-calibration is not calibrating";
+    EXPECT_THROW(measurement().IsCalibrating(), zure::BadTransfer)
+        << "a card without the status cannot tell, and a group read that failed on it hides the others";
     clients->statuses[kDigitizer2 + "calibration/self/status"] = 500;
     EXPECT_THROW(measurement().IsCalibrating(), zure::BadTransfer);
 }

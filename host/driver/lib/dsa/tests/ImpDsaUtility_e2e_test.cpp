@@ -150,7 +150,7 @@ TEST_F(UtilityE2eTest, SelfTestWaitsForTheCardsAndReportsTheirStatus)
     std::string message = "junk";
     ASSERT_EQ(utility().SelfTest(result, message), 0);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(message, "Self test passed");
+    EXPECT_EQ(message, R"({"101": "Self test passed", "201": "Self test passed"})");
     EXPECT_GE(sleeps, 1);
     EXPECT_EQ(count("slot1_1", "common/self_test/init"), 1);
 
@@ -159,7 +159,7 @@ TEST_F(UtilityE2eTest, SelfTestWaitsForTheCardsAndReportsTheirStatus)
     sim->setValue(0, "slot1_1", "common/self_test/message", zure::Object("DAC loopback failed"));
     ASSERT_EQ(utility().SelfTest(result, message), 0);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(message, "DAC loopback failed");
+    EXPECT_EQ(message, R"({"101": "DAC loopback failed", "201": "DAC loopback failed"})");
 }
 
 TEST_F(UtilityE2eTest, SelfTestStillRunningAtTheLimitFails)

@@ -1,0 +1,159 @@
+#include "dsa/calibration/ImpDsaCalibrationInternalReferences.h"
+
+#include "dsa/calibration/CardKeyedReply.h"
+#include "dsa/session/CardNames.h"
+#include "dsa/session/GroupPropertyTable.h"
+#include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+using Digitizer = ImpDigitizerCalibrationInternalReference;
+
+constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
+constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
+
+constexpr GroupProperty<bool> enabled{"ImpDigitizerCalibrationInternalReference::get_Enabled",
+                                      "ImpDigitizerCalibrationInternalReference::put_Enabled", "Enabled", "enabled"};
+constexpr GroupProperty<bool> outputEnabled{"ImpDigitizerCalibrationInternalReference::get_OutputEnabled",
+                                            "ImpDigitizerCalibrationInternalReference::put_OutputEnabled",
+                                            "OutputEnabled", "output_enabled"};
+constexpr GroupProperty<double> amplitude{"ImpDigitizerCalibrationInternalReference::get_Amplitude",
+                                          "ImpDigitizerCalibrationInternalReference::put_Amplitude", "Amplitude",
+                                          "amplitude"};
+constexpr GroupProperty<double> frequency{"ImpDigitizerCalibrationInternalReference::get_Frequency",
+                                          "ImpDigitizerCalibrationInternalReference::put_Frequency", "Frequency",
+                                          "frequency"};
+
+// Item, Name and Count trace and check the connection; only Count ends with the thread-error check.
+constexpr OperationFrame ItemFrame(std::string_view trace) { return {Ladder::I, trace, "", true, false}; }
+
+} // namespace
+
+Digitizer::ImpDigitizerCalibrationInternalReference(ImpHalqInherent* session, std::string referenceName,
+                                                    const std::string& path)
+    : root(session), name(std::move(referenceName)), group(session->clientManager->addAddressGroup(TextList{path}))
+{
+}
+
+int32_t Digitizer::get_Enabled(bool& value) { return ReadGroupProperty(*root, group, enabled, value); }
+int32_t Digitizer::put_Enabled(bool value) { return WriteGroupProperty(*root, group, enabled, value); }
+int32_t Digitizer::get_OutputEnabled(bool& value) { return ReadGroupProperty(*root, group, outputEnabled, value); }
+int32_t Digitizer::put_OutputEnabled(bool value) { return WriteGroupProperty(*root, group, outputEnabled, value); }
+int32_t Digitizer::get_Amplitude(double& value) { return ReadGroupProperty(*root, group, amplitude, value); }
+int32_t Digitizer::put_Amplitude(double value) { return WriteGroupProperty(*root, group, amplitude, value); }
+int32_t Digitizer::get_Frequency(double& value) { return ReadGroupProperty(*root, group, frequency, value); }
+int32_t Digitizer::put_Frequency(double value) { return WriteGroupProperty(*root, group, frequency, value); }
+
+ImpDsaCalibrationInternalReference::ImpDsaCalibrationInternalReference(ImpHalqInherent* session,
+                                                                       std::string referenceName,
+                                                                       const std::string& path)
+    : ImpDigitizerCalibrationInternalReference(session, std::move(referenceName), path)
+{
+    using Lib = LibDsaCalibrationInternalReference;
+    Enabled = {this, &Lib::get_Enabled, &Lib::put_Enabled};
+    OutputEnabled = {this, &Lib::get_OutputEnabled, &Lib::put_OutputEnabled};
+    Amplitude = {this, &Lib::get_Amplitude, &Lib::put_Amplitude};
+    Frequency = {this, &Lib::get_Frequency, &Lib::put_Frequency};
+}
+
+int32_t ImpDsaCalibrationInternalReference::get_Enabled(bool& value) { return Digitizer::get_Enabled(value); }
+int32_t ImpDsaCalibrationInternalReference::put_Enabled(bool value) { return Digitizer::put_Enabled(value); }
+int32_t ImpDsaCalibrationInternalReference::get_OutputEnabled(bool& value)
+{
+    return Digitizer::get_OutputEnabled(value);
+}
+int32_t ImpDsaCalibrationInternalReference::put_OutputEnabled(bool value)
+{
+    return Digitizer::put_OutputEnabled(value);
+}
+int32_t ImpDsaCalibrationInternalReference::get_Amplitude(double& value) { return Digitizer::get_Amplitude(value); }
+int32_t ImpDsaCalibrationInternalReference::put_Amplitude(double value) { return Digitizer::put_Amplitude(value); }
+int32_t ImpDsaCalibrationInternalReference::get_Frequency(double& value) { return Digitizer::get_Frequency(value); }
+int32_t ImpDsaCalibrationInternalReference::put_Frequency(double value) { return Digitizer::put_Frequency(value); }
+
+ImpDsaCalibrationInternalReferences::ImpDsaCalibrationInternalReferences(ImpHalqInherent* session)
+    : ImpDsaCollection(session)
+{
+    using Lib = LibDsaCalibrationInternalReferences;
+    Count = {this, &Lib::get_Count, nullptr};
+    Item = {this, &Lib::get_Item};
+    Name = {this, &Lib::get_Name};
+}
+
+ImpDsaCalibrationInternalReferences::~ImpDsaCalibrationInternalReferences() { Clear(); }
+
+void ImpDsaCalibrationInternalReferences::Clear()
+{
+    std::vector<ImpDsaCalibrationInternalReference*> doomed;
+    doomed.swap(references);
+    for (ImpDsaCalibrationInternalReference* reference : doomed)
+        delete reference;
+}
+
+void ImpDsaCalibrationInternalReferences::Populate()
+{
+    Clear();
+    ClientManager& clients = *root->clientManager;
+    try {
+        const TextList addresses = clients.getAddressGroup(group);
+        ValueList listings;
+        clients.getGroup(group, "", listings);
+        for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
+            const std::string& address = addresses[card];
+            const int32_t cardNumber = CardNumberOfAddress(clients, address);
+            for (const zure::Object& element : ListingOf(listings[card]).elements()) {
+                if (element.kind() != zure::Object::string)
+                    throw zure::BadConversion(element.kind(), zure::Object::string);
+                const std::string& text = element.stringRef();
+                // The entry becomes a URL segment: only names that address nothing else.
+                if (!IsQualifyingEntry(text) || !IsSafeListingElement(WithoutTrailingSlash(text) + "/"))
+                    continue;
+                const std::string listed = WithoutTrailingSlash(text);
+                references.push_back(new ImpDsaCalibrationInternalReference(
+                    root, FormatCardQualifier(cardNumber) + listed, address + listed + "/"));
+            }
+        }
+    } catch (const zure::BadTransfer&) {
+        // A card without references, or one that did not answer: the references built so far stay.
+    }
+}
+
+LibDsaCalibrationInternalReference* ImpDsaCalibrationInternalReferences::get_Item(std::string name)
+{
+    LibDsaCalibrationInternalReference* found = nullptr;
+    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Item"), {{"name", name}}, [&] {
+        const std::string normalised = root->NormalizeRepCapName(name);
+        for (ImpDsaCalibrationInternalReference* reference : references) {
+            if (EqualsNoCase(reference->name, name) || EqualsNoCase(reference->name, normalised)) {
+                found = reference;
+                return;
+            }
+        }
+        throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
+                                root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
+    });
+    return found;
+}
+
+std::string ImpDsaCalibrationInternalReferences::get_Name(int32_t index)
+{
+    std::string name;
+    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Name"), {{"index", index}}, [&] {
+        if (index < 1 || static_cast<size_t>(index) > references.size())
+            throw InternalException(E_IVI_INVALID_VALUE, root->errorStore.formatMessage(
+                                                             E_IVI_INVALID_VALUE, std::to_string(index), "get_Name",
+                                                             "index"));
+        name = references[static_cast<size_t>(index) - 1]->name;
+    });
+    return name;
+}
+
+int32_t ImpDsaCalibrationInternalReferences::get_Count(int32_t& count)
+{
+    return RunModelOperation(*root, Ladder::I, "ImpDsaCalibrationInternalReferences::get_Count", "",
+                             [&] { count = static_cast<int32_t>(references.size()); });
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The modules' self-test, under "common/self_test/" of every card: started on every module at
+// once, observed through the modules' "status" (2 while running), reported through their
+// "message" and "report" texts as card-keyed replies. Nothing is kept between calls.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/PropertyDelegate.h"
+
+class ImpHalqInherent;
+
+class LibDigitizerSelfTest {
+public:
+    LibDigitizerSelfTest() = default;
+    virtual ~LibDigitizerSelfTest() = default;
+    LibDigitizerSelfTest(const LibDigitizerSelfTest&) = delete;
+    LibDigitizerSelfTest& operator=(const LibDigitizerSelfTest&) = delete;
+
+    virtual int32_t Initiate() = 0;
+    virtual int32_t GetStatus(int32_t& status, std::string& message) = 0;
+    virtual int32_t get_Report(std::string& report) = 0;
+};
+
+class LibDsaSelfTest {
+public:
+    LibDsaSelfTest() = default;
+    virtual ~LibDsaSelfTest() = default;
+    LibDsaSelfTest(const LibDsaSelfTest&) = delete;
+    LibDsaSelfTest& operator=(const LibDsaSelfTest&) = delete;
+
+    virtual int32_t Initiate() = 0;
+    virtual int32_t GetStatus(int32_t& status, std::string& message) = 0;
+    virtual int32_t get_Report(std::string& report) = 0;
+
+    PropertyDelegate<LibDsaSelfTest, std::string> Report;
+};
+
+class ImpDigitizerSelfTest : public LibDigitizerSelfTest, public ImpDsaCapability {
+public:
+    // 2 when a module still runs (the first one found ends the scan), else 1 when one failed, else
+    // 0 when every module passed, else 3. Status and message are written only on success.
+    int32_t GetStatus(int32_t& status, std::string& message) override;
+    int32_t get_Report(std::string& report) override;
+
+    // A module's "status" is the integer 2. No trace, no connection check: a read that any module
+    // answers "not found" is no running self-test; every other failure reaches the caller.
+    virtual bool IsRunning();
+
+protected:
+    explicit ImpDigitizerSelfTest(ImpHalqInherent* session) : ImpDsaCapability(session) {}
+};
+
+class ImpDsaSelfTest : public LibDsaSelfTest, public ImpDigitizerSelfTest {
+public:
+    explicit ImpDsaSelfTest(ImpHalqInherent* session);
+
+    // Refused unless the measurement is Idle; then disconnects the data streams, stops streaming
+    // and writes "init" to every module, without waiting.
+    int32_t Initiate() override;
+    int32_t GetStatus(int32_t& status, std::string& message) override;
+    int32_t get_Report(std::string& report) override;
+};
+
+// The start of a run the modules carry out on their own (self calibration, self-test), as the
+// method `trace` names it ("Initiate" when not supported): refused with 0x8004400a unless the
+// measurement is Idle, nothing changed then; else the data streams are disconnected, streaming
+// is stopped and an undefined value goes to "init" of every module of `group`. Steps done stay
+// done when a later one fails.
+int32_t InitiateModuleRun(ImpHalqInherent& root, int32_t group, std::string_view trace);
