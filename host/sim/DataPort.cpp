@@ -622,6 +622,9 @@ void DataPort::run() {
             int t = static_cast<int>(std::clamp<long long>(ms, 0, 1000));
             timeout = timeout < 0 ? t : std::min(timeout, t);
         };
+        // Continuous streaming: the records that became due go out without a request asking.
+        // Called without the port's lock (the measurement's lock comes first).
+        if (const auto due = measurement_->pump()) soonest(*due);
 
         if (Connection* c = connection_.get()) {
             if (c->state == Connection::State::Banner && now >= c->bannerAt) {

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+
+#include "platform/OleAuto.h"
 
 // Member names are compared and set with their lengths (json_object_iter_key_len,
 // json_object_setn_new), so a name is never cut short at a NUL byte.
@@ -79,6 +82,21 @@ json_t* AddMember(json_t* root, std::string_view path, JsonHolder node) {
     if (json_object_setn_new(root, path.data(), path.size(), node.release()) != 0)
         return nullptr;
     return added;
+}
+
+// The platform's UTF-8 rule (one U+FFFD per malformed sequence), with NUL bytes replaced as well,
+// since a dumped "\u0000" would not parse back.
+std::string ValidUtf8WithoutNul(std::string_view text) {
+    const std::string valid = platform::Utf8FromUtf16(platform::Utf16FromUtf8(text));
+    std::string out;
+    out.reserve(valid.size());
+    for (const char c : valid) {
+        if (c == '\0')
+            out += "\xEF\xBF\xBD";
+        else
+            out += c;
+    }
+    return out;
 }
 
 struct DumpedText {
@@ -165,6 +183,17 @@ json_t* SetJsonPathString(json_t* root, std::string_view path, std::string_view 
     if (HoldsNul(text))
         return nullptr;
     return AddMember(root, path, JsonHolder(json_stringn(text.data(), text.size())));
+}
+
+json_t* SetJsonMemberString(json_t* object, std::string_view name, std::string_view text) {
+    if (!json_is_object(object))
+        return nullptr;
+    const std::string key = ValidUtf8WithoutNul(name);
+    const std::string value = ValidUtf8WithoutNul(text);
+    json_t* node = json_stringn(value.data(), value.size());
+    if (!node || json_object_setn_new(object, key.data(), key.size(), node) != 0)
+        return nullptr;
+    return node;
 }
 
 JsonMembers CollectJsonMembers(json_t* node) {

@@ -13,6 +13,7 @@
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/PropertyDelegate.h"
+#include "streaming/ImpDsaStreamingData.h"
 #include "transport/ZureObject.h"
 
 class ImpDsaIdentity;

@@ -204,17 +204,7 @@ public:
     int32_t units = 0;
 };
 
-// ---- Streaming data interface and callbacks ----
-
-class ImpDsaStreamingData : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-    void CreateDataClient() {}
-    void StopStreaming() { streaming = false; }
-    void ClearStreamingSettings() {}
-    // True from a successful switch-on of streaming until it is switched off.
-    bool streaming = false;
-};
+// ---- Streaming data interface and callbacks: streaming/ImpDsaStreamingData.h ----
 
 // ---- Tachometer and digital I/O channels ----
 
