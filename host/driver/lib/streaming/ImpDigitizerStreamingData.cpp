@@ -252,12 +252,15 @@ void ImpDigitizerStreamingData::StartPipeline()
 void ImpDigitizerStreamingData::StopStreaming()
 {
     const bool wasStreaming = streamingEnabled.exchange(false);
-    UpdateFlushRecords();
-    DisableCardStreams();
-    if (!wasStreaming || ddsReceiver)
-        return;
-    StopPipeline(true);
-    RestoreMeasurementStreams();
+    // Streaming counts as off from here, so a module write that fails must not leave the disk
+    // writer and the memory routing running: nothing could stop them afterwards.
+    RunAllSteps([&] { UpdateFlushRecords(); }, [&] { DisableCardStreams(); },
+                [&] {
+                    if (!wasStreaming || ddsReceiver)
+                        return;
+                    StopPipeline(true);
+                    RestoreMeasurementStreams();
+                });
 }
 
 void ImpDigitizerStreamingData::StopPipeline(bool drainDisk)

@@ -2,7 +2,9 @@
 // start's checks and memory routing, the rollback of a failed start, the stop, the memory reads
 // in their three forms, the limits, the counts and the file settings.
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <deque>
 #include <limits>
 #include <string>
@@ -17,6 +19,7 @@
 #include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/tests/TestSession.h"
+#include "libHDFStreaming/tests/HdfTestFiles.h"
 #include "transport/HalqException.h"
 #include "vrtgen/VrtBuilder.h"
 
@@ -267,7 +270,14 @@ TEST_F(StreamingDataTest, DisableWhileOffWritesTheEnableAndFlushingOnly)
     EXPECT_EQ(Failure([&] { data->DisableStreaming(); }, &text), code(0x8004401BU));
     EXPECT_NE(text.find("DisableStreaming"), std::string::npos);
     root.options.dataReaderEnabled = true;
-    ASSERT_EQ(data->DisableStreaming(), 0);
+
+    // A module that refuses the stream switch still leaves nothing streaming on the host.
+    clients->statuses["10.0.0.1/card/slot1_1/common/stream/enable"] = 500;
+    data->calls.clear();
+    EXPECT_EQ(Failure([&] { data->DisableStreaming(); }), code(0x80044001U));
+    EXPECT_FALSE(data->streamingEnabled.load());
+    EXPECT_TRUE(MemoryIds().empty());
+    EXPECT_EQ(data->calls.back(), "RestoreMeasurementStreams");
 }
 
 TEST_F(StreamingDataTest, MemoryReadsTakeWholeQueuedRecordsWithoutWaiting)
@@ -471,6 +481,9 @@ TEST_F(StreamingDataTest, NumStreamedRecordsCountsTheSlowestActiveDestination)
     disk.m_streamed = 7;
     ASSERT_EQ(data->get_NumStreamedRecords(count), 0);
     EXPECT_EQ(count, 3) << "disk alone: 7 packets of 2 streams";
+    disk.m_streamed = int64_t{1} << 33;
+    ASSERT_EQ(data->get_NumStreamedRecords(count), 0);
+    EXPECT_EQ(count, 2147483647) << "counts past 2^32 packets do not wrap";
     disk.m_running = false;
 
     root.options.dataReaderEnabled = false;
@@ -605,6 +618,46 @@ TEST_F(StreamingDataTest, FilenameSurvivesAReconnectionAndGoesWithTheReset)
     EXPECT_EQ(data->memoryLimit, 0);
     EXPECT_TRUE(data->memoryChannelList.empty());
     EXPECT_TRUE(data->memoryChannelStreamIds.empty());
+}
+
+// The records queued for disk when streaming is disabled reach the file: the stop lets the writer
+// take them before it empties the queues.
+TEST_F(StreamingDataTest, DisableLetsTheWriterFinishTheQueuedPackets)
+{
+    const std::string file = TempPath("drain");
+    ASSERT_EQ(data->put_Filename(file), 0);
+    ASSERT_EQ(data->EnableStreaming(), 0);
+    HDFDiskManager& disk = root.streamManager->diskManager();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (disk.m_file.load() == nullptr && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(disk.m_file.load(), nullptr);
+    constexpr int kPackets = 2000;
+    for (int i = 0; i < kPackets; ++i)
+        disk.queuePacket(make.data(kCh1, 16));
+    ASSERT_EQ(data->DisableStreaming(), 0);
+    EXPECT_EQ(disk.m_file.load(), nullptr) << "closed by the stop";
+    EXPECT_EQ(ReadTable(file, "/Slot 101/CH1/IF_MEAS_INT32").records.size(), static_cast<size_t>(kPackets));
+    std::remove(file.c_str());
+}
+
+// Deleting the object while it streams stops the disk writer and closes the file before the
+// members go; nothing is written to the modules.
+TEST_F(StreamingDataTest, DeletingTheObjectWhileStreamingStopsThePipeline)
+{
+    const std::string file = TempPath("delete");
+    ASSERT_EQ(data->put_Filename(file), 0);
+    ASSERT_EQ(data->EnableStreaming(), 0);
+    clients->puts.clear();
+    boost::intrusive_ptr<DigitizerClient> memory = data->memoryClient;
+    delete root.streamingData;
+    root.streamingData = data = new HookedStreamingData(&root);
+    EXPECT_FALSE(root.streamManager->diskManager().m_running.load());
+    EXPECT_EQ(root.streamManager->diskManager().m_file.load(), nullptr);
+    EXPECT_TRUE(memory->getAssembler()->getStreamIds().empty());
+    EXPECT_TRUE(clients->puts.empty());
+    data->CreateDataReader();
+    std::remove(file.c_str());
 }
 
 TEST_F(StreamingDataTest, AFailingChannelListLookupKeepsThePreviousList)
