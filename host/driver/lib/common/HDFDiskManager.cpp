@@ -146,9 +146,24 @@ void HDFDiskManager::openFileLocked()
     delete m_file.exchange(new ImpHDFStreaming(m_current_filename));
 }
 
+bool HDFDiskManager::waitForRecording(uint64_t begun, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_restarts.load() <= begun) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void HDFDiskManager::restart()
 {
     boost::this_thread::interruption_point();
+    struct CountRestart {
+        std::atomic<uint64_t>& restarts;
+        ~CountRestart() { ++restarts; }
+    } counted{m_restarts};
     int32_t failedCode = 0;
     std::string failedText;
     {

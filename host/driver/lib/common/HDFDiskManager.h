@@ -100,6 +100,12 @@ public:
     // or `timeout` has passed (true only in the first case). Called before the writer is stopped,
     // whose stop empties the queues.
     bool waitUntilWritten(std::chrono::milliseconds timeout) const;
+    // Recordings begun so far (restart calls that ended, whatever their outcome).
+    uint64_t recordingsBegun() const { return m_restarts.load(); }
+    // Waits until more than `begun` recordings have begun, at most `timeout`; true when they have.
+    // A caller that starts the writer thread waits for its first restart, which would otherwise
+    // re-create the file after the caller wrote to it.
+    bool waitForRecording(uint64_t begun, std::chrono::milliseconds timeout) const;
 
     // The writer's record size of a packet in bytes: the packet size for the sample-data classes
     // 1 and 13, else at least 136 words; once the key's table exists, its record size for every
@@ -131,6 +137,7 @@ public:
     std::string m_current_filename;
     std::atomic<int32_t> m_pending{0};
     std::atomic<int64_t> m_refused{0};
+    std::atomic<uint64_t> m_restarts{0};
     boost::mutex m_mutex;
     boost::condition_variable m_data_ready;
 

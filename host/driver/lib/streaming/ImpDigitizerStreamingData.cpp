@@ -236,7 +236,13 @@ void ImpDigitizerStreamingData::StartPipeline()
     DigitizerClient& memory = RequireMemoryClient();
     streams.setMemoryLimit(memoryLimit / 8);
     SuspendMeasurementStreams();
+    HDFDiskManager& disk = streams.diskManager();
+    const uint64_t begun = disk.recordingsBegun();
     streams.startDiskStreaming();
+    // The writer begins its recording on its own thread; a measurement start right after this
+    // would otherwise write its file header into a file the writer then re-creates.
+    if (disk.m_running.load())
+        disk.waitForRecording(begun, diskWaitTimeout);
     StartCallbackThreads();
     memory.clear();
     const bool diskStreaming = streams.diskManager().m_running.load();
@@ -277,7 +283,7 @@ void ImpDigitizerStreamingData::StopPipeline(bool drainDisk)
                     // Records the memory reads returned are queued for the file too: the writer
                     // takes them before its stop empties the queues.
                     if (drainDisk && streams->diskManager().m_running.load())
-                        streams->diskManager().waitUntilWritten(diskDrainTimeout);
+                        streams->diskManager().waitUntilWritten(diskWaitTimeout);
                     streams->stopDiskStreaming();
                 },
                 [&] {

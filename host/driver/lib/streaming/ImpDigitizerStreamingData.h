@@ -91,8 +91,9 @@ public:
     // measurement streams, disk, callbacks, memory routing) is undone before it is raised, since
     // streamingEnabled stays false and DisableStreaming would not undo it.
     virtual void StartStreaming();
-    // The work of DisableStreaming; streamingEnabled is cleared first. The disk writer gets up to
-    // diskDrainTimeout to write what is queued before it is stopped.
+    // The work of DisableStreaming; streamingEnabled is cleared first, and a module that refuses
+    // a write does not keep the host side from stopping. The disk writer gets up to
+    // diskWaitTimeout to write what is queued before it is stopped.
     virtual void StopStreaming();
     virtual std::map<std::string, uint64_t> GetPacketQueueInfo();
     virtual void LogPacketQueueInfo();
@@ -122,7 +123,9 @@ public:
     static constexpr int64_t memoryLimitQuantum = 1048576;
     // The largest limit that rounds up to a whole quantum within int64.
     static constexpr int64_t largestMemoryLimit = INT64_MAX - memoryLimitQuantum + 1;
-    static constexpr std::chrono::milliseconds diskDrainTimeout{2000};
+    // The longest wait for the disk writer: for its first recording at the start, for the queued
+    // packets at the stop.
+    static constexpr std::chrono::milliseconds diskWaitTimeout{2000};
 
     std::atomic<bool> streamingEnabled{false};
     std::map<std::string, std::string> customAttributes;

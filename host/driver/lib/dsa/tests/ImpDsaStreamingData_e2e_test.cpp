@@ -20,6 +20,7 @@
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "dsa/tests/SessionFixture.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
 #include "testsupport/SimFixture.h"
@@ -169,10 +170,95 @@ TEST_F(StreamingE2eTest, ABadCustomAttributeFailsTheStartAfterTheOnesBeforeIt)
                 attributes[name] = value.text;
             // The custom attributes come in name order after the three fixed ones: "" before
             // "Batch", "Driver" after it.
-            EXPECT_EQ(attributes.count("Resource String"), 1U);
+            std::string listed;
+            for (const auto& [name, text] : attributes)
+                listed += "[" + name + "]";
+            EXPECT_EQ(attributes.count("Resource String"), 1U) << listed;
             EXPECT_EQ(attributes.count("Batch"), std::string(bad).empty() ? 0U : 1U);
             EXPECT_EQ(attributes.count("Zone"), 0U) << "the write ends at the bad one";
         }
+    });
+}
+
+// The codes ErrorQuery hands out until its queues are empty.
+std::vector<int32_t> QueuedCodes(ImpDsa& session)
+{
+    std::vector<int32_t> codes;
+    for (int i = 0; i < 50; ++i) {
+        int32_t code = 0;
+        std::string message;
+        session.utility->ErrorQuery(code, message);
+        if (code == 0)
+            break;
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+// Memory reads until `records` are in or the deadline passes; the records taken.
+int32_t ReadUntil(LibDsaStreamingData& streaming, int32_t records, std::vector<double>& all)
+{
+    int32_t total = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (total < records && std::chrono::steady_clock::now() < deadline) {
+        int32_t actual = 0;
+        std::string names, context;
+        std::vector<double> samples, seconds, fractions;
+        streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context);
+        if (actual == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (actual > 0)
+            all.insert(all.end(), samples.begin(), samples.end());
+        total += actual;
+    }
+    return total;
+}
+
+TEST_F(StreamingE2eTest, APacketOfAnUnknownClassWarnsAndTheReadGoesOn)
+{
+    Guarded([&] {
+        LibDsaStreamingData& streaming = *session.streamingData;
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        halqsim::DataPortFault fault;
+        fault.kind = halqsim::DataPortFaultKind::UnknownDataClass;
+        sim->addDataPortFault(0, "slot1_1", fault);
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+        std::vector<double> samples;
+        EXPECT_EQ(ReadUntil(streaming, kRecords, samples), kRecords);
+        ASSERT_EQ(samples.size(), static_cast<size_t>(kRecords * 3 * kRecordSize));
+        // CH1 of record 0 is the packet of the unknown class: its slot is zero-filled.
+        EXPECT_EQ(std::count(samples.begin(), samples.begin() + kRecordSize, 0.0), kRecordSize);
+        EXPECT_NE(std::count(samples.begin() + kRecordSize, samples.end(), 0.0), 0);
+        EXPECT_EQ(QueuedCodes(session), std::vector<int32_t>{0x00044001});
+        ASSERT_EQ(session.measurement->Abort(), 0);
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
+    });
+}
+
+TEST_F(StreamingE2eTest, APayloadThatCannotBeUnpackedFailsTheNextOperation)
+{
+    LibDsaStreamingData& streaming = *session.streamingData;
+    ASSERT_EQ(streaming.EnableStreaming(), 0);
+    halqsim::DataPortFault fault;
+    fault.kind = halqsim::DataPortFaultKind::CutPayload;
+    sim->addDataPortFault(0, "slot1_1", fault);
+    ASSERT_EQ(session.measurement->Initiate(), 0);
+    int32_t code = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (code == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<double> samples;
+        try {
+            ReadUntil(streaming, 1, samples);
+        } catch (const Corvane::HalqException& e) {
+            code = e.code;
+        }
+    }
+    EXPECT_EQ(code, static_cast<int32_t>(0x80044011U));
+    const std::vector<int32_t> codes = QueuedCodes(session);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), static_cast<int32_t>(0x8004400EU)), codes.end());
+    Guarded([&] {
+        session.measurement->Abort();
+        streaming.DisableStreaming();
     });
 }
 
