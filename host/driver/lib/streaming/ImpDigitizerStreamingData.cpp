@@ -105,7 +105,11 @@ int32_t Run(ImpDigitizerStreamingData& object, const StreamingOperation& op,
             std::initializer_list<TraceArgument> arguments, Body&& body)
 {
     ImpHalqInherent& session = *object.root;
-    return RunModelOperation(session, OperationFrame{op.ladder, op.traceName, op.key}, arguments, [&] {
+    // Without an open log the trace line would be built only to be dropped; skipping it keeps a
+    // memory read that finds nothing free of allocations.
+    const bool traced = session.functionLogger.isOpen();
+    return RunModelOperation(session, OperationFrame{op.ladder, traced ? op.traceName : std::string_view(), op.key},
+                             traced ? arguments : std::initializer_list<TraceArgument>(), [&] {
         RunChecks(session, op, object.streamingEnabled.load());
         body();
     });
