@@ -145,6 +145,12 @@ void RunAllSteps(Steps&&... steps)
         std::rethrow_exception(first);
 }
 
+// A memory read's record count: -1 takes the records queued now.
+int RecordsToTake(int32_t numRecords, std::size_t queued)
+{
+    return numRecords == -1 ? static_cast<int>(std::min<std::size_t>(queued, INT32_MAX)) : numRecords;
+}
+
 void ZeroBuffer(char* buffer, uint64_t size)
 {
     if (buffer != nullptr && size > 0)
@@ -178,10 +184,7 @@ int32_t ImpDigitizerStreamingData::UpdateDataReader()
         const bool raw = IsRawDataFormat();
         root->streamManager->unscaled.exchange(raw);
         if (root->ddsDataReceiver != nullptr) {
-            const Readers readers = TakeReaders();
-            if (!readers.dds)
-                Raise(*root, E_HALQDSA_INTERNAL, "The DDS data receiver has not been created");
-            readers.dds->raw.exchange(raw ? 1 : 0);
+            RequireReceiver(TakeReaders()).raw.exchange(raw ? 1 : 0);
         }
     });
 }
@@ -211,10 +214,7 @@ void ImpDigitizerStreamingData::StartStreaming()
     }
 
     if (session.options.ddsData) {
-        const Readers readers = TakeReaders();
-        if (!readers.dds)
-            Raise(session, E_HALQDSA_INTERNAL, "The DDS data receiver has not been created");
-        readers.dds->clearQueues();
+        RequireReceiver(TakeReaders()).clearQueues();
     } else {
         try {
             StartPipeline();
@@ -383,11 +383,20 @@ ImpDigitizerStreamingData::Readers ImpDigitizerStreamingData::TakeReaders()
     return {memoryClient, ddsReceiver};
 }
 
-DigitizerClient& ImpDigitizerStreamingData::RequireMemoryClient()
+DigitizerClient& ImpDigitizerStreamingData::RequireMemoryClient() { return RequireMemoryClient({memoryClient, {}}); }
+
+DigitizerClient& ImpDigitizerStreamingData::RequireMemoryClient(const Readers& readers)
 {
-    if (!memoryClient)
+    if (!readers.memory)
         Raise(*root, E_HALQDSA_INTERNAL, "The memory client has not been created");
-    return *memoryClient;
+    return *readers.memory;
+}
+
+DDSDataReceiver& ImpDigitizerStreamingData::RequireReceiver(const Readers& readers)
+{
+    if (!readers.dds)
+        Raise(*root, E_HALQDSA_INTERNAL, "The DDS data receiver has not been created");
+    return *readers.dds;
 }
 
 // ---- Memory reads ----
@@ -410,19 +419,14 @@ int32_t ImpDigitizerStreamingData::MemoryRead(int32_t numRecords, int32_t& actua
         CheckRecordCount(numRecords);
         const Readers readers = TakeReaders();
         if (root->ddsDataReceiver != nullptr) {
-            if (!readers.dds)
-                Raise(*root, E_HALQDSA_INTERNAL, "The DDS data receiver has not been created");
-            const int count = numRecords == -1 ? static_cast<int>(std::min<std::size_t>(
-                                                     readers.dds->availableRecords(), INT32_MAX))
-                                               : numRecords;
-            actualRecords = readers.dds->fetchRecords(count, channel, data, timeSeconds, timeFraction, additionalData);
+            DDSDataReceiver& dds = RequireReceiver(readers);
+            actualRecords = dds.fetchRecords(RecordsToTake(numRecords, dds.availableRecords()), channel, data,
+                                             timeSeconds, timeFraction, additionalData);
             return;
         }
-        if (!readers.memory)
-            Raise(*root, E_HALQDSA_INTERNAL, "The memory client has not been created");
-        const std::size_t count = numRecords == -1 ? readers.memory->size() : static_cast<std::size_t>(numRecords);
-        actualRecords = static_cast<int32_t>(
-            readers.memory->fetchRecords(count, channel, data, timeSeconds, timeFraction, additionalData));
+        DigitizerClient& memory = RequireMemoryClient(readers);
+        actualRecords = static_cast<int32_t>(memory.fetchRecords(RecordsToTake(numRecords, memory.size()), channel,
+                                                                 data, timeSeconds, timeFraction, additionalData));
     });
 }
 
@@ -435,21 +439,14 @@ int32_t ImpDigitizerStreamingData::MemoryReadToSafeArrays(int32_t numRecords, in
         CheckRecordCount(numRecords);
         const Readers readers = TakeReaders();
         if (root->ddsDataReceiver != nullptr) {
-            if (!readers.dds)
-                Raise(*root, E_HALQDSA_INTERNAL, "The DDS data receiver has not been created");
-            const int count = numRecords == -1 ? static_cast<int>(std::min<std::size_t>(
-                                                     readers.dds->availableRecords(), INT32_MAX))
-                                               : numRecords;
-            actualRecords = readers.dds->fetchRecordsToSafeArrays(count, channel, data, timeSeconds, timeFraction,
-                                                                  additionalData);
+            DDSDataReceiver& dds = RequireReceiver(readers);
+            actualRecords = dds.fetchRecordsToSafeArrays(RecordsToTake(numRecords, dds.availableRecords()), channel,
+                                                         data, timeSeconds, timeFraction, additionalData);
             return;
         }
-        if (!readers.memory)
-            Raise(*root, E_HALQDSA_INTERNAL, "The memory client has not been created");
-        const int count = numRecords == -1 ? static_cast<int>(std::min<std::size_t>(readers.memory->size(), INT32_MAX))
-                                           : numRecords;
-        actualRecords =
-            readers.memory->fetchRecordsToSafeArrays(count, channel, data, timeSeconds, timeFraction, additionalData);
+        DigitizerClient& memory = RequireMemoryClient(readers);
+        actualRecords = memory.fetchRecordsToSafeArrays(RecordsToTake(numRecords, memory.size()), channel, data,
+                                                        timeSeconds, timeFraction, additionalData);
     });
 }
 
@@ -470,17 +467,13 @@ int32_t ImpDigitizerStreamingData::MemoryReadToArrays(int32_t numRecords, int32_
         const Readers readers = TakeReaders();
         const auto count = static_cast<std::size_t>(numRecords);
         if (root->ddsDataReceiver != nullptr) {
-            if (!readers.dds)
-                Raise(*root, E_HALQDSA_INTERNAL, "The DDS data receiver has not been created");
             // The DDS fetch reports the names' length only; the other sizes stay the capacities.
-            actualRecords = static_cast<int32_t>(readers.dds->fetchRecordsToArrays(
+            actualRecords = static_cast<int32_t>(RequireReceiver(readers).fetchRecordsToArrays(
                 count, channel, &channelSize, data, &dataSize, timeSeconds, &timeSecondsSize, timeFraction,
                 &timeFractionSize, additionalData, &additionalDataSize));
             return;
         }
-        if (!readers.memory)
-            Raise(*root, E_HALQDSA_INTERNAL, "The memory client has not been created");
-        actualRecords = static_cast<int32_t>(readers.memory->fetchRecordsToArrays(
+        actualRecords = static_cast<int32_t>(RequireMemoryClient(readers).fetchRecordsToArrays(
             count, channel, &channelSize, data, &dataSize, timeSeconds, &timeSecondsSize, timeFraction,
             &timeFractionSize, additionalData, &additionalDataSize));
     });
@@ -522,13 +515,8 @@ int32_t ImpDigitizerStreamingData::get_NumMemoryRecords(int64_t& value)
             return;
         }
         const Readers readers = TakeReaders();
-        if (readers.dds) {
-            value = static_cast<int64_t>(readers.dds->availableRecords());
-            return;
-        }
-        if (!readers.memory)
-            Raise(*root, E_HALQDSA_INTERNAL, "The memory client has not been created");
-        value = static_cast<int64_t>(readers.memory->size());
+        value = static_cast<int64_t>(readers.dds ? readers.dds->availableRecords()
+                                                 : RequireMemoryClient(readers).size());
     });
 }
 

@@ -158,7 +158,10 @@ private:
     // Own references to the data reader, for a read that may run beside a stop; raises 0x80044000
     // when the session has neither.
     Readers TakeReaders();
+    // Raise 0x80044000 when the session has no such reader.
     DigitizerClient& RequireMemoryClient();
+    DigitizerClient& RequireMemoryClient(const Readers& readers);
+    DDSDataReceiver& RequireReceiver(const Readers& readers);
     // Step 4 of the memory reads: numRecords below -1 is refused.
     void CheckRecordCount(int32_t numRecords);
     // Memory routing and the steps that change the pipeline; StartStreaming undoes them on failure.
