@@ -461,6 +461,28 @@ TEST_F(StreamingDataTest, MemoryLimitRoundsUpToWholeMebibytes)
     data->streamingEnabled = false;
 }
 
+TEST_F(StreamingDataTest, TheLogNamesEachCallWithItsArgumentsAlsoWhenItIsRefused)
+{
+    halqtest::TempFile log("streaming_data");
+    root.functionLogger.openFile(log.path(), "w");
+    EXPECT_EQ(Failure([&] { data->MemoryLimit.put(-1); }), code(0x80047010U));
+    int32_t actual = 0;
+    std::string names, context;
+    std::vector<double> samples, seconds, fractions;
+    EXPECT_EQ(Failure([&] { data->MemoryRead(3, actual, names, samples, seconds, fractions, context); }),
+              code(0x80044014U));
+    ASSERT_EQ(data->Filename.put("f.h5"), 0);
+    root.functionLogger.close();
+    std::vector<std::string> calls;
+    for (const std::string& line : log.lines())
+        if (line.rfind("Function call:  ", 0) == 0)
+            calls.push_back(line.substr(line.find("  ImpDigitizer") + 2));
+    EXPECT_EQ(calls, (std::vector<std::string>{"ImpDigitizerStreamingData::put_MemoryLimit    limit = -1",
+                                               "ImpDigitizerStreamingData::put_MemoryLimitEx    limit = -1",
+                                               "ImpDigitizerStreamingData::MemoryRead    num_records = 3",
+                                               "ImpDigitizerStreamingData::put_Filename    filename = f.h5"}));
+}
+
 TEST_F(StreamingDataTest, NumStreamedRecordsCountsTheSlowestActiveDestination)
 {
     int64_t count = -1;
