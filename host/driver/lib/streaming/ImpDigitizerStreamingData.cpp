@@ -362,7 +362,11 @@ void ImpDigitizerStreamingData::LogPacketQueueInfo()
     for (const auto& [id, packets] : RequireMemoryClient().getQueueInfo())
         text += StreamIdToChannelName(id, true) + ":   " + std::to_string(packets) + "\n";
     std::cerr << text << '\n' << std::flush;
-    root->functionLogger.writeLine(text);
+    // The logger escapes line breaks inside a line, so the lines go one by one; the same text.
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        root->functionLogger.writeLine(text.substr(start, end - start));
+    root->functionLogger.writeLine(text.substr(start));
 }
 
 bool ImpDigitizerStreamingData::RequireStreaming()

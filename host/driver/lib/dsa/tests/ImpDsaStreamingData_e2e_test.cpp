@@ -117,6 +117,14 @@ TEST_F(StreamingE2eTest, EveryRecordReadIsInTheFileWithTheCustomAttributes)
             total += actual;
         }
         ASSERT_EQ(total, kRecords);
+        {
+            uint32_t actual = 0;
+            std::string names, context;
+            std::vector<double> samples, seconds, fractions;
+            const Corvane::HalqException refused = halqtest::failure(
+                [&] { session.measurement->Read(100, 1, actual, names, samples, seconds, fractions, context); });
+            EXPECT_EQ(refused.code, static_cast<int32_t>(0x80044010U)) << "Read is refused while streaming";
+        }
         int64_t streamed = 0;
         ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
         EXPECT_EQ(streamed, kRecords) << "memory and disk both took every record";

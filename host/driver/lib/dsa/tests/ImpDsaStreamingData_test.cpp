@@ -7,6 +7,7 @@
 #include <thread>
 #include <deque>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,42 @@ TEST_F(StreamingDataTest, TheLogNamesEachCallWithItsArgumentsAlsoWhenItIsRefused
                                                "ImpDigitizerStreamingData::put_MemoryLimitEx    limit = -1",
                                                "ImpDigitizerStreamingData::MemoryRead    num_records = 3",
                                                "ImpDigitizerStreamingData::put_Filename    filename = f.h5"}));
+}
+
+TEST_F(StreamingDataTest, UpdateDataReaderCarriesTheDataFormatToThePipeline)
+{
+    for (bool raw : {true, false}) {
+        SCOPED_TRACE(raw);
+        root.measurement->rawData = raw;
+        ASSERT_EQ(data->UpdateDataReader(), 0);
+        EXPECT_EQ(root.streamManager->unscaled.load(), raw);
+    }
+    root.options.dataReaderEnabled = false;
+    std::string text;
+    EXPECT_EQ(Failure([&] { data->UpdateDataReader(); }, &text), code(0x8004401BU));
+    EXPECT_NE(text.find("UpdateDataReader"), std::string::npos) << text;
+}
+
+// Channel 1 has 12 packets waiting for a record that channel 2 never completes.
+TEST_F(StreamingDataTest, PacketQueueInfoListsEveryStreamOfTheMemoryClient)
+{
+    const std::vector<int32_t> ids{0x010101, 0x010102};
+    root.streamManager->setEnabledStreams(ids);
+    data->memoryClient->setStreamIds(ids);
+    for (int i = 0; i < 12; ++i)
+        root.streamManager->packetDistributor().deliver(make.data(0x010101, 4));
+    const std::map<std::string, uint64_t> info = data->GetPacketQueueInfo();
+    EXPECT_EQ(info, (std::map<std::string, uint64_t>{{"101!CH1", 12}, {"101!CH2", 0}}));
+
+    halqtest::TempFile log("packet_queue");
+    root.functionLogger.openFile(log.path(), "w");
+    ::testing::internal::CaptureStderr();
+    data->LogPacketQueueInfo();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    root.functionLogger.close();
+    const std::string expected = "Packet Queue Info: \n101!CH1:   12\n101!CH2:   0\n";
+    EXPECT_EQ(errors, expected + "\n");
+    EXPECT_EQ(log.read(), expected + "\n");
 }
 
 TEST_F(StreamingDataTest, NumStreamedRecordsCountsTheSlowestActiveDestination)
