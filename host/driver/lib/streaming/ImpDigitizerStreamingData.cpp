@@ -318,8 +318,13 @@ void ImpDigitizerStreamingData::CreateDataReader()
         return;
     }
     boost::intrusive_ptr<DigitizerClient> created = root->streamManager->createDigitizerClient();
-    std::lock_guard<std::mutex> guard(readerLock);
-    memoryClient.swap(created);
+    {
+        std::lock_guard<std::mutex> guard(readerLock);
+        memoryClient.swap(created);
+    }
+    // The stream manager keeps the previous client registered: with no streams it fills no more.
+    if (created)
+        created->setStreamIds({});
 }
 
 void ImpDigitizerStreamingData::ResetSettings()

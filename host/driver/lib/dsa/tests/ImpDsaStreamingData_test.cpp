@@ -2,6 +2,7 @@
 // start's checks and memory routing, the rollback of a failed start, the stop, the memory reads
 // in their three forms, the limits, the counts and the file settings.
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -407,6 +408,44 @@ TEST_F(StreamingDataTest, CallerArrayReadStaysInsideTheArraysAndHandsCountsBack)
     EXPECT_EQ(actual, 1);
     EXPECT_EQ(channelSize, 0U);
     ASSERT_EQ(data->DisableStreaming(), 0);
+}
+
+// The caller-array read comes from the IVI-C layer without the COM lock: a read beside a stop, a
+// restart and a new data reader must neither crash nor read freed memory (run it under ASan).
+TEST_F(StreamingDataTest, ACallerArrayReadBesideStopsAndNewReadersIsSafe)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> taken{0};
+    std::thread reader([&] {
+        std::vector<char> channel(64);
+        std::vector<double> samples(64), seconds(8), fractions(8);
+        while (!done.load()) {
+            int32_t actual = 0;
+            uint64_t channelSize = channel.size(), sampleSize = samples.size(), secondsSize = seconds.size(),
+                     fractionsSize = fractions.size(), contextSize = 0;
+            try {
+                data->MemoryReadToArrays(8, actual, channel.data(), channelSize, samples.data(), sampleSize,
+                                         seconds.data(), secondsSize, fractions.data(), fractionsSize, nullptr,
+                                         contextSize);
+            } catch (const Corvane::HalqException&) {
+                // Not streaming at that moment.
+            }
+            taken += actual;
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_EQ(data->EnableStreaming(), 0);
+        boost::intrusive_ptr<DigitizerClient> memory = data->memoryClient;
+        for (int r = 0; r < 4; ++r) {
+            Record record{make.data(kCh1, 4)};
+            memory->push(record);
+        }
+        ASSERT_EQ(data->DisableStreaming(), 0);
+        data->CreateDataReader();
+    }
+    done = true;
+    reader.join();
+    EXPECT_LE(taken.load(), 200);
 }
 
 TEST_F(StreamingDataTest, MemoryLimitRoundsUpToWholeMebibytes)
