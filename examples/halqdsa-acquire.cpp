@@ -1,7 +1,8 @@
 // halqdsa-acquire: one acquisition on the modules named by a resource string, the way a test
 // program drives the driver: open a session, enable and configure channels, set the sample rate
-// and record size, start the measurement, read the records in chunks (optionally streaming every
-// packet to an HDF5 file), then print a summary per channel.
+// and record size, start the measurement, read the records in chunks, then print a summary per
+// channel. With --hdf5 the records are streamed instead: the streaming-data object records every
+// packet into the file and the records are taken with memory reads.
 //
 //   halqdsa-acquire [options] [RESOURCE [OPTION-STRING]]
 //
@@ -22,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/HDFDiskManager.h"
-#include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
@@ -207,22 +206,42 @@ int32_t ChunkTimeLimit(int32_t records, int64_t recordSize, double sampleRate)
     return static_cast<int32_t>(std::clamp(4 * acquire + 2000, 2000.0, 3600000.0));
 }
 
-// The disk writer takes the packets the Read delivered on its own thread: wait until it has
-// written them, then stop it and close the file so that it is complete on disk.
-void FinishFile(StreamManager& streams, const std::string& file)
+// The memory channel list of the recording: the channels named, or every channel entry.
+std::string MemoryChannels(ImpDsa& session, const std::vector<std::string>& names)
 {
-    HDFDiskManager& disk = streams.diskManager();
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (disk.m_pending.load() > 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool drained = disk.m_pending.load() == 0;
-    streams.stopDiskStreaming();
-    disk.closeFile();
-    if (drained)
-        std::printf("HDF5 file %s: %d records per stream\n", file.c_str(), disk.streamedRecords());
-    else
-        std::fprintf(stderr, "halqdsa-acquire: the HDF5 file %s may be incomplete\n", file.c_str());
+    std::vector<std::string> list = names;
+    if (list.empty()) {
+        LibDsaChannels& channels = *session.channels;
+        int32_t count = 0;
+        channels.Count.get(count);
+        for (int32_t i = 1; i <= count; ++i)
+            list.push_back(channels.Name.get(i));
+    }
+    std::string joined;
+    for (const std::string& name : list)
+        joined += (joined.empty() ? "" : ",") + name;
+    return joined;
 }
+
+// One pass of the acquisition loop: Read waits for the records, a memory read takes what has
+// arrived (the caller sleeps briefly after an empty one).
+struct Reader {
+    ImpDsa& session;
+    bool streaming;
+    int32_t timeLimit;
+    uint32_t take(int32_t ask, std::string& names, std::vector<double>& data, std::vector<double>& seconds,
+                  std::vector<double>& fractions, std::string& context)
+    {
+        if (!streaming) {
+            uint32_t actual = 0;
+            session.measurement->Read(timeLimit, ask, actual, names, data, seconds, fractions, context);
+            return actual;
+        }
+        int32_t actual = 0;
+        session.streamingData->MemoryRead(ask, actual, names, data, seconds, fractions, context);
+        return static_cast<uint32_t>(actual);
+    }
+};
 
 // Prints what the driver queued meanwhile (a short read's warning, thread errors).
 void PrintQueuedErrors(ImpDsa& session)
@@ -256,10 +275,13 @@ int Acquire(const Settings& settings)
     LibDsaMeasurement& measurement = *session.measurement;
     measurement.put_NumRecordsPerTrigger(settings.records);
 
-    if (!settings.hdf5.empty()) {
-        // A set file name and a running disk writer make every Initiate begin the file anew.
-        session.streamManager->diskManager().setFilename(settings.hdf5);
-        session.streamManager->startDiskStreaming();
+    const bool streaming = !settings.hdf5.empty();
+    LibDsaStreamingData& streamingData = *session.streamingData;
+    if (streaming) {
+        // Every packet goes to the file; the memory reads take the same channels.
+        streamingData.Filename.put(settings.hdf5);
+        streamingData.MemoryChannelList.put(MemoryChannels(session, settings.channels));
+        streamingData.EnableStreaming();
     }
 
     std::printf("acquiring %d records of %lld samples at %g Hz from %s\n", settings.records,
@@ -277,14 +299,26 @@ int Acquire(const Settings& settings)
     std::vector<double> fractions;
     int64_t received = 0;
 
+    Reader reader{session, streaming, timeLimit};
     const auto started = Clock::now();
     measurement.Initiate();
     while (received < settings.records) {
         const int32_t ask = static_cast<int32_t>(std::min<int64_t>(chunk, settings.records - received));
+        // A memory read never waits: take what has arrived until the chunk is in or the chunk's
+        // time limit has passed without it.
         uint32_t actual = 0;
-        measurement.Read(timeLimit, ask, actual, names, data, seconds, fractions, context);
-        if (actual > 0)
-            Accumulate(names, data, seconds, fractions, summaries);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimit);
+        for (;;) {
+            const uint32_t taken = reader.take(ask - static_cast<int32_t>(actual), names, data, seconds, fractions,
+                                               context);
+            if (taken > 0)
+                Accumulate(names, data, seconds, fractions, summaries);
+            actual += taken;
+            if (!streaming || static_cast<int32_t>(actual) == ask || Clock::now() >= deadline)
+                break;
+            if (taken == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         received += actual;
         if (showProgress) {
             std::printf(rewriteLine ? "\r  %lld/%d records" : "  %lld/%d records\n",
@@ -303,8 +337,13 @@ int Acquire(const Settings& settings)
     if (showProgress && rewriteLine)
         std::fputc('\n', stdout);
     measurement.Abort();
-    if (!settings.hdf5.empty())
-        FinishFile(*session.streamManager, settings.hdf5);
+    if (streaming) {
+        int64_t streamed = 0;
+        streamingData.NumStreamedRecords.get(streamed);
+        // Disabling lets the disk writer finish the queued packets, then closes the file.
+        streamingData.DisableStreaming();
+        std::printf("HDF5 file %s: %lld streamed records\n", settings.hdf5.c_str(), static_cast<long long>(streamed));
+    }
     PrintQueuedErrors(session);
 
     std::printf("%-10s %10s %12s %12s %12s  %s\n", "channel", "samples", "min", "max", "rms", "first timestamp");

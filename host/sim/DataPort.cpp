@@ -478,6 +478,10 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
         const bool floats = s.kind == Stream::Kind::Analog && shape_.floatSamples && !raw;
         vrt::Prefix p = prefix(s.id, vrt::kIfData);
         p.packetClass = floats ? vrt::kClassFloat32 : vrt::kClassInt32;
+        if (takeFault(DataPortFaultKind::UnknownDataClass, &fault))
+            p.packetClass = static_cast<std::uint16_t>(fault.value ? fault.value : 0x00FE);
+        const bool cut = takeFault(DataPortFaultKind::CutPayload);
+        const std::size_t packetStart = words.size();
         starts.push_back(words.size());
         vrt::PacketWriter w(words, p);
         std::uint32_t* samples = w.grow(timing.recordSize);
@@ -494,6 +498,14 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
             }
         }
         w.finish(vrt::trailerWord(contexts));
+        if (cut) {
+            // Header, stream id, class id, integer and fractional time: the prefix alone stays.
+            const std::uint32_t header = words[packetStart];
+            const std::size_t prefixWords = 2 + ((header >> 27) & 1 ? 2 : 0) + (((header >> 22) & 3) ? 1 : 0) +
+                                            (((header >> 20) & 3) ? 2 : 0);
+            words.resize(packetStart + prefixWords);
+            words[packetStart] = (header & 0xFFFF0000u) | static_cast<std::uint32_t>(prefixWords);
+        }
     }
 }
 
@@ -622,6 +634,9 @@ void DataPort::run() {
             int t = static_cast<int>(std::clamp<long long>(ms, 0, 1000));
             timeout = timeout < 0 ? t : std::min(timeout, t);
         };
+        // Continuous streaming: the records that became due go out without a request asking.
+        // Called without the port's lock (the measurement's lock comes first).
+        if (const auto due = measurement_->pump()) soonest(*due);
 
         if (Connection* c = connection_.get()) {
             if (c->state == Connection::State::Banner && now >= c->bannerAt) {

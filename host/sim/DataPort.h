@@ -74,12 +74,17 @@ enum class DataPortFaultKind {
     FifoOverflow,     // the next records put, before the contexts of stream `value` (0: the first
                       // data stream), one more IF context whose state-and-event word has bit 3 set
     TriggerDropped,   // the same with bit 2 (trigger dropped)
+    UnknownDataClass, // the next IF data packets carry class `value` (0: 0x00FE), which the driver
+                      // cannot decode: it warns (0x00044001) and goes on
+    CutPayload,       // the next IF data packets end after their prefix while their header still
+                      // announces a trailer: the driver cannot unpack them (0x8004400e)
 };
 
 struct DataPortFault {
     DataPortFaultKind kind = DataPortFaultKind::DropPackets;
-    // Connections (banner kinds), packets (CloseMidPacket, CorruptSize, DropPackets) or records
-    // (the others) that it serves; -1 = without end.
+    // Connections (banner kinds), packets (CloseMidPacket, CorruptSize, DropPackets, and the IF
+    // data packets of UnknownDataClass and CutPayload) or records (the others) that it serves;
+    // -1 = without end.
     int count = 1;
     std::uint32_t value = 0;
     std::string banner{};

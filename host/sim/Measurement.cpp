@@ -135,6 +135,25 @@ void Measurement::advance(Clock::time_point now) {
         }
     }
     if (perTrigger_ > 0 && acquired_ >= perTrigger_) state_ = MeasurementState::Idle;
+    if (continuous_ && fifoCount_ > 0) {
+        port_.queueFlush(fifoFirst_, fifoCount_);
+        fifoFirst_ += fifoCount_;
+        fifoCount_ = 0;
+    }
+}
+
+std::optional<std::chrono::steady_clock::time_point> Measurement::pump() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    if (!continuous_) return std::nullopt;
+    advance(Clock::now());
+    if (state_ == MeasurementState::Settling) return settleEnds_;
+    if (state_ != MeasurementState::Measuring) return std::nullopt;
+    return paceBase_ + pace_ * static_cast<Clock::rep>(dueTaken_ + 1);
+}
+
+bool Measurement::continuous() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return continuous_;
 }
 
 void Measurement::clearBuffer() {
@@ -205,15 +224,23 @@ CardAnswer Measurement::put(const std::string& path, const zure::Object& value) 
     if (key == kInitiate && value.kind() != zure::Object::boolean) return wrongKind("boolean");
     if ((key == kClearBuffer || key == kFlushRecords || key == kFlushPackets) && value.kind() != zure::Object::integer)
         return wrongKind("integer");
-    if ((key == kFlushRecords || key == kFlushPackets) && value.toInt64() < 0)
-        return refusal(400, path + " takes a record count of 0 or more, not " + std::to_string(value.toInt64()));
+    if ((key == kFlushRecords || key == kFlushPackets) && value.toInt64() < -1)
+        return refusal(400, path + " takes a record count of 0 or more, or -1, not " + std::to_string(value.toInt64()));
     // The card checks that the command exists on its model (a digitizer has no "flush_packets").
     CardAnswer answer = card_.put(path, value);
     if (answer.status != 200) return answer;
     if (key == kInitiate) initiate(value.toBool());
     else if (key == kAbort) abort();
     else if (key == kClearBuffer) clearBuffer();
-    else if (key == kFlushRecords || key == kFlushPackets) flush(static_cast<std::uint64_t>(value.toInt64()));
+    else if (key == kFlushRecords || key == kFlushPackets) {
+        const long long count = value.toInt64();
+        {
+            boost::lock_guard<boost::mutex> lock(lock_);
+            if (count <= 0) continuous_ = count < 0;
+        }
+        if (count > 0) flush(static_cast<std::uint64_t>(count));
+        else if (count < 0) pump();
+    }
     return answer;
 }
 

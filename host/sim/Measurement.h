@@ -20,6 +20,11 @@
 // full FIFO does: Overwrite (1001) drops the oldest record; Wait (1000) and Stop (1002) stop
 // acquiring until records leave it (the pace starts again from then).
 //
+// Continuous streaming: "flush_records" (or "flush_packets") -1 hands every record to the data
+// port as soon as it enters the FIFO, for as long as the setting holds; 0 ends it (a positive
+// count flushes that many records, as before). The data port's thread drives it through pump, so
+// records leave at their pace without anyone looking at the counters.
+//
 // Records are numbered from the initiate; the record number fixes its timestamp (the data
 // port's time base, the first sample's time, plus number x record time) and its samples. A flush
 // hands the oldest records to the data port, which sends them while "common/stream/enable" is
@@ -32,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <boost/thread/mutex.hpp>
@@ -80,6 +86,11 @@ public:
     void clearBuffer();
     // Hands the n oldest FIFO records (fewer when it holds fewer) to the data port; returns how many.
     std::uint64_t flush(std::uint64_t n);
+    // Brings the measurement up to date (handing the new records to the port while streaming
+    // continuously) and returns when the next record is due, or nothing while not streaming
+    // continuously or not acquiring.
+    std::optional<std::chrono::steady_clock::time_point> pump();
+    bool continuous() const;
 
     MeasurementState state();
     std::uint64_t fifoCount();
@@ -136,6 +147,7 @@ private:
     std::uint64_t acquired_ = 0;     // records since the initiate; always fifoFirst_ + fifoCount_
     std::uint64_t fifoFirst_ = 0;    // number of the oldest FIFO record
     std::uint64_t fifoCount_ = 0;
+    bool continuous_ = false;        // flush -1 in force
 };
 
 }  // namespace halqsim

@@ -231,9 +231,37 @@ TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) 
         }
     }
     EXPECT_EQ(halqsim::rawCount(0.5, 10.0), 419430);
-    EXPECT_EQ(put(kDigitizer + "flush_records", zure::Object(-1)), 400);
+    EXPECT_EQ(put(kDigitizer + "flush_records", zure::Object(-2)), 400);
     EXPECT_EQ(put(kDigitizer + "flush_packets", zure::Object(1)), 404) << "digitizers flush records";
     EXPECT_EQ(put(kMultiFunction + "flush_packets", zure::Object(0)), 200);
+}
+
+// Flush -1: every record leaves as it completes, with no further request; 0 ends it and the
+// records acquired after stay in the FIFO.
+TEST_F(MeasurementTest, FlushMinusOneStreamsEveryRecordUntilZero) {
+    for (const char* ch : {"CH2", "CH3", "CH4"})
+        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
+    DataClient reader(sim->dataPortNumber(0, "slot1_1"));
+    ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(reader.readBanner());
+    ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
+    ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+    ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(-1)), 200);
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(5)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+
+    // Each record: IF context, measurement info, data packet; nothing asked for them.
+    auto packets = reader.readPackets(15, 2000ms);
+    ASSERT_EQ(packets.size(), 15u);
+    for (std::size_t r = 0; r < 5; ++r) EXPECT_EQ(packets[3 * r + 2].type(), 1u) << "record " << r;
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 0);
+
+    ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(0)), 200);
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(3)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    statesUntil(kDigitizer, 1000);
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 3) << "flush-n again: the records wait";
+    EXPECT_TRUE(reader.readPackets(1, 30ms).empty());
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ public:
     // Returns the records pushed since the previous clear.
     std::size_t clear() override;
     std::size_t size() const override;
+    // The records pushed since the previous clear; reading it clears nothing.
+    uint32_t recordCount() const { return recordsPushed.load(); }
 
     // Takes at most maxRecords whole records: samples decoded one packet after the other, one
     // seconds/fractions entry and one name per data packet, the context descriptions merged.

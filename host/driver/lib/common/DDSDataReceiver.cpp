@@ -121,6 +121,15 @@ std::size_t DDSDataReceiver::availableRecords() const {
     return smallest + (holdingPass.load(std::memory_order_acquire) ? 1 : 0);
 }
 
+uint64_t DDSDataReceiver::receivedRecords() const {
+    if (dataTopic.listeners.empty())
+        return 0;
+    uint64_t smallest = std::numeric_limits<uint64_t>::max();
+    for (const auto& listener : dataTopic.listeners)
+        smallest = std::min<uint64_t>(smallest, listener->recordCount.load(std::memory_order_relaxed));
+    return smallest;
+}
+
 void DDSDataReceiver::takePass(Pass& pass) {
     if (holdingPass.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> guard(heldMutex);

@@ -32,6 +32,9 @@ public:
 
     // 0 without listeners. A pass held back by a caller-buffer fetch counts as one record.
     std::size_t availableRecords() const;
+    // The smallest number of samples a listener received since the queues were last cleared; 0
+    // without listeners.
+    uint64_t receivedRecords() const;
     // Polls every 100 ms (an interruption point); a timeout of 0 gives false at once.
     bool waitForRecords(std::size_t count, unsigned timeout);
     // maxRecords -1 takes every ready record. Outputs are grown to what is needed, never trimmed.

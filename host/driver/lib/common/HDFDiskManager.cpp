@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include <boost/chrono.hpp>
 #include <boost/thread/thread.hpp>
@@ -75,6 +76,12 @@ void HDFDiskManager::setFilename(std::string pattern)
     m_filename = std::move(pattern);
 }
 
+std::string HDFDiskManager::getFilename() const
+{
+    Hdf5Lock hdf5(Hdf5Mutex());
+    return m_filename;
+}
+
 std::string HDFDiskManager::makeFilename() const
 {
     std::string name = m_filename;
@@ -83,10 +90,22 @@ std::string HDFDiskManager::makeFilename() const
     return name;
 }
 
-int32_t HDFDiskManager::streamedRecords() const
+int64_t HDFDiskManager::streamedRecords() const
 {
     const size_t streams = m_stream_ids.size();
-    return streams == 0 ? 0 : static_cast<int32_t>(m_streamed.load() / static_cast<int64_t>(streams));
+    return streams == 0 ? 0 : m_streamed.load() / static_cast<int64_t>(streams);
+}
+
+bool HDFDiskManager::waitUntilWritten(std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (m_pending.load() <= 0)
+            return true;
+        if (!m_running.load() || m_file.load() == nullptr || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void HDFDiskManager::clearQueuesLocked()
@@ -127,9 +146,24 @@ void HDFDiskManager::openFileLocked()
     delete m_file.exchange(new ImpHDFStreaming(m_current_filename));
 }
 
+bool HDFDiskManager::waitForRecording(uint64_t begun, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_restarts.load() <= begun) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void HDFDiskManager::restart()
 {
     boost::this_thread::interruption_point();
+    struct CountRestart {
+        std::atomic<uint64_t>& restarts;
+        ~CountRestart() { ++restarts; }
+    } counted{m_restarts};
     int32_t failedCode = 0;
     std::string failedText;
     {

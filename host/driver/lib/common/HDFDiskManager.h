@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,8 @@ public:
 
     // Stores the file-name pattern; the next restart uses it. "%#" stands for the file index.
     void setFilename(std::string pattern);
+    // A copy of the pattern, taken under the same lock as setFilename.
+    std::string getFilename() const;
     // Empties m_channel_ptr and m_queues, releasing every queued descriptor. Counters, the stream
     // ids and the file are untouched.
     void clearQueues();
@@ -92,7 +95,17 @@ public:
     // (their record would be cut); each batch with refusals queues one 0x8004401a thread error.
     int64_t refusedPackets() const { return m_refused.load(); }
     // Packets taken in per recorded stream: m_streamed / number of stream ids (0 without any).
-    int32_t streamedRecords() const;
+    int64_t streamedRecords() const;
+    // Lets the writer take what is queued: returns once nothing is pending, the writer has no file
+    // or `timeout` has passed (true only in the first case). Called before the writer is stopped,
+    // whose stop empties the queues.
+    bool waitUntilWritten(std::chrono::milliseconds timeout) const;
+    // Recordings begun so far (restart calls that ended, whatever their outcome).
+    uint64_t recordingsBegun() const { return m_restarts.load(); }
+    // Waits until more than `begun` recordings have begun, at most `timeout`; true when they have.
+    // A caller that starts the writer thread waits for its first restart, which would otherwise
+    // re-create the file after the caller wrote to it.
+    bool waitForRecording(uint64_t begun, std::chrono::milliseconds timeout) const;
 
     // The writer's record size of a packet in bytes: the packet size for the sample-data classes
     // 1 and 13, else at least 136 words; once the key's table exists, its record size for every
@@ -116,7 +129,7 @@ public:
     tbb::concurrent_unordered_set<uint32_t> m_stream_ids;
     std::atomic<ImpHDFStreaming*> m_file{nullptr};
     std::string m_filename;
-    std::atomic<int32_t> m_streamed{0};
+    std::atomic<int64_t> m_streamed{0};
     int32_t m_file_max_passes = 0;
     int32_t m_file_count = 0;
     std::atomic<int32_t> m_passes{0};
@@ -124,6 +137,7 @@ public:
     std::string m_current_filename;
     std::atomic<int32_t> m_pending{0};
     std::atomic<int64_t> m_refused{0};
+    std::atomic<uint64_t> m_restarts{0};
     boost::mutex m_mutex;
     boost::condition_variable m_data_ready;
 

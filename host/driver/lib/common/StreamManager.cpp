@@ -220,8 +220,9 @@ void StreamManager::connect()
         card->engine().reconnect();
         resetCard(*card);
     }
+    // The file-name pattern stays: a reconnection (after a self-test, say) must not silently turn
+    // the next recording off.
     disk->closeFile();
-    disk->setFilename("");
     startIoThreads();
     connected = true;
 }

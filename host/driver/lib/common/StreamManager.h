@@ -66,7 +66,8 @@ public:
                         std::vector<int32_t> streamIds, int32_t channelCount);
 
     // Stops the threads, reconnects every engine, resets the splitters, output counters and
-    // stream records, drops the disk manager's file and queues, and starts the threads again.
+    // stream records, drops the disk manager's file and queues (its file-name pattern stays), and
+    // starts the threads again.
     void connect();
     void disconnect();
     // False after disconnect; otherwise whether every card's engine is connected.

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
+
+#include "platform/OleAuto.h"
 
 // Member names are compared and set with their lengths (json_object_iter_key_len,
 // json_object_setn_new), so a name is never cut short at a NUL byte.
@@ -110,6 +113,21 @@ json_t* AddMember(json_t* root, std::string_view path, JsonHolder node) {
     return added;
 }
 
+// The platform's UTF-8 rule (one U+FFFD per malformed sequence), with NUL bytes replaced as well,
+// since a dumped "\u0000" would not parse back.
+std::string ValidUtf8WithoutNul(std::string_view text) {
+    const std::string valid = platform::Utf8FromUtf16(platform::Utf16FromUtf8(text));
+    std::string out;
+    out.reserve(valid.size());
+    for (const char c : valid) {
+        if (c == '\0')
+            out += "\xEF\xBF\xBD";
+        else
+            out += c;
+    }
+    return out;
+}
+
 struct DumpedText {
     void operator()(char* text) const noexcept { std::free(text); }
 };
@@ -198,6 +216,13 @@ json_t* SetJsonPathString(json_t* root, std::string_view path, std::string_view 
 
 json_t* SetJsonMember(json_t* object, std::string_view name, JsonHolder value) {
     return AddMember(object, name, std::move(value));
+}
+
+json_t* SetJsonMemberString(json_t* object, std::string_view name, std::string_view text) {
+    if (!json_is_object(object))
+        return nullptr;
+    const std::string value = ValidUtf8WithoutNul(text);
+    return SetJsonMember(object, ValidUtf8WithoutNul(name), JsonHolder(json_stringn(value.data(), value.size())));
 }
 
 JsonMembers CollectJsonMembers(json_t* node) {

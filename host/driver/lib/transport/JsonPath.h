@@ -64,6 +64,11 @@ json_t* SetJsonPathString(json_t* root, std::string_view path, std::string_view 
 // member of that name; returns the borrowed value, or null (and `value` released) when `object`
 // is not an object or the name is not valid UTF-8 or holds a NUL byte.
 json_t* SetJsonMember(json_t* object, std::string_view name, JsonHolder value);
+// Sets the object's member of exactly this name (no path: "a/b" or "{0}" is a name like any other)
+// to the text, replacing any value it had, or adds it. Name and text are made valid UTF-8 first:
+// each malformed sequence, and each NUL byte, becomes U+FFFD, so nothing is dropped. Returns the
+// string node, or null when `object` is not an object.
+json_t* SetJsonMemberString(json_t* object, std::string_view name, std::string_view text);
 
 // Every member of the object and, depth first, of the objects among their values, by bare member
 // name (a later member with the same name replaces the earlier one). Empty for null or a non-object.

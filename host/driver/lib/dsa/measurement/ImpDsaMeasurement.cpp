@@ -481,7 +481,7 @@ bool ImpDsaMeasurement::IsIdle()
     return true;
 }
 
-bool ImpDsaMeasurement::IsStreamingEnabled() { return DsaRoot(root).streamingData->streaming; }
+bool ImpDsaMeasurement::IsStreamingEnabled() { return DsaRoot(root).streamingData->streamingEnabled.load(); }
 
 int32_t ImpDsaMeasurement::NumEnabledStorageDevices()
 {

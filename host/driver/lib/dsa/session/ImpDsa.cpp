@@ -282,7 +282,7 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
         AssignStreamIds();
 
     measurement->CreateDataClient();
-    streamingData->CreateDataClient();
+    streamingData->CreateDataReader();
     measurement->sampling->BuildAddressGroups();
 
     ResetActiveCards();

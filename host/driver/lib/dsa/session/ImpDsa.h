@@ -17,6 +17,7 @@
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/sync/ImpDsaReferenceOscillator.h"
+#include "streaming/ImpDsaStreamingData.h"
 #include "transport/ZureObject.h"
 
 class ImpDsaIdentity;

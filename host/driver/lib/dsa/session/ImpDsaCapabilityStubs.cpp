@@ -94,14 +94,6 @@ void ImpDsaSync::ResetSettings()
     stale = true;
 }
 
-void ImpDsaStreamingData::StopStreaming()
-{
-    streaming = false;
-    ImpDsa& dsa = *static_cast<ImpDsa*>(root);
-    dsa.UpdateFlushRecords();
-    dsa.DisableDigitizerStreams();
-}
-
 ImpDsaStorage::ImpDsaStorage(ImpHalqInherent* session)
     : ImpDsaCapability(session), devices(std::make_unique<ImpDsaStorageDevices>(session))
 {

@@ -153,19 +153,7 @@ public:
     int32_t units = 0;
 };
 
-// ---- Streaming data interface and callbacks ----
-
-class ImpDsaStreamingData : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-    void CreateDataClient() {}
-    // Clears the flag, refreshes the record flushing and switches the digitizer cards' streams
-    // off; the writes' failures reach the caller.
-    void StopStreaming();
-    void ClearStreamingSettings() {}
-    // True from a successful switch-on of streaming until it is switched off.
-    bool streaming = false;
-};
+// ---- Streaming data interface and callbacks: streaming/ImpDsaStreamingData.h ----
 
 // ---- Tachometer and digital I/O channels ----
 

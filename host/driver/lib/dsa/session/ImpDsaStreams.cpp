@@ -214,7 +214,7 @@ void ImpDsa::UpdateFlushRecords()
     for (const auto& device : storage->devices->items)
         if (device && device->IsEnabled())
             ++enabledDevices;
-    const bool on = streamingData->streaming || enabledDevices > 0;
+    const bool on = streamingData->streamingEnabled.load() || enabledDevices > 0;
     const zure::Object flush(on ? -1 : 0);
     if (digitizerMeasurementGroup >= 0)
         clientManager->putGroup(digitizerMeasurementGroup, "flush_records", flush);

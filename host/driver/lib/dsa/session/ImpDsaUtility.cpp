@@ -279,7 +279,7 @@ void ImpDsaUtility::ResetInstrument()
         dsa->sync->ResetSettings();
     if (dsa->streamingData) {
         dsa->streamingData->StopStreaming();
-        dsa->streamingData->ClearStreamingSettings();
+        dsa->streamingData->ResetStreamingState();
     }
     dsa->clientManager->putGroup(dsa->clientManager->commonGroup, "reset", zure::Object(1));
     dsa->EnableMultifunctionStreams();

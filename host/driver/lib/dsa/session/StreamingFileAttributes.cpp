@@ -185,7 +185,10 @@ StreamingAttributeList CollectTemperatureAttributes(const AttributeChannel& chan
 ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa& root) { return root.channels->GetChannelAttributes(); }
 ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa&) { return {}; }
 ChannelAttributeMap CollectTachChannelAttributes(ImpDsa&) { return {}; }
-std::map<std::string, std::string> CollectCustomAttributes(ImpDsa&) { return {}; }
+std::map<std::string, std::string> CollectCustomAttributes(ImpDsa& root)
+{
+    return root.streamingData != nullptr ? root.streamingData->customAttributes : std::map<std::string, std::string>();
+}
 
 StreamingFileAttributeSet CollectStreamingFileAttributes(ImpDsa& root)
 {

@@ -59,8 +59,9 @@ StreamingFileAttributeSet CollectStreamingFileAttributes(ImpDsa& root);
 void WriteStreamingFileAttributes(ImpHDFStreaming& file, const StreamingFileAttributeSet& set, ClientManager& clients,
                                   const DisplayTextLookup& displayText, const ErrorStore& errors);
 
-// The sources the hook reads. The analog channels come from the channel collection; until the DIO
-// and tach collections and the streaming-data interface carry them, they answer empty maps.
+// The sources the hook reads. The analog channels come from the channel collection and the custom
+// attributes from the streaming-data object; until the DIO and tach collections carry theirs,
+// they answer empty maps.
 ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa& root);
 ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa& root);
 ChannelAttributeMap CollectTachChannelAttributes(ImpDsa& root);

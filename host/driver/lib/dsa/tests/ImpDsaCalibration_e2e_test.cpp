@@ -223,10 +223,10 @@ TEST_F(CalibrationE2eTest, InitiateRefusesAMeasurementAndStopsStreamingBeforeIni
         EXPECT_TRUE(Requests(before, "PUT", "").empty()) << "nothing is written while measuring";
 
         sim->clearFaults();
-        root.streamingData->streaming = true;
+        root.streamingData->streamingEnabled = true;
         before = sim->requests().size();
         ASSERT_EQ(row.run(root), 0);
-        EXPECT_FALSE(root.streamingData->streaming);
+        EXPECT_FALSE(root.streamingData->streamingEnabled);
         const auto log = sim->requests();
         size_t streamOff = 0;
         size_t firstInit = 0;

@@ -350,7 +350,7 @@ TEST_F(RootTest, FlushRecordsFollowStorageAndStreaming)
         root.storage->devices->items.clear();
         for (bool on : rows[i].devices)
             root.storage->devices->items.push_back(std::make_unique<EnabledDevice>(on));
-        root.streamingData->streaming = rows[i].streaming;
+        root.streamingData->streamingEnabled = rows[i].streaming;
         clients->puts.clear();
         root.UpdateFlushRecords();
         EXPECT_EQ(written(kDigitizerPath + "measurement/flush_records"), zure::Object(rows[i].expected));

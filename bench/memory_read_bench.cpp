@@ -1,0 +1,254 @@
+// Memory reads on a live stream: one loopback generator card (4 channels x 4096 int32 samples per
+// record, as the intake benchmark) streams into a session's pipeline while streaming is enabled,
+// and the benchmark thread takes records with MemoryRead(-1) in a loop, through the whole
+// operation frame. The baseline beside it is the intake benchmark's loop on the same pipeline: a
+// client queue read directly with waitForRecords and the caller-array fetch of 8 records.
+//
+// Counters (each the best of three alternating runs): memory_read_samples_per_s,
+// baseline_samples_per_s, memory_read_vs_baseline (target >= 0.9), and for MemoryRead(-1) with nothing queued (vectors at capacity): empty_call_ns,
+// empty_call_allocations and empty_call_requests (both target 0).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ClientQueue.h"
+#include "common/StreamManager.h"
+#include "dsa/session/ImpDsa.h"
+#include "testsupport/ClientManagerStubs.h"
+#include "transport/ZureObject.h"
+
+#include "LoopbackGenerator.h"
+
+namespace {
+
+std::atomic<bool> countingAllocations{false};
+std::atomic<uint64_t> allocations{0};
+
+} // namespace
+
+// Counts the allocations of the measured empty calls; everything else allocates as usual. GCC
+// cannot see that the replaced new and delete pair malloc with free, wherever they are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size)
+{
+    if (countingAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using halqbench::Clock;
+using halqbench::Credit;
+using halqbench::Generator;
+using halqbench::StreamIdOf;
+
+constexpr uint32_t kChannels = 4;
+constexpr uint32_t kSamples = 4096;
+constexpr halqbench::RecordGeometry kGeometry{kChannels, kSamples};
+constexpr uint32_t kFetchRecords = 8;
+constexpr auto kMeasure = std::chrono::milliseconds(800);
+constexpr int kEmptyCalls = 100000;
+
+// Answers the card's data-port look-up with the generator's port and counts every request.
+class PortTable : public TableClientManager {
+public:
+    using TableClientManager::TableClientManager;
+    void getUrl(const std::string& url, zure::Object& value) override
+    {
+        ++requests;
+        value = url == prefix + "common/stream/port" ? zure::Object(static_cast<int64_t>(port)) : zure::Object();
+    }
+    void getGroup(int32_t, const std::string&, ValueList&) override { ++requests; }
+    void putGroup(int32_t, const std::string&, const zure::Object&) override { ++requests; }
+    void putUrl(const std::string&, const zure::Object&) override { ++requests; }
+    std::string prefix;
+    uint16_t port = 0;
+    uint64_t requests = 0;
+};
+
+// The streaming object over a root without modules: the hooks that would ask them do nothing.
+class LoopbackStreamingData : public ImpDsaStreamingData {
+public:
+    using ImpDsaStreamingData::ImpDsaStreamingData;
+    bool IsSelfTestInProgress() override { return false; }
+    bool IsCalibrationInProgress() override { return false; }
+    void UpdateFlushRecords() override {}
+    void UpdateCardNumbers() override {}
+    StreamIdList GetMeasurementStreamIds() override { return ids; }
+    void ConnectDataStreams() override {}
+    void SuspendMeasurementStreams() override {}
+    void RestoreMeasurementStreams() override {}
+    void EnableCardStreams() override {}
+    void DisableCardStreams() override {}
+    StreamIdList ids;
+};
+
+struct Figures {
+    double samplesPerSecond = 0;
+    double emptyCallNs = 0;
+    double emptyCallAllocations = 0;
+    double emptyCallRequests = 0;
+    bool failed = false;
+};
+
+Figures Run(bool memoryRead)
+{
+    Figures figures;
+    Credit credit;
+    Generator generator(1, kGeometry, credit);
+    ImpDsa root;
+    auto table = std::make_unique<PortTable>(&root);
+    PortTable& ports = *table;
+    ports.prefix = "127.0.0.1/slot1_1/";
+    ports.port = generator.port();
+    root.clientManager = std::move(table);
+    root.state->initialized = true;
+
+    std::vector<int32_t> ids;
+    for (uint32_t channel = 1; channel <= kChannels; ++channel)
+        ids.push_back(static_cast<int32_t>(StreamIdOf(1, channel)));
+    StreamManager& manager = *root.streamManager;
+    manager.initCardEngines(&ports, {{101, ports.prefix}}, ids, {{ports.prefix, kChannels}});
+    manager.setEnabledStreams(ids);
+
+    delete root.streamingData;
+    auto* streaming = new LoopbackStreamingData(&root);
+    root.streamingData = streaming;
+    streaming->ids = ids;
+    streaming->CreateDataReader();
+
+    const std::size_t perRecord = std::size_t{kChannels} * kSamples;
+    std::vector<double> samples(perRecord * kFetchRecords);
+    std::vector<double> seconds(std::size_t{kChannels} * kFetchRecords);
+    std::vector<double> fractions(seconds.size());
+    std::string names;
+    std::string context;
+    uint64_t records = 0;
+
+    boost::intrusive_ptr<DigitizerClient> client;
+    if (memoryRead) {
+        streaming->EnableStreaming();
+    } else {
+        client = manager.createDigitizerClient();
+        client->setStreamIds(ids);
+    }
+    credit.start();
+    const auto take = [&]() -> std::size_t {
+        if (memoryRead) {
+            int32_t actual = 0;
+            streaming->MemoryRead(-1, actual, names, samples, seconds, fractions, context);
+            return static_cast<std::size_t>(actual);
+        }
+        if (!client->waitForRecords(kFetchRecords, 2000))
+            return 0;
+        std::size_t namesSize = 0, sampleCount = samples.size(), secondsSize = seconds.size();
+        std::size_t fractionsSize = fractions.size(), contextSize = 0;
+        return client->fetchRecordsToArrays(kFetchRecords, nullptr, &namesSize, samples.data(), &sampleCount,
+                                            seconds.data(), &secondsSize, fractions.data(), &fractionsSize, nullptr,
+                                            &contextSize);
+    };
+
+    // The clock starts with the first records, once the connection streams.
+    const auto firstDeadline = Clock::now() + std::chrono::seconds(5);
+    while (records == 0 && Clock::now() < firstDeadline) {
+        const std::size_t got = take();
+        records += got;
+        credit.add(got);
+        if (got == 0)
+            std::this_thread::yield();
+    }
+    if (records == 0) {
+        std::fprintf(stderr, "memory_read: no records\n");
+        figures.failed = true;
+        return figures;
+    }
+    records = 0;
+    const auto start = Clock::now();
+    auto now = start;
+    while (now - start < kMeasure) {
+        const std::size_t got = take();
+        benchmark::DoNotOptimize(samples.data());
+        records += got;
+        credit.add(got);
+        if (got == 0 && memoryRead)
+            std::this_thread::yield();
+        now = Clock::now();
+    }
+    const double elapsed = std::chrono::duration<double>(now - start).count();
+    figures.samplesPerSecond = static_cast<double>(records) * static_cast<double>(perRecord) / elapsed;
+
+    if (memoryRead) {
+        // Nothing more arrives: take what is left, then time the reads that find nothing.
+        credit.stop();
+        int32_t actual = 1;
+        for (int quiet = 0; quiet < 20;) {
+            streaming->MemoryRead(-1, actual, names, samples, seconds, fractions, context);
+            quiet = actual == 0 ? quiet + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const uint64_t requestsBefore = ports.requests;
+        allocations = 0;
+        countingAllocations = true;
+        const auto emptyStart = Clock::now();
+        for (int i = 0; i < kEmptyCalls; ++i) {
+            streaming->MemoryRead(-1, actual, names, samples, seconds, fractions, context);
+            benchmark::DoNotOptimize(actual);
+        }
+        const auto emptyEnd = Clock::now();
+        countingAllocations = false;
+        figures.emptyCallNs = std::chrono::duration<double, std::nano>(emptyEnd - emptyStart).count() / kEmptyCalls;
+        figures.emptyCallAllocations = static_cast<double>(allocations.load()) / kEmptyCalls;
+        figures.emptyCallRequests = static_cast<double>(ports.requests - requestsBefore) / kEmptyCalls;
+        streaming->DisableStreaming();
+    }
+    credit.stop();
+    return figures;
+}
+
+void BM_MemoryReadAgainstClientFetch(benchmark::State& state)
+{
+    // The machine is shared: the two runs alternate and each keeps its best of three.
+    Figures baseline;
+    Figures memory;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            const Figures b = Run(false);
+            const Figures m = Run(true);
+            baseline.failed |= b.failed;
+            memory.failed |= m.failed;
+            if (b.samplesPerSecond > baseline.samplesPerSecond)
+                baseline.samplesPerSecond = b.samplesPerSecond;
+            if (m.samplesPerSecond > memory.samplesPerSecond) {
+                const bool failed = memory.failed;
+                memory = m;
+                memory.failed = failed;
+            }
+        }
+    }
+    state.counters["baseline_samples_per_s"] = baseline.samplesPerSecond;
+    state.counters["memory_read_samples_per_s"] = memory.samplesPerSecond;
+    state.counters["memory_read_vs_baseline"] =
+        baseline.samplesPerSecond > 0 ? memory.samplesPerSecond / baseline.samplesPerSecond : 0;
+    state.counters["empty_call_ns"] = memory.emptyCallNs;
+    state.counters["empty_call_allocations"] = memory.emptyCallAllocations;
+    state.counters["empty_call_requests"] = memory.emptyCallRequests;
+    if (baseline.failed || memory.failed)
+        state.SkipWithError("no records arrived");
+}
+BENCHMARK(BM_MemoryReadAgainstClientFetch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,293 @@
+// Streaming against the simulator: a continuous stream reaches the memory reads and the HDF5 file
+// with its custom attributes, every record read is in the file after DisableStreaming, a bad
+// custom attribute fails the measurement start after the ones before it, and the memory limit
+// reaches the cards' packet queues for the streaming session only.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/CardIOManager.h"
+#include "common/PacketPool.h"
+#include "common/StreamManager.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/tests/SessionFixture.h"
+#include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "testsupport/SimFixture.h"
+#include "transport/HalqException.h"
+
+using halqtest::SimFixture;
+using halqtest::SimResource;
+
+namespace {
+
+constexpr int64_t kRecordSize = 256;
+constexpr int32_t kRecords = 8;
+
+template <class Body>
+void Guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (const Corvane::HalqException& e) {
+        ADD_FAILURE() << "driver error 0x" << std::hex << static_cast<uint32_t>(e.code) << ": " << e.message;
+    }
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+class StreamingE2eTest : public ::testing::Test {
+protected:
+    StreamingE2eTest()
+    {
+        halqsim::Measurement& m = sim->dataPort(0, "slot1_1").measurement();
+        halqsim::MeasurementSettings settings = m.settings();
+        settings.speedUp = 20;
+        settings.settleTime = std::chrono::microseconds(1000);
+        m.setSettings(settings);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.valid());
+        ASSERT_EQ(session.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        ASSERT_EQ(sampling.SampleRate.put(25600.0), 0);
+        ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
+        ASSERT_EQ(session.channels->Item.get("101!CH3")->Enabled.put(false), 0);
+        ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(kRecords), 0);
+    }
+
+    SimFixture sim{SimFixture::Layout::OneDigitizer};
+    ImpDsa session;
+    TempDir dir;
+};
+
+TEST_F(StreamingE2eTest, EveryRecordReadIsInTheFileWithTheCustomAttributes)
+{
+    Guarded([&] {
+        LibDsaStreamingData& streaming = *session.streamingData;
+        const std::string file = dir.file("streamed.h5");
+        ASSERT_EQ(streaming.Filename.put(file), 0);
+        ASSERT_EQ(streaming.MemoryChannelList.put("101!CH1,101!CH2,101!CH4"), 0);
+        ASSERT_EQ(streaming.SetCustomAttribute("Operator", "ada"), 0);
+        ASSERT_EQ(streaming.SetCustomAttribute("Batch", "7"), 0);
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+
+        // name -> the samples of each record, in arrival order.
+        std::map<std::string, std::vector<std::vector<double>>> read;
+        int32_t total = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (total < kRecords && std::chrono::steady_clock::now() < deadline) {
+            int32_t actual = 0;
+            std::string names, context;
+            std::vector<double> samples, seconds, fractions;
+            ASSERT_EQ(streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context), 0);
+            if (actual == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const std::vector<std::string> packets = Split(names);
+            ASSERT_EQ(packets.size(), static_cast<size_t>(actual) * 3);
+            ASSERT_EQ(samples.size(), packets.size() * kRecordSize);
+            for (size_t p = 0; p < packets.size(); ++p)
+                read[packets[p]].emplace_back(samples.begin() + static_cast<std::ptrdiff_t>(p * kRecordSize),
+                                              samples.begin() + static_cast<std::ptrdiff_t>((p + 1) * kRecordSize));
+            total += actual;
+        }
+        ASSERT_EQ(total, kRecords);
+        {
+            uint32_t actual = 0;
+            std::string names, context;
+            std::vector<double> samples, seconds, fractions;
+            const Corvane::HalqException refused = halqtest::failure(
+                [&] { session.measurement->Read(100, 1, actual, names, samples, seconds, fractions, context); });
+            EXPECT_EQ(refused.code, static_cast<int32_t>(0x80044010U)) << "Read is refused while streaming";
+        }
+        int64_t streamed = 0;
+        ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
+        EXPECT_EQ(streamed, kRecords) << "memory and disk both took every record";
+        ASSERT_EQ(session.measurement->Abort(), 0);
+        // No wait of the test's own: the stop lets the writer finish.
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
+
+        for (const char* channel : {"CH1", "CH2", "CH4"}) {
+            SCOPED_TRACE(channel);
+            const TableContent content = ReadTable(file, std::string("/Slot 101/") + channel + "/IF_MEAS_INT32");
+            const auto& records = read[std::string("101!") + channel];
+            ASSERT_EQ(records.size(), static_cast<size_t>(kRecords));
+            ASSERT_EQ(content.records.size(), records.size());
+            for (size_t r = 0; r < records.size(); ++r)
+                for (size_t i : {size_t{0}, size_t{17}, size_t{kRecordSize - 1}})
+                    EXPECT_EQ(static_cast<int32_t>(__builtin_bswap32(content.records[r][7 + i])) / 16777216.0,
+                              records[r][i])
+                        << "record " << r << " sample " << i;
+        }
+        EXPECT_FALSE(LinkExists(file, "/Slot 101/CH3")) << "a disabled channel streams nothing";
+
+        std::map<std::string, std::string> attributes;
+        for (const auto& [name, value] : ReadAttributes(file, "/"))
+            attributes[name] = value.text;
+        EXPECT_EQ(attributes["Operator"], "ada");
+        EXPECT_EQ(attributes["Batch"], "7");
+        EXPECT_EQ(attributes.count("Resource String"), 1U);
+        EXPECT_EQ(attributes.count("Driver"), 1U);
+    });
+}
+
+TEST_F(StreamingE2eTest, ABadCustomAttributeFailsTheStartAfterTheOnesBeforeIt)
+{
+    Guarded([&] {
+        LibDsaStreamingData& streaming = *session.streamingData;
+        for (const char* bad : {"", "Driver"}) {
+            SCOPED_TRACE(std::string("name '") + bad + "'");
+            const std::string file = dir.file(std::string("bad") + bad + ".h5");
+            ASSERT_EQ(streaming.RemoveAllCustomAttributes(), 0);
+            ASSERT_EQ(streaming.Filename.put(file), 0);
+            ASSERT_EQ(streaming.SetCustomAttribute("Batch", "7"), 0);
+            ASSERT_EQ(streaming.SetCustomAttribute(bad, "x"), 0);
+            ASSERT_EQ(streaming.SetCustomAttribute("Zone", "z"), 0);
+            ASSERT_EQ(streaming.EnableStreaming(), 0);
+            const Corvane::HalqException failure = halqtest::failure([&] { session.measurement->Initiate(); });
+            EXPECT_EQ(failure.code, static_cast<int32_t>(0x8004401AU)) << failure.message;
+            EXPECT_NE(failure.message.find("Error writing file"), std::string::npos) << failure.message;
+            ASSERT_EQ(streaming.DisableStreaming(), 0);
+            std::map<std::string, std::string> attributes;
+            for (const auto& [name, value] : ReadAttributes(file, "/"))
+                attributes[name] = value.text;
+            // The custom attributes come in name order after the three fixed ones: "" before
+            // "Batch", "Driver" after it.
+            std::string listed;
+            for (const auto& [name, text] : attributes)
+                listed += "[" + name + "]";
+            EXPECT_EQ(attributes.count("Resource String"), 1U) << listed;
+            EXPECT_EQ(attributes.count("Batch"), std::string(bad).empty() ? 0U : 1U);
+            EXPECT_EQ(attributes.count("Zone"), 0U) << "the write ends at the bad one";
+        }
+    });
+}
+
+// The codes ErrorQuery hands out until its queues are empty.
+std::vector<int32_t> QueuedCodes(ImpDsa& session)
+{
+    std::vector<int32_t> codes;
+    for (int i = 0; i < 50; ++i) {
+        int32_t code = 0;
+        std::string message;
+        session.utility->ErrorQuery(code, message);
+        if (code == 0)
+            break;
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+// Memory reads until `records` are in or the deadline passes; the records taken.
+int32_t ReadUntil(LibDsaStreamingData& streaming, int32_t records, std::vector<double>& all)
+{
+    int32_t total = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (total < records && std::chrono::steady_clock::now() < deadline) {
+        int32_t actual = 0;
+        std::string names, context;
+        std::vector<double> samples, seconds, fractions;
+        streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context);
+        if (actual == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (actual > 0)
+            all.insert(all.end(), samples.begin(), samples.end());
+        total += actual;
+    }
+    return total;
+}
+
+TEST_F(StreamingE2eTest, APacketOfAnUnknownClassWarnsAndTheReadGoesOn)
+{
+    Guarded([&] {
+        LibDsaStreamingData& streaming = *session.streamingData;
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        halqsim::DataPortFault fault;
+        fault.kind = halqsim::DataPortFaultKind::UnknownDataClass;
+        sim->addDataPortFault(0, "slot1_1", fault);
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+        std::vector<double> samples;
+        EXPECT_EQ(ReadUntil(streaming, kRecords, samples), kRecords);
+        ASSERT_EQ(samples.size(), static_cast<size_t>(kRecords * 3 * kRecordSize));
+        // CH1 of record 0 is the packet of the unknown class: its slot is zero-filled.
+        EXPECT_EQ(std::count(samples.begin(), samples.begin() + kRecordSize, 0.0), kRecordSize);
+        EXPECT_NE(std::count(samples.begin() + kRecordSize, samples.end(), 0.0), 0);
+        EXPECT_EQ(QueuedCodes(session), std::vector<int32_t>{0x00044001});
+        ASSERT_EQ(session.measurement->Abort(), 0);
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
+    });
+}
+
+TEST_F(StreamingE2eTest, APayloadThatCannotBeUnpackedFailsTheNextOperation)
+{
+    LibDsaStreamingData& streaming = *session.streamingData;
+    ASSERT_EQ(streaming.EnableStreaming(), 0);
+    halqsim::DataPortFault fault;
+    fault.kind = halqsim::DataPortFaultKind::CutPayload;
+    sim->addDataPortFault(0, "slot1_1", fault);
+    ASSERT_EQ(session.measurement->Initiate(), 0);
+    int32_t code = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (code == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<double> samples;
+        try {
+            ReadUntil(streaming, 1, samples);
+        } catch (const Corvane::HalqException& e) {
+            code = e.code;
+        }
+    }
+    EXPECT_EQ(code, static_cast<int32_t>(0x80044011U));
+    const std::vector<int32_t> codes = QueuedCodes(session);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), static_cast<int32_t>(0x8004400EU)), codes.end());
+    Guarded([&] {
+        session.measurement->Abort();
+        streaming.DisableStreaming();
+    });
+}
+
+TEST_F(StreamingE2eTest, TheMemoryLimitHoldsForTheStreamingSessionOnly)
+{
+    Guarded([&] {
+        LibDsaStreamingData& streaming = *session.streamingData;
+        ASSERT_EQ(streaming.MemoryLimitEx.put(1048576), 0);
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        const StreamManager::CardList& cards = session.streamManager->cards();
+        ASSERT_FALSE(cards.empty());
+        for (const auto& card : cards) {
+            const PacketPool& pool = card->pool();
+            // 1 MiB of 8-byte samples: 131072 words over the cards, at least 1536 each.
+            const int64_t share = std::max<int64_t>(131072 / static_cast<int64_t>(cards.size()), 1536);
+            EXPECT_EQ(pool.getLimit(), static_cast<size_t>(share / pool.getWordsPerBuffer()));
+        }
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
+        for (const auto& card : cards)
+            EXPECT_EQ(card->pool().getLimit(), 0U);
+    });
+}
+
+} // namespace
