@@ -287,52 +287,49 @@ private:
     std::string reason_;
 };
 
+namespace {
+
+// The value when the component is of that kind and its value fits it; else E_POINTER, as a store
+// object that does not expose the interface of its type.
+template <typename Value, typename Field>
+HRESULT valueOf(const DataComponent& component, DataComponentKind kind, const Field& field, Value* value)
+{
+    if (value == nullptr || component.kind != kind || !component.fits)
+        return E_POINTER;
+    *value = field;
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT DataComponent::GetString(std::string* value) const
 {
-    if (value == nullptr || kind != DataComponentKind::String || !fits)
-        return E_POINTER;
-    *value = text;
-    return S_OK;
+    return valueOf(*this, DataComponentKind::String, text, value);
 }
 
 HRESULT DataComponent::GetApiReference(std::string* value) const
 {
-    if (value == nullptr || kind != DataComponentKind::ApiReference || !fits)
-        return E_POINTER;
-    *value = text;
-    return S_OK;
+    return valueOf(*this, DataComponentKind::ApiReference, text, value);
 }
 
 HRESULT DataComponent::GetInteger(int32_t* value) const
 {
-    if (value == nullptr || kind != DataComponentKind::Integer || !fits)
-        return E_POINTER;
-    *value = integer;
-    return S_OK;
+    return valueOf(*this, DataComponentKind::Integer, integer, value);
 }
 
 HRESULT DataComponent::GetReal(double* value) const
 {
-    if (value == nullptr || kind != DataComponentKind::Real || !fits)
-        return E_POINTER;
-    *value = real;
-    return S_OK;
+    return valueOf(*this, DataComponentKind::Real, real, value);
 }
 
 HRESULT DataComponent::GetBoolean(bool* value) const
 {
-    if (value == nullptr || kind != DataComponentKind::Boolean || !fits)
-        return E_POINTER;
-    *value = boolean;
-    return S_OK;
+    return valueOf(*this, DataComponentKind::Boolean, boolean, value);
 }
 
 HRESULT DataComponent::GetComponents(const std::vector<DataComponent>** value) const
 {
-    if (value == nullptr || kind != DataComponentKind::Structure || !fits)
-        return E_POINTER;
-    *value = &components;
-    return S_OK;
+    return valueOf(*this, DataComponentKind::Structure, &components, value);
 }
 
 const DataComponent* FindDataComponent(const std::vector<DataComponent>& components, std::string_view name)

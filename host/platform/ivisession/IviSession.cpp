@@ -89,17 +89,24 @@ ViStatus guarded(Body body)
     }
 }
 
-// Runs `body` on the session's error record under its lock, or on the thread's record for session 0.
+// Runs `body` on a live session's state under its lock.
+template <typename Body>
+ViStatus withState(ViSession session, Body body)
+{
+    const std::shared_ptr<SessionState> state = table().Find(session);
+    if (!state)
+        return kIviSessionInvalidHandle;
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return body(*state);
+}
+
+// Runs `body` on the session's error record, or on the thread's record for session 0.
 template <typename Body>
 ViStatus withErrorRecord(ViSession session, Body body)
 {
     if (session == VI_NULL)
         return body(threadError());
-    const std::shared_ptr<SessionState> state = table().Find(session);
-    if (!state)
-        return kIviSessionInvalidHandle;
-    const std::lock_guard<std::mutex> lock(state->mutex);
-    return body(state->error);
+    return withState(session, [&](SessionState& state) { return body(state.error); });
 }
 
 } // namespace
@@ -131,26 +138,22 @@ ViStatus IviSession_Dispose(ViSession session)
 ViStatus IviSession_SetDataPtr(ViSession session, ViAddr dataPtr)
 {
     return guarded([&] {
-        const std::shared_ptr<SessionState> state = table().Find(session);
-        if (!state)
-            return kIviSessionInvalidHandle;
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        state->data = dataPtr;
-        return VI_SUCCESS;
+        return withState(session, [&](SessionState& state) {
+            state.data = dataPtr;
+            return VI_SUCCESS;
+        });
     });
 }
 
 ViStatus IviSession_GetDataPtr(ViSession session, ViAddr* dataPtr)
 {
     return guarded([&] {
-        const std::shared_ptr<SessionState> state = table().Find(session);
-        if (!state)
-            return kIviSessionInvalidHandle;
-        if (dataPtr == nullptr)
-            return kIviSessionNullPointer;
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        *dataPtr = state->data;
-        return VI_SUCCESS;
+        return withState(session, [&](SessionState& state) {
+            if (dataPtr == nullptr)
+                return kIviSessionNullPointer;
+            *dataPtr = state.data;
+            return VI_SUCCESS;
+        });
     });
 }
 
