@@ -1,8 +1,8 @@
-# Fails when a COM or IVI declaration of the platform layer uses C `long`: the designed-for
-# platform's long is 32 bits and ours is 64, so every such width is spelled LONG, ULONG, DWORD or a
-# fixed-width type. Comments and string literals are ignored.
+# Fails when a COM, IVI, IVI session or Win32 stand-in declaration of the platform layer uses C
+# `long`: the designed-for platform's long is 32 bits and ours is 64, so every such width is spelled
+# LONG, ULONG, DWORD or a fixed-width type. Comments and string literals are ignored.
 file(GLOB_RECURSE files ${ROOT}/OleAuto.h ${ROOT}/OleAuto.cpp ${ROOT}/com/*.h ${ROOT}/com/*.cpp ${ROOT}/ivi/*.h
-     ${ROOT}/ivi/*.cpp)
+     ${ROOT}/ivi/*.cpp ${ROOT}/win/*.h ${ROOT}/win/*.cpp ${ROOT}/ivisession/*.h ${ROOT}/ivisession/*.cpp)
 set(found "")
 foreach(file ${files})
   file(STRINGS ${file} lines)
