@@ -370,6 +370,30 @@ TEST(SimulatorConcurrency, SixteenConnectionsAreServedAtOnce) {
     EXPECT_EQ(connections.size(), static_cast<std::size_t>(kConnections));  // each kept its connection alive
 }
 
+TEST(SimulatorConcurrency, ReplyLatencyHoldsEveryAnswerWhileTheCardsAnswerAtOnce) {
+    halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::DigitizerAndMultiFunction);
+    config.replyLatency = std::chrono::milliseconds(200);
+    SimFixture sim(std::move(config));
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (const char* card : {"slot1_1", "slot2_1"})
+        threads.emplace_back([&, card] {
+            RawHttpClient client(sim.host());
+            if (client.get(std::string("/card/") + card + "/common/model").status == 200) ++ok;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 2);
+    const auto log = sim->requests();
+    ASSERT_EQ(log.size(), 2u);
+    for (const auto& entry : log) EXPECT_GE(entry.answered - entry.arrived, std::chrono::milliseconds(200)) << entry.card;
+    EXPECT_EQ(sim->peakConcurrency(0), 2) << "each card waits on its own, not one after the other";
+
+    sim->setReplyLatency(std::chrono::microseconds(0));
+    EXPECT_EQ(sim->replyLatency().count(), 0);
+    RawHttpClient client(sim.host());
+    EXPECT_EQ(client.get("/card/slot1_1/common/model").status, 200);
+}
+
 TEST(SimulatorHosts, TwoHostsServeTheirOwnCardsAndLoopbackIsEnforced) {
     SimFixture sim(SimFixture::Layout::TwoHosts);
     EXPECT_EQ(sim.host(0).rfind("127.0.0.1:", 0), 0u);
