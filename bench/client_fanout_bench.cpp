@@ -60,10 +60,13 @@ void BM_WriteEightCards(benchmark::State& state)
 }
 BENCHMARK(BM_WriteEightCards)->Unit(benchmark::kMicrosecond);
 
-// Both writes alternately in one run, so that the ratio compares like with like.
+// Both writes alternately in one run, so that the ratio compares like with like. The argument is
+// the simulator's reply latency in microseconds: at 0 the ratio measures the client's own cost per
+// transfer, at 1 ms whether the 8 transfers really wait side by side.
 void BM_FanoutRatio(benchmark::State& state)
 {
     Rig& r = rig();
+    r.sim.setReplyLatency(std::chrono::microseconds(state.range(0)));
     using Clock = std::chrono::steady_clock;
     Clock::duration one{};
     Clock::duration eight{};
@@ -86,9 +89,12 @@ void BM_FanoutRatio(benchmark::State& state)
     // Requests the simulated host saw in progress at once: kCards when the fan-out is parallel.
     const int peak = r.sim.peakConcurrency(0);
     state.counters["peak_concurrency"] = peak;
-    std::printf("fan-out: 1 card %.1f us, %d cards %.1f us, ratio %.2f (target <= 2), peak concurrency %d\n", oneUs,
-                kCards, eightUs, eightUs / oneUs, peak);
+    const double target = state.range(0) > 0 ? 1.25 : 2.0;
+    std::printf("fan-out at %lld us latency: 1 card %.1f us, %d cards %.1f us, ratio %.2f (target <= %.2f), peak "
+                "concurrency %d\n",
+                static_cast<long long>(state.range(0)), oneUs, kCards, eightUs, eightUs / oneUs, target, peak);
+    r.sim.setReplyLatency(std::chrono::microseconds(0));
 }
-BENCHMARK(BM_FanoutRatio)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_FanoutRatio)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1000)->Iterations(300);
 
 } // namespace
