@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kCards = 8;
 const char* const kPath = "digitizer_1_3/channels/CH1/range";
+// Two ranges the cards support, written in turn.
+constexpr double kRanges[] = {1.0, 10.0};
 
 // One simulated host with 8 digitizer cards and a manager connected to it.
 struct Rig {
@@ -47,16 +49,16 @@ Rig& rig()
 void BM_WriteOneCard(benchmark::State& state)
 {
     Rig& r = rig();
-    double value = 1.0;
-    for (auto _ : state) r.manager.putGroup(r.oneCard, kPath, zure::Object(value += 1.0));
+    int n = 0;
+    for (auto _ : state) r.manager.putGroup(r.oneCard, kPath, zure::Object(kRanges[++n % 2]));
 }
 BENCHMARK(BM_WriteOneCard)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteEightCards(benchmark::State& state)
 {
     Rig& r = rig();
-    double value = 1.0;
-    for (auto _ : state) r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(value += 1.0));
+    int n = 0;
+    for (auto _ : state) r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(kRanges[++n % 2]));
 }
 BENCHMARK(BM_WriteEightCards)->Unit(benchmark::kMicrosecond);
 
@@ -70,13 +72,13 @@ void BM_FanoutRatio(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     Clock::duration one{};
     Clock::duration eight{};
-    double value = 1.0;
+    int n = 0;
     r.sim.clearRequests();
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        r.manager.putGroup(r.oneCard, kPath, zure::Object(value += 1.0));
+        r.manager.putGroup(r.oneCard, kPath, zure::Object(kRanges[++n % 2]));
         const auto t1 = Clock::now();
-        r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(value += 1.0));
+        r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(kRanges[++n % 2]));
         const auto t2 = Clock::now();
         one += t1 - t0;
         eight += t2 - t1;

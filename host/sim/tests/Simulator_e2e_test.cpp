@@ -604,6 +604,18 @@ TEST(SimulatorDds, DdsEnabledIsChosenPerHost) {
     EXPECT_EQ(sim->value(0, "slot1_1", "common/stream/enable_dds"), zure::Object(true));
 }
 
+TEST_F(SimulatorTest, UnsupportedSampleRateIsRefusedWithAnInstrumentErrorAndChangesNothing) {
+    const std::string path = "digitizer_1_3/channels/CH1/sampling/sample_rate";
+    EXPECT_EQ(client.putValue("/card/slot1_1/" + path, zure::Object(1e9)).status, 400);
+    EXPECT_EQ(sim->value(0, "slot1_1", path), zure::Object(51200.0));
+    EXPECT_EQ(zureBody(client.get("/card/slot1_1/common/error_queue/next_entry")),
+              errorEntry(halqsim::kWriteRefusedError,
+                         {"PUT digitizer_1_3/channels/CH1/sampling/sample_rate: sample_rate 1e+09 is not supported by "
+                          "this module (100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 51200, 102400, 204800)"}));
+    EXPECT_EQ(client.putValue("/card/slot1_1/" + path, zure::Object(102400.0)).status, 200);
+    EXPECT_EQ(zureBody(client.get("/card/slot1_1/common/error_queue/count")), zure::Object(0));
+}
+
 TEST_F(SimulatorTest, ErrorQueueTakesTestEntriesAndRefusedWritesInOrder) {
     const std::string count = "/card/slot1_1/common/error_queue/count";
     const std::string next = "/card/slot1_1/common/error_queue/next_entry";
