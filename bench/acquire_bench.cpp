@@ -1,6 +1,8 @@
 // One acquisition through the model API, as a user program runs it, on 1, 2 and 4 simulated
 // digitizer cards (4 channels each) of an in-process simulator on 127.0.0.1: Initiate, then Read
-// in chunks until the acquisition's records are in. The time taken runs from the Initiate to the
+// in chunks until the acquisition's records are in: ten Reads of 20 records, or one of 1000. The
+// simulator answers every request at once or after a reply latency of 1 ms, as a module takes
+// time to answer. The time taken runs from the Initiate to the
 // end of the last Read. The simulator's measurement runs with a large speed-up factor, so its
 // FIFOs fill at once and the figure is what the driver (HTTP round trips, data port, pipeline,
 // conversion into doubles) sustains, not the pace of the sampling settings.
@@ -13,6 +15,7 @@
 //   acquire_Bps, raw_Bps          wire bytes per second of the acquisition and of the baseline
 //   acquire_vs_raw                acquire_Bps / raw_Bps
 //   requests_per_read             HTTP requests the simulator logged during the Reads, per Read
+//   ms_per_read                   time of one Read
 //   initiate_requests             requests of one Initiate, on every card together
 
 #include <benchmark/benchmark.h>
@@ -47,10 +50,7 @@ using halqbench::Clock;
 constexpr double kSampleRate = 51200.0;
 constexpr int64_t kRecordSize = 1024;
 constexpr uint32_t kChannelsPerCard = 4;
-// Records per acquisition and per Read: ten Reads, as an acquiring program reads in chunks.
-constexpr int32_t kRecords = 200;
-constexpr int32_t kRecordsPerRead = 20;
-constexpr int32_t kReadTimeLimitMs = 5000;
+constexpr int32_t kReadTimeLimitMs = 20000;
 constexpr auto kRawMeasure = std::chrono::milliseconds(300);
 
 std::string CardName(int slot) { return "slot" + std::to_string(slot) + "_1"; }
@@ -99,7 +99,8 @@ struct AcquisitionFigures {
 // A session on `cards` digitizers, kept across the benchmark's iterations.
 class AcquisitionRig {
 public:
-    explicit AcquisitionRig(int cards) : sim(Config(cards))
+    AcquisitionRig(int cards, std::chrono::microseconds latency, int32_t recordsPerRead)
+        : sim(Config(cards, latency)), perRead(recordsPerRead), records(recordsPerRead >= 1000 ? recordsPerRead : 10 * recordsPerRead)
     {
         sim.start();
         std::string resource = "TCPIP::" + sim.hostAddress(0) + "::INSTR";
@@ -115,7 +116,7 @@ public:
         LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
         sampling.SampleRate.put(kSampleRate);
         sampling.RecordSize.put(kRecordSize);
-        session.measurement->put_NumRecordsPerTrigger(kRecords);
+        session.measurement->put_NumRecordsPerTrigger(records);
     }
     ~AcquisitionRig()
     {
@@ -135,8 +136,8 @@ public:
         measurement.Initiate();
         const size_t afterInitiate = sim.requests().size();
         uint32_t received = 0;
-        while (received < static_cast<uint32_t>(kRecords)) {
-            const int32_t ask = std::min<int32_t>(kRecordsPerRead, kRecords - static_cast<int32_t>(received));
+        while (received < static_cast<uint32_t>(records)) {
+            const int32_t ask = std::min<int32_t>(perRead, records - static_cast<int32_t>(received));
             uint32_t actual = 0;
             measurement.Read(kReadTimeLimitMs, ask, actual, names, data, timeSeconds, timeFractions, context);
             benchmark::DoNotOptimize(data.data());
@@ -156,23 +157,26 @@ public:
         figures.initiates += 1;
         figures.initiateRequests += afterInitiate;
         figures.readRequests += afterReads - afterInitiate;
-        return received == static_cast<uint32_t>(kRecords);
+        return received == static_cast<uint32_t>(records);
     }
 
     size_t recordBytes = 0;  // every card's wire bytes of one record
 
 private:
-    static halqsim::SimulatorConfig Config(int cards)
+    static halqsim::SimulatorConfig Config(int cards, std::chrono::microseconds latency)
     {
         halqsim::SimulatorConfig config =
             halqsim::SimulatorConfig::make(1, std::vector<std::string>(static_cast<size_t>(cards), "digitizer"));
         // 20 ms records at a million times their pace: the FIFOs are full as soon as they settle.
         config.measurement.speedUp = 1e6;
         config.measurement.settleTime = std::chrono::microseconds(1000);
+        config.replyLatency = latency;
         return config;
     }
 
     halqsim::Simulator sim;
+    const int32_t perRead;
+    const int32_t records;
     ImpDsa session;
     std::string names;
     std::string context;
@@ -184,11 +188,13 @@ private:
 void BM_AcquireAgainstRawLoopback(benchmark::State& state)
 {
     const int cards = static_cast<int>(state.range(0));
+    const std::chrono::microseconds latency(state.range(1));
+    const auto perRead = static_cast<int32_t>(state.range(2));
     AcquisitionFigures figures;
     double raw = 0;
     size_t recordBytes = 0;
     try {
-        AcquisitionRig rig(cards);
+        AcquisitionRig rig(cards, latency, perRead);
         recordBytes = rig.recordBytes;
         for (auto _ : state) {
             double seconds = 0;
@@ -214,14 +220,21 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
     state.counters["acquire_vs_raw"] = raw > 0 ? acquireBps / raw : 0;
     state.counters["requests_per_read"] =
         figures.reads ? static_cast<double>(figures.readRequests) / static_cast<double>(figures.reads) : 0;
+    state.counters["ms_per_read"] = figures.reads ? 1000.0 * seconds / static_cast<double>(figures.reads) : 0;
     state.counters["initiate_requests"] =
         figures.initiates ? static_cast<double>(figures.initiateRequests) / static_cast<double>(figures.initiates) : 0;
 }
+// cards, reply latency (us), records per Read.
 BENCHMARK(BM_AcquireAgainstRawLoopback)
-    ->ArgName("cards")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+    ->ArgNames({"cards", "latency_us", "per_read"})
+    ->Args({1, 0, 20})
+    ->Args({2, 0, 20})
+    ->Args({4, 0, 20})
+    ->Args({1, 0, 1000})
+    ->Args({4, 0, 1000})
+    ->Args({1, 1000, 20})
+    ->Args({4, 1000, 20})
+    ->Args({4, 1000, 1000})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kCards = 8;
 const char* const kPath = "digitizer_1_3/channels/CH1/range";
+// Two ranges the cards support, written in turn.
+constexpr double kRanges[] = {1.0, 10.0};
 
 // One simulated host with 8 digitizer cards and a manager connected to it.
 struct Rig {
@@ -47,33 +49,36 @@ Rig& rig()
 void BM_WriteOneCard(benchmark::State& state)
 {
     Rig& r = rig();
-    double value = 1.0;
-    for (auto _ : state) r.manager.putGroup(r.oneCard, kPath, zure::Object(value += 1.0));
+    int n = 0;
+    for (auto _ : state) r.manager.putGroup(r.oneCard, kPath, zure::Object(kRanges[++n % 2]));
 }
 BENCHMARK(BM_WriteOneCard)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteEightCards(benchmark::State& state)
 {
     Rig& r = rig();
-    double value = 1.0;
-    for (auto _ : state) r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(value += 1.0));
+    int n = 0;
+    for (auto _ : state) r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(kRanges[++n % 2]));
 }
 BENCHMARK(BM_WriteEightCards)->Unit(benchmark::kMicrosecond);
 
-// Both writes alternately in one run, so that the ratio compares like with like.
+// Both writes alternately in one run, so that the ratio compares like with like. The argument is
+// the simulator's reply latency in microseconds: at 0 the ratio measures the client's own cost per
+// transfer, at 1 ms whether the 8 transfers really wait side by side.
 void BM_FanoutRatio(benchmark::State& state)
 {
     Rig& r = rig();
+    r.sim.setReplyLatency(std::chrono::microseconds(state.range(0)));
     using Clock = std::chrono::steady_clock;
     Clock::duration one{};
     Clock::duration eight{};
-    double value = 1.0;
+    int n = 0;
     r.sim.clearRequests();
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        r.manager.putGroup(r.oneCard, kPath, zure::Object(value += 1.0));
+        r.manager.putGroup(r.oneCard, kPath, zure::Object(kRanges[++n % 2]));
         const auto t1 = Clock::now();
-        r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(value += 1.0));
+        r.manager.putGroup(r.manager.allCardsGroup, kPath, zure::Object(kRanges[++n % 2]));
         const auto t2 = Clock::now();
         one += t1 - t0;
         eight += t2 - t1;
@@ -86,9 +91,12 @@ void BM_FanoutRatio(benchmark::State& state)
     // Requests the simulated host saw in progress at once: kCards when the fan-out is parallel.
     const int peak = r.sim.peakConcurrency(0);
     state.counters["peak_concurrency"] = peak;
-    std::printf("fan-out: 1 card %.1f us, %d cards %.1f us, ratio %.2f (target <= 2), peak concurrency %d\n", oneUs,
-                kCards, eightUs, eightUs / oneUs, peak);
+    const double target = state.range(0) > 0 ? 1.25 : 2.0;
+    std::printf("fan-out at %lld us latency: 1 card %.1f us, %d cards %.1f us, ratio %.2f (target <= %.2f), peak "
+                "concurrency %d\n",
+                static_cast<long long>(state.range(0)), oneUs, kCards, eightUs, eightUs / oneUs, target, peak);
+    r.sim.setReplyLatency(std::chrono::microseconds(0));
 }
-BENCHMARK(BM_FanoutRatio)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_FanoutRatio)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1000)->Iterations(300);
 
 } // namespace

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include <unistd.h>
-
 #include "common/PacketPool.h"
 #include "libvrt/PacketDecoder.h"
 #include "libvrt/VrtPacket.h"
@@ -154,11 +152,6 @@ struct KernelRig {
     std::vector<double> destination;
 };
 
-std::size_t LastLevelCacheBytes() {
-    const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
-    return reported > 0 ? static_cast<std::size_t>(reported) : std::size_t{32} << 20;
-}
-
 // Output doubles of the large destination: a quarter above the last-level cache, at least 64 MiB,
 // at most 768 MiB (some hosts report the cache of every core complex together).
 std::size_t LargeSampleCount() {
@@ -201,8 +194,12 @@ void KernelShare(benchmark::State& state, KernelRig& rig, Stores stores, const c
     state.counters["share_of_memcpy"] = share;
     state.counters["convert_GBps"] = static_cast<double>(bytes) / std::chrono::duration<double>(convert).count() / 1e9;
     state.counters["memcpy_GBps"] = static_cast<double>(bytes) / std::chrono::duration<double>(copy).count() / 1e9;
-    std::printf("%s: int32 -> double of %zu samples (%zu output bytes): %.2f of memcpy bandwidth (target >= 0.50)\n",
-                label, rig.words.size(), bytes, share);
+    // The target applies to the stores the decoder chooses for an output of this size.
+    const bool chosen = StoresForRemainingOutput(rig.words.size()) ==
+                        (stores == Stores::Cached ? SampleStores::Cached : SampleStores::NonTemporal);
+    state.counters["chosen"] = chosen ? 1 : 0;
+    std::printf("%s: int32 -> double of %zu samples (%zu output bytes): %.2f of memcpy bandwidth (%s)\n", label,
+                rig.words.size(), bytes, share, chosen ? "the decoder's choice here; target >= 0.50" : "not chosen here");
 }
 
 KernelRig& cachedRig() {

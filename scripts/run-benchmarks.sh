@@ -1,9 +1,58 @@
 #!/usr/bin/env bash
 # Runs every benchmark program; each prints its ratios against the baseline it runs beside it.
+# Then one table: each ratio with its target and whether it holds, so that a miss shows without
+# reading the logs above it. BENCH_MIN_TIME sets --benchmark_min_time (default 0.2).
 set -euo pipefail
 build=${1:-build}
+min_time=${BENCH_MIN_TIME:-0.2}
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
 for exe in "$build"/bench/*_bench; do
   [ -x "$exe" ] || continue
-  echo "== $(basename "$exe")"
-  "$exe" --benchmark_min_time=0.2
+  name=$(basename "$exe")
+  echo "== $name"
+  "$exe" --benchmark_min_time="$min_time" --benchmark_out="$results/$name.json" --benchmark_out_format=json ||
+    echo "$name: exited with status $?"
 done
+
+# The counter of the first benchmark whose name starts with the given prefix, from the JSON
+# report (one key per line); empty when it is not there.
+counter() {
+  local file="$results/$1.json" prefix=$2 key=$3
+  [ -f "$file" ] || return 0
+  awk -v prefix="$prefix" -v key="\"$key\":" '
+    $1 == "\"name\":" { name = $2; gsub(/[",]/, "", name); inside = index(name, prefix) == 1 }
+    inside && $1 == key { value = $2; sub(/,$/, "", value); print value; exit }
+  ' "$file"
+}
+
+# bench | benchmark name prefix | counter | comparison | target | what the ratio is
+rows=(
+  "client_fanout_bench|BM_FanoutRatio/0/|ratio|<=|2|property write, 8 cards / 1 card, no reply latency"
+  "client_fanout_bench|BM_FanoutRatio/1000/|ratio|<=|1.25|property write, 8 cards / 1 card, 1 ms reply latency"
+  "acquire_bench|BM_AcquireAgainstRawLoopback/cards:4/latency_us:0/per_read:1000/|acquire_vs_raw|>=|0.5|acquisition / raw loopback, 4 cards, Reads of 1000 records"
+  "intake_bench|BM_IntakeOneCardAgainstRawLoopback|pipeline_vs_raw|>=|0.5|intake pipeline / raw loopback, 1 card"
+  "intake_bench|BM_IntakeFourCardsAgainstOne|four_vs_one_card|>=|1.5|intake pipeline, 4 cards / 1 card"
+  "hdf_write_bench|BM_StreamRatio|ratio|>=|0.7|HDF5 packet table / plain write()"
+  "vrt_decode_bench|BM_KernelInCacheCachedStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, in cache (cached stores)"
+  "vrt_decode_bench|BM_KernelBeyondCacheNonTemporalStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, beyond the cache (non-temporal)"
+)
+
+echo
+echo "== ratios against their targets (one run on this machine)"
+printf '%-80s %10s %10s  %s\n' "ratio" "measured" "target" "holds"
+misses=0
+for row in "${rows[@]}"; do
+  IFS='|' read -r bench prefix key op target label <<<"$row"
+  value=$(counter "$bench" "$prefix" "$key")
+  if [ -z "$value" ]; then
+    printf '%-80s %10s %10s  %s\n' "$label" "-" "$op $target" "not measured"
+    misses=$((misses + 1))
+    continue
+  fi
+  holds=$(awk -v v="$value" -v t="$target" -v op="$op" 'BEGIN { ok = (op == "<=") ? (v <= t) : (v >= t); print ok ? "yes" : "NO" }')
+  [ "$holds" = yes ] || misses=$((misses + 1))
+  printf '%-80s %10.3f %10s  %s\n' "$label" "$value" "$op $target" "$holds"
+done
+echo "$misses of ${#rows[@]} targets missed or not measured"

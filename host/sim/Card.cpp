@@ -1,7 +1,9 @@
 #include "sim/Card.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include <boost/thread/lock_guard.hpp>
@@ -144,6 +146,34 @@ std::string Card::checkRecord(const std::string& path, const PathSpec& spec, con
         if (sibling->second.value.kind() != memberValue.kind())
             return std::string("wrong kind: ") + path + " member " + member + " holds a " + sibling->second.value.kindName() +
                    ", not a " + memberValue.kindName();
+    }
+    return {};
+}
+
+std::string Card::checkSupported(const std::string& path, const zure::Object& value) const {
+    // The settings a module takes from a fixed list, and where its model lists them.
+    static const std::pair<const char*, const char*> kListed[] = {
+        {"sample_rate", "/sampling/sample_rates"},
+        {"range", "/sampling/ranges"},
+    };
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    for (const auto& [setting, listPath] : kListed) {
+        if (leaf != setting) continue;
+        auto list = paths_.find(type_ + listPath);
+        if (list == paths_.end() || list->second.value.kind() != zure::Object::array) return {};
+        if (value.kind() != zure::Object::real && value.kind() != zure::Object::integer) return {};
+        const double wanted = value.kind() == zure::Object::real ? value.toDouble() : static_cast<double>(value.toInt64());
+        std::string supported;
+        for (const zure::Object& item : list->second.value.elements()) {
+            const double have = item.kind() == zure::Object::real ? item.toDouble() : static_cast<double>(item.toInt64());
+            if (std::fabs(have - wanted) <= 1e-9 * std::fabs(have)) return {};
+            std::ostringstream text;
+            text << have;
+            supported += (supported.empty() ? "" : ", ") + text.str();
+        }
+        std::ostringstream text;
+        text << wanted;
+        return setting + std::string(" ") + text.str() + " is not supported by this module (" + supported + ")";
     }
     return {};
 }
@@ -308,6 +338,12 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
             std::string refused = checkRecord(target, spec, value);
             if (!refused.empty()) return refusal(400, refused);
         }
+        std::string unsupported;
+        if (spec.role == PathRole::Value) unsupported = checkSupported(target, value);
+        if (spec.role == PathRole::Record)
+            for (const auto& [member, memberValue] : value.members())
+                if (unsupported.empty()) unsupported = checkSupported(parentOf(target) + member, memberValue);
+        if (!unsupported.empty()) return refusal(400, unsupported);
     }
     const std::string refusedCalibration = calibration_.refusal(path, value);
     if (!refusedCalibration.empty() || (withoutPxieClk100_ && asksForPxieClk100(path, value))) {

@@ -17,6 +17,9 @@
 //   common/stream/pxifile          the PCIe device path (string); 404 unless setDevicePath gave one
 // The stored seed of a path is its model value, or what seedValue set.
 //
+// A write of a "sample_rate" or a "range" that the model does not list as supported is refused
+// with 400, as any refused value (see checkSupported).
+//
 // A fan-out path "<dir>/ALL/<rest>" stands for "<rest>" under every child of "<dir>/" that holds
 // it. A write goes to every one; a read answers their common value, or, when they differ, status
 // 202 without a body and kInconsistentError queued, as a module reports an instrument error.
@@ -114,6 +117,10 @@ private:
     CardAnswer putLocked(const std::string& path, const zure::Object& value, std::vector<std::string>& written);
     // The reacting paths: true when path is one of them and out got its current value.
     bool liveValue(const std::string& path, zure::Object& out) const;
+    // Why value is refused at path: a "sample_rate" or "range" outside the list the model holds at
+    // "<type>/sampling/sample_rates" or "<type>/sampling/ranges". Empty when it is taken (or the
+    // model lists nothing for it).
+    std::string checkSupported(const std::string& path, const zure::Object& value) const;
     void checkSettable(const std::string& path) const;
     // Why a write of value to the record at path is refused; empty when it is taken.
     std::string checkRecord(const std::string& path, const PathSpec& spec, const zure::Object& value) const;

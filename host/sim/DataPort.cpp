@@ -378,7 +378,9 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
         return p;
     };
 
-    if (shape_.triggerContext) {
+    // A multi-function card's measurement stream is one of the streams every record waits for,
+    // so its trigger context goes with every record; a digitizer sends one only when asked.
+    if (shape_.triggerContext || type_.find("mfunc") != std::string::npos) {
         zure::Object id;
         if (card_.value(type_ + "/measurement/stream_id", id) && id.kind() == zure::Object::integer) {
             std::uint32_t measurement = static_cast<std::uint32_t>(id.toInt64());

@@ -6,8 +6,9 @@
 // driver writes on the same connection. A newer connection replaces an older one.
 //
 // Records. Record r of a measurement holds, in this order:
-//   - with RecordShape::triggerContext, a trigger context (extension context class 12,
-//     information class 8) on the card's measurement stream ("<type>/measurement/stream_id");
+//   - on a multi-function card ("mfunc" in its type), or with RecordShape::triggerContext, a
+//     trigger context (extension context class 12, information class 8) on the card's
+//     measurement stream ("<type>/measurement/stream_id");
 //   - for every enabled analog channel ("<type>/channels/<N>/" with "enabled" true) and every
 //     reporting DIO channel ("<type>/dio/channels/<N>/" with "reporting_enabled" true), in listing
 //     order: its context packets (IF context class 2; extension contexts class 3, 11, 6 and 9 as

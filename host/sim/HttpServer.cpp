@@ -216,13 +216,15 @@ const std::string* HttpRequest::header(std::string_view name) const {
     return nullptr;
 }
 
-bool HttpExchange::waitFor(std::chrono::milliseconds delay) const {
+bool HttpExchange::waitFor(std::chrono::microseconds delay) const {
     auto deadline = std::chrono::steady_clock::now() + delay;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
         pollfd fds[2] = {{socket_, POLLRDHUP, 0}, {wakeFd_, POLLIN, 0}};
-        int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
+        const long long wait = std::min<long long>(left.count(), 60000000);
+        const timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+        int n = ::ppoll(fds, 2, &timeout, nullptr);
         if (n < 0 && errno != EINTR) return false;
         if (n > 0 && (fds[1].revents || (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)))) return false;
     }

@@ -55,8 +55,9 @@ public:
     const HttpRequest& request;
     HttpReply reply;
 
-    // Returns false when the wait was cut short (server stopping or peer gone).
-    bool waitFor(std::chrono::milliseconds delay) const;
+    // Returns false when the wait was cut short (server stopping or peer gone). Waits to the
+    // microsecond, so that a reply latency of a millisecond stays one.
+    bool waitFor(std::chrono::microseconds delay) const;
 
 private:
     int socket_;

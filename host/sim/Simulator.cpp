@@ -175,6 +175,7 @@ Simulator::Simulator(SimulatorConfig config) {
         hosts_.push_back(std::move(host));
     }
     measurementSettings_ = config.measurement;
+    setReplyLatency(config.replyLatency);
     for (auto& host : hosts_)
         for (auto& port : host->dataPorts) {
             if (!port) continue;
@@ -594,6 +595,11 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
                 it->faulted = true;
                 break;
             }
+    }
+    const std::chrono::microseconds latency = replyLatency();
+    if (latency.count() > 0 && !exchange.waitFor(latency)) {
+        reply.closeWithoutReply = true;
+        return;
     }
     if (faulted && fault.delay.count() > 0 && !exchange.waitFor(fault.delay)) {
         reply.closeWithoutReply = true;

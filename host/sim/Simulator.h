@@ -21,6 +21,7 @@
 // cards of every host waiting for it.
 // A multi-function card's "<type>/dac/channels/" runs the waveform outputs of sim/DacOutput.h.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,10 @@ struct SimulatorConfig {
     // Every card's measurement settings: settle time (20 ms), speed-up factor (1), FIFO capacity
     // (100000 records).
     MeasurementSettings measurement;
+    // How long a card takes to answer each request, as a module does; 0 answers at once. Each
+    // request waits on its own connection, so cards, and the connections of one card, answer
+    // concurrently, as separate modules do.
+    std::chrono::microseconds replyLatency{0};
 
     // One host on 127.0.0.1 with a digitizer card slot1_1 and a multi-function card slot2_1.
     static SimulatorConfig standard();
@@ -224,6 +229,10 @@ public:
     void setMeasurementSettings(const MeasurementSettings& settings);
     MeasurementSettings measurementSettings() const;
 
+    // The reply latency of every card of every host from now on (see SimulatorConfig).
+    void setReplyLatency(std::chrono::microseconds latency) { replyLatencyUs_ = latency.count(); }
+    std::chrono::microseconds replyLatency() const { return std::chrono::microseconds(replyLatencyUs_.load()); }
+
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
     // The most requests seen in progress at once on that card ("" = on the host) in the log.
@@ -245,6 +254,7 @@ private:
     std::vector<LoggedRequest> log_;
     std::uint64_t nextIndex_ = 0;    // not reset by clearRequests, so indices stay unique
     MeasurementSettings measurementSettings_;
+    std::atomic<long long> replyLatencyUs_{0};
 };
 
 // The data port fault kind named in a faults document ("split-banner", ...); throws std::invalid_argument.

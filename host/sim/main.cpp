@@ -25,7 +25,7 @@ namespace {
 
 const char kUsage[] =
     "usage: halqdsa-sim [--hosts N] [--cards MODEL,MODEL,...] [--address 127.0.0.X] [--port P] [--lnp-port P]\n"
-    "                   [--controller] [--dds-enabled true|false] [--faults FILE]\n"
+    "                   [--controller] [--dds-enabled true|false] [--faults FILE] [--reply-latency MS]\n"
     "  --hosts N      number of module hosts, on consecutive addresses from --address (default 1)\n"
     "  --cards LIST   card models of every host, slot 1 first: digitizer, mfunc (default digitizer,mfunc)\n"
     "  --address A    address of the first host, inside 127.0.0.0/8 (default 127.0.0.1)\n"
@@ -34,7 +34,9 @@ const char kUsage[] =
     "                 (numbered from 1, module code 7710); 0 picks a free port (default: not served)\n"
     "  --controller   every host also lists a chassis controller slot0_1/ with its platform/ node\n"
     "  --dds-enabled B  what every host answers at /dds/enabled (default: 404)\n"
-    "  --faults FILE  JSON document of faults, per-card values, stopped hosts and data port faults\n";
+    "  --faults FILE  JSON document of faults, per-card values, stopped hosts and data port faults\n"
+    "  --reply-latency MS  every card answers each request this many milliseconds after it arrived,\n"
+    "                 as a module takes time to; cards answer concurrently (default 0)\n";
 
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> items;
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     std::string faultsFile;
     bool controller = false;
     std::optional<bool> ddsEnabled;
+    double latencyMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -136,6 +139,12 @@ int main(int argc, char** argv) {
             ddsEnabled = value == "true";
         } else if (option == "--faults") {
             faultsFile = value;
+        } else if (option == "--reply-latency") {
+            latencyMs = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end || !(latencyMs >= 0 && latencyMs <= 60000)) {
+                std::cerr << "halqdsa-sim: --reply-latency takes milliseconds from 0 to 60000\n";
+                return 2;
+            }
         } else {
             std::cerr << "halqdsa-sim: unknown option " << option << "\n" << kUsage;
             return 2;
@@ -152,6 +161,7 @@ int main(int argc, char** argv) {
     try {
         halqsim::SimulatorConfig config =
             halqsim::SimulatorConfig::make(hostCount, models, address, static_cast<std::uint16_t>(port));
+        config.replyLatency = std::chrono::microseconds(static_cast<long long>(latencyMs * 1000.0 + 0.5));
         for (halqsim::HostSpec& host : config.hosts) {
             host.controller = controller;
             host.ddsEnabled = ddsEnabled;

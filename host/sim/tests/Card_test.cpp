@@ -310,3 +310,63 @@ TEST(CardChannelTree, RecordsSetTheirMembersOnEveryChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CardSupportedValues, SampleRatesAndRangesOutsideTheModelsListsAreRefused) {
+    struct Row {
+        const char* model;
+        const char* path;
+        zure::Object value;
+        int status;
+        const char* checked;  // the value read back afterwards there ("" = nothing to check)
+        zure::Object stored;
+    };
+    zure::Object badRecord;
+    badRecord["record_size"] = zure::Object(2048);
+    badRecord["sample_rate"] = zure::Object(1e9);
+    zure::Object goodRecord;
+    goodRecord["sample_rate"] = zure::Object(12800.0);
+    zure::Object badRange;
+    badRange["range"] = zure::Object(3.0);
+    const Row rows[] = {
+        {"digitizer", "digitizer_1_3/channels/CH1/sampling/sample_rate", zure::Object(25600.0), 200,
+         "digitizer_1_3/channels/CH1/sampling/sample_rate", zure::Object(25600.0)},
+        {"digitizer", "digitizer_1_3/channels/CH1/sampling/sample_rate", zure::Object(1e9), 400,
+         "digitizer_1_3/channels/CH1/sampling/sample_rate", zure::Object(51200.0)},
+        {"digitizer", "digitizer_1_3/sampling/sample_rate", zure::Object(51201.0), 400,
+         "digitizer_1_3/sampling/sample_rate", zure::Object(51200.0)},
+        {"digitizer", "digitizer_1_3/channels/ALL/sampling/sample_rate", zure::Object(-51200.0), 400,
+         "digitizer_1_3/channels/CH4/sampling/sample_rate", zure::Object(51200.0)},
+        {"digitizer", "digitizer_1_3/channels/CH2/sampling/configure", badRecord, 400,
+         "digitizer_1_3/channels/CH2/sampling/record_size", zure::Object(1024)},
+        {"digitizer", "digitizer_1_3/channels/CH2/sampling/configure", goodRecord, 200,
+         "digitizer_1_3/channels/CH2/sampling/sample_rate", zure::Object(12800.0)},
+        {"digitizer", "digitizer_1_3/channels/CH3/range", zure::Object(2.5), 200, "digitizer_1_3/channels/CH3/range",
+         zure::Object(2.5)},
+        {"digitizer", "digitizer_1_3/channels/CH3/range", zure::Object(3.0), 400, "digitizer_1_3/channels/CH3/range",
+         zure::Object(10.0)},
+        {"digitizer", "digitizer_1_3/channels/CH3/configure", badRange, 400, "digitizer_1_3/channels/CH3/range",
+         zure::Object(10.0)},
+        // The kind check comes first, as before.
+        {"digitizer", "digitizer_1_3/channels/CH3/range", zure::Object(3), 400, "digitizer_1_3/channels/CH3/range",
+         zure::Object(10.0)},
+        {"mfunc", "mfunc_1_2/dio/channels/DIO1/sampling/sample_rate", zure::Object(1e9), 400,
+         "mfunc_1_2/dio/channels/DIO1/sampling/sample_rate", zure::Object(51200.0)},
+        {"mfunc", "mfunc_1_2/dac/channels/DAC2/sampling/sample_rate", zure::Object(204800.0), 200,
+         "mfunc_1_2/dac/channels/DAC2/sampling/sample_rate", zure::Object(204800.0)},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << row.path);
+        Card card("slot1_1", CardModel::builtin(row.model));
+        CardAnswer answer = card.put(row.path, row.value);
+        EXPECT_EQ(answer.status, row.status) << answer.text;
+        if (row.status == 400 && row.value.kind() != zure::Object::integer) {
+            EXPECT_NE(answer.text.find("is not supported by this module ("), std::string::npos) << answer.text;
+        }
+        EXPECT_EQ(read(card, row.checked), row.stored);
+    }
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ namespace {
 constexpr std::uint32_t kCh1 = 0x10101;
 constexpr std::uint32_t kDigitizerMeasurement = 0x10140;
 constexpr std::uint32_t kDio1 = 0x80020101;
+constexpr std::uint32_t kMultiFunctionMeasurement = 0x20140;
 constexpr std::uint32_t kTach1 = 0x20121;  // channel byte 0x21: one edge per record
 constexpr std::uint32_t kTach2 = 0x20122;  // two edges per record
 
@@ -391,13 +392,34 @@ TEST_F(DataPortTest, ShapeChoosesTheContextsAndTheSampleFormat) {
     }
 }
 
-TEST_F(DataPortTest, MultiFunctionCardSendsDioDataAndTachPairs) {
+TEST_F(DataPortTest, MultiFunctionCardSendsItsMeasurementStreamWithEveryRecordAndNothingUnasked) {
     auto client = open("slot2_1");
     ASSERT_TRUE(client->readBanner());
     ASSERT_TRUE(sim->sendRecords(0, "slot2_1", 2));
-    // Per record: four DIO streams of three packets each, then the two tach packets.
-    std::vector<Packet> packets = client->readPackets(28);
-    ASSERT_EQ(packets.size(), 28u);
+    // DIO reporting and the tach channels are off until switched on: a record is the trigger context alone.
+    std::vector<Packet> packets = client->readPackets(3, 200ms);
+    ASSERT_EQ(packets.size(), 2u);
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(packets[i].streamId(), kMultiFunctionMeasurement);
+        EXPECT_EQ(packets[i].type(), 5u);
+        EXPECT_EQ(packets[i].packetClass(), 12u);
+        EXPECT_EQ(packets[i].count(), i);
+    }
+    EXPECT_EQ(packets[1].ns(), packets[0].ns() + 20000000) << "one trigger per 20 ms record";
+}
+
+TEST_F(DataPortTest, MultiFunctionCardSendsDioDataAndTachPairs) {
+    for (const char* dio : {"DIO1", "DIO2", "DIO3", "DIO4"})
+        sim->setValue(0, "slot2_1", std::string("mfunc_1_2/dio/channels/") + dio + "/reporting_enabled", zure::Object(true));
+    for (const char* tach : {"TACH1", "TACH2"})
+        sim->setValue(0, "slot2_1", std::string("mfunc_1_2/tach/channels/") + tach + "/enabled", zure::Object(true));
+    auto client = open("slot2_1");
+    ASSERT_TRUE(client->readBanner());
+    ASSERT_TRUE(sim->sendRecords(0, "slot2_1", 2));
+    // Per record: the trigger context, four DIO streams of three packets each, then the two tach packets.
+    std::vector<Packet> packets = client->readPackets(30);
+    ASSERT_EQ(packets.size(), 30u);
     std::map<std::uint32_t, std::vector<const Packet*>> data;
     for (const Packet& p : packets)
         if (p.type() == 1 || p.type() == 3) data[p.streamId()].push_back(&p);

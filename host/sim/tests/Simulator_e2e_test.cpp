@@ -370,6 +370,30 @@ TEST(SimulatorConcurrency, SixteenConnectionsAreServedAtOnce) {
     EXPECT_EQ(connections.size(), static_cast<std::size_t>(kConnections));  // each kept its connection alive
 }
 
+TEST(SimulatorConcurrency, ReplyLatencyHoldsEveryAnswerWhileTheCardsAnswerAtOnce) {
+    halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::DigitizerAndMultiFunction);
+    config.replyLatency = std::chrono::milliseconds(200);
+    SimFixture sim(std::move(config));
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (const char* card : {"slot1_1", "slot2_1"})
+        threads.emplace_back([&, card] {
+            RawHttpClient client(sim.host());
+            if (client.get(std::string("/card/") + card + "/common/model").status == 200) ++ok;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 2);
+    const auto log = sim->requests();
+    ASSERT_EQ(log.size(), 2u);
+    for (const auto& entry : log) EXPECT_GE(entry.answered - entry.arrived, std::chrono::milliseconds(200)) << entry.card;
+    EXPECT_EQ(sim->peakConcurrency(0), 2) << "each card waits on its own, not one after the other";
+
+    sim->setReplyLatency(std::chrono::microseconds(0));
+    EXPECT_EQ(sim->replyLatency().count(), 0);
+    RawHttpClient client(sim.host());
+    EXPECT_EQ(client.get("/card/slot1_1/common/model").status, 200);
+}
+
 TEST(SimulatorHosts, TwoHostsServeTheirOwnCardsAndLoopbackIsEnforced) {
     SimFixture sim(SimFixture::Layout::TwoHosts);
     EXPECT_EQ(sim.host(0).rfind("127.0.0.1:", 0), 0u);
@@ -578,6 +602,18 @@ TEST(SimulatorDds, DdsEnabledIsChosenPerHost) {
     EXPECT_EQ(zureBody(first.get("/card/slot1_1/common/stream/enable_dds")), zure::Object(false));
     EXPECT_EQ(first.putValue("/card/slot1_1/common/stream/enable_dds", zure::Object(true)).status, 200);
     EXPECT_EQ(sim->value(0, "slot1_1", "common/stream/enable_dds"), zure::Object(true));
+}
+
+TEST_F(SimulatorTest, UnsupportedSampleRateIsRefusedWithAnInstrumentErrorAndChangesNothing) {
+    const std::string path = "digitizer_1_3/channels/CH1/sampling/sample_rate";
+    EXPECT_EQ(client.putValue("/card/slot1_1/" + path, zure::Object(1e9)).status, 400);
+    EXPECT_EQ(sim->value(0, "slot1_1", path), zure::Object(51200.0));
+    EXPECT_EQ(zureBody(client.get("/card/slot1_1/common/error_queue/next_entry")),
+              errorEntry(halqsim::kWriteRefusedError,
+                         {"PUT digitizer_1_3/channels/CH1/sampling/sample_rate: sample_rate 1e+09 is not supported by "
+                          "this module (100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 51200, 102400, 204800)"}));
+    EXPECT_EQ(client.putValue("/card/slot1_1/" + path, zure::Object(102400.0)).status, 200);
+    EXPECT_EQ(zureBody(client.get("/card/slot1_1/common/error_queue/count")), zure::Object(0));
 }
 
 TEST_F(SimulatorTest, ErrorQueueTakesTestEntriesAndRefusedWritesInOrder) {

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -302,6 +304,18 @@ double* ConvertFloat32Samples(double* destination, const uint32_t* first, const 
     return ConvertFloat32Samples(destination, first, end, SampleStores::Cached);
 }
 
+std::size_t LastLevelCacheBytes() {
+    static const std::size_t bytes = [] {
+        const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        return reported > 0 ? static_cast<std::size_t>(reported) : std::size_t{32} << 20;
+    }();
+    return bytes;
+}
+
+SampleStores StoresForRemainingOutput(std::size_t samples) {
+    return samples > LastLevelCacheBytes() / sizeof(double) ? SampleStores::NonTemporal : SampleStores::Cached;
+}
+
 // --- Packet decoding ---
 
 double* DecodePayload(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale,
@@ -315,13 +329,15 @@ double* DecodePayload(double* destination, std::size_t capacity, const VRTDataPa
     PacketDescriptor::WordIterator it = descriptor.seek(packet.payload_offset());
     std::size_t remaining = length;
     double* out = destination;
+    // The room left in the caller's output tells how much is still to be written after this packet.
+    const SampleStores stores = StoresForRemainingOutput(capacity);
     for (;;) {
         // Words missing under the packet size (a descriptor over a short buffer): nothing to unpack.
         if (it.atEnd())
             return nullptr;
         const std::size_t run = std::min(remaining, it.available());
-        out = integerSamples ? ConvertInt32Samples(out, it.current, it.current + run, scale)
-                             : ConvertFloat32Samples(out, it.current, it.current + run);
+        out = integerSamples ? ConvertInt32Samples(out, it.current, it.current + run, scale, stores)
+                             : ConvertFloat32Samples(out, it.current, it.current + run, stores);
         remaining -= run;
         if (remaining == 0)
             break;

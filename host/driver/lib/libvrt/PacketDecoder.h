@@ -78,10 +78,17 @@ unsigned DecodeTimestamp(const VRTDataPacket& packet, double& seconds, double& f
 // to unpack data" for an empty, oversize or odd payload.
 std::size_t DecodeTachPacket(std::vector<double>& counts, std::vector<double>& times, const VRTDataPacket& packet);
 
-// How converted samples are stored. Non-temporal stores bypass the cache: they lose clearly when a
-// reader reuses a destination that fits in the cache, and measured no faster than cached stores
-// even for outputs far beyond the last-level cache, so cached stores are the default.
+// How converted samples are stored. Non-temporal stores bypass the cache: into a destination that
+// stays in the cache they reach about 0.45 of memcpy where cached stores reach about 0.7, but an
+// output beyond the last-level cache is written at memcpy speed by them and at about 0.55 by
+// cached stores (vrt_decode_bench). So they are chosen only where they win.
 enum class SampleStores { Cached, NonTemporal };
+
+// The stores for writing `samples` more doubles: non-temporal when they take more bytes than the
+// last-level cache holds (the rest of the output would evict what is cached anyway), else cached.
+SampleStores StoresForRemainingOutput(std::size_t samples);
+// The last-level cache size the choice uses (the processor's own figure, else 32 MiB).
+std::size_t LastLevelCacheBytes();
 
 // Big-endian words [first, end) to doubles; returns the destination past the last sample. Without
 // `stores`, cached stores.

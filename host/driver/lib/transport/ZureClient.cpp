@@ -59,6 +59,48 @@ void setOption(CURL* easy, CURLoption option, T value)
 
 int32_t clampLength(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n); }
 
+// The request headers, with extra appended when given; null when memory runs out.
+curl_slist* buildHeaders(const char* extra)
+{
+    curl_slist* list = nullptr;
+    for (const char* line : kRequestHeaders) {
+        curl_slist* grown = curl_slist_append(list, line);
+        if (grown == nullptr) {
+            curl_slist_free_all(list);
+            return nullptr;
+        }
+        list = grown;
+    }
+    if (extra != nullptr) {
+        curl_slist* grown = curl_slist_append(list, extra);
+        if (grown == nullptr)
+            curl_slist_free_all(list);
+        return grown;
+    }
+    return list;
+}
+
+// Encodes the whole value into out when it takes at most limit bytes; false otherwise (too long,
+// or the encoder failed: the streamed upload then reports that failure as it always does).
+bool encodeWhole(Encoder& encoder, const Object& value, std::string& out, size_t limit)
+{
+    out.clear();
+    try {
+        encoder.begin(value);
+        char buffer[4096];
+        for (;;) {
+            const int32_t n = encoder.encode(buffer, static_cast<int32_t>(sizeof buffer));
+            if (n == 0)
+                return !out.empty();
+            if (n < 0 || out.size() + static_cast<size_t>(n) > limit)
+                return false;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -69,14 +111,13 @@ Client::Handle::Handle()
     easy = curl_easy_init();
     if (easy == nullptr)
         throw BadTransfer("failed to allocate connection handle");
-    for (const char* line : kRequestHeaders) {
-        curl_slist* grown = curl_slist_append(headers, line);
-        if (grown == nullptr) {
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(easy);
-            throw BadTransfer("failed to allocate connection handle");
-        }
-        headers = grown;
+    headers = buildHeaders(nullptr);
+    inlineHeaders = buildHeaders("Transfer-Encoding: chunked");
+    if (headers == nullptr || inlineHeaders == nullptr) {
+        curl_slist_free_all(headers);
+        curl_slist_free_all(inlineHeaders);
+        curl_easy_cleanup(easy);
+        throw BadTransfer("failed to allocate connection handle");
     }
     try {
         setOption(easy, CURLOPT_PRIVATE, static_cast<void*>(this));
@@ -96,6 +137,7 @@ Client::Handle::Handle()
         setOption(easy, CURLOPT_HEADERFUNCTION, &Handle::onHeader);
     } catch (...) {
         curl_slist_free_all(headers);
+        curl_slist_free_all(inlineHeaders);
         curl_easy_cleanup(easy);
         throw;
     }
@@ -105,6 +147,7 @@ Client::Handle::~Handle()
 {
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
+    curl_slist_free_all(inlineHeaders);
 }
 
 void Client::Handle::prepare(const char* requestUrl, Object* target)
@@ -684,15 +727,31 @@ void Client::startTransfer(Handle& handle, const Request& request, bool write)
         setOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(&handle));
         setOption(easy, CURLOPT_URL, handle.address.c_str());
         setOption(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-        if (write) {
+        if (write && encodeWhole(handle.encoder, *request.send, handle.upload, kMaxInlineBody)) {
+            // The same chunked PUT on the wire, but libcurl frames a body it holds whole into the
+            // request's one send, where a streamed body takes three (headers, chunk, last chunk),
+            // each waking the module: that cost is what keeps a fan-out from going out at once.
+            handle.noCache = true;
+            setOption(easy, CURLOPT_UPLOAD, 0L);
+            setOption(easy, CURLOPT_HTTPHEADER, handle.inlineHeaders);
+            setOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(handle.upload.size()));
+            setOption(easy, CURLOPT_POSTFIELDS, handle.upload.data());
+            setOption(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+            setOption(easy, CURLOPT_READDATA, static_cast<void*>(nullptr));
+            setOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+        } else if (write) {
             handle.encoder.begin(*request.send);
             handle.noCache = true;
+            setOption(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+            setOption(easy, CURLOPT_HTTPHEADER, handle.headers);
             setOption(easy, CURLOPT_UPLOAD, 1L);
             setOption(easy, CURLOPT_READDATA, static_cast<void*>(&handle));
             setOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
         } else {
             handle.decoder.begin(*request.value);
             handle.noCache = !cacheOn;
+            setOption(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+            setOption(easy, CURLOPT_HTTPHEADER, handle.headers);
             setOption(easy, CURLOPT_UPLOAD, 0L);
             setOption(easy, CURLOPT_HTTPGET, 1L);
             setOption(easy, CURLOPT_WRITEDATA, static_cast<void*>(&handle));

@@ -39,6 +39,9 @@ public:
     static constexpr int64_t kMaxCachedBody = 512;
     // Text bodies are collected whole, up to this size.
     static constexpr int64_t kMaxTextBody = 16777216;
+    // Write bodies up to this size are encoded whole before the request goes out, so that the
+    // request leaves in one send; longer ones stream from the encoder as libcurl asks.
+    static constexpr size_t kMaxInlineBody = 16384;
     static constexpr std::chrono::milliseconds kDefaultTimeout{12000};
 
     struct Request {
@@ -74,6 +77,10 @@ public:
         int32_t owner = 0;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
+        // headers and "Transfer-Encoding: chunked", for the writes whose body is held whole.
+        curl_slist* inlineHeaders = nullptr;
+        // The encoded body of such a write; its capacity stays for the next one.
+        std::string upload;
         Decoder decoder;
         Encoder encoder;
         const char* url = nullptr;

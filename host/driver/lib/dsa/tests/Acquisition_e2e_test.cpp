@@ -38,9 +38,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The simulator's test tone of channel c: amplitude 0.5 x c, frequency 1000 x c Hz, sample n
 // counted from the measurement's first sample.
-double Tone(int channel, uint64_t n)
+double Tone(int channel, uint64_t n, double sampleRate = kSampleRate)
 {
-    return 0.5 * channel * std::sin(2.0 * kPi * 1000.0 * channel * static_cast<double>(n) / kSampleRate);
+    return 0.5 * channel * std::sin(2.0 * kPi * 1000.0 * channel * static_cast<double>(n) / sampleRate);
 }
 
 std::vector<std::string> Split(const std::string& text)
@@ -73,11 +73,13 @@ struct ReadResult {
     std::vector<double> data;
     std::vector<double> seconds;
     std::vector<double> fractions;
+    std::string context;
 };
 
 class AcquisitionE2eTest : public ::testing::Test {
 protected:
-    AcquisitionE2eTest()
+    AcquisitionE2eTest() : AcquisitionE2eTest(halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"})) {}
+    explicit AcquisitionE2eTest(halqsim::SimulatorConfig config) : sim(std::move(config))
     {
         for (const char* card : {"slot1_1", "slot2_1"}) {
             halqsim::Measurement& m = sim->dataPort(0, card).measurement();
@@ -105,6 +107,7 @@ protected:
         LibDsaMeasurement& measurement = *session.measurement;
         EXPECT_EQ(measurement.Read(maxTime, records, r.records, names, r.data, r.seconds, r.fractions, context), 0);
         r.names = Split(names);
+        r.context = context;
         return r;
     }
 
@@ -123,7 +126,7 @@ protected:
     void TonesAndFile();
     void ShortRead();
 
-    SimFixture sim{halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"})};
+    SimFixture sim;
     ImpDsa session;
     TempDir dir;
 };
@@ -253,6 +256,53 @@ void AcquisitionE2eTest::ShortRead()
         if (log[i].card == "slot1_1" && log[i].method == "PUT" && log[i].path == "digitizer_1_3/measurement/flush_records")
             lastFlush = log[i].value;
     EXPECT_EQ(lastFlush, zure::Object(0));
+}
+
+// The simulator's default card set: a digitizer and a multi-function card. The multi-function
+// card's measurement stream is part of every record, so a read waits for it as for the channels.
+class MultiFunctionAcquisitionE2eTest : public AcquisitionE2eTest {
+protected:
+    MultiFunctionAcquisitionE2eTest() : AcquisitionE2eTest(halqsim::SimulatorConfig::standard()) {}
+
+    // The cards keep their own sampling (51200 Hz, 1024 samples), as halqdsa-acquire leaves it.
+    void SetUp() override { ASSERT_EQ(session.Initialize(SimResource(sim), false, false, "Cache=false"), 0); }
+};
+
+TEST_F(MultiFunctionAcquisitionE2eTest, ReadsTheDigitizerChannelsBesideAMultiFunctionCard)
+{
+    Guarded([&] {
+        constexpr double kCardRate = 51200.0;
+        constexpr size_t kCardRecord = 1024;
+        LibDsaMeasurement& measurement = *session.measurement;
+        ASSERT_EQ(measurement.put_NumRecordsPerTrigger(4), 0);
+        ASSERT_EQ(measurement.Initiate(), 0);
+        const ReadResult read = Read(5000, 4);
+        ASSERT_EQ(read.records, 4u);
+
+        const std::vector<std::string> recordNames{"101!CH1", "101!CH2", "101!CH3", "101!CH4"};
+        ASSERT_EQ(read.names.size(), 4 * recordNames.size());
+        ASSERT_EQ(read.data.size(), read.names.size() * kCardRecord);
+        for (size_t p = 0; p < read.names.size(); ++p) {
+            SCOPED_TRACE("packet " + std::to_string(p));
+            const int channel = static_cast<int>(p % recordNames.size()) + 1;
+            const size_t record = p / recordNames.size();
+            EXPECT_EQ(read.names[p], recordNames[p % recordNames.size()]);
+            for (size_t i : {size_t{0}, size_t{3}, kCardRecord - 1})
+                EXPECT_NEAR(read.data[p * kCardRecord + i], Tone(channel, record * kCardRecord + i, kCardRate), 1e-6);
+            if (record > 0) {
+                const size_t before = p - recordNames.size();
+                EXPECT_NEAR(read.seconds[p] + read.fractions[p] - (read.seconds[before] + read.fractions[before]),
+                            kCardRecord / kCardRate, 1e-6);
+            }
+        }
+        // Every record waited for the multi-function card's measurement stream too.
+        EXPECT_GE(sim->dataPort(0, "slot2_1").recordsSent(), 4u);
+        int32_t code = -1;
+        std::string message;
+        ASSERT_EQ(session.utility->ErrorQuery(code, message), 0);
+        EXPECT_EQ(code, 0) << message;
+        EXPECT_EQ(measurement.Abort(), 0);
+    });
 }
 
 } // namespace

@@ -315,14 +315,17 @@ TEST(DecodePacket, SampleValues) {
         // Nine copies: the four-word path, its tail and the unaligned start all see the value.
         VRTDataPacketPtr packet(new VRTDataPacket(
             Descriptor(PacketWords(1, 0, rows[i].packetClass, std::vector<uint32_t>(9, rows[i].word))), 0, false));
-        for (std::size_t offset = 0; offset < 2; ++offset) {
-            std::vector<double> storage(16, 99.0);
-            double* out = Aligned(storage, offset);
-            ASSERT_EQ(out + 9, DecodePacket(out, 9, *packet, rows[i].scale));
-            for (int s = 0; s < 9; ++s)
-                EXPECT_DOUBLE_EQ(rows[i].expect, out[s]) << "offset " << offset << " sample " << s;
-            EXPECT_EQ(99.0, out[9]) << "wrote past the payload";
-        }
+        // Room for just the packet takes cached stores; room beyond the last-level cache (the
+        // rest of a large fetch) takes non-temporal stores. Both give the same samples.
+        for (const std::size_t room : {std::size_t{9}, std::size_t{1} << 40})
+            for (std::size_t offset = 0; offset < 2; ++offset) {
+                std::vector<double> storage(16, 99.0);
+                double* out = Aligned(storage, offset);
+                ASSERT_EQ(out + 9, DecodePacket(out, room, *packet, rows[i].scale));
+                for (int s = 0; s < 9; ++s)
+                    EXPECT_DOUBLE_EQ(rows[i].expect, out[s]) << "room " << room << " offset " << offset << " sample " << s;
+                EXPECT_EQ(99.0, out[9]) << "wrote past the payload";
+            }
     }
 }
 
@@ -432,6 +435,14 @@ TEST(DecodeTachPacket, PairsOfCountAndNanoseconds) {
         }
     }
     EXPECT_EQ(3U, counts.size()) << "a failed packet appends nothing";
+}
+
+TEST(ConvertSamples, NonTemporalStoresOnlyForOutputBeyondTheLastLevelCache) {
+    const std::size_t cacheSamples = LastLevelCacheBytes() / sizeof(double);
+    EXPECT_EQ(SampleStores::Cached, StoresForRemainingOutput(0));
+    EXPECT_EQ(SampleStores::Cached, StoresForRemainingOutput(16384));
+    EXPECT_EQ(SampleStores::Cached, StoresForRemainingOutput(cacheSamples));
+    EXPECT_EQ(SampleStores::NonTemporal, StoresForRemainingOutput(cacheSamples + 1));
 }
 
 TEST(ConvertSamples, MatchesWordByWordConversionForEveryAlignment) {

@@ -127,6 +127,33 @@ TEST_F(ZureClientE2E, ReadsAndWritesEveryKind)
     }
 }
 
+TEST_F(ZureClientE2E, WritesEitherSideOfTheWholeBodyLimitArriveIntactBetweenReadsOnTheSameHandle)
+{
+    // Bodies up to the limit go out encoded whole, longer ones stream from the encoder; one card
+    // reuses its handles, so every switch between the two forms and reads is made on them.
+    const size_t lengths[] = {1, 16000, 16500, 1, 40000, 16200, 3};
+    const std::string url = dig("channels/CH1/label");
+    sim->setValue(0, "slot1_1", "digitizer_1_3/channels/CH1/label", Object("left"));
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " length " << lengths[i]);
+        const Object written(std::string(lengths[i], static_cast<char>('a' + i)));
+        sim->clearRequests();
+        client.putUrl(url, written);
+        EXPECT_EQ(sim->value(0, "slot1_1", "digitizer_1_3/channels/CH1/label"), written);
+        Object read;
+        client.getUrl(url, read);
+        EXPECT_EQ(read, written);
+        const auto log = sim->requests();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].method, "PUT");
+        EXPECT_TRUE(log[0].chunked);
+        EXPECT_EQ(log[0].status, 200);
+        EXPECT_EQ(log[1].method, "GET");
+        EXPECT_FALSE(log[1].chunked);
+        EXPECT_EQ(log[1].status, 200);
+    }
+}
+
 TEST_F(ZureClientE2E, GroupFormsReachEveryCardInOrder)
 {
     int32_t g = client.addAddressGroup({sim.cardBase(0, "slot1_1"), sim.cardBase(0, "slot2_1")});
