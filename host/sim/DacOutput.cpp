@@ -29,7 +29,7 @@ bool isIntegerCommand(const std::string& key) {
 
 }  // namespace
 
-DacOutput::DacOutput(Card& card) : card_(card), prefix_(card.type() + "/dac/channels/") {
+DacOutput::DacOutput(Card& card) : card_(card), prefix_(card.type() + "/dac/channels/"), stream_(card) {
     const CardAnswer listing = card_.get(prefix_);
     if (listing.status != 200 || listing.value.kind() != zure::Object::array) return;
     for (const auto& element : listing.value.elements()) {
@@ -40,7 +40,7 @@ DacOutput::DacOutput(Card& card) : card_(card), prefix_(card.type() + "/dac/chan
 }
 
 bool DacOutput::serves(const std::string& path) const {
-    return !channels_.empty() && path.compare(0, prefix_.size(), prefix_) == 0;
+    return (!channels_.empty() && path.compare(0, prefix_.size(), prefix_) == 0) || stream_.serves(path);
 }
 
 double DacOutput::rampSeconds(const std::string& channel) const {
@@ -77,12 +77,14 @@ void DacOutput::enable(Channel& channel, bool on, Clock::time_point now) {
 }
 
 CardAnswer DacOutput::get(const std::string& path) {
+    if (stream_.serves(path)) return stream_.get(path);
     boost::lock_guard<boost::mutex> lock(lock_);
     advance(Clock::now());
     return card_.get(path);
 }
 
 CardAnswer DacOutput::put(const std::string& path, const zure::Object& value) {
+    if (stream_.serves(path)) return stream_.put(path, value);
     const std::string rest = path.substr(prefix_.size());
     const std::size_t slash = rest.find('/');
     const std::string channelName = rest.substr(0, slash);

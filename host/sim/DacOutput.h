@@ -24,6 +24,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "sim/Card.h"
+#include "sim/DacStream.h"
 #include "transport/ZureObject.h"
 
 namespace halqsim {
@@ -44,7 +45,8 @@ public:
     DacOutput(const DacOutput&) = delete;
     DacOutput& operator=(const DacOutput&) = delete;
 
-    // Whether path lies under "<type>/dac/channels/" of a card with DAC channels.
+    // Whether path lies under "<type>/dac/channels/" of a card with DAC channels, or is one of the
+    // arbitrary memory's paths (sim/DacStream.h), which the stream answers.
     bool serves(const std::string& path) const;
     // A GET and a PUT of a path it serves: the card's answer, with the states up to date.
     CardAnswer get(const std::string& path);
@@ -54,6 +56,8 @@ public:
     void emergencyShutdown();
     // The state of one channel ("DAC1"); Idle for a name the card does not list.
     DacOutputState state(const std::string& channel);
+    // The card's arbitrary memory and streamed output.
+    DacStream& stream() { return stream_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -72,6 +76,7 @@ private:
     const std::string prefix_;  // "<type>/dac/channels/"
     mutable boost::mutex lock_;  // channels_
     std::map<std::string, Channel> channels_;
+    DacStream stream_;
 };
 
 }  // namespace halqsim

@@ -255,6 +255,11 @@ void DataPort::clearOutputPackets() {
     received_.clear();
 }
 
+void DataPort::setOutputObserver(OutputObserver observer) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    outputObserver_ = std::move(observer);
+}
+
 void DataPort::addFault(DataPortFault fault) {
     boost::lock_guard<boost::mutex> lock(lock_);
     faults_.push_back(std::move(fault));
@@ -618,6 +623,13 @@ bool DataPort::readInput(Connection& c) {
     }
     c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(at));
     if (!packets.empty()) {
+        OutputObserver observer;
+        {
+            boost::lock_guard<boost::mutex> lock(lock_);
+            observer = outputObserver_;
+        }
+        if (observer)
+            for (const auto& p : packets) observer(p, connections_);
         {
             boost::lock_guard<boost::mutex> lock(lock_);
             for (auto& p : packets) received_.push_back(std::move(p));

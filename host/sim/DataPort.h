@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -194,6 +195,11 @@ public:
     void clearOutputPackets();
     bool waitOutputPackets(std::size_t count, std::chrono::milliseconds timeout) const;
 
+    // Called on the port's thread, outside its lock, with every output packet as it is kept and
+    // the number of the connection it came on.
+    using OutputObserver = std::function<void(const OutputPacket& packet, int connection)>;
+    void setOutputObserver(OutputObserver observer);
+
     void addFault(DataPortFault fault);
     void clearFaults();
     RecordShape shape() const;
@@ -236,6 +242,7 @@ private:
     std::vector<DataPortFault> faults_;
     RecordShape shape_;
     std::vector<OutputPacket> received_;
+    OutputObserver outputObserver_;
     std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
     std::int64_t timeBaseNs_ = 0;
     bool haveTimeBase_ = false;

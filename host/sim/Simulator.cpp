@@ -163,6 +163,11 @@ Simulator::Simulator(SimulatorConfig config) {
         for (std::size_t c = 0; c < host->cards.size(); ++c)
             host->dataPorts.push_back(spec.controller && c == 0 ? nullptr : std::make_unique<DataPort>(*host->cards[c], spec.address));
         for (const auto& card : host->cards) host->dacOutputs.push_back(std::make_unique<DacOutput>(*card));
+        for (std::size_t c = 0; c < host->cards.size(); ++c)
+            if (host->dataPorts[c])
+                host->dataPorts[c]->setOutputObserver([dac = host->dacOutputs[c].get()](const OutputPacket& packet, int connection) {
+                    dac->stream().take(packet, connection);
+                });
         host->port = spec.port;
         if (spec.lnp) {
             LnpPeerOptions options = *spec.lnp;

@@ -225,6 +225,8 @@ public:
     // for an unknown card.
     DacOutput& dacOutput(int host, const std::string& card) const;
     void injectDacShutdown(int host, const std::string& card) { dacOutput(host, card).emergencyShutdown(); }
+    // The card's arbitrary memory and the samples its data connection delivered (sim/DacStream.h).
+    DacStream& dacStream(int host, const std::string& card) const { return dacOutput(host, card).stream(); }
     // Applies to every card of every host.
     void setMeasurementSettings(const MeasurementSettings& settings);
     MeasurementSettings measurementSettings() const;

@@ -228,6 +228,7 @@ uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std
 
 uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs)
 {
+    const auto hold = lockWrites();
     const std::size_t count = std::min(samples.size(), kMaxOutputSamples);
     const uint32_t written = sendPacket(streamId, samples.data(), count, timeLimitNs);
     // A partial write may end inside the prefix: no sample went out then.
@@ -237,6 +238,8 @@ uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> sampl
 
 void CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples)
 {
+    // The whole waveform under one hold, so another writer's packets do not interleave with it.
+    const auto hold = lockWrites();
     for (std::size_t first = 0; first < samples.size(); first += kMaxOutputSamples) {
         const std::size_t count = std::min(kMaxOutputSamples, samples.size() - first);
         sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs);

@@ -103,6 +103,10 @@ public:
     // The whole waveform in packets of 65531 samples, each with a 1 s limit; results unchecked.
     void writeWaveform(uint32_t streamId, const std::vector<double>& samples);
     void clearOutputCounters() { outputCounters.clear(); }
+    // Output packets to one card come from several callers' threads (two DAC channels, a
+    // waveform download) and share the output buffer and counters: each write holds this lock,
+    // and whoever replaces the engine's connection holds it too.
+    std::unique_lock<std::mutex> lockWrites() { return std::unique_lock<std::mutex>(writeLock); }
 
     CardEngine& engine() const { return *cardEngine; }
     PacketPool& pool() const { return *packetPool; }
@@ -122,4 +126,5 @@ private:
     std::map<uint32_t, uint32_t> outputCounters;
     // Reused by writeWaveform and writePacket so a transfer allocates once.
     std::vector<uint32_t> outputWords;
+    std::mutex writeLock;
 };

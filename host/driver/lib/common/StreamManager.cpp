@@ -345,10 +345,14 @@ void StreamManager::restartCard(int32_t streamId)
     delete thread;
 
     CardEngine& engine = (*card)->engine();
-    engine.disconnect();
-    removeStream(static_cast<int32_t>(static_cast<uint32_t>(streamId) & ~0xFFU));
-    engine.reconnect();
-    resetCard(**card);
+    {
+        // No output packet may go out on the engine while its connection is replaced.
+        const auto hold = (*card)->lockWrites();
+        engine.disconnect();
+        removeStream(static_cast<int32_t>(static_cast<uint32_t>(streamId) & ~0xFFU));
+        engine.reconnect();
+        resetCard(**card);
+    }
     startIoThread(*card);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsa/dac/ImpDsaDacArbitrary.h"
 #include "dsa/dac/ImpDsaDacChannels.h"
 #include "dsa/session/ImpDsaCapabilityStubs.h"
 

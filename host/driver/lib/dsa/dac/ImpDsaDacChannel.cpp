@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "dsa/dac/DacEnumProperty.h"
+#include "dsa/dac/ImpDsaDacArbitrary.h"
+#include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/ZureObject.h"
@@ -34,6 +36,14 @@ constexpr GroupProperty<int32_t> shutdownRampRate{"ImpDsaDacChannel::get_Shutdow
                                                   "ImpDsaDacChannel::put_ShutdownRampRate", "shutdown_ramp_rate",
                                                   "shutdown_ramp_rate"};
 
+// The session's arbitrary memory, which holds the write size all DAC channels share; none when
+// the channel is made outside a model root.
+ImpDsaDacArbitrary* ArbitraryMemoryOf(ImpHalqInherent* root)
+{
+    auto* dsa = dynamic_cast<ImpDsa*>(root);
+    return dsa && dsa->dac ? dsa->dac->arbitrary.get() : nullptr;
+}
+
 } // namespace
 
 Channel::ImpDsaDacChannel(ImpHalqInherent* session, const std::string& channelName, const std::string& path)
@@ -43,7 +53,7 @@ Channel::ImpDsaDacChannel(ImpHalqInherent* session, const std::string& channelNa
     try {
         Sampling = new ImpDsaDacChannelSampling(root, groupIndex);
         StandardWaveform = new ImpDsaDacChannelStandardWaveform(groupIndex, root);
-        Arbitrary = new ImpDsaDacChannelArbitrary(root, groupIndex);
+        Arbitrary = new ImpDsaDacChannelArbitrary(root, groupIndex, ArbitraryMemoryOf(root));
     } catch (...) {
         DeleteSubObjects();
         throw;

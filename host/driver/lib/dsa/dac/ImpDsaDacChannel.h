@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dsa/dac/ImpDsaDacChannelArbitrary.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveform.h"
 #include "dsa/sampling/ImpDsaDacChannelSampling.h"
 #include "dsa/session/PropertyDelegate.h"
@@ -43,24 +44,6 @@ enum HalqDsaOutputStateEnum : int32_t {
 enum HalqDsaDacShutdownRampRateEnum : int32_t {
     HalqDsaDacShutdownRampRateFast = 1000,
     HalqDsaDacShutdownRampRateSlow = 1001,
-};
-
-// ---- The channel's arbitrary output, whose operations come with the arbitrary waveform
-// memory: until then it keeps its address group and root and sends nothing. ----
-
-class LibDsaDacChannelArbitrary {
-public:
-    LibDsaDacChannelArbitrary() = default;
-    virtual ~LibDsaDacChannelArbitrary() = default;
-    LibDsaDacChannelArbitrary(const LibDsaDacChannelArbitrary&) = delete;
-    LibDsaDacChannelArbitrary& operator=(const LibDsaDacChannelArbitrary&) = delete;
-};
-
-class ImpDsaDacChannelArbitrary : public LibDsaDacChannelArbitrary {
-public:
-    ImpDsaDacChannelArbitrary(ImpHalqInherent* session, int32_t groupIndex) : group(groupIndex), root(session) {}
-    const int32_t group;
-    ImpHalqInherent* const root;
 };
 
 // ---- The channel ----

@@ -211,14 +211,5 @@ public:
 
 // ---- Waveform outputs (DAC) ----
 
-class ImpDsaDacArbitrary : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-    static constexpr int32_t defaultSetting = 0xfffb;
-    int32_t waveformGroup = -1;
-    int32_t sequenceGroup = -1;
-    // Set to defaultSetting at construction and by the instrument reset.
-    int32_t setting = defaultSetting;
-};
-
+// The arbitrary memory: dac/ImpDsaDacArbitrary.h.
 // The DAC root and its channel collection: dac/ImpDsaDac.h.

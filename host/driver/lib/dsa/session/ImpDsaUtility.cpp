@@ -265,7 +265,7 @@ void ImpDsaUtility::ResetInstrument()
         if (dsa->boardTemperature)
             dsa->boardTemperature->put_Units(0);
         if (dsa->dac && dsa->dac->arbitrary)
-            dsa->dac->arbitrary->setting = ImpDsaDacArbitrary::defaultSetting;
+            dsa->dac->arbitrary->writeSize = ImpDsaDacArbitrary::defaultWriteSize;
         if (dsa->tach && dsa->tach->channels)
             for (const auto& channel : dsa->tach->channels->items)
                 channel->fifo.DisableStreaming();

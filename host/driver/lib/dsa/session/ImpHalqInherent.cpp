@@ -331,3 +331,11 @@ int32_t ImpHalqInherent::Close()
     }
     return errorStore.checkThreadErrors();
 }
+
+void ImpHalqInherent::ReadGroupBooleanFiltered(int32_t group, const std::string& filter, const std::string& path,
+                                               bool& value)
+{
+    zure::Object answer;
+    clientManager->getGroupFiltered(group, filter, path, answer);
+    value = answer.toBool();
+}

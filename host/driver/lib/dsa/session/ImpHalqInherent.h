@@ -139,6 +139,9 @@ public:
     void WriteGroupReal64(int32_t group, const std::string& path, double value);
     void WriteGroupString(int32_t group, const std::string& path, const std::string& value);
     void WriteGroupObject(int32_t group, const std::string& path, const zure::Object& value);
+    // The value at `path` of the first card of the group whose base address contains `filter`
+    // (zure::EmptyTransfer when none does); it must be a boolean, else zure::BadConversion.
+    void ReadGroupBooleanFiltered(int32_t group, const std::string& filter, const std::string& path, bool& value);
 
     bool isInitialized() const { return state->initialized.load(); }
 

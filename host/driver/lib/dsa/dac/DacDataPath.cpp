@@ -1,0 +1,34 @@
+#include "dsa/dac/DacDataPath.h"
+
+#include <utility>
+
+#include "common/StreamManager.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/GroupAccess.h"
+
+void DacDataPath::BringUp()
+{
+    StreamManager& streams = *root->streamManager;
+    if (!streams.isInitialized()) {
+        // Only the model root makes card engines; a bare session has none to make.
+        if (auto* dsa = dynamic_cast<ImpDsa*>(root))
+            dsa->ConnectDataStreams();
+    } else if (!streams.isConnected()) {
+        streams.connect();
+    }
+}
+
+void DacDataPath::WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)
+{
+    root->streamManager->writeWaveform(cardKey, streamId, samples);
+}
+
+uint32_t DacDataPath::WritePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,
+                                  int64_t timeLimitNs)
+{
+    return root->streamManager->writePacket(cardKey, streamId, std::move(samples), timeLimitNs);
+}
+
+void DacDataPath::RestartCard(int32_t streamId) { root->streamManager->restartCard(streamId); }
+
+void DacDataPath::Sleep(std::chrono::milliseconds duration) { SleepForMilliseconds(duration.count()); }

@@ -1,0 +1,53 @@
+#pragma once
+
+// The arbitrary memory of the session's multi-function cards: the waveform and sequence objects,
+// the clear of the whole memory, and the write size that every DAC channel's Write shares.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "dsa/dac/DacDataPath.h"
+#include "dsa/dac/ImpDsaDacArbitrarySequence.h"
+#include "dsa/dac/ImpDsaDacArbitraryWaveform.h"
+#include "dsa/session/ImpDsaCapabilityStubs.h"
+
+class LibDsaDacArbitrary {
+public:
+    LibDsaDacArbitrary() = default;
+    virtual ~LibDsaDacArbitrary() = default;
+    LibDsaDacArbitrary(const LibDsaDacArbitrary&) = delete;
+    LibDsaDacArbitrary& operator=(const LibDsaDacArbitrary&) = delete;
+
+    virtual int32_t ClearMemory() = 0;
+
+    // Owned by the implementing object.
+    LibDsaDacArbitraryWaveform* Waveform = nullptr;
+    LibDsaDacArbitrarySequence* Sequence = nullptr;
+};
+
+// `group` is the "dac/arbitrary/" group; the root's path-prefix registration writes it, and
+// through `waveformGroup` and `sequenceGroup` the same index into both sub-objects.
+class ImpDsaDacArbitrary : public LibDsaDacArbitrary, public ImpDsaCapability {
+public:
+    static constexpr int32_t defaultWriteSize = 65531;
+
+    explicit ImpDsaDacArbitrary(ImpHalqInherent* session);
+    // Deletes the waveform object, then the sequence object.
+    ~ImpDsaDacArbitrary() override;
+
+    // The integer 0 to "clear_all": the modules drop every waveform and sequence.
+    int32_t ClearMemory() override;
+
+    // The largest number of samples one Write of any DAC channel sends, 0 for no limit. Channels
+    // on different COM objects read and write it from different threads at once.
+    std::atomic<int32_t> writeSize{defaultWriteSize};
+    // The stream manager and the steady clock; tests put a script in its place (the waveform
+    // object and the channels look it up on every call).
+    std::unique_ptr<DacDataPath> dataPath;
+
+    std::unique_ptr<ImpDsaDacArbitraryWaveform> waveform;
+    std::unique_ptr<ImpDsaDacArbitrarySequence> sequence;
+    int32_t& waveformGroup;
+    int32_t& sequenceGroup;
+};

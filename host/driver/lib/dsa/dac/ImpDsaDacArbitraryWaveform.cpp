@@ -1,0 +1,131 @@
+#include "dsa/dac/ImpDsaDacArbitraryWaveform.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "dsa/dac/DacDataPath.h"
+#include "dsa/dac/DacRefusals.h"
+#include "dsa/session/GroupPropertyTable.h"
+#include "transport/InternalException.h"
+#include "transport/ZureObject.h"
+
+namespace {
+
+using Waveform = ImpDsaDacArbitraryWaveform;
+
+constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
+// The samples of one output packet: its 16-bit size counts words, four of them header.
+constexpr int64_t kPacketSamples = 65531;
+constexpr std::chrono::milliseconds kPollInterval{100};
+
+constexpr GroupProperty<int32_t> numberWaveformsMax{"ImpDsaDacArbitraryWaveform::get_NumberWaveformsMax", "",
+                                                    "NumberWaveformsMax", "waveform/number_waveforms_max"};
+constexpr GroupProperty<int32_t> quantumRow{"ImpDsaDacArbitraryWaveform::get_Quantum", "", "Quantum",
+                                            "waveform/quantum"};
+constexpr GroupProperty<int32_t> sizeMaxRow{"ImpDsaDacArbitraryWaveform::get_SizeMax", "", "SizeMax",
+                                            "waveform/size_max"};
+constexpr GroupProperty<int32_t> sizeMinRow{"ImpDsaDacArbitraryWaveform::get_SizeMin", "", "SizeMin",
+                                            "waveform/size_min"};
+
+[[noreturn]] void RefuseData(ImpHalqInherent& root, const std::string& value, const char* parameter)
+{
+    throw InternalException(E_IVI_INVALID_VALUE,
+                            root.errorStore.formatMessage(E_IVI_INVALID_VALUE, value, "Create", parameter));
+}
+
+} // namespace
+
+Waveform::ImpDsaDacArbitraryWaveform(ImpHalqInherent* session, const std::unique_ptr<DacDataPath>& dataPath)
+    : root(session), data(dataPath)
+{
+    using Lib = LibDsaDacArbitraryWaveform;
+    NumberWaveformsMax = {this, &Lib::get_NumberWaveformsMax, nullptr};
+    Quantum = {this, &Lib::get_Quantum, nullptr};
+    SizeMax = {this, &Lib::get_SizeMax, nullptr};
+    SizeMin = {this, &Lib::get_SizeMin, nullptr};
+}
+
+int32_t Waveform::PollBudget(int64_t count)
+{
+    const int64_t packets = count / kPacketSamples + 1;
+    if (packets <= 100)
+        return 100;
+    return static_cast<int32_t>(std::min<int64_t>(packets * 1000 / 100, 1200));
+}
+
+void Waveform::RefreshLimits()
+{
+    root->ReadGroupInt32(group, std::string(quantumRow.path), quantum);
+    root->ReadGroupInt32(group, std::string(sizeMaxRow.path), sizeMax);
+    root->ReadGroupInt32(group, std::string(sizeMinRow.path), sizeMin);
+}
+
+int32_t Waveform::Clear(int32_t handle)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaDacArbitraryWaveform::Clear", "Clear", {{"handle", handle}},
+                             [&] { root->WriteGroupInt32(group, "waveform/clear", handle); });
+}
+
+int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaDacArbitraryWaveform::Create", "Create", [&] {
+        RefuseWithoutDataReader(*root, "Create");
+        RefreshLimits();
+
+        // Counted in 64 bits: an array beyond the 32-bit range is too long, never a wrapped count.
+        const auto count = static_cast<int64_t>(samples.size());
+        const std::string countText = std::to_string(count);
+        if (count < sizeMin)
+            RefuseData(*root, countText, "Data (SizeMin)");
+        if (count > sizeMax || count > std::numeric_limits<int32_t>::max())
+            RefuseData(*root, countText, "Data (SizeMax)");
+        // A module without a quantum (0 or less) leaves the count to its own judgement.
+        if (quantum > 0 && count % quantum != 0)
+            RefuseData(*root, countText, "Data (Quantum)");
+        for (const double sample : samples) {
+            if (sample < -1.0 || sample > 1.0) {
+                std::ostringstream text;
+                text << sample;
+                RefuseData(*root, text.str(), "Data");
+            }
+        }
+
+        root->WriteGroupInt32(group, "waveform/waveform_id", 0);
+        root->WriteGroupObject(group, "waveform/waveform_length", zure::Object(count));
+        int32_t newHandle = -1;
+        root->ReadGroupInt32(group, "waveform/waveform_id", newHandle);
+
+        DacDataPath& path = *data;
+        path.BringUp();
+        const int32_t polls = PollBudget(count);
+        ClientManager& clients = *root->clientManager;
+        for (const std::string& address : clients.getAddressGroup(group)) {
+            const std::string cardAddress = clients.getCardAddress(address);
+            // A lookup only: an address the card table does not know must not add an entry to it.
+            const auto entry = clients.cardEntries.find(cardAddress);
+            const int32_t cardNumber = entry == clients.cardEntries.end() ? 0 : entry->second.key;
+            path.WriteWaveform(cardNumber, newHandle, samples);
+            bool downloaded = false;
+            for (int32_t poll = 0; poll < polls && !downloaded; ++poll) {
+                root->ReadGroupBooleanFiltered(group, cardAddress, "waveform/is_downloaded", downloaded);
+                if (!downloaded)
+                    path.Sleep(kPollInterval);
+            }
+            if (!downloaded)
+                throw InternalException(E_HALQDSA_WFM_FAILED,
+                                        root->errorStore.formatMessage(E_HALQDSA_WFM_FAILED,
+                                                                       "Data transfer did not complete"));
+        }
+        handle = newHandle;
+    });
+}
+
+int32_t Waveform::get_NumberWaveformsMax(int32_t& value)
+{
+    return ReadGroupProperty(*root, group, numberWaveformsMax, value);
+}
+int32_t Waveform::get_Quantum(int32_t& value) { return ReadGroupProperty(*root, group, quantumRow, value); }
+int32_t Waveform::get_SizeMax(int32_t& value) { return ReadGroupProperty(*root, group, sizeMaxRow, value); }
+int32_t Waveform::get_SizeMin(int32_t& value) { return ReadGroupProperty(*root, group, sizeMinRow, value); }

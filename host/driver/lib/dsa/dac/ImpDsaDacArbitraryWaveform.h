@@ -1,0 +1,70 @@
+#pragma once
+
+// The waveforms of the arbitrary memory of every multi-function card of the session: Create
+// allocates one on every card, downloads the samples to each card over its data connection and
+// waits until each card reports the download complete; the modules issue the handle and keep the
+// waveform until it is cleared. All keys are under "waveform/" of the "dac/arbitrary/" group.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsa/session/PropertyDelegate.h"
+
+class ImpHalqInherent;
+class DacDataPath;
+
+class LibDsaDacArbitraryWaveform {
+public:
+    LibDsaDacArbitraryWaveform() = default;
+    virtual ~LibDsaDacArbitraryWaveform() = default;
+    LibDsaDacArbitraryWaveform(const LibDsaDacArbitraryWaveform&) = delete;
+    LibDsaDacArbitraryWaveform& operator=(const LibDsaDacArbitraryWaveform&) = delete;
+
+    virtual int32_t Clear(int32_t handle) = 0;
+    virtual int32_t Create(std::vector<double> samples, int32_t& handle) = 0;
+    virtual int32_t get_NumberWaveformsMax(int32_t& value) = 0;
+    virtual int32_t get_Quantum(int32_t& value) = 0;
+    virtual int32_t get_SizeMax(int32_t& value) = 0;
+    virtual int32_t get_SizeMin(int32_t& value) = 0;
+
+    // Read-only; empty until the implementing constructor binds them.
+    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> NumberWaveformsMax;
+    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> Quantum;
+    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> SizeMax;
+    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> SizeMin;
+};
+
+class ImpDsaDacArbitraryWaveform : public LibDsaDacArbitraryWaveform {
+public:
+    // `dataPath` belongs to the arbitrary-memory object and outlives this one.
+    ImpDsaDacArbitraryWaveform(ImpHalqInherent* root, const std::unique_ptr<DacDataPath>& dataPath);
+
+    // The handle to "waveform/clear" of every card, unchecked.
+    int32_t Clear(int32_t handle) override;
+    // Refuses DDS data sessions, DataReaderEnabled false, counts outside the modules' limits or
+    // off their quantum and samples outside -1 to 1 (a NaN passes and goes out as 0), all before
+    // any write. Then allocates, reads the agreed handle and downloads to one card after the
+    // other; a card that does not report the download within the poll budget fails the call
+    // (0x80044206) and the later cards are not written. `handle` is written only on success.
+    int32_t Create(std::vector<double> samples, int32_t& handle) override;
+    int32_t get_NumberWaveformsMax(int32_t& value) override;
+    int32_t get_Quantum(int32_t& value) override;
+    int32_t get_SizeMax(int32_t& value) override;
+    int32_t get_SizeMin(int32_t& value) override;
+
+    // Polls of "waveform/is_downloaded" per card, 100 ms apart, for a waveform of `count` samples.
+    static int32_t PollBudget(int64_t count);
+
+    int32_t group = -1;
+    ImpHalqInherent* const root;
+    // Refreshed by every Create before its checks; nothing else reads them.
+    int32_t quantum = -1;
+    int32_t sizeMax = -1;
+    int32_t sizeMin = -1;
+
+private:
+    void RefreshLimits();
+
+    const std::unique_ptr<DacDataPath>& data;
+};

@@ -1,0 +1,227 @@
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsa/dac/ImpDsaDacArbitrary.h"
+#include "dsa/dac/ImpDsaDacChannel.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/tests/SessionFixture.h"
+#include "testsupport/SimFixture.h"
+#include "transport/HalqException.h"
+
+constexpr int32_t code(uint32_t value) { return static_cast<int32_t>(value); }
+using halqtest::failure;
+using halqtest::SimFixture;
+using halqtest::SimResource;
+
+namespace {
+
+// The session's stream manager with the pauses between download polls skipped and counted.
+class NoSleepDataPath : public DacDataPath {
+public:
+    using DacDataPath::DacDataPath;
+    void Sleep(std::chrono::milliseconds) override { ++sleeps; }
+    int sleeps = 0;
+};
+
+// The samples as the card receives them: x 2^23 truncated toward zero, the ends clipped.
+std::vector<int32_t> Codes(const std::vector<double>& samples)
+{
+    std::vector<int32_t> codes;
+    for (const double x : samples)
+        codes.push_back(std::isnan(x) ? 0 : x >= 1.0 ? 0x7FFFFF : x <= -1.0 ? -0x800000 : static_cast<int32_t>(x * 8388608.0));
+    return codes;
+}
+
+std::vector<double> Ramp(size_t count)
+{
+    std::vector<double> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = -1.0 + 2.0 * static_cast<double>(i % 4096) / 4096.0;
+    return samples;
+}
+
+// A digitizer in slot 1 and multi-function cards in slots 2 and 3 (card numbers 201 and 301).
+class DacArbitraryE2eTest : public ::testing::Test {
+protected:
+    DacArbitraryE2eTest() : sim(halqsim::SimulatorConfig::make(1, {"digitizer", "mfunc", "mfunc"})) {}
+
+    void SetUp() override
+    {
+        try {
+            ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+        } catch (const Corvane::HalqException& e) {
+            FAIL() << std::hex << e.code << " " << e.message;
+        }
+        auto path = std::make_unique<NoSleepDataPath>(&root);
+        data = path.get();
+        arbitrary().dataPath = std::move(path);
+    }
+    void TearDown() override { root.Close(); }
+
+    ImpDsaDacArbitrary& arbitrary() { return *root.dac->arbitrary; }
+    halqsim::DacStream& stream(const char* card) { return sim->dacStream(0, card); }
+    ImpDsaDacChannelArbitrary& channelArbitrary(const std::string& name)
+    {
+        auto* channel = static_cast<ImpDsaDacChannel*>(root.dac->channels->get_Item(name));
+        return *static_cast<ImpDsaDacChannelArbitrary*>(channel->Arbitrary);
+    }
+    void ExpectCleanPackets()
+    {
+        for (const char* card : {"slot2_1", "slot3_1"}) {
+            EXPECT_EQ(stream(card).malformedPackets(), 0u) << card;
+            EXPECT_EQ(stream(card).unknownPackets(), 0u) << card;
+        }
+    }
+
+    SimFixture sim;
+    ImpDsa root;
+    NoSleepDataPath* data = nullptr;
+};
+
+TEST_F(DacArbitraryE2eTest, CreateDownloadsTheSamplesToEveryCard)
+{
+    std::vector<double> samples = Ramp(2 * 65531 + 17);
+    samples[5] = std::nan("");
+    samples[6] = 1.0;
+    int32_t handle = 0;
+    ASSERT_EQ(arbitrary().Waveform->Create(samples, handle), 0);
+    EXPECT_EQ(handle, 1);
+    const std::vector<int32_t> expected = Codes(samples);
+    for (const char* card : {"slot2_1", "slot3_1"}) {
+        const std::vector<int32_t> got = stream(card).waveformSamples(handle);
+        ASSERT_EQ(got.size(), expected.size()) << card;
+        EXPECT_TRUE(got == expected) << card;
+    }
+    ExpectCleanPackets();
+
+    int32_t second = 0;
+    ASSERT_EQ(arbitrary().Waveform->Create(Ramp(8), second), 0);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(arbitrary().Waveform->Clear(handle), 0);
+    EXPECT_EQ(stream("slot2_1").waveformCount(), 1);
+    EXPECT_EQ(arbitrary().ClearMemory(), 0);
+    EXPECT_EQ(stream("slot3_1").waveformCount(), 0);
+}
+
+TEST_F(DacArbitraryE2eTest, CreateStopsAtACardThatNeverCompletesTheDownload)
+{
+    stream("slot2_1").setDownloadDelay(std::nullopt);
+    int32_t handle = -5;
+    const auto e = failure([&] { arbitrary().Waveform->Create(Ramp(100), handle); });
+    EXPECT_EQ(e.code, code(0x80044206U));
+    EXPECT_EQ(e.message, "Failed to program arbitrary waveform: Data transfer did not complete");
+    EXPECT_EQ(handle, -5);
+    EXPECT_EQ(data->sleeps, 100);
+    EXPECT_EQ(stream("slot2_1").waveformSamples(1).size(), 100u);
+    EXPECT_TRUE(stream("slot3_1").waveformSamples(1).empty());
+}
+
+TEST_F(DacArbitraryE2eTest, CardsThatAllocateDifferentHandlesFailTheCreate)
+{
+    stream("slot3_1").setNextHandle(40);
+    int32_t handle = -5;
+    EXPECT_EQ(failure([&] { arbitrary().Waveform->Create(Ramp(10), handle); }).code, code(0x80044050U));
+    EXPECT_EQ(handle, -5);
+    EXPECT_EQ(failure([&] { arbitrary().Sequence->Create({1}, {1}, handle); }).code, code(0x80044050U));
+}
+
+TEST_F(DacArbitraryE2eTest, ASequenceOfStoredWaveformsPlaysOnAChannel)
+{
+    int32_t waveform = 0;
+    ASSERT_EQ(arbitrary().Waveform->Create(Ramp(64), waveform), 0);
+    int32_t sequence = 0;
+    ASSERT_EQ(arbitrary().Sequence->Create({waveform, waveform}, {3, 0}, sequence), 0);
+    EXPECT_EQ(sequence, 1);
+    zure::Object expected;
+    expected.insert("id", zure::Object());
+    expected.insert("count", zure::Object());
+    expected["id"][0] = zure::Object(waveform);
+    expected["id"][1] = zure::Object(waveform);
+    expected["count"][0] = zure::Object(3);
+    expected["count"][1] = zure::Object(0);
+    EXPECT_TRUE(stream("slot3_1").sequenceData(sequence) == expected);
+
+    ImpDsaDacChannelArbitrary& out = channelArbitrary("301!DAC2");
+    ASSERT_EQ(out.ConfigureSequence(sequence, 0.5, 0.125), 0);
+    double gain = 0;
+    int32_t limit = 0;
+    EXPECT_EQ(out.get_Gain(gain), 0);
+    EXPECT_EQ(gain, 0.5);
+    EXPECT_EQ(arbitrary().Sequence->get_LoopCountMax(limit), 0);
+    EXPECT_EQ(limit, 65535);
+    EXPECT_EQ(arbitrary().Waveform->SizeMax.get(limit), 0);
+    EXPECT_EQ(limit, 16777216);
+}
+
+TEST_F(DacArbitraryE2eTest, WriteStreamsEverySampleOnceAndInOrder)
+{
+    ImpDsaDacChannelArbitrary& out = channelArbitrary("201!DAC1");
+    ASSERT_EQ(out.put_WriteSize(0), 0);
+    const std::vector<double> samples = Ramp(3 * 65531 + 5);
+    int32_t actual = 0;
+    size_t sent = 0;
+    // Whatever the socket takes per call, the next call continues at the first sample not taken.
+    for (int call = 0; call < 100 && sent < samples.size(); ++call) {
+        ASSERT_EQ(out.Write(5000, std::vector<double>(samples.begin() + static_cast<long>(sent), samples.end()), actual),
+                  0);
+        sent += static_cast<size_t>(actual);
+    }
+    ASSERT_EQ(sent, samples.size());
+    const std::vector<int32_t> expected = Codes(samples);
+    std::vector<int32_t> got;
+    for (int wait = 0; wait < 500 && got.size() < expected.size(); ++wait) {
+        got = stream("slot2_1").channelSamples("DAC1");
+        if (got.size() < expected.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_TRUE(stream("slot2_1").channelSamples("DAC2").empty());
+    ExpectCleanPackets();
+
+    int32_t status = 0;
+    stream("slot2_1").setStatusBits("DAC1", 5);
+    ASSERT_EQ(out.GetStatus(HalqDsaArbStatusFull, status), 0);
+    EXPECT_EQ(status, 4);
+    ASSERT_EQ(out.GetStatus(HalqDsaArbStatusAll, status), 0);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(out.GetStatus(HalqDsaArbStatusAll, status), 0);
+    EXPECT_EQ(status, 0);
+
+    ASSERT_EQ(out.Clear(), 0);
+    EXPECT_TRUE(stream("slot2_1").channelSamples("DAC1").empty());
+    // The restarted connection takes the next write from packet count 0.
+    ASSERT_EQ(out.Write(5000, Ramp(10), actual), 0);
+    EXPECT_EQ(actual, 10);
+    for (int wait = 0; wait < 500 && stream("slot2_1").channelSamples("DAC1").size() < 10; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(stream("slot2_1").channelSamples("DAC1").size(), 10u);
+    ExpectCleanPackets();
+}
+
+TEST_F(DacArbitraryE2eTest, TheWriteSizeComesBackAfterResetAndResetWithDefaults)
+{
+    ImpDsaDacChannelArbitrary& first = channelArbitrary("201!DAC1");
+    ImpDsaDacChannelArbitrary& other = channelArbitrary("301!DAC2");
+    int32_t value = 0;
+    ASSERT_EQ(first.put_WriteSize(7), 0);
+    ASSERT_EQ(other.get_WriteSize(value), 0);
+    EXPECT_EQ(value, 7);
+    ASSERT_EQ(root.utility->Reset(), 0);
+    ASSERT_EQ(other.get_WriteSize(value), 0);
+    EXPECT_EQ(value, 65531);
+    ASSERT_EQ(first.put_WriteSize(0), 0);
+    ASSERT_EQ(root.utility->ResetWithDefaults(), 0);
+    ASSERT_EQ(first.get_WriteSize(value), 0);
+    EXPECT_EQ(value, 65531);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "sim/DacStream.h"
+
+#include <cstdio>
+
+#include <boost/thread/lock_guard.hpp>
+
+#include "sim/DataPort.h"
+
+namespace halqsim {
+
+namespace {
+
+constexpr std::uint32_t kClassWord2 = 0x00010001;
+constexpr std::uint32_t kClassIdFlag = 1u << 27;
+constexpr std::size_t kPrefixWords = 4;
+constexpr long long kReady = 1;
+
+const char* const kChannelNames[] = {"DAC1", "DAC2"};
+
+}  // namespace
+
+DacStream::DacStream(Card& card)
+    : card_(card), arbitrary_(card.type() + "/dac/arbitrary/"), channels_(card.type() + "/dac/channels/") {}
+
+std::string DacStream::keyOf(const std::string& path, std::string* channel) const {
+    if (path.compare(0, arbitrary_.size(), arbitrary_) == 0) return path.substr(arbitrary_.size());
+    if (path.compare(0, channels_.size(), channels_) != 0) return {};
+    const std::string rest = path.substr(channels_.size());
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string::npos) return {};
+    const std::string key = rest.substr(slash + 1);
+    if (key != "arbitrary/get_status" && key != "arbitrary/clear") return {};
+    if (channel) *channel = rest.substr(0, slash);
+    return key;
+}
+
+bool DacStream::serves(const std::string& path) const {
+    zure::Object probe;
+    return !keyOf(path, nullptr).empty() && (card_.value(arbitrary_ + "waveform/quantum", probe));
+}
+
+CardAnswer DacStream::get(const std::string& path) {
+    std::string channel;
+    const std::string key = keyOf(path, &channel);
+    boost::lock_guard<boost::mutex> lock(lock_);
+    if (key == "waveform/is_downloaded") {
+        bool done = false;
+        if (auto it = waveforms_.find(lastWaveform_); it != waveforms_.end() && it->second.complete)
+            done = Clock::now() >= *it->second.complete;
+        card_.setValue(path, zure::Object(done));
+    } else if (key == "arbitrary/get_status") {
+        zure::Object mask;
+        const std::string maskPath = path.substr(0, path.size() - std::string("get_status").size()) + "status_mask";
+        const long long under = card_.value(maskPath, mask) && mask.kind() == zure::Object::integer ? mask.toInt64() : -1;
+        Channel& data = channelData_[channel];
+        const long long reported = data.bits & under;
+        data.bits &= ~reported;
+        card_.setValue(path, zure::Object(reported));
+    }
+    return card_.get(path);
+}
+
+CardAnswer DacStream::put(const std::string& path, const zure::Object& value) {
+    std::string channel;
+    const std::string key = keyOf(path, &channel);
+    boost::lock_guard<boost::mutex> lock(lock_);
+    CardAnswer answer = card_.put(path, value);
+    if (answer.status != 200) return answer;
+    const long long number = value.kind() == zure::Object::integer ? value.toInt64() : 0;
+    if (key == "waveform/waveform_id" && number == 0) {
+        lastWaveform_ = nextHandle_++;
+        waveforms_[lastWaveform_] = Waveform{};
+        card_.setValue(path, zure::Object(lastWaveform_));
+    } else if (key == "waveform/waveform_length") {
+        if (auto it = waveforms_.find(lastWaveform_); it != waveforms_.end()) it->second.length = number;
+    } else if (key == "waveform/clear") {
+        waveforms_.erase(number);
+    } else if (key == "sequence/sequence_id" && number == 0) {
+        lastSequence_ = nextSequence_++;
+        sequences_[lastSequence_] = zure::Object();
+        card_.setValue(path, zure::Object(lastSequence_));
+    } else if (key == "sequence/sequence_data") {
+        if (auto it = sequences_.find(lastSequence_); it != sequences_.end()) it->second = value;
+    } else if (key == "sequence/clear") {
+        sequences_.erase(number);
+    } else if (key == "clear_all") {
+        waveforms_.clear();
+        sequences_.clear();
+    } else if (key == "arbitrary/clear") {
+        for (auto& [name, data] : channelData_) data.samples.clear();
+    }
+    return answer;
+}
+
+void DacStream::take(const OutputPacket& packet, int connection) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    if (connection != connection_) {
+        connection_ = connection;
+        nextCount_.clear();
+    }
+    const std::vector<std::uint32_t>& words = packet.words;
+    if (packet.malformed || words.size() < kPrefixWords || packet.type() != 1 || !(words[0] & kClassIdFlag) ||
+        (words[0] & 0xFFFF) != words.size() || words[3] != kClassWord2) {
+        ++malformed_;
+        return;
+    }
+    const std::uint32_t id = packet.streamId();
+    const auto expected = nextCount_.find(id);
+    if (expected != nextCount_.end() && expected->second != packet.count()) {
+        ++malformed_;
+        return;
+    }
+    nextCount_[id] = (packet.count() + 1) & 0xF;
+
+    std::vector<std::int32_t>* into = nullptr;
+    Waveform* waveform = nullptr;
+    Channel* channelData = nullptr;
+    if (auto it = waveforms_.find(id); it != waveforms_.end()) {
+        waveform = &it->second;
+        into = &waveform->samples;
+    } else {
+        for (const char* name : kChannelNames) {
+            zure::Object streamId;
+            if (card_.value(channels_ + name + "/stream_id", streamId) && streamId.kind() == zure::Object::integer &&
+                static_cast<std::uint32_t>(streamId.toInt64()) == id) {
+                channelData = &channelData_[name];
+                into = &channelData->samples;
+            }
+        }
+    }
+    if (!into) {
+        ++unknown_;
+        std::fprintf(stderr, "halqsim %s: output packet of unknown stream 0x%08x\n", card_.name().c_str(), id);
+        return;
+    }
+    std::size_t room = words.size() - kPrefixWords;
+    if (waveform)
+        room = std::min<std::size_t>(room, static_cast<std::size_t>(std::max<long long>(
+                                                waveform->length - static_cast<long long>(into->size()), 0)));
+    into->reserve(into->size() + room);
+    for (std::size_t i = 0; i < room; ++i)
+        into->push_back(static_cast<std::int32_t>(words[kPrefixWords + i] << 8) >> 8);
+    if (waveform && waveform->length > 0 && static_cast<long long>(waveform->samples.size()) >= waveform->length &&
+        !waveform->complete && downloadDelay_)
+        waveform->complete = Clock::now() + *downloadDelay_;
+    if (channelData) channelData->bits |= kReady;
+}
+
+void DacStream::setDownloadDelay(std::optional<std::chrono::milliseconds> delay) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    downloadDelay_ = delay;
+}
+
+void DacStream::setNextHandle(long long handle) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    nextHandle_ = handle;
+    nextSequence_ = handle;
+}
+
+void DacStream::setStatusBits(const std::string& channel, long long bits) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    channelData_[channel].bits = bits;
+}
+
+std::vector<std::int32_t> DacStream::waveformSamples(long long handle) const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    const auto it = waveforms_.find(handle);
+    return it == waveforms_.end() ? std::vector<std::int32_t>{} : it->second.samples;
+}
+
+std::vector<std::int32_t> DacStream::channelSamples(const std::string& channel) const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    const auto it = channelData_.find(channel);
+    return it == channelData_.end() ? std::vector<std::int32_t>{} : it->second.samples;
+}
+
+long long DacStream::waveformCount() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return static_cast<long long>(waveforms_.size());
+}
+
+zure::Object DacStream::sequenceData(long long handle) const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    const auto it = sequences_.find(handle);
+    return it == sequences_.end() ? zure::Object() : it->second;
+}
+
+std::size_t DacStream::malformedPackets() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return malformed_;
+}
+
+std::size_t DacStream::unknownPackets() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return unknown_;
+}
+
+}  // namespace halqsim
