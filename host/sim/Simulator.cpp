@@ -172,6 +172,7 @@ Simulator::Simulator(SimulatorConfig config) {
         hosts_.push_back(std::move(host));
     }
     measurementSettings_ = config.measurement;
+    ddsDomain_ = config.ddsDomain;
     for (auto& host : hosts_)
         for (auto& port : host->dataPorts) {
             if (!port) continue;
@@ -199,9 +200,75 @@ Simulator::~Simulator() { stop(); }
 void Simulator::start() {
     for (int h = 0; h < hostCount(); ++h)
         if (!hosts_[h]->server->running() && !hosts_[h]->held) startHost(h);
+    if (ddsDomain_ && !dds_) {
+        // The node's names are the host texts, which carry the ports bound just now.
+        std::vector<std::string> names;
+        for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
+        dds_ = std::make_unique<DdsNode>(*ddsDomain_, std::move(names),
+                                         [this](int h, const std::string& rest, const zure::Object* value) {
+                                             return ddsServe(h, rest, value);
+                                         });
+    }
+}
+
+DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure::Object* value) {
+    Host& h = host(hostIndex);
+    std::string path = rest.substr(rest.find_first_not_of('/') == std::string::npos ? rest.size() : rest.find_first_not_of('/'));
+    DdsAnswer out;
+    auto refuse = [&out](long long code, std::string text) {
+        out.ok = false;
+        out.code = code;
+        out.text = std::move(text);
+        return out;
+    };
+    if (path == "dds/enabled") {
+        if (value) return refuse(405, "dds/enabled is read, not written");
+        if (h.ddsEnabled < 0) return refuse(404, "not found");
+        out.value = zure::Object(h.ddsEnabled == 1);
+        return out;
+    }
+    if (path == "card" || path == "card/") {
+        if (value) return refuse(405, "the card listing is read, not written");
+        out.value.resize(h.cards.size());
+        for (std::size_t c = 0; c < h.cards.size(); ++c) out.value[c] = zure::Object(h.cards[c]->name());
+        return out;
+    }
+    if (!startsWith(path, "card/")) return refuse(404, "not found");
+    const std::size_t slash = path.find('/', 5);
+    const std::string name = path.substr(5, slash == std::string::npos ? std::string::npos : slash - 5);
+    const std::string cardPath = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+    Card* card = nullptr;
+    for (const auto& c : h.cards)
+        if (c->name() == name) card = c.get();
+    if (!card) return refuse(404, "no card " + name);
+    CardAnswer answer = value ? card->put(cardPath, *value) : card->get(cardPath);
+    if (answer.status == kInstrumentErrorStatus) {
+        // The node reports the instrument error itself, with the arguments the driver fills in.
+        CardAnswer entry = card->get("common/error_queue/next_entry");
+        long long code = kWriteRefusedError;
+        std::string args;
+        if (entry.body == CardAnswer::Body::Zure && entry.value.kind() == zure::Object::object) {
+            code = entry.value.at("error_code").toInt64();
+            const zure::Object& list = entry.value.at("args");
+            for (std::size_t i = 0; i < list.size(); ++i) args += (i ? "," : "") + list.at(i).stringRef();
+        }
+        return refuse(code, "instrument error args(" + args + ")");
+    }
+    if (answer.status != 200) return refuse(answer.status, answer.text);
+    if (answer.body == CardAnswer::Body::Zure) out.value = answer.value;
+    if (!value && cardPath.empty() && out.value.kind() == zure::Object::array) {
+        // A card root lists its kind without the directory's "/".
+        for (std::size_t i = 0; i < out.value.size(); ++i) {
+            std::string entry = out.value[i].stringRef();
+            if (!entry.empty() && entry.back() == '/') entry.pop_back();
+            out.value[i] = zure::Object(entry);
+        }
+    }
+    return out;
 }
 
 void Simulator::stop() {
+    dds_.reset();
     for (auto& host : hosts_) {
         host->server->stop();
         for (auto& port : host->dataPorts)

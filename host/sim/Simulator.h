@@ -31,6 +31,7 @@
 
 #include "sim/Card.h"
 #include "sim/DataPort.h"
+#include "sim/DdsNode.h"
 #include "sim/CardModel.h"
 #include "sim/HttpServer.h"
 #include "sim/LnpPeer.h"
@@ -70,6 +71,9 @@ struct SimulatorConfig {
     // Every card's measurement settings: settle time (20 ms), speed-up factor (1), FIFO capacity
     // (100000 records).
     MeasurementSettings measurement;
+    // When set, start() also runs a DDS node (sim/DdsNode.h) on 127.0.0.1 in this domain,
+    // answering for every host.
+    std::optional<int> ddsDomain;
 
     // One host on 127.0.0.1 with a digitizer card slot1_1 and a multi-function card slot2_1.
     static SimulatorConfig standard();
@@ -213,6 +217,8 @@ public:
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
+    // The DDS node, or nullptr when the configuration has no DDS domain or the simulator is stopped.
+    DdsNode* ddsNode() const { return dds_.get(); }
     // The most requests seen in progress at once on that card ("" = on the host) in the log.
     int peakConcurrency(int host, const std::string& card = "") const;
 
@@ -225,6 +231,7 @@ private:
     std::vector<Card*> cardsNamed(int host, const std::string& name) const;
     void handle(int hostIndex, HttpExchange& exchange);
     bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out);
+    DdsAnswer ddsServe(int host, const std::string& rest, const zure::Object* value);
 
     std::vector<std::unique_ptr<Host>> hosts_;
     mutable boost::mutex faultsLock_;
@@ -232,6 +239,8 @@ private:
     std::vector<LoggedRequest> log_;
     std::uint64_t nextIndex_ = 0;    // not reset by clearRequests, so indices stay unique
     MeasurementSettings measurementSettings_;
+    std::optional<int> ddsDomain_;
+    std::unique_ptr<DdsNode> dds_;  // last: it calls into the hosts while it runs
 };
 
 // The data port fault kind named in a faults document ("split-banner", ...); throws std::invalid_argument.

@@ -25,7 +25,7 @@ namespace {
 
 const char kUsage[] =
     "usage: halqdsa-sim [--hosts N] [--cards MODEL,MODEL,...] [--address 127.0.0.X] [--port P] [--lnp-port P]\n"
-    "                   [--controller] [--dds-enabled true|false] [--faults FILE]\n"
+    "                   [--controller] [--dds-enabled true|false] [--dds-domain D] [--faults FILE]\n"
     "  --hosts N      number of module hosts, on consecutive addresses from --address (default 1)\n"
     "  --cards LIST   card models of every host, slot 1 first: digitizer, mfunc (default digitizer,mfunc)\n"
     "  --address A    address of the first host, inside 127.0.0.0/8 (default 127.0.0.1)\n"
@@ -34,6 +34,7 @@ const char kUsage[] =
     "                 (numbered from 1, module code 7710); 0 picks a free port (default: not served)\n"
     "  --controller   every host also lists a chassis controller slot0_1/ with its platform/ node\n"
     "  --dds-enabled B  what every host answers at /dds/enabled (default: 404)\n"
+    "  --dds-domain D also answer the DDS control topics on 127.0.0.1 (unicast) in domain D (0-232)\n"
     "  --faults FILE  JSON document of faults, per-card values, stopped hosts and data port faults\n";
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     std::string faultsFile;
     bool controller = false;
     std::optional<bool> ddsEnabled;
+    std::optional<int> ddsDomain;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -134,6 +136,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             ddsEnabled = value == "true";
+        } else if (option == "--dds-domain") {
+            const long domain = std::strtol(value.c_str(), &end, 10);
+            if (*end || domain < 0 || domain > 232) {
+                std::cerr << "halqdsa-sim: --dds-domain takes a number from 0 to 232\n";
+                return 2;
+            }
+            ddsDomain = static_cast<int>(domain);
         } else if (option == "--faults") {
             faultsFile = value;
         } else {
@@ -156,6 +165,7 @@ int main(int argc, char** argv) {
             host.controller = controller;
             host.ddsEnabled = ddsEnabled;
         }
+        config.ddsDomain = ddsDomain;
         if (lnpPort >= 0) {
             for (halqsim::HostSpec& host : config.hosts) {
                 halqsim::LnpPeerOptions lnp;
