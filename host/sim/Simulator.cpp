@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include <boost/thread/lock_guard.hpp>
 
@@ -241,7 +242,13 @@ DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure
     for (const auto& c : h.cards)
         if (c->name() == name) card = c.get();
     if (!card) return refuse(404, "no card " + name);
-    CardAnswer answer = value ? card->put(cardPath, *value) : card->get(cardPath);
+    // The node holds a "wait_for_records" as a module does: its other requests wait meanwhile.
+    bool cut = false;
+    CardAnswer answer = answerCard(h, *card, cardPath, value, [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+        return true;
+    }, cut);
+    if (value && answer.status >= 400) card->pushError({kWriteRefusedError, {"PUT " + cardPath + ": " + answer.text}});
     if (answer.status == kInstrumentErrorStatus) {
         // The node reports the instrument error itself, with the arguments the driver fills in.
         CardAnswer entry = card->get("common/error_queue/next_entry");
@@ -552,6 +559,37 @@ int Simulator::peakConcurrency(int index, const std::string& name) const {
     return peak;
 }
 
+CardAnswer Simulator::answerCard(Host& h, Card& card, const std::string& path, const zure::Object* value,
+                                 const std::function<bool(std::chrono::milliseconds)>& wait, bool& cut) {
+    CardAnswer answer;
+    Measurement* measurement = nullptr;
+    for (std::size_t c = 0; c < h.cards.size(); ++c)
+        if (h.cards[c].get() == &card && h.dataPorts[c]) measurement = &h.dataPorts[c]->measurement();
+    const std::string key = measurement ? measurement->keyOf(path) : std::string();
+    if (key.empty()) return value ? card.put(path, *value) : card.get(path);
+    if (!value) return measurement->get(path);
+    if (key != "wait_for_records") return measurement->put(path, *value);
+    if ((answer = card.put(path, *value)).status != 200) return answer;
+    std::string refused;
+    switch (measurement->waitForRecords(*value, wait, refused)) {
+    case Measurement::WaitResult::Ready: break;
+    case Measurement::WaitResult::TimedOut:
+        card.pushError({kWaitTimedOutError, {}});
+        answer = CardAnswer{};
+        answer.status = kInstrumentErrorStatus;
+        answer.noCache = true;
+        break;
+    case Measurement::WaitResult::Cut: cut = true; break;
+    case Measurement::WaitResult::Refused:
+        answer.status = 400;
+        answer.body = CardAnswer::Body::Text;
+        answer.text = refused;
+        answer.noCache = true;
+        break;
+    }
+    return answer;
+}
+
 void Simulator::handle(int hostIndex, HttpExchange& exchange) {
     const HttpRequest& request = exchange.request;
     HttpReply& reply = exchange.reply;
@@ -683,33 +721,12 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
     } else if (bodyStatus != 0) {
         refuse(bodyStatus, bodyError);
     } else {
-        Measurement* measurement = nullptr;
-        for (std::size_t c = 0; c < h.cards.size(); ++c)
-            if (h.cards[c].get() == card && h.dataPorts[c]) measurement = &h.dataPorts[c]->measurement();
-        const std::string key = measurement ? measurement->keyOf(entry.path) : std::string();
-        if (key.empty()) {
-            answer = isPut ? card->put(entry.path, entry.value) : card->get(entry.path);
-        } else if (!isPut) {
-            answer = measurement->get(entry.path);
-        } else if (key != "wait_for_records") {
-            answer = measurement->put(entry.path, entry.value);
-        } else if ((answer = card->put(entry.path, entry.value)).status == 200) {
-            std::string refused;
-            switch (measurement->waitForRecords(
-                entry.value, [&exchange](std::chrono::milliseconds d) { return exchange.waitFor(d); }, refused)) {
-            case Measurement::WaitResult::Ready: break;
-            case Measurement::WaitResult::TimedOut:
-                card->pushError({kWaitTimedOutError, {}});
-                answer = CardAnswer{};
-                answer.status = kInstrumentErrorStatus;
-                answer.noCache = true;
-                break;
-            case Measurement::WaitResult::Cut: reply.closeWithoutReply = true; return;
-            case Measurement::WaitResult::Refused:
-                refuse(400, refused);
-                answer.noCache = true;
-                break;
-            }
+        bool cut = false;
+        answer = answerCard(h, *card, entry.path, isPut ? &entry.value : nullptr,
+                            [&exchange](std::chrono::milliseconds d) { return exchange.waitFor(d); }, cut);
+        if (cut) {
+            reply.closeWithoutReply = true;
+            return;
         }
     }
     if (isPut && card && answer.status >= 400 && !(faulted && fault.status != 0))

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -232,6 +233,10 @@ private:
     void handle(int hostIndex, HttpExchange& exchange);
     bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out);
     DdsAnswer ddsServe(int host, const std::string& rest, const zure::Object* value);
+    // A card path's answer, measurement paths through the card's measurement; a "wait_for_records"
+    // write is held through `wait` (false ends it: cut is set and nothing is to be answered).
+    CardAnswer answerCard(Host& host, Card& card, const std::string& path, const zure::Object* value,
+                          const std::function<bool(std::chrono::milliseconds)>& wait, bool& cut);
 
     std::vector<std::unique_ptr<Host>> hosts_;
     mutable boost::mutex faultsLock_;

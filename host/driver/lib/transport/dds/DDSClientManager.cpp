@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <fastdds/dds/core/condition/WaitSet.hpp>
+#include <fastdds/dds/log/Log.hpp>
 #include <fastdds/dds/publisher/Publisher.hpp>
 #include <fastdds/dds/subscriber/Subscriber.hpp>
 
@@ -13,6 +14,7 @@
 #include "transport/ZureTransfer.h"
 #include "transport/dds/DDSConfigurationTopic.h"
 #include "transport/dds/DDSException.h"
+#include "transport/dds/DDSParticipant.h"
 #include "transport/dds/DDSTypeSupport.h"
 #include "transport/dds/DDSValueConversion.h"
 
@@ -77,6 +79,11 @@ struct Handshake {
 };
 
 } // namespace
+
+void SetDdsLogLevel(int32_t level)
+{
+    Log::SetVerbosity(level <= 0 ? Log::Error : level == 1 ? Log::Warning : Log::Info);
+}
 
 bool CardNameLess(const std::string& a, const std::string& b)
 {

@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "transport/ClientManager.h"
-#include "transport/dds/DDSParticipant.h"
+#include "transport/dds/DDSTimings.h"
 
 class DDSConfigurationTopic;
+class DDSParticipant;
 class PYXConfiguration;
 
-// The waits of the manager. Sessions use the defaults; test fixtures shorten them.
-struct DDSTimings {
-    MatchWaits match;
-    std::chrono::milliseconds handshake{4000};
-    std::chrono::milliseconds request{12000};
-};
+// Sets the DDS library's verbosity from the session's DDS log level: 0 errors, 1 warnings, 2+ info.
+void SetDdsLogLevel(int32_t level);
 
 // The client manager of sessions that talk to the module nodes over DDS: every read and write is
 // one request/response exchange on "PYXConfiguration"; the nodes taking part are those that

@@ -103,11 +103,6 @@ std::string bestInterfaceIndex(const std::string& address)
     return index;
 }
 
-void SetDdsLogLevel(int32_t level)
-{
-    Log::SetVerbosity(level <= 0 ? Log::Error : level == 1 ? Log::Warning : Log::Info);
-}
-
 void waitForMatch(DataReader* reader, DataWriter* writer, const MatchWaits& waits)
 {
     waitForStatus(reader, StatusMask::subscription_matched(), waits.reader, [reader] {

@@ -9,6 +9,8 @@
 #include <fastdds/dds/publisher/DataWriter.hpp>
 #include <fastdds/dds/subscriber/DataReader.hpp>
 
+#include "transport/dds/DDSTimings.h"
+
 // The domain participant of a DDS session: one UDPv4 transport bound to the chosen interface,
 // SIMPLE discovery. On a loopback interface (127.0.0.0/8; Linux carries no multicast there)
 // discovery and data are unicast on that address only, with initial peers at the domain's
@@ -30,15 +32,8 @@ eprosima::fastdds::dds::DomainParticipantQos BuildParticipantQos(const std::stri
 // The decimal index of the local interface holding the IPv4 address, or "" (for the log).
 std::string bestInterfaceIndex(const std::string& address);
 
-// Sets the library's verbosity from the session's DDS log level: 0 errors, 1 warnings, 2+ info.
-void SetDdsLogLevel(int32_t level);
-
 // Waits until the reader has met a remote writer and the writer a remote reader, each up to its
 // deadline; either may be null. Nothing is reported: a peer not met in time is not waited for.
-struct MatchWaits {
-    std::chrono::milliseconds reader{2000};
-    std::chrono::milliseconds writer{11000};
-};
 void waitForMatch(eprosima::fastdds::dds::DataReader* reader, eprosima::fastdds::dds::DataWriter* writer,
                   const MatchWaits& waits);
 
