@@ -439,7 +439,9 @@ DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve) : n
     readerQos.data_sharing().off();
     DataWriterQos writerQos = d.publisher->get_default_datawriter_qos();
     writerQos.reliability().kind = RELIABLE_RELIABILITY_QOS;
-    writerQos.history().kind = KEEP_ALL_HISTORY_QOS;
+    // Bounded: replies a driver never acknowledges must not pile up.
+    writerQos.history().kind = KEEP_LAST_HISTORY_QOS;
+    writerQos.history().depth = 16;
     writerQos.data_sharing().off();
     // Requests are picked out in code: the library's content filter loses samples of a burst.
     d.configReader = d.subscriber->create_datareader(d.configTopic, readerQos);

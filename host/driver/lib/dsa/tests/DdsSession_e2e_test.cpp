@@ -24,16 +24,6 @@ namespace {
 
 constexpr int kDomain = 30;
 
-template <class Body>
-void Guarded(Body&& body)
-{
-    try {
-        body();
-    } catch (const Corvane::HalqException& e) {
-        ADD_FAILURE() << "driver error 0x" << std::hex << static_cast<uint32_t>(e.code) << ": " << e.message;
-    }
-}
-
 int CountHandshakes(halqsim::DdsNode& node)
 {
     int n = 0;
@@ -65,7 +55,15 @@ protected:
     ImpDsa session;
 };
 
-TEST_F(DdsSessionTest, IdentityPlatformChannelsSamplingAndReadOverDdsControl) { Guarded([&] { Run(); }); }
+TEST_F(DdsSessionTest, IdentityPlatformChannelsSamplingAndReadOverDdsControl)
+{
+    // The driver's exception is no std::exception: its code and text are shown here.
+    try {
+        Run();
+    } catch (const Corvane::HalqException& e) {
+        FAIL() << std::hex << static_cast<uint32_t>(e.code) << ": " << e.message;
+    }
+}
 
 void DdsSessionTest::Run()
 {

@@ -150,6 +150,11 @@ TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
     } catch (const zure::BadTransfer& failure) {
         EXPECT_EQ(std::string(failure.what()), "invalid address group (99)");
     }
+    const int32_t longNode = f.manager->addAddressGroup({std::string(257, 'n') + "/card/slot1_1/"});
+    e = internalFailure([&] { f.manager->getGroup(longNode, "", values); });
+    EXPECT_EQ(e.message, "An internal error has occurred: node name longer than 256 characters.");
+    e = internalFailure([&] { f.manager->setUpNodes({"127.0.0.1:1234567"}); });
+    EXPECT_EQ(e.message, "An internal error has occurred: node name longer than 16 characters.");
     const int32_t empty = f.manager->addAddressGroup({});
     EXPECT_THROW(f.manager->putGroup(empty, "x", zure::Object(1)), zure::EmptyTransfer);
     EXPECT_TRUE(configurationLog(f.node()).empty());
@@ -195,6 +200,16 @@ TEST(DdsClientManager, FailuresAreTranslated)
             EXPECT_EQ(e.message, rows[i].message);
         }
     }
+    // Every address of a group read answers once, or the read fails; a single read needs a value.
+    const int32_t group = f.manager->addAddressGroup({f.sim.digitizerBase(0), f.sim.digitizerBase(1)});
+    f.node().clearFaults();
+    f.node().addFault({DdsFaultKind::ExtraValue, f.sim.host(1), "", {}, 1});
+    ValueList values;
+    e = internalFailure([&] { f.manager->getGroup(group, "common/model", values); });
+    EXPECT_EQ(e.message, "An internal error has occurred: Expected 2 results but got 3.");
+    e = internalFailure([&] { f.manager->getUrl("127.0.0.9:1/card/slot1_1/common/model", value); });
+    EXPECT_EQ(e.message, "An internal error has occurred: Expected 1 result but got 0.");
+
     // A remote Error with code 0 in a write is a failure too, never a success.
     f.node().addFault({DdsFaultKind::ErrorZero, f.sim.host(0), "common/stream/enable", {}, 1});
     e = internalFailure([&] { f.manager->putUrl(f.sim.digitizerBase(0) + "common/stream/enable", zure::Object(true)); });
