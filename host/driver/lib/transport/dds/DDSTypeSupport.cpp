@@ -26,6 +26,13 @@ public:
         return pos <= size;
     }
     std::size_t left() const { return size - pos; }
+    // The generated reader throws on a boolean byte other than 0 or 1.
+    bool boolean()
+    {
+        if (left() < 1 || data[pos] > 1) return false;
+        ++pos;
+        return true;
+    }
     bool skip(std::size_t n, std::size_t alignment)
     {
         if (!align(alignment) || left() < n) return false;
@@ -72,7 +79,7 @@ bool walkConfigurationValue(CdrWalker& cdr)
     if (!cdr.u32(kind)) return false;
     switch (kind) {
     case ConfigurationTypeBool:
-    case ConfigurationTypeGet: return cdr.skip(1, 1);
+    case ConfigurationTypeGet: return cdr.boolean();
     case ConfigurationTypeInt:
     case ConfigurationTypeFloat: return cdr.skip(8, 8);
     case ConfigurationTypeSequence:
@@ -88,10 +95,17 @@ bool walkConfigurationValue(CdrWalker& cdr)
     }
 }
 
-template <class Walk>
-bool checkedDeserialize(eprosima::fastrtps::rtps::SerializedPayload_t* payload, Walk walk)
+// The generated reader throws more than the one exception it catches; none may reach the
+// library's receive thread.
+template <class Walk, class Deserialize>
+bool checkedDeserialize(eprosima::fastrtps::rtps::SerializedPayload_t* payload, Walk walk, Deserialize deserialize)
 {
-    return payload != nullptr && payload->data != nullptr && walk(payload->data, payload->length);
+    if (payload == nullptr || payload->data == nullptr || !walk(payload->data, payload->length)) return false;
+    try {
+        return deserialize();
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -131,11 +145,11 @@ bool CheckMessagePayload(const uint8_t* data, std::size_t length)
 
 bool CheckedPYXConfigurationType::deserialize(eprosima::fastrtps::rtps::SerializedPayload_t* payload, void* data)
 {
-    return checkedDeserialize(payload, CheckPYXConfigurationPayload) &&
-           PYXConfigurationPubSubType::deserialize(payload, data);
+    return checkedDeserialize(payload, CheckPYXConfigurationPayload,
+                              [&] { return PYXConfigurationPubSubType::deserialize(payload, data); });
 }
 
 bool CheckedMessageType::deserialize(eprosima::fastrtps::rtps::SerializedPayload_t* payload, void* data)
 {
-    return checkedDeserialize(payload, CheckMessagePayload) && MessagePubSubType::deserialize(payload, data);
+    return checkedDeserialize(payload, CheckMessagePayload, [&] { return MessagePubSubType::deserialize(payload, data); });
 }

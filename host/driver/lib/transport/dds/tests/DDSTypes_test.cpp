@@ -230,6 +230,12 @@ TEST(DdsCheckedReceipt, BoundsOfTargetsPathsAndValues)
     EXPECT_TRUE(receivePYX(serialize<PYXConfigurationPubSubType>(request(std::vector<ConfigurationValue>(64, getValue()))), out));
     EXPECT_FALSE(receivePYX(serialize<PYXConfigurationPubSubType>(request(std::vector<ConfigurationValue>(65, getValue()))), out));
 
+    // The generated reader throws on a boolean byte other than 0 or 1; such a sample is dropped.
+    Bytes badBool = rawRequest({}, {"h/a"});
+    badBool[badBool.size() - 12] = 2;
+    EXPECT_FALSE(CheckPYXConfigurationPayload(badBool.data(), badBool.size()));
+    EXPECT_FALSE(receivePYX(badBool, out));
+
     // A count far beyond the bytes that follow is refused before anything is sized by it.
     Bytes huge{0, 1, 0, 0};
     str(huge, "h");
