@@ -61,11 +61,8 @@ DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipan
 
     const std::string name = "PYXConfiguration";
     TypeSupport type(new CheckedPYXConfigurationType());
-    topic = participant->find_topic(name, eprosima::fastrtps::Duration_t(0, 0));
-    if (topic == nullptr) {
-        type.register_type(participant);
-        topic = participant->create_topic(name, name, TOPIC_QOS_DEFAULT);
-    }
+    type.register_type(participant);
+    topic = participant->create_topic(name, name, TOPIC_QOS_DEFAULT);
     subscriber = participant->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
     publisher = participant->create_publisher(PUBLISHER_QOS_DEFAULT);
     if (topic == nullptr || subscriber == nullptr || publisher == nullptr) {
