@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libjansson-dev libzstd-dev
   libboost-dev libboost-thread-dev libboost-chrono-dev libboost-system-dev
   libtbb-dev libhdf5-dev
+  libfastrtps-dev fastddsgen
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-dev
 )
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include <boost/thread/lock_guard.hpp>
 
@@ -181,6 +182,7 @@ Simulator::Simulator(SimulatorConfig config) {
     }
     measurementSettings_ = config.measurement;
     setReplyLatency(config.replyLatency);
+    ddsDomain_ = config.ddsDomain;
     for (auto& host : hosts_)
         for (auto& port : host->dataPorts) {
             if (!port) continue;
@@ -215,9 +217,81 @@ Simulator::~Simulator() { stop(); }
 void Simulator::start() {
     for (int h = 0; h < hostCount(); ++h)
         if (!hosts_[h]->server->running() && !hosts_[h]->held) startHost(h);
+    if (ddsDomain_ && !dds_) {
+        // The node's names are the host texts, which carry the ports bound just now.
+        std::vector<std::string> names;
+        for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
+        dds_ = std::make_unique<DdsNode>(*ddsDomain_, std::move(names),
+                                         [this](int h, const std::string& rest, const zure::Object* value) {
+                                             return ddsServe(h, rest, value);
+                                         });
+    }
+}
+
+DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure::Object* value) {
+    Host& h = host(hostIndex);
+    std::string path = rest.substr(rest.find_first_not_of('/') == std::string::npos ? rest.size() : rest.find_first_not_of('/'));
+    DdsAnswer out;
+    auto refuse = [&out](long long code, std::string text) {
+        out.ok = false;
+        out.code = code;
+        out.text = std::move(text);
+        return out;
+    };
+    if (path == "dds/enabled") {
+        if (value) return refuse(405, "dds/enabled is read, not written");
+        if (h.ddsEnabled < 0) return refuse(404, "not found");
+        out.value = zure::Object(h.ddsEnabled == 1);
+        return out;
+    }
+    if (path == "card" || path == "card/") {
+        if (value) return refuse(405, "the card listing is read, not written");
+        out.value.resize(h.cards.size());
+        for (std::size_t c = 0; c < h.cards.size(); ++c) out.value[c] = zure::Object(h.cards[c]->name());
+        return out;
+    }
+    if (!startsWith(path, "card/")) return refuse(404, "not found");
+    const std::size_t slash = path.find('/', 5);
+    const std::string name = path.substr(5, slash == std::string::npos ? std::string::npos : slash - 5);
+    const std::string cardPath = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+    Card* card = nullptr;
+    for (const auto& c : h.cards)
+        if (c->name() == name) card = c.get();
+    if (!card) return refuse(404, "no card " + name);
+    // The node holds a "wait_for_records" as a module does: its other requests wait meanwhile.
+    bool cut = false;
+    CardAnswer answer = answerCard(h, *card, cardPath, value, [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+        return true;
+    }, cut);
+    if (value && answer.status >= 400) card->pushError({kWriteRefusedError, {"PUT " + cardPath + ": " + answer.text}});
+    if (answer.status == kInstrumentErrorStatus) {
+        // The node reports the instrument error itself, with the arguments the driver fills in.
+        CardAnswer entry = card->get("common/error_queue/next_entry");
+        long long code = kWriteRefusedError;
+        std::string args;
+        if (entry.body == CardAnswer::Body::Zure && entry.value.kind() == zure::Object::object) {
+            code = entry.value.at("error_code").toInt64();
+            const zure::Object& list = entry.value.at("args");
+            for (std::size_t i = 0; i < list.size(); ++i) args += (i ? "," : "") + list.at(i).stringRef();
+        }
+        return refuse(code, "instrument error args(" + args + ")");
+    }
+    if (answer.status != 200) return refuse(answer.status, answer.text);
+    if (answer.body == CardAnswer::Body::Zure) out.value = answer.value;
+    if (!value && cardPath.empty() && out.value.kind() == zure::Object::array) {
+        // A card root lists its kind without the directory's "/".
+        for (std::size_t i = 0; i < out.value.size(); ++i) {
+            std::string entry = out.value[i].stringRef();
+            if (!entry.empty() && entry.back() == '/') entry.pop_back();
+            out.value[i] = zure::Object(entry);
+        }
+    }
+    return out;
 }
 
 void Simulator::stop() {
+    dds_.reset();
     for (auto& host : hosts_) {
         host->server->stop();
         for (auto& port : host->dataPorts)
@@ -514,6 +588,40 @@ int Simulator::peakConcurrency(int index, const std::string& name) const {
     return peak;
 }
 
+CardAnswer Simulator::answerCard(Host& h, Card& card, const std::string& path, const zure::Object* value,
+                                 const std::function<bool(std::chrono::milliseconds)>& wait, bool& cut) {
+    CardAnswer answer;
+    for (std::size_t c = 0; c < h.cards.size(); ++c)
+        if (h.cards[c].get() == &card && h.dacOutputs[c]->serves(path))
+            return value ? h.dacOutputs[c]->put(path, *value) : h.dacOutputs[c]->get(path);
+    Measurement* measurement = nullptr;
+    for (std::size_t c = 0; c < h.cards.size(); ++c)
+        if (h.cards[c].get() == &card && h.dataPorts[c]) measurement = &h.dataPorts[c]->measurement();
+    const std::string key = measurement ? measurement->keyOf(path) : std::string();
+    if (key.empty()) return value ? card.put(path, *value) : card.get(path);
+    if (!value) return measurement->get(path);
+    if (key != "wait_for_records") return measurement->put(path, *value);
+    if ((answer = card.put(path, *value)).status != 200) return answer;
+    std::string refused;
+    switch (measurement->waitForRecords(*value, wait, refused)) {
+    case Measurement::WaitResult::Ready: break;
+    case Measurement::WaitResult::TimedOut:
+        card.pushError({kWaitTimedOutError, {}});
+        answer = CardAnswer{};
+        answer.status = kInstrumentErrorStatus;
+        answer.noCache = true;
+        break;
+    case Measurement::WaitResult::Cut: cut = true; break;
+    case Measurement::WaitResult::Refused:
+        answer.status = 400;
+        answer.body = CardAnswer::Body::Text;
+        answer.text = refused;
+        answer.noCache = true;
+        break;
+    }
+    return answer;
+}
+
 void Simulator::handle(int hostIndex, HttpExchange& exchange) {
     const HttpRequest& request = exchange.request;
     HttpReply& reply = exchange.reply;
@@ -651,38 +759,12 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
     } else if (bodyStatus != 0) {
         refuse(bodyStatus, bodyError);
     } else {
-        Measurement* measurement = nullptr;
-        for (std::size_t c = 0; c < h.cards.size(); ++c)
-            if (h.cards[c].get() == card && h.dataPorts[c]) measurement = &h.dataPorts[c]->measurement();
-        const std::string key = measurement ? measurement->keyOf(entry.path) : std::string();
-        DacOutput* dac = nullptr;
-        for (std::size_t c = 0; c < h.cards.size(); ++c)
-            if (h.cards[c].get() == card && h.dacOutputs[c]->serves(entry.path)) dac = h.dacOutputs[c].get();
-        if (dac) {
-            answer = isPut ? dac->put(entry.path, entry.value) : dac->get(entry.path);
-        } else if (key.empty()) {
-            answer = isPut ? card->put(entry.path, entry.value) : card->get(entry.path);
-        } else if (!isPut) {
-            answer = measurement->get(entry.path);
-        } else if (key != "wait_for_records") {
-            answer = measurement->put(entry.path, entry.value);
-        } else if ((answer = card->put(entry.path, entry.value)).status == 200) {
-            std::string refused;
-            switch (measurement->waitForRecords(
-                entry.value, [&exchange](std::chrono::milliseconds d) { return exchange.waitFor(d); }, refused)) {
-            case Measurement::WaitResult::Ready: break;
-            case Measurement::WaitResult::TimedOut:
-                card->pushError({kWaitTimedOutError, {}});
-                answer = CardAnswer{};
-                answer.status = kInstrumentErrorStatus;
-                answer.noCache = true;
-                break;
-            case Measurement::WaitResult::Cut: reply.closeWithoutReply = true; return;
-            case Measurement::WaitResult::Refused:
-                refuse(400, refused);
-                answer.noCache = true;
-                break;
-            }
+        bool cut = false;
+        answer = answerCard(h, *card, entry.path, isPut ? &entry.value : nullptr,
+                            [&exchange](std::chrono::milliseconds d) { return exchange.waitFor(d); }, cut);
+        if (cut) {
+            reply.closeWithoutReply = true;
+            return;
         }
     }
     if (isPut && card && answer.status >= 400 && !(faulted && fault.status != 0))

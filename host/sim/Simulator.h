@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 #include "sim/Card.h"
 #include "sim/DacOutput.h"
 #include "sim/DataPort.h"
+#include "sim/DdsNode.h"
 #include "sim/CardModel.h"
 #include "sim/HttpServer.h"
 #include "sim/LnpPeer.h"
@@ -77,6 +79,9 @@ struct SimulatorConfig {
     // request waits on its own connection, so cards, and the connections of one card, answer
     // concurrently, as separate modules do.
     std::chrono::microseconds replyLatency{0};
+    // When set, start() also runs a DDS node (sim/DdsNode.h) on 127.0.0.1 in this domain,
+    // answering for every host.
+    std::optional<int> ddsDomain;
 
     // One host on 127.0.0.1 with a digitizer card slot1_1 and a multi-function card slot2_1.
     static SimulatorConfig standard();
@@ -237,6 +242,8 @@ public:
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
+    // The DDS node, or nullptr when the configuration has no DDS domain or the simulator is stopped.
+    DdsNode* ddsNode() const { return dds_.get(); }
     // The most requests seen in progress at once on that card ("" = on the host) in the log.
     int peakConcurrency(int host, const std::string& card = "") const;
 
@@ -249,6 +256,11 @@ private:
     std::vector<Card*> cardsNamed(int host, const std::string& name) const;
     void handle(int hostIndex, HttpExchange& exchange);
     bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out);
+    DdsAnswer ddsServe(int host, const std::string& rest, const zure::Object* value);
+    // A card path's answer, measurement paths through the card's measurement; a "wait_for_records"
+    // write is held through `wait` (false ends it: cut is set and nothing is to be answered).
+    CardAnswer answerCard(Host& host, Card& card, const std::string& path, const zure::Object* value,
+                          const std::function<bool(std::chrono::milliseconds)>& wait, bool& cut);
 
     std::vector<std::unique_ptr<Host>> hosts_;
     mutable boost::mutex faultsLock_;
@@ -257,6 +269,8 @@ private:
     std::uint64_t nextIndex_ = 0;    // not reset by clearRequests, so indices stay unique
     MeasurementSettings measurementSettings_;
     std::atomic<long long> replyLatencyUs_{0};
+    std::optional<int> ddsDomain_;
+    std::unique_ptr<DdsNode> dds_;  // last: it calls into the hosts while it runs
 };
 
 // The data port fault kind named in a faults document ("split-banner", ...); throws std::invalid_argument.

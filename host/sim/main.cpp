@@ -25,7 +25,8 @@ namespace {
 
 const char kUsage[] =
     "usage: halqdsa-sim [--hosts N] [--cards MODEL,MODEL,...] [--address 127.0.0.X] [--port P] [--lnp-port P]\n"
-    "                   [--controller] [--dds-enabled true|false] [--faults FILE] [--reply-latency MS]\n"
+    "                   [--controller] [--dds-enabled true|false] [--dds-domain D] [--faults FILE]\n"
+    "                   [--reply-latency MS]\n"
     "  --hosts N      number of module hosts, on consecutive addresses from --address (default 1)\n"
     "  --cards LIST   card models of every host, slot 1 first: digitizer, mfunc (default digitizer,mfunc)\n"
     "  --address A    address of the first host, inside 127.0.0.0/8 (default 127.0.0.1)\n"
@@ -34,6 +35,7 @@ const char kUsage[] =
     "                 (numbered from 1, module code 7710); 0 picks a free port (default: not served)\n"
     "  --controller   every host also lists a chassis controller slot0_1/ with its platform/ node\n"
     "  --dds-enabled B  what every host answers at /dds/enabled (default: 404)\n"
+    "  --dds-domain D also answer the DDS control topics on 127.0.0.1 (unicast) in domain D (0-232)\n"
     "  --faults FILE  JSON document of faults, per-card values, stopped hosts and data port faults\n"
     "  --reply-latency MS  every card answers each request this many milliseconds after it arrived,\n"
     "                 as a module takes time to; cards answer concurrently (default 0)\n";
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
     bool controller = false;
     std::optional<bool> ddsEnabled;
     double latencyMs = 0;
+    std::optional<int> ddsDomain;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -137,6 +140,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             ddsEnabled = value == "true";
+        } else if (option == "--dds-domain") {
+            const long domain = std::strtol(value.c_str(), &end, 10);
+            if (*end || domain < 0 || domain > 232) {
+                std::cerr << "halqdsa-sim: --dds-domain takes a number from 0 to 232\n";
+                return 2;
+            }
+            ddsDomain = static_cast<int>(domain);
         } else if (option == "--faults") {
             faultsFile = value;
         } else if (option == "--reply-latency") {
@@ -166,6 +176,7 @@ int main(int argc, char** argv) {
             host.controller = controller;
             host.ddsEnabled = ddsEnabled;
         }
+        config.ddsDomain = ddsDomain;
         if (lnpPort >= 0) {
             for (halqsim::HostSpec& host : config.hosts) {
                 halqsim::LnpPeerOptions lnp;

@@ -10,6 +10,7 @@
 #include "transport/HalqException.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
+#include "transport/dds/DDSClientManager.h"
 
 namespace {
 
@@ -187,8 +188,13 @@ void ImpHalqInherent::CreateClientManager()
     // A manager made by an earlier Initialize is kept with its transport, whatever DDSControl says now.
     if (clientManager)
         return;
-    if (options.ddsControl)
-        throw Refusal(errorStore, E_HALQDSA_INTERNAL, "DDS failed to initialize");
+    if (options.ddsControl) {
+        SetDdsLogLevel(options.ddsLogLevel);
+        if (options.ddsNetworkInterface.empty())
+            options.ddsNetworkInterface = FindLocalIPAddress();
+        clientManager = std::make_unique<DDSClientManager>(this, options.ddsDomainId, options.ddsNetworkInterface);
+        return;
+    }
     clientManager = std::make_unique<HTTPClientManager>(this);
 }
 

@@ -187,7 +187,8 @@ TEST_F(SessionTest, ConflictingOptionsAreRefusedBeforeAnyConnection)
          "The value of DDSData (True) conflicts with the value of Simulate (True)."},
         {"DriverSetup=DDSData=true", code(0x80044017U),
          "The value of DDSData (True) conflicts with the value of DDSControl (False)."},
-        {"DriverSetup=DDSControl=true", code(0x80044000U), "An internal error has occurred: DDS failed to initialize."},
+        {"DriverSetup=DDSControl=true, DDSDomainID=233", code(0x80044000U),
+         "An internal error has occurred: DDS failed to initialize."},
         {"DriverSetup=Unknown=1", code(0x8004704BU), "The unknown name in the option string is unknown."},
     };
     for (size_t i = 0; i < rows.size(); ++i) {

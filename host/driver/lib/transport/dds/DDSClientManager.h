@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "transport/ClientManager.h"
+#include "transport/dds/DDSTimings.h"
+
+class DDSConfigurationTopic;
+class DDSParticipant;
+class PYXConfiguration;
+
+// Sets the DDS library's verbosity from the session's DDS log level: 0 errors, 1 warnings, 2+ info.
+void SetDdsLogLevel(int32_t level);
+
+// The client manager of sessions that talk to the module nodes over DDS: every read and write is
+// one request/response exchange on "PYXConfiguration"; the nodes taking part are those that
+// answered the handshake on "Message" with success.
+class DDSClientManager : public ClientManager {
+public:
+    struct AddressGroup {
+        std::vector<std::string> hosts;  // distinct node names, first seen first
+        TextList addresses;
+    };
+
+    // InternalException 0x80044000 "DDS failed to initialize" when the participant or the topic
+    // cannot be made, the domain is outside 0-232 (-1 is 2) or the interface cannot be a node id.
+    DDSClientManager(ClientManagerOwner* owner, int32_t domainId, const std::string& networkInterface,
+                     DDSTimings timings = {});
+    ~DDSClientManager() override;
+
+    // Clears the connection results and the address groups; the handshake state is cleared too,
+    // so the next connection shakes hands again (participant and topic stay).
+    void reset() override;
+    int32_t addAddressGroup(const TextList& bases) override;
+    TextList getAddressGroup(int32_t group) override;
+    void getGroupPaths(int32_t group, const TextList& paths, ValueList& values) override;
+    void getGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
+                          zure::Object& value) override;
+    void getGroup(int32_t group, const std::string& path, ValueList& values) override;
+    void getUrls(const TextList& urls, ValueList& values) override;
+    void getUrlValues(const std::string& url, ValueList& values) override;
+    void getUrl(const std::string& url, zure::Object& value) override;
+    void putGroupPaths(int32_t group, const TextList& paths, const ValueList& values) override;
+    void putGroupPathsValue(int32_t group, const TextList& paths, const zure::Object& value) override;
+    void putGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
+                          const zure::Object& value) override;
+    void putGroupValues(int32_t group, const std::string& path, const ValueList& values) override;
+    void putGroup(int32_t group, const std::string& path, const zure::Object& value) override;
+    void putUrls(const TextList& urls, const ValueList& values) override;
+    void putUrlsValue(const TextList& urls, const zure::Object& value) override;
+    void putUrlValues(const std::string& url, const ValueList& values) override;
+    void putUrl(const std::string& url, const zure::Object& value) override;
+    void discoverCards(const TextList& hosts, const TextList& slotLists, TextList& unreachedHosts,
+                       TextList& unreachedSlotLists) override;
+
+    // The handshake with the nodes: each gets "COMMAND_PYX_RESET"; REPLY_SUCCESS sets it up,
+    // REPLY_FAILURE or another body raises DDSException, silence leaves it out.
+    void setUpNodes(const TextList& hostList);
+
+    // The driver's node id: the network interface, or the local address when it is empty.
+    std::string nodeId() const;
+
+    DDSTimings timings;
+    bool handshakeDone = false;
+    std::vector<std::string> setUpHosts;
+    std::deque<AddressGroup> addressGroups;
+    std::string networkInterface;
+    std::unique_ptr<DDSParticipant> ddsParticipant;
+    std::unique_ptr<DDSConfigurationTopic> configurationTopic;
+
+private:
+    enum class ReadForm { Single, List, Group };
+    const AddressGroup& group(int32_t number) const;
+    // Addresses of the group, each joined with every path (address by address).
+    TextList groupAddresses(int32_t number, const TextList& paths, const std::string* filter = nullptr) const;
+    PYXConfiguration buildRequest(const std::vector<std::string>& nodes, const TextList& addresses,
+                                  const ValueList& values) const;
+    void read(const std::vector<std::string>& nodes, const TextList& addresses, ReadForm form, ValueList& values);
+    void write(const std::vector<std::string>& nodes, const TextList& addresses, const ValueList& values);
+    // Runs one exchange under the manager's lock and translates the transport's failures.
+    template <class Body>
+    void translated(Body&& body);
+
+    std::mutex exchangeLock;
+};
+
+// Card-name order of listed cards: the text before the first "_", then the number after it.
+bool CardNameLess(const std::string& a, const std::string& b);
+// The remote error's inserts: the comma-separated pieces inside "args(...)", else of the text.
+std::vector<std::string> RemoteErrorInserts(const std::string& text);

@@ -1,0 +1,166 @@
+#include "transport/dds/DDSConfigurationTopic.h"
+
+#include <fastdds/dds/core/condition/WaitSet.hpp>
+
+#include "transport/dds/DDSException.h"
+#include "transport/dds/DDSTypeSupport.h"
+
+using namespace eprosima::fastdds::dds;
+
+namespace {
+
+eprosima::fastrtps::Duration_t toDuration(std::chrono::nanoseconds span)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+    return eprosima::fastrtps::Duration_t(static_cast<int32_t>(seconds.count()),
+                                          static_cast<uint32_t>((span - seconds).count()));
+}
+
+// Taking a sample removes it, so late responses never linger for a later request.
+void takeResponses(DataReader* reader, uint32_t number, const std::vector<std::string>& nodes,
+                   std::vector<const PYXConfiguration*>& byNode, std::size_t& received, DDSResponseSet& set)
+{
+    for (;;) {
+        auto loan = std::make_unique<DDSResponseSet::Loan>();
+        if (reader->take(loan->data, loan->infos, LENGTH_UNLIMITED, NOT_READ_SAMPLE_STATE, ANY_VIEW_STATE,
+                         ALIVE_INSTANCE_STATE) != ReturnCode_t::RETCODE_OK)
+            return;
+        bool kept = false;
+        for (LoanableCollection::size_type i = 0; i < loan->data.length(); ++i) {
+            if (!loan->infos[i].valid_data) continue;
+            const PYXConfiguration& reply = loan->data[i];
+            if (reply.sequenceNum() != number || reply.type() != PYXConfigurationResponse) continue;
+            for (std::size_t n = 0; n < nodes.size(); ++n) {
+                if (byNode[n] != nullptr || nodes[n] != reply.hosts().to_string()) continue;
+                byNode[n] = &reply;
+                ++received;
+                kept = true;
+                break;
+            }
+        }
+        if (kept)
+            set.loans.push_back(std::move(loan));
+        else
+            reader->return_loan(loan->data, loan->infos);
+    }
+}
+
+} // namespace
+
+DDSResponseSet::~DDSResponseSet()
+{
+    for (auto& loan : loans) reader->return_loan(loan->data, loan->infos);
+}
+
+DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipant, const MatchWaits& waits)
+    : participant(domainParticipant)
+{
+    // Numbers only need to differ from those of earlier sessions on the same nodes.
+    std::random_device seed;
+    requestNumber = static_cast<uint32_t>(std::mt19937(seed())());
+
+    const std::string name = "PYXConfiguration";
+    TypeSupport type(new CheckedPYXConfigurationType());
+    type.register_type(participant);
+    topic = participant->create_topic(name, name, TOPIC_QOS_DEFAULT);
+    subscriber = participant->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
+    publisher = participant->create_publisher(PUBLISHER_QOS_DEFAULT);
+    if (topic == nullptr || subscriber == nullptr || publisher == nullptr) {
+        teardown();
+        throw DDSException("PYXConfiguration topic cannot be created");
+    }
+    DataReaderQos readerQos = subscriber->get_default_datareader_qos();
+    readerQos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+    readerQos.history().kind = KEEP_LAST_HISTORY_QOS;
+    // Per node: its reply must not be pushed out by a second reply or by the driver's own next
+    // request before it is taken.
+    readerQos.history().depth = 8;
+    readerQos.latency_budget().duration = eprosima::fastrtps::Duration_t(0, 0);
+    readerQos.data_sharing().off();
+    DataWriterQos writerQos = publisher->get_default_datawriter_qos();
+    writerQos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+    writerQos.history().kind = KEEP_LAST_HISTORY_QOS;
+    writerQos.latency_budget().duration = eprosima::fastrtps::Duration_t(0, 0);
+    writerQos.data_sharing().off();
+
+    // Responses are picked out when taken (the driver's own requests are dropped there): the
+    // library's content filter loses samples of a burst, which then wait for a repair heartbeat.
+    reader = subscriber->create_datareader(topic, readerQos);
+    writer = publisher->create_datawriter(topic, writerQos);
+    if (reader != nullptr)
+        readCondition = reader->create_readcondition(NOT_READ_SAMPLE_STATE, ANY_VIEW_STATE, ALIVE_INSTANCE_STATE);
+    if (reader == nullptr || writer == nullptr || readCondition == nullptr) {
+        teardown();
+        throw DDSException("PYXConfiguration reader or writer cannot be created");
+    }
+    waitForMatch(waits);
+}
+
+DDSConfigurationTopic::~DDSConfigurationTopic() { teardown(); }
+
+void DDSConfigurationTopic::teardown()
+{
+    if (reader != nullptr && readCondition != nullptr) reader->delete_readcondition(readCondition);
+    if (subscriber != nullptr) {
+        if (reader != nullptr) subscriber->delete_datareader(reader);
+        participant->delete_subscriber(subscriber);
+    }
+    if (publisher != nullptr) {
+        if (writer != nullptr) publisher->delete_datawriter(writer);
+        participant->delete_publisher(publisher);
+    }
+    if (topic != nullptr) participant->delete_topic(topic);
+    readCondition = nullptr;
+    reader = nullptr;
+    writer = nullptr;
+    subscriber = nullptr;
+    publisher = nullptr;
+    topic = nullptr;
+}
+
+DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration& request,
+                                                                const std::vector<std::string>& nodes,
+                                                                std::chrono::nanoseconds timeout)
+{
+    const uint32_t number = requestNumber++;
+    request.sequenceNum(number);
+    request.type(PYXConfigurationRequest);
+    auto set = std::make_shared<DDSResponseSet>(reader);
+    std::vector<const PYXConfiguration*> byNode(nodes.size(), nullptr);
+    std::size_t received = 0;
+
+    // Whatever is still unread belongs to an earlier request.
+    takeResponses(reader, number, {}, byNode, received, *set);
+    for (const std::string& node : nodes) {
+        request.hosts(node);
+        writer->write(&request);
+    }
+
+    WaitSet waitSet;
+    waitSet.attach_condition(*readCondition);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (received < nodes.size()) {
+        takeResponses(reader, number, nodes, byNode, received, *set);
+        if (received >= nodes.size()) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            waitSet.detach_condition(*readCondition);
+            throw DDSTimeoutException();
+        }
+        ConditionSeq triggered;
+        waitSet.wait(triggered, toDuration(deadline - now));
+    }
+    waitSet.detach_condition(*readCondition);
+    set->replies = std::move(byNode);
+    return set;
+}
+
+void DDSConfigurationTopic::sendConfigurationRequest(PYXConfiguration& request, const std::vector<std::string>& nodes,
+                                                     std::chrono::nanoseconds timeout)
+{
+    const DDSResponseSetPtr replies = exchangeConfiguration(request, nodes, timeout);
+    for (std::size_t k = 0; k < replies->size(); ++k)
+        for (const ConfigurationValue& value : (*replies)[k].values())
+            if (value._d() == ConfigurationTypeError)
+                throw DDSRemoteException(value.errorValue().errorMessage(), value.errorValue().errorCode());
+}

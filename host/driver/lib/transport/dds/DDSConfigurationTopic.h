@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fastdds/dds/core/LoanableSequence.hpp>
+#include <fastdds/dds/domain/DomainParticipant.hpp>
+#include <fastdds/dds/publisher/DataWriter.hpp>
+#include <fastdds/dds/publisher/Publisher.hpp>
+#include <fastdds/dds/subscriber/DataReader.hpp>
+#include <fastdds/dds/subscriber/ReadCondition.hpp>
+#include <fastdds/dds/subscriber/SampleInfo.hpp>
+#include <fastdds/dds/subscriber/Subscriber.hpp>
+#include <fastdds/dds/topic/Topic.hpp>
+
+#include "HalqDds.h"
+#include "transport/dds/DDSParticipant.h"
+
+// The replies of one request, one per addressed node in the request's node order, read in place
+// from the reader's loans; the loans go back when the set is released.
+class DDSResponseSet {
+public:
+    explicit DDSResponseSet(eprosima::fastdds::dds::DataReader* lender) : reader(lender) {}
+    ~DDSResponseSet();
+    DDSResponseSet(const DDSResponseSet&) = delete;
+    DDSResponseSet& operator=(const DDSResponseSet&) = delete;
+
+    std::size_t size() const { return replies.size(); }
+    const PYXConfiguration& operator[](std::size_t k) const { return *replies[k]; }
+
+    struct Loan {
+        eprosima::fastdds::dds::LoanableSequence<PYXConfiguration> data;
+        eprosima::fastdds::dds::SampleInfoSeq infos;
+    };
+    eprosima::fastdds::dds::DataReader* reader;
+    std::vector<std::unique_ptr<Loan>> loans;
+    std::vector<const PYXConfiguration*> replies;
+};
+using DDSResponseSetPtr = std::shared_ptr<DDSResponseSet>;
+
+// The driver's end of "PYXConfiguration": requests out, responses in (the driver's own requests,
+// which the reader also sees, are dropped when taken). One exchange at a time: the caller
+// serialises.
+class DDSConfigurationTopic {
+public:
+    // Throws DDSException when an entity cannot be created.
+    DDSConfigurationTopic(eprosima::fastdds::dds::DomainParticipant* participant, const MatchWaits& waits);
+    ~DDSConfigurationTopic();
+    DDSConfigurationTopic(const DDSConfigurationTopic&) = delete;
+    DDSConfigurationTopic& operator=(const DDSConfigurationTopic&) = delete;
+
+    // Writes the request once per node (hosts = that node, sequenceNum = a new request number) and
+    // waits for one response of that number from every node. DDSTimeoutException when they do not
+    // all arrive in time. Responses of other numbers, of nodes not asked and second responses of
+    // a node are dropped.
+    DDSResponseSetPtr exchangeConfiguration(PYXConfiguration& request, const std::vector<std::string>& nodes,
+                                            std::chrono::nanoseconds timeout);
+    // The exchange, then DDSRemoteException for the first Error value, in node and value order.
+    void sendConfigurationRequest(PYXConfiguration& request, const std::vector<std::string>& nodes,
+                                  std::chrono::nanoseconds timeout);
+
+    void waitForMatch(const MatchWaits& waits) { ::waitForMatch(reader, writer, waits); }
+
+    eprosima::fastdds::dds::DomainParticipant* participant;
+    eprosima::fastdds::dds::Topic* topic = nullptr;
+    eprosima::fastdds::dds::Publisher* publisher = nullptr;
+    eprosima::fastdds::dds::Subscriber* subscriber = nullptr;
+    eprosima::fastdds::dds::DataReader* reader = nullptr;
+    eprosima::fastdds::dds::DataWriter* writer = nullptr;
+    eprosima::fastdds::dds::ReadCondition* readCondition = nullptr;
+    uint32_t requestNumber = 0;
+
+private:
+    void teardown();
+};

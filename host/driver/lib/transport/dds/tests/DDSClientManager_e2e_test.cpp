@@ -1,0 +1,329 @@
+// The DDS client manager against the simulator's DDS node on 127.0.0.1. Every case has a domain
+// of its own (see testsupport/DdsFixture.h): ctest runs them at once.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "HalqDds.h"
+#include "testsupport/DdsFixture.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+using halqsim::DdsFault;
+using halqsim::DdsFaultKind;
+using halqtest::DdsFixture;
+
+int32_t code(uint32_t value) { return static_cast<int32_t>(value); }
+
+template <class Call>
+InternalException internalFailure(Call call)
+{
+    try {
+        call();
+    } catch (const InternalException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no InternalException";
+    return {};
+}
+
+// The connection, with the driver's failure text shown when it fails.
+template <class Call>
+void succeeds(Call call)
+{
+    try {
+        call();
+    } catch (const InternalException& e) {
+        FAIL() << "InternalException " << std::hex << e.code << ": " << e.message;
+    }
+}
+
+std::vector<halqsim::DdsLogEntry> configurationLog(halqsim::DdsNode& node)
+{
+    std::vector<halqsim::DdsLogEntry> out;
+    for (auto& entry : node.requests())
+        if (entry.topic == "PYXConfiguration") out.push_back(entry);
+    return out;
+}
+
+TEST(DdsClientManager, HandshakeDiscoveryAndANewHandshakeAfterReset)
+{
+    DdsFixture f(10);
+    succeeds([&] { f.connect(); });
+    const std::vector<std::string> hosts = {f.sim.host(0), f.sim.host(1)};
+    EXPECT_EQ(f.manager->setUpHosts, hosts);
+    ASSERT_EQ(f.manager->cards.size(), 4u);
+    EXPECT_EQ(f.manager->cards[0], f.sim.cardBase(0, "slot1_1"));
+    EXPECT_EQ(f.manager->cards[3], f.sim.cardBase(1, "slot2_1"));
+    EXPECT_EQ(f.manager->cardTypes.at(f.sim.cardBase(0, "slot1_1")), "digitizer_1_3");
+    EXPECT_EQ(f.manager->cardTypes.at(f.sim.cardBase(1, "slot2_1")), "mfunc_1_2");
+    EXPECT_EQ(f.manager->cardSlotNames.at(f.sim.cardBase(1, "slot1_1")), "slot1_1");
+
+    int handshakes = 0;
+    for (const auto& entry : f.node().requests()) {
+        if (entry.topic != "Message") continue;
+        ++handshakes;
+        EXPECT_EQ(entry.source, "127.0.0.1");
+        EXPECT_EQ(entry.body, "COMMAND_PYX_RESET");
+    }
+    EXPECT_EQ(handshakes, 2);
+
+    f.node().clearRequests();
+    succeeds([&] { f.connect(); });
+    EXPECT_EQ(f.manager->setUpHosts, hosts) << "each host once";
+    handshakes = 0;
+    for (const auto& entry : f.node().requests()) handshakes += entry.topic == "Message" ? 1 : 0;
+    EXPECT_EQ(handshakes, 2) << "a new connection shakes hands again";
+}
+
+TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
+{
+    DdsFixture f(11);
+    succeeds([&] { f.connect(); });
+    const std::string digitizer0 = f.sim.cardPath(0, "slot1_1");
+    const std::string multi0 = f.sim.cardPath(0, "slot2_1");
+    const std::string digitizer1 = f.sim.cardPath(1, "slot1_1");
+
+    zure::Object value;
+    f.manager->getUrl(f.sim.digitizerBase(0) + "common/model", value);
+    EXPECT_EQ(value.stringRef(), "KMR-7710");
+    f.manager->putUrl(digitizer1 + "channels/CH1/range", zure::Object(1.0));
+    EXPECT_EQ(f.sim->value(1, "slot1_1", "digitizer_1_3/channels/CH1/range"), zure::Object(1.0));
+
+    // Two cards on one node and one on the other: one sample per node, each with every address.
+    const int32_t group = f.manager->addAddressGroup({f.sim.digitizerBase(0), f.sim.multiFunctionBase(0), f.sim.digitizerBase(1)});
+    f.node().clearRequests();
+    ValueList values{zure::Object("junk")};
+    f.manager->getGroup(group, "common/serial", values);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], f.sim->value(0, "slot1_1", "common/serial"));
+    EXPECT_EQ(values[1], f.sim->value(0, "slot2_1", "common/serial"));
+    EXPECT_EQ(values[2], f.sim->value(1, "slot1_1", "common/serial"));
+    auto log = configurationLog(f.node());
+    ASSERT_EQ(log.size(), 2u);
+    // One sample per node; they may arrive in either order.
+    if (log[0].hosts != f.sim.host(0)) std::swap(log[0], log[1]);
+    EXPECT_EQ(log[0].hosts, f.sim.host(0));
+    EXPECT_EQ(log[1].hosts, f.sim.host(1));
+    EXPECT_EQ(log[0].paths.size(), 3u);
+    EXPECT_EQ(log[1].paths, log[0].paths);
+    EXPECT_EQ(log[0].sequenceNum, log[1].sequenceNum);
+    EXPECT_EQ(log[0].valueKinds, std::vector<int>{ConfigurationTypeGet});
+
+    // Three addresses, two paths, the values 1 and 2: six addresses, 1 2 1 2 1 2.
+    const int32_t channels = f.manager->addAddressGroup({digitizer0 + "channels/CH1/", digitizer0 + "channels/CH2/", digitizer1 + "channels/CH1/"});
+    f.node().clearRequests();
+    f.manager->putGroupPaths(channels, {"coupling", "weighting"}, {zure::Object(1), zure::Object(2)});
+    log = configurationLog(f.node());
+    ASSERT_EQ(log.size(), 2u);
+    if (log[0].hosts != f.sim.host(0)) std::swap(log[0], log[1]);
+    ASSERT_EQ(log[0].paths.size(), 6u);
+    EXPECT_EQ(log[0].paths[1], digitizer0 + "channels/CH1/weighting");
+    ASSERT_EQ(log[0].values.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(log[0].values[i], zure::Object(i % 2 == 0 ? 1 : 2)) << i;
+    EXPECT_EQ(f.sim->value(1, "slot1_1", "digitizer_1_3/channels/CH1/weighting"), zure::Object(2));
+
+    // Reals, booleans and arrays round trip through the node.
+    f.manager->putUrl(multi0 + "dio/channels/DIO1/sampling/sample_rate", zure::Object(25600.0));
+    f.manager->getUrl(multi0 + "dio/channels/DIO1/sampling/sample_rate", value);
+    EXPECT_EQ(value, zure::Object(25600.0));
+    ValueList listing;
+    f.manager->getUrlValues(f.sim.host(0) + "/card", listing);
+    ASSERT_EQ(listing.size(), 1u);
+    ASSERT_EQ(listing[0].size(), 2u);
+    EXPECT_EQ(listing[0].at(1).stringRef(), "slot2_1");
+
+    // Refused before anything is sent.
+    f.node().clearRequests();
+    const ValueList tooMany(65, zure::Object(1));
+    InternalException e = internalFailure([&] { f.manager->putUrlValues(digitizer0 + "channels/CH1/coupling", tooMany); });
+    EXPECT_EQ(e.code, code(0x80044000U));
+    EXPECT_EQ(e.message, "An internal error has occurred: more than 64 values in one request.");
+    e = internalFailure([&] { f.manager->getUrl(f.sim.host(0) + "/" + std::string(130, 'x'), value); });
+    EXPECT_EQ(e.message, "An internal error has occurred: address longer than 128 characters.");
+    try {
+        f.manager->getGroup(99, "x", values);
+        ADD_FAILURE() << "read an unknown group";
+    } catch (const zure::BadTransfer& failure) {
+        EXPECT_EQ(std::string(failure.what()), "invalid address group (99)");
+    }
+    const int32_t longNode = f.manager->addAddressGroup({std::string(257, 'n') + "/card/slot1_1/"});
+    e = internalFailure([&] { f.manager->getGroup(longNode, "", values); });
+    EXPECT_EQ(e.message, "An internal error has occurred: node name longer than 256 characters.");
+    e = internalFailure([&] { f.manager->setUpNodes({"127.0.0.1:1234567"}); });
+    EXPECT_EQ(e.message, "An internal error has occurred: node name longer than 16 characters.");
+    const int32_t empty = f.manager->addAddressGroup({});
+    EXPECT_THROW(f.manager->putGroup(empty, "x", zure::Object(1)), zure::EmptyTransfer);
+    EXPECT_TRUE(configurationLog(f.node()).empty());
+}
+
+TEST(DdsClientManager, FailuresAreTranslated)
+{
+    DdsFixture f(12);
+    succeeds([&] { f.connect(); });
+    const std::string digitizer0 = f.sim.cardPath(0, "slot1_1");
+    zure::Object value;
+    try {
+        f.manager->getUrl(digitizer0 + "no/such/path", value);
+        ADD_FAILURE() << "read a missing path";
+    } catch (const zure::BadTransfer& failure) {
+        EXPECT_EQ(failure.codes, zure::BadTransfer::Codes{404});
+    }
+    // The channels disagree: the node reports the instrument error with its arguments.
+    f.sim->setValue(0, "slot1_1", "digitizer_1_3/channels/CH2/range", zure::Object(2.0));
+    InternalException e = internalFailure([&] { f.manager->getUrl(digitizer0 + "channels/ALL/range", value); });
+    EXPECT_EQ(e.code, code(0x80044050U));
+    EXPECT_EQ(e.message, "Virtual instrument not consistent across slots.");
+
+    struct Row {
+        DdsFaultKind kind;
+        int32_t code;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {DdsFaultKind::ExtraValue, code(0x80044000U), "An internal error has occurred: Expected 1 result but got 2."},
+        {DdsFaultKind::ErrorZero, code(0x80044000U), "An internal error has occurred: Fatal Error in extract."},
+        {DdsFaultKind::BadZstd, code(0x80044000U), ""},
+        {DdsFaultKind::NoReply, code(0x80044003U), "Timeout exceeded."},
+        {DdsFaultKind::TooManyTargets, code(0x80044003U), "Timeout exceeded."},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        f.node().clearFaults();
+        f.node().addFault({rows[i].kind, f.sim.host(0), "common/model", {}, 1});
+        e = internalFailure([&] { f.manager->getUrl(f.sim.digitizerBase(0) + "common/model", value); });
+        EXPECT_EQ(e.code, rows[i].code);
+        if (!rows[i].message.empty()) {
+            EXPECT_EQ(e.message, rows[i].message);
+        }
+    }
+    // Every address of a group read answers once, or the read fails; a single read needs a value.
+    const int32_t group = f.manager->addAddressGroup({f.sim.digitizerBase(0), f.sim.digitizerBase(1)});
+    f.node().clearFaults();
+    f.node().addFault({DdsFaultKind::ExtraValue, f.sim.host(1), "", {}, 1});
+    ValueList values;
+    e = internalFailure([&] { f.manager->getGroup(group, "common/model", values); });
+    EXPECT_EQ(e.message, "An internal error has occurred: Expected 2 results but got 3.");
+    e = internalFailure([&] { f.manager->getUrl("127.0.0.9:1/card/slot1_1/common/model", value); });
+    EXPECT_EQ(e.message, "An internal error has occurred: Expected 1 result but got 0.");
+
+    // A remote Error with code 0 in a write is a failure too, never a success.
+    f.node().addFault({DdsFaultKind::ErrorZero, f.sim.host(0), "common/stream/enable", {}, 1});
+    e = internalFailure([&] { f.manager->putUrl(f.sim.digitizerBase(0) + "common/stream/enable", zure::Object(true)); });
+    EXPECT_EQ(e.code, code(0x80044000U));
+    EXPECT_EQ(e.message, "An internal error has occurred: zero.");
+    f.manager->getUrl(f.sim.digitizerBase(0) + "common/model", value);
+    EXPECT_EQ(value.stringRef(), "KMR-7710") << "the manager works on after failures";
+}
+
+TEST(DdsClientManager, RepliesOutOfOrderStaleOrTwice)
+{
+    DdsFixture f(13);
+    succeeds([&] { f.connect(); });
+    const int32_t group = f.manager->addAddressGroup({f.sim.digitizerBase(0), f.sim.digitizerBase(1)});
+    const ValueList expected = {f.sim->value(0, "slot1_1", "common/serial"), f.sim->value(1, "slot1_1", "common/serial")};
+    struct Row {
+        const char* name;
+        DdsFault fault;
+    };
+    const std::vector<Row> rows = {
+        {"first node late: replies reversed, in two batches", {DdsFaultKind::Delay, f.sim.host(0), "", std::chrono::milliseconds(300), 1}},
+        {"a stale number first", {DdsFaultKind::StaleSequence, f.sim.host(0), "", {}, 1}},
+        {"the first node twice", {DdsFaultKind::DoubleReply, f.sim.host(0), "", {}, 1}},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].name);
+        f.node().clearFaults();
+        f.node().addFault(rows[i].fault);
+        ValueList values;
+        f.manager->getGroup(group, "common/serial", values);
+        EXPECT_EQ(values, expected);
+        // The late or second reply of this request is never taken for the next one.
+        f.manager->getGroup(group, "common/serial", values);
+        EXPECT_EQ(values, expected);
+    }
+}
+
+TEST(DdsClientManager, HandshakeFaults)
+{
+    struct Row {
+        DdsFaultKind kind;
+        std::string message;  // "" = the connection succeeds
+    };
+    const std::vector<Row> rows = {
+        {DdsFaultKind::HandshakeFailure, "An internal error has occurred: DDS Setup on @1 failed."},
+        {DdsFaultKind::HandshakeOtherBody, "An internal error has occurred: Recieved unexpected response from @1: REPLY_LATER."},
+        {DdsFaultKind::HandshakeSilent, ""},
+    };
+    DdsFixture f(14);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        f.node().clearFaults();
+        f.node().addFault({rows[i].kind, f.sim.host(1), "", {}, -1});
+        std::string message = rows[i].message;
+        if (const auto at = message.find("@1"); at != std::string::npos) message.replace(at, 2, f.sim.host(1));
+        if (!message.empty()) {
+            const InternalException e = internalFailure([&] { f.connect(); });
+            EXPECT_EQ(e.code, code(0x80044000U));
+            EXPECT_EQ(e.message, message);
+            continue;
+        }
+        // A silent node is left out of every later request (the connection itself then fails over
+        // to the protocol probe of that host, as for any host discovery cannot reach).
+        f.manager->reset();
+        succeeds([&] { f.manager->setUpNodes({f.sim.host(0), f.sim.host(1)}); });
+        EXPECT_EQ(f.manager->setUpHosts, std::vector<std::string>{f.sim.host(0)});
+        EXPECT_TRUE(f.manager->handshakeDone);
+    }
+}
+
+TEST(DdsClientManager, DiscoveryOfNamedAndUnsupportedCards)
+{
+    DdsFixture f(15);
+    // A listed card of an unsupported kind is left out.
+    f.owner.cardTypes = {"mfunc_1_2"};
+    succeeds([&] { f.connect(); });
+    ASSERT_EQ(f.manager->cards.size(), 2u);
+    EXPECT_EQ(f.manager->cards[0], f.sim.cardBase(0, "slot2_1"));
+
+    // Named by slot, it fails the connection with its slot text.
+    TextList entries{f.sim.host(0) + "::101"};
+    f.manager->reset();
+    InternalException e = internalFailure([&] { f.manager->connect(entries); });
+    EXPECT_EQ(e.code, code(0x80044013U));
+    EXPECT_NE(e.message.find("slot1_1"), std::string::npos) << e.message;
+
+    // Named slots 2 and 3 where only 2 exists: slot 3 is left to the protocol probe, which
+    // finds nothing there either.
+    f.owner.cardTypes = {"mfunc_1_2", "digitizer_1_3"};
+    entries = {f.sim.host(1) + "::201,301"};
+    f.manager->reset();
+    f.manager->lnpPort = 1;
+    e = internalFailure([&] { f.manager->connect(entries); });
+    EXPECT_EQ(e.code, code(0x80044054U));
+    ASSERT_EQ(f.manager->cardSlotNames.count(f.sim.cardBase(1, "slot2_1")), 1u);
+    EXPECT_EQ(f.manager->cardSlotNames.count(f.sim.host(1) + "/card/slot3_1/"), 0u);
+}
+
+TEST(DdsClientManager, ExchangesFromTwoThreadsDoNotMix)
+{
+    DdsFixture f(16);
+    succeeds([&] { f.connect(); });
+    auto reader = [&](int host, const char* card) {
+        const zure::Object expected = f.sim->value(host, card, "common/serial");
+        for (int i = 0; i < 40; ++i) {
+            zure::Object value;
+            f.manager->getUrl(f.sim.cardBase(host, card) + "common/serial", value);
+            EXPECT_EQ(value, expected);
+        }
+    };
+    std::thread first(reader, 0, "slot1_1");
+    std::thread second(reader, 1, "slot2_1");
+    first.join();
+    second.join();
+}
+
+} // namespace
