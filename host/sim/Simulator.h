@@ -173,6 +173,8 @@ public:
     void setSelfTestDuration(int host, const std::string& card, std::chrono::milliseconds duration);
     // See Card::setWithoutPxieClk100; card "" = every card of the host.
     void setWithoutPxieClk100(int host, const std::string& card, bool without);
+    // An armed card that never synchronizes (sim/SyncPhysics.h).
+    void setNeverSynchronize(int host, const std::string& card, bool never);
     void setDdsEnabled(int host, std::optional<bool> enabled);
 
     void addFault(int host, Fault fault);

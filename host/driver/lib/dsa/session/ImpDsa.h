@@ -15,6 +15,7 @@
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/sync/ImpDsaReferenceOscillator.h"
+#include "dsa/sync/ImpDsaSync.h"
 #include "transport/ZureObject.h"
 
 class ImpDsaIdentity;

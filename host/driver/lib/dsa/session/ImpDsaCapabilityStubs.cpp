@@ -50,50 +50,6 @@ int32_t ImpDsaStart::get_Source(std::string& value)
     return 0;
 }
 
-bool ImpDsaSync::IsLanLine() const { return coordinationLine.find("LAN") != std::string::npos; }
-
-bool ImpDsaSync::IsBackplaneLine() const
-{
-    return coordinationLine.find("PXI") != std::string::npos || coordinationLine.find("EXT") != std::string::npos;
-}
-
-bool ImpDsaSync::NeedsMixedStart()
-{
-    // No trigger or arm source carries an enabled flag until those collections are built, so no
-    // card leads the start twice.
-    return false;
-}
-
-TextList ImpDsaSync::PrepareCoordination(const TextList& activeCards)
-{
-    if (coordinationLine.empty())
-        return activeCards;
-    // A coordination line without trigger or arm sources to lead: the first active card leads.
-    return activeCards.empty() ? TextList() : TextList{activeCards.front()};
-}
-
-bool ImpDsaSync::CheckSynchronized(const TextList& activeCards)
-{
-    if (activeCards.empty() || group < 0)
-        return false;
-    ValueList values;
-    if (!ReadGroupUnlessNotFound(*root, group, "is_synchronized", values))
-        return true;
-    for (const zure::Object& value : values)
-        if (!value.toBool())
-            return false;
-    return true;
-}
-
-void ImpDsaSync::Synchronize() { root->clientManager->putGroup(group, "initiate_sync", zure::Object()); }
-
-void ImpDsaSync::ResetSettings()
-{
-    for (int32_t& cached : activeCardGroups)
-        cached = -1;
-    stale = true;
-}
-
 ImpDsaCalibration::ImpDsaCalibration(ImpHalqInherent* session)
     : ImpDsaCapability(session), internalReferences(std::make_unique<ImpDsaCalibrationInternalReferences>(session))
 {

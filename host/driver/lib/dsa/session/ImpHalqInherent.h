@@ -139,6 +139,8 @@ public:
     void WriteGroupReal64(int32_t group, const std::string& path, double value);
     void WriteGroupString(int32_t group, const std::string& path, const std::string& value);
     void WriteGroupObject(int32_t group, const std::string& path, const zure::Object& value);
+    // The string "Immediate" to `path` of every card of the group.
+    void WriteGroupImmediate(int32_t group, const std::string& path);
 
     bool isInitialized() const { return state->initialized.load(); }
 
