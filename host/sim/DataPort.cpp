@@ -1,4 +1,5 @@
 #include "sim/DataPort.h"
+#include "sim/SyncPhysics.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -290,8 +291,9 @@ RecordTiming DataPort::timing() const {
     return timing;
 }
 
-void DataPort::onCommand(const std::string& path, const zure::Object&) {
+void DataPort::onCommand(const std::string& path, const zure::Object& value) {
     if (path == "common/stream/enable") wake();
+    if (syncPhysics_) syncPhysics_->onCommand(card_, path, value);
 }
 
 bool DataPort::takeFault(DataPortFaultKind kind, DataPortFault* out) {

@@ -60,6 +60,7 @@
 namespace halqsim {
 
 class Card;
+class SyncPhysics;
 
 // "2200 stream" and a line feed: 12 bytes.
 inline constexpr char kStreamBanner[] = "2200 stream\n";
@@ -205,8 +206,10 @@ public:
     RecordShape shape() const;
     void setShape(const RecordShape& shape);
 
-    // The card's command observer: a write to "common/stream/enable" wakes the port.
+    // The card's command observer: a write to "common/stream/enable" wakes the port; every write
+    // also reaches the host's sync physics once one is set (before the card serves requests).
     void onCommand(const std::string& path, const zure::Object& value);
+    void setSyncPhysics(SyncPhysics* physics) { syncPhysics_ = physics; }
 
 private:
     struct Connection;
@@ -228,6 +231,7 @@ private:
     void wake();
 
     Card& card_;
+    SyncPhysics* syncPhysics_ = nullptr;
     std::string address_;
     std::string type_;
     std::uint16_t port_ = 0;

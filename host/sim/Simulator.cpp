@@ -11,6 +11,7 @@
 
 #include <boost/thread/lock_guard.hpp>
 
+#include "sim/SyncPhysics.h"
 #include "transport/ZureCodec.h"
 
 namespace halqsim {
@@ -100,6 +101,8 @@ struct Simulator::Host {
     std::vector<Fault> faults;           // guarded by faultsLock_
     int inProgress = 0;                  // guarded by logLock_
     std::map<std::string, int> inProgressByCard;
+    // How the host's cards synchronize; the ports feed it, so it outlives them.
+    std::unique_ptr<SyncPhysics> sync = std::make_unique<SyncPhysics>();
     // After the cards: the ports hold references to them. Indexed like cards; null for the controller.
     std::vector<std::unique_ptr<DataPort>> dataPorts;
     // Indexed like cards; the waveform outputs of each (sim/DacOutput.h).
@@ -163,6 +166,11 @@ Simulator::Simulator(SimulatorConfig config) {
         }
         for (std::size_t c = 0; c < host->cards.size(); ++c)
             host->dataPorts.push_back(spec.controller && c == 0 ? nullptr : std::make_unique<DataPort>(*host->cards[c], spec.address));
+        for (std::size_t c = 0; c < host->cards.size(); ++c)
+            if (host->dataPorts[c]) {
+                host->sync->addCard(*host->cards[c]);
+                host->dataPorts[c]->setSyncPhysics(host->sync.get());
+            }
         for (const auto& card : host->cards) host->dacOutputs.push_back(std::make_unique<DacOutput>(*card));
         for (std::size_t c = 0; c < host->cards.size(); ++c)
             if (host->dataPorts[c])
@@ -409,6 +417,10 @@ void Simulator::setSelfCalibration(int hostIndex, const std::string& name, std::
 
 void Simulator::setFactoryPassword(int hostIndex, const std::string& name, std::optional<std::string> password) {
     for (Card* c : cardsNamed(hostIndex, name)) c->setFactoryPassword(password);
+}
+
+void Simulator::setNeverSynchronize(int hostIndex, const std::string& name, bool never) {
+    host(hostIndex).sync->setNeverSynchronize(name, never);
 }
 
 void Simulator::setDdsEnabled(int hostIndex, std::optional<bool> enabled) {

@@ -187,6 +187,8 @@ public:
     // The request log holds "***" for every value written to a factory replace path.
     void setSelfCalibration(int host, const std::string& card, std::chrono::milliseconds duration, bool fails);
     void setFactoryPassword(int host, const std::string& card, std::optional<std::string> password);
+    // An armed card that never synchronizes (sim/SyncPhysics.h).
+    void setNeverSynchronize(int host, const std::string& card, bool never);
     void setDdsEnabled(int host, std::optional<bool> enabled);
 
     void addFault(int host, Fault fault);

@@ -358,5 +358,5 @@ void ImpDsaChannel::NotifyEnabledChanged()
     if (dsa->measurement != nullptr)
         dsa->measurement->SetCardsChanged();
     if (dsa->sync != nullptr)
-        dsa->sync->MarkStale();
+        dsa->sync->MarkGroupsStale();
 }

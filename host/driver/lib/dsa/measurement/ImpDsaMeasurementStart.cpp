@@ -34,11 +34,11 @@ ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session
 
 // ---- Start checks ----
 
-bool ImpDsaMeasurement::UsesLanCoordination() { return DsaRoot(root).sync->IsLanLine(); }
+bool ImpDsaMeasurement::UsesLanCoordination() { return DsaRoot(root).sync->UsesLanCoordination(); }
 
-bool ImpDsaMeasurement::UsesLineCoordination() { return DsaRoot(root).sync->IsBackplaneLine(); }
+bool ImpDsaMeasurement::UsesLineCoordination() { return DsaRoot(root).sync->UsesLineCoordination(); }
 
-bool ImpDsaMeasurement::UsesMixedCoordination() { return DsaRoot(root).sync->NeedsMixedStart(); }
+bool ImpDsaMeasurement::UsesMixedCoordination() { return DsaRoot(root).sync->NeedsCoordinationMaster(); }
 
 void ImpDsaMeasurement::CheckStartConditions()
 {
@@ -62,9 +62,9 @@ TextList ImpDsaMeasurement::PrepareSync()
     if (active.empty())
         RaiseInternal(*root, "Failed to synchronize: No channels enabled");
     ImpDsaSync& sync = *DsaRoot(root).sync;
-    TextList leads = sync.PrepareCoordination(active);
-    if (!sync.CheckSynchronized(active))
-        sync.Synchronize();
+    TextList leads = sync.PrepareCoordination();
+    if (!sync.AreCardsSynchronized())
+        sync.SynchronizeThroughLine();
     return leads;
 }
 

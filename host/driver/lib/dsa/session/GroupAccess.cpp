@@ -131,6 +131,11 @@ void ImpHalqInherent::WriteGroupObject(int32_t group, const std::string& path, c
     root->clientManager->putGroup(group, path, value);
 }
 
+void ImpHalqInherent::WriteGroupImmediate(int32_t group, const std::string& path)
+{
+    root->clientManager->putGroup(group, path, zure::Object("Immediate"));
+}
+
 void SleepForSeconds(double seconds)
 {
     if (!(seconds > 0))

@@ -219,8 +219,8 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     measurement->multifunctionGroup = multifunctionMeasurementGroup;
     measurement->allCardsGroup = clients.createGroup(allCards, "measurement/");
 
-    sync->group = clients.createGroup(allCards, "sync/");
-    sync->Refresh();
+    sync->syncGroup = clients.createGroup(allCards, "sync/");
+    sync->InitializeSync();
     calibration->group = clients.createGroup(allCards, "calibration/");
 
     if (reset && !options.initializedFromIvi)

@@ -16,25 +16,6 @@ constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x800470
                             session->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
 }
 
-// Reads `path` from every card of `group`; false, with nothing read, when every card answered
-// "not found" (modules without that function). Error replies, empty transfers and every other
-// failure pass on.
-bool ReadGroupUnlessNotFound(ImpHalqInherent& session, int32_t group, const std::string& path, ValueList& values)
-{
-    try {
-        session.clientManager->getGroup(group, path, values);
-        return true;
-    } catch (const zure::CheckTransfer&) {
-        throw;
-    } catch (const zure::EmptyTransfer&) {
-        throw;
-    } catch (const zure::BadTransfer& failure) {
-        if (IsAllNotFound(failure))
-            return false;
-        throw;
-    }
-}
-
 } // namespace
 
 ImpDsaDioChannel& ImpDsaDioChannels::Item(const std::string&) { RefuseUnknownName(root); }
@@ -48,50 +29,6 @@ int32_t ImpDsaStart::get_Source(std::string& value)
 {
     value = source;
     return 0;
-}
-
-bool ImpDsaSync::IsLanLine() const { return coordinationLine.find("LAN") != std::string::npos; }
-
-bool ImpDsaSync::IsBackplaneLine() const
-{
-    return coordinationLine.find("PXI") != std::string::npos || coordinationLine.find("EXT") != std::string::npos;
-}
-
-bool ImpDsaSync::NeedsMixedStart()
-{
-    // No trigger or arm source carries an enabled flag until those collections are built, so no
-    // card leads the start twice.
-    return false;
-}
-
-TextList ImpDsaSync::PrepareCoordination(const TextList& activeCards)
-{
-    if (coordinationLine.empty())
-        return activeCards;
-    // A coordination line without trigger or arm sources to lead: the first active card leads.
-    return activeCards.empty() ? TextList() : TextList{activeCards.front()};
-}
-
-bool ImpDsaSync::CheckSynchronized(const TextList& activeCards)
-{
-    if (activeCards.empty() || group < 0)
-        return false;
-    ValueList values;
-    if (!ReadGroupUnlessNotFound(*root, group, "is_synchronized", values))
-        return true;
-    for (const zure::Object& value : values)
-        if (!value.toBool())
-            return false;
-    return true;
-}
-
-void ImpDsaSync::Synchronize() { root->clientManager->putGroup(group, "initiate_sync", zure::Object()); }
-
-void ImpDsaSync::ResetSettings()
-{
-    for (int32_t& cached : activeCardGroups)
-        cached = -1;
-    stale = true;
 }
 
 ImpDsaStorage::ImpDsaStorage(ImpHalqInherent* session)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,15 @@ class ImpDsaTrigger;
 class ImpDsaAlarms : public ImpDsaCollection {
 public:
     using ImpDsaCollection::ImpDsaCollection;
+    // Names without card qualifier of the alarms enabled on any card; none until alarms are built.
+    std::set<std::string> GetEnabledAlarmNames() { return {}; }
 };
 
 class ImpDsaEvents : public ImpDsaCollection {
 public:
     using ImpDsaCollection::ImpDsaCollection;
+    // Names of the events driven or wired-OR on any card; none until events are built.
+    std::set<std::string> GetEnabledEventNames() { return {}; }
 };
 
 // The start object's settings the measurement start reads.
@@ -80,44 +85,8 @@ public:
     using ImpDsaCapability::ImpDsaCapability;
 };
 
-class ImpDsaSync : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-
-    // Re-reads the sync settings of the cards of `group`.
-    void Refresh() {}
-    void MarkStale() { stale = true; }
-    // Cached settings back to their start values; no instrument access.
-    void ResetSettings();
-    // Writes the cached coordination settings back to the cards.
-    void ApplyCoordination() {}
-
-    // The coordination line text contains "LAN".
-    bool IsLanLine() const;
-    // The card path that alone takes the software trigger and arm and switches a shared trigger
-    // or arm source on; "" sends them to every card. No card is chosen until the cards'
-    // coordination picks one.
-    virtual std::string GetMasterCard() { return std::string(); }
-    bool UsesLanCoordination() const { return IsLanLine(); }
-    // The coordination line text contains "PXI" or "EXT".
-    bool IsBackplaneLine() const;
-    // A LAN and a backplane line together, with more than one card that leads the start.
-    bool NeedsMixedStart();
-    // Sets up the coordination for a start and returns the lead card paths: every active card
-    // while no coordination is in use, and then nothing is written.
-    TextList PrepareCoordination(const TextList& activeCards);
-    // False without an active card; else every card of the group reads "is_synchronized" true.
-    // Cards that do not know the path (404) have nothing to synchronize.
-    bool CheckSynchronized(const TextList& activeCards);
-    // The modules' synchronization procedure: "initiate_sync" to the group.
-    void Synchronize();
-
-    // Groups of the active cards, -1 = to be rebuilt.
-    int32_t activeCardGroups[4] = {-1, -1, -1, -1};
-    bool stale = true;
-    // The line the cards' starts are coordinated over; "" = no coordination.
-    std::string coordinationLine;
-};
+// The sync object: dsa/sync/ImpDsaSync.h.
+class ImpDsaSync;
 
 // ---- Calibration, self-test, configuration storage and storage devices ----
 

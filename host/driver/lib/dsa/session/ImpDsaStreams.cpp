@@ -144,9 +144,10 @@ void ImpDsa::ResetActiveCards()
     measurement->activeDigitizerGroup = -1;
     measurement->startGroup = -1;
     measurement->SetCardsChanged();
-    for (int32_t& cached : sync->activeCardGroups)
-        cached = -1;
-    sync->MarkStale();
+    sync->activeCardGroup = -1;
+    sync->activeSyncGroup = -1;
+    sync->masterGroup = -1;
+    sync->groupsStale = true;
 }
 
 StreamIdList ImpDsa::GetEnabledStreamIds()

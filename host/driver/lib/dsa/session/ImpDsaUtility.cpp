@@ -276,7 +276,7 @@ void ImpDsaUtility::ResetInstrument()
     if (dsa->streamManager)
         dsa->streamManager->disconnect();
     if (dsa->sync)
-        dsa->sync->ResetSettings();
+        dsa->sync->ResetSyncState();
     if (dsa->streamingData) {
         dsa->streamingData->StopStreaming();
         dsa->streamingData->ResetStreamingState();
@@ -287,8 +287,8 @@ void ImpDsaUtility::ResetInstrument()
     if (dsa->measurement)
         dsa->measurement->SetCardsChanged();
     if (dsa->sync) {
-        dsa->sync->MarkStale();
-        dsa->sync->ApplyCoordination();
+        dsa->sync->MarkGroupsStale();
+        dsa->sync->ApplyDefaultLines();
     }
     dsa->AssignStreamIds();
     if (dsa->options.dataReaderEnabled) {

@@ -142,6 +142,8 @@ public:
     // The value at `path` of the first card of the group whose base address contains `filter`
     // (zure::EmptyTransfer when none does); it must be a boolean, else zure::BadConversion.
     void ReadGroupBooleanFiltered(int32_t group, const std::string& filter, const std::string& path, bool& value);
+    // The string "Immediate" to `path` of every card of the group.
+    void WriteGroupImmediate(int32_t group, const std::string& path);
 
     bool isInitialized() const { return state->initialized.load(); }
 

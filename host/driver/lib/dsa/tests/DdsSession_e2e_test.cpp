@@ -102,6 +102,9 @@ void DdsSessionTest::Run()
 
     LibDsaMeasurement& measurement = *session.measurement;
     ASSERT_EQ(measurement.put_NumRecordsPerTrigger(2), 0);
+    // The two hosts are two chassis: no backplane line joins them, so their cards synchronize
+    // at once instead.
+    ASSERT_EQ(session.sync->put_Line("Immediate"), 0);
     ASSERT_EQ(measurement.Initiate(), 0);
     uint32_t records = 0;
     std::string names;

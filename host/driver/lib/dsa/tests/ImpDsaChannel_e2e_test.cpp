@@ -162,21 +162,21 @@ TEST(ChannelRootE2e, GroupsFindTheirMembersAndEnabledChangesMarkTheRootsLists)
     auto clearMarks = [&] {
         root.activeCardsDirty = false;
         root.measurement->cardsChanged = false;
-        root.sync->stale = false;
+        root.sync->groupsStale = false;
     };
     clearMarks();
     EXPECT_EQ(item("101!CH2")->put_Range(1.0), 0);
-    EXPECT_FALSE(root.activeCardsDirty || root.measurement->cardsChanged || root.sync->stale);
+    EXPECT_FALSE(root.activeCardsDirty || root.measurement->cardsChanged || root.sync->groupsStale);
 
     EXPECT_EQ(item("101!CH2")->Enabled.put(false), 0);
-    EXPECT_TRUE(root.activeCardsDirty && root.measurement->cardsChanged && root.sync->stale);
+    EXPECT_TRUE(root.activeCardsDirty && root.measurement->cardsChanged && root.sync->groupsStale);
     EXPECT_EQ(sim->value(0, "slot1_1", "digitizer_1_3/channels/CH2/enabled"), zure::Object(false));
 
     clearMarks();
     EXPECT_EQ(item("KMR-7702")->Configure(true, HalqDsaCouplingDC, 1.0, HalqDsaChannelModeDifferential,
                                           HalqDsaChannelFunctionVoltage),
               0);
-    EXPECT_TRUE(root.activeCardsDirty && root.measurement->cardsChanged && root.sync->stale);
+    EXPECT_TRUE(root.activeCardsDirty && root.measurement->cardsChanged && root.sync->groupsStale);
     EXPECT_EQ(root.Close(), 0);
 }
 

@@ -10,6 +10,9 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/tests/TestSession.h"
+#include "dsa/trigger/ImpDsaArm.h"
+#include "dsa/trigger/ImpDsaSourceCollection.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
@@ -54,16 +57,25 @@ protected:
         m.multifunctionGroup =
             root.multifunctionCards.empty() ? -1 : clients->createGroup(root.multifunctionCards, "measurement/");
         m.allCardsGroup = clients->createGroup(root.allCards, "measurement/");
-        root.sync->group = clients->createGroup(root.allCards, "sync/");
+        root.sync->syncGroup = clients->createGroup(root.allCards, "sync/");
         root.options.dataReaderEnabled = false;
         root.state->initialized = true;
         for (const std::string& card : root.allCards) {
             clients->values[card + "measurement/state"] = zure::Object(1004);
             clients->values[card + "sync/is_synchronized"] = zure::Object(true);
+            clients->values[card + "sync/list_of_sources"] = zure::Object("PXI0,Immediate");
+            clients->values[card + "reference_oscillator/timestamp_source"] = zure::Object(0);
         }
+        root.trigger->group = clients->createGroup(root.allCards, "trigger/");
+        root.arm->group = clients->createGroup(root.allCards, "arm/");
+        root.trigger->sources->group = clients->createGroup(root.allCards, "trigger/sources/");
+        root.arm->sources->group = clients->createGroup(root.allCards, "arm/sources/");
+        root.referenceOscillator->group = clients->createGroup(root.allCards, "reference_oscillator/");
+        root.sync->InitializeSync();
         clients->values[kMultiFunction + "measurement/stream_id"] = zure::Object(0x30140);
         Enable(kDigitizer1, true, 102400.0);
         Enable(kDigitizer2, true, 51200.0);
+        Coordinate("");
     }
     void Enable(const std::string& card, bool on, double rate)
     {
@@ -73,13 +85,32 @@ protected:
         root.activeCardsDirty = true;
         root.measurement->SetCardsChanged();
     }
-    // The writes in order, one text per written URL: "url=value".
+    static bool IsSyncSetUp(const std::string& url)
+    {
+        for (const char* area : {"/sync/", "/events/", "/trigger/", "/arm/"})
+            if (url.find(area) != std::string::npos)
+                return true;
+        return false;
+    }
+    // The coordination as a client sets it; what that writes is not part of the start.
+    void Coordinate(const std::string& line)
+    {
+        try {
+            root.sync->put_CoordinationLine(line);
+        } catch (const Corvane::HalqException& failure) {
+            FAIL() << std::hex << failure.code << " " << failure.message;
+        }
+        clients->puts.clear();
+    }
+    // The measurement writes in order, one text per written URL: "url=value". The sync set-up
+    // of the start writes its own keys beside them.
     std::vector<std::string> Writes() const
     {
         std::vector<std::string> out;
         for (const auto& put : clients->puts)
             for (size_t i = 0; i < put.urls.size(); ++i)
-                out.push_back(put.urls[i] + "=" + Text(put.values[i]));
+                if (!IsSyncSetUp(put.urls[i]))
+                    out.push_back(put.urls[i] + "=" + Text(put.values[i]));
         return out;
     }
     static std::string Text(const zure::Object& value)
@@ -128,7 +159,7 @@ TEST_F(StartTest, WithoutCoordinationEveryActiveCardStartsInOneWriteAfterTheBuff
 TEST_F(StartTest, FollowersStartBeforeTheLeadOnceTheirFiltersSettled)
 {
     Build();
-    root.sync->coordinationLine = "PXI0";
+    Coordinate("PXI0");
     root.measurement->Initiate();
     EXPECT_EQ(Writes(),
               (std::vector<std::string>{
@@ -145,7 +176,7 @@ TEST_F(StartTest, FollowersStartBeforeTheLeadOnceTheirFiltersSettled)
 TEST_F(StartTest, LowestRateOnALeadCardSleepsInsteadOfPolling)
 {
     Build();
-    root.sync->coordinationLine = "PXI0";
+    Coordinate("PXI0");
     // Lead kDigitizer1 has the lowest rate: 1/x seconds of sleep, no state read.
     Enable(kDigitizer1, true, 100.0);
     const auto started = std::chrono::steady_clock::now();
@@ -158,7 +189,7 @@ TEST_F(StartTest, LowestRateOnALeadCardSleepsInsteadOfPolling)
 TEST_F(StartTest, SettleTimeOutAbortsEveryCardAndLeavesTheLeadUnstarted)
 {
     Build();
-    root.sync->coordinationLine = "PXI0";
+    Coordinate("PXI0");
     // 0.5 / 1e6 s between polls keeps the hundred polls short.
     Enable(kDigitizer1, true, 2e6);
     Enable(kDigitizer2, true, 1e6);
@@ -207,8 +238,9 @@ TEST_F(StartTest, LanConflictFailsBeforeAnyMeasurementWrite)
 {
     Build();
     root.platformGroup = clients->addAddressGroup({"10.0.0.1/platform/"});
+    clients->values["10.0.0.1/platform/time/source"] = zure::Object("PTP");
+    Coordinate("LAN");
     clients->values["10.0.0.1/platform/time/source"] = zure::Object("NTP");
-    root.sync->coordinationLine = "LAN";
     const Corvane::HalqException failure = InitiateFailure();
     EXPECT_EQ(failure.code, code(0x80044017U));
     EXPECT_TRUE(clients->puts.empty());

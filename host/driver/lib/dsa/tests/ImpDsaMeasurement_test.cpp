@@ -8,6 +8,9 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/tests/TestSession.h"
+#include "dsa/trigger/ImpDsaArm.h"
+#include "dsa/trigger/ImpDsaSourceCollection.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
 #include "transport/HalqException.h"
 #include "transport/ZureTransfer.h"
 
@@ -49,6 +52,13 @@ public:
     int idleAfterReads = -1;
 };
 
+// The sync object with its waits for the cards cut short.
+class QuickSync : public ImpDsaSync {
+public:
+    using ImpDsaSync::ImpDsaSync;
+    void SleepFor(double) override {}
+};
+
 // A connected root over two digitizer cards and one multi-function card, measurement groups as
 // the session start-up makes them, every channel enabled.
 class MeasurementTest : public ::testing::Test {
@@ -66,11 +76,32 @@ protected:
         m.multifunctionGroup =
             root.multifunctionCards.empty() ? -1 : clients->createGroup(root.multifunctionCards, "measurement/");
         m.allCardsGroup = clients->createGroup(root.allCards, "measurement/");
-        root.sync->group = clients->createGroup(root.allCards, "sync/");
+        delete root.sync;
+        root.sync = new QuickSync(&root);
+        root.sync->syncGroup = clients->createGroup(root.allCards, "sync/");
+        for (const std::string& card : root.allCards) {
+            clients->values[card + "sync/list_of_sources"] = zure::Object("PXI0,Immediate");
+            clients->values[card + "reference_oscillator/timestamp_source"] = zure::Object(0);
+        }
+        root.trigger->group = clients->createGroup(root.allCards, "trigger/");
+        root.arm->group = clients->createGroup(root.allCards, "arm/");
+        root.trigger->sources->group = clients->createGroup(root.allCards, "trigger/sources/");
+        root.arm->sources->group = clients->createGroup(root.allCards, "arm/sources/");
+        root.referenceOscillator->group = clients->createGroup(root.allCards, "reference_oscillator/");
+        root.sync->InitializeSync();
         root.options.dataReaderEnabled = false;
         root.state->initialized = true;
         Enable(kDigitizer1, true);
         Enable(kDigitizer2, true);
+        clients->puts.clear();
+        clients->gets.clear();
+    }
+
+    // The coordination as a client sets it.
+    void Coordinate(const std::string& line)
+    {
+        ASSERT_EQ(root.sync->put_CoordinationLine(line), 0);
+        clients->puts.clear();
     }
 
     ImpDsaMeasurement& measurement() { return *root.measurement; }
@@ -490,7 +521,8 @@ TEST_F(MeasurementTest, FilterSettlePollSucceedsOnTheFirstCardPastSettling)
 TEST_F(MeasurementTest, LanCoordinationNeedsPtpValidDomainsAndASoftwareOrImmediateStart)
 {
     root.platformGroup = clients->addAddressGroup({"10.0.0.1/platform/"});
-    root.sync->coordinationLine = "LAN0";
+    clients->values["10.0.0.1/platform/time/source"] = zure::Object("PTP");
+    Coordinate("LAN0");
     struct Row {
         const char* timeSource;
         zure::Object ptpDomain;
@@ -524,7 +556,7 @@ TEST_F(MeasurementTest, LanCoordinationNeedsPtpValidDomainsAndASoftwareOrImmedia
         }
     }
 
-    root.sync->coordinationLine = "PXI0";
+    Coordinate("PXI0");
     clients->values["10.0.0.1/platform/time/source"] = zure::Object("NTP");
     EXPECT_NO_THROW(measurement().CheckStartConditions()) << "only a LAN line is checked";
 }
@@ -532,23 +564,37 @@ TEST_F(MeasurementTest, LanCoordinationNeedsPtpValidDomainsAndASoftwareOrImmedia
 TEST_F(MeasurementTest, PrepareSyncNeedsAnActiveCardAndSynchronizesOnlyWhenNeeded)
 {
     ImpDsaMeasurement& m = measurement();
-    root.sync->coordinationLine = "PXI0";
-    for (const std::string& card : {kDigitizer1, kDigitizer2, kMultiFunction})
+    Coordinate("PXI0");
+    for (const std::string& card : {kDigitizer1, kDigitizer2, kMultiFunction}) {
         clients->values[card + "sync/is_synchronized"] = zure::Object(true);
+        clients->values[card + "events/PXI0/source"] = zure::Object("0");
+        clients->values[card + "events/PXI0/drive_mode"] = zure::Object(1);
+    }
     EXPECT_EQ(m.PrepareSync(), TextList{kDigitizer1});
+    for (const auto& put : clients->puts)
+        EXPECT_EQ(put.urls.front().find("initiate_sync"), std::string::npos) << "synchronized: no sync procedure";
+
+    // One card out of step: the line procedure drives PXI0 from the first active card; the
+    // scripted cards never report synchronized.
     clients->values[kDigitizer2 + "sync/is_synchronized"] = zure::Object(false);
-    clients->puts.clear();
-    root.sync->coordinationLine.clear();
-    EXPECT_EQ(m.PrepareSync(), (TextList{kDigitizer1, kDigitizer2, kMultiFunction}));
-    ASSERT_EQ(clients->puts.size(), 1U);
-    EXPECT_EQ(clients->puts[0].urls.front(), kDigitizer1 + "sync/initiate_sync");
+    Coordinate("");
+    try {
+        m.PrepareSync();
+        ADD_FAILURE() << "the cards never synchronize";
+    } catch (const InternalException& failure) {
+        EXPECT_EQ(failure.code, code(0x80044106U));
+    }
+    bool armed = false;
+    bool driven = false;
+    for (const auto& put : clients->puts)
+        for (size_t i = 0; i < put.urls.size(); ++i) {
+            armed = armed || put.urls[i] == kDigitizer1 + "sync/initiate_sync";
+            driven = driven || (put.urls[i] == kDigitizer1 + "events/PXI0/drive_mode" && put.values[i] == zure::Object(0));
+        }
+    EXPECT_TRUE(armed && driven);
 
     clients->values.erase(kDigitizer1 + "sync/is_synchronized");
-    clients->values.erase(kDigitizer2 + "sync/is_synchronized");
-    clients->values.erase(kMultiFunction + "sync/is_synchronized");
-    clients->puts.clear();
-    m.PrepareSync();
-    EXPECT_TRUE(clients->puts.empty()) << "cards without the path have nothing to synchronize";
+    EXPECT_THROW(m.PrepareSync(), zure::BadTransfer) << "a card without the path cannot report synchronized";
 }
 
 TEST_F(NoMultiFunctionTest, PrepareSyncWithoutActiveCardFails)

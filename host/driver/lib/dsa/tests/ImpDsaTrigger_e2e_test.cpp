@@ -31,7 +31,7 @@ protected:
     MasterCardSync& NameMaster(const std::string& card)
     {
         auto* double_ = new MasterCardSync(&root);
-        double_->group = root.sync->group;
+        double_->syncGroup = root.sync->syncGroup;
         double_->master = card;
         delete root.sync;
         root.sync = double_;
@@ -117,7 +117,8 @@ TEST_F(TriggerE2eTest, SharedSourceAndSoftwareTriggerFollowTheMasterCard)
     const std::string digitizer = "slot1_1/digitizer_1_3/";
     const std::string mfunc = "slot2_1/mfunc_1_2/";
 
-    // No master card: both cards, the analog switch first.
+    // No master card (no coordination): both cards, the analog switch first.
+    ASSERT_EQ(root.sync->put_CoordinationLine(""), 0);
     size_t from = sim->requests().size();
     EXPECT_EQ(root.trigger->sources->Item.get("PXI0")->Enabled.put(true), 0);
     std::vector<std::string> puts = PutsSince(from);

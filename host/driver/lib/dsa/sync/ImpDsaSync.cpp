@@ -1,0 +1,970 @@
+#include "dsa/sync/ImpDsaSync.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "dsa/session/CardNames.h"
+#include "dsa/session/GroupAccess.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/ModelOperation.h"
+#include "dsa/trigger/ImpDsaArm.h"
+#include "dsa/trigger/ImpDsaSourceCollection.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
+#include "transport/DDSDataTypes.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
+constexpr int32_t kTimestampSourceSystem = 1002;
+constexpr int32_t kControllerTimeSourcePtp = 3;
+constexpr int64_t kDriveModeDriven = 0;
+constexpr int64_t kDriveModeOff = 1;
+constexpr double kSyncWaitSeconds = 2.5;
+constexpr double kPollSeconds = 0.01;
+constexpr const char* kCoordinationEndpoint = "/PYXCoordination";
+
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+bool Holds(const TextList& list, const std::string& value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string Join(const TextList& texts) { return JoinStrings(std::vector<std::string>(texts.begin(), texts.end())); }
+
+[[noreturn]] void Raise(ImpHalqInherent& session, int32_t code, std::string_view a1 = {}, std::string_view a2 = {},
+                        std::string_view a3 = {}, std::string_view a4 = {})
+{
+    throw InternalException(code, session.errorStore.formatMessage(code, a1, a2, a3, a4));
+}
+
+[[noreturn]] void RaiseSyncError(ImpHalqInherent& session, std::string_view text)
+{
+    Raise(session, E_HALQDSA_SYNCHRONIZATION_ERROR, text);
+}
+
+// The candidates of a line text that no enabled source uses, in their order; none left is the
+// configuration conflict naming `setting`, the text and the names in use.
+TextList FreeCandidates(ImpHalqInherent& session, const std::string& lines, const std::set<std::string>& inUse,
+                        std::string_view setting)
+{
+    TextList free;
+    for (const std::string& piece : SplitText(lines, ','))
+        if (inUse.count(piece) == 0)
+            free.push_back(piece);
+    if (free.empty())
+        Raise(session, E_HALQDSA_CONFIGURATION_CONFLICT, setting, lines, "enabled sources", JoinStrings(inUse));
+    return free;
+}
+
+// Runs a restore after a failure that is already on its way: the failure stays the one raised,
+// a restore that fails too is only logged.
+template <class Restore>
+void RestoreAfterFailure(ImpHalqInherent& session, Restore&& restore) noexcept
+{
+    try {
+        restore();
+    } catch (const std::exception& failure) {
+        session.functionLogger.writeLine(std::string("Warning:  restoring the sync settings failed: ") + failure.what());
+    } catch (...) {
+        session.functionLogger.writeLine("Warning:  restoring the sync settings failed");
+    }
+}
+
+// The system-timestamp route's restore failures and the translation of "not synchronized" into
+// the software sync's own message.
+template <class Body>
+void MapNotSynchronized(ImpHalqInherent& session, Body&& body)
+{
+    try {
+        body();
+    } catch (const InternalException& failure) {
+        if (failure.code == E_HALQDSA_NOT_SYNCHRONIZED)
+            RaiseSyncError(session, "Failed to synchronize");
+        throw;
+    }
+}
+
+} // namespace
+
+int64_t ToMicroseconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    const double micro = seconds * 1e6;
+    // 2^63 is exactly representable; anything at or beyond it saturates.
+    constexpr double limit = 9223372036854775808.0;
+    if (micro >= limit)
+        return std::numeric_limits<int64_t>::max();
+    if (micro <= -limit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(micro);
+}
+
+std::string JoinStrings(const std::set<std::string>& texts)
+{
+    return JoinStrings(std::vector<std::string>(texts.begin(), texts.end()));
+}
+
+ImpDigitizerSync::ImpDigitizerSync(ImpHalqInherent* session) : root(session) {}
+
+// ---- Small services ----
+
+bool ImpDigitizerSync::CardOffers(const std::string& syncPath, const std::string& line) const
+{
+    if (line.empty() || line.find_first_of(",/") != std::string::npos)
+        return false;
+    const auto entry = cardSources.find(syncPath);
+    return entry != cardSources.end() && Holds(entry->second, line);
+}
+
+void ImpDigitizerSync::KeepOrRegisterGroup(int32_t& group, const TextList& addresses)
+{
+    ClientManager& clients = *root->clientManager;
+    const TextList current = group >= 0 ? clients.getAddressGroup(group) : TextList();
+    if (current == addresses)
+        return;
+    // An empty list has no card to address; -1 makes every writer skip it.
+    group = addresses.empty() ? -1 : clients.addAddressGroup(addresses);
+}
+
+std::string ImpDigitizerSync::CardPathOf(const std::string& syncPath)
+{
+    const std::string suffix = "sync/";
+    if (syncPath.size() >= suffix.size() && syncPath.compare(syncPath.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return syncPath.substr(0, syncPath.size() - suffix.size());
+    return syncPath;
+}
+
+bool ImpDigitizerSync::UsesLanCoordination() { return Contains(coordinationLineList, "LAN"); }
+
+bool ImpDigitizerSync::UsesLineCoordination()
+{
+    return Contains(coordinationLineList, "PXI") || Contains(coordinationLineList, "EXT");
+}
+
+void ImpDigitizerSync::MarkGroupsStale() { groupsStale = true; }
+
+void ImpDigitizerSync::ResetSyncState()
+{
+    lineList = "PXI0";
+    coordinationLineList = "PXI0";
+    coordinationActive = true;
+    syncCards.clear();
+    activeCardGroup = -1;
+    activeSyncGroup = -1;
+    masterGroup = -1;
+    groupsStale = true;
+    cardLines.clear();
+    cardCoordinationLines.clear();
+}
+
+void ImpDigitizerSync::ReadInstrumentError(int32_t& code, std::string& text)
+{
+    code = 0;
+    text.clear();
+}
+
+// ---- Cards, sources, default lines ----
+
+void ImpDigitizerSync::ReadCardSources()
+{
+    cardSources.clear();
+    sourceCards.clear();
+    ValueList values;
+    root->clientManager->getGroup(syncGroup, "list_of_sources", values);
+    const size_t count = std::min(values.size(), syncCards.size());
+    for (size_t i = 0; i < count; ++i) {
+        TextList pieces = SplitText(values[i].stringRef(), ',');
+        std::sort(pieces.begin(), pieces.end());
+        for (const std::string& piece : pieces)
+            sourceCards[piece].push_back(syncCards[i]);
+        cardSources[syncCards[i]] = std::move(pieces);
+    }
+}
+
+void ImpDigitizerSync::InitializeSync()
+{
+    syncCards = root->clientManager->getAddressGroup(syncGroup);
+    ReadCardSources();
+    SelectDefaultLines();
+}
+
+namespace {
+
+// The per-card choice when not every card offers "PXI0": the line of each card in order, the
+// distinct lines and coordinations in order of first occurrence.
+struct DefaultChoice {
+    TextList lines;
+    TextList usedLines;
+    TextList usedCoordinations;
+};
+
+} // namespace
+
+static DefaultChoice ChoosePerCard(ImpDigitizerSync& sync)
+{
+    DefaultChoice choice;
+    for (const std::string& card : sync.syncCards) {
+        std::string line = "PXI0";
+        std::string coordination = "PXI0";
+        const auto offered = sync.cardSources.find(card);
+        if (offered == sync.cardSources.end() || !Holds(offered->second, "PXI0")) {
+            line = "Immediate";
+            coordination = "None";
+            sync.cardCoordinationLines[card] = "";
+        }
+        sync.cardLines[card] = line;
+        choice.lines.push_back(line);
+        if (!Holds(choice.usedLines, line))
+            choice.usedLines.push_back(line);
+        if (!Holds(choice.usedCoordinations, coordination))
+            choice.usedCoordinations.push_back(coordination);
+    }
+    return choice;
+}
+
+static void TakeChoice(ImpDigitizerSync& sync, const DefaultChoice& choice)
+{
+    const std::string joined = Join(choice.usedLines);
+    sync.lineList = joined == "Immediate" ? std::string() : joined;
+    sync.coordinationLineList = Join(choice.usedCoordinations);
+}
+
+void ImpDigitizerSync::SelectDefaultLines()
+{
+    const auto pxi0 = sourceCards.find("PXI0");
+    const size_t offering = pxi0 == sourceCards.end() ? 0 : pxi0->second.size();
+    if (syncCards.size() == 1) {
+        coordinationLineList.clear();
+        coordinationActive = false;
+        lineList = offering == 0 ? "Immediate" : "PXI0";
+        cardCoordinationLines[syncCards.front()] = "";
+        cardLines[syncCards.front()] = lineList;
+        return;
+    }
+    lineList = "PXI0";
+    coordinationActive = true;
+    if (offering == syncCards.size()) {
+        if (syncGroup >= 0 && !syncCards.empty())
+            root->clientManager->putGroup(syncGroup, "source", zure::Object("PXI0"));
+        for (const std::string& card : syncCards)
+            cardLines[card] = "PXI0";
+        coordinationLineList = "PXI0";
+        return;
+    }
+    TakeChoice(*this, ChoosePerCard(*this));
+}
+
+void ImpDigitizerSync::ApplyDefaultLines()
+{
+    if (syncCards.empty())
+        InitializeSync();
+    ClientManager& clients = *root->clientManager;
+    const auto pxi0 = sourceCards.find("PXI0");
+    const size_t offering = pxi0 == sourceCards.end() ? 0 : pxi0->second.size();
+    if (syncCards.size() == 1) {
+        coordinationLineList.clear();
+        coordinationActive = false;
+        cardCoordinationLines[syncCards.front()] = "";
+        clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
+        lineList = offering == 0 ? "Immediate" : "PXI0";
+        clients.putGroup(syncGroup, "source", zure::Object(lineList));
+        cardLines[syncCards.front()] = lineList;
+        return;
+    }
+    if (syncCards.empty())
+        return;
+    if (offering == syncCards.size()) {
+        lineList = "PXI0";
+        coordinationActive = true;
+        clients.putGroup(syncGroup, "source", zure::Object("PXI0"));
+        for (const std::string& card : syncCards)
+            cardLines[card] = "PXI0";
+        coordinationLineList = "PXI0";
+        ConfigureLineCoordination("PXI0");
+        return;
+    }
+    lineList = "PXI0";
+    coordinationActive = true;
+    const DefaultChoice choice = ChoosePerCard(*this);
+    TextList urls;
+    ValueList values;
+    for (size_t i = 0; i < syncCards.size(); ++i) {
+        urls.push_back(syncCards[i] + "source");
+        values.emplace_back(choice.lines[i]);
+    }
+    clients.putUrls(urls, values);
+    TakeChoice(*this, choice);
+}
+
+// ---- Derived groups and master cards ----
+
+void ImpDigitizerSync::UpdateActiveSyncGroup()
+{
+    if (!groupsStale && activeSyncGroup >= 0)
+        return;
+    TextList addresses;
+    for (const std::string& card : GetActiveCards())
+        addresses.push_back(card + "sync/");
+    KeepOrRegisterGroup(activeSyncGroup, addresses);
+    groupsStale = false;
+}
+
+void ImpDigitizerSync::UpdateActiveCardGroup()
+{
+    if (!groupsStale && activeCardGroup >= 0 && activeSyncGroup >= 0)
+        return;
+    UpdateActiveSyncGroup();
+    syncCards = root->clientManager->getAddressGroup(syncGroup);
+    const TextList active = GetActiveCards();
+    TextList addresses;
+    for (const std::string& syncPath : syncCards) {
+        const std::string card = CardPathOf(syncPath);
+        if (Holds(active, card))
+            addresses.push_back(card);
+    }
+    KeepOrRegisterGroup(activeCardGroup, addresses);
+}
+
+void ImpDigitizerSync::UpdateMasterGroup()
+{
+    UpdateActiveSyncGroup();
+    syncCards = root->clientManager->getAddressGroup(syncGroup);
+    const TextList active = GetActiveCards();
+    if (active.empty())
+        return;
+    std::string master;
+    const TextList triggerCards = GetTriggerSourceCards();
+    if (!triggerCards.empty()) {
+        master = triggerCards.front();
+    } else {
+        const TextList armCards = GetArmSourceCards();
+        master = armCards.empty() ? active.front() : armCards.front();
+    }
+    const std::string masterHost = GetCardHost(master);
+    TextList addresses;
+    for (const std::string& card : active)
+        if (GetCardHost(card) == masterHost)
+            addresses.push_back(card + "sync/");
+    KeepOrRegisterGroup(masterGroup, addresses);
+}
+
+TextList ImpDigitizerSync::GetMasterCards()
+{
+    const TextList active = GetActiveCards();
+    if (active.empty() || !coordinationActive)
+        return active;
+    const auto activeOf = [&](const TextList& cards) {
+        TextList out;
+        for (const std::string& card : cards)
+            if (Holds(active, card))
+                out.push_back(card);
+        return out;
+    };
+    const TextList triggerCards = GetTriggerSourceCards();
+    if (!triggerCards.empty())
+        return activeOf(triggerCards);
+    const TextList armCards = GetArmSourceCards();
+    if (!armCards.empty())
+        return activeOf(armCards);
+    return TextList{active.front()};
+}
+
+std::string ImpDigitizerSync::GetMasterCard()
+{
+    if (coordinationLineList.empty())
+        return std::string();
+    const TextList active = GetActiveCards();
+    if (active.empty())
+        return std::string();
+    for (const std::string& card : GetMasterCards())
+        if (Holds(active, card))
+            return card;
+    return active.front();
+}
+
+bool ImpDigitizerSync::NeedsCoordinationMaster()
+{
+    if (!UsesLanCoordination() || !UsesLineCoordination())
+        return false;
+    return GetTriggerSourceCards().size() > 1 || GetArmSourceCards().size() > 1;
+}
+
+// ---- Coordination ----
+
+TextList ImpDigitizerSync::PrepareCoordination()
+{
+    ClientManager& clients = *root->clientManager;
+    UpdateActiveSyncGroup();
+    clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
+    if (coordinationActive) {
+        if (UsesLanCoordination()) {
+            UpdateMasterGroup();
+            if (NeedsCoordinationMaster() && masterGroup >= 0)
+                clients.putGroup(masterGroup, "coordination/enabled", zure::Object(true));
+        } else if (activeSyncGroup >= 0) {
+            clients.putGroup(activeSyncGroup, "coordination/enabled", zure::Object(true));
+        }
+    }
+    TextList masters = GetMasterCards();
+    ApplyArmSources();
+    ApplyTriggerSources();
+    return masters;
+}
+
+void ImpDigitizerSync::DisableCoordination()
+{
+    ClientManager& clients = *root->clientManager;
+    UpdateActiveSyncGroup();
+    clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
+    ValueList lines;
+    for (const std::string& card : syncCards) {
+        const std::string line = CardOffers(card, "PXI0") ? "PXI0" : "";
+        cardCoordinationLines[card] = line;
+        lines.emplace_back(line);
+    }
+    try {
+        clients.putToBases(syncCards, "coordination/in1", lines);
+        clients.putToBases(syncCards, "coordination/out", lines);
+    } catch (const zure::CheckTransfer&) {
+        int32_t code = 0;
+        std::string text;
+        ReadInstrumentError(code, text);
+        // A card that does not accept the line keeps its own wiring: nothing to undo.
+        if (code != E_IVI_INVALID_VALUE && code != 0)
+            root->errorStore.throwFormattedError(code, text);
+    }
+    coordinationActive = false;
+    coordinationLineList.clear();
+}
+
+void ImpDigitizerSync::ConfigureLineCoordination(std::string lines)
+{
+    ClientManager& clients = *root->clientManager;
+    UpdateActiveSyncGroup();
+    clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
+    const TextList free = FreeCandidates(*root, lines, GetEnabledSourceNames(), "Sync.CoordinationLine");
+    TextList urls;
+    ValueList values;
+    TextList used;
+    for (const std::string& card : syncCards) {
+        std::string line = lines;
+        for (const std::string& candidate : free) {
+            if (EqualsNoCase(candidate, "None")) {
+                line.clear();
+                break;
+            }
+            const auto offered = cardSources.find(card);
+            if (offered != cardSources.end() && Holds(offered->second, candidate)) {
+                line = candidate;
+                break;
+            }
+        }
+        urls.push_back(card + "coordination/in1");
+        values.emplace_back(line);
+        urls.push_back(card + "coordination/out");
+        values.emplace_back(line);
+        urls.push_back(card + "coordination/in2");
+        values.emplace_back("Slave");
+        cardCoordinationLines[card] = line;
+        const std::string usedName = line.empty() ? std::string("None") : line;
+        if (!Holds(used, usedName))
+            used.push_back(usedName);
+    }
+    if (!urls.empty())
+        clients.putUrls(urls, values);
+    // Without an active card there is no group to switch on; the measurement start switches the
+    // active cards on itself.
+    if (activeSyncGroup >= 0)
+        clients.putGroup(activeSyncGroup, "coordination/enabled", zure::Object(true));
+    coordinationActive = true;
+    coordinationLineList = Join(used);
+}
+
+void ImpDigitizerSync::ConfigureLanCoordination(std::string lines)
+{
+    ClientManager& clients = *root->clientManager;
+    UpdateActiveSyncGroup();
+    clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
+    TextList endpoints;
+    for (const std::string& host : clients.hosts)
+        endpoints.push_back(host + kCoordinationEndpoint);
+    const std::string hostEndpoints = Join(endpoints);
+    const TextList free = FreeCandidates(*root, lines, GetEnabledSourceNames(), "Sync.CoordinationLine");
+    TextList used{"LAN"};
+    TextList urls;
+    ValueList values;
+    for (const std::string& card : syncCards) {
+        std::string line;
+        for (const std::string& candidate : free) {
+            if (EqualsNoCase(candidate, "None"))
+                break;
+            const auto offered = cardSources.find(card);
+            if (offered != cardSources.end() && Holds(offered->second, candidate)) {
+                line = candidate;
+                break;
+            }
+        }
+        urls.push_back(card + "coordination/in1");
+        values.emplace_back(line.empty() ? std::string(kCoordinationEndpoint) : line + "," + kCoordinationEndpoint);
+        urls.push_back(card + "coordination/out");
+        values.emplace_back(line.empty() ? hostEndpoints : line + "," + hostEndpoints);
+        urls.push_back(card + "coordination/in2");
+        values.emplace_back("Slave");
+        cardCoordinationLines[card] = line;
+        if (!line.empty() && !Holds(used, line))
+            used.push_back(line);
+    }
+    if (!urls.empty())
+        clients.putUrls(urls, values);
+    coordinationActive = true;
+    coordinationLineList = Join(used);
+}
+
+// ---- Synchronization steps ----
+
+double ImpDigitizerSync::EqualizeDelay()
+{
+    double delay = 0.001;
+    ValueList values;
+    try {
+        root->clientManager->getGroup(syncGroup, "delay", values);
+    } catch (const zure::CheckTransfer&) {
+        throw;
+    } catch (const zure::EmptyTransfer&) {
+        throw;
+    } catch (const zure::BadTransfer& failure) {
+        if (IsAllNotFound(failure))
+            return delay;
+        throw;
+    }
+    for (const zure::Object& value : values) {
+        const double card = value.toDouble();
+        // A NaN delay would make every later comparison false: it is no delay at all.
+        if (!std::isnan(card) && card > delay)
+            delay = card;
+    }
+    root->clientManager->putGroup(syncGroup, "delay", zure::Object(delay));
+    return delay;
+}
+
+void ImpDigitizerSync::WriteStartTime(double seconds, double fraction)
+{
+    zure::Object time;
+    time["TimeSeconds"] = zure::Object(seconds);
+    time["TimeFraction"] = zure::Object(fraction);
+    try {
+        root->clientManager->putGroup(syncGroup, "start_time", time);
+    } catch (const zure::CheckTransfer&) {
+        throw;
+    } catch (const zure::EmptyTransfer&) {
+        throw;
+    } catch (const zure::BadTransfer& failure) {
+        if (!IsAllNotFound(failure))
+            throw;
+    }
+}
+
+void ImpDigitizerSync::SleepFor(double seconds) { SleepForSeconds(seconds); }
+
+bool ImpDigitizerSync::WaitForSynchronized(int64_t microseconds, double seconds)
+{
+    using std::chrono::nanoseconds;
+    using std::chrono::steady_clock;
+    // Saturating sums: a huge budget waits "for ever" rather than wrapping to a negative one.
+    const int64_t extra = ToMicroseconds(seconds);
+    int64_t budgetUs = microseconds;
+    if (extra > 0 && budgetUs > std::numeric_limits<int64_t>::max() - extra)
+        budgetUs = std::numeric_limits<int64_t>::max();
+    else if (extra < 0 && budgetUs < std::numeric_limits<int64_t>::min() - extra)
+        budgetUs = std::numeric_limits<int64_t>::min();
+    else
+        budgetUs += extra;
+    constexpr int64_t maxUs = std::numeric_limits<int64_t>::max() / 1000;
+    int64_t budgetNs = budgetUs > maxUs ? std::numeric_limits<int64_t>::max() : budgetUs * 1000;
+    constexpr int64_t stepNs = static_cast<int64_t>(kPollSeconds * 1e9);
+    while (budgetNs > 0) {
+        const steady_clock::time_point noted = steady_clock::now();
+        if (AreCardsSynchronized())
+            return true;
+        SleepFor(kPollSeconds);
+        // At least one poll step per round, so a shortened SleepFor still ends the wait.
+        const int64_t passed =
+                std::max<int64_t>(stepNs, std::chrono::duration_cast<nanoseconds>(steady_clock::now() - noted).count());
+        budgetNs -= passed;
+    }
+    return AreCardsSynchronized();
+}
+
+void ImpDigitizerSync::InitiateSync()
+{
+    ClientManager& clients = *root->clientManager;
+    WriteStartTime(0, 0);
+    const double delay = EqualizeDelay();
+    if (activeSyncGroup >= 0) {
+        root->WriteGroupImmediate(activeSyncGroup, "source");
+        clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object());
+    }
+    const bool synchronized = WaitForSynchronized(ToMicroseconds(delay), kSyncWaitSeconds);
+    if (!lineList.empty())
+        ApplyLine(lineList);
+    if (!synchronized)
+        RaiseSyncError(*root, "Failed to synchronize");
+}
+
+bool ImpDigitizerSync::AreCardsSynchronized()
+{
+    UpdateActiveSyncGroup();
+    if (GetActiveCards().empty() || activeSyncGroup < 0)
+        return false;
+    ValueList values;
+    root->clientManager->getGroup(activeSyncGroup, "is_synchronized", values);
+    for (const zure::Object& value : values)
+        if (!value.toBool())
+            return false;
+    return true;
+}
+
+bool ImpDigitizerSync::NeedsSystemTimestampSync()
+{
+    if (GetTimestampSource() != kTimestampSourceSystem)
+        return false;
+    if (root->GetControllerTimeSource() != kControllerTimeSourcePtp)
+        RaiseSyncError(*root, "Cannot synchronize System Timestamp Source when time source is not PTP");
+    if (lineList.empty() || Contains(lineList, "Immediate"))
+        RaiseSyncError(*root, "Sync.Line must be set to an ALARM or PXI line to synchronize System Timestamp Source");
+    ValueList values;
+    root->clientManager->getGroup(root->platformGroup, "time/is_synchronized", values);
+    for (const zure::Object& value : values)
+        if (!value.toBool())
+            RaiseSyncError(*root, "Cannot synchronize System Timestamp Source when not synchronized with the 1588 master");
+    return true;
+}
+
+void ImpDigitizerSync::RestoreLineEventSettings(std::string firstPath, ValueList firstValues, std::string secondPath,
+                                                ValueList secondValues)
+{
+    if (activeCardGroup < 0)
+        return;
+    root->clientManager->putGroupValues(activeCardGroup, firstPath, firstValues);
+    root->clientManager->putGroupValues(activeCardGroup, secondPath, secondValues);
+}
+
+void ImpDigitizerSync::SynchronizeThroughLine()
+{
+    ClientManager& clients = *root->clientManager;
+    syncCards = clients.getAddressGroup(syncGroup);
+    if (NeedsSystemTimestampSync()) {
+        SyncSystemTimestamp();
+        return;
+    }
+    if (syncCards.size() == 1 || lineList.empty() || Contains(lineList, "Immediate"))
+        return;
+    UpdateActiveCardGroup();
+    if (activeCardGroup < 0 || activeSyncGroup < 0)
+        return;
+    WriteStartTime(0, 0);
+    const double delay = EqualizeDelay();
+
+    ValueList savedEnables;
+    clients.getGroup(activeSyncGroup, "coordination/enabled", savedEnables);
+    const TextList activeCards = clients.getAddressGroup(activeCardGroup);
+
+    // Each card listens on its own line; its event paths exist only for a line it lists.
+    TextList sourceUrls;
+    ValueList sources;
+    TextList eventSourceUrls;
+    TextList driveModeUrls;
+    for (const std::string& card : activeCards) {
+        const std::string syncPath = card + "sync/";
+        const auto chosen = cardLines.find(syncPath);
+        const std::string line = chosen == cardLines.end() ? lineList : chosen->second;
+        sourceUrls.push_back(syncPath + "source");
+        sources.emplace_back(line);
+        if (CardOffers(syncPath, line)) {
+            eventSourceUrls.push_back(card + "events/" + line + "/source");
+            driveModeUrls.push_back(card + "events/" + line + "/drive_mode");
+        }
+    }
+    ValueList savedSources;
+    ValueList savedDriveModes;
+    if (!eventSourceUrls.empty()) {
+        clients.getUrls(eventSourceUrls, savedSources);
+        clients.getUrls(driveModeUrls, savedDriveModes);
+    }
+
+    clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
+    const auto restore = [&] {
+        clients.putGroupValues(activeSyncGroup, "coordination/enabled", savedEnables);
+        if (!eventSourceUrls.empty()) {
+            clients.putUrls(driveModeUrls, savedDriveModes);
+            clients.putUrls(eventSourceUrls, savedSources);
+        }
+    };
+    bool synchronized = false;
+    try {
+        clients.putUrls(sourceUrls, sources);
+        // The first active card drives its line; without an event on it nothing can drive.
+        const std::string first = GetActiveCards().front();
+        const auto firstLine = cardLines.find(first + "sync/");
+        const std::string driven = firstLine == cardLines.end() ? lineList : firstLine->second;
+        const auto firstEvent =
+                std::find(eventSourceUrls.begin(), eventSourceUrls.end(), first + "events/" + driven + "/source");
+        if (!eventSourceUrls.empty()) {
+            clients.putUrlsValue(eventSourceUrls, zure::Object("1"));
+            clients.putUrlsValue(driveModeUrls, zure::Object(kDriveModeOff));
+        }
+        if (firstEvent != eventSourceUrls.end()) {
+            const size_t at = static_cast<size_t>(firstEvent - eventSourceUrls.begin());
+            clients.putUrl(driveModeUrls[at], zure::Object(kDriveModeDriven));
+            clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
+            clients.putUrl(eventSourceUrls[at], zure::Object("0"));
+            clients.putUrl(eventSourceUrls[at], zure::Object("1"));
+            clients.putUrl(driveModeUrls[at], zure::Object(kDriveModeOff));
+        } else {
+            clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
+        }
+        synchronized = WaitForSynchronized(ToMicroseconds(delay), kSyncWaitSeconds);
+    } catch (...) {
+        RestoreAfterFailure(*root, restore);
+        throw;
+    }
+    if (!synchronized) {
+        RestoreAfterFailure(*root, restore);
+        Raise(*root, E_HALQDSA_NOT_SYNCHRONIZED);
+    }
+    restore();
+}
+
+void ImpDigitizerSync::SyncSystemTimestamp()
+{
+    // The controller-alarm route needs the controllers' alarm and event settings, which this
+    // driver does not drive yet: refuse rather than report a synchronization that did not happen.
+    RaiseSyncError(*root, "Failed to synchronize");
+}
+
+void ImpDigitizerSync::SyncSystemTimestampAtTime(double, double) { SyncSystemTimestamp(); }
+
+// ---- Software synchronization ----
+
+int32_t ImpDigitizerSync::SendSoftwareSync()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerSync::SendSoftwareSync", "SendSoftwareSync", [&] {
+        if (GetActiveCards().empty())
+            RaiseSyncError(*root, "No channels enabled");
+        MapNotSynchronized(*root, [&] {
+            UpdateActiveSyncGroup();
+            syncCards = root->clientManager->getAddressGroup(syncGroup);
+            if (NeedsSystemTimestampSync())
+                SyncSystemTimestamp();
+            else if (syncCards.size() != 1 && !lineList.empty() && !Contains(lineList, "Immediate"))
+                SynchronizeThroughLine();
+            else
+                InitiateSync();
+        });
+    });
+}
+
+int32_t ImpDigitizerSync::SendSoftwareSyncAtTime(double seconds, double fraction)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerSync::SendSoftwareSyncAtTime", "SendSoftwareSyncAtTime",
+                             {{"seconds", seconds}, {"fraction", fraction}}, [&] {
+        const auto refuseNonFinite = [&](double value, std::string_view name) {
+            if (!std::isfinite(value)) {
+                std::ostringstream text;
+                text << value;
+                Raise(*root, E_IVI_INVALID_VALUE, text.str(), "SendSoftwareSyncAtTime", name);
+            }
+        };
+        refuseNonFinite(seconds, "seconds");
+        refuseNonFinite(fraction, "fraction");
+        if (GetActiveCards().empty())
+            RaiseSyncError(*root, "No channels enabled");
+        MapNotSynchronized(*root, [&] {
+            UpdateActiveSyncGroup();
+            syncCards = root->clientManager->getAddressGroup(syncGroup);
+            if (!NeedsSystemTimestampSync())
+                RaiseSyncError(*root, "Cannot synchronize at specified time when ReferenceOscillator.TimestampSource is "
+                                      "not System");
+            SyncSystemTimestampAtTime(seconds, fraction);
+        });
+    });
+}
+
+// ---- Properties ----
+
+int32_t ImpDigitizerSync::get_CoordinationLine(std::string& value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::get_CoordinationLine", "CoordinationLine",
+                             [&] { value = coordinationLineList; });
+}
+
+int32_t ImpDigitizerSync::put_CoordinationLine(std::string value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::put_CoordinationLine", "CoordinationLine",
+                             {{"val", value}}, [&] {
+        if (value.empty()) {
+            DisableCoordination();
+        } else if (!Contains(value, "LAN")) {
+            ConfigureLineCoordination(value);
+        } else {
+            if (root->GetControllerTimeSource() != kControllerTimeSourcePtp)
+                Raise(*root, E_HALQDSA_CONFIGURATION_CONFLICT, "CoordinationLine", value, "Controller's Time Source",
+                      "not PTP");
+            ConfigureLanCoordination(value);
+        }
+        ApplyTriggerSources();
+        ApplyArmSources();
+    });
+}
+
+int32_t ImpDigitizerSync::get_IsSynchronized(bool& value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::get_IsSynchronized", "IsSynchronized",
+                             [&] { value = AreCardsSynchronized(); });
+}
+
+int32_t ImpDigitizerSync::get_Line(std::string& value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::get_Line", "Line", [&] {
+        ValueList values;
+        root->clientManager->getGroup(syncGroup, "source", values);
+        TextList distinct;
+        for (const zure::Object& card : values)
+            if (!Holds(distinct, card.stringRef()))
+                distinct.push_back(card.stringRef());
+        lineList = Join(distinct);
+        value = lineList;
+    });
+}
+
+int32_t ImpDigitizerSync::put_Line(std::string value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::put_Line", "Line", {{"val", value}},
+                             [&] { ApplyLine(value); });
+}
+
+int32_t ImpDigitizerSync::get_ListOfSources(std::string& value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::get_ListOfSources", "ListOfSources", [&] {
+        ValueList values;
+        root->clientManager->getGroup(syncGroup, "list_of_sources", values);
+        std::set<std::string> names;
+        for (const zure::Object& card : values)
+            for (const std::string& piece : SplitText(card.stringRef(), ','))
+                names.insert(piece);
+        TextList all(names.begin(), names.end());
+        all.push_back("LAN");
+        value = Join(all);
+    });
+}
+
+void ImpDigitizerSync::ApplyLine(std::string value)
+{
+    ClientManager& clients = *root->clientManager;
+    if (value.empty()) {
+        root->WriteGroupImmediate(syncGroup, "source");
+        for (const std::string& card : syncCards)
+            cardLines[card] = "Immediate";
+        lineList = value;
+        return;
+    }
+    if (Contains(value, "LAN"))
+        Raise(*root, E_IVI_INVALID_VALUE, value, "put_Line", "val");
+    const TextList selected = FreeCandidates(*root, value, GetEnabledSourceNames(), "Sync.Line");
+    TextList urls;
+    ValueList values;
+    for (const std::string& card : syncCards) {
+        std::string line = value;
+        const auto offered = cardSources.find(card);
+        if (offered != cardSources.end())
+            for (const std::string& piece : selected)
+                if (Holds(offered->second, piece)) {
+                    line = piece;
+                    break;
+                }
+        urls.push_back(card + "source");
+        values.emplace_back(line);
+        cardLines[card] = line;
+    }
+    if (!urls.empty())
+        clients.putUrls(urls, values);
+    lineList = value;
+}
+
+// ---- The root's sync object ----
+
+namespace {
+
+ImpDsa& DsaOf(ImpHalqInherent* session) { return dynamic_cast<ImpDsa&>(*session); }
+
+} // namespace
+
+ImpDsaSync::ImpDsaSync(ImpHalqInherent* session) : ImpDigitizerSync(session)
+{
+    CoordinationLine = {this, &LibDsaSync::get_CoordinationLine, &LibDsaSync::put_CoordinationLine};
+    IsSynchronized = {this, &LibDsaSync::get_IsSynchronized, nullptr};
+    Line = {this, &LibDsaSync::get_Line, &LibDsaSync::put_Line};
+    ListOfSources = {this, &LibDsaSync::get_ListOfSources, nullptr};
+}
+
+bool ImpDsaSync::NeedsCoordinationMaster()
+{
+    if (!UsesLanCoordination() || !UsesLineCoordination())
+        return false;
+    const TextList triggerCards = GetTriggerSourceCards();
+    const TextList armCards = GetArmSourceCards();
+    if (triggerCards.size() > 1 || armCards.size() > 1)
+        return true;
+    if (DsaOf(root).multifunctionCards.size() > 1) {
+        for (const std::string& card : triggerCards)
+            if (Contains(card, "mfunc"))
+                return true;
+        for (const std::string& card : armCards)
+            if (Contains(card, "mfunc"))
+                return true;
+    }
+    return false;
+}
+
+TextList ImpDsaSync::GetActiveCards() { return DsaOf(root).GetActiveCards(); }
+
+TextList ImpDsaSync::GetTriggerSourceCards() { return DsaOf(root).trigger->sources->GetCardsWithEnabledSources(); }
+
+TextList ImpDsaSync::GetArmSourceCards() { return DsaOf(root).arm->sources->GetCardsWithEnabledSources(); }
+
+std::set<std::string> ImpDsaSync::GetEnabledSourceNames()
+{
+    ImpDsa& dsa = DsaOf(root);
+    std::set<std::string> names = dsa.alarms->GetEnabledAlarmNames();
+    names.merge(dsa.arm->sources->GetEnabledSourceNames());
+    names.merge(dsa.events->GetEnabledEventNames());
+    names.merge(dsa.trigger->sources->GetEnabledSourceNames());
+    return names;
+}
+
+void ImpDsaSync::ApplyArmSources() { DsaOf(root).arm->sources->ApplyEnabledSources(); }
+
+void ImpDsaSync::ApplyTriggerSources() { DsaOf(root).trigger->sources->ApplyEnabledSources(); }
+
+void ImpDsaSync::SetSystemTimestampSource() { DsaOf(root).referenceOscillator->SetSystemTimestampSource(); }
+
+int32_t ImpDsaSync::GetTimestampSource()
+{
+    int32_t value = 0;
+    DsaOf(root).referenceOscillator->QueryTimestampSource(value);
+    return value;
+}
+
+void ImpDsaSync::ReadInstrumentError(int32_t& code, std::string& text)
+{
+    DsaOf(root).utility->QueryNextError(code, text);
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+// The sync object: which line each card takes as its sync source, how the cards' lines are
+// bridged between chassis and hosts (the coordination), the address groups of the cards that
+// take part, and the procedures that bring the active cards' time stamps into step.
+//
+// Keys below are relative to a card's sync path (card path + "sync/"): "list_of_sources",
+// "source", "coordination/enabled", "coordination/in1", "coordination/in2", "coordination/out",
+// "delay", "start_time", "initiate_sync", "is_synchronized". The LXI events of a card lie under
+// its card path + "events/<line>/".
+//
+// Lines the user names (Line, CoordinationLine) are values: one enters a path ("events/<line>/")
+// only when it is a single name the card lists in "list_of_sources"; a card offering none of the
+// names gets no event write at all.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "dsa/session/PropertyDelegate.h"
+#include "transport/ClientManager.h"
+#include "transport/ZureObject.h"
+
+class ImpHalqInherent;
+
+// The generic sync implementation. Every sibling capability it needs is a virtual hook; the hooks
+// here answer "nothing" (no active card, no enabled source) and ImpDsaSync binds them to the root.
+//
+// The operations without a trace (everything after get_ListOfSources) make no connection check
+// and translate nothing: failures reach the calling operation's ladder unchanged.
+class ImpDigitizerSync {
+public:
+    explicit ImpDigitizerSync(ImpHalqInherent* session);
+    virtual ~ImpDigitizerSync() = default;
+    ImpDigitizerSync(const ImpDigitizerSync&) = delete;
+    ImpDigitizerSync& operator=(const ImpDigitizerSync&) = delete;
+
+    // ---- Operations of the sync interface: trace, connection check, ladder. ----
+
+    virtual int32_t SendSoftwareSync();
+    // A non-finite seconds or fraction is refused with 0x80047010 before anything is written.
+    virtual int32_t SendSoftwareSyncAtTime(double seconds, double fraction);
+    virtual int32_t get_CoordinationLine(std::string& value);
+    virtual int32_t put_CoordinationLine(std::string value);
+    virtual int32_t get_IsSynchronized(bool& value);
+    virtual int32_t get_Line(std::string& value);
+    virtual int32_t put_Line(std::string value);
+    virtual int32_t get_ListOfSources(std::string& value);
+
+    // ---- Services of the other capabilities and internal steps. ----
+
+    // The card that alone takes the software trigger and arm; "" without coordination line or
+    // active card.
+    virtual std::string GetMasterCard();
+    virtual TextList GetMasterCards();
+    // coordinationLineList contains "LAN" / "PXI" or "EXT" (case-sensitive).
+    virtual bool UsesLanCoordination();
+    virtual bool UsesLineCoordination();
+    // False without an active card; else every active card reads "is_synchronized" true.
+    virtual bool AreCardsSynchronized();
+    // The line procedure: the first active card drives each card's sync line through its LXI
+    // event, the cards armed with "initiate_sync" synchronize on the edge. Saved event and
+    // coordination settings are put back on every exit after they were read.
+    virtual void SynchronizeThroughLine();
+    virtual void ApplyDefaultLines();
+    virtual bool NeedsCoordinationMaster();
+    virtual void ResetSyncState();
+    virtual void InitializeSync();
+    virtual void SelectDefaultLines();
+    virtual void MarkGroupsStale();
+    // Coordination enables for a measurement start; returns GetMasterCards.
+    virtual TextList PrepareCoordination();
+    virtual double EqualizeDelay();
+    // Interruptible, on the steady clock. A test double shortens the waits here.
+    virtual void SleepFor(double seconds);
+    // Polls AreCardsSynchronized every 10 ms (through SleepFor) for the budget; then one last poll.
+    virtual bool WaitForSynchronized(int64_t microseconds, double seconds);
+
+    // Root hooks.
+    virtual TextList GetActiveCards() { return {}; }
+    virtual TextList GetTriggerSourceCards() { return {}; }
+    virtual TextList GetArmSourceCards() { return {}; }
+    virtual std::set<std::string> GetEnabledSourceNames() { return {}; }
+    virtual void ApplyArmSources() {}
+    virtual void ApplyTriggerSources() {}
+
+    virtual void UpdateActiveSyncGroup();
+    virtual void UpdateMasterGroup();
+    virtual void ReadCardSources();
+    virtual void UpdateActiveCardGroup();
+    virtual void SetSystemTimestampSource() {}
+    virtual void DisableCoordination();
+    virtual void ConfigureLanCoordination(std::string lines);
+    virtual void ConfigureLineCoordination(std::string lines);
+    virtual void ApplyLine(std::string value);
+    virtual void WriteStartTime(double seconds, double fraction);
+    virtual void InitiateSync();
+    virtual bool NeedsSystemTimestampSync();
+    virtual void SyncSystemTimestamp();
+    virtual void SyncSystemTimestampAtTime(double seconds, double fraction);
+    // Writes `firstValues` to `firstPath` and `secondValues` to `secondPath` of every card of
+    // activeCardGroup, one value per card.
+    virtual void RestoreLineEventSettings(std::string firstPath, ValueList firstValues, std::string secondPath,
+                                          ValueList secondValues);
+    virtual int32_t GetTimestampSource() { return 0; }
+    virtual void ReadInstrumentError(int32_t& code, std::string& text);
+
+    int32_t syncGroup = -1;
+    int32_t activeCardGroup = -1;
+    int32_t activeSyncGroup = -1;
+    int32_t masterGroup = -1;
+    bool groupsStale = true;
+    ImpHalqInherent* root;
+    // One sync path per card of syncGroup, in group order.
+    TextList syncCards;
+    std::string lineList = "PXI0";
+    std::string coordinationLineList = "PXI0";
+    bool coordinationActive = true;
+    // Sync path -> the source written to the card.
+    std::map<std::string, std::string> cardLines;
+    // Sync path -> the card's coordination line ("" none).
+    std::map<std::string, std::string> cardCoordinationLines;
+    // Sync path -> the sources the card offers, sorted.
+    std::map<std::string, TextList> cardSources;
+    // Source -> the sync paths of the cards offering it, in card order.
+    std::map<std::string, TextList> sourceCards;
+
+protected:
+    // True when `line` is one name the card of `syncPath` lists: only then may it enter a path.
+    bool CardOffers(const std::string& syncPath, const std::string& line) const;
+    // Registers `addresses` as a new group unless `group` already holds exactly them.
+    void KeepOrRegisterGroup(int32_t& group, const TextList& addresses);
+    // The card path of a sync path (the "sync/" removed).
+    static std::string CardPathOf(const std::string& syncPath);
+};
+
+// The sync object as the COM bodies reach it: the three methods as virtual calls, the four
+// properties through the delegates.
+class LibDsaSync {
+public:
+    LibDsaSync() = default;
+    virtual ~LibDsaSync() = default;
+    LibDsaSync(const LibDsaSync&) = delete;
+    LibDsaSync& operator=(const LibDsaSync&) = delete;
+
+    virtual int32_t SendSoftwareSync() = 0;
+    virtual int32_t SendSoftwareSyncAtTime(double seconds, double fraction) = 0;
+    virtual int32_t get_CoordinationLine(std::string& value) = 0;
+    virtual int32_t put_CoordinationLine(std::string value) = 0;
+    virtual int32_t get_IsSynchronized(bool& value) = 0;
+    virtual int32_t get_Line(std::string& value) = 0;
+    virtual int32_t put_Line(std::string value) = 0;
+    virtual int32_t get_ListOfSources(std::string& value) = 0;
+
+    PropertyDelegate<LibDsaSync, std::string> CoordinationLine;
+    PropertyDelegate<LibDsaSync, bool> IsSynchronized;
+    PropertyDelegate<LibDsaSync, std::string> Line;
+    PropertyDelegate<LibDsaSync, std::string> ListOfSources;
+};
+
+// The root's sync object: the facade forwards to ImpDigitizerSync, the root hooks reach the
+// objects of the ImpDsa root.
+class ImpDsaSync : public LibDsaSync, public ImpDigitizerSync {
+public:
+    explicit ImpDsaSync(ImpHalqInherent* session);
+
+    int32_t SendSoftwareSync() override { return ImpDigitizerSync::SendSoftwareSync(); }
+    int32_t SendSoftwareSyncAtTime(double seconds, double fraction) override
+    {
+        return ImpDigitizerSync::SendSoftwareSyncAtTime(seconds, fraction);
+    }
+    int32_t get_CoordinationLine(std::string& value) override { return ImpDigitizerSync::get_CoordinationLine(value); }
+    int32_t put_CoordinationLine(std::string value) override { return ImpDigitizerSync::put_CoordinationLine(value); }
+    int32_t get_IsSynchronized(bool& value) override { return ImpDigitizerSync::get_IsSynchronized(value); }
+    int32_t get_Line(std::string& value) override { return ImpDigitizerSync::get_Line(value); }
+    int32_t put_Line(std::string value) override { return ImpDigitizerSync::put_Line(value); }
+    int32_t get_ListOfSources(std::string& value) override { return ImpDigitizerSync::get_ListOfSources(value); }
+
+    // Also true, with a LAN and a wired line, when a single trigger- or arm-source card is a
+    // multi-function card and the root has more than one of those.
+    bool NeedsCoordinationMaster() override;
+    TextList GetActiveCards() override;
+    TextList GetTriggerSourceCards() override;
+    TextList GetArmSourceCards() override;
+    // Alarms, arm sources, events and trigger sources, without card qualifier.
+    std::set<std::string> GetEnabledSourceNames() override;
+    void ApplyArmSources() override;
+    void ApplyTriggerSources() override;
+    void SetSystemTimestampSource() override;
+    int32_t GetTimestampSource() override;
+    void ReadInstrumentError(int32_t& code, std::string& text) override;
+};
+
+// Whole microseconds of `seconds`, truncated; saturates at the 64-bit range, NaN gives 0.
+int64_t ToMicroseconds(double seconds);
+// The set's texts in ascending order joined with ",".
+std::string JoinStrings(const std::set<std::string>& texts);
