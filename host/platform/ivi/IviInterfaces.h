@@ -9,7 +9,7 @@
 // member; HALQ_IVI_INTERFACE turns it into the pure-virtual struct. Code that needs one thing per
 // member (entry wrappers, traces, counts) expands the same table with a macro of its own.
 //
-// Enumeration parameters are 32-bit integers: the class specifications' enumerations are passed as
+// Enumeration parameters are 32-bit integers: the IVI classes' enumerations are passed as
 // their numbers, and the driver maps and checks them where it uses them.
 
 #include <string_view>

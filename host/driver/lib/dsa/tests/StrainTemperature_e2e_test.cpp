@@ -39,8 +39,8 @@ struct ChannelObjects {
     ImpDsaTEDS teds;
 };
 
-// One property (or measurement) row, typed from the specification of the operations: values
-// travel as zure values so that one table serves every value type.
+// One property (or measurement) row, its path, kind and key typed out here rather than read from
+// the production tables; values travel as zure values so that one table serves every value type.
 struct Row {
     std::string label;
     // "ImpDigitizerStrain::get_GaugeFactor" is traceClass + "::get_" + member; a measurement's trace
