@@ -2,6 +2,7 @@
 
 #include <jansson.h>
 
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "platform/OleAuto.h"
 #include "transport/ErrorStore.h"
@@ -37,12 +38,6 @@ JsonHolder MemberValue(const zure::Object& value, CardKeyedKind kind, const Erro
 }
 
 } // namespace
-
-int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address)
-{
-    const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
-    return entry == clients.cardEntries.end() ? 0 : entry->second.key;
-}
 
 std::string CardKeyedReply(ImpHalqInherent& root, const TextList& addresses, const ValueList& values,
                            CardKeyedKind kind)

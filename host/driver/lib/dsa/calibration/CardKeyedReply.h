@@ -34,9 +34,6 @@ enum class CardKeyedKind {
     Json,    // each module's string is parsed; its object or array becomes the member
 };
 
-// The card number the card table holds for the card an address lies under; 0 when it holds none.
-int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address);
-
 // The values are the modules' own: an operation may pass values it read itself.
 //
 // Each value must be a string, else 0x80044050 "Virtual instrument not consistent across slots."

@@ -152,8 +152,7 @@ void ImpDsaChannels::Populate()
         for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
             const std::string& address = addresses[card];
             const std::string cardAddress = clients.getCardAddress(address);
-            const auto tableEntry = clients.cardEntries.find(cardAddress);
-            const int32_t cardNumber = tableEntry == clients.cardEntries.end() ? 0 : tableEntry->second.key;
+            const int32_t cardNumber = CardNumberOfAddress(clients, cardAddress);
             channelsPerCard[cardNumber] = 0;
 
             zure::Object modelValue;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dsa/dac/DacDataPath.h"
+#include "dsa/session/CardNames.h"
 #include "dsa/dac/DacRefusals.h"
 #include "dsa/session/GroupPropertyTable.h"
 #include "transport/InternalException.h"
@@ -103,10 +104,7 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
         ClientManager& clients = *root->clientManager;
         for (const std::string& address : clients.getAddressGroup(group)) {
             const std::string cardAddress = clients.getCardAddress(address);
-            // A lookup only: an address the card table does not know must not add an entry to it.
-            const auto entry = clients.cardEntries.find(cardAddress);
-            const int32_t cardNumber = entry == clients.cardEntries.end() ? 0 : entry->second.key;
-            path.WriteWaveform(cardNumber, newHandle, samples);
+            path.WriteWaveform(CardNumberOfAddress(clients, cardAddress), newHandle, samples);
             bool downloaded = false;
             for (int32_t poll = 0; poll < polls && !downloaded; ++poll) {
                 root->ReadGroupBooleanFiltered(group, cardAddress, "waveform/is_downloaded", downloaded);

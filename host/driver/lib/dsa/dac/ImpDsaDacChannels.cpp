@@ -57,9 +57,7 @@ void ImpDsaDacChannels::Populate()
         clients.getGroup(group, "", listings);
         for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
             const std::string& address = addresses[card];
-            // A lookup only: an address the card table does not know must not add an entry to it.
-            const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
-            const int32_t cardNumber = entry == clients.cardEntries.end() ? 0 : entry->second.key;
+            const int32_t cardNumber = CardNumberOfAddress(clients, address);
             const zure::Object& listing = listings[card];
             for (size_t i = 0;; ++i) {
                 if (listing.kind() != zure::Object::array)

@@ -212,3 +212,9 @@ int32_t ImpHalqInherent::GetLxiDomain()
         return -1;
     return static_cast<int32_t>(static_cast<uint32_t>(values.front().toInt64()));
 }
+
+int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address)
+{
+    const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
+    return entry == clients.cardEntries.end() ? 0 : entry->second.key;
+}

@@ -28,6 +28,10 @@ bool EqualsNoCase(const std::string& a, const std::string& b);
 // Whether `text` begins with one of `prefixes`.
 bool StartsWithAny(const std::string& text, const TextList& prefixes);
 
+// The card number the card table holds for the card an address lies under; 0 when it holds none.
+// A lookup only: an unknown address adds no entry to the table.
+int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address);
+
 // A listing reply, refused with zure::BadAccess when it is not an array.
 const zure::Object& ListingOf(const zure::Object& listing);
 // The element without its one trailing "/", if it has one.
