@@ -111,6 +111,12 @@ struct DataPort::Stream {
     double range = 10.0;
 };
 
+struct DataPort::Acquisition {
+    RecordTiming timing;
+    std::vector<Stream> streams;
+    bool raw = false;
+};
+
 struct DataPort::Connection {
     enum class State { Banner, Streaming, Silent };
     int fd = -1;
@@ -197,6 +203,10 @@ void DataPort::restartRecords(std::int64_t timeBaseNs) {
         pendingFlush_ = 0;
         timeBaseNs_ = timeBaseNs;
         haveTimeBase_ = true;
+        auto taken = std::make_unique<Acquisition>();
+        taken->streams = streams(taken->timing);
+        taken->raw = rawFormat();
+        acquisition_ = std::move(taken);
     }
     wake();
 }
@@ -369,7 +379,16 @@ std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
 
 void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts) {
     RecordTiming timing;
-    std::vector<Stream> list = streams(timing);
+    std::vector<Stream> list;
+    bool raw = false;
+    if (acquisition_) {
+        timing = acquisition_->timing;
+        list = acquisition_->streams;
+        raw = acquisition_->raw;
+    } else {
+        list = streams(timing);
+        raw = rawFormat();
+    }
     const vrt::Timestamp time = timing.recordTime(record);
     const double recordSeconds = timing.recordSeconds();
     const std::uint64_t firstSample = record * timing.recordSize;
@@ -429,7 +448,6 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
     if (takeFault(DataPortFaultKind::FifoOverflow, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kFifoOverflow});
     if (takeFault(DataPortFaultKind::TriggerDropped, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kTriggerDropped});
 
-    const bool raw = rawFormat();
     zure::Object temperatureValue;
     double temperature = 40.0;
     if (card_.value("common/temperature", temperatureValue) && temperatureValue.kind() == zure::Object::real)

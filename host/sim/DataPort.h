@@ -174,7 +174,8 @@ public:
     void abort();
     bool measuring() const;
     // The measurement's side: record numbers start from 0 with record 0's first sample at
-    // timeBaseNs (system clock), and the flushed records not yet sent are dropped.
+    // timeBaseNs (system clock), and the flushed records not yet sent are dropped. The records
+    // from then on carry the streams and sampling settings in force now.
     void restartRecords(std::int64_t timeBaseNs);
     // Queues records first .. first + count - 1 for sending while the streams are enabled.
     void queueFlush(std::uint64_t first, std::uint64_t count);
@@ -214,6 +215,7 @@ public:
 private:
     struct Connection;
     struct Stream;
+    struct Acquisition;
 
     void run();
     void accept();
@@ -250,6 +252,10 @@ private:
     std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
     std::int64_t timeBaseNs_ = 0;
     bool haveTimeBase_ = false;
+    // What the measurement acquires with, taken when its records restart: the streams, their
+    // geometry and the data format then in force. Records flushed later are built from it, not
+    // from the settings current when they leave. Null before the first measurement.
+    std::unique_ptr<Acquisition> acquisition_;
     std::uint64_t nextRecord_ = 0;
     std::size_t queuedRecords_ = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> flushes_;  // (first record, count), oldest first

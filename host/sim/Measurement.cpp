@@ -78,7 +78,12 @@ void Measurement::initiate(bool start) {
         if (start) {
             beginSettling(now);
         } else {
-            state_ = MeasurementState::WaitingForStart;
+            state_ = MeasurementState::Settling;
+            armed_ = true;
+            const double samples = std::isfinite(settings_.armSettleSamples) ? std::max(settings_.armSettleSamples, 0.0) : 0.0;
+            // At most a day, so that the time point cannot overflow.
+            const double seconds = std::min(samples / timing.sampleRate, 86400.0);
+            settleEnds_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
             port_.restartRecords(systemNowNs());
         }
     }
@@ -87,6 +92,7 @@ void Measurement::initiate(bool start) {
 
 void Measurement::beginSettling(Clock::time_point now) {
     state_ = MeasurementState::Settling;
+    armed_ = false;
     settleEnds_ = now + settings_.settleTime;
     // Record 0's first sample is taken when the settling ends.
     port_.restartRecords(systemNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(settings_.settleTime).count());
@@ -94,16 +100,24 @@ void Measurement::beginSettling(Clock::time_point now) {
 
 void Measurement::startSignal() {
     boost::lock_guard<boost::mutex> lock(lock_);
-    if (state_ == MeasurementState::WaitingForStart) beginSettling(Clock::now());
+    const auto now = Clock::now();
+    advance(now);
+    if (state_ == MeasurementState::WaitingForStart || (state_ == MeasurementState::Settling && armed_)) beginSettling(now);
 }
 
 void Measurement::abort() {
     boost::lock_guard<boost::mutex> lock(lock_);
     advance(Clock::now());
     state_ = MeasurementState::Idle;
+    armed_ = false;
 }
 
 void Measurement::advance(Clock::time_point now) {
+    if (state_ == MeasurementState::Settling && armed_ && now >= settleEnds_) {
+        state_ = MeasurementState::WaitingForStart;
+        armed_ = false;
+        return;
+    }
     if (state_ == MeasurementState::Settling && now >= settleEnds_) {
         state_ = MeasurementState::Measuring;
         paceBase_ = settleEnds_;

@@ -6,9 +6,11 @@
 //   "initiate" true    Settling (1001) for the settle time, then Measuring (1006). The simulator
 //                      has no trigger sources, so a card never waits for a trigger (1004): it
 //                      goes from Settling straight to Measuring.
-//   "initiate" false   WaitingForStart (1002): armed; it starts (Settling, then Measuring) when
-//                      another card of the same simulator gets "initiate" true, as followers
-//                      wait for the lead card's start signal.
+//   "initiate" false   Settling (1001) while its filters settle (armSettleSamples sample periods
+//                      at the card's sample rate), then WaitingForStart (1002): armed; it starts
+//                      (Settling, then Measuring) when another card of the same simulator gets
+//                      "initiate" true, as followers wait for the lead card's start signal. A
+//                      start signal that arrives while it still settles starts it at once.
 //   "abort"            Idle (1000) at once; the FIFO keeps its records.
 // Either "initiate" empties the FIFO and numbers the records from 0 again, so that a new
 // measurement never hands out records of the one before.
@@ -70,6 +72,10 @@ struct MeasurementSettings {
     // timestamps keep the real record time.
     double speedUp = 1.0;
     std::uint64_t fifoCapacity = 100000;  // records
+    // How long an armed card ("initiate" false) settles before it waits for the start, in sample
+    // periods at the card's sample rate (not sped up: the driver's settle poll is paced by the
+    // sample rate). Large values keep it settling past the driver's patience.
+    double armSettleSamples = 10;
 };
 
 class Measurement {
@@ -137,6 +143,7 @@ private:
     mutable boost::mutex lock_;  // the fields below
     MeasurementSettings settings_;
     MeasurementState state_ = MeasurementState::Idle;
+    bool armed_ = false;             // Settling ends in WaitingForStart, not Measuring
     Clock::time_point settleEnds_{};
     Clock::time_point paceBase_{};   // records become due at paceBase_ + k x pace_, k = 1, 2, ...
     std::uint64_t dueTaken_ = 0;     // of those, how many were taken (acquired or dropped by a full FIFO)

@@ -102,6 +102,33 @@ TEST_F(MeasurementTest, FalseArmsTheCardUntilAnotherCardGetsTrueAndAbortKeepsThe
     EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), kept);
 }
 
+// An armed card settles its filters before it waits for the start; a start signal that comes
+// while it still settles starts it, and an abort ends the settling.
+TEST_F(MeasurementTest, AnArmedCardSettlesBeforeItWaitsForTheStart) {
+    halqsim::MeasurementSettings settings = sim->measurementSettings();
+    settings.armSettleSamples = 51200 * 0.03;  // 30 ms at 51200 Hz
+    sim->setMeasurementSettings(settings);
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(0)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(false)), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1002), (std::vector<long long>{1001, 1002}));
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 0);
+
+    settings.armSettleSamples = 51200 * 60.0;  // a minute: still settling when the lead starts
+    sim->setMeasurementSettings(settings);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(false)), 200);
+    EXPECT_EQ(integer(kDigitizer + "state"), 1001);
+    ASSERT_EQ(put(kMultiFunction + "initiate", zure::Object(true)), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1006, 2000ms).back(), 1006) << "the lead's start ends the arm settling";
+    ASSERT_EQ(put(kDigitizer + "abort", zure::Object()), 200);
+
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(false)), 200);
+    ASSERT_EQ(put(kDigitizer + "abort", zure::Object()), 200);
+    EXPECT_EQ(integer(kDigitizer + "state"), 1000);
+    ASSERT_EQ(put(kMultiFunction + "initiate", zure::Object(true)), 200);
+    std::this_thread::sleep_for(40ms);
+    EXPECT_EQ(integer(kDigitizer + "state"), 1000) << "an aborted card does not follow the lead";
+}
+
 TEST_F(MeasurementTest, FullFifoWaitsOrOverwritesByFifoMode) {
     halqsim::MeasurementSettings settings = sim->measurementSettings();
     settings.fifoCapacity = 4;
@@ -234,6 +261,44 @@ TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) 
     EXPECT_EQ(put(kDigitizer + "flush_records", zure::Object(-2)), 400);
     EXPECT_EQ(put(kDigitizer + "flush_packets", zure::Object(1)), 404) << "digitizers flush records";
     EXPECT_EQ(put(kMultiFunction + "flush_packets", zure::Object(0)), 200);
+}
+
+// A record keeps what the card acquired it with: changing the sampling settings, the range or the
+// data format after the measurement leaves the records already in the FIFO as they were taken.
+TEST_F(MeasurementTest, RecordsKeepTheSettingsTheyWereAcquiredWith) {
+    for (const char* ch : {"CH2", "CH3", "CH4"})
+        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
+    DataClient reader(sim->dataPortNumber(0, "slot1_1"));
+    ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(reader.readBanner());
+    ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
+    ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+    ASSERT_EQ(put(kDigitizer + "data_format", zure::Object(1100)), 200);
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(3)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    statesUntil(kDigitizer, 1000);
+    ASSERT_EQ(integer(kDigitizer + "num_fifo_records"), 3);
+
+    const std::string ch1 = "digitizer_1_3/channels/CH1/";
+    sim->setValue(0, "slot1_1", ch1 + "sampling/sample_rate", zure::Object(25600.0));
+    sim->setValue(0, "slot1_1", ch1 + "sampling/record_size", zure::Object(32));
+    sim->setValue(0, "slot1_1", ch1 + "range", zure::Object(1.0));
+    ASSERT_EQ(put(kDigitizer + "data_format", zure::Object(1001)), 200);
+    ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(3)), 200);
+
+    auto packets = reader.readPackets(9, 1000ms);
+    ASSERT_EQ(packets.size(), 9u);
+    const halqsim::AnalogSignal signal = halqsim::analogSignal(0x10101, 51200.0);
+    for (std::size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(testing::Message() << "record " << r);
+        const auto& data = packets[3 * r + 2];
+        ASSERT_EQ(data.type(), 1u);
+        ASSERT_EQ(data.w.size(), 7u + 64u + 1u) << "the record size it was acquired with";
+        EXPECT_EQ(data.ns() - packets[2].ns(), static_cast<std::int64_t>(r) * 1250000) << "64 samples at 51200 Hz";
+        for (std::size_t k : {std::size_t(1), std::size_t(63)})
+            EXPECT_EQ(static_cast<std::int32_t>(data.w[7 + k]), halqsim::rawCount(signal.value(r * 64 + k), 10.0))
+                << "raw counts at the range of the acquisition, sample " << k;
+    }
 }
 
 // Flush -1: every record leaves as it completes, with no further request; 0 ends it and the

@@ -174,6 +174,8 @@ void HDFDiskManager::restart()
         m_stream_ids.clear();
         m_pending.exchange(0);
         m_refused.exchange(0);
+        m_unsupported.exchange(0);
+        m_unsupported_reported = false;
         m_streamed.exchange(0);
         m_passes.exchange(0);
         m_file_index.exchange(0);
@@ -219,8 +221,11 @@ void HDFDiskManager::queueDescriptorLocked(const PacketDescriptorPtr& descriptor
 {
     if (!descriptor) return;
     // A class without a packet table cannot be stored; queueing it would fail every pass and use
-    // up the writer's failure budget.
-    if (PacketTableName(descriptor->packetClassCode()) == nullptr) return;
+    // up the writer's failure budget. It is counted here and reported by the writer.
+    if (PacketTableName(descriptor->packetClassCode()) == nullptr) {
+        ++m_unsupported;
+        return;
+    }
     const int64_t key = streamKey(*descriptor);
     auto queue = m_queues.find(key);
     if (queue == m_queues.end()) {
@@ -331,10 +336,19 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
     }
 }
 
+void HDFDiskManager::reportUnsupported()
+{
+    // One error a recording, not one per packet: a card that keeps sending such packets (say
+    // decimation contexts) would otherwise fill the error queue.
+    if (m_unsupported.load() == 0 || m_unsupported_reported.exchange(true)) return;
+    m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, "Unsupported packet type");
+}
+
 void HDFDiskManager::writeQueues()
 {
     while (m_running.load()) {
         boost::this_thread::interruption_point();
+        reportUnsupported();
         if (m_pending.load() == 0) {
             m_waiting = true;
             boost::unique_lock<boost::mutex> lock(m_mutex);

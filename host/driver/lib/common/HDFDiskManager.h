@@ -80,6 +80,9 @@ public:
     // The writer loop, while m_running is true; requires an open file. Throws
     // HalqDiskStreamException for a failed append or a refused rotation.
     void writeQueues();
+    // Queues 0x8004401a "Unsupported packet type" once a recording, when the first packet without
+    // a table has arrived.
+    void reportUnsupported();
     // The disk-streaming thread's body: restart, then the writer loop with a failure budget of
     // 10, until the thread is interrupted.
     void run();
@@ -94,6 +97,10 @@ public:
     // Packets refused since the last restart because they are longer than their table's records
     // (their record would be cut); each batch with refusals queues one 0x8004401a thread error.
     int64_t refusedPackets() const { return m_refused.load(); }
+    // Packets of a class without a packet table taken in since the last restart. They are not
+    // stored; the writer reports the first of a recording as 0x8004401a "Unsupported packet
+    // type", and every other stream goes on.
+    int64_t unsupportedPackets() const { return m_unsupported.load(); }
     // Packets taken in per recorded stream: m_streamed / number of stream ids (0 without any).
     int64_t streamedRecords() const;
     // Lets the writer take what is queued: returns once nothing is pending, the writer has no file
@@ -137,6 +144,8 @@ public:
     std::string m_current_filename;
     std::atomic<int32_t> m_pending{0};
     std::atomic<int64_t> m_refused{0};
+    std::atomic<int64_t> m_unsupported{0};
+    std::atomic<bool> m_unsupported_reported{false};
     std::atomic<uint64_t> m_restarts{0};
     boost::mutex m_mutex;
     boost::condition_variable m_data_ready;

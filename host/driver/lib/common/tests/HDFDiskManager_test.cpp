@@ -145,7 +145,7 @@ TEST_F(DiskManagerTest, PacketsLandInTheirStreamsTablesWordForWord)
     }
     manager->queueDescriptor(packets.descriptor({5, 12, 12, kMfunc, true, false, 8, 4}));
     const std::vector<uint32_t> multifunction = packets.lastWords();
-    // Decimation contexts (class 11) have no table in the file; they are not queued.
+    // Decimation contexts (class 11) have no table in the file; they are not queued but reported.
     manager->queueDescriptor(packets.descriptor({5, 11, 12, kCh3, true, false, 0, 5}));
 
     // A packet that lies in two receive buffers.
@@ -166,7 +166,10 @@ TEST_F(DiskManagerTest, PacketsLandInTheirStreamsTablesWordForWord)
     EXPECT_EQ(manager->m_stream_ids.size(), 3u);
     WriteAll();
     manager->closeFile();
-    EXPECT_TRUE(DrainErrors(errors).empty());
+    const auto queued = DrainErrors(errors);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].text, "Error writing file: Unsupported packet type");
+    EXPECT_EQ(manager->unsupportedPackets(), 1);
 
     const std::string file = dir.file("data_0.h5");
     EXPECT_EQ(GroupMembers(file, "/Slot 102"), (std::vector<std::string>{"CH3", "CH4", "MfuncInfo"}));
@@ -364,6 +367,47 @@ TEST_F(DiskManagerTest, PacketsLongerThanTheirTableAreRefusedAndCounted)
     manager->restart();
     EXPECT_EQ(manager->refusedPackets(), 0);
     manager->closeFile();
+}
+
+// A class without a packet table cannot be stored: every such packet is counted, the recording
+// reports the first once (a card sending them steadily must not fill the error queue), and the
+// streams around them keep flowing in order. A restart reports afresh.
+TEST_F(DiskManagerTest, PacketsOfAClassWithoutTableAreReportedOnceAndCounted)
+{
+    manager->setFilename(dir.file("unsupported.h5"));
+    manager->m_running = true;
+    boost::thread writer([this] { manager->run(); });
+    ASSERT_TRUE(WaitFor([this] { return manager->m_file.load() != nullptr; }));
+    std::vector<std::vector<uint32_t>> expected;
+    for (uint32_t first : {0u, 100u, 200u}) {
+        manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, first}));
+        expected.push_back(packets.lastWords());
+        for (uint32_t n = 1; n <= 10; ++n) {
+            manager->queueDescriptor(packets.descriptor({5, 11, 16, kCh3, true, false, 0, first + n}));
+            manager->queueDescriptor(packets.descriptor({1, 0, 16, kCh3, true, false, 0, first + n}));
+        }
+        manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, first + 50}));
+        expected.push_back(packets.lastWords());
+        ASSERT_TRUE(WaitFor([this] { return manager->m_pending.load() == 0 && manager->m_unsupported_reported.load(); }));
+    }
+    ASSERT_TRUE(WaitFor([this] { return manager->m_waiting.load(); }));
+    EXPECT_TRUE(manager->m_running.load());
+    EXPECT_EQ(manager->unsupportedPackets(), 60);
+    writer.interrupt();
+    writer.join();
+    const auto queued = DrainErrors(errors);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].code, kFileWrite);
+    EXPECT_EQ(queued[0].text, "Error writing file: Unsupported packet type");
+    EXPECT_EQ(ReadTable(dir.file("unsupported.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records, expected);
+
+    Begin("again.h5");
+    EXPECT_EQ(manager->unsupportedPackets(), 0);
+    manager->queueDescriptor(packets.descriptor({5, 11, 16, kCh3, true, false, 0, 7}));
+    manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, 8}));
+    WriteAll();
+    manager->closeFile();
+    EXPECT_EQ(DrainErrors(errors).size(), 1u);
 }
 
 // The intake never waits for HDF5: while another thread holds the HDF5 lock (an attribute write,

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,105 @@ TEST_F(MeasurementE2eTest, EndlessMeasurementRunsUntilAborted)
     ASSERT_EQ(root.measurement->Abort(), 0);
     EXPECT_EQ(State(), HalqDsaMeasurementStateIdle);
     EXPECT_EQ(root.measurement->WaitForMeasurementComplete(0), 0);
+}
+
+// Two digitizers: the first card leads, the second follows. The follower runs at the lower rate,
+// so Initiate arms it, polls it until its filters settled, and only then starts the lead, whose
+// start signal starts the follower; a follower that never settles ends Initiate with every card
+// aborted and nothing left running.
+class LeadAndFollowerE2eTest : public ::testing::Test {
+protected:
+    LeadAndFollowerE2eTest()
+    {
+        halqsim::MeasurementSettings settings = sim->measurementSettings();
+        // Within the 50 sample periods the driver polls for (100 polls half a period apart).
+        settings.armSettleSamples = 20;
+        sim->setMeasurementSettings(settings);
+        const std::string type = sim->cardType(0, "slot2_1");
+        for (const char* channel : {"CH1", "CH2", "CH3", "CH4"})
+            sim->setValue(0, "slot2_1", type + "/channels/" + channel + "/sampling/sample_rate", zure::Object(25600.0));
+        EXPECT_EQ(root.Initialize(SimResource(sim), false, false), 0);
+        EXPECT_EQ(root.measurement->NumRecordsPerTrigger.put(0), 0);
+    }
+
+    struct Start {
+        std::string lead;      // the card whose "initiate" was true
+        std::string follower;  // the card whose "initiate" was false
+        long armed = -1;       // indices in the request log
+        long polled = -1;      // the first state read of the follower after it was armed
+        long started = -1;
+    };
+    Start StartsIn(size_t from)
+    {
+        Start start;
+        const auto log = sim->requests();
+        for (size_t i = from; i < log.size(); ++i) {
+            const auto& r = log[i];
+            const bool initiate = r.path.size() > 20 && r.path.compare(r.path.size() - 20, 20, "measurement/initiate") == 0;
+            if (r.method == "PUT" && initiate && r.value.kind() == zure::Object::boolean) {
+                if (r.value.toBool() && start.started < 0) {
+                    start.lead = r.card;
+                    start.started = static_cast<long>(i);
+                } else if (!r.value.toBool() && start.armed < 0) {
+                    start.follower = r.card;
+                    start.armed = static_cast<long>(i);
+                }
+            }
+            const bool state = r.path.size() > 17 && r.path.compare(r.path.size() - 17, 17, "measurement/state") == 0;
+            if (r.method == "GET" && state && start.armed >= 0 && start.polled < 0 && r.card == start.follower)
+                start.polled = static_cast<long>(i);
+        }
+        return start;
+    }
+    int32_t CardState(const std::string& card)
+    {
+        return static_cast<int32_t>(sim->measurementState(0, card));
+    }
+    // The card's state once it left Settling (the measurement's own settling after its start).
+    int32_t SettledState(const std::string& card)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (CardState(card) == HalqDsaMeasurementStateSettling && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return CardState(card);
+    }
+
+    SimFixture sim{halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"})};
+    ImpDsa root;
+};
+
+TEST_F(LeadAndFollowerE2eTest, TheFollowerIsArmedAndSettledBeforeTheLeadStarts)
+{
+    const size_t from = sim->requests().size();
+    ASSERT_EQ(root.measurement->Initiate(), 0);
+    const Start start = StartsIn(from);
+    EXPECT_EQ(start.lead, "slot1_1");
+    EXPECT_EQ(start.follower, "slot2_1");
+    EXPECT_LT(start.armed, start.polled) << "the follower's settling is polled after it is armed";
+    EXPECT_LT(start.polled, start.started) << "and before the lead starts";
+    for (const std::string& card : {start.lead, start.follower}) {
+        SCOPED_TRACE(card);
+        EXPECT_EQ(SettledState(card), HalqDsaMeasurementStateMeasuring) << "the lead's start reached the follower";
+    }
+    ASSERT_EQ(root.measurement->Abort(), 0);
+}
+
+TEST_F(LeadAndFollowerE2eTest, AFollowerThatNeverSettlesAbortsEveryCard)
+{
+    halqsim::MeasurementSettings settings = sim->measurementSettings();
+    settings.armSettleSamples = 25600 * 600.0;  // ten minutes
+    sim->setMeasurementSettings(settings);
+    const size_t from = sim->requests().size();
+    const Corvane::HalqException failed = failure([&] { root.measurement->Initiate(); });
+    EXPECT_EQ(failed.code, code(0x80044000U));
+    EXPECT_NE(failed.message.find("Timed out waiting for filters to settle"), std::string::npos) << failed.message;
+    const Start start = StartsIn(from);
+    EXPECT_GE(start.armed, 0);
+    EXPECT_LT(start.started, 0) << "no lead was started";
+    for (const std::string& card : {std::string("slot1_1"), std::string("slot2_1")}) {
+        SCOPED_TRACE(card);
+        EXPECT_EQ(CardState(card), HalqDsaMeasurementStateIdle);
+    }
 }
 
 } // namespace
