@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/session/ImpDsa.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/sync/ImpDsaSync.h"
 #include "dsa/tests/SessionFixture.h"
@@ -663,6 +664,52 @@ TEST_F(TwoHostSyncE2eTest, LanCoordinationNamesEveryHostAndPrepareSwitchesOnlyTh
         }
         EXPECT_EQ(masters, root.sync->GetMasterCards());
     }
+}
+
+// A single multi-function trigger card among several multi-function cards also needs the master:
+// only the cards on its host are switched on.
+TEST(LanCoordinationE2e, OneMultiFunctionTriggerCardNeedsTheMasterWhenThereAreSeveral)
+{
+    struct Row {
+        const char* name;
+        const char* card;
+        const char* path;
+        size_t switchedOn;
+    };
+    const Row rows[] = {
+        {"multi-function trigger card", "slot2_1", "mfunc_1_2/trigger/sources/DAC1/enabled", 2},
+        {"digitizer trigger card", "slot1_1", "digitizer_1_3/trigger/sources/CH1/enabled", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t(Cards(2, {"digitizer", "mfunc"}));
+        t.sim->setValue(1, row.card, row.path, zure::Object(true));
+        t.Open();
+        ASSERT_EQ(t.root.sync->put_CoordinationLine("LAN,PXI0"), 0);
+        t.sim->clearRequests();
+        t.root.sync->PrepareCoordination();
+        size_t on = 0;
+        for (const halqsim::LoggedRequest& r : t.sim->requests()) {
+            if (r.path.ends_with("sync/coordination/enabled") && r.value == zure::Object(true)) {
+                ++on;
+                EXPECT_EQ(r.host, 1) << r.card;
+            }
+        }
+        EXPECT_EQ(on, row.switchedOn);
+    }
+}
+
+// The measurement start hands a System time stamp source to the controllers' alarm.
+TEST_F(SyncE2eTest, InitiateWithSystemTimeStampsSynchronizesThroughTheControllersAlarm)
+{
+    SystemTimestamp();
+    Open();
+    root.options.dataReaderEnabled = false;
+    ASSERT_EQ(root.measurement->Initiate(), 0);
+    EXPECT_TRUE(BothSynchronized());
+    EXPECT_FALSE(PutsTo("platform/alarms/ALARM0/enabled").empty());
+    EXPECT_EQ(sim->value(0, kController, "platform/alarms/ALARM0/enabled"), zure::Object(false));
+    EXPECT_EQ(root.measurement->Abort(), 0);
 }
 
 } // namespace
