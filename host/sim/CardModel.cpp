@@ -465,7 +465,7 @@ const CardModel& CardModel::builtin(const std::string& name) {
 std::vector<std::string> CardModel::builtinNames() { return {"digitizer", "digitizer2", "mfunc"}; }
 
 const CardModel& CardModel::controller() {
-    static const CardModel model = fromJson(kControllerModel);
+    static const CardModel model = fromJsonParts({kControllerModel, controllerSyncModelArea()});
     return model;
 }
 

@@ -27,6 +27,8 @@ std::string storageModelArea(const ModelShape& shape);
 std::string strainTemperatureModelArea(const ModelShape& shape);
 std::string tachDioModelArea(const ModelShape& shape);
 std::string dacModelArea(const ModelShape& shape);
+// The chassis controller's part of the sync area ("platform/" paths; it has no card type).
+std::string controllerSyncModelArea();
 
 std::string expandModelText(std::string text, const ModelShape& shape);
 

@@ -29,4 +29,24 @@ std::string syncModelArea(const ModelShape& shape) {
 })json", shape);
 }
 
+// The controller's side of synchronization: the clock it keeps ("time/system_time", which
+// sim/SyncPhysics.h runs), whether it follows the 1588 master, its two alarms and the LXI events
+// of the trigger lines, which an alarm can drive.
+std::string controllerSyncModelArea() {
+    return R"json({
+  "values": {
+    "platform/time/is_synchronized": true,
+    "platform/time/system_time": {"TimeSeconds": 1000000.0, "TimeFraction": 0.0},
+    "platform/alarms/{ALARM0,ALARM1}/enabled": false,
+    "platform/alarms/{ALARM0,ALARM1}/period": 0,
+    "platform/alarms/{ALARM0,ALARM1}/time_seconds": 0.0,
+    "platform/alarms/{ALARM0,ALARM1}/time_fraction": 0.0,
+    "platform/alarms/{ALARM0,ALARM1}/repeat_count": 1,
+    "platform/events/{PXI0,PXI1,PXI2,PXI3,PXI4,PXI5,PXI6,PXI7}/source": "0",
+    "platform/events/{PXI0,PXI1,PXI2,PXI3,PXI4,PXI5,PXI6,PXI7}/drive_mode": 1
+  },
+  "noCache": ["platform/time/is_synchronized", "platform/time/system_time"]
+})json";
+}
+
 }  // namespace halqsim

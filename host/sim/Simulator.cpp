@@ -171,6 +171,12 @@ Simulator::Simulator(SimulatorConfig config) {
                 host->sync->addCard(*host->cards[c]);
                 host->dataPorts[c]->setSyncPhysics(host->sync.get());
             }
+        if (spec.controller) {
+            host->sync->setController(*host->cards.front());
+            host->cards.front()->setCommandObserver([physics = host->sync.get()](const std::string& path, const zure::Object& value) {
+                physics->onControllerCommand(path, value);
+            });
+        }
         for (const auto& card : host->cards) host->dacOutputs.push_back(std::make_unique<DacOutput>(*card));
         for (std::size_t c = 0; c < host->cards.size(); ++c)
             if (host->dataPorts[c])
@@ -423,6 +429,10 @@ void Simulator::setNeverSynchronize(int hostIndex, const std::string& name, bool
     host(hostIndex).sync->setNeverSynchronize(name, never);
 }
 
+void Simulator::setControllerTime(int hostIndex, double seconds, double fraction) {
+    host(hostIndex).sync->setControllerTime(seconds, fraction);
+}
+
 void Simulator::setDdsEnabled(int hostIndex, std::optional<bool> enabled) {
     host(hostIndex).ddsEnabled = enabled ? int(*enabled) : -1;
 }
@@ -603,6 +613,7 @@ int Simulator::peakConcurrency(int index, const std::string& name) const {
 CardAnswer Simulator::answerCard(Host& h, Card& card, const std::string& path, const zure::Object* value,
                                  const std::function<bool(std::chrono::milliseconds)>& wait, bool& cut) {
     CardAnswer answer;
+    h.sync->tick();
     for (std::size_t c = 0; c < h.cards.size(); ++c)
         if (h.cards[c].get() == &card && h.dacOutputs[c]->serves(path))
             return value ? h.dacOutputs[c]->put(path, *value) : h.dacOutputs[c]->get(path);

@@ -63,7 +63,8 @@ struct HostSpec {
     // with the host.
     std::optional<LnpPeerOptions> lnp;
     // A chassis controller entry kControllerEntry whose "platform/" holds "time/source",
-    // "time/ptp_domain" and "lxidomain"; reach its values as card kControllerEntry. Without one
+    // "time/ptp_domain" and "lxidomain", and the clock, alarms and events of sim/SyncPhysics.h;
+    // reach its values as card kControllerEntry. Without one
     // the platform reads answer 404 (ordinary cards have no "platform/").
     bool controller = false;
     // What GET /dds/enabled answers; unset: 404.
@@ -189,6 +190,9 @@ public:
     void setFactoryPassword(int host, const std::string& card, std::optional<std::string> password);
     // An armed card that never synchronizes (sim/SyncPhysics.h).
     void setNeverSynchronize(int host, const std::string& card, bool never);
+    // The host's controller clock ("platform/time/system_time") reads seconds + fraction now and
+    // runs on from there; its alarms fire on it (sim/SyncPhysics.h).
+    void setControllerTime(int host, double seconds, double fraction);
     void setDdsEnabled(int host, std::optional<bool> enabled);
 
     void addFault(int host, Fault fault);

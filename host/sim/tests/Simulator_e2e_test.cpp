@@ -548,7 +548,7 @@ TEST(SimulatorPlatform, OnlyAControllerHostHasAPlatformNode) {
 
     EXPECT_EQ(zureBody(chassis.get("/card/")), strings({"slot0_1/", "slot1_1/", "slot2_1/"}));
     EXPECT_EQ(zureBody(chassis.get("/card/slot0_1/")), strings({"platform/"}));  // no card type: discovery skips it
-    EXPECT_EQ(zureBody(chassis.get("/card/slot0_1/platform/")), strings({"lxidomain", "time/"}));
+    EXPECT_EQ(zureBody(chassis.get("/card/slot0_1/platform/")), strings({"alarms/", "events/", "lxidomain", "time/"}));
     EXPECT_EQ(sim.controllerBase(0), sim.host(0) + "/card/slot0_1/");
     struct Row {
         const char* path;

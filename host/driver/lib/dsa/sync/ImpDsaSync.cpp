@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -744,14 +746,233 @@ void ImpDigitizerSync::SynchronizeThroughLine()
     restore();
 }
 
-void ImpDigitizerSync::SyncSystemTimestamp()
+namespace {
+
+// The controller addresses of the system-timestamp route, in the order of the active cards.
+struct TimestampAddresses {
+    TextList alarms;
+    TextList eventSources;
+    TextList controllerDriveModes;
+    TextList allDriveModes;
+};
+
+// What the route reads before it changes anything, so that every exit can put it back.
+struct TimestampSaved {
+    ValueList enables;
+    ValueList periods;
+    ValueList timeSeconds;
+    ValueList timeFractions;
+    ValueList repeatCounts;
+    ValueList eventSources;
+    ValueList driveModes;
+    ValueList coordinationEnables;
+};
+
+// Whether the card of a sync path lists a line as one of its names.
+using OffersLine = std::function<bool(const std::string&, const std::string&)>;
+
+// A card whose line is not one name it lists gets no alarm or event address: its text stays a
+// value and never becomes part of a controller path. Each host's platform is looked up once.
+TimestampAddresses BuildTimestampAddresses(ImpHalqInherent& root, const ImpDigitizerSync& sync,
+                                           const TextList& activeCards, const OffersLine& offers)
 {
-    // The controller-alarm route needs the controllers' alarm and event settings, which this
-    // driver does not drive yet: refuse rather than report a synchronization that did not happen.
-    RaiseSyncError(*root, "Failed to synchronize");
+    TimestampAddresses out;
+    std::map<std::string, std::string> platformOfHost;
+    for (const std::string& card : activeCards) {
+        const std::string syncPath = card + "sync/";
+        const auto entry = sync.cardLines.find(syncPath);
+        const std::string line = entry == sync.cardLines.end() ? std::string() : entry->second;
+        if (!offers(syncPath, line))
+            continue;
+        const std::string host = GetCardHost(card);
+        auto platform = platformOfHost.find(host);
+        if (platform == platformOfHost.end())
+            platform = platformOfHost.emplace(host, root.FindPlatformPath(card)).first;
+        if (Contains(line, "ALARM")) {
+            out.alarms.push_back(platform->second + "alarms/" + line + "/");
+            continue;
+        }
+        out.alarms.push_back(platform->second + "alarms/ALARM0/");
+        const std::string eventSource = platform->second + "events/" + line + "/source";
+        if (!Holds(out.eventSources, eventSource))
+            out.eventSources.push_back(eventSource);
+        const std::string controllerDriveMode = platform->second + "events/" + line + "/drive_mode";
+        if (!Holds(out.controllerDriveModes, controllerDriveMode)) {
+            out.controllerDriveModes.push_back(controllerDriveMode);
+            out.allDriveModes.push_back(controllerDriveMode);
+        }
+        out.allDriveModes.push_back(card + "events/" + line + "/drive_mode");
+    }
+    return out;
 }
 
-void ImpDigitizerSync::SyncSystemTimestampAtTime(double, double) { SyncSystemTimestamp(); }
+// The controllers' present time, from the first platform.
+std::pair<double, double> ReadControllerTime(ImpHalqInherent& root)
+{
+    ValueList values;
+    root.clientManager->getGroup(root.platformGroup, "time/system_time", values);
+    if (values.empty())
+        throw zure::BadAccess("TimeSeconds");
+    return {values.front().at("TimeSeconds").toDouble(), values.front().at("TimeFraction").toDouble()};
+}
+
+} // namespace
+
+void ImpDigitizerSync::RestoreTimestampSyncSettings(TextList alarmAddresses, ValueList periods, ValueList timeSeconds,
+                                                    ValueList timeFractions, ValueList enables, ValueList repeatCounts,
+                                                    ValueList coordinationEnables, TextList eventSourceAddresses,
+                                                    ValueList eventSources, TextList driveModeAddresses,
+                                                    ValueList driveModes)
+{
+    ClientManager& clients = *root->clientManager;
+    // One step failing must not leave the next shared setting changed: each is tried.
+    std::exception_ptr first;
+    const auto attempt = [&](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    };
+    if (!alarmAddresses.empty()) {
+        attempt([&] {
+            clients.putToBasesValue(alarmAddresses, "enabled", zure::Object(false));
+            clients.putToBases(alarmAddresses, "repeat_count", repeatCounts);
+            clients.putToBases(alarmAddresses, "period", periods);
+            clients.putToBases(alarmAddresses, "time_seconds", timeSeconds);
+            clients.putToBases(alarmAddresses, "time_fraction", timeFractions);
+            clients.putToBases(alarmAddresses, "enabled", enables);
+        });
+    }
+    if (!eventSourceAddresses.empty())
+        attempt([&] { clients.putUrls(eventSourceAddresses, eventSources); });
+    if (!driveModeAddresses.empty())
+        attempt([&] { clients.putUrls(driveModeAddresses, driveModes); });
+    if (activeSyncGroup >= 0)
+        attempt([&] { clients.putGroupValues(activeSyncGroup, "coordination/enabled", coordinationEnables); });
+    if (first)
+        std::rethrow_exception(first);
+}
+
+namespace {
+
+// Both system-timestamp procedures: the controllers' alarm fires at the agreed time and drives
+// the cards' lines; `at` is the user's time, none for one second after the controllers' present
+// time. Every exit after the saves puts the alarms, events and coordination back.
+void RunTimestampSync(ImpDigitizerSync& sync, ImpHalqInherent& root, const OffersLine& offers,
+                      const std::pair<double, double>* at)
+{
+    ClientManager& clients = *root.clientManager;
+    sync.UpdateActiveCardGroup();
+    const TextList activeCards = sync.activeCardGroup >= 0 ? clients.getAddressGroup(sync.activeCardGroup) : TextList();
+    const TimestampAddresses addresses = BuildTimestampAddresses(root, sync, activeCards, offers);
+
+    TimestampSaved saved;
+    if (!addresses.alarms.empty())
+        clients.getFromBases(addresses.alarms, "enabled", saved.enables);
+    for (const zure::Object& enabled : saved.enables)
+        if (enabled.toBool())
+            RaiseSyncError(root, "Cannot synchronize System Timestamp Source when controller's alarm is already in use");
+
+    const double delay = sync.EqualizeDelay();
+    double alarmSeconds = 0;
+    double alarmFraction = 0;
+    int64_t lead = ToMicroseconds(delay + 1.0);
+    if (at) {
+        const auto [nowSeconds, nowFraction] = ReadControllerTime(root);
+        const double ahead = (at->first - nowSeconds) + (at->second - nowFraction);
+        // The negated tests also refuse a NaN controller time.
+        if (!(ahead >= 0))
+            RaiseSyncError(root, "Cannot synchronize System Timestamp Source when the specified time is in the past");
+        if (!(ahead >= delay + 1)) {
+            std::ostringstream text;
+            text << "Specified synchronization time must be at least " << delay + 1
+                 << " seconds in the future to allow for configuration and sync delay";
+            RaiseSyncError(root, text.str());
+        }
+        double wholeDelay = 0;
+        const double partDelay = std::modf(delay, &wholeDelay);
+        alarmSeconds = at->first - wholeDelay;
+        alarmFraction = at->second - partDelay;
+        if (alarmFraction < 0) {
+            alarmFraction += 1;
+            alarmSeconds -= 1;
+        }
+        lead = ToMicroseconds(ahead + 0.25);
+    }
+
+    if (!addresses.alarms.empty()) {
+        clients.getFromBases(addresses.alarms, "period", saved.periods);
+        clients.getFromBases(addresses.alarms, "time_seconds", saved.timeSeconds);
+        clients.getFromBases(addresses.alarms, "time_fraction", saved.timeFractions);
+        clients.getFromBases(addresses.alarms, "repeat_count", saved.repeatCounts);
+    }
+    if (!addresses.eventSources.empty())
+        clients.getUrls(addresses.eventSources, saved.eventSources);
+    if (!addresses.allDriveModes.empty())
+        clients.getUrls(addresses.allDriveModes, saved.driveModes);
+    if (sync.activeSyncGroup >= 0)
+        clients.getGroup(sync.activeSyncGroup, "coordination/enabled", saved.coordinationEnables);
+
+    const auto restore = [&] {
+        sync.RestoreTimestampSyncSettings(addresses.alarms, saved.periods, saved.timeSeconds, saved.timeFractions,
+                                          saved.enables, saved.repeatCounts, saved.coordinationEnables,
+                                          addresses.eventSources, saved.eventSources, addresses.allDriveModes,
+                                          saved.driveModes);
+    };
+    bool synchronized = false;
+    try {
+        clients.putGroup(sync.syncGroup, "coordination/enabled", zure::Object(false));
+        if (!addresses.allDriveModes.empty())
+            clients.putUrlsValue(addresses.allDriveModes, zure::Object(kDriveModeOff));
+        if (!addresses.alarms.empty())
+            clients.putToBasesValue(addresses.alarms, "enabled", zure::Object(false));
+        if (!addresses.allDriveModes.empty()) {
+            clients.putUrlsValue(addresses.eventSources, zure::Object("ALARM0"));
+            clients.putUrlsValue(addresses.controllerDriveModes, zure::Object(kDriveModeDriven));
+        }
+        if (!at) {
+            const auto [nowSeconds, nowFraction] = ReadControllerTime(root);
+            alarmSeconds = nowSeconds + 1.0;
+            alarmFraction = nowFraction;
+        }
+        if (!addresses.alarms.empty()) {
+            clients.putToBasesValue(addresses.alarms, "period", zure::Object(int64_t{0}));
+            clients.putToBasesValue(addresses.alarms, "repeat_count", zure::Object(int64_t{1}));
+            clients.putToBasesValue(addresses.alarms, "time_seconds", zure::Object(alarmSeconds));
+            clients.putToBasesValue(addresses.alarms, "time_fraction", zure::Object(alarmFraction));
+            clients.putToBasesValue(addresses.alarms, "enabled", zure::Object(true));
+        }
+        sync.WriteStartTime(alarmSeconds, alarmFraction);
+        if (sync.activeSyncGroup >= 0)
+            clients.putGroup(sync.activeSyncGroup, "initiate_sync", zure::Object());
+        synchronized = sync.WaitForSynchronized(lead, kSyncWaitSeconds);
+    } catch (...) {
+        RestoreAfterFailure(root, restore);
+        throw;
+    }
+    if (!synchronized) {
+        RestoreAfterFailure(root, restore);
+        Raise(root, E_HALQDSA_NOT_SYNCHRONIZED);
+    }
+    restore();
+}
+
+} // namespace
+
+void ImpDigitizerSync::SyncSystemTimestamp()
+{
+    const auto offers = [this](const std::string& card, const std::string& line) { return CardOffers(card, line); };
+    RunTimestampSync(*this, *root, offers, nullptr);
+}
+
+void ImpDigitizerSync::SyncSystemTimestampAtTime(double seconds, double fraction)
+{
+    const auto offers = [this](const std::string& card, const std::string& line) { return CardOffers(card, line); };
+    const std::pair<double, double> at{seconds, fraction};
+    RunTimestampSync(*this, *root, offers, &at);
+}
 
 // ---- Software synchronization ----
 

@@ -99,6 +99,14 @@ public:
     virtual bool NeedsSystemTimestampSync();
     virtual void SyncSystemTimestamp();
     virtual void SyncSystemTimestampAtTime(double seconds, double fraction);
+    // Puts back what the system-timestamp route changed: every alarm address's settings (its
+    // "enabled" off first and last as saved), the event sources, the drive modes and the active
+    // cards' "coordination/enabled". Every step is tried; the first failure is raised after them.
+    virtual void RestoreTimestampSyncSettings(TextList alarmAddresses, ValueList periods, ValueList timeSeconds,
+                                              ValueList timeFractions, ValueList enables, ValueList repeatCounts,
+                                              ValueList coordinationEnables, TextList eventSourceAddresses,
+                                              ValueList eventSources, TextList driveModeAddresses,
+                                              ValueList driveModes);
     // Writes `firstValues` to `firstPath` and `secondValues` to `secondPath` of every card of
     // activeCardGroup, one value per card.
     virtual void RestoreLineEventSettings(std::string firstPath, ValueList firstValues, std::string secondPath,
