@@ -109,7 +109,7 @@ CardAnswer refusal(int status, std::string text) {
 }  // namespace
 
 Card::Card(std::string name, const CardModel& model)
-    : name_(std::move(name)), type_(model.type()), fanouts_(model.fanouts()), paths_(model.paths()), calibration_(type_) {
+    : name_(std::move(name)), type_(model.type()), fanouts_(model.fanouts()), paths_(model.paths()), calibration_(type_), storage_(type_) {
     for (auto& [path, spec] : paths_)
         if (spec.role == PathRole::Value) substituteCard(spec.value, name_);
     seed_ = paths_;
@@ -127,7 +127,7 @@ bool Card::liveValue(const std::string& path, zure::Object& out) const {
             for (std::size_t i = 0; i < errors_.front().args.size(); ++i) args[i] = zure::Object(errors_.front().args[i]);
     } else if (path == kSelfTestStatus && std::chrono::steady_clock::now() < selfTestEnds_) {
         out = zure::Object(kSelfTestRunning);
-    } else if (!calibration_.liveValue(path, out)) {
+    } else if (!calibration_.liveValue(path, out) && !storage_.liveValue(path, paths_, out)) {
         return false;
     }
     return true;
@@ -345,9 +345,10 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
                 if (unsupported.empty()) unsupported = checkSupported(parentOf(target) + member, memberValue);
         if (!unsupported.empty()) return refusal(400, unsupported);
     }
-    const std::string refusedCalibration = calibration_.refusal(path, value);
-    if (!refusedCalibration.empty() || (withoutPxieClk100_ && asksForPxieClk100(path, value))) {
-        if (!refusedCalibration.empty()) errors_.push_back({kFactoryPasswordError, {refusedCalibration}});
+    std::string refusedWrite = calibration_.refusal(path, value);
+    if (refusedWrite.empty()) refusedWrite = storage_.refusal(path, value, paths_);
+    if (!refusedWrite.empty() || (withoutPxieClk100_ && asksForPxieClk100(path, value))) {
+        if (!refusedWrite.empty()) errors_.push_back({kFactoryPasswordError, {refusedWrite}});
         else errors_.push_back({kMissingClockError, {"PUT " + path + ": no PXIeClk100 clock on this module"}});
         CardAnswer refused;
         refused.status = kInstrumentErrorStatus;
@@ -361,10 +362,12 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
         if (spec.role == PathRole::Record)
             for (const auto& [member, memberValue] : value.members()) paths_.at(parentOf(target) + member).value = memberValue;
         calibration_.written(target, paths_);
+        storage_.written(target, value, paths_);
         if (target == kReset) {
             paths_ = seed_;
             selfTestEnds_ = {};
             calibration_.reset();
+            storage_.reset();
         } else if (target == kSelfTestInit) {
             selfTestEnds_ = std::chrono::steady_clock::now() + selfTestDuration_;
         }

@@ -37,6 +37,7 @@
 
 #include "sim/CardModel.h"
 #include "sim/ModelCalibrationArea.h"
+#include "sim/ModelStorageArea.h"
 #include "transport/ZureObject.h"
 
 namespace halqsim {
@@ -142,6 +143,7 @@ private:
     std::chrono::steady_clock::time_point selfTestEnds_{};
     bool withoutPxieClk100_ = false;
     CalibrationReactions calibration_;
+    StorageReactions storage_;
     std::optional<std::uint16_t> streamPort_;
     std::optional<std::string> devicePath_;
     CommandObserver observer_;

@@ -5,6 +5,7 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/NamedItems.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
@@ -13,7 +14,6 @@ namespace {
 
 using Digitizer = ImpDigitizerCalibrationInternalReference;
 
-constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 
 constexpr GroupProperty<bool> enabled{"ImpDigitizerCalibrationInternalReference::get_Enabled",
@@ -97,58 +97,26 @@ void ImpDsaCalibrationInternalReferences::Clear()
 void ImpDsaCalibrationInternalReferences::Populate()
 {
     Clear();
-    ClientManager& clients = *root->clientManager;
-    try {
-        const TextList addresses = clients.getAddressGroup(group);
-        ValueList listings;
-        clients.getGroup(group, "", listings);
-        for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
-            const std::string& address = addresses[card];
-            const int32_t cardNumber = CardNumberOfAddress(clients, address);
-            for (const zure::Object& element : ListingOf(listings[card]).elements()) {
-                if (element.kind() != zure::Object::string)
-                    throw zure::BadConversion(element.kind(), zure::Object::string);
-                const std::string& text = element.stringRef();
-                // The entry becomes a URL segment: only names that address nothing else.
-                if (!IsQualifyingEntry(text) || !IsSafeListingElement(WithoutTrailingSlash(text) + "/"))
-                    continue;
-                const std::string listed = WithoutTrailingSlash(text);
-                references.push_back(new ImpDsaCalibrationInternalReference(
-                    root, FormatCardQualifier(cardNumber) + listed, address + listed + "/"));
-            }
-        }
-    } catch (const zure::BadTransfer&) {
-        // A card without references, or one that did not answer: the references built so far stay.
-    }
+    ForEachListedEntry(*root->clientManager, group, ListedEntries::Qualifying,
+                       [&](const std::string& address, int32_t cardNumber, const std::string& entry) {
+                           references.push_back(new ImpDsaCalibrationInternalReference(
+                               root, FormatCardQualifier(cardNumber) + entry, address + entry + "/"));
+                       });
 }
 
 LibDsaCalibrationInternalReference* ImpDsaCalibrationInternalReferences::get_Item(std::string name)
 {
     LibDsaCalibrationInternalReference* found = nullptr;
-    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Item"), {{"name", name}}, [&] {
-        const std::string normalised = root->NormalizeRepCapName(name);
-        for (ImpDsaCalibrationInternalReference* reference : references) {
-            if (EqualsNoCase(reference->name, name) || EqualsNoCase(reference->name, normalised)) {
-                found = reference;
-                return;
-            }
-        }
-        throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
-                                root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
-    });
+    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Item"), {{"name", name}},
+                      [&] { found = FindNamedItem(*root, references, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
     return found;
 }
 
 std::string ImpDsaCalibrationInternalReferences::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Name"), {{"index", index}}, [&] {
-        if (index < 1 || static_cast<size_t>(index) > references.size())
-            throw InternalException(E_IVI_INVALID_VALUE, root->errorStore.formatMessage(
-                                                             E_IVI_INVALID_VALUE, std::to_string(index), "get_Name",
-                                                             "index"));
-        name = references[static_cast<size_t>(index) - 1]->name;
-    });
+    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Name"), {{"index", index}},
+                      [&] { name = NamedItemAt(*root, references, index); });
     return name;
 }
 

@@ -483,14 +483,7 @@ bool ImpDsaMeasurement::IsIdle()
 
 bool ImpDsaMeasurement::IsStreamingEnabled() { return DsaRoot(root).streamingData->streamingEnabled.load(); }
 
-int32_t ImpDsaMeasurement::NumEnabledStorageDevices()
-{
-    int32_t enabled = 0;
-    for (const auto& device : DsaRoot(root).storage->devices->items)
-        if (device && device->IsEnabled())
-            ++enabled;
-    return enabled;
-}
+int32_t ImpDsaMeasurement::NumEnabledStorageDevices() { return DsaRoot(root).storage->Devices->NumEnabled(); }
 
 int32_t ImpDsaMeasurement::NumEnabledChannels() { return DsaRoot(root).channels->GetNumEnabledChannels(); }
 

@@ -218,3 +218,31 @@ int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address)
     const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
     return entry == clients.cardEntries.end() ? 0 : entry->second.key;
 }
+
+void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries which,
+                        const std::function<void(const std::string& address, int32_t cardNumber,
+                                                 const std::string& entry)>& add)
+{
+    try {
+        const TextList addresses = clients.getAddressGroup(group);
+        ValueList listings;
+        clients.getGroup(group, "", listings);
+        for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
+            const std::string& address = addresses[card];
+            const int32_t cardNumber = CardNumberOfAddress(clients, address);
+            for (const zure::Object& element : ListingOf(listings[card]).elements()) {
+                if (element.kind() != zure::Object::string)
+                    throw zure::BadConversion(element.kind(), zure::Object::string);
+                const std::string& text = element.stringRef();
+                const std::string entry = WithoutTrailingSlash(text);
+                // The entry becomes a URL segment: only names that address nothing else.
+                if ((which == ListedEntries::Qualifying && !IsQualifyingEntry(text)) ||
+                    !IsSafeListingElement(entry + "/"))
+                    continue;
+                add(address, cardNumber, entry);
+            }
+        }
+    } catch (const zure::BadTransfer&) {
+        // A card without the directory, or one that did not answer: the entries handed on stay.
+    }
+}

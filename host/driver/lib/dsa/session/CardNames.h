@@ -6,6 +6,7 @@
 // (name normalisation, card streams, platform queries) are members of ImpHalqInherent.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "transport/ClientManager.h"
@@ -43,3 +44,17 @@ bool IsQualifyingEntry(const std::string& entry);
 // followed by exactly one "/", and not "./" or "../". Anything else (query or fragment marks,
 // percent escapes, control characters, further slashes) would change what the request addresses.
 bool IsSafeListingElement(const std::string& element);
+
+// Which listed entries a collection takes: the channel-like ones only, or every entry.
+enum class ListedEntries { Qualifying, Every };
+
+// Reads the listing at every address of `group` in one group read and calls `add` for each entry
+// that is a safe URL segment (and, with ListedEntries::Qualifying, a qualifying one), cards in group
+// order and entries in listing order, with the card's group address, its card number and the entry
+// without its trailing "/". A failed transfer ends the walk quietly: the listings are read before
+// any entry is handed on, so a failed read hands on none. A listing that is not an array, or an
+// element that is not a text, throws (zure::BadAccess, zure::BadConversion) after the earlier
+// cards' entries were handed on.
+void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries which,
+                        const std::function<void(const std::string& address, int32_t cardNumber,
+                                                 const std::string& entry)>& add);

@@ -240,7 +240,7 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     const GroupRow rows[] = {
         {"self_test/", common, selfTest->group, nullptr},
         {"storage/", common, storage->group, nullptr},
-        {"storage/devices/", common, storage->devices->group, storage->devices.get()},
+        {"storage/devices/", common, storage->Devices->group, storage->Devices.get()},
         {"start/", allCards, start->group, nullptr},
         {"arm/", allCards, arm->group, nullptr},
         {"configuration/", allCards, configuration->group, nullptr},
@@ -316,7 +316,7 @@ void ImpDsa::ShutdownChildren()
     dac->channels->Clear();
     calibration->InternalReferences->Clear();
     alarms->Clear();
-    storage->devices->Clear();
+    storage->Devices->Clear();
     ResetActiveCards();
     measurement->multifunctionGroup = -1;
 }

@@ -31,17 +31,6 @@ int32_t ImpDsaStart::get_Source(std::string& value)
     return 0;
 }
 
-ImpDsaStorage::ImpDsaStorage(ImpHalqInherent* session)
-    : ImpDsaCapability(session), devices(std::make_unique<ImpDsaStorageDevices>(session))
-{
-}
-
-int32_t ImpDsaBoardTemperature::put_Units(int32_t value)
-{
-    return RunModelOperation(*root, Ladder::P, "ImpDigitizerBoardTemperature::put_Units", "Units", {{"val", value}},
-                             [&] { units = value; });
-}
-
 ImpDsaDio::ImpDsaDio(ImpHalqInherent* session)
     : ImpDsaCapability(session), channels(std::make_unique<ImpDsaDioChannels>(session))
 {

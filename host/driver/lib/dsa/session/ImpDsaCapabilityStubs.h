@@ -90,37 +90,7 @@ class ImpDsaSync;
 
 // ---- Calibration, self-test, configuration storage and storage devices ----
 
-class ImpDsaConfiguration : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-};
-
-class ImpDsaStorageDevice {
-public:
-    virtual ~ImpDsaStorageDevice() = default;
-    virtual bool IsEnabled() = 0;
-};
-
-class ImpDsaStorageDevices : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    void Clear() override { items.clear(); }
-    std::vector<std::unique_ptr<ImpDsaStorageDevice>> items;
-};
-
-class ImpDsaStorage : public ImpDsaCapability {
-public:
-    explicit ImpDsaStorage(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaStorageDevices> devices;
-};
-
-class ImpDsaBoardTemperature : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-    // 0 Celsius, 1 Fahrenheit, 2 Kelvin.
-    int32_t put_Units(int32_t units);
-    int32_t units = 0;
-};
+// Configuration storage, board temperature and storage devices: dsa/storage/.
 
 // ---- Streaming data interface and callbacks: streaming/ImpDsaStreamingData.h ----
 

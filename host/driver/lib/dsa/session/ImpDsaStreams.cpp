@@ -211,10 +211,8 @@ void ImpDsa::EnableMultifunctionStreams() { WriteStreamEnable(multifunctionCards
 
 void ImpDsa::UpdateFlushRecords()
 {
-    int32_t enabledDevices = 0;
-    for (const auto& device : storage->devices->items)
-        if (device && device->IsEnabled())
-            ++enabledDevices;
+    // Every device is asked even while streaming, so a device that cannot answer fails the update.
+    const int32_t enabledDevices = storage->Devices->NumEnabled();
     const bool on = streamingData->streamingEnabled.load() || enabledDevices > 0;
     const zure::Object flush(on ? -1 : 0);
     if (digitizerMeasurementGroup >= 0)

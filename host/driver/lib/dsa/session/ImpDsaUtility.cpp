@@ -263,7 +263,7 @@ void ImpDsaUtility::ResetInstrument()
         if (dsa->channels)
             dsa->channels->RemoveAllChannelGroups();
         if (dsa->boardTemperature)
-            dsa->boardTemperature->put_Units(0);
+            dsa->boardTemperature->put_Units(HalqDsaTemperatureUnitsCelsius);
         if (dsa->dac && dsa->dac->arbitrary)
             dsa->dac->arbitrary->writeSize = ImpDsaDacArbitrary::defaultWriteSize;
         if (dsa->tach && dsa->tach->channels)

@@ -126,7 +126,10 @@ TEST(RootSession, MeasurementGroupOfVanishedCardsBecomesNone)
     digitizerOnly->clearRequests();
     RunModelOperation(root, Ladder::M, "Test::Flush", "Flush", [&] { root.UpdateFlushRecords(); });
     EXPECT_EQ(CountRequests(digitizerOnly, "PUT", "digitizer_1_3/measurement/flush_records"), 1U);
-    EXPECT_EQ(digitizerOnly->requests().size(), 1U) << "no write to a group of the old session";
+    const auto log = digitizerOnly->requests();
+    // The card's storage devices are read as well; what matters is that nothing else is written.
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.method == "PUT"; }), 1)
+        << "no write to a group of the old session";
 }
 
 TEST(RootSession, UnknownDriverSetupNameIsRefused)

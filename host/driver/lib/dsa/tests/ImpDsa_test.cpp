@@ -326,18 +326,15 @@ TEST_F(RootTest, ActiveCardsAreCachedUntilMarkedDirty)
     EXPECT_EQ(root.GetActiveCards(), (TextList{kDigitizerPath, quiet, kMultiFunctionPath}));
 }
 
-struct EnabledDevice : ImpDsaStorageDevice {
-    explicit EnabledDevice(bool on) : enabled(on) {}
-    bool IsEnabled() override { return enabled; }
-    bool enabled;
-};
-
 TEST_F(RootTest, FlushRecordsFollowStorageAndStreaming)
 {
     clients->addCard(kDigitizer, "digitizer_1_3", 1, 2);
     clients->addCard(kMultiFunction, "mfunc_1_2", 3, 1);
     root.digitizerMeasurementGroup = clients->createGroup({kDigitizerPath}, "measurement/");
     root.multifunctionMeasurementGroup = clients->createGroup({kMultiFunctionPath}, "measurement/");
+    ImpDsaStorageDevices& devices = *root.storage->Devices;
+    devices.group = clients->createGroup({kDigitizer}, "common/storage/devices/");
+    const std::string listed = kDigitizer + "common/storage/devices/";
 
     struct Row {
         std::vector<bool> devices;
@@ -347,12 +344,20 @@ TEST_F(RootTest, FlushRecordsFollowStorageAndStreaming)
     const Row rows[] = {{{}, false, 0}, {{false, true}, false, -1}, {{false}, true, -1}, {{false, false}, false, 0}};
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
-        root.storage->devices->items.clear();
-        for (bool on : rows[i].devices)
-            root.storage->devices->items.push_back(std::make_unique<EnabledDevice>(on));
+        zure::Object listing;
+        listing.resize(0);
+        for (size_t d = 0; d < rows[i].devices.size(); ++d) {
+            const std::string entry = "D" + std::to_string(d);
+            listing[d] = zure::Object(entry + "/");
+            clients->values[listed + entry + "/enabled"] = zure::Object(static_cast<bool>(rows[i].devices[d]));
+        }
+        clients->values[listed] = listing;
+        devices.Populate();
         root.streamingData->streamingEnabled = rows[i].streaming;
         clients->puts.clear();
+        clients->readExchanges = 0;
         root.UpdateFlushRecords();
+        EXPECT_EQ(clients->readExchanges, rows[i].devices.empty() ? 0 : 1) << "every device asked in one exchange";
         EXPECT_EQ(written(kDigitizerPath + "measurement/flush_records"), zure::Object(rows[i].expected));
         EXPECT_EQ(written(kMultiFunctionPath + "measurement/flush_packets"), zure::Object(rows[i].expected));
     }

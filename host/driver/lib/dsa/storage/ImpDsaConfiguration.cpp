@@ -1,0 +1,261 @@
+#include "dsa/storage/ImpDsaConfiguration.h"
+
+#include <cctype>
+#include <limits>
+
+#include "dsa/calibration/CardKeyedReply.h"
+#include "dsa/session/CardNames.h"
+#include "dsa/session/DriverOptions.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+
+namespace {
+
+using Digitizer = ImpDigitizerConfiguration;
+
+constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
+
+constexpr CardKeyedOperation saveCurrent{"ImpDigitizerConfiguration::SaveConfiguration", "SaveConfiguration",
+                                         "store_current"};
+constexpr CardKeyedOperation clearStored{"ImpDigitizerConfiguration::ClearSavedConfiguration",
+                                         "ClearSavedConfiguration", "clear_stored"};
+
+// A method that names a storage device: its trace, not-supported name and key.
+struct DeviceOperation {
+    std::string_view trace;
+    std::string_view notSupportedName;
+    std::string_view key;
+};
+constexpr DeviceOperation saveToDevice{"ImpDigitizerConfiguration::SaveConfigurationToStorageDevice",
+                                       "SaveConfigurationToStorageDevice", "store_to_storage_device"};
+constexpr DeviceOperation loadFromDevice{"ImpDigitizerConfiguration::LoadConfigurationFromStorageDevice",
+                                         "LoadConfigurationFromStorageDevice", "load_from_storage_device"};
+constexpr DeviceOperation clearFromDevice{"ImpDigitizerConfiguration::ClearConfigurationFromStorageDevice",
+                                          "ClearConfigurationFromStorageDevice", "clear_from_storage_device"};
+constexpr DeviceOperation digestFromDevice{"ImpDigitizerConfiguration::GetConfigurationDigestFromStorageDevice",
+                                           "GetConfigurationDigestFromStorageDevice",
+                                           "get_digest_from_storage_device"};
+
+[[noreturn]] void Refuse(ImpHalqInherent& root, int32_t code)
+{
+    throw InternalException(code, root.errorStore.formatMessage(code));
+}
+
+void RefuseWhileStreaming(Digitizer& configuration)
+{
+    if (configuration.IsStreamingEnabled())
+        Refuse(*configuration.root, E_HALQDSA_ALREADY_STREAMING);
+}
+
+// The digest text of `values`, value i being the answer of address i; a value per address or
+// 0x80044050, so no digest is credited to another card.
+std::string DigestText(ImpHalqInherent& root, const TextList& addresses, const ValueList& values)
+{
+    if (values.size() != addresses.size())
+        Refuse(root, E_HALQDSA_VIRTUAL_INSTRUMENT_NOT_CONSISTENT);
+    return CardKeyedReply(root, addresses, values, CardKeyedKind::Text);
+}
+
+std::string ReadDigest(ImpHalqInherent& root, int32_t group, const std::string& key)
+{
+    ValueList values;
+    root.clientManager->getGroup(group, key, values);
+    return DigestText(root, root.clientManager->getAddressGroup(group), values);
+}
+
+// The card number before the first "!": optional white space and sign, then decimal digits that
+// fit 32 bits; anything else names no card.
+bool ParseCardNumber(const std::string& name, int64_t& number)
+{
+    size_t at = 0;
+    while (at < name.size() && std::isspace(static_cast<unsigned char>(name[at])))
+        ++at;
+    bool negative = false;
+    if (at < name.size() && (name[at] == '+' || name[at] == '-'))
+        negative = name[at++] == '-';
+    const size_t digits = at;
+    int64_t value = 0;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') {
+        value = value * 10 + (name[at++] - '0');
+        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1)
+            return false;
+    }
+    if (at == digits || name[at] != '!')
+        return false;
+    number = negative ? -value : value;
+    return number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max();
+}
+
+// Where a storage-device name sends its device text: to every module (an empty name), or to the
+// one whose card base address is `filter`.
+struct DeviceTarget {
+    std::string deviceText;
+    bool everyModule = false;
+    std::string filter;
+    int32_t cardNumber = 0;
+};
+
+DeviceTarget ResolveStorageDeviceCard(Digitizer& configuration, std::string name, bool load)
+{
+    ImpHalqInherent& root = *configuration.root;
+    ClientManager& clients = *root.clientManager;
+    const TextList addresses = clients.getAddressGroup(configuration.group);
+    ToLowerInPlace(name);
+    DeviceTarget target;
+    target.deviceText = StripCardQualifier(name);
+    if (load)
+        RefuseWhileStreaming(configuration);
+    if (name.empty()) {
+        target.everyModule = true;
+        return target;
+    }
+    int64_t wanted = 0;
+    if (name.find('!') == std::string::npos) {
+        if (clients.cards.empty())
+            Refuse(root, E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
+        const auto entry = clients.cardEntries.find(clients.cards.front());
+        wanted = entry == clients.cardEntries.end() ? 0 : entry->second.key;
+    } else if (!ParseCardNumber(name, wanted)) {
+        Refuse(root, E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
+    }
+    for (const std::string& address : addresses) {
+        if (CardNumberOfAddress(clients, address) == wanted) {
+            target.filter = clients.getCardAddress(address);
+            target.cardNumber = static_cast<int32_t>(wanted);
+            return target;
+        }
+    }
+    Refuse(root, E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
+}
+
+int32_t RunDeviceCommand(Digitizer& configuration, const DeviceOperation& operation, const std::string& device,
+                         bool load)
+{
+    ImpHalqInherent& root = *configuration.root;
+    return RunModelOperation(root, Ladder::M, operation.trace, operation.notSupportedName, {{"device", device}}, [&] {
+        const DeviceTarget target = ResolveStorageDeviceCard(configuration, device, load);
+        const zure::Object text(target.deviceText);
+        if (target.everyModule)
+            root.clientManager->putGroup(configuration.group, std::string(operation.key), text);
+        else
+            root.clientManager->putGroupFiltered(configuration.group, target.filter, std::string(operation.key), text);
+        if (load)
+            configuration.OnConfigurationLoaded();
+    });
+}
+
+} // namespace
+
+int32_t Digitizer::SaveConfiguration() { return RunCardKeyedCommand(*root, group, saveCurrent); }
+
+int32_t Digitizer::LoadSavedConfiguration()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerConfiguration::LoadSavedConfiguration",
+                             "LoadSavedConfiguration", [&] {
+                                 RefuseWhileStreaming(*this);
+                                 root->clientManager->putGroup(group, "load_stored", zure::Object());
+                                 OnConfigurationLoaded();
+                             });
+}
+
+int32_t Digitizer::ClearSavedConfiguration() { return RunCardKeyedCommand(*root, group, clearStored); }
+
+int32_t Digitizer::get_CurrentConfigurationDigest(std::string& digest)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerConfiguration::get_CurrentConfigurationDigest",
+                             "CurrentConfigurationDigest", [&] { digest = ReadDigest(*root, group, "current_digest"); });
+}
+
+int32_t Digitizer::get_SavedConfigurationDigest(std::string& digest)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerConfiguration::get_SavedConfigurationDigest",
+                             "SavedConfigurationDigest", [&] { digest = ReadDigest(*root, group, "stored_digest"); });
+}
+
+int32_t Digitizer::SaveConfigurationToStorageDevice(std::string device)
+{
+    return RunDeviceCommand(*this, saveToDevice, device, false);
+}
+
+int32_t Digitizer::LoadConfigurationFromStorageDevice(std::string device)
+{
+    return RunDeviceCommand(*this, loadFromDevice, device, true);
+}
+
+int32_t Digitizer::ClearConfigurationFromStorageDevice(std::string device)
+{
+    return RunDeviceCommand(*this, clearFromDevice, device, false);
+}
+
+int32_t Digitizer::GetConfigurationDigestFromStorageDevice(std::string device, std::string& digest)
+{
+    const DeviceOperation& operation = digestFromDevice;
+    return RunModelOperation(*root, Ladder::M, operation.trace, operation.notSupportedName, {{"device", device}}, [&] {
+        ClientManager& clients = *root->clientManager;
+        const std::string key(operation.key);
+        const DeviceTarget target = ResolveStorageDeviceCard(*this, device, false);
+        const zure::Object text(target.deviceText);
+        if (target.everyModule) {
+            clients.putGroup(group, key, text);
+            digest = ReadDigest(*root, group, key);
+            return;
+        }
+        clients.putGroupFiltered(group, target.filter, key, text);
+        ValueList values(1);
+        clients.getGroupFiltered(group, target.filter, key, values.front());
+        digest = DigestText(*root, TextList{target.filter}, values);
+    });
+}
+
+ImpDsaConfiguration::ImpDsaConfiguration(ImpHalqInherent* session) : ImpDigitizerConfiguration(session)
+{
+    CurrentConfigurationDigest = {this, &LibDsaConfiguration::get_CurrentConfigurationDigest, nullptr};
+    SavedConfigurationDigest = {this, &LibDsaConfiguration::get_SavedConfigurationDigest, nullptr};
+}
+
+int32_t ImpDsaConfiguration::SaveConfiguration() { return Digitizer::SaveConfiguration(); }
+int32_t ImpDsaConfiguration::LoadSavedConfiguration() { return Digitizer::LoadSavedConfiguration(); }
+int32_t ImpDsaConfiguration::ClearSavedConfiguration() { return Digitizer::ClearSavedConfiguration(); }
+int32_t ImpDsaConfiguration::get_CurrentConfigurationDigest(std::string& digest)
+{
+    return Digitizer::get_CurrentConfigurationDigest(digest);
+}
+int32_t ImpDsaConfiguration::get_SavedConfigurationDigest(std::string& digest)
+{
+    return Digitizer::get_SavedConfigurationDigest(digest);
+}
+int32_t ImpDsaConfiguration::SaveConfigurationToStorageDevice(std::string device)
+{
+    return Digitizer::SaveConfigurationToStorageDevice(std::move(device));
+}
+int32_t ImpDsaConfiguration::LoadConfigurationFromStorageDevice(std::string device)
+{
+    return Digitizer::LoadConfigurationFromStorageDevice(std::move(device));
+}
+int32_t ImpDsaConfiguration::ClearConfigurationFromStorageDevice(std::string device)
+{
+    return Digitizer::ClearConfigurationFromStorageDevice(std::move(device));
+}
+int32_t ImpDsaConfiguration::GetConfigurationDigestFromStorageDevice(std::string device, std::string& digest)
+{
+    return Digitizer::GetConfigurationDigestFromStorageDevice(std::move(device), digest);
+}
+
+bool ImpDsaConfiguration::IsStreamingEnabled()
+{
+    return static_cast<ImpDsa*>(root)->streamingData->streamingEnabled.load();
+}
+
+void ImpDsaConfiguration::OnConfigurationLoaded()
+{
+    ImpDsa& dsa = *static_cast<ImpDsa*>(root);
+    dsa.UpdateFlushRecords();
+    dsa.activeCardsDirty = true;
+    dsa.measurement->SetCardsChanged();
+    dsa.sync->MarkGroupsStale();
+    dsa.AssignStreamIds();
+    if (dsa.options.allowInvalidCal)
+        dsa.calibration->AllowInvalid();
+}

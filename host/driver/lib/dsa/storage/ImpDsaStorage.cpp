@@ -1,0 +1,98 @@
+#include "dsa/storage/ImpDsaStorage.h"
+
+#include "dsa/session/CardNames.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ModelOperation.h"
+#include "dsa/session/NamedItems.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
+
+// Item and Name trace and check the connection, without the thread-error check.
+constexpr OperationFrame ItemFrame(std::string_view trace) { return {Ladder::I, trace, "", true, false}; }
+
+} // namespace
+
+ImpDsaStorageDevices::ImpDsaStorageDevices(ImpHalqInherent* session) : ImpDsaCollection(session)
+{
+    using Lib = LibDsaStorageDevices;
+    Count = {this, &Lib::get_Count, nullptr};
+    Item = {this, &Lib::get_Item};
+    Name = {this, &Lib::get_Name};
+}
+
+ImpDsaStorageDevices::~ImpDsaStorageDevices() { Clear(); }
+
+void ImpDsaStorageDevices::Clear()
+{
+    std::vector<ImpDsaStorageDevice*> doomed;
+    doomed.swap(devices);
+    for (ImpDsaStorageDevice* device : doomed)
+        delete device;
+}
+
+void ImpDsaStorageDevices::Populate()
+{
+    Clear();
+    ForEachListedEntry(*root->clientManager, group, ListedEntries::Every,
+                       [&](const std::string& address, int32_t cardNumber, const std::string& entry) {
+                           devices.push_back(new ImpDsaStorageDevice(root, FormatCardQualifier(cardNumber) + entry,
+                                                                     address + entry + "/"));
+                       });
+}
+
+int32_t ImpDsaStorageDevices::Update()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaStorageDevices::Update", "Update", [&] {
+        Clear();
+        Populate();
+        static_cast<ImpDsa*>(root)->UpdateFlushRecords();
+    });
+}
+
+LibDsaStorageDevice* ImpDsaStorageDevices::get_Item(std::string name)
+{
+    LibDsaStorageDevice* found = nullptr;
+    RunModelOperation(*root, ItemFrame("ImpDsaStorageDevices::get_Item"), {{"name", name}},
+                      [&] { found = FindNamedItem(*root, devices, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR); });
+    return found;
+}
+
+std::string ImpDsaStorageDevices::get_Name(int32_t index)
+{
+    std::string name;
+    RunModelOperation(*root, ItemFrame("ImpDsaStorageDevices::get_Name"), {{"index", index}},
+                      [&] { name = NamedItemAt(*root, devices, index); });
+    return name;
+}
+
+int32_t ImpDsaStorageDevices::get_Count(int32_t& count)
+{
+    return RunModelOperation(*root, Ladder::I, "ImpDsaStorageDevices::get_Count", "",
+                             [&] { count = static_cast<int32_t>(devices.size()); });
+}
+
+int32_t ImpDsaStorageDevices::NumEnabled()
+{
+    if (devices.empty())
+        return 0;
+    TextList urls;
+    for (const ImpDsaStorageDevice* device : devices)
+        urls.push_back(device->pathPrefix + "enabled");
+    ValueList values;
+    root->clientManager->getUrls(urls, values);
+    int32_t enabled = 0;
+    for (const zure::Object& value : values)
+        if (value.toBool())
+            ++enabled;
+    return enabled;
+}
+
+ImpDsaStorage::ImpDsaStorage(ImpHalqInherent* session) : ImpDigitizerStorage(session)
+{
+    Devices = std::make_unique<ImpDsaStorageDevices>(session);
+}

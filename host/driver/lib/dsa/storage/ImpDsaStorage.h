@@ -1,0 +1,94 @@
+#pragma once
+
+// The modules' storage devices: every card lists them under "common/storage/devices/". The
+// collection is filled at each Initialize and by Update, and emptied at Close; a device is named
+// by its card number, "!" and the listed entry ("101!SD0").
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/PropertyDelegate.h"
+#include "dsa/storage/ImpDsaStorageDevice.h"
+
+class ImpHalqInherent;
+
+class LibDsaStorageDevices {
+public:
+    LibDsaStorageDevices() = default;
+    virtual ~LibDsaStorageDevices() = default;
+    LibDsaStorageDevices(const LibDsaStorageDevices&) = delete;
+    LibDsaStorageDevices& operator=(const LibDsaStorageDevices&) = delete;
+
+    virtual int32_t Update() = 0;
+    // The collection keeps the device; it stays valid until the collection is refilled or emptied.
+    virtual LibDsaStorageDevice* get_Item(std::string name) = 0;
+    // 1-based.
+    virtual std::string get_Name(int32_t index) = 0;
+    virtual int32_t get_Count(int32_t& count) = 0;
+
+    PropertyDelegate<LibDsaStorageDevices, int32_t> Count;
+    IndexedAccessor<LibDsaStorageDevices, std::string, LibDsaStorageDevice*> Item;
+    IndexedAccessor<LibDsaStorageDevices, int32_t, std::string> Name;
+};
+
+class ImpDsaStorageDevices : public LibDsaStorageDevices, public ImpDsaCollection {
+public:
+    explicit ImpDsaStorageDevices(ImpHalqInherent* session);
+    ~ImpDsaStorageDevices() override;
+
+    // Rebuilds the devices from every card's listing, cards in group order; every entry that is a
+    // safe URL segment becomes a device. A failed transfer ends the population quietly (the
+    // listing is read first, so the collection is then empty); a listing that is not an array of
+    // texts fails, the earlier cards' devices kept.
+    void Populate() override;
+    void Clear() override;
+
+    // Refills the collection, then re-evaluates the instrument's record flushing.
+    int32_t Update() override;
+    // The first device whose name equals the given or the normalised name, without regard to
+    // ASCII case; none: 0x80047067.
+    LibDsaStorageDevice* get_Item(std::string name) override;
+    // Outside 1..count: 0x80047010.
+    std::string get_Name(int32_t index) override;
+    int32_t get_Count(int32_t& count) override;
+
+    // How many devices read enabled, all asked in one exchange (none without devices). No trace,
+    // no connection check, no translation: failures reach the caller.
+    int32_t NumEnabled();
+
+private:
+    std::vector<ImpDsaStorageDevice*> devices;
+};
+
+class LibDsaStorage {
+public:
+    LibDsaStorage() = default;
+    virtual ~LibDsaStorage() = default;
+    LibDsaStorage(const LibDsaStorage&) = delete;
+    LibDsaStorage& operator=(const LibDsaStorage&) = delete;
+
+    // Made with the storage object, never replaced.
+    std::unique_ptr<ImpDsaStorageDevices> Devices;
+};
+
+class LibDigitizerStorage {
+public:
+    LibDigitizerStorage() = default;
+    virtual ~LibDigitizerStorage() = default;
+    LibDigitizerStorage(const LibDigitizerStorage&) = delete;
+    LibDigitizerStorage& operator=(const LibDigitizerStorage&) = delete;
+};
+
+// `group` is "storage/" under every card's "common/", set by the root at each Initialize.
+class ImpDigitizerStorage : public LibDigitizerStorage, public ImpDsaCapability {
+protected:
+    using ImpDsaCapability::ImpDsaCapability;
+};
+
+class ImpDsaStorage : public LibDsaStorage, public ImpDigitizerStorage {
+public:
+    explicit ImpDsaStorage(ImpHalqInherent* session);
+};
