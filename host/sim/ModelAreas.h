@@ -27,6 +27,11 @@ std::string storageModelArea(const ModelShape& shape);
 std::string strainTemperatureModelArea(const ModelShape& shape);
 std::string tachDioModelArea(const ModelShape& shape);
 std::string dacModelArea(const ModelShape& shape);
+// Time, start and LXI events of every card; the alarms of a digitizer ("{}" on another card); the
+// controller's part of the time base.
+std::string timeEventsModelArea(const ModelShape& shape);
+std::string alarmModelArea(const ModelShape& shape);
+std::string controllerTimeModelArea();
 
 std::string expandModelText(std::string text, const ModelShape& shape);
 
