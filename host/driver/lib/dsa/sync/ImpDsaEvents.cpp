@@ -6,8 +6,8 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
-#include "dsa/sync/ImpDsaStart.h"
 #include "dsa/sync/NamedMembers.h"
+#include "dsa/sync/SourceLists.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/ZureTransfer.h"
 

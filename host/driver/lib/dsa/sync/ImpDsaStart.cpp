@@ -1,7 +1,5 @@
 #include "dsa/sync/ImpDsaStart.h"
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "dsa/session/CardNames.h"
@@ -9,6 +7,7 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/sync/ImpDsaSync.h"
+#include "dsa/sync/SourceLists.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/ZureTransfer.h"
 
@@ -21,27 +20,6 @@ constexpr GroupProperty<std::string> source{"ImpDigitizerStart::get_Source", "Im
 std::string Join(const TextList& texts) { return JoinStrings(std::vector<std::string>(texts.begin(), texts.end())); }
 
 } // namespace
-
-TextList SortedPieces(const std::string& text)
-{
-    TextList pieces = SplitText(text, ',');
-    std::sort(pieces.begin(), pieces.end());
-    return pieces;
-}
-
-TextList SortedIntersection(const TextList& a, const TextList& b)
-{
-    TextList out;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
-}
-
-TextList SortedUnion(const TextList& a, const TextList& b)
-{
-    TextList out;
-    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
-}
 
 int32_t ImpDigitizerStart::get_Source(std::string& value) { return ReadGroupProperty(*root, group, source, value); }
 

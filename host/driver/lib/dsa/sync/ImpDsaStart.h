@@ -81,12 +81,3 @@ public:
     int32_t put_Source(std::string value) override;
     int32_t get_ListOfSources(std::string& value) override;
 };
-
-// The sorted intersection of the sorted lists `a` and `b`: a name both hold is kept as often as
-// the list holding it fewer times has it.
-TextList SortedIntersection(const TextList& a, const TextList& b);
-// The sorted union of the sorted lists `a` and `b`: a name both hold is kept as often as the list
-// holding it more times has it.
-TextList SortedUnion(const TextList& a, const TextList& b);
-// The comma-separated text split at every "," (empty pieces kept) and sorted byte-wise.
-TextList SortedPieces(const std::string& text);

@@ -9,6 +9,7 @@
 #include "dsa/sync/ImpDsaStart.h"
 #include "dsa/sync/ImpDsaTime.h"
 #include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TestSession.h"
 #include "dsa/tests/TriggerFixture.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
@@ -16,27 +17,17 @@
 #include "testsupport/SimFixture.h"
 #include "transport/ZureObject.h"
 
+using halqtest::code;
 using halqtest::failure;
+using halqtest::Listing;
 using halqtest::MemberNames;
 using halqtest::SimFixture;
 using halqtest::SimResource;
 
 namespace {
 
-constexpr int32_t code(uint32_t value) { return static_cast<int32_t>(value); }
-
 const std::string kDigitizer = "digitizer_1_3/";
 const std::string kMultiFunction = "mfunc_1_2/";
-
-zure::Object Listing(std::initializer_list<const char*> entries)
-{
-    zure::Object listing;
-    listing.resize(entries.size());
-    size_t i = 0;
-    for (const char* entry : entries)
-        listing[i++] = zure::Object(entry);
-    return listing;
-}
 
 class TimeEventsE2eTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "dsa/sync/ImpDsaEvents.h"
 #include "dsa/sync/ImpDsaStart.h"
 #include "dsa/sync/ImpDsaTime.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
@@ -18,6 +19,7 @@
 #include "transport/InternalException.h"
 
 using halqtest::code;
+using halqtest::failure;
 using halqtest::InstallClientManager;
 using halqtest::Listing;
 using halqtest::TempFile;
@@ -34,18 +36,6 @@ const std::string kPlatform2 = "10.0.0.2/card/ctl/platform/";
 const std::string kAllLines = "ALARM0,ALARM1,PXI0,PXI1,PXI2,PXI3,PXI4,PXI5,PXI6,PXI7";
 
 std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
-template <class Call>
-Corvane::HalqException Failure(Call&& call)
-{
-    try {
-        call();
-    } catch (const Corvane::HalqException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
-}
 
 // The URL table with the transport's answer to a group without an address.
 class Clients : public UrlClientManager {
@@ -256,7 +246,7 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
         EXPECT_EQ(Traces().back(), row.trace + "    ");
 
         clients->statuses[row.urls.back()] = 404;
-        Corvane::HalqException e = Failure(row.call);
+        Corvane::HalqException e = failure(row.call);
         EXPECT_EQ(e.code, row.notSupported);
         const std::string expected = row.notSupported == property
                                              ? "Does not support this class-compliant feature: property " +
@@ -268,12 +258,12 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
         reset();
         for (const std::string& url : row.urls)
             clients->values[url] = OtherKind(row.sample);
-        EXPECT_EQ(Failure(row.call).code, code(0x80044000U));
+        EXPECT_EQ(failure(row.call).code, code(0x80044000U));
 
         if (row.agreement) {
             reset();
             clients->values[row.urls.back()] = Different(row.sample);
-            e = Failure(row.call);
+            e = failure(row.call);
             EXPECT_EQ(e.code, code(0x80044050U));
             EXPECT_EQ(e.message, "Virtual instrument not consistent across slots.");
         }
@@ -281,7 +271,7 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
         reset();
         root.state->initialized = false;
         const size_t readsBefore = clients->gets.size();
-        e = Failure(row.call);
+        e = failure(row.call);
         root.state->initialized = true;
         EXPECT_EQ(e.code, code(0x8004701DU));
         EXPECT_EQ(Traces().back(), row.trace + "    ") << "traced before the refusal";
@@ -340,7 +330,7 @@ TEST_F(TimeEventsTest, ConfigureSendsOneRecordTracedInItsOwnOrder)
         EXPECT_EQ(Traces().back(), row.trace);
 
         clients->statuses[row.urls.front()] = 404;
-        const Corvane::HalqException e = Failure(row.call);
+        const Corvane::HalqException e = failure(row.call);
         EXPECT_EQ(e.code, code(0x80047011U));
         EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
     }
@@ -381,7 +371,7 @@ TEST_F(TimeEventsTest, CollectionCommandsAndTheHeldBiasMode)
     // The held value follows every put, a failed one too, and every successful read.
     EXPECT_EQ(root.events->wiredOrBiasMode, -3);
     clients->statuses[kCard2 + "events/wired_or_bias_mode"] = 500;
-    EXPECT_EQ(Failure([&] { root.events->put_WiredOrBiasMode(4); }).code, code(0x80044001U));
+    EXPECT_EQ(failure([&] { root.events->put_WiredOrBiasMode(4); }).code, code(0x80044001U));
     EXPECT_EQ(root.events->wiredOrBiasMode, 4);
     clients->statuses.clear();
     clients->values[kCard1 + "events/wired_or_bias_mode"] = zure::Object(9);
@@ -393,7 +383,7 @@ TEST_F(TimeEventsTest, CollectionCommandsAndTheHeldBiasMode)
 
     // A driver without digitizer cards has no alarms to disable.
     root.alarms->group = clients->addAddressGroup({});
-    const Corvane::HalqException e = Failure([&] { root.alarms->DisableAll(); });
+    const Corvane::HalqException e = failure([&] { root.alarms->DisableAll(); });
     EXPECT_EQ(e.code, code(0x80047011U));
     EXPECT_EQ(e.message, "Does not support this class-compliant feature: method DisableAll.");
 }
@@ -529,7 +519,7 @@ TEST_F(TimeEventsTest, ItemNameAndCountWithTwoCardsAndWithOne)
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
-        const Corvane::HalqException e = Failure(refusal.call);
+        const Corvane::HalqException e = failure(refusal.call);
         EXPECT_EQ(e.code, refusal.code);
         EXPECT_EQ(e.message, refusal.message);
     }
@@ -545,8 +535,8 @@ TEST_F(TimeEventsTest, ItemNameAndCountWithTwoCardsAndWithOne)
     EXPECT_EQ(root.events->Item.get("Alarm0"), root.events->Members()[1].get());
 
     root.state->initialized = false;
-    EXPECT_EQ(Failure([&] { root.events->Add("LAN9"); }).code, code(0x8004701DU));
-    EXPECT_EQ(Failure([&] { root.alarms->get_Count(count); }).code, code(0x8004701DU));
+    EXPECT_EQ(failure([&] { root.events->Add("LAN9"); }).code, code(0x8004701DU));
+    EXPECT_EQ(failure([&] { root.alarms->get_Count(count); }).code, code(0x8004701DU));
 }
 
 // ---- Source lists ----
@@ -632,7 +622,7 @@ TEST_F(TimeEventsTest, SoftwareStartReachesTheMasterCardsLast)
         if (row.failure == 0) {
             EXPECT_EQ(root.start->SendSoftwareStart(), 0);
         } else {
-            const Corvane::HalqException e = Failure([&] { root.start->SendSoftwareStart(); });
+            const Corvane::HalqException e = failure([&] { root.start->SendSoftwareStart(); });
             EXPECT_EQ(e.code, row.failure);
             EXPECT_EQ(e.message, "Does not support this class-compliant feature: method SendSoftwareStart.");
         }
@@ -698,7 +688,7 @@ TEST_F(TimeEventsTest, IsMasterAndIsSynchronizedFollowTheSourcePlatformsAndCards
 
                 bool master = !platforms.master;
                 if (system && platforms.masterFailure != 0) {
-                    EXPECT_EQ(Failure([&] { root.time->get_IsMaster(master); }).code, platforms.masterFailure);
+                    EXPECT_EQ(failure([&] { root.time->get_IsMaster(master); }).code, platforms.masterFailure);
                 } else {
                     EXPECT_EQ(root.time->get_IsMaster(master), 0);
                     EXPECT_EQ(master, system && platforms.master);
@@ -708,7 +698,7 @@ TEST_F(TimeEventsTest, IsMasterAndIsSynchronizedFollowTheSourcePlatformsAndCards
                 clients->gets.clear();
                 bool synchronized = true;
                 if (platforms.synchronizedFailure != 0) {
-                    EXPECT_EQ(Failure([&] { root.time->get_IsSynchronized(synchronized); }).code,
+                    EXPECT_EQ(failure([&] { root.time->get_IsSynchronized(synchronized); }).code,
                               platforms.synchronizedFailure);
                     continue;
                 }
@@ -758,7 +748,7 @@ TEST_F(TimeEventsTest, SystemTimeIsTheFirstCardsAndChangesOnlyWhenWhole)
         if (row.failure == 0) {
             EXPECT_EQ(root.time->GetSystemTime(seconds, fraction), 0);
         } else {
-            const Corvane::HalqException e = Failure([&] { root.time->GetSystemTime(seconds, fraction); });
+            const Corvane::HalqException e = failure([&] { root.time->GetSystemTime(seconds, fraction); });
             EXPECT_EQ(e.code, row.failure);
             if (!row.synchronized) {
                 EXPECT_EQ(e.message, "An error has occurred during synchronization: Cannot query system time when "
@@ -836,7 +826,7 @@ TEST(AutoConfigure, ChoosesAFreeLineAndTheCoordination)
         if (row.failure == 0) {
             EXPECT_EQ(root.sync->AutoConfigure(), 0);
         } else {
-            const Corvane::HalqException e = Failure([&] { root.sync->AutoConfigure(); });
+            const Corvane::HalqException e = failure([&] { root.sync->AutoConfigure(); });
             EXPECT_EQ(e.code, row.failure);
             EXPECT_EQ(e.message, row.message);
         }
@@ -872,7 +862,7 @@ TEST_F(TimeEventsTest, AutoConfigureWithAnInvalidDomainWritesNothing)
         clients->values[kPlatform1 + "time/ptp_domain"] = zure::Object(0);
         clients->values[kPlatform1 + row.key] = row.value;
         clients->puts.clear();
-        const Corvane::HalqException e = Failure([&] { root.sync->AutoConfigure(); });
+        const Corvane::HalqException e = failure([&] { root.sync->AutoConfigure(); });
         EXPECT_EQ(e.code, code(0x80044017U));
         EXPECT_EQ(e.message, row.message);
         EXPECT_TRUE(clients->puts.empty()) << "not even the time-stamp source";
