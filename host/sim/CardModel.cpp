@@ -326,7 +326,9 @@ std::vector<std::string> withAreas(const std::string& model, const ModelShape& s
             storageModelArea(shape),
             strainTemperatureModelArea(shape),
             tachDioModelArea(shape),
-            dacModelArea(shape)};
+            dacModelArea(shape),
+            timeEventsModelArea(shape),
+            alarmModelArea(shape)};
 }
 
 ModelShape digitizerShape(int channels, bool bridgeInputs = true) {
@@ -465,7 +467,7 @@ const CardModel& CardModel::builtin(const std::string& name) {
 std::vector<std::string> CardModel::builtinNames() { return {"digitizer", "digitizer2", "mfunc"}; }
 
 const CardModel& CardModel::controller() {
-    static const CardModel model = fromJsonParts({kControllerModel, controllerSyncModelArea()});
+    static const CardModel model = fromJsonParts({kControllerModel, controllerSyncModelArea(), controllerTimeModelArea()});
     return model;
 }
 

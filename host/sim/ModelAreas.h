@@ -29,6 +29,11 @@ std::string tachDioModelArea(const ModelShape& shape);
 std::string dacModelArea(const ModelShape& shape);
 // The chassis controller's part of the sync area ("platform/" paths; it has no card type).
 std::string controllerSyncModelArea();
+// Time, start and LXI events of every card; the alarms of a digitizer ("{}" on another card); the
+// controller's part of the time base.
+std::string timeEventsModelArea(const ModelShape& shape);
+std::string alarmModelArea(const ModelShape& shape);
+std::string controllerTimeModelArea();
 
 std::string expandModelText(std::string text, const ModelShape& shape);
 

@@ -51,7 +51,7 @@ void ImpDsaMeasurement::CheckStartConditions()
     if (static_cast<uint32_t>(root->GetLxiDomain()) > 255U)
         RaiseLanConflict(*root, "LXI Domain", "inconsistent or invalid");
     std::string source;
-    DsaRoot(root).start->Source.get(source);
+    DsaRoot(root).start->LibDsaStart::Source.get(source);
     if (source != "Immediate" && source != "Software")
         RaiseLanConflict(*root, "Start Source", source);
 }

@@ -1,9 +1,12 @@
 #include "dsa/session/CardNames.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "dsa/session/ImpHalqInherent.h"
+#include "transport/ErrorStore.h"
 #include "transport/HTTPClientManager.h"
+#include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
 std::string FormatCardQualifier(int32_t cardNumber) { return std::to_string(cardNumber) + "!"; }
@@ -245,4 +248,80 @@ void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries whi
     } catch (const zure::BadTransfer&) {
         // A card without the directory, or one that did not answer: the entries handed on stay.
     }
+}
+
+std::string ListedNameOf(const std::string& element)
+{
+    if (!IsQualifyingEntry(element))
+        return std::string();
+    const std::string name = WithoutTrailingSlash(element);
+    return IsSafeListingElement(name + "/") ? name : std::string();
+}
+
+std::string CardPathOfNumber(ClientManager& clients, const ErrorStore& errors, int32_t cardNumber)
+{
+    const auto base = clients.cardsByKey.find(cardNumber);
+    const auto type = base == clients.cardsByKey.end() ? clients.cardTypes.end() : clients.cardTypes.find(base->second);
+    if (type == clients.cardTypes.end())
+        throw InternalException(E_HALQDSA_INTERNAL,
+                                errors.formatMessage(E_HALQDSA_INTERNAL, "no card numbered " + std::to_string(cardNumber)));
+    return base->second + type->second + "/";
+}
+
+namespace {
+
+const std::string& TextOf(const zure::Object& element)
+{
+    if (element.kind() != zure::Object::string)
+        throw zure::BadConversion(element.kind(), zure::Object::string);
+    return element.stringRef();
+}
+
+bool Lists(const zure::Object& listing, const zure::Object& element)
+{
+    for (const zure::Object& listed : listing.elements())
+        if (listed == element)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<ListedMember> ReadListedMembers(ClientManager& clients, int32_t group, const TextList& cardPrefixes)
+{
+    ValueList listings;
+    clients.getGroup(group, "", listings);
+    for (const zure::Object& listing : listings)
+        ListingOf(listing);
+
+    std::vector<ListedMember> members;
+    for (const zure::Object& listing : listings) {
+        for (const zure::Object& element : listing.elements()) {
+            const std::string& text = TextOf(element);
+            if (StartsWithAny(text, cardPrefixes))
+                continue;
+            if (!std::all_of(listings.begin(), listings.end(),
+                             [&](const zure::Object& other) { return Lists(other, element); }))
+                continue;
+            std::string name = ListedNameOf(text);
+            const auto known = [&](const ListedMember& member) { return member.name == name; };
+            if (!name.empty() && std::none_of(members.begin(), members.end(), known))
+                members.push_back({std::move(name), 0, false});
+        }
+    }
+
+    const TextList addresses = clients.getAddressGroup(group);
+    for (size_t card = 0; card < listings.size() && card < addresses.size(); ++card) {
+        const auto entry = clients.cardEntries.find(clients.getCardAddress(addresses[card]));
+        const int32_t cardNumber = entry == clients.cardEntries.end() ? -1 : entry->second.key;
+        for (const zure::Object& element : listings[card].elements()) {
+            const std::string& text = TextOf(element);
+            if (!StartsWithAny(text, cardPrefixes))
+                continue;
+            std::string name = ListedNameOf(text);
+            if (!name.empty())
+                members.push_back({std::move(name), cardNumber, true});
+        }
+    }
+    return members;
 }

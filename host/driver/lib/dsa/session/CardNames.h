@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "transport/ClientManager.h"
 #include "transport/ZureObject.h"
+
+class ErrorStore;
 
 // The decimal card number followed by "!".
 std::string FormatCardQualifier(int32_t cardNumber);
@@ -58,3 +61,26 @@ enum class ListedEntries { Qualifying, Every };
 void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries which,
                         const std::function<void(const std::string& address, int32_t cardNumber,
                                                  const std::string& entry)>& add);
+
+// The name a listing element gives a repeated capability: the entry rule, one trailing "/"
+// dropped, and then only a plain URL segment; "" when the element gives none.
+std::string ListedNameOf(const std::string& element);
+
+// The card path (base + type + "/") of the card numbered `cardNumber`; a number the card table
+// does not know is refused with InternalException 0x80044000 naming it.
+std::string CardPathOfNumber(ClientManager& clients, const ErrorStore& errors, int32_t cardNumber);
+
+// One member a collection builds from its cards' listings of a directory.
+struct ListedMember {
+    std::string name;
+    // 0 for a shared member; -1 for a card the card table does not know.
+    int32_t cardNumber = 0;
+    bool perCard = false;
+};
+
+// The members the listings of the directory `group` addresses give: shared members first (a name
+// every card lists, without a card prefix, once, in the order the cards list them), then card
+// members card by card in listing order (a name with a card prefix, as often as listed). A reply
+// that is not an array is refused with zure::BadAccess, a listed value that is not a text with
+// zure::BadConversion; transfer failures pass on.
+std::vector<ListedMember> ReadListedMembers(ClientManager& clients, int32_t group, const TextList& cardPrefixes);

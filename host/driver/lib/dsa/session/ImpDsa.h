@@ -21,7 +21,11 @@
 #include "dsa/storage/ImpDsaStorage.h"
 #include "dsa/sync/ImpDsaReferenceOscillator.h"
 #include "streaming/ImpDsaStreamingData.h"
+#include "dsa/sync/ImpDsaAlarms.h"
+#include "dsa/sync/ImpDsaEvents.h"
+#include "dsa/sync/ImpDsaStart.h"
 #include "dsa/sync/ImpDsaSync.h"
+#include "dsa/sync/ImpDsaTime.h"
 #include "transport/ZureObject.h"
 
 class ImpDsaIdentity;

@@ -20,17 +20,6 @@ constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x800470
 
 ImpDsaDioChannel& ImpDsaDioChannels::Item(const std::string&) { RefuseUnknownName(root); }
 
-ImpDsaStart::ImpDsaStart(ImpHalqInherent* session) : ImpDsaCapability(session)
-{
-    Source = {this, &ImpDsaStart::get_Source, nullptr};
-}
-
-int32_t ImpDsaStart::get_Source(std::string& value)
-{
-    value = source;
-    return 0;
-}
-
 ImpDsaDio::ImpDsaDio(ImpHalqInherent* session)
     : ImpDsaCapability(session), channels(std::make_unique<ImpDsaDioChannels>(session))
 {

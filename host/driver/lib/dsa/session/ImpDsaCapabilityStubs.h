@@ -55,35 +55,8 @@ class ImpDsaTrigger;
 
 // ---- Synchronization, time, alarms and LXI events ----
 
-class ImpDsaAlarms : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    // Names without card qualifier of the alarms enabled on any card; none until alarms are built.
-    std::set<std::string> GetEnabledAlarmNames() { return {}; }
-};
-
-class ImpDsaEvents : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    // Names of the events driven or wired-OR on any card; none until events are built.
-    std::set<std::string> GetEnabledEventNames() { return {}; }
-};
-
-// The start object's settings the measurement start reads.
-class ImpDsaStart : public ImpDsaCapability {
-public:
-    explicit ImpDsaStart(ImpHalqInherent* session);
-    int32_t get_Source(std::string& value);
-
-    // "Immediate", "Software" or another source name.
-    std::string source = "Immediate";
-    PropertyDelegate<ImpDsaStart, std::string> Source;
-};
-
-class ImpDsaTime : public ImpDsaCapability {
-public:
-    using ImpDsaCapability::ImpDsaCapability;
-};
+// Alarms, LXI events, start and time: dsa/sync/ImpDsaAlarms.h, ImpDsaEvents.h, ImpDsaStart.h and
+// ImpDsaTime.h.
 
 // The sync object: dsa/sync/ImpDsaSync.h.
 class ImpDsaSync;

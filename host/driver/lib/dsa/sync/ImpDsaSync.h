@@ -41,6 +41,10 @@ public:
     virtual int32_t SendSoftwareSync();
     // A non-finite seconds or fraction is refused with 0x80047010 before anything is written.
     virtual int32_t SendSoftwareSyncAtTime(double seconds, double fraction);
+    // Picks the first free lines among ALARM0, ALARM1, PXI0..PXI7 and wires the coordination:
+    // none for one card, the PXI lines behind one host, LAN and the PXI lines across hosts (PTP
+    // only). Body in ImpDsaSyncAutoConfigure.cpp.
+    virtual int32_t AutoConfigure();
     virtual int32_t get_CoordinationLine(std::string& value);
     virtual int32_t put_CoordinationLine(std::string value);
     virtual int32_t get_IsSynchronized(bool& value);
@@ -154,6 +158,7 @@ public:
 
     virtual int32_t SendSoftwareSync() = 0;
     virtual int32_t SendSoftwareSyncAtTime(double seconds, double fraction) = 0;
+    virtual int32_t AutoConfigure() = 0;
     virtual int32_t get_CoordinationLine(std::string& value) = 0;
     virtual int32_t put_CoordinationLine(std::string value) = 0;
     virtual int32_t get_IsSynchronized(bool& value) = 0;
@@ -178,6 +183,7 @@ public:
     {
         return ImpDigitizerSync::SendSoftwareSyncAtTime(seconds, fraction);
     }
+    int32_t AutoConfigure() override { return ImpDigitizerSync::AutoConfigure(); }
     int32_t get_CoordinationLine(std::string& value) override { return ImpDigitizerSync::get_CoordinationLine(value); }
     int32_t put_CoordinationLine(std::string value) override { return ImpDigitizerSync::put_CoordinationLine(value); }
     int32_t get_IsSynchronized(bool& value) override { return ImpDigitizerSync::get_IsSynchronized(value); }

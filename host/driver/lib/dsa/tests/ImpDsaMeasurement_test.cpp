@@ -88,6 +88,7 @@ protected:
         root.trigger->sources->group = clients->createGroup(root.allCards, "trigger/sources/");
         root.arm->sources->group = clients->createGroup(root.allCards, "arm/sources/");
         root.referenceOscillator->group = clients->createGroup(root.allCards, "reference_oscillator/");
+        root.start->group = clients->createGroup(root.allCards, "start/");
         root.sync->InitializeSync();
         root.options.dataReaderEnabled = false;
         root.state->initialized = true;
@@ -544,7 +545,8 @@ TEST_F(MeasurementTest, LanCoordinationNeedsPtpValidDomainsAndASoftwareOrImmedia
         clients->values["10.0.0.1/platform/time/source"] = zure::Object(rows[i].timeSource);
         clients->values["10.0.0.1/platform/time/ptp_domain"] = rows[i].ptpDomain;
         clients->values["10.0.0.1/platform/lxidomain"] = rows[i].lxiDomain;
-        root.start->source = rows[i].startSource;
+        for (const std::string& card : root.allCards)
+            clients->values[card + "start/source"] = zure::Object(rows[i].startSource);
         try {
             measurement().CheckStartConditions();
             EXPECT_STREQ(rows[i].conflict, "");

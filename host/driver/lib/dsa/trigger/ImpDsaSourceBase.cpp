@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/ErrorStore.h"
@@ -28,15 +29,8 @@ ImpDsaSourceBase::ImpDsaSourceBase(std::string listed, ImpHalqInherent* session,
 {
     ClientManager& clients = *root->clientManager;
     if (isCardSource) {
-        const auto base = clients.cardsByKey.find(cardNumber);
-        const auto type = base == clients.cardsByKey.end() ? clients.cardTypes.end()
-                                                           : clients.cardTypes.find(base->second);
-        if (type == clients.cardTypes.end())
-            throw InternalException(E_HALQDSA_INTERNAL,
-                                    root->errorStore.formatMessage(E_HALQDSA_INTERNAL,
-                                                                   "no card numbered " + std::to_string(cardNumber)));
         name = std::to_string(cardNumber) + "!" + listedName;
-        pathPrefix = base->second + type->second + "/" + std::string(sourcesPath) + listedName + "/";
+        pathPrefix = CardPathOfNumber(clients, root->errorStore, cardNumber) + std::string(sourcesPath) + listedName + "/";
         addressGroup = clients.addAddressGroup(TextList{pathPrefix});
     } else {
         name = listedName;

@@ -17,31 +17,6 @@ namespace {
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
 
-// The name a listing element gives: the entry rule, one trailing "/" dropped, and then only a
-// plain URL segment; "" when the element gives none.
-std::string SourceNameOf(const std::string& element)
-{
-    if (!IsQualifyingEntry(element))
-        return std::string();
-    const std::string name = WithoutTrailingSlash(element);
-    return IsSafeListingElement(name + "/") ? name : std::string();
-}
-
-const std::string& TextOf(const zure::Object& element)
-{
-    if (element.kind() != zure::Object::string)
-        throw zure::BadConversion(element.kind(), zure::Object::string);
-    return element.stringRef();
-}
-
-bool Lists(const zure::Object& listing, const zure::Object& element)
-{
-    for (const zure::Object& listed : listing.elements())
-        if (listed == element)
-            return true;
-    return false;
-}
-
 // "Immediate" and "Software" are always there and are no source a sync line could collide with.
 bool IsAlwaysPresentSource(const std::string& name)
 {
@@ -73,46 +48,12 @@ template <class Traits>
 void ImpDsaSourceCollection<Traits>::Populate()
 {
     Clear();
-    ClientManager& clients = *root->clientManager;
-    const TextList prefixes = Traits::CardPrefixes();
     try {
-        ValueList listings;
-        clients.getGroup(group, "", listings);
-        for (const zure::Object& listing : listings)
-            ListingOf(listing);
-
-        std::vector<std::string> sharedNames;
-        for (const zure::Object& listing : listings) {
-            for (const zure::Object& element : listing.elements()) {
-                const std::string& text = TextOf(element);
-                if (StartsWithAny(text, prefixes))
-                    continue;
-                if (!std::all_of(listings.begin(), listings.end(),
-                                 [&](const zure::Object& other) { return Lists(other, element); }))
-                    continue;
-                const std::string name = SourceNameOf(text);
-                if (!name.empty() && std::find(sharedNames.begin(), sharedNames.end(), name) == sharedNames.end())
-                    sharedNames.push_back(name);
-            }
-        }
-        for (const std::string& name : sharedNames)
-            members.push_back(std::make_unique<Source>(name, root, 0, group, false));
-
-        const TextList addresses = clients.getAddressGroup(group);
-        for (size_t card = 0; card < listings.size() && card < addresses.size(); ++card) {
-            const auto entry = clients.cardEntries.find(clients.getCardAddress(addresses[card]));
+        for (const ListedMember& listed : ReadListedMembers(*root->clientManager, group, Traits::CardPrefixes())) {
             // A card the table does not know is refused by the member's construction.
-            const int32_t cardNumber = entry == clients.cardEntries.end() ? -1 : entry->second.key;
-            for (const zure::Object& element : listings[card].elements()) {
-                const std::string& text = TextOf(element);
-                if (!StartsWithAny(text, prefixes))
-                    continue;
-                const std::string name = SourceNameOf(text);
-                if (name.empty())
-                    continue;
-                members.push_back(std::make_unique<Source>(name, root, cardNumber, group, true));
+            members.push_back(std::make_unique<Source>(listed.name, root, listed.cardNumber, group, listed.perCard));
+            if (listed.perCard)
                 cardSources.push_back(members.back().get());
-            }
         }
     } catch (const zure::BadTransfer&) {
         // Modules without the listing have no such sources; what was built stays.

@@ -1,0 +1,249 @@
+#include "dsa/sync/ImpDsaEvents.h"
+
+#include <vector>
+
+#include "dsa/session/CardNames.h"
+#include "dsa/session/GroupPropertyTable.h"
+#include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
+#include "dsa/sync/NamedMembers.h"
+#include "dsa/sync/SourceLists.h"
+#include "transport/DDSDataTypes.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+using Digitizer = ImpDigitizerEvent;
+
+constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
+constexpr int32_t kDriveModeOff = HalqDsaEventDriveModeOff;
+
+// The not-supported report names the key.
+constexpr GroupProperty<std::string> destinationPath{"ImpDigitizerEvent::get_DestinationPath",
+                                                     "ImpDigitizerEvent::put_DestinationPath", "destination_path",
+                                                     "destination_path"};
+constexpr GroupProperty<int32_t> driveMode{"ImpDigitizerEvent::get_DriveMode", "ImpDigitizerEvent::put_DriveMode",
+                                           "drive_mode", "drive_mode"};
+constexpr GroupProperty<std::string> source{"ImpDigitizerEvent::get_Source", "ImpDigitizerEvent::put_Source", "source",
+                                            "source"};
+constexpr GroupProperty<int32_t> slope{"ImpDigitizerEvent::get_Slope", "ImpDigitizerEvent::put_Slope", "slope",
+                                       "slope"};
+
+// The collection's property named by its not-supported report.
+constexpr GroupProperty<int32_t> wiredOrBias{"ImpDsaEvents::get_WiredOrBiasMode", "ImpDsaEvents::put_WiredOrBiasMode",
+                                             "WiredOrBiasMode", "wired_or_bias_mode"};
+
+const TextList& CardPrefixes()
+{
+    static const TextList prefixes{"ALARM", "DIO", "EXT"};
+    return prefixes;
+}
+
+} // namespace
+
+ImpDigitizerEvent::ImpDigitizerEvent(ImpHalqInherent* session, int32_t card, std::string listed, bool perCard)
+    : root(session), cardNumber(card), listedName(std::move(listed)),
+      name(perCard ? FormatCardQualifier(card) + listedName : listedName)
+{
+}
+
+int32_t Digitizer::Configure(int32_t mode, std::string eventSource, std::string destination, int32_t edge)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerEvent::Configure", "Configure",
+                             {{"destination_path", destination},
+                              {"drive_mode", mode},
+                              {"source", eventSource},
+                              {"slope", edge}},
+                             [&] {
+                                 zure::Object record;
+                                 record["destination_path"] = zure::Object(destination);
+                                 record["drive_mode"] = zure::Object(mode);
+                                 record["slope"] = zure::Object(edge);
+                                 record["source"] = zure::Object(eventSource);
+                                 root->clientManager->putGroup(group, "configure", record);
+                             });
+}
+
+int32_t Digitizer::get_DestinationPath(std::string& value)
+{
+    return ReadGroupProperty(*root, group, destinationPath, value);
+}
+int32_t Digitizer::put_DestinationPath(std::string value)
+{
+    return WriteGroupProperty(*root, group, destinationPath, value);
+}
+int32_t Digitizer::get_DriveMode(int32_t& value) { return ReadGroupProperty(*root, group, driveMode, value); }
+int32_t Digitizer::put_DriveMode(int32_t value) { return WriteGroupProperty(*root, group, driveMode, value); }
+int32_t Digitizer::get_Source(std::string& value) { return ReadGroupProperty(*root, group, source, value); }
+int32_t Digitizer::put_Source(std::string value) { return WriteGroupProperty(*root, group, source, value); }
+int32_t Digitizer::get_Slope(int32_t& value) { return ReadGroupProperty(*root, group, slope, value); }
+int32_t Digitizer::put_Slope(int32_t value) { return WriteGroupProperty(*root, group, slope, value); }
+
+bool Digitizer::IsEnabled()
+{
+    ValueList values;
+    root->clientManager->getGroup(group, "drive_mode", values);
+    const zure::Object off(kDriveModeOff);
+    for (const zure::Object& value : values)
+        if (!(value == off))
+            return true;
+    return false;
+}
+
+ImpDsaEvent::ImpDsaEvent(std::string eventName, ImpHalqInherent* session, int32_t card, int32_t eventsGroup,
+                         bool perCard)
+    : ImpDigitizerEvent(session, card, std::move(eventName), perCard)
+{
+    ClientManager& clients = *root->clientManager;
+    if (perCard) {
+        address = CardPathOfNumber(clients, root->errorStore, cardNumber) + "events/" + listedName + "/";
+        group = clients.addAddressGroup(TextList{address});
+    } else {
+        group = clients.createGroup(clients.getAddressGroup(eventsGroup), listedName + "/");
+    }
+    using Lib = LibDsaEvent;
+    Lib::DestinationPath = {this, &Lib::get_DestinationPath, &Lib::put_DestinationPath};
+    Lib::DriveMode = {this, &Lib::get_DriveMode, &Lib::put_DriveMode};
+    Lib::Source = {this, &Lib::get_Source, &Lib::put_Source};
+    Lib::Slope = {this, &Lib::get_Slope, &Lib::put_Slope};
+}
+
+int32_t ImpDsaEvent::Configure(HalqDsaEventDriveModeEnum mode, std::string eventSource, std::string destination,
+                               HalqDsaSourceSlopeEnum edge)
+{
+    return Digitizer::Configure(mode, std::move(eventSource), std::move(destination), edge);
+}
+int32_t ImpDsaEvent::get_DestinationPath(std::string& value) { return Digitizer::get_DestinationPath(value); }
+int32_t ImpDsaEvent::put_DestinationPath(std::string value) { return Digitizer::put_DestinationPath(std::move(value)); }
+int32_t ImpDsaEvent::get_DriveMode(HalqDsaEventDriveModeEnum& value)
+{
+    return ReadConverted<int32_t>(value, [this](auto& number) { return Digitizer::get_DriveMode(number); });
+}
+int32_t ImpDsaEvent::put_DriveMode(HalqDsaEventDriveModeEnum value) { return Digitizer::put_DriveMode(value); }
+int32_t ImpDsaEvent::get_Source(std::string& value) { return Digitizer::get_Source(value); }
+int32_t ImpDsaEvent::put_Source(std::string value) { return Digitizer::put_Source(std::move(value)); }
+int32_t ImpDsaEvent::get_Slope(HalqDsaSourceSlopeEnum& value)
+{
+    return ReadConverted<int32_t>(value, [this](auto& number) { return Digitizer::get_Slope(number); });
+}
+int32_t ImpDsaEvent::put_Slope(HalqDsaSourceSlopeEnum value) { return Digitizer::put_Slope(value); }
+
+ImpDsaEvents::ImpDsaEvents(ImpHalqInherent* session) : ImpDsaCollection(session)
+{
+    using Lib = LibDsaEvents;
+    Lib::Count = {this, &Lib::get_Count, nullptr};
+    Lib::WiredOrBiasMode = {this, &Lib::get_WiredOrBiasMode, &Lib::put_WiredOrBiasMode};
+    Lib::ListOfSources = {this, &Lib::get_ListOfSources, nullptr};
+    Lib::Item = {this, &Lib::get_Item};
+    Lib::Name = {this, &Lib::get_Name};
+}
+
+ImpDsaEvents::~ImpDsaEvents() = default;
+
+void ImpDsaEvents::Clear() { members.clear(); }
+
+void ImpDsaEvents::Populate()
+{
+    Clear();
+    try {
+        for (const ListedMember& listed : ReadListedMembers(*root->clientManager, group, CardPrefixes()))
+            members.push_back(
+                    std::make_unique<ImpDsaEvent>(listed.name, root, listed.cardNumber, group, listed.perCard));
+    } catch (const zure::BadTransfer&) {
+        // Modules without the listing have no such events; what was built stays.
+    }
+}
+
+namespace {
+
+// Add and Remove: the members come from the cards' listings only.
+int32_t RefuseMemberChange(ImpHalqInherent& root, std::string_view trace, std::string_view method,
+                           const std::string& name)
+{
+    return RunModelOperation(root, OperationFrame{Ladder::I, trace, ""}, {{"name", name}}, [&] {
+        throw InternalException(E_IVI_METHOD_NOT_SUPPORTED, root.errorStore.formatMessage(E_IVI_METHOD_NOT_SUPPORTED,
+                                                                                          method));
+    });
+}
+
+} // namespace
+
+int32_t ImpDsaEvents::Add(std::string name) { return RefuseMemberChange(*root, "ImpDsaEvents::Add", "Add", name); }
+
+int32_t ImpDsaEvents::Remove(std::string name)
+{
+    return RefuseMemberChange(*root, "ImpDsaEvents::Remove", "Remove", name);
+}
+
+int32_t ImpDsaEvents::DisableAll()
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaEvents::DisableAll", "DisableAll",
+                             [&] { root->clientManager->putGroup(group, "disable_all", zure::Object(1)); });
+}
+
+int32_t ImpDsaEvents::Pulse(std::string listOfEvents)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDsaEvents::Pulse", "Pulse", {{"list_of_events", listOfEvents}},
+                             [&] { root->WriteGroupString(group, "pulse", listOfEvents); });
+}
+
+LibDsaEvent* ImpDsaEvents::get_Item(const std::string& name)
+{
+    LibDsaEvent* item = nullptr;
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaEvents::get_Item", "", true, false}, {{"name", name}},
+                      [&] { item = &FindNamedMember(*root, members, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
+    return item;
+}
+
+std::string ImpDsaEvents::get_Name(int32_t index)
+{
+    std::string name;
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaEvents::get_Name", "", true, false}, {{"index", index}},
+                      [&] { name = NameAtPosition(*root, members, index); });
+    return name;
+}
+
+int32_t ImpDsaEvents::get_Count(int32_t& count)
+{
+    return RunModelOperation(*root, Ladder::I, "ImpDsaEvents::get_Count", "",
+                             [&] { count = static_cast<int32_t>(members.size()); });
+}
+
+int32_t ImpDsaEvents::get_WiredOrBiasMode(int32_t& value)
+{
+    return RunModelOperation(*root, Ladder::P, wiredOrBias.getTrace, wiredOrBias.notSupportedName, [&] {
+        root->ReadGroupInt32(group, std::string(wiredOrBias.path), wiredOrBiasMode);
+        value = wiredOrBiasMode;
+    });
+}
+
+int32_t ImpDsaEvents::put_WiredOrBiasMode(int32_t value)
+{
+    return RunModelOperation(*root, Ladder::P, wiredOrBias.putTrace, wiredOrBias.notSupportedName, {{"val", value}},
+                             [&] {
+                                 // Held before the write, so a failed write still leaves the value asked for.
+                                 wiredOrBiasMode = value;
+                                 root->WriteGroupInt32(group, std::string(wiredOrBias.path), value);
+                             });
+}
+
+int32_t ImpDsaEvents::get_ListOfSources(std::string& value)
+{
+    return RunModelOperation(*root, Ladder::P, "ImpDsaEvents::get_ListOfSources", "ListOfSources", [&] {
+        ValueList values;
+        root->clientManager->getGroup(group, "list_of_sources", values);
+        TextList all;
+        for (const zure::Object& card : values)
+            all = SortedUnion(all, SortedPieces(card.stringRef()));
+        value = JoinStrings(std::vector<std::string>(all.begin(), all.end()));
+    });
+}
+
+std::set<std::string> ImpDsaEvents::GetEnabledEventNames()
+{
+    std::set<std::string> names;
+    for (const auto& member : members)
+        if (member->IsEnabled())
+            names.insert(StripCardQualifier(member->GetName()));
+    return names;
+}
