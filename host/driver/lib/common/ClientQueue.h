@@ -55,6 +55,10 @@ public:
     std::map<uint32_t, std::size_t> getQueueInfo() const;
 
     bool isOpen() const { return open.load(); }
+    // Drops the open flag and wakes every waiter, so a wait returns false at once and the fetches
+    // take nothing; the queue keeps what it holds. reopen raises the flag again.
+    void close();
+    void reopen();
     const boost::shared_ptr<PacketAssembler>& getAssembler() const { return assembler; }
 
     friend void intrusive_ptr_add_ref(BaseClient* ptr);
