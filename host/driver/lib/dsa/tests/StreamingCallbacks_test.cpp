@@ -279,6 +279,34 @@ TEST_F(CallbackTest, DisableWaitsForASleepingSink)
     EXPECT_TRUE(finished.load()) << "the stop returned before the sink";
 }
 
+// The caller of the stop holds a lock the sink needs (an object lock of the layer above): the
+// join hook lets it go while it waits, so neither waits for the other.
+TEST_F(CallbackTest, TheJoinHookReleasesTheCallersLockWhileTheStopWaits)
+{
+    std::timed_mutex objectLock;
+    std::atomic<bool> sinkGotLock{false};
+    sink.During([&] {
+        // Bounded, so that a stop that kept the lock fails the test instead of hanging it.
+        if (objectLock.try_lock_for(std::chrono::seconds(20))) {
+            sinkGotLock = true;
+            objectLock.unlock();
+        }
+    });
+    data->joinCallbackThread = [&](boost::thread& thread) {
+        objectLock.unlock();
+        thread.join();
+        objectLock.lock();
+    };
+    ASSERT_EQ(data->RegisterStreamingCallback(&sink, ""), 0);
+    std::unique_lock<std::timed_mutex> held(objectLock);
+    ASSERT_EQ(data->EnableStreaming(), 0);
+    Deliver(1);
+    ASSERT_TRUE(sink.WaitFor(1));
+    ASSERT_EQ(data->DisableStreaming(), 0);
+    EXPECT_TRUE(held.owns_lock());
+    EXPECT_TRUE(sinkGotLock.load());
+}
+
 TEST_F(CallbackTest, ASinkThatStopsStreamingFromInsideInvokeReturnsAndTheDriverGoesOn)
 {
     for (const char* stop : {"DisableStreaming", "Reset"}) {
