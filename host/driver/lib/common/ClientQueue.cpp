@@ -553,6 +553,14 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         return 0;
     std::vector<Record> taken;
     FetchResult result(true, true);
+    boost::unique_lock<boost::mutex> scratch(scratchLock, boost::try_to_lock);
+    if (scratch.owns_lock()) {
+        taken.swap(scratchTaken);
+        result.names.swap(scratchNames);
+        result.names.clear();
+        result.knownNames.swap(scratchKnownNames);
+        result.knownNames.clear();
+    }
     VectorOutput out(samples, seconds, fractions);
     if (!result.start()) {
         errorStore.queueError(kOutOfMemory);
@@ -568,6 +576,13 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         context.swap(merged);
     } catch (const std::bad_alloc&) {
         errorStore.queueError(kOutOfMemory);
+    }
+    if (scratch.owns_lock()) {
+        // The records go now; the buffers (the caller's previous names among them) stay.
+        taken.clear();
+        taken.swap(scratchTaken);
+        result.names.swap(scratchNames);
+        result.knownNames.swap(scratchKnownNames);
     }
     return result.records;
 }

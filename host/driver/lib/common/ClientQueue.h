@@ -141,6 +141,13 @@ public:
 
 private:
     std::atomic<uint32_t> recordsPushed{0};
+    // What fetchRecords reuses from call to call, so that a steady reader (a callback thread
+    // taking one record per call) allocates nothing per record. A second reader meanwhile finds
+    // it taken and uses buffers of its own.
+    boost::mutex scratchLock;
+    std::vector<Record> scratchTaken;
+    std::string scratchNames;
+    std::vector<std::pair<uint64_t, std::string>> scratchKnownNames;
 };
 
 // Records of tach FIFO streams; its size is the number of counts queued.
