@@ -32,13 +32,11 @@
 
 #include "common/ClientQueue.h"
 #include "common/PacketDescriptor.h"
-#include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
-#include "testsupport/ClientManagerStubs.h"
-#include "transport/ZureObject.h"
 #include "vrtgen/VrtBuilder.h"
 
 #include "LoopbackGenerator.h"
+#include "LoopbackSession.h"
 
 namespace {
 
@@ -73,37 +71,6 @@ constexpr halqbench::RecordGeometry kGeometry{kChannels, kSamples};
 constexpr auto kMeasure = std::chrono::milliseconds(800);
 constexpr auto kLongRun = std::chrono::seconds(10);
 constexpr int kLatencySamples = 2000;
-
-class PortTable : public TableClientManager {
-public:
-    using TableClientManager::TableClientManager;
-    void getUrl(const std::string& url, zure::Object& value) override
-    {
-        value = url == prefix + "common/stream/port" ? zure::Object(static_cast<int64_t>(port)) : zure::Object();
-    }
-    void getGroup(int32_t, const std::string&, ValueList&) override {}
-    void putGroup(int32_t, const std::string&, const zure::Object&) override {}
-    void putUrl(const std::string&, const zure::Object&) override {}
-    std::string prefix;
-    uint16_t port = 0;
-};
-
-// The streaming object over a root without modules: the hooks that would ask them do nothing.
-class LoopbackStreamingData : public ImpDsaStreamingData {
-public:
-    using ImpDsaStreamingData::ImpDsaStreamingData;
-    bool IsSelfTestInProgress() override { return false; }
-    bool IsCalibrationInProgress() override { return false; }
-    void UpdateFlushRecords() override {}
-    void UpdateCardNumbers() override {}
-    StreamIdList GetMeasurementStreamIds() override { return ids; }
-    void ConnectDataStreams() override {}
-    void SuspendMeasurementStreams() override {}
-    void RestoreMeasurementStreams() override {}
-    void EnableCardStreams() override {}
-    void DisableCardStreams() override {}
-    StreamIdList ids;
-};
 
 // Takes each record and gives the generator its credit back; nothing else.
 class NullSink : public LibDsaStreamingCallback {
@@ -159,25 +126,9 @@ Figures Run(bool callback, bool full)
     Credit credit;
     Generator generator(1, kGeometry, credit);
     ImpDsa root;
-    auto table = std::make_unique<PortTable>(&root);
-    PortTable& ports = *table;
-    ports.prefix = "127.0.0.1/slot1_1/";
-    ports.port = generator.port();
-    root.clientManager = std::move(table);
-    root.state->initialized = true;
-
-    std::vector<int32_t> ids;
-    for (uint32_t channel = 1; channel <= kChannels; ++channel)
-        ids.push_back(static_cast<int32_t>(StreamIdOf(1, channel)));
-    StreamManager& manager = *root.streamManager;
-    manager.initCardEngines(&ports, {{101, ports.prefix}}, ids, {{ports.prefix, kChannels}});
-    manager.setEnabledStreams(ids);
-
-    delete root.streamingData;
-    auto* streaming = new LoopbackStreamingData(&root);
-    root.streamingData = streaming;
-    streaming->ids = ids;
-    streaming->CreateDataReader();
+    halqbench::ConnectLoopbackSession(root, generator, kChannels);
+    halqbench::LoopbackStreamingData* streaming = &halqbench::LoopbackStreaming(root);
+    const std::vector<int32_t> ids = streaming->ids;
 
     NullSink sink;
     sink.credit = &credit;
