@@ -60,6 +60,13 @@ void ImpDsaCallbackThread::Run(uint64_t run)
 {
     int32_t code = 0;
     std::string text;
+    // Kept from call to call (the fetch sizes them) and the thread's own: after a stop issued from
+    // inside Invoke the next period's thread may start while this one's call still reads them.
+    std::string channels;
+    std::vector<double> samples;
+    std::vector<double> seconds;
+    std::vector<double> fractions;
+    std::string context;
     try {
         for (;;) {
             boost::this_thread::interruption_point();

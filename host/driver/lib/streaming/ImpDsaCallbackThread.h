@@ -47,10 +47,4 @@ private:
 
     std::mutex runLock;
     uint64_t currentRun = 0;
-    // Reused from call to call; the fetch sizes them.
-    std::string channels;
-    std::vector<double> samples;
-    std::vector<double> seconds;
-    std::vector<double> fractions;
-    std::string context;
 };

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -350,6 +352,50 @@ TEST_F(CallbackTest, ASinkThatStopsStreamingFromInsideInvokeReturnsAndTheDriverG
     }
 }
 
+// A sink that stops streaming from inside its call and goes on reading its arguments while the
+// client starts the next period: the next period's thread must not write into them.
+TEST_F(CallbackTest, AStopFromInsideInvokeLeavesTheCallsArgumentsToIt)
+{
+    class StoppingSink : public LibDsaStreamingCallback {
+    public:
+        void Invoke(int32_t, const std::string&, const std::vector<double>& data, const std::vector<double>&,
+                    const std::vector<double>&, const std::string&) override
+        {
+            if (++calls == 2) {
+                next.set_value();
+                return;
+            }
+            if (calls != 1)
+                return;
+            const std::vector<double> before = data;
+            stopResult = owner->DisableStreaming();
+            stopped.set_value();
+            nextSeen = next.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            unchanged = data == before;
+            finished.set_value();
+        }
+        ImpDsaStreamingData* owner = nullptr;
+        std::atomic<int> calls{0};
+        std::promise<void> stopped, next, finished;
+        std::atomic<int32_t> stopResult{-1};
+        bool nextSeen = false;
+        bool unchanged = false;
+    } stopping;
+    stopping.owner = data;
+    ASSERT_EQ(data->RegisterStreamingCallback(&stopping, ""), 0);
+    ASSERT_EQ(data->EnableStreaming(), 0);
+    Deliver(1);
+    ASSERT_EQ(stopping.stopped.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(stopping.stopResult.load(), 0);
+    ASSERT_EQ(data->EnableStreaming(), 0);
+    Deliver(2);
+    ASSERT_EQ(stopping.finished.get_future().wait_for(std::chrono::seconds(45)), std::future_status::ready);
+    EXPECT_TRUE(stopping.nextSeen) << "the next period delivers while the first call runs";
+    EXPECT_TRUE(stopping.unchanged);
+    ASSERT_EQ(data->DisableStreaming(), 0);
+    ASSERT_EQ(data->UnregisterStreamingCallback(&stopping), 0);
+}
+
 TEST_F(CallbackTest, AFailureOnTheThreadIsQueuedAndEndsIt)
 {
     struct Row {
@@ -426,7 +472,38 @@ TEST_F(CallbackTest, DestroyingTheObjectWhileASinkRunsJoinsTheThreadFirst)
     EXPECT_TRUE(finished.load());
 }
 
-TEST(CallbackLogger, ThePointerArgumentIsWrittenAsAStreamWritesIt)
+// Both operations log the callback's address as a stream writes a pointer, a refused call too;
+// the channel list is not logged (the refusal's error line quotes it).
+TEST_F(CallbackTest, BothOperationsTraceTheCallbacksAddress)
+{
+    halqtest::TempFile log("callback_trace");
+    root.functionLogger.openFile(log.path(), "w");
+    EXPECT_NE(Failure([&] { data->RegisterStreamingCallback(&sink, "101!CH7"); }), 0);
+    ASSERT_EQ(data->RegisterStreamingCallback(&sink, ""), 0);
+    ASSERT_EQ(data->UnregisterStreamingCallback(&sink), 0);
+    root.functionLogger.close();
+    std::ostringstream address;
+    address << static_cast<const void*>(static_cast<LibDsaStreamingCallback*>(&sink));
+    const std::string text = log.read();
+    const struct {
+        const char* traceName;
+        size_t lines;
+    } rows[] = {{"ImpDsaStreamingData::RegisterStreamingCallback", 2},
+                {"ImpDsaStreamingData::UnregisterStreamingCallback", 1}};
+    for (const auto& row : rows) {
+        size_t found = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(row.traceName) != std::string::npos && line.find("Function call:") != std::string::npos) {
+                ++found;
+                EXPECT_NE(line.find("&callback = " + address.str()), std::string::npos) << line;
+                EXPECT_EQ(line.find("101!CH7"), std::string::npos) << line;
+            }
+        EXPECT_EQ(found, row.lines) << row.traceName << "\n" << text;
+    }
+}
+
+TEST(CallbackLogger, ThePointerArgumentFollowsTheOthersAfterACommaAndBlank)
 {
     halqtest::TempFile log("pointer_argument");
     FunctionLogger logger;
