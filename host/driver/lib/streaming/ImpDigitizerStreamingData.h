@@ -11,7 +11,9 @@
 // Threads: everything runs on the caller's thread under the COM object's lock, except
 // MemoryReadToArrays, which the IVI-C layer calls without it. That read takes its own reference
 // to the memory client (or the DDS receiver) under readerLock, and streamingEnabled is atomic, so
-// a concurrent stop or re-creation of the data reader frees nothing under the read.
+// a concurrent stop or re-creation of the data reader frees nothing under the read. A registered
+// callback runs on a thread of its own, started with each streaming period and stopped with it;
+// that thread touches only its registration, its client queue and the error store.
 
 #include <atomic>
 #include <chrono>
