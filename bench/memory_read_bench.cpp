@@ -27,6 +27,7 @@
 #include "transport/ZureObject.h"
 
 #include "LoopbackGenerator.h"
+#include "LoopbackSession.h"
 
 namespace {
 
@@ -63,40 +64,6 @@ constexpr uint32_t kFetchRecords = 8;
 constexpr auto kMeasure = std::chrono::milliseconds(800);
 constexpr int kEmptyCalls = 100000;
 
-// Answers the card's data-port look-up with the generator's port and counts every request.
-class PortTable : public TableClientManager {
-public:
-    using TableClientManager::TableClientManager;
-    void getUrl(const std::string& url, zure::Object& value) override
-    {
-        ++requests;
-        value = url == prefix + "common/stream/port" ? zure::Object(static_cast<int64_t>(port)) : zure::Object();
-    }
-    void getGroup(int32_t, const std::string&, ValueList&) override { ++requests; }
-    void putGroup(int32_t, const std::string&, const zure::Object&) override { ++requests; }
-    void putUrl(const std::string&, const zure::Object&) override { ++requests; }
-    std::string prefix;
-    uint16_t port = 0;
-    uint64_t requests = 0;
-};
-
-// The streaming object over a root without modules: the hooks that would ask them do nothing.
-class LoopbackStreamingData : public ImpDsaStreamingData {
-public:
-    using ImpDsaStreamingData::ImpDsaStreamingData;
-    bool IsSelfTestInProgress() override { return false; }
-    bool IsCalibrationInProgress() override { return false; }
-    void UpdateFlushRecords() override {}
-    void UpdateCardNumbers() override {}
-    StreamIdList GetMeasurementStreamIds() override { return ids; }
-    void ConnectDataStreams() override {}
-    void SuspendMeasurementStreams() override {}
-    void RestoreMeasurementStreams() override {}
-    void EnableCardStreams() override {}
-    void DisableCardStreams() override {}
-    StreamIdList ids;
-};
-
 struct Figures {
     double samplesPerSecond = 0;
     double emptyCallNs = 0;
@@ -111,25 +78,10 @@ Figures Run(bool memoryRead)
     Credit credit;
     Generator generator(1, kGeometry, credit);
     ImpDsa root;
-    auto table = std::make_unique<PortTable>(&root);
-    PortTable& ports = *table;
-    ports.prefix = "127.0.0.1/slot1_1/";
-    ports.port = generator.port();
-    root.clientManager = std::move(table);
-    root.state->initialized = true;
-
-    std::vector<int32_t> ids;
-    for (uint32_t channel = 1; channel <= kChannels; ++channel)
-        ids.push_back(static_cast<int32_t>(StreamIdOf(1, channel)));
+    halqbench::PortTable& ports = halqbench::ConnectLoopbackSession(root, generator, kChannels);
+    halqbench::LoopbackStreamingData* streaming = &halqbench::LoopbackStreaming(root);
+    const std::vector<int32_t> ids = streaming->ids;
     StreamManager& manager = *root.streamManager;
-    manager.initCardEngines(&ports, {{101, ports.prefix}}, ids, {{ports.prefix, kChannels}});
-    manager.setEnabledStreams(ids);
-
-    delete root.streamingData;
-    auto* streaming = new LoopbackStreamingData(&root);
-    root.streamingData = streaming;
-    streaming->ids = ids;
-    streaming->CreateDataReader();
 
     const std::size_t perRecord = std::size_t{kChannels} * kSamples;
     std::vector<double> samples(perRecord * kFetchRecords);

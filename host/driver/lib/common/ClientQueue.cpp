@@ -351,14 +351,24 @@ bool BaseClient::waitForRecords(std::size_t count, unsigned timeout) {
     boost::unique_lock<boost::mutex> guard(mutex);
     // push notifies without the mutex, so a wake-up can be missed between the test and the wait;
     // waits of at most 100 ms bound the delay.
-    while (size() < count) {
+    while (open.load() && size() < count) {
         const Clock::duration remaining = deadline - Clock::now();
         if (remaining <= Clock::duration::zero())
             break;
         recordsAvailable.wait_for(guard, std::min<Clock::duration>(remaining, boost::chrono::milliseconds(100)));
     }
-    return size() >= count;
+    return open.load() && size() >= count;
 }
+
+void BaseClient::close() {
+    open.store(false);
+    // Taking the mutex orders the flag before any waiter's next test: a waiter between its test
+    // and its wait is already waiting when the notification comes.
+    { boost::lock_guard<boost::mutex> guard(mutex); }
+    recordsAvailable.notify_all();
+}
+
+void BaseClient::reopen() { open.store(true); }
 
 std::map<uint32_t, std::size_t> BaseClient::getQueueInfo() const {
     // A client that was never registered has no packets waiting anywhere.
@@ -543,6 +553,14 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         return 0;
     std::vector<Record> taken;
     FetchResult result(true, true);
+    boost::unique_lock<boost::mutex> scratch(scratchLock, boost::try_to_lock);
+    if (scratch.owns_lock()) {
+        taken.swap(scratchTaken);
+        result.names.swap(scratchNames);
+        result.names.clear();
+        result.knownNames.swap(scratchKnownNames);
+        result.knownNames.clear();
+    }
     VectorOutput out(samples, seconds, fractions);
     if (!result.start()) {
         errorStore.queueError(kOutOfMemory);
@@ -558,6 +576,13 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         context.swap(merged);
     } catch (const std::bad_alloc&) {
         errorStore.queueError(kOutOfMemory);
+    }
+    if (scratch.owns_lock()) {
+        // The records go now; the buffers (the caller's previous names among them) stay.
+        taken.clear();
+        taken.swap(scratchTaken);
+        result.names.swap(scratchNames);
+        result.knownNames.swap(scratchKnownNames);
     }
     return result.records;
 }

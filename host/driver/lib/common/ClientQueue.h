@@ -55,6 +55,10 @@ public:
     std::map<uint32_t, std::size_t> getQueueInfo() const;
 
     bool isOpen() const { return open.load(); }
+    // Drops the open flag and wakes every waiter, so a wait returns false at once and the fetches
+    // take nothing; the queue keeps what it holds. reopen raises the flag again.
+    void close();
+    void reopen();
     const boost::shared_ptr<PacketAssembler>& getAssembler() const { return assembler; }
 
     friend void intrusive_ptr_add_ref(BaseClient* ptr);
@@ -137,6 +141,13 @@ public:
 
 private:
     std::atomic<uint32_t> recordsPushed{0};
+    // What fetchRecords reuses from call to call, so that a steady reader (a callback thread
+    // taking one record per call) allocates nothing per record. A second reader meanwhile finds
+    // it taken and uses buffers of its own.
+    boost::mutex scratchLock;
+    std::vector<Record> scratchTaken;
+    std::string scratchNames;
+    std::vector<std::pair<uint64_t, std::string>> scratchKnownNames;
 };
 
 // Records of tach FIFO streams; its size is the number of counts queued.

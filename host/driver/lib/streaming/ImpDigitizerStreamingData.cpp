@@ -165,6 +165,43 @@ ImpDigitizerStreamingData::ImpDigitizerStreamingData(ImpHalqInherent* session) :
 
 ImpDigitizerStreamingData::~ImpDigitizerStreamingData() = default;
 
+// ---- Callback threads ----
+
+void ImpDigitizerStreamingData::StopCallbackThreads()
+{
+    std::vector<CallbackThreadEntry> running;
+    running.swap(callbackThreads);
+    std::exception_ptr failure;
+    for (CallbackThreadEntry& entry : running) {
+        boost::thread& thread = *entry.thread;
+        thread.interrupt();
+        if (thread.get_id() == boost::this_thread::get_id()) {
+            // Its interruption stays pending until Invoke returns; it holds its own references.
+            thread.detach();
+        } else if (thread.joinable()) {
+            try {
+                if (joinCallbackThread)
+                    joinCallbackThread(thread);
+                else
+                    thread.join();
+            } catch (...) {
+                // An interrupted join: the thread still ends on its own; it is let go.
+                thread.detach();
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        entry.registration->Retire();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::shared_ptr<boost::thread> ImpDigitizerStreamingData::LaunchCallbackThread(std::function<void()> body)
+{
+    return std::make_shared<boost::thread>(std::move(body));
+}
+
 // ---- Streaming on and off ----
 
 int32_t ImpDigitizerStreamingData::EnableStreaming()

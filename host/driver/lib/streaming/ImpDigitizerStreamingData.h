@@ -11,21 +11,27 @@
 // Threads: everything runs on the caller's thread under the COM object's lock, except
 // MemoryReadToArrays, which the IVI-C layer calls without it. That read takes its own reference
 // to the memory client (or the DDS receiver) under readerLock, and streamingEnabled is atomic, so
-// a concurrent stop or re-creation of the data reader frees nothing under the read.
+// a concurrent stop or re-creation of the data reader frees nothing under the read. A registered
+// callback runs on a thread of its own, started with each streaming period and stopped with it;
+// that thread touches only its registration, its client queue and the error store.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/thread/thread.hpp>
 
 #include "common/ClientQueue.h"
 #include "common/DDSDataReceiver.h"
 #include "platform/OleAuto.h"
+#include "streaming/ImpDsaCallbackThread.h"
 #include "streaming/LibDsaStreamingData.h"
 
 class ImpHalqInherent;
@@ -105,14 +111,19 @@ public:
     virtual void UpdateCardNumbers() = 0;
     virtual StreamIdList GetMeasurementStreamIds() = 0;
     virtual StreamIdList GetEnabledStreamIds() = 0;
-    // No callback registrations exist yet: both do nothing.
+    // The registrations live in the driver's object, which starts their threads.
     virtual void StartCallbackThreads() {}
-    virtual void StopCallbackThreads() {}
+    // Interrupts and joins every running callback thread, in start order, then retires their
+    // queues. The callback thread itself (a callback that stops streaming from inside Invoke) is
+    // interrupted and detached, never joined: it ends when Invoke returns.
+    virtual void StopCallbackThreads();
     virtual void RestoreMeasurementStreams() = 0;
     virtual void SuspendMeasurementStreams() = 0;
     virtual int32_t GetNumEnabledChannels() = 0;
     // 2147483647 without a registration.
     virtual int64_t GetMinCallbackRecordCount() { return 2147483647; }
+    // Starts a thread running `body`; a seam for the tests of a thread that cannot be created.
+    virtual std::shared_ptr<boost::thread> LaunchCallbackThread(std::function<void()> body);
     virtual void ConnectDataStreams() = 0;
     virtual void EnableCardStreams() = 0;
     virtual void DisableCardStreams() = 0;
@@ -141,6 +152,17 @@ public:
     // Bytes, a whole number of memoryLimitQuantum; 0 = no limit.
     int64_t memoryLimit = 0;
     std::mutex readerLock;
+
+    // One running (or ended) callback thread and the registration it serves.
+    struct CallbackThreadEntry {
+        std::shared_ptr<boost::thread> thread;
+        std::shared_ptr<ImpDsaCallbackThread> registration;
+    };
+    std::vector<CallbackThreadEntry> callbackThreads;
+    // How the stop waits for a callback thread; empty: a plain join (interruptible, no deadline).
+    // A caller that holds a lock a callback may take replaces it to release that lock while it
+    // waits, or the callback and the stop would wait for each other.
+    std::function<void(boost::thread&)> joinCallbackThread;
 
 protected:
     // The settings and flags back to their start values (both variants of the reset).

@@ -4,6 +4,9 @@
 // root-facing hooks answered by the ImpDsa root. The root creates it (after the storage object)
 // and deletes it; the object borrows the root.
 
+#include <map>
+#include <memory>
+
 #include "streaming/ImpDigitizerStreamingData.h"
 
 class ImpDsa;
@@ -26,6 +29,8 @@ public:
         return ImpDigitizerStreamingData::MemoryRead(numRecords, actualRecords, channel, data, timeSeconds,
                                                      timeFraction, additionalData);
     }
+    int32_t RegisterStreamingCallback(LibDsaStreamingCallback* callback, std::string channelList) override;
+    int32_t UnregisterStreamingCallback(LibDsaStreamingCallback* callback) override;
     int32_t SetCustomAttribute(std::string name, std::string value) override
     {
         return ImpDigitizerStreamingData::SetCustomAttribute(std::move(name), std::move(value));
@@ -74,6 +79,8 @@ public:
 
     // The root-facing hooks, on the ImpDsa root.
     void ResetStreamingState() override;
+    void StartCallbackThreads() override;
+    int64_t GetMinCallbackRecordCount() override;
     bool IsCalibrationInProgress() override;
     bool IsSelfTestInProgress() override;
     void UpdateFlushRecords() override;
@@ -89,6 +96,9 @@ public:
     StreamIdList GetChannelListStreamIds(const std::string& list) override;
     void SubscribeDdsData() override;
     bool IsRawDataFormat() override;
+
+    // At most one entry, keyed by the callback's address.
+    std::map<LibDsaStreamingCallback*, std::shared_ptr<ImpDsaCallbackThread>> dsaCallbacks;
 
 private:
     ImpDsa& dsa();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsa/session/PropertyDelegate.h"
+#include "streaming/LibDsaStreamingCallback.h"
 
 template <class Tag>
 class StreamingDataOperations {
@@ -29,6 +30,10 @@ public:
     virtual int32_t MemoryRead(int32_t numRecords, int32_t& actualRecords, std::string& channel,
                                std::vector<double>& data, std::vector<double>& timeSeconds,
                                std::vector<double>& timeFraction, std::string& additionalData) = 0;
+    // One callback at most, registered and unregistered only while streaming is off; only the
+    // empty channel list is accepted.
+    virtual int32_t RegisterStreamingCallback(LibDsaStreamingCallback* callback, std::string channelList) = 0;
+    virtual int32_t UnregisterStreamingCallback(LibDsaStreamingCallback* callback) = 0;
     virtual int32_t SetCustomAttribute(std::string name, std::string value) = 0;
     virtual int32_t GetCustomAttributes(std::string& attributes) = 0;
     virtual int32_t RemoveCustomAttribute(std::string name) = 0;

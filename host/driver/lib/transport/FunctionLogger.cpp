@@ -1,5 +1,7 @@
 #include "transport/FunctionLogger.h"
 
+#include <sstream>
+
 #include <array>
 #include <charconv>
 #include <system_error>
@@ -199,6 +201,13 @@ void FunctionLogger::addRealArrayArgument(std::string_view name, const std::vect
     if (!values.empty())
         text.append("]");
     appendArgument(name, text);
+}
+
+void FunctionLogger::addPointerArgument(std::string_view name, const void* address)
+{
+    std::ostringstream text;
+    text << address;
+    appendArgument(name, text.str());
 }
 
 void FunctionLogger::logCall(std::string_view traceName)

@@ -66,6 +66,8 @@ public:
     void addDoubleArgument(std::string_view name, double value);
     // "[a,b,c]", each element as addDoubleArgument writes it; nothing after " = " when empty.
     void addRealArrayArgument(std::string_view name, const std::vector<double>& values);
+    // The address as an ostream writes a const void*.
+    void addPointerArgument(std::string_view name, const void* address);
 
     // Writes "Function call:  <time>  <traceName>    <arguments>" and forgets this thread's
     // gathered arguments, whether or not the log is open.

@@ -218,6 +218,45 @@ TEST_F(ClientQueueTest, EmptyQueueTakesNothing) {
         SafeArrayDestroy(a);
 }
 
+// A reader that keeps its outputs from call to call, as the streaming callback's thread does:
+// each fetch gives its own names and samples only, whatever the one before left in them.
+TEST_F(ClientQueueTest, AReaderReusingItsOutputsGetsEachFetchAlone) {
+    std::string names, context;
+    std::vector<double> samples, seconds, fractions;
+    push({make.data(kCh1, {0x100}, 1), make.data(kCh2, {0x200}, 1)});
+    ASSERT_EQ(client->fetchRecords(1, names, samples, seconds, fractions, context), 1u);
+    EXPECT_EQ(names, "102!CH1,102!CH2");
+    push({make.data(kCh2, {0x300}, 2)});
+    ASSERT_EQ(client->fetchRecords(1, names, samples, seconds, fractions, context), 1u);
+    EXPECT_EQ(names, "102!CH2");
+    EXPECT_EQ(samples, std::vector<double>{0x300 * kScale});
+    EXPECT_EQ(seconds, std::vector<double>{2});
+    push({make.data(kCh1, {0x400}, 3), make.data(kCh2, {0x500}, 3)});
+    ASSERT_EQ(client->fetchRecords(1, names, samples, seconds, fractions, context), 1u);
+    EXPECT_EQ(names, "102!CH1,102!CH2");
+    EXPECT_EQ(samples, (std::vector<double>{0x400 * kScale, 0x500 * kScale}));
+}
+
+// A closed client: a waiter leaves with false even when a record arrives meanwhile, the fetch
+// takes nothing; reopened, the record waiting is there again.
+TEST_F(ClientQueueTest, CloseEndsTheWaitsAndReopenServesWhatWaits) {
+    bool waited = true;
+    boost::thread waiter([&] { waited = client->waitForRecords(1, 20000); });
+    client->close();
+    push({make.data(kCh1, {0x100}, 1)});
+    waiter.join();
+    EXPECT_FALSE(waited);
+    EXPECT_FALSE(client->waitForRecords(1, 0));
+    std::string names = "old", context;
+    std::vector<double> samples, seconds, fractions;
+    EXPECT_EQ(client->fetchRecords(1, names, samples, seconds, fractions, context), 0u);
+    EXPECT_EQ(names, "old");
+    client->reopen();
+    EXPECT_TRUE(client->waitForRecords(1, 0));
+    EXPECT_EQ(client->fetchRecords(1, names, samples, seconds, fractions, context), 1u);
+    EXPECT_EQ(names, "102!CH1");
+}
+
 TEST_F(ClientQueueTest, MaxRecordsBoundsTheRecordsTaken) {
     struct Case {
         std::size_t maxRecords;
