@@ -1,6 +1,6 @@
 // One acquisition through the model API, as a user program runs it, on 1, 2 and 4 simulated
 // digitizer cards (4 channels each) of an in-process simulator on 127.0.0.1: Initiate, then Read
-// in chunks until the acquisition's records are in: ten Reads of 20 records, or one of 1000. The
+// in chunks until the acquisition's records are in: ten Reads of 20 or 100 records, or one of 1000. The
 // simulator answers every request at once or after a reply latency of 1 ms, as a module takes
 // time to answer. The time taken runs from the Initiate to the
 // end of the last Read. The simulator's measurement runs with a large speed-up factor, so its
@@ -15,6 +15,10 @@
 //   acquire_Bps, raw_Bps          wire bytes per second of the acquisition and of the baseline
 //   acquire_vs_raw                acquire_Bps / raw_Bps
 //   requests_per_read             HTTP requests the simulator logged during the Reads, per Read
+//   exchanges_per_read            sequential exchanges of the Reads, per Read: requests that
+//                                 arrived while no other was in progress on the host, so each
+//                                 starts a round trip the Read waits for (exact at a reply
+//                                 latency; at none, the parts of one exchange can count apart)
 //   ms_per_read                   time of one Read
 //   initiate_requests             requests of one Initiate, on every card together
 
@@ -92,6 +96,7 @@ struct AcquisitionFigures {
     uint64_t samples = 0;
     uint64_t reads = 0;
     uint64_t readRequests = 0;
+    uint64_t readExchanges = 0;
     uint64_t initiateRequests = 0;
     uint64_t initiates = 0;
 };
@@ -150,7 +155,11 @@ public:
             }
         }
         seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        const size_t afterReads = sim.requests().size();
+        const std::vector<halqsim::LoggedRequest> log = sim.requests();
+        const size_t afterReads = log.size();
+        for (size_t i = afterInitiate; i < afterReads; ++i)
+            if (log[i].concurrentOnHost == 1)
+                ++figures.readExchanges;
         measurement.Abort();
         figures.seconds += seconds;
         figures.records += received;
@@ -220,6 +229,8 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
     state.counters["acquire_vs_raw"] = raw > 0 ? acquireBps / raw : 0;
     state.counters["requests_per_read"] =
         figures.reads ? static_cast<double>(figures.readRequests) / static_cast<double>(figures.reads) : 0;
+    state.counters["exchanges_per_read"] =
+        figures.reads ? static_cast<double>(figures.readExchanges) / static_cast<double>(figures.reads) : 0;
     state.counters["ms_per_read"] = figures.reads ? 1000.0 * seconds / static_cast<double>(figures.reads) : 0;
     state.counters["initiate_requests"] =
         figures.initiates ? static_cast<double>(figures.initiateRequests) / static_cast<double>(figures.initiates) : 0;
@@ -234,6 +245,7 @@ BENCHMARK(BM_AcquireAgainstRawLoopback)
     ->Args({4, 0, 1000})
     ->Args({1, 1000, 20})
     ->Args({4, 1000, 20})
+    ->Args({4, 1000, 100})
     ->Args({4, 1000, 1000})
     ->Iterations(3)
     ->UseManualTime()

@@ -2,8 +2,10 @@
 // of the same bytes to the same folder: the cost the HDF5 layer adds on the disk-streaming path.
 // Each round streams 64 MiB as the writer does (one append of a full 1 MiB batch per call, file
 // created before and closed after), then writes the same bytes with write() (file opened before
-// and closed after). Both rounds alternate in one run; the ratio is packet-table throughput over
-// write() throughput (target: at least 0.70).
+// and closed after). A third round streams to the packet table with the disk writer's flushes
+// (FlushSchedule's bounds: every 16 MiB or every second, whichever comes first), so that a killed
+// recorder leaves a readable file. The rounds alternate in one run; the ratios are packet-table
+// throughput over write() throughput, without and with the flushes (target: at least 0.70 each).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "libHDFStreaming/FlushSchedule.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 
 namespace {
@@ -60,12 +63,22 @@ Rig& rig()
     return instance;
 }
 
-void StreamToPacketTable(Rig& r)
+// `flushing`: flushed as the disk writer flushes, by its schedule.
+void StreamToPacketTable(Rig& r, bool flushing = false)
 {
     ImpHDFStreaming file(r.dir + "/bench.h5");
     ImpHDFStreamingChannel* channel = file.getInstrument(0x00010203)->getChannel(0x00010203, "CH3");
-    for (int b = 0; b < kBatchesPerStream; ++b)
+    FlushSchedule schedule;
+    schedule.restart(FlushSchedule::Clock::now());
+    for (int b = 0; b < kBatchesPerStream; ++b) {
         if (channel->appendPackets(r.batch.data(), kPacketWords, 1, kPackets) < 0) std::abort();
+        if (!flushing) continue;
+        schedule.appended(r.batchBytes());
+        if (schedule.due(FlushSchedule::Clock::now())) {
+            file.flush();
+            schedule.flushed(FlushSchedule::Clock::now());
+        }
+    }
 }
 
 void StreamToPlainFile(Rig& r)
@@ -92,6 +105,14 @@ void BM_PacketTableStream(benchmark::State& state)
 }
 BENCHMARK(BM_PacketTableStream)->Unit(benchmark::kMillisecond);
 
+void BM_PacketTableStreamFlushed(benchmark::State& state)
+{
+    Rig& r = rig();
+    for (auto _ : state) StreamToPacketTable(r, true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBatchesPerStream * int64_t(r.batchBytes()));
+}
+BENCHMARK(BM_PacketTableStreamFlushed)->Unit(benchmark::kMillisecond);
+
 void BM_PlainWriteStream(benchmark::State& state)
 {
     Rig& r = rig();
@@ -105,6 +126,7 @@ void BM_StreamRatio(benchmark::State& state)
     Rig& r = rig();
     using Clock = std::chrono::steady_clock;
     Clock::duration table{};
+    Clock::duration flushed{};
     Clock::duration plain{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -112,17 +134,24 @@ void BM_StreamRatio(benchmark::State& state)
         const auto t1 = Clock::now();
         StreamToPlainFile(r);
         const auto t2 = Clock::now();
+        StreamToPacketTable(r, true);
+        const auto t3 = Clock::now();
         table += t1 - t0;
         plain += t2 - t1;
+        flushed += t3 - t2;
     }
     const double mib = double(kBatchesPerStream) * double(r.batchBytes()) / 1048576.0 * double(state.iterations());
     const double tableRate = mib / std::chrono::duration<double>(table).count();
     const double plainRate = mib / std::chrono::duration<double>(plain).count();
+    const double flushedRate = mib / std::chrono::duration<double>(flushed).count();
     state.counters["table_MiBps"] = tableRate;
+    state.counters["flushed_MiBps"] = flushedRate;
     state.counters["write_MiBps"] = plainRate;
     state.counters["ratio"] = tableRate / plainRate;
-    std::printf("sustained stream: packet table %.0f MiB/s, write() %.0f MiB/s, ratio %.2f (target >= 0.70)\n",
-                tableRate, plainRate, tableRate / plainRate);
+    state.counters["ratio_flushed"] = flushedRate / plainRate;
+    std::printf("sustained stream: packet table %.0f MiB/s, with flushes %.0f MiB/s, write() %.0f MiB/s, "
+                "ratio %.2f, with flushes %.2f (target >= 0.70)\n",
+                tableRate, flushedRate, plainRate, tableRate / plainRate, flushedRate / plainRate);
 }
 BENCHMARK(BM_StreamRatio)->Unit(benchmark::kMillisecond)->Iterations(8);
 

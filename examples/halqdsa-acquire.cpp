@@ -6,11 +6,17 @@
 //
 //   halqdsa-acquire [options] [RESOURCE [OPTION-STRING]]
 //
-// Run with --help for the options. Exit codes: 0 success, 1 a driver error, 2 a bad command line.
+// Run with --help for the options. Exit codes: 0 success, 1 a driver error, 2 a bad command line,
+// 130 stopped by SIGINT or SIGTERM (after the records read so far are summarised and the file is
+// closed; a second signal ends the program at once).
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -43,7 +49,8 @@ const char kUsage[] =
     "  --records N       records to acquire and read (default 100)\n"
     "  --sample-rate HZ  sample rate of every channel (default: as the modules have it)\n"
     "  --record-size N   samples per record (default: as the modules have it)\n"
-    "  --channels LIST   channels to enable, e.g. 101!CH1,201!CH3 (default: every channel)\n"
+    "  --channels LIST   channels to enable, e.g. '101!CH1,201!CH3' (quoted: an interactive\n"
+    "                    shell expands \"!\"; default: every channel)\n"
     "  --hdf5 FILE       also stream every packet of the acquisition into this HDF5 file\n"
     "  --help            this text\n";
 
@@ -107,6 +114,11 @@ Settings ParseCommandLine(int argc, char** argv, bool& help)
             positional.push_back(option);
             continue;
         }
+        static const char* const kValueOptions[] = {"--records", "--sample-rate", "--record-size", "--channels",
+                                                    "--hdf5"};
+        if (std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                         [&](const char* known) { return option == known; }) == std::end(kValueOptions))
+            throw UsageError{"unknown option " + option};
         if (i + 1 >= argc)
             throw UsageError{option + " needs a value"};
         const std::string value = argv[++i];
@@ -120,12 +132,10 @@ Settings ParseCommandLine(int argc, char** argv, bool& help)
             settings.channels = SplitList(value);
             if (settings.channels.empty())
                 throw UsageError{"--channels needs at least one channel name"};
-        } else if (option == "--hdf5") {
+        } else {
             if (value.empty())
                 throw UsageError{"--hdf5 needs a file name"};
             settings.hdf5 = value;
-        } else {
-            throw UsageError{"unknown option " + option};
         }
     }
     if (positional.size() > 2)
@@ -179,7 +189,28 @@ void Accumulate(const std::string& names, const std::vector<double>& data, const
     }
 }
 
-// Selects the channels: every one without a list, else only those named.
+// The session's channel names, in its order.
+std::vector<std::string> ChannelNames(ImpDsa& session)
+{
+    LibDsaChannels& channels = *session.channels;
+    int32_t count = 0;
+    channels.Count.get(count);
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= count; ++i)
+        names.push_back(channels.Name.get(i));
+    return names;
+}
+
+std::string JoinList(const std::vector<std::string>& items)
+{
+    std::string joined;
+    for (const std::string& item : items)
+        joined += (joined.empty() ? "" : ",") + item;
+    return joined;
+}
+
+// Selects the channels: every one without a list, else only those named. A name the session
+// refuses is reported with the names it has, which the driver's own text does not list.
 void EnableChannels(ImpDsa& session, const std::vector<std::string>& names)
 {
     LibDsaChannels& channels = *session.channels;
@@ -188,15 +219,31 @@ void EnableChannels(ImpDsa& session, const std::vector<std::string>& names)
         all->Configure(true, HalqDsaCouplingDC, 10.0, HalqDsaChannelModeDifferential, HalqDsaChannelFunctionVoltage);
         return;
     }
+    std::vector<LibDsaChannel*> named;
+    for (const std::string& name : names) {
+        try {
+            named.push_back(channels.Item.get(name));
+        } catch (const Corvane::HalqException& e) {
+            throw std::runtime_error("--channels: no channel \"" + name + "\" (" + e.message +
+                                     "); the channels are " + JoinList(ChannelNames(session)));
+        }
+    }
     all->Enabled.put(false);
-    for (const std::string& name : names)
-        channels.Item.get(name)->Configure(true, HalqDsaCouplingDC, 10.0, HalqDsaChannelModeDifferential,
-                                           HalqDsaChannelFunctionVoltage);
+    for (LibDsaChannel* channel : named)
+        channel->Configure(true, HalqDsaCouplingDC, 10.0, HalqDsaChannelModeDifferential,
+                           HalqDsaChannelFunctionVoltage);
 }
 
-// Records per Read: about a tenth of the acquisition, so that long reads show progress, and at
-// least 10 (fewer requests per record).
-int32_t ChunkRecords(int32_t total) { return std::min(total, std::max<int32_t>(10, total / 10)); }
+// Records per Read: about a tenth of the acquisition, so that long reads show progress, at most
+// what the cards acquire in a second, so that a stop signal is seen soon, and at least 10 (fewer
+// requests per record).
+int32_t ChunkRecords(int32_t total, int64_t recordSize, double sampleRate)
+{
+    int32_t chunk = total / 10;
+    if (sampleRate > 0 && recordSize > 0)
+        chunk = static_cast<int32_t>(std::min<double>(chunk, sampleRate / static_cast<double>(recordSize)));
+    return std::min(total, std::max<int32_t>(10, chunk));
+}
 
 // The Read's time limit for a chunk: four times the time the cards need to acquire it, and at
 // least 2 s (the host-side wait on top of that is the driver's).
@@ -209,18 +256,33 @@ int32_t ChunkTimeLimit(int32_t records, int64_t recordSize, double sampleRate)
 // The memory channel list of the recording: the channels named, or every channel entry.
 std::string MemoryChannels(ImpDsa& session, const std::vector<std::string>& names)
 {
-    std::vector<std::string> list = names;
-    if (list.empty()) {
-        LibDsaChannels& channels = *session.channels;
-        int32_t count = 0;
-        channels.Count.get(count);
-        for (int32_t i = 1; i <= count; ++i)
-            list.push_back(channels.Name.get(i));
-    }
-    std::string joined;
-    for (const std::string& name : list)
-        joined += (joined.empty() ? "" : ",") + name;
-    return joined;
+    return JoinList(names.empty() ? ChannelNames(session) : names);
+}
+
+// Set by the signal thread on the first SIGINT or SIGTERM; the acquisition loop stops reading.
+std::atomic<bool> interrupted{false};
+
+// SIGINT and SIGTERM are blocked in every thread (the driver's threads inherit the mask) and taken
+// by one thread with sigwait, so that the stop runs as ordinary code in the main thread: aborting
+// the measurement and closing the file are no work for a signal handler.
+void WatchStopSignals()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&stops, &signal) != 0)
+                continue;
+            if (interrupted.exchange(true))
+                std::_Exit(130);
+            static const char kStopping[] = "\nhalqdsa-acquire: stopping (again to quit at once)\n";
+            [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+        }
+    }).detach();
 }
 
 // One pass of the acquisition loop: Read waits for the records, a memory read takes what has
@@ -243,22 +305,34 @@ struct Reader {
     }
 };
 
-// Prints what the driver queued meanwhile (a short read's warning, thread errors).
+// Prints what the driver queued meanwhile (a short read's warning, thread errors), also after a
+// failed call, whose cause may be queued rather than thrown. Never throws.
 void PrintQueuedErrors(ImpDsa& session)
 {
-    for (int i = 0; i < 100; ++i) {
-        int32_t code = 0;
-        std::string message;
-        session.utility->ErrorQuery(code, message);
-        if (code == 0)
-            return;
-        std::fprintf(stderr, "halqdsa-acquire: queued 0x%08X %s\n", static_cast<unsigned>(code), message.c_str());
+    try {
+        for (int i = 0; i < 100; ++i) {
+            int32_t code = 0;
+            std::string message;
+            // ErrorQuery needs a connection; what a failed Initialize queued is in the store.
+            if (session.isInitialized())
+                session.utility->ErrorQuery(code, message);
+            else
+                session.errorStore.popError(code, message);
+            if (code == 0)
+                return;
+            std::fprintf(stderr, "halqdsa-acquire: queued 0x%08X %s\n", static_cast<unsigned>(code),
+                         message.c_str());
+        }
+    } catch (const Corvane::HalqException& e) {
+        std::fprintf(stderr, "halqdsa-acquire: error queue unreadable, 0x%08X: %s\n", static_cast<unsigned>(e.code),
+                     e.message.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "halqdsa-acquire: error queue unreadable: %s\n", e.what());
     }
 }
 
-int Acquire(const Settings& settings)
+int Acquire(ImpDsa& session, const Settings& settings)
 {
-    ImpDsa session;
     session.Initialize(settings.resource, false, false, settings.options);
 
     EnableChannels(session, settings.channels);
@@ -286,7 +360,7 @@ int Acquire(const Settings& settings)
 
     std::printf("acquiring %d records of %lld samples at %g Hz from %s\n", settings.records,
                 static_cast<long long>(recordSize), sampleRate, settings.resource.c_str());
-    const int32_t chunk = ChunkRecords(settings.records);
+    const int32_t chunk = ChunkRecords(settings.records, recordSize, sampleRate);
     const int32_t timeLimit = ChunkTimeLimit(chunk, recordSize, sampleRate);
     const bool showProgress = chunk < settings.records;
     const bool rewriteLine = isatty(STDOUT_FILENO) != 0;
@@ -302,7 +376,7 @@ int Acquire(const Settings& settings)
     Reader reader{session, streaming, timeLimit};
     const auto started = Clock::now();
     measurement.Initiate();
-    while (received < settings.records) {
+    while (received < settings.records && !interrupted.load()) {
         const int32_t ask = static_cast<int32_t>(std::min<int64_t>(chunk, settings.records - received));
         // A memory read never waits: take what has arrived until the chunk is in or the chunk's
         // time limit has passed without it.
@@ -314,7 +388,7 @@ int Acquire(const Settings& settings)
             if (taken > 0)
                 Accumulate(names, data, seconds, fractions, summaries);
             actual += taken;
-            if (!streaming || static_cast<int32_t>(actual) == ask || Clock::now() >= deadline)
+            if (!streaming || static_cast<int32_t>(actual) == ask || Clock::now() >= deadline || interrupted.load())
                 break;
             if (taken == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -325,7 +399,7 @@ int Acquire(const Settings& settings)
                         static_cast<long long>(received), settings.records);
             std::fflush(stdout);
         }
-        if (static_cast<int32_t>(actual) < ask) {
+        if (static_cast<int32_t>(actual) < ask && !interrupted.load()) {
             if (showProgress && rewriteLine)
                 std::fputc('\n', stdout);
             std::fflush(stdout);
@@ -336,6 +410,8 @@ int Acquire(const Settings& settings)
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     if (showProgress && rewriteLine)
         std::fputc('\n', stdout);
+    if (interrupted.load())
+        std::printf("interrupted after %lld of %d records\n", static_cast<long long>(received), settings.records);
     measurement.Abort();
     if (streaming) {
         int64_t streamed = 0;
@@ -356,6 +432,8 @@ int Acquire(const Settings& settings)
                 elapsed > 0 ? static_cast<double>(received) / elapsed : 0.0);
 
     session.Close();
+    if (interrupted.load())
+        return 130;
     return received == settings.records ? 0 : 1;
 }
 
@@ -375,12 +453,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "halqdsa-acquire: %s\n%s", e.text.c_str(), kUsage);
         return 2;
     }
+    WatchStopSignals();
+    ImpDsa session;
     try {
-        return Acquire(settings);
+        return Acquire(session, settings);
     } catch (const Corvane::HalqException& e) {
         std::fprintf(stderr, "halqdsa-acquire: error 0x%08X: %s\n", static_cast<unsigned>(e.code), e.message.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "halqdsa-acquire: %s\n", e.what());
     }
+    PrintQueuedErrors(session);
     return 1;
 }

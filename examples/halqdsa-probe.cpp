@@ -3,9 +3,7 @@
 //
 //   halqdsa-probe [RESOURCE] [PATH ...]
 //
-// RESOURCE is a resource string of hosts, entries separated by "|", for example
-// "TCPIP::127.0.0.1:8080::INSTR" or "127.0.0.1:8080::slot1_1". PATH are instrument paths relative
-// to a card ("common/model" ...); without them the probe reads the card's identity.
+// Run with --help for the arguments. Exit codes: 0 success, 1 a driver error, 2 a bad command line.
 
 #include <cstdio>
 #include <iostream>
@@ -18,6 +16,15 @@
 #include "transport/ZureTransfer.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: halqdsa-probe [RESOURCE] [PATH ...]\n"
+    "  RESOURCE  hosts of the modules, entries joined by \"|\", e.g. \"TCPIP::127.0.0.1:8080::INSTR\"\n"
+    "            or \"127.0.0.1:8080::slot1_1\" (default \"TCPIP::127.0.0.1:8080::INSTR\",\n"
+    "            what `halqdsa-sim --port 8080` serves)\n"
+    "  PATH      instrument paths relative to a card, e.g. common/model (default: the card's\n"
+    "            vendor, model, serial and version)\n"
+    "  --help    this text\n";
 
 class ProbeOwner : public ClientManagerOwner {
 public:
@@ -47,10 +54,33 @@ TextList resourceEntries(const std::string& resource)
     return entries;
 }
 
+// Prints what the driver queued while a call failed: a failure's cause may be queued, not thrown.
+void PrintQueuedErrors(ErrorStore& store)
+{
+    for (int i = 0; i < 100; ++i) {
+        int32_t code = 0;
+        std::string text;
+        store.popError(code, text);
+        if (code == 0) return;
+        std::fprintf(stderr, "halqdsa-probe: queued 0x%08X %s\n", static_cast<unsigned>(code), text.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "halqdsa-probe: unknown option %s\n%s", argument.c_str(), kUsage);
+            return 2;
+        }
+    }
     const std::string resource = argc > 1 ? argv[1] : "TCPIP::127.0.0.1:8080::INSTR";
     TextList paths;
     for (int i = 2; i < argc; ++i) paths.push_back(argv[i]);
@@ -79,9 +109,11 @@ int main(int argc, char** argv)
         }
     } catch (const InternalException& e) {
         std::fprintf(stderr, "halqdsa-probe: 0x%08X %s\n", static_cast<unsigned>(e.code), e.message.c_str());
+        PrintQueuedErrors(owner.GetErrorStore());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "halqdsa-probe: %s\n", e.what());
+        PrintQueuedErrors(owner.GetErrorStore());
         return 1;
     }
     return 0;

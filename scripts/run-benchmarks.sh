@@ -32,9 +32,11 @@ rows=(
   "client_fanout_bench|BM_FanoutRatio/0/|ratio|<=|2|property write, 8 cards / 1 card, no reply latency"
   "client_fanout_bench|BM_FanoutRatio/1000/|ratio|<=|1.25|property write, 8 cards / 1 card, 1 ms reply latency"
   "acquire_bench|BM_AcquireAgainstRawLoopback/cards:4/latency_us:0/per_read:1000/|acquire_vs_raw|>=|0.5|acquisition / raw loopback, 4 cards, Reads of 1000 records"
+  "acquire_bench|BM_AcquireAgainstRawLoopback/cards:4/latency_us:1000/per_read:100/|exchanges_per_read|<=|5|sequential exchanges per Read of 100 records, 4 cards, 1 ms reply latency"
   "intake_bench|BM_IntakeOneCardAgainstRawLoopback|pipeline_vs_raw|>=|0.5|intake pipeline / raw loopback, 1 card"
   "intake_bench|BM_IntakeFourCardsAgainstOne|four_vs_one_card|>=|1.5|intake pipeline, 4 cards / 1 card"
   "hdf_write_bench|BM_StreamRatio|ratio|>=|0.7|HDF5 packet table / plain write()"
+  "hdf_write_bench|BM_StreamRatio|ratio_flushed|>=|0.7|HDF5 packet table with the writer's flushes / plain write()"
   "vrt_decode_bench|BM_KernelInCacheCachedStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, in cache (cached stores)"
   "vrt_decode_bench|BM_KernelBeyondCacheNonTemporalStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, beyond the cache (non-temporal)"
 )

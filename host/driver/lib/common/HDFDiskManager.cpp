@@ -144,6 +144,24 @@ void HDFDiskManager::openFileLocked()
 {
     m_current_filename = makeFilename();
     delete m_file.exchange(new ImpHDFStreaming(m_current_filename));
+    // The file replaced was flushed as it closed.
+    m_flushed = m_written.load();
+    m_flush_schedule.restart(std::chrono::steady_clock::now());
+}
+
+void HDFDiskManager::flushIfDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_flush_schedule.due(now)) return;
+    const int64_t written = m_written.load();
+    {
+        Hdf5Lock hdf5(Hdf5Mutex());
+        ImpHDFStreaming* open = m_file.load();
+        if (open == nullptr) return;
+        open->flush();
+    }
+    m_flushed = written;
+    m_flush_schedule.flushed(std::chrono::steady_clock::now());
 }
 
 bool HDFDiskManager::waitForRecording(uint64_t begun, std::chrono::milliseconds timeout) const
@@ -177,6 +195,8 @@ void HDFDiskManager::restart()
         m_unsupported.exchange(0);
         m_unsupported_reported = false;
         m_streamed.exchange(0);
+        m_written.exchange(0);
+        m_flushed.exchange(0);
         m_passes.exchange(0);
         m_file_index.exchange(0);
         if (m_filename.empty()) {
@@ -334,6 +354,8 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
             throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, std::string("Failed to append data - ") + text + ".");
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, "Failed to append data.");
     }
+    m_flush_schedule.appended(used);
+    m_written += static_cast<int64_t>(count);
 }
 
 void HDFDiskManager::reportUnsupported()
@@ -349,6 +371,9 @@ void HDFDiskManager::writeQueues()
     while (m_running.load()) {
         boost::this_thread::interruption_point();
         reportUnsupported();
+        // After every pass and every idle wake-up, so that the last records reach the file on
+        // disk within the interval even when nothing follows them.
+        flushIfDue();
         if (m_pending.load() == 0) {
             m_waiting = true;
             boost::unique_lock<boost::mutex> lock(m_mutex);

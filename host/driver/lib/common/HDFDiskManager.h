@@ -17,6 +17,7 @@
 
 #include "common/HalqDiskStreamException.h"
 #include "common/PacketDescriptor.h"
+#include "libHDFStreaming/FlushSchedule.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 
 class ErrorStore;
@@ -107,6 +108,9 @@ public:
     // or `timeout` has passed (true only in the first case). Called before the writer is stopped,
     // whose stop empties the queues.
     bool waitUntilWritten(std::chrono::milliseconds timeout) const;
+    // Packets of the recording that were in the file at its last flush (see FlushSchedule): a
+    // process killed after that leaves at least these in a file that opens.
+    int64_t flushedPackets() const { return m_flushed.load(); }
     // Recordings begun so far (restart calls that ended, whatever their outcome).
     uint64_t recordingsBegun() const { return m_restarts.load(); }
     // Waits until more than `begun` recordings have begun, at most `timeout`; true when they have.
@@ -147,6 +151,10 @@ public:
     std::atomic<int64_t> m_unsupported{0};
     std::atomic<bool> m_unsupported_reported{false};
     std::atomic<uint64_t> m_restarts{0};
+    // Packets appended in the recording, and of them those flushed; the schedule is the writer's.
+    std::atomic<int64_t> m_written{0};
+    std::atomic<int64_t> m_flushed{0};
+    FlushSchedule m_flush_schedule;
     boost::mutex m_mutex;
     boost::condition_variable m_data_ready;
 
@@ -167,6 +175,8 @@ private:
     // last descriptor taken.
     void writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPtr& last);
     void shutDown();
+    // Flushes the open file when the schedule says so (Hdf5Mutex() not held).
+    void flushIfDue();
 
     tbb::spin_rw_mutex mapsLock;
     // Set while nextFile replaces the file: the intake keeps taking new keys meanwhile.

@@ -42,6 +42,15 @@ ImpHDFStreaming::~ImpHDFStreaming()
     }
 }
 
+void ImpHDFStreaming::flush()
+{
+    try {
+        location.flush(H5F_SCOPE_LOCAL);
+    } catch (const H5::Exception& error) {
+        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
+    }
+}
+
 ImpHDFStreamingInstrument* ImpHDFStreaming::getInstrument(uint32_t streamId)
 {
     const uint32_t key = StreamIdCardKey(streamId);

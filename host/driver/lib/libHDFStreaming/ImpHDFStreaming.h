@@ -32,6 +32,11 @@ public:
     // The same with the group name given by the caller.
     ImpHDFStreamingInstrument* getInstrument(uint32_t streamId, const std::string& groupName);
 
+    // Writes everything HDF5 holds of the file (metadata and any cached raw data) into it, so
+    // that the file as it is on disk opens and holds every record appended so far. Failures are
+    // thrown as HalqDiskStreamException 0x8004401a with the HDF5 error text.
+    void flush();
+
     H5::H5File& file() { return location; }
     const std::string& path() const { return filePath; }
 

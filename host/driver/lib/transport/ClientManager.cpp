@@ -234,6 +234,15 @@ void ClientManager::raise(int32_t code, const std::string& argument) const
     throw InternalException(code, message);
 }
 
+void ClientManager::raiseNoModulesAt(const std::string& host) const
+{
+    const auto cause = unreachedCauses.find(host);
+    std::string message = "No modules initialized.";
+    if (owner != nullptr) message = owner->GetErrorStore().formatMessage(E_HALQDSA_NO_MODULES_INITIALIZED);
+    if (cause != unreachedCauses.end()) message += " " + cause->second + ".";
+    throw InternalException(E_HALQDSA_NO_MODULES_INITIALIZED, message);
+}
+
 void ClientManager::clearConnectionFields()
 {
     cards.clear();
@@ -243,6 +252,7 @@ void ClientManager::clearConnectionFields()
     cardsByKey.clear();
     hosts.clear();
     failedHosts.clear();
+    unreachedCauses.clear();
     lnpHostNodes.clear();
     lnpCards.clear();
     lnpCardNodes.clear();

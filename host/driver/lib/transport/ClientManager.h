@@ -114,6 +114,9 @@ public:
     std::map<std::string, int32_t> lnpCardNodes;
     TextList hosts;
     TextList failedHosts;
+    // Why discovery could not reach a host over HTTP ("127.0.0.1:8080: connection refused"), by
+    // host: the text a "no modules" failure of that host carries, so the user sees what refused.
+    std::map<std::string, std::string> unreachedCauses;
     bool simulate = false;
     int32_t allCardsGroup = 0;
     int32_t commonGroup = 0;
@@ -128,6 +131,8 @@ protected:
     std::string lnpDescriptor(const std::string& host, const std::string& unit) const;
     // InternalException with `code` and the owner's message for it, `argument` as first text.
     [[noreturn]] void raise(int32_t code, const std::string& argument) const;
+    // The "no modules" failure of `host`, with the cause discovery recorded for it.
+    [[noreturn]] void raiseNoModulesAt(const std::string& host) const;
     // Empties the connection results both managers share.
     void clearConnectionFields();
 };

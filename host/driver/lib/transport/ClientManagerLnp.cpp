@@ -179,7 +179,7 @@ TextList ClientManager::discoverLnpUnits(const std::string& host, const TextList
             if (expected.count(module) != 0) found.push_back(std::to_string(u));
         }
     }
-    if (found.empty()) raise(E_HALQDSA_NO_MODULES_INITIALIZED, "");
+    if (found.empty()) raiseNoModulesAt(host);
     return found;
 }
 

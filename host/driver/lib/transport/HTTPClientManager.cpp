@@ -1,6 +1,9 @@
 #include "transport/HTTPClientManager.h"
 
+#include <curl/curl.h>
+
 #include "transport/ErrorStore.h"
+#include "transport/ZureTransfer.h"
 
 HTTPClientManager::HTTPClientManager(ClientManagerOwner* sessionOwner) : ClientManager(sessionOwner) {}
 
@@ -96,6 +99,33 @@ void HTTPClientManager::setCacheEnabled(bool enabled)
     client.setCacheEnabled(enabled);
 }
 
+namespace {
+
+// The cause of a failed discovery request to `host`, called inside its catch: what refused or
+// timed out is worth more to the user than "no modules".
+std::string UnreachedCause(const std::string& host)
+{
+    try {
+        throw;
+    } catch (const zure::BadTransfer& failure) {
+        if (failure.codes.count(CURLE_COULDNT_CONNECT) != 0) return host + ": connection refused";
+        if (failure.codes.count(CURLE_OPERATION_TIMEDOUT) != 0) return host + ": timed out";
+        if (failure.codes.count(CURLE_COULDNT_RESOLVE_HOST) != 0) return host + ": host name not resolved";
+        // The codes below 100 are the transfer library's, the others HTTP statuses.
+        std::string text = host + ":";
+        for (const int32_t code : failure.codes)
+            text += code < 100 ? std::string(" ") + curl_easy_strerror(static_cast<CURLcode>(code))
+                               : " HTTP status " + std::to_string(code);
+        return failure.codes.empty() ? host + ": " + failure.text : text;
+    } catch (const std::exception& failure) {
+        return host + ": " + failure.what();
+    } catch (...) {
+        return host + ": no answer";
+    }
+}
+
+} // namespace
+
 void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& slotLists, TextList& unreachedHosts,
                                       TextList& unreachedSlotLists)
 {
@@ -113,6 +143,7 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
             try {
                 probe.getUrls(TextList{listingUrl}, reply);
             } catch (...) {
+                unreachedCauses[host] = UnreachedCause(host);
                 unreachedHosts.push_back(host);
                 unreachedSlotLists.push_back(slotList);
                 continue;

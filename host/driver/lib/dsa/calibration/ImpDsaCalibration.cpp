@@ -137,6 +137,11 @@ bool DigitizerSelf::IsRunning()
 {
     ValueList statuses;
     root->clientManager->getGroup(group, "status", statuses);
+    return RunningIn(statuses);
+}
+
+bool DigitizerSelf::RunningIn(const ValueList& statuses) const
+{
     for (const zure::Object& value : statuses)
         if (CodeOf(value) == HalqDsaCalibrationStatusRunning)
             return true;

@@ -98,6 +98,9 @@ public:
     // (a module without the path, a status that is not an object or a code that is not an
     // integer) reaches the caller, which refuses its own work on it.
     virtual bool IsRunning();
+    // The same over "status" values read already, one per module (a Read reads them together
+    // with its other checks).
+    bool RunningIn(const ValueList& statuses) const;
 
 protected:
     explicit ImpDigitizerCalibrationSelf(ImpHalqInherent* session) : ImpDsaCapability(session) {}

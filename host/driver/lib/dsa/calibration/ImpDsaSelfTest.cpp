@@ -85,7 +85,12 @@ bool ImpDigitizerSelfTest::IsRunning()
             return false;
         throw;
     }
-    for (const zure::Object& value : values)
+    return RunningIn(values);
+}
+
+bool ImpDigitizerSelfTest::RunningIn(const ValueList& statuses) const
+{
+    for (const zure::Object& value : statuses)
         if (value.kind() == zure::Object::integer && value.toInt64() == selfTestRunning)
             return true;
     return false;

@@ -49,6 +49,9 @@ public:
     // A module's "status" is the integer 2. No trace, no connection check: a read that any module
     // answers "not found" is no running self-test; every other failure reaches the caller.
     virtual bool IsRunning();
+    // The same over "status" values read already, one per module (a Read reads them together
+    // with its other checks).
+    bool RunningIn(const ValueList& statuses) const;
 
 protected:
     explicit ImpDigitizerSelfTest(ImpHalqInherent* session) : ImpDsaCapability(session) {}

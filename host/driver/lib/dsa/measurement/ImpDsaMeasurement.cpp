@@ -16,6 +16,17 @@
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
+int64_t SmallestCount(const ValueList& counts)
+{
+    int64_t smallest = std::numeric_limits<int32_t>::max();
+    for (const zure::Object& value : counts) {
+        const int64_t count = value.toInt64();
+        if (count < smallest)
+            smallest = count;
+    }
+    return smallest;
+}
+
 namespace {
 
 constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
@@ -33,13 +44,7 @@ int64_t SmallestGroupCount(ImpHalqInherent& session, int32_t group, const std::s
 {
     ValueList values;
     session.clientManager->getGroup(group, key, values);
-    int64_t smallest = std::numeric_limits<int32_t>::max();
-    for (const zure::Object& value : values) {
-        const int64_t count = value.toInt64();
-        if (count < smallest)
-            smallest = count;
-    }
-    return smallest;
+    return SmallestCount(values);
 }
 
 // The readers' step 2: every digitizer card's measurement stream id in group order; a card whose

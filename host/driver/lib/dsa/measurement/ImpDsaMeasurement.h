@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,17 @@ class DigitizerClient;
 class ImpHalqInherent;
 
 using StreamIdList = std::vector<int32_t>;
+
+// What a Read checks on the cards before it flushes: whether a self-test or a self calibration
+// runs, and the smallest FIFO count of the active digitizer cards.
+struct ReadStatus {
+    bool selfTestRunning = false;
+    bool calibrating = false;
+    int64_t fifoRecords = 0;
+};
+
+// The smallest of the cards' counts, at most 0x7fffffff (ImpDsaMeasurement.cpp).
+int64_t SmallestCount(const ValueList& counts);
 
 // "The measurement state." Mixed is never read from a module: the driver reports it when the
 // active cards disagree.
@@ -170,6 +182,9 @@ public:
     // (ImpDsaMeasurementRead.cpp).
     virtual int32_t read_setup(int32_t maxTimeMilliseconds, int32_t numRecords);
     virtual void ReadCleanup(int32_t fetched, int32_t count);
+    // The Read's status reads and FIFO count in one exchange; nullopt where that cannot be had,
+    // and read_setup then reads them one after the other (ImpDsaMeasurementRead.cpp).
+    virtual std::optional<ReadStatus> ReadStatusTogether();
     // Smallest "num_fifo_records" / "num_acquired_records" over the active digitizer cards, at
     // most 0x7fffffff; 0 without an active digitizer card.
     virtual int64_t GetFifoRecordCount();
@@ -273,6 +288,7 @@ public:
 
     // Replaced hooks.
     void SetFlushRecords(int32_t n) override;
+    std::optional<ReadStatus> ReadStatusTogether() override;
     void UpdateClientStreamIds() override;
     StreamIdList GetClientStreamIds() override;
     bool IsIdle() override;

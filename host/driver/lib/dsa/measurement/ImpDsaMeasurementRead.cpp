@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "common/DDSDataReceiver.h"
 #include "common/PacketAssembler.h"
 #include "common/StreamManager.h"
+#include "dsa/calibration/ImpDsaCalibration.h"
+#include "dsa/calibration/ImpDsaSelfTest.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ModelOperation.h"
@@ -168,9 +171,10 @@ int32_t ImpDigitizerMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRe
 int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t numRecords)
 {
     const ErrorStore& errors = root->errorStore;
-    if (IsSelfTestRunning())
+    const std::optional<ReadStatus> together = ReadStatusTogether();
+    if (together ? together->selfTestRunning : IsSelfTestRunning())
         throw Failure(errors, E_HALQDSA_INTERNAL, "Self-test is currently in progress.");
-    if (IsCalibrating())
+    if (together ? together->calibrating : IsCalibrating())
         throw Failure(errors, E_HALQDSA_OPERATION_INVALID_WHILE_CALIBRATION_RUNNING);
     if (IsStreamingEnabled())
         throw Failure(errors, E_HALQDSA_ALREADY_STREAMING);
@@ -187,7 +191,7 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     // Returns at once when the enabled channels did not change since the last call, and follows
     // them when they did.
     UpdateGroups();
-    const int64_t fifo = GetFifoRecordCount();
+    const int64_t fifo = together ? together->fifoRecords : GetFifoRecordCount();
     int32_t count = numRecords;
     if (numRecords == -1)
         // A card reporting a negative count holds nothing to read; a negative flush count would
@@ -223,6 +227,8 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     }
     return count;
 }
+
+std::optional<ReadStatus> ImpDigitizerMeasurement::ReadStatusTogether() { return std::nullopt; }
 
 void ImpDigitizerMeasurement::ReadCleanup(int32_t fetched, int32_t count)
 {
@@ -349,6 +355,49 @@ int32_t ImpDsaMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRecords,
 {
     return ImpDigitizerMeasurement::Read(maxTimeMilliseconds, numRecords, actualRecords, channel, data, timeSeconds,
                                          timeFraction, additionalData);
+}
+
+std::optional<ReadStatus> ImpDsaMeasurement::ReadStatusTogether()
+{
+    ImpDsa& dsa = *static_cast<ImpDsa*>(root);
+    if (dsa.selfTest == nullptr || dsa.calibration == nullptr || !dsa.calibration->Self)
+        return std::nullopt;
+    const ImpDsaSelfTest& selfTest = *dsa.selfTest;
+    const ImpDsaCalibrationSelf& calibration = *dsa.calibration->Self;
+    if (selfTest.group < 0 || calibration.group < 0)
+        return std::nullopt;
+    // The FIFO count follows the enabled channels, as GetFifoRecordCount's does.
+    UpdateGroups();
+    ClientManager& clients = *root->clientManager;
+    const TextList fifoCards = activeDigitizerGroup < 0 ? TextList{} : clients.getAddressGroup(activeDigitizerGroup);
+    TextList urls;
+    for (const std::string& card : clients.getAddressGroup(selfTest.group))
+        urls.push_back(card + "status");
+    const size_t selfTestEnd = urls.size();
+    for (const std::string& card : clients.getAddressGroup(calibration.group))
+        urls.push_back(card + "status");
+    const size_t calibrationEnd = urls.size();
+    for (const std::string& card : fifoCards)
+        urls.push_back(card + "num_fifo_records");
+    // Any failure, a self-test that a module does not have among them, leaves the reads to the
+    // one-by-one path, which gives each its own handling and the failures their order.
+    try {
+        ValueList values;
+        clients.getUrls(urls, values);
+        if (values.size() != urls.size())
+            return std::nullopt;
+        const auto slice = [&](size_t from, size_t to) {
+            return ValueList(values.begin() + static_cast<std::ptrdiff_t>(from),
+                             values.begin() + static_cast<std::ptrdiff_t>(to));
+        };
+        ReadStatus status;
+        status.selfTestRunning = selfTest.RunningIn(slice(0, selfTestEnd));
+        status.calibrating = calibration.RunningIn(slice(selfTestEnd, calibrationEnd));
+        status.fifoRecords = fifoCards.empty() ? 0 : SmallestCount(slice(calibrationEnd, urls.size()));
+        return status;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 void ImpDsaMeasurement::SetFlushRecords(int32_t n)

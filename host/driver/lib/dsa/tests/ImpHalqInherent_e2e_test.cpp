@@ -125,6 +125,8 @@ TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
     struct Row {
         const char* cause;
         std::function<void()> arrange;
+        // What the message adds to "No modules initialized.": the host and what it answered.
+        std::string detail = {};
     };
     const std::string host = sim.host();
     const std::vector<Row> rows = {
@@ -143,15 +145,16 @@ TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
              fault.listing = true;
              fault.status = 404;
              sim->addFault(0, fault);
-         }},
-        {"refused connection", [&] { sim->stopHost(0); }},
+         },
+         " " + host + ": HTTP status 404."},
+        {"refused connection", [&] { sim->stopHost(0); }, " " + host + ": connection refused."},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << " (" << rows[i].cause << ")");
         rows[i].arrange();
         const auto e = failure([&] { session.Initialize(host, false, false, withLog()); });
         EXPECT_EQ(e.code, code(0x80044051U));
-        EXPECT_EQ(e.message, "No modules initialized.");
+        EXPECT_EQ(e.message, "No modules initialized." + rows[i].detail);
         EXPECT_FALSE(session.isInitialized());
         EXPECT_TRUE(session.registrations.empty()) << "no model registration without cards";
         // The error line is written before the logs are closed.

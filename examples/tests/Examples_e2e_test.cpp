@@ -1,0 +1,197 @@
+// The example programs as a user meets them: a bad command line, a channel the modules do not
+// have, a file that cannot be written and nothing listening each say what went wrong; a stop
+// signal during an acquisition ends it with the records so far summarised and the file readable.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "testsupport/LoopbackPort.h"
+#include "testsupport/SimFixture.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One run of an example with its output in files; `running` is called while the program runs
+// (the process id and the path of its standard output) until it returns false or the program ends.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    bool exited() const { return WIFEXITED(status); }
+    int code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+template <class Running>
+Outcome RunExample(const TempDir& dir, const std::string& exe, const std::vector<std::string>& arguments,
+               Running&& running)
+{
+    const std::string outPath = dir.file("out.txt");
+    const std::string errPath = dir.file("err.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> texts{exe};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    Outcome run;
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    bool watching = true;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        if (waitpid(child, &run.status, WNOHANG) == child)
+            break;
+        if (Clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &run.status, 0);
+            break;
+        }
+        if (watching)
+            watching = running(child, outPath);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+Outcome RunExample(const TempDir& dir, const std::string& exe, const std::vector<std::string>& arguments)
+{
+    return RunExample(dir, exe, arguments, [](pid_t, const std::string&) { return false; });
+}
+
+class ExamplesTest : public ::testing::Test {
+protected:
+    std::string resource() const { return "TCPIP::" + sim.host() + "::INSTR"; }
+
+    halqtest::SimFixture sim{halqtest::SimFixture::Layout::DigitizerAndMultiFunction};
+    TempDir dir;
+};
+
+TEST_F(ExamplesTest, EveryFailureSaysWhatWentWrong)
+{
+    ASSERT_TRUE(dir.valid());
+    const std::string closed = "127.0.0.1:" + std::to_string(halqtest::closedLoopbackPort());
+    struct Row {
+        const char* what;
+        std::string exe;
+        std::vector<std::string> arguments;
+        int code;
+        // Texts the program's output (standard output and error together) holds.
+        std::vector<std::string> said;
+    };
+    const std::vector<Row> rows = {
+        {"missing value", HALQ_ACQUIRE_EXE, {"--records"}, 2, {"--records needs a value"}},
+        {"unknown option last", HALQ_ACQUIRE_EXE, {"--records", "5", "--bogus"}, 2, {"unknown option --bogus"}},
+        {"help quotes the channel list", HALQ_ACQUIRE_EXE, {"--help"}, 0, {"'101!CH1,201!CH3'"}},
+        {"unknown channel",
+         HALQ_ACQUIRE_EXE,
+         {resource(), "--records", "2", "--channels", "101!CH1,101!CH9"},
+         1,
+         {"no channel \"101!CH9\"", "101!CH1,101!CH2,101!CH3,101!CH4"}},
+        {"unwritable file",
+         HALQ_ACQUIRE_EXE,
+         {resource(), "--records", "2", "--hdf5", dir.file("missing/folder/x.h5")},
+         1,
+         {"queued 0x8004401A Error writing file"}},
+        {"nothing listening",
+         HALQ_ACQUIRE_EXE,
+         {"TCPIP::" + closed + "::INSTR"},
+         1,
+         {"0x80044051: No modules initialized. " + closed + ": connection refused."}},
+        {"probe help", HALQ_PROBE_EXE, {"--help"}, 0, {"usage: halqdsa-probe [RESOURCE] [PATH ...]"}},
+        {"probe unknown option", HALQ_PROBE_EXE, {"--bogus"}, 2, {"unknown option --bogus"}},
+        {"probe, nothing listening",
+         HALQ_PROBE_EXE,
+         {"TCPIP::" + closed + "::INSTR"},
+         1,
+         {"0x80044051 No modules initialized. " + closed + ": connection refused."}},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.what << ")");
+        const Outcome run = RunExample(dir, row.exe, row.arguments);
+        const std::string output = run.out + run.err;
+        EXPECT_EQ(run.code(), row.code) << output;
+        for (const std::string& text : row.said)
+            EXPECT_NE(output.find(text), std::string::npos) << "missing \"" << text << "\" in:\n" << output;
+    }
+}
+
+// A stop signal once records arrive: the program stops reading, closes the session and the file,
+// summarises what it got and exits with 130; the file it wrote opens and holds every record it
+// reports.
+TEST_F(ExamplesTest, AStopSignalEndsTheAcquisitionWithWhatItGot)
+{
+    ASSERT_TRUE(dir.valid());
+    struct Row {
+        int signal;
+        bool file;
+    };
+    for (const Row& row : {Row{SIGINT, true}, Row{SIGTERM, false}, Row{SIGINT, false}}) {
+        SCOPED_TRACE(testing::Message() << "signal " << row.signal << (row.file ? " with" : " without") << " a file");
+        const std::string file = dir.file("stopped.h5");
+        std::vector<std::string> arguments{resource(), "--records", "1000000"};
+        if (row.file)
+            arguments.insert(arguments.end(), {"--hdf5", file});
+        bool signalled = false;
+        const Outcome run = RunExample(dir, HALQ_ACQUIRE_EXE, arguments, [&](pid_t child, const std::string& out) {
+            // Progress lines show that records have come in.
+            if (ReadFile(out).find(" records\n") == std::string::npos)
+                return true;
+            kill(child, row.signal);
+            signalled = true;
+            return false;
+        });
+        ASSERT_TRUE(signalled) << run.out << run.err;
+        EXPECT_EQ(run.code(), 130) << run.out << run.err;
+        EXPECT_NE(run.out.find("interrupted after "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("101!CH1 "), std::string::npos) << "the summary of what arrived:\n" << run.out;
+        if (!row.file)
+            continue;
+        const std::string mark = "HDF5 file " + file + ": ";
+        const size_t at = run.out.find(mark);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const long long streamed = std::stoll(run.out.substr(at + mark.size()));
+        EXPECT_GT(streamed, 0);
+        try {
+            EXPECT_EQ(static_cast<long long>(ReadTable(file, "/Slot 101/CH1/IF_MEAS_INT32").records.size()), streamed);
+        } catch (const H5::Exception& e) {
+            ADD_FAILURE() << "the file does not read back: " << e.getDetailMsg();
+        }
+    }
+}
+
+} // namespace
