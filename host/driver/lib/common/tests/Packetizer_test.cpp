@@ -478,7 +478,9 @@ TEST_F(CardIOManagerTest, WaveformsSplitIntoPacketsWithConsecutiveCounts)
     }
 }
 
-TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceUnlessTheWriteThrows)
+// A packet that did not go out whole uses no count: the card sees the stream's counts without a
+// gap. Socket writes are whole or nothing; a device write reporting part counts as nothing sent.
+TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceOnlyWithAPacketSent)
 {
     for (int i = 0; i < 17; ++i)
         EXPECT_EQ(card->writePacket(kStreamA, {0.1, 0.2}, 1000), 2U);
@@ -497,10 +499,10 @@ TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceUnlessTheWriteThrow
         uint32_t nextCount; // of the following packet of stream B
     };
     const Case cases[] = {
-        {"nothing written", 0, false, 0, 2},
-        {"cut inside the prefix", 8, false, 0, 4},
-        {"cut after two samples", 24, false, 2, 6},
-        {"engine failure", -1, true, 0, 7},
+        {"nothing written", 0, false, 0, 1},
+        {"written whole", -1, false, 3, 3},
+        {"engine failure", -1, true, 0, 4},
+        {"part written", 24, false, 0, 5},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].name);
