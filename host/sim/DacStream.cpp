@@ -199,7 +199,10 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     if (waveform)
         room = std::min<std::size_t>(room, static_cast<std::size_t>(std::max<long long>(
                                                 waveform->length - static_cast<long long>(into->size()), 0)));
-    into->reserve(into->size() + room);
+    // Room for the whole waveform at its first packet; a channel's data grows as vectors do. (An
+    // exact reserve per packet would copy everything received so far with every packet.)
+    if (waveform && into->empty())
+        into->reserve(static_cast<std::size_t>(std::min<long long>(waveform->length, 1LL << 26)));
     for (std::size_t i = 0; i < room; ++i)
         into->push_back(static_cast<std::int32_t>(words[kPrefixWords + i] << 8) >> 8);
     if (waveform && waveform->length > 0 && static_cast<long long>(waveform->samples.size()) >= waveform->length &&

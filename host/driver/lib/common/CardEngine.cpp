@@ -356,7 +356,7 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
         const auto left = deadline - Clock::now();
         if (left.count() <= 0)
             return 0;
-        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::microseconds(200)));
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::microseconds(20)));
     }
 
     // Begun: finished, or the connection is lost.

@@ -262,11 +262,18 @@ TEST(OutputPacket, SampleWordsUseTheSigned24BitFullScale)
         {-1.0, 0xFF800000},       {-7.0, 0xFF800000},  {-std::numeric_limits<double>::infinity(), 0xFF800000},
         {0.5, 0x00400000},        {-0.5, 0xFFC00000},  {0.0, 0},
         {1.0 / 8388608.0, 1},     {0.9 / 8388608.0, 0}, {-0.9 / 8388608.0, 0},
-        {std::nan(""), 0},
+        {std::nan(""), 0},        {0.99999999, 0x007FFFFF}, {-0.99999999, 0xFF800001},
     };
+    // The packet builder converts without branches; it must give the same words, in network order.
+    std::vector<double> samples;
+    for (const Case& c : cases)
+        samples.push_back(c.value);
+    const std::vector<uint32_t> wire = BuildOutputPacket(1, 0, samples);
+    ASSERT_EQ(wire.size(), samples.size() + kOutputPacketPrefixWords);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].value);
         EXPECT_EQ(OutputSampleWord(cases[i].value), cases[i].word);
+        EXPECT_EQ(ntohl(wire[kOutputPacketPrefixWords + i]), cases[i].word);
     }
 }
 
