@@ -37,6 +37,7 @@ rows=(
   "intake_bench|BM_IntakeFourCardsAgainstOne|four_vs_one_card|>=|1.5|intake pipeline, 4 cards / 1 card"
   "hdf_write_bench|BM_StreamRatio|ratio|>=|0.7|HDF5 packet table / plain write()"
   "hdf_write_bench|BM_StreamRatio|ratio_flushed|>=|0.7|HDF5 packet table with the writer's flushes / plain write()"
+  "dac_download_bench|BM_DownloadAgainstRawLoopback|download_vs_raw|>=|0.5|waveform download of 6.5 M samples / raw loopback TCP"
   "vrt_decode_bench|BM_KernelInCacheCachedStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, in cache (cached stores)"
   "vrt_decode_bench|BM_KernelBeyondCacheNonTemporalStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, beyond the cache (non-temporal)"
 )

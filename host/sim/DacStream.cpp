@@ -1,5 +1,6 @@
 #include "sim/DacStream.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <boost/thread/lock_guard.hpp>
@@ -87,9 +88,70 @@ CardAnswer DacStream::put(const std::string& path, const zure::Object& value) {
         waveforms_.clear();
         sequences_.clear();
     } else if (key == "arbitrary/clear") {
-        for (auto& [name, data] : channelData_) data.samples.clear();
+        for (auto& [name, data] : channelData_) {
+            data.samples.clear();
+            data.level = 0;
+        }
     }
     return answer;
+}
+
+double DacStream::playRate(const std::string& channel) const {
+    if (fifo_.mode != DacFifoMode::RateLimited) return 0;
+    zure::Object enabled;
+    if (!card_.value(channels_ + channel + "/enabled", enabled) || enabled.kind() != zure::Object::boolean ||
+        !enabled.toBool())
+        return 0;
+    zure::Object rate;
+    if (!card_.value(channels_ + channel + "/sampling/sample_rate", rate)) return 0;
+    const double perSecond = rate.kind() == zure::Object::real      ? rate.toDouble()
+                             : rate.kind() == zure::Object::integer ? static_cast<double>(rate.toInt64())
+                                                                     : 0.0;
+    return perSecond > 0 && fifo_.speedUp > 0 ? perSecond * fifo_.speedUp : 0.0;
+}
+
+double DacStream::drain(Clock::time_point now) {
+    double fullRate = 0;
+    for (auto& [name, data] : channelData_) {
+        const double rate = playRate(name);
+        if (rate > 0 && data.drainedAt != Clock::time_point{})
+            data.level = std::max(0.0, data.level - std::chrono::duration<double>(now - data.drainedAt).count() * rate);
+        data.drainedAt = now;
+        if (data.level >= static_cast<double>(fifo_.capacity)) fullRate = std::max(fullRate, rate);
+    }
+    return fullRate;
+}
+
+void DacStream::setFifo(const DacFifoSettings& settings) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    drain(Clock::now());
+    fifo_ = settings;
+    if (fifo_.mode == DacFifoMode::Unlimited)
+        for (auto& [name, data] : channelData_) data.level = 0;
+}
+
+bool DacStream::acceptsInput(std::chrono::steady_clock::time_point& retry) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    if (fifo_.mode == DacFifoMode::Unlimited) return true;
+    const auto now = Clock::now();
+    const double fullRate = drain(now);
+    const bool full = std::any_of(channelData_.begin(), channelData_.end(), [&](const auto& entry) {
+        return entry.second.level >= static_cast<double>(fifo_.capacity);
+    });
+    if (!full) return true;
+    // Playing FIFOs make room for a packet's worth soon; a stalled one is looked at now and then
+    // (its mode or the channel may change).
+    const auto wait = fullRate > 0 ? std::chrono::duration<double>(std::min(1024.0 / fullRate, 0.005))
+                                   : std::chrono::duration<double>(0.005);
+    retry = now + std::chrono::duration_cast<Clock::duration>(wait);
+    return false;
+}
+
+std::size_t DacStream::fifoLevel(const std::string& channel) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    drain(Clock::now());
+    const auto it = channelData_.find(channel);
+    return it == channelData_.end() ? 0 : static_cast<std::size_t>(it->second.level);
 }
 
 void DacStream::take(const OutputPacket& packet, int connection) {
@@ -137,13 +199,22 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     if (waveform)
         room = std::min<std::size_t>(room, static_cast<std::size_t>(std::max<long long>(
                                                 waveform->length - static_cast<long long>(into->size()), 0)));
-    into->reserve(into->size() + room);
+    // Room for the whole waveform at its first packet; a channel's data grows as vectors do. (An
+    // exact reserve per packet would copy everything received so far with every packet.)
+    if (waveform && into->empty())
+        into->reserve(static_cast<std::size_t>(std::min<long long>(waveform->length, 1LL << 26)));
     for (std::size_t i = 0; i < room; ++i)
         into->push_back(static_cast<std::int32_t>(words[kPrefixWords + i] << 8) >> 8);
     if (waveform && waveform->length > 0 && static_cast<long long>(waveform->samples.size()) >= waveform->length &&
         !waveform->complete && downloadDelay_)
         waveform->complete = Clock::now() + *downloadDelay_;
-    if (channelData) channelData->bits |= kReady;
+    if (channelData) {
+        channelData->bits |= kReady;
+        if (fifo_.mode != DacFifoMode::Unlimited) {
+            drain(Clock::now());
+            channelData->level += static_cast<double>(room);
+        }
+    }
 }
 
 void DacStream::setDownloadDelay(std::optional<std::chrono::milliseconds> delay) {

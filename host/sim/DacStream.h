@@ -28,6 +28,13 @@
 // whose stream id is a channel's "stream_id" adds to the channel's received samples (and sets
 // Ready); any other id is counted as unknown.
 //
+// Throttling: each channel's output FIFO takes the streamed samples. Unlimited (the default)
+// takes everything at once. RateLimited holds `capacity` samples and plays them at the channel's
+// "sampling/sample_rate" (times speedUp) while the channel is "enabled"; Stalled holds `capacity`
+// and plays nothing. While a channel's FIFO is full the card leaves its data connection unread,
+// so the driver's writes meet back-pressure (the data port's small receive buffer bounds what the
+// kernel absorbs meanwhile). "arbitrary/clear" empties the FIFOs too.
+//
 // Lock order: the stream's lock, then the card's lock.
 
 #include <chrono>
@@ -45,6 +52,14 @@
 namespace halqsim {
 
 struct OutputPacket;
+
+enum class DacFifoMode { Unlimited, RateLimited, Stalled };
+
+struct DacFifoSettings {
+    DacFifoMode mode = DacFifoMode::Unlimited;
+    std::size_t capacity = 65536;  // samples per channel
+    double speedUp = 1.0;          // playing this many times faster than the sample rate
+};
 
 class DacStream {
 public:
@@ -65,6 +80,12 @@ public:
     // The handle the next waveform and sequence allocations give.
     void setNextHandle(long long handle);
     void setStatusBits(const std::string& channel, long long bits);
+    void setFifo(const DacFifoSettings& settings);
+    // Whether the card reads its data connection now: false while a channel's FIFO is full, with
+    // `retry` set to when to look again.
+    bool acceptsInput(std::chrono::steady_clock::time_point& retry);
+    // Samples waiting in a channel's FIFO (0 when Unlimited).
+    std::size_t fifoLevel(const std::string& channel);
 
     // The sample codes a waveform or a channel received, in order; empty for an unknown one.
     std::vector<std::int32_t> waveformSamples(long long handle) const;
@@ -84,9 +105,15 @@ private:
     struct Channel {
         std::vector<std::int32_t> samples;
         long long bits = 0;
+        double level = 0;                 // samples in the FIFO
+        Clock::time_point drainedAt{};    // when level was last brought up to date
     };
 
     std::string keyOf(const std::string& path, std::string* channel) const;
+    // Plays the FIFOs up to now (lock held); returns the fastest play rate of a full FIFO's
+    // channel in samples per second (0: none plays).
+    double drain(Clock::time_point now);
+    double playRate(const std::string& channel) const;
 
     Card& card_;
     const std::string arbitrary_; // "<type>/dac/arbitrary/"
@@ -104,6 +131,7 @@ private:
     int connection_ = -1;
     std::size_t malformed_ = 0;
     std::size_t unknown_ = 0;
+    DacFifoSettings fifo_;
 };
 
 }  // namespace halqsim

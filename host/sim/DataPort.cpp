@@ -32,6 +32,9 @@ constexpr std::uint32_t kMaxRecordSize = vrt::kMaxPacketWords - 8;
 // stops taking samples out of its FIFO when the host does not read.
 constexpr std::size_t kOutputHighWater = 1 << 20;
 constexpr std::size_t kReadChunk = 16 * 1024;
+// What one turn of the port's loop reads at most, so that a full output FIFO stops the reading
+// within about a packet rather than after whatever the peer managed to send meanwhile.
+constexpr std::size_t kReadPerTurn = 16 * kReadChunk;
 // While flushed records wait, the port looks at "common/stream/enable" at least this often, since
 // a test may change it without a request.
 constexpr int kEnablePollMs = 50;
@@ -155,6 +158,10 @@ void DataPort::start(std::uint16_t port) {
     sa.sin_port = htons(port);
     ::inet_pton(AF_INET, address_.c_str(), &sa.sin_addr);
     socklen_t len = sizeof sa;
+    // Accepted connections inherit a small receive buffer: while the card leaves its connection
+    // unread (a full output FIFO), the kernel holds little for it, as a module's would.
+    const int receiveBuffer = kReceiveBufferBytes;
+    if (listener_ >= 0) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
         ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 8) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
@@ -264,6 +271,11 @@ std::vector<OutputPacket> DataPort::outputPackets() const {
 void DataPort::clearOutputPackets() {
     boost::lock_guard<boost::mutex> lock(lock_);
     received_.clear();
+}
+
+void DataPort::setInputGate(InputGate gate) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    inputGate_ = std::move(gate);
 }
 
 void DataPort::setOutputObserver(OutputObserver observer) {
@@ -614,10 +626,11 @@ void DataPort::closeConnection() {
 bool DataPort::readInput(Connection& c) {
     std::uint8_t chunk[kReadChunk];
     bool open = true;
-    for (;;) {
+    for (std::size_t read = 0; read < kReadPerTurn;) {
         ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got > 0) {
             c.in.insert(c.in.end(), chunk, chunk + got);
+            read += static_cast<std::size_t>(got);
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -706,11 +719,26 @@ void DataPort::run() {
             }
         }
 
+        // A card whose output FIFO is full reads nothing until it has room again.
+        bool reading = true;
+        {
+            InputGate gate;
+            {
+                boost::lock_guard<boost::mutex> lock(lock_);
+                gate = inputGate_;
+            }
+            std::chrono::steady_clock::time_point retry{};
+            if (gate && connection_ && !gate(retry)) {
+                reading = false;
+                soonest(retry);
+            }
+        }
+
         pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}, {-1, 0, 0}};
         Connection* c = connection_.get();
         if (c) {
             fds[2].fd = c->fd;
-            fds[2].events = static_cast<short>(POLLIN | (c->outAt < c->out.size() ? POLLOUT : 0));
+            fds[2].events = static_cast<short>((reading ? POLLIN : 0) | (c->outAt < c->out.size() ? POLLOUT : 0));
         }
         int n = ::poll(fds, c ? 3 : 2, timeout);
         if (n < 0) {
@@ -729,7 +757,11 @@ void DataPort::run() {
         }
         if (!c) continue;
 
-        if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) && !readInput(*c)) {
+        if (reading && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) && !readInput(*c)) {
+            closeConnection();
+            continue;
+        }
+        if (!reading && (fds[2].revents & (POLLHUP | POLLERR))) {
             closeConnection();
             continue;
         }

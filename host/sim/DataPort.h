@@ -201,6 +201,12 @@ public:
     // the number of the connection it came on.
     using OutputObserver = std::function<void(const OutputPacket& packet, int connection)>;
     void setOutputObserver(OutputObserver observer);
+    // Asked on the port's thread, outside its lock, before each wait: false leaves the connection
+    // unread for now, `retry` saying when to ask again (a full output FIFO).
+    using InputGate = std::function<bool(std::chrono::steady_clock::time_point& retry)>;
+    void setInputGate(InputGate gate);
+    // The receive buffer every connection gets.
+    static constexpr int kReceiveBufferBytes = 256 * 1024;
 
     void addFault(DataPortFault fault);
     void clearFaults();
@@ -249,6 +255,7 @@ private:
     RecordShape shape_;
     std::vector<OutputPacket> received_;
     OutputObserver outputObserver_;
+    InputGate inputGate_;
     std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
     std::int64_t timeBaseNs_ = 0;
     bool haveTimeBase_ = false;

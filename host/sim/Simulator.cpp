@@ -179,10 +179,14 @@ Simulator::Simulator(SimulatorConfig config) {
         }
         for (const auto& card : host->cards) host->dacOutputs.push_back(std::make_unique<DacOutput>(*card));
         for (std::size_t c = 0; c < host->cards.size(); ++c)
-            if (host->dataPorts[c])
+            if (host->dataPorts[c]) {
                 host->dataPorts[c]->setOutputObserver([dac = host->dacOutputs[c].get()](const OutputPacket& packet, int connection) {
                     dac->stream().take(packet, connection);
                 });
+                host->dataPorts[c]->setInputGate([dac = host->dacOutputs[c].get()](std::chrono::steady_clock::time_point& retry) {
+                    return dac->stream().acceptsInput(retry);
+                });
+            }
         host->port = spec.port;
         if (spec.lnp) {
             LnpPeerOptions options = *spec.lnp;

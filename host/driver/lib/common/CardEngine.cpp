@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,6 +192,13 @@ void CardSocketEngine::finishConnectLocked()
         closeLocked();
         ThrowNet("unable to set socket option");
     }
+    // A fixed send buffer (the system caps the request) that can hold whole packets; its size is
+    // what write measures its room against.
+    const int wanted = kSendBufferBytes;
+    ::setsockopt(socketHandle, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof(wanted));
+    socklen_t length = sizeof(sendBufferBytes);
+    if (::getsockopt(socketHandle, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, &length) != 0)
+        sendBufferBytes = 0;
     carryBytes = 0;
     validateLocked();
     connected = true;
@@ -310,50 +320,67 @@ uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
     return KeepWholeWords(bytes, offset + static_cast<size_t>(got), carry, carryBytes);
 }
 
+int64_t CardSocketEngine::sendRoom() const
+{
+    int queued = 0;
+    if (::ioctl(socketHandle, SIOCOUTQ, &queued) != 0)
+        return 0;
+    // The buffer's size counts the kernel's bookkeeping too: an eighth of it stays in reserve, so
+    // that the room measured is room the payload gets.
+    return static_cast<int64_t>(sendBufferBytes) - sendBufferBytes / 8 - queued;
+}
+
 uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs)
 {
     if (!connected)
         ThrowNet("connection lost");
+    if (lengthBytes == 0)
+        return 0;
+    if (static_cast<int64_t>(lengthBytes) > static_cast<int64_t>(sendBufferBytes) - sendBufferBytes / 8)
+        ThrowNet("packet larger than the send buffer");
     const std::chrono::nanoseconds limit =
         timeLimitNs > 0 ? std::chrono::nanoseconds(timeLimitNs) : std::chrono::nanoseconds(kDefaultWriteWait);
+    const auto deadline = Clock::now() + limit;
 
-    short revents = 0;
-    const int rc = PollOne(socketHandle, POLLOUT, limit, revents);
-    if (rc < 0) {
-        if (IsConnectionLoss(errno)) {
+    // Room for the whole packet, or nothing is sent. The buffer drains as the card reads, which
+    // no event reports: look again after a short pause.
+    for (;;) {
+        short revents = 0;
+        if (PollOne(socketHandle, 0, std::chrono::nanoseconds(0), revents) > 0 &&
+            (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             disconnectQuietly();
             ThrowNet("connection lost");
         }
-    } else if (rc == 0) {
-        return 0;
-    } else if ((revents & POLLNVAL) != 0) {
-        disconnectQuietly();
-        ThrowNet("connection lost");
-    } else if ((revents & (POLLOUT | POLLERR | POLLHUP)) == 0) {
-        return 0;
+        if (sendRoom() >= static_cast<int64_t>(lengthBytes))
+            break;
+        const auto left = deadline - Clock::now();
+        if (left.count() <= 0)
+            return 0;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::microseconds(20)));
     }
 
-    const auto start = Clock::now();
-    if (lengthBytes == 0)
-        return 0;
-    const std::chrono::nanoseconds sendLimit{std::max<int64_t>(timeLimitNs, 0)};
+    // Begun: finished, or the connection is lost.
+    const auto finish = Clock::now() + kFinishWait;
     const auto* data = static_cast<const uint8_t*>(bytes);
     uint32_t sent = 0;
-    for (;;) {
+    while (sent < lengthBytes) {
         const ssize_t n = ::send(socketHandle, data + sent, lengthBytes - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0) {
-            const int error = errno;
-            if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
-                throw HalqCardIOException(E_HALQDSA_NET_ERROR, "Error writing to socket: " + std::to_string(error));
-            // Wait for room rather than spin; the overall limit still ends the loop.
-            const auto left = sendLimit - (Clock::now() - start);
-            if (left.count() > 0)
-                PollOne(socketHandle, POLLOUT, std::chrono::duration_cast<std::chrono::nanoseconds>(left), revents);
-        } else {
+        if (n > 0) {
             sent += static_cast<uint32_t>(n);
+            continue;
         }
-        if (sent >= lengthBytes || Clock::now() - start > sendLimit)
-            break;
+        const int error = errno;
+        if (n < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
+            disconnectQuietly();
+            throw HalqCardIOException(E_HALQDSA_NET_ERROR, "Error writing to socket: " + std::to_string(error));
+        }
+        const auto left = finish - Clock::now();
+        if (left.count() <= 0) {
+            disconnectQuietly();
+            ThrowNet("connection lost");
+        }
+        short revents = 0;
+        PollOne(socketHandle, POLLOUT, std::chrono::duration_cast<std::chrono::nanoseconds>(left), revents);
     }
     return sent;
 }

@@ -51,6 +51,11 @@ public:
     static constexpr std::chrono::milliseconds kBannerWait{10000};
     static constexpr std::chrono::milliseconds kReadWait{250};
     static constexpr std::chrono::milliseconds kDefaultWriteWait{1000};
+    // How long a write that has begun may take to finish before the connection counts as lost.
+    static constexpr std::chrono::milliseconds kFinishWait{2000};
+    // The send buffer asked for: room for several of the largest output packets (the system may
+    // grant less; a packet is only started when the buffer has room for all of it).
+    static constexpr int kSendBufferBytes = 1 << 20;
 
     // Connects at once; the connect's failure leaves the constructor. `bannerWait` shortens the
     // banner wait for tests.
@@ -66,6 +71,11 @@ public:
     void reconnect() override;
     void cancel() override;
     uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;
+    // Whole or nothing, so that the card never sees part of a packet: the write starts only when
+    // the send buffer has room for all `lengthBytes` within the limit (else 0, nothing sent), and
+    // a started write is finished; one that cannot finish within kFinishWait loses the
+    // connection (0x80044001 "connection lost"). A length the send buffer can never hold is
+    // refused with 0x80044001 "packet larger than the send buffer".
     uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) override;
     bool isConnected() const override;
 
@@ -87,7 +97,11 @@ private:
     void validateLocked();
     void disconnectQuietly();
 
+    // Bytes the send buffer holds beyond what has not been sent and acknowledged yet.
+    int64_t sendRoom() const;
+
     int socketHandle = -1;
+    int sendBufferBytes = 0;  // granted at connect
     PeerAddress peer;
     std::string hostText;
     uint32_t portNumber;

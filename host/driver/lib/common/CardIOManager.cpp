@@ -220,8 +220,11 @@ uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std
     const uint32_t packetCount = counter;
     BuildOutputPacket(streamId, packetCount, samples, count, outputWords);
     const auto bytes = static_cast<uint32_t>(outputWords.size() * sizeof(uint32_t));
-    // A throwing write leaves the count where it was; a write that moved nothing still uses it.
+    // Whole or nothing: a packet that did not go out leaves the count for the next one, so the
+    // card sees no gap in a stream's counts.
     const uint32_t written = cardEngine->write(outputWords.data(), bytes, timeLimitNs);
+    if (written != bytes)
+        return 0;
     counter = (packetCount + 1) & 0xFU;
     return written;
 }
@@ -231,9 +234,7 @@ uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> sampl
     const auto hold = lockWrites();
     const std::size_t count = std::min(samples.size(), kMaxOutputSamples);
     const uint32_t written = sendPacket(streamId, samples.data(), count, timeLimitNs);
-    // A partial write may end inside the prefix: no sample went out then.
-    const uint32_t wordsWritten = written / 4;
-    return wordsWritten > kOutputPacketPrefixWords ? wordsWritten - kOutputPacketPrefixWords : 0;
+    return written > 0 ? static_cast<uint32_t>(count) : 0;
 }
 
 void CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples)

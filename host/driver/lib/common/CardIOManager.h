@@ -97,15 +97,16 @@ public:
     // once while the engine is disconnected.
     void step();
 
-    // One output packet of at most 65531 samples (more are cut to 65531): samples written, 0 when
-    // nothing went out. The stream's packet count advances unless the engine throws.
+    // One output packet of at most 65531 samples (more are cut to 65531): all its samples, or 0
+    // when nothing went out within the limit (the engine sends packets whole or not at all). The
+    // stream's packet count advances only with a packet sent.
     uint32_t writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs);
     // The whole waveform in packets of 65531 samples, each with a 1 s limit; results unchecked.
     void writeWaveform(uint32_t streamId, const std::vector<double>& samples);
     void clearOutputCounters() { outputCounters.clear(); }
     // Output packets to one card come from several callers' threads (two DAC channels, a
     // waveform download) and share the output buffer and counters: each write holds this lock,
-    // and whoever replaces the engine's connection holds it too.
+    // and whoever replaces the engine's connection (connect, disconnect, restartCard) holds it too.
     std::unique_lock<std::mutex> lockWrites() { return std::unique_lock<std::mutex>(writeLock); }
 
     CardEngine& engine() const { return *cardEngine; }
@@ -115,6 +116,7 @@ public:
     uint64_t threadId() const { return runningThread.load(); }
 
 private:
+    // Bytes of the packet sent: all of them, or 0 when it did not go out whole.
     uint32_t sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs);
 
     std::unique_ptr<CardEngine> cardEngine;

@@ -28,8 +28,15 @@ void BuildOutputPacket(uint32_t streamId, uint32_t packetCount, const double* sa
     words[2] = htonl(kOutputPacketOui & 0x00FFFFFFU);
     words[3] = htonl(0x00010001U);
     uint32_t* out = words.data() + kOutputPacketPrefixWords;
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = htonl(OutputSampleWord(samples[i]));
+    // OutputSampleWord without branches, so that the loop vectorizes: NaN becomes 0, the clamp
+    // gives the same ends, and the conversion truncates toward zero as the cast does.
+    for (std::size_t i = 0; i < count; ++i) {
+        double scaled = samples[i] * 8388608.0;
+        scaled = scaled == scaled ? scaled : 0.0;
+        scaled = scaled < -8388608.0 ? -8388608.0 : scaled;
+        scaled = scaled > 8388607.0 ? 8388607.0 : scaled;
+        out[i] = __builtin_bswap32(static_cast<uint32_t>(static_cast<int32_t>(scaled)));
+    }
 }
 
 std::vector<uint32_t> BuildOutputPacket(uint32_t streamId, uint32_t packetCount, const std::vector<double>& samples)

@@ -217,6 +217,9 @@ void StreamManager::connect()
     clearSubscriptions();
     stopDiskStreaming();
     for (const auto& card : cardList) {
+        // A DAC write or waveform download on another thread must not send on the connection
+        // being replaced, nor count packets from counters being cleared.
+        const auto hold = card->lockWrites();
         card->engine().reconnect();
         resetCard(*card);
     }
@@ -230,8 +233,10 @@ void StreamManager::connect()
 void StreamManager::disconnect()
 {
     stopIoThreads();
-    for (const auto& card : cardList)
+    for (const auto& card : cardList) {
+        const auto hold = card->lockWrites();
         card->engine().disconnect();
+    }
     connected = false;
 }
 

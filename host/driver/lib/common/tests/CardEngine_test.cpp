@@ -406,16 +406,47 @@ TEST(CardSocketEngineWrite, BytesReachThePeerAndAFullPeerGivesZeroWithinTheLimit
     EXPECT_EQ(engine.write(packet.data(), 0, 0), 0U);
 
     // The peer reads nothing more: the socket buffers fill, then a write within its limit moves
-    // nothing and neither throws nor hangs.
-    std::vector<char> block(1 << 20, 'x');
+    // nothing and neither throws nor hangs. Every write is whole or nothing: once the peer reads
+    // again it gets exactly the whole blocks written, and the next write goes through.
+    std::vector<char> block(64 * 1024);
+    uint64_t accepted = 0;
     uint32_t last = 1;
-    for (int i = 0; i < 256 && last != 0; ++i) {
+    for (int i = 0; i < 4096 && last != 0; ++i) {
+        std::fill(block.begin(), block.end(), static_cast<char>('a' + i % 26));
         const auto begin = Clock::now();
         last = engine.write(block.data(), static_cast<uint32_t>(block.size()), 50000000);
         EXPECT_LT(Clock::now() - begin, 1500ms);
+        EXPECT_TRUE(last == 0 || last == block.size()) << "write " << i << " moved " << last << " bytes";
+        accepted += last;
     }
     EXPECT_EQ(last, 0U);
     EXPECT_TRUE(engine.isConnected());
+    std::vector<char> drained(block.size());
+    uint64_t read = 0;
+    while (read < accepted) {
+        const ssize_t n = ::recv(peer, drained.data(), std::min<uint64_t>(drained.size(), accepted - read), 0);
+        ASSERT_GT(n, 0);
+        for (ssize_t k = 0; k < n; ++k)
+            ASSERT_EQ(drained[static_cast<size_t>(k)], static_cast<char>('a' + ((read + k) / block.size()) % 26))
+                << "byte " << read + k;
+        read += static_cast<uint64_t>(n);
+    }
+    EXPECT_EQ(engine.write(block.data(), static_cast<uint32_t>(block.size()), 1000000000), block.size());
+}
+
+// A packet the send buffer could never hold is refused before anything is sent.
+TEST(CardSocketEngineWrite, APacketLargerThanTheSendBufferIsRefused)
+{
+    ScriptedPort* self = nullptr;
+    ScriptedPort port([&](int fd) {
+        self->keep(fd);
+        SendAll(fd, kBanner);
+    });
+    self = &port;
+    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
+    std::vector<char> huge(64 << 20);
+    EXPECT_EQ(CatchEngineFailure([&] { engine.write(huge.data(), static_cast<uint32_t>(huge.size()), 1000000); }).message,
+              "packet larger than the send buffer");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -262,11 +262,18 @@ TEST(OutputPacket, SampleWordsUseTheSigned24BitFullScale)
         {-1.0, 0xFF800000},       {-7.0, 0xFF800000},  {-std::numeric_limits<double>::infinity(), 0xFF800000},
         {0.5, 0x00400000},        {-0.5, 0xFFC00000},  {0.0, 0},
         {1.0 / 8388608.0, 1},     {0.9 / 8388608.0, 0}, {-0.9 / 8388608.0, 0},
-        {std::nan(""), 0},
+        {std::nan(""), 0},        {0.99999999, 0x007FFFFF}, {-0.99999999, 0xFF800001},
     };
+    // The packet builder converts without branches; it must give the same words, in network order.
+    std::vector<double> samples;
+    for (const Case& c : cases)
+        samples.push_back(c.value);
+    const std::vector<uint32_t> wire = BuildOutputPacket(1, 0, samples);
+    ASSERT_EQ(wire.size(), samples.size() + kOutputPacketPrefixWords);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].value);
         EXPECT_EQ(OutputSampleWord(cases[i].value), cases[i].word);
+        EXPECT_EQ(ntohl(wire[kOutputPacketPrefixWords + i]), cases[i].word);
     }
 }
 
@@ -478,7 +485,9 @@ TEST_F(CardIOManagerTest, WaveformsSplitIntoPacketsWithConsecutiveCounts)
     }
 }
 
-TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceUnlessTheWriteThrows)
+// A packet that did not go out whole uses no count: the card sees the stream's counts without a
+// gap. Socket writes are whole or nothing; a device write reporting part counts as nothing sent.
+TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceOnlyWithAPacketSent)
 {
     for (int i = 0; i < 17; ++i)
         EXPECT_EQ(card->writePacket(kStreamA, {0.1, 0.2}, 1000), 2U);
@@ -497,10 +506,10 @@ TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceUnlessTheWriteThrow
         uint32_t nextCount; // of the following packet of stream B
     };
     const Case cases[] = {
-        {"nothing written", 0, false, 0, 2},
-        {"cut inside the prefix", 8, false, 0, 4},
-        {"cut after two samples", 24, false, 2, 6},
-        {"engine failure", -1, true, 0, 7},
+        {"nothing written", 0, false, 0, 1},
+        {"written whole", -1, false, 3, 3},
+        {"engine failure", -1, true, 0, 4},
+        {"part written", 24, false, 0, 5},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].name);

@@ -207,6 +207,46 @@ TEST_F(DacArbitraryE2eTest, WriteStreamsEverySampleOnceAndInOrder)
     ExpectCleanPackets();
 }
 
+// A card whose output FIFO is full stops reading its data connection. Against a stalled FIFO,
+// Write fails once a packet finds no room within its limit, with the samples of the whole packets
+// before it reported as taken; once the FIFO plays, later Writes continue there, and the card
+// receives every sample once, in order, in whole packets.
+TEST_F(DacArbitraryE2eTest, WriteUnderBackPressureLosesAndRepeatsNothing)
+{
+    ImpDsaDacChannelArbitrary& out = channelArbitrary("201!DAC1");
+    ASSERT_EQ(out.put_WriteSize(0), 0);
+    sim->setValue(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/enabled", zure::Object(true));
+    stream("slot2_1").setFifo({halqsim::DacFifoMode::Stalled, 8192, 1.0});
+    // Far more than the socket buffers on both sides hold.
+    const std::vector<double> samples = Ramp(40 * 65531 + 3);
+    int32_t actual = 0;
+    const Corvane::HalqException stalled = failure([&] { out.Write(300, samples, actual); });
+    EXPECT_EQ(stalled.code, code(0x80044000U));
+    EXPECT_NE(stalled.message.find("Failed to write arbitrary data"), std::string::npos) << stalled.message;
+    EXPECT_GT(actual, 0);
+    EXPECT_LT(static_cast<size_t>(actual), samples.size()) << "a stalled card takes only what the buffers hold";
+    EXPECT_EQ(actual % 65531, 0) << "whole packets only";
+    size_t sent = static_cast<size_t>(actual);
+
+    stream("slot2_1").setFifo({halqsim::DacFifoMode::RateLimited, 8192, 400.0});  // 20 M samples/s
+    for (int call = 0; call < 1000 && sent < samples.size(); ++call) {
+        ASSERT_EQ(out.Write(5000, std::vector<double>(samples.begin() + static_cast<long>(sent), samples.end()), actual),
+                  0);
+        sent += static_cast<size_t>(actual);
+    }
+    ASSERT_EQ(sent, samples.size());
+    const std::vector<int32_t> expected = Codes(samples);
+    std::vector<int32_t> got;
+    for (int wait = 0; wait < 1000 && got.size() < expected.size(); ++wait) {
+        got = stream("slot2_1").channelSamples("DAC1");
+        if (got.size() < expected.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    ExpectCleanPackets();
+}
+
 TEST_F(DacArbitraryE2eTest, TheWriteSizeComesBackAfterResetAndResetWithDefaults)
 {
     ImpDsaDacChannelArbitrary& first = channelArbitrary("201!DAC1");
