@@ -124,6 +124,20 @@ public:
     template <class T>
     CCacheEntry<T>& GetCacheEntry(const std::string& key);
 
+    // The collections of a repeated-capability class X below this node (Collections.h): X names its
+    // ClassName() (the key in children) and RepCapName() (the first half of a qualified name).
+    template <class X>
+    HRESULT CollectionCount(LONG* count);
+    // `name` is owned by the helper and freed on every path.
+    template <class X, class I>
+    HRESULT CollectionItem(BSTR name, I** item);
+    template <class X>
+    HRESULT CollectionName(LONG index, BSTR* name);
+    template <class X>
+    HRESULT CollectionAdd(BSTR name);
+    template <class X>
+    HRESULT CollectionRemove(BSTR name);
+
     std::unordered_map<std::string, ChildArray>& children() { return children_; }
     std::unordered_map<std::string, std::unique_ptr<CCacheEntryBase>>& attributeCache() { return attributeCache_; }
     std::vector<std::string>& commandFormats() { return commandFormats_; }
