@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "COM/framework/EntryContract.h"
 #include "COM/framework/RepCap.h"
 #include "platform/com/ComObject.h"
 
@@ -62,8 +63,14 @@ public:
     }
     HRESULT get_Name(BSTR* name) override
     {
-        *name = platform::BstrFromUtf8(this->physicalName());
-        return S_OK;
+        static const MethodInfo info(IHalqTestItem::kIid, "IHalqDsaChannel", "get_Name");
+        return RunEntry(
+            static_cast<Self*>(this), info, Exemption::None, {{name, "val"}},
+            [&](CMethodTrace& trace) { trace.AddParameter(TraceParameter::OutString("val", name)); },
+            [&] {
+                *name = platform::BstrFromUtf8(this->physicalName());
+                return S_OK;
+            });
     }
 };
 
