@@ -64,32 +64,39 @@ HRESULT CDriver::LoadDriverConfiguration(const platform::ivi::ConfigStore* store
     return ProcessDriverSetup(session->driverSetup);
 }
 
+namespace {
+
+// The "Configurable Initial Settings" structure among a session's or a module's components, or
+// null when there is none (which is no error).
+HRESULT FindSettings(const std::vector<platform::ivi::DataComponent>& components,
+                     const std::vector<platform::ivi::DataComponent>** items)
+{
+    *items = nullptr;
+    const platform::ivi::DataComponent* settings =
+        platform::ivi::FindDataComponent(components, "Configurable Initial Settings");
+    if (settings == nullptr || settings->kind != platform::ivi::DataComponentKind::Structure)
+        return S_OK;
+    return settings->GetComponents(items);
+}
+
+} // namespace
+
 HRESULT CDriver::LoadDriverSessionSettings(const platform::ivi::DriverSession* session)
 {
     if (session == nullptr)
         return ReportInvalidValue("LoadDriverConfiguration", "session", "0");
-    const platform::ivi::DataComponent* settings =
-        platform::ivi::FindDataComponent(session->dataComponents, "Configurable Initial Settings");
-    if (settings == nullptr || settings->kind != platform::ivi::DataComponentKind::Structure)
-        return S_OK;
     const std::vector<platform::ivi::DataComponent>* items = nullptr;
-    if (const HRESULT result = settings->GetComponents(&items); FAILED(result))
-        return result;
-    return LoadConfigurableInitialSettings(*items);
+    const HRESULT found = FindSettings(session->dataComponents, &items);
+    return FAILED(found) || items == nullptr ? found : LoadConfigurableInitialSettings(*items);
 }
 
 HRESULT CDriver::LoadConfigurableInitialSettings(const platform::ivi::SoftwareModule* module)
 {
     if (module == nullptr)
         return ReportInvalidValue("LoadConfigurableInitialSettings", "module", "0");
-    const platform::ivi::DataComponent* settings =
-        platform::ivi::FindDataComponent(module->dataComponents, "Configurable Initial Settings");
-    if (settings == nullptr || settings->kind != platform::ivi::DataComponentKind::Structure)
-        return S_OK;
     const std::vector<platform::ivi::DataComponent>* items = nullptr;
-    if (const HRESULT result = settings->GetComponents(&items); FAILED(result))
-        return result;
-    return LoadConfigurableInitialSettings(*items);
+    const HRESULT found = FindSettings(module->dataComponents, &items);
+    return FAILED(found) || items == nullptr ? found : LoadConfigurableInitialSettings(*items);
 }
 
 HRESULT CDriver::LoadConfigurableInitialSettings(const std::vector<platform::ivi::DataComponent>& structure)

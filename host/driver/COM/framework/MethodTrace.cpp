@@ -134,103 +134,85 @@ using D = TraceParameter::Direction;
 
 } // namespace
 
-TraceParameter TraceParameter::InInt32(const char* name, LONG value)
+namespace {
+
+// A parameter whose VARIANT holds `value` in `member`, of kind `vt`.
+template <class T>
+TraceParameter Scalar(const char* name, TraceParameter::Direction direction, VARTYPE vt, T VARIANT::*member, T value)
 {
-    TraceParameter p = Make(name, D::In, VT_I4);
-    p.value.lVal = value;
+    TraceParameter p = Make(name, direction, vt);
+    p.value.*member = value;
     return p;
 }
-TraceParameter TraceParameter::OutInt32(const char* name, LONG* value)
+
+} // namespace
+
+TraceParameter TraceParameter::InInt32(const char* n, LONG v) { return Scalar(n, D::In, VT_I4, &VARIANT::lVal, v); }
+TraceParameter TraceParameter::OutInt32(const char* n, LONG* v)
 {
-    TraceParameter p = Make(name, D::Out, VT_I4 | VT_BYREF);
-    p.value.plVal = value;
-    return p;
+    return Scalar(n, D::Out, VT_I4 | VT_BYREF, &VARIANT::plVal, v);
 }
-TraceParameter TraceParameter::InInt64(const char* name, LONGLONG value)
+TraceParameter TraceParameter::InInt64(const char* n, LONGLONG v) { return Scalar(n, D::In, VT_I8, &VARIANT::llVal, v); }
+TraceParameter TraceParameter::OutInt64(const char* n, LONGLONG* v)
 {
-    TraceParameter p = Make(name, D::In, VT_I8);
-    p.value.llVal = value;
-    return p;
+    return Scalar(n, D::Out, VT_I8 | VT_BYREF, &VARIANT::pllVal, v);
 }
-TraceParameter TraceParameter::OutInt64(const char* name, LONGLONG* value)
+TraceParameter TraceParameter::InDouble(const char* n, double v) { return Scalar(n, D::In, VT_R8, &VARIANT::dblVal, v); }
+TraceParameter TraceParameter::OutDouble(const char* n, double* v)
 {
-    TraceParameter p = Make(name, D::Out, VT_I8 | VT_BYREF);
-    p.value.pllVal = value;
-    return p;
+    return Scalar(n, D::Out, VT_R8 | VT_BYREF, &VARIANT::pdblVal, v);
 }
-TraceParameter TraceParameter::InDouble(const char* name, double value)
+TraceParameter TraceParameter::InBoolean(const char* n, VARIANT_BOOL v)
 {
-    TraceParameter p = Make(name, D::In, VT_R8);
-    p.value.dblVal = value;
-    return p;
+    return Scalar(n, D::In, VT_BOOL, &VARIANT::boolVal, v);
 }
-TraceParameter TraceParameter::OutDouble(const char* name, double* value)
+TraceParameter TraceParameter::OutBoolean(const char* n, VARIANT_BOOL* v)
 {
-    TraceParameter p = Make(name, D::Out, VT_R8 | VT_BYREF);
-    p.value.pdblVal = value;
-    return p;
+    return Scalar(n, D::Out, VT_BOOL | VT_BYREF, &VARIANT::pboolVal, v);
 }
-TraceParameter TraceParameter::InBoolean(const char* name, VARIANT_BOOL value)
+TraceParameter TraceParameter::InString(const char* n, BSTR v)
 {
-    TraceParameter p = Make(name, D::In, VT_BOOL);
-    p.value.boolVal = value;
-    return p;
+    BSTR copy = SysAllocStringLen(v, SysStringLen(v));
+    if (copy == nullptr)
+        throw std::bad_alloc();
+    return Scalar(n, D::In, VT_BSTR, &VARIANT::bstrVal, copy);
 }
-TraceParameter TraceParameter::OutBoolean(const char* name, VARIANT_BOOL* value)
+TraceParameter TraceParameter::OutString(const char* n, BSTR* v)
 {
-    TraceParameter p = Make(name, D::Out, VT_BOOL | VT_BYREF);
-    p.value.pboolVal = value;
-    return p;
+    return Scalar(n, D::Out, VT_BSTR | VT_BYREF, &VARIANT::pbstrVal, v);
 }
-TraceParameter TraceParameter::InString(const char* name, BSTR value)
+TraceParameter TraceParameter::InSecretString(const char* n)
 {
-    TraceParameter p = Make(name, D::In, VT_BSTR);
-    p.value.bstrVal = SysAllocStringLen(value, SysStringLen(value));
-    return p;
-}
-TraceParameter TraceParameter::OutString(const char* name, BSTR* value)
-{
-    TraceParameter p = Make(name, D::Out, VT_BSTR | VT_BYREF);
-    p.value.pbstrVal = value;
-    return p;
-}
-TraceParameter TraceParameter::InSecretString(const char* name)
-{
-    TraceParameter p = Make(name, D::In, VT_BSTR);
+    TraceParameter p = Make(n, D::In, VT_EMPTY);
     p.hidden = true;
-    p.value.vt = VT_EMPTY;
     return p;
 }
-TraceParameter TraceParameter::InInterface(const char* name, IUnknown* value)
+TraceParameter TraceParameter::InInterface(const char* n, IUnknown* v)
 {
-    TraceParameter p = Make(name, D::In, VT_UNKNOWN);
-    p.value.punkVal = value;
-    if (value != nullptr)
-        value->AddRef();
+    if (v != nullptr)
+        v->AddRef();
+    return Scalar(n, D::In, VT_UNKNOWN, &VARIANT::punkVal, v);
+}
+TraceParameter TraceParameter::OutInterface(const char* n, IUnknown** v)
+{
+    return Scalar(n, D::Out, VT_UNKNOWN | VT_BYREF, &VARIANT::ppunkVal, v);
+}
+TraceParameter TraceParameter::OutArray(const char* n, SAFEARRAY** v)
+{
+    TraceParameter p = Make(n, D::Out, VT_EMPTY);
+    p.arrayReference = v;
     return p;
 }
-TraceParameter TraceParameter::OutInterface(const char* name, IUnknown** value)
+TraceParameter TraceParameter::InOutArray(const char* n, SAFEARRAY** v)
 {
-    TraceParameter p = Make(name, D::Out, VT_UNKNOWN | VT_BYREF);
-    p.value.ppunkVal = value;
+    TraceParameter p = Make(n, D::InOut, VT_EMPTY);
+    p.arrayReference = v;
     return p;
 }
-TraceParameter TraceParameter::OutArray(const char* name, SAFEARRAY** value)
+TraceParameter TraceParameter::InArray(const char* n, SAFEARRAY* v)
 {
-    TraceParameter p = Make(name, D::Out, VT_EMPTY);
-    p.arrayReference = value;
-    return p;
-}
-TraceParameter TraceParameter::InOutArray(const char* name, SAFEARRAY** value)
-{
-    TraceParameter p = Make(name, D::InOut, VT_EMPTY);
-    p.arrayReference = value;
-    return p;
-}
-TraceParameter TraceParameter::InArray(const char* name, SAFEARRAY* value)
-{
-    TraceParameter p = Make(name, D::In, VT_EMPTY);
-    p.array = value;
+    TraceParameter p = Make(n, D::In, VT_EMPTY);
+    p.array = v;
     return p;
 }
 

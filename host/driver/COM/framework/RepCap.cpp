@@ -1,5 +1,9 @@
 #include "COM/framework/RepCap.h"
 
+namespace {
+using S = std::string;
+}
+
 CNode* CRepCap::GetDriver()
 {
     CNode* driver = driverLink();
@@ -8,151 +12,72 @@ CNode* CRepCap::GetDriver()
 
 CTraceSession* CRepCap::GetTraceSession()
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->GetTraceSession() : nullptr;
+    return Ask<CTraceSession*>(nullptr, [](CNode& d) { return d.GetTraceSession(); });
 }
-
-std::string CRepCap::GetInstrumentModel()
+S CRepCap::GetInstrumentModel() { return Ask(S(), [](CNode& d) { return d.GetInstrumentModel(); }); }
+S CRepCap::GetResourceDescriptor() { return Ask(S(), [](CNode& d) { return d.GetResourceDescriptor(); }); }
+S CRepCap::GetInitOption(const S& name) { return Ask(S(), [&](CNode& d) { return d.GetInitOption(name); }); }
+S CRepCap::GetSessionSetting(const S& name) { return Ask(S(), [&](CNode& d) { return d.GetSessionSetting(name); }); }
+bool CRepCap::GetConfigurableSettingBool(const S& name, bool* value)
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->GetInstrumentModel() : std::string();
+    return Ask(false, [&](CNode& d) { return d.GetConfigurableSettingBool(name, value); });
 }
-
-std::string CRepCap::GetResourceDescriptor()
+bool CRepCap::GetConfigurableSettingReal(const S& name, double* value)
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->GetResourceDescriptor() : std::string();
+    return Ask(false, [&](CNode& d) { return d.GetConfigurableSettingReal(name, value); });
 }
-
-std::string CRepCap::GetInitOption(const std::string& name)
+bool CRepCap::GetConfigurableSettingInt(const S& name, LONG* value)
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->GetInitOption(name) : std::string();
+    return Ask(false, [&](CNode& d) { return d.GetConfigurableSettingInt(name, value); });
 }
-
-std::string CRepCap::GetSessionSetting(const std::string& name)
+bool CRepCap::GetConfigurableSettingString(const S& name, S* value)
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->GetSessionSetting(name) : std::string();
+    return Ask(false, [&](CNode& d) { return d.GetConfigurableSettingString(name, value); });
 }
-
-bool CRepCap::GetConfigurableSettingBool(const std::string& name, bool* value)
+bool CRepCap::GetConfigurableSetting(const S& name, VARIANT* value)
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->GetConfigurableSettingBool(name, value);
+    return Ask(false, [&](CNode& d) { return d.GetConfigurableSetting(name, value); });
 }
-
-bool CRepCap::GetConfigurableSettingReal(const std::string& name, double* value)
+S CRepCap::MapVirtualName(const S& name) { return Ask(S(), [&](CNode& d) { return d.MapVirtualName(name); }); }
+S CRepCap::MapPhysicalName(const S& name) { return Ask(S(), [&](CNode& d) { return d.MapPhysicalName(name); }); }
+S CRepCap::MapQualifiedName(const S& repCapName, const S& physicalName)
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->GetConfigurableSettingReal(name, value);
+    return Ask(S(), [&](CNode& d) { return d.MapQualifiedName(repCapName, physicalName); });
 }
-
-bool CRepCap::GetConfigurableSettingInt(const std::string& name, LONG* value)
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->GetConfigurableSettingInt(name, value);
-}
-
-bool CRepCap::GetConfigurableSettingString(const std::string& name, std::string* value)
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->GetConfigurableSettingString(name, value);
-}
-
-bool CRepCap::GetConfigurableSetting(const std::string& name, VARIANT* value)
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->GetConfigurableSetting(name, value);
-}
-
-std::string CRepCap::MapVirtualName(const std::string& name)
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->MapVirtualName(name) : std::string();
-}
-
-std::string CRepCap::MapPhysicalName(const std::string& name)
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->MapPhysicalName(name) : std::string();
-}
-
-std::string CRepCap::MapQualifiedName(const std::string& repCapName, const std::string& physicalName)
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->MapQualifiedName(repCapName, physicalName) : std::string();
-}
-
-bool CRepCap::IsCacheEnabled()
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->IsCacheEnabled();
-}
-
-bool CRepCap::IsInterchangeCheckEnabled()
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->IsInterchangeCheckEnabled();
-}
-
+bool CRepCap::IsCacheEnabled() { return Ask(false, [](CNode& d) { return d.IsCacheEnabled(); }); }
+bool CRepCap::IsInterchangeCheckEnabled() { return Ask(false, [](CNode& d) { return d.IsInterchangeCheckEnabled(); }); }
 bool CRepCap::IsQueryInstrumentStatusEnabled()
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->IsQueryInstrumentStatusEnabled();
+    return Ask(false, [](CNode& d) { return d.IsQueryInstrumentStatusEnabled(); });
 }
-
-bool CRepCap::IsRangeCheckEnabled()
+bool CRepCap::IsRangeCheckEnabled() { return Ask(false, [](CNode& d) { return d.IsRangeCheckEnabled(); }); }
+bool CRepCap::IsRecordCoercionsEnabled() { return Ask(false, [](CNode& d) { return d.IsRecordCoercionsEnabled(); }); }
+bool CRepCap::IsSimulating() { return Ask(false, [](CNode& d) { return d.IsSimulating(); }); }
+std::deque<S>* CRepCap::GetCoercionRecords()
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->IsRangeCheckEnabled();
+    return Ask<std::deque<S>*>(nullptr, [](CNode& d) { return d.GetCoercionRecords(); });
 }
-
-bool CRepCap::IsRecordCoercionsEnabled()
+HRESULT CRepCap::CheckInstrumentStatus() { return Ask(S_OK, [](CNode& d) { return d.CheckInstrumentStatus(); }); }
+const MethodInfo* CRepCap::GetCallContext()
 {
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->IsRecordCoercionsEnabled();
+    return Ask<const MethodInfo*>(nullptr, [](CNode& d) { return d.GetCallContext(); });
 }
 
-bool CRepCap::IsSimulating()
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr && driver->IsSimulating();
-}
-
-std::deque<std::string>* CRepCap::GetCoercionRecords()
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->GetCoercionRecords() : nullptr;
-}
-
-std::string CRepCap::GetFullName()
+S CRepCap::GetFullName()
 {
     if (!fullName_.empty())
         return fullName_;
-    std::string name;
+    S name;
     if (CNode* parent = parentLink()) {
         name = parent->GetFullName();
         if (!name.empty())
             name += ".";
     }
-    std::string mapped = MapPhysicalName(physicalName_);
+    S mapped = MapPhysicalName(physicalName_);
     if (mapped.empty())
         mapped = physicalName_;
     name += GetClassName() + "[" + mapped + "]";
     if (IsInitialized())
         fullName_ = name;
     return name;
-}
-
-HRESULT CRepCap::CheckInstrumentStatus()
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->CheckInstrumentStatus() : S_OK;
-}
-
-const MethodInfo* CRepCap::GetCallContext()
-{
-    CNode* driver = GetDriver();
-    return driver != nullptr ? driver->GetCallContext() : nullptr;
 }

@@ -58,6 +58,14 @@ protected:
     CRepCap() = default;
 
 private:
+    // The driver's answer while attached, else `neutral`.
+    template <class T, class Question>
+    T Ask(T neutral, Question&& question)
+    {
+        CNode* driver = GetDriver();
+        return driver != nullptr ? question(*driver) : neutral;
+    }
+
     std::string physicalName_;
     LONG index_ = 0;
     std::string fullName_;
