@@ -3,7 +3,8 @@
 // The one contract every COM entry of the driver follows, for a member M on object O:
 //   lock O (re-entrant); push M's call context for O's driver on this thread; unless M is exempt,
 //   refuse with message 12 while O is not initialized; clear the thread's error information;
-//   refuse a null out-pointer with message 22 (member and parameter name); build the trace record
+//   refuse a null out-pointer with message 22 (member and parameter name); clear the [out,retval]
+//   value; build the trace record
 //   (its parameters only when it is active); answer from the simulation store while simulating, or
 //   call the implementation; write the record's exit; pop; unlock.
 //
@@ -29,11 +30,20 @@ struct HResultException {
     HRESULT code;
 };
 
-// An out-pointer of the member, checked for null in declaration order.
+// An out-pointer of the member, checked for null in declaration order. A [out,retval] pointer
+// (Retval) also has its value cleared before the call, so a failing implementation that writes
+// nothing leaves 0, VARIANT_FALSE or null, never the caller's old value.
 struct OutPointer {
     const void* pointer;
     const char* name;
+    void (*clear)(void*) = nullptr;
 };
+
+template <class T>
+OutPointer Retval(T* value, const char* name = "val")
+{
+    return {value, name, [](void* p) { *static_cast<T*>(p) = T{}; }};
+}
 
 enum class Exemption { None, Exempt };
 
@@ -90,6 +100,9 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
         for (const OutPointer& out : outs)
             if (out.pointer == nullptr)
                 return node.ReportError(22, {info.memberName.c_str(), out.name});
+        for (const OutPointer& out : outs)
+            if (out.clear != nullptr)
+                out.clear(const_cast<void*>(out.pointer));
         HRESULT result = S_OK;
         {
             CMethodTrace trace(node.GetTraceSession(), info.interfaceName.c_str(), info.memberName.c_str(), &result);

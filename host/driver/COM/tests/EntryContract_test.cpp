@@ -38,7 +38,7 @@ TEST_F(EntryContractTest, RefusesBeforeInitializeAndNullOutPointers)
     ErrorInfoFields error = TakeErrorInfo();
     EXPECT_EQ(error.description, "HalqDsa: A connection to the instrument has not been established.");
     EXPECT_EQ(error.iid, IHalqTestArm::kIid);
-    EXPECT_EQ(count, 9);
+    EXPECT_EQ(count, 9); // a refusal leaves the parameters untouched
     EXPECT_EQ(driver->GetCallContext(), nullptr);
     // Exempt members answer.
     VARIANT_BOOL initialized = VARIANT_TRUE;
@@ -121,7 +121,10 @@ TEST_F(EntryContractTest, SimulatedPropertiesAnswerFromTheStoreOnlyWhileSimulati
     EXPECT_EQ(driver->Close(), S_OK);
 
     ASSERT_EQ(Init(""), S_OK);
+    // The getter's value is cleared before the failing implementation runs.
+    delay = -1;
     EXPECT_EQ(driver->get_GroupDelay(&delay), E_NOTIMPL);
+    EXPECT_EQ(delay, 0.0);
     EXPECT_EQ(driver->put_GroupDelay(2.0), E_NOTIMPL);
     EXPECT_EQ(driver->Close(), S_OK);
 }

@@ -148,7 +148,7 @@ public:
     HRESULT get_Initialized(VARIANT_BOOL* val) override
     {
         static const MethodInfo info(IIviDriver::kIid, "IIviDriver", "get_Initialized");
-        return Entry(info, Exemption::Exempt, {{val, "val"}}, [&] { return CDriver::get_Initialized(val); });
+        return Entry(info, Exemption::Exempt, {Retval(val)}, [&] { return CDriver::get_Initialized(val); });
     }
     HRESULT Close() override
     {
@@ -223,7 +223,7 @@ public:
     HRESULT get_ArmCount(LONG* val) override
     {
         return Entry(
-            info_ArmCount(), Exemption::None, {{val, "val"}},
+            info_ArmCount(), Exemption::None, {Retval(val)},
             [&](CMethodTrace& trace) { trace.AddParameter(TraceParameter::OutInt32("val", val)); },
             [&] {
                 *val = armCount;
@@ -246,7 +246,7 @@ public:
     {
         static const MethodInfo info(IHalqTestArm::kIid, "IHalqDsaMeasurementSampling", "get_GroupDelay");
         return Entry(
-            info, Exemption::None, {{val, "val"}},
+            info, Exemption::None, {Retval(val)},
             [&](CMethodTrace& trace) { trace.AddParameter(TraceParameter::OutDouble("val", val)); },
             [&] { return SimulatedOrCall(*this, info, val, [&] { return E_NOTIMPL; }); });
     }

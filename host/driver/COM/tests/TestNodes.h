@@ -65,7 +65,7 @@ public:
     {
         static const MethodInfo info(IHalqTestItem::kIid, "IHalqDsaChannel", "get_Name");
         return RunEntry(
-            static_cast<Self*>(this), info, Exemption::None, {{name, "val"}},
+            static_cast<Self*>(this), info, Exemption::None, {Retval(name)},
             [&](CMethodTrace& trace) { trace.AddParameter(TraceParameter::OutString("val", name)); },
             [&] {
                 *name = platform::BstrFromUtf8(this->physicalName());
