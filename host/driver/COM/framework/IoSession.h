@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "COM/framework/IoOperations.h"
 #include "platform/OleAuto.h"
 
 class CHalqDsaErrorReporter;
@@ -23,6 +24,8 @@ public:
     virtual HRESULT Clear() = 0;
     virtual HRESULT Write(const std::string& text, bool flush, LONG timeout) = 0;
     virtual HRESULT ReadText(std::string* text, LONG timeout) = 0;
+    // The generic call the node's I/O operation rows make.
+    virtual HRESULT Call(IoCall call, IoArguments& args) = 0;
 
 protected:
     ~IIoSession() = default;

@@ -117,6 +117,8 @@ public:
     HRESULT IoQueryText(const std::string& command, std::string* response, LONG timeout = kIoDefaultTimeout);
     // The response read as a decimal integer (leading blanks and a sign allowed, 0 without digits).
     HRESULT IoQueryInteger(const std::string& command, LONG* value, LONG timeout = kIoDefaultTimeout);
+    // One row of the I/O operation table (IoOperations.h) with its arguments.
+    HRESULT RunIoOperation(const IoRow& row, IoArguments& args);
     // The node's command format written, then the response read as "0, OFF" or "1, ON".
     HRESULT IoReadBoolean(VARIANT_BOOL* value, LONG timeout = kIoDefaultTimeout);
 

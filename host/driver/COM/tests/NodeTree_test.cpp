@@ -42,6 +42,20 @@ public:
         *text = pending;
         return S_OK;
     }
+    // Records each generic call as "<call>:<text>:<number>"; a write of `failingText` fails.
+    std::vector<std::string> calls;
+    std::string failingText = "\x01";
+    HRESULT Call(IoCall call, IoArguments& args) override
+    {
+        calls.push_back(std::to_string(static_cast<int>(call)) + ":" + args.text + ":" + std::to_string(args.number));
+        if (call == IoCall::Write && args.text == failingText)
+            return E_FAIL;
+        if (call == IoCall::Read && args.variant != nullptr) {
+            args.variant->vt = VT_R8;
+            args.variant->dblVal = 2.5;
+        }
+        return S_OK;
+    }
 };
 
 class NodeTreeTest : public platform::testing::PlatformFilesTest {
@@ -232,6 +246,72 @@ TEST_F(NodeTreeTest, IoReadBooleanWithAndWithoutSession)
     }
     EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Unexpected response from the instrument.\r\nMethod "
                                            "IHalqDsaArm.ArmCount received unrecognized string 'maybe'.");
+    driver->io = nullptr;
+}
+
+TEST_F(NodeTreeTest, IoOperationRows)
+{
+    CallContextScope context(static_cast<CNode*>(driver.driver), &nameInfo);
+    // Without a session every row fails the same way.
+    EXPECT_EQ(IoRows().size(), 75u);
+    for (const IoRow& row : IoRows()) {
+        SCOPED_TRACE(row.name);
+        IoArguments args;
+        EXPECT_EQ(driver->RunIoOperation(row, args), static_cast<HRESULT>(0x80047000));
+        EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Unrecoverable failure.\r\nIO not available.");
+    }
+
+    FakeIo io;
+    driver->io = &io;
+    driver->commandFormats().push_back("SENS:");
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    VARIANT real;
+    VariantInit(&real);
+    real.vt = VT_R8;
+    struct Row {
+        const char* name;
+        std::function<void(IoArguments&)> arrange;
+        HRESULT result;
+        std::vector<std::string> calls; // IoCall number, text and number of each session call
+    };
+    const std::string w = std::to_string(static_cast<int>(IoCall::Write));
+    const std::string f = std::to_string(static_cast<int>(IoCall::Flush));
+    const std::string r = std::to_string(static_cast<int>(IoCall::Read));
+    const std::string a = std::to_string(static_cast<int>(IoCall::ArrayRead));
+    const std::string width = std::to_string(static_cast<int>(IoCall::Width));
+    const Row rows[] = {
+        {"IoCommandWrite", [](IoArguments& x) { x.text = "RANG 5"; }, S_OK,
+         {w + ":SENS:RANG 5:0", w + "::0", f + "::0"}},
+        // The first piece fails: nothing more is written, nothing flushed.
+        {"IoPrintf", [](IoArguments& x) { x.text = "\x01"; }, E_FAIL, {w + ":\x01:0"}},
+        {"IoWriteValue", [](IoArguments& x) { x.text = "VOLT "; x.number = -3; }, S_OK, {w + ":VOLT -3:-3"}},
+        {"IoWriteVariant", [&](IoArguments& x) { x.variant = &text; }, E_INVALIDARG, {}},
+        {"IoWriteVariant", [&](IoArguments& x) { x.variant = &real; }, S_OK,
+         {std::to_string(static_cast<int>(IoCall::TypedWrite)) + "::0"}},
+        {"IoReadArrayByType", [](IoArguments& x) { x.vt = VT_BSTR; }, S_OK, {a + "::6"}},
+        {"IoReadBlockByType", [](IoArguments& x) { x.vt = VT_BSTR; }, E_INVALIDARG, {}},
+        {"IoReadBlockByType", [](IoArguments& x) { x.vt = VT_R4; }, S_OK, {a + "::4"}},
+        {"IoReadBlockByType", [](IoArguments& x) { x.vt = VT_BOOL; }, E_INVALIDARG, {}},
+        {"IoSelectWidth", [](IoArguments& x) { x.number = 48; }, S_OK, {width + "::2"}},
+        {"IoSelectWidth", [](IoArguments& x) { x.number = 20; }, E_INVALIDARG, {}},
+        {"IoReadRealVariant", [](IoArguments&) {}, E_POINTER, {}},
+        {"IoReadRealVariant", [&](IoArguments& x) { x.variant = &text; }, S_OK, {r + "::0"}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
+        const IoRow* io_row = FindIoRow(row.name);
+        ASSERT_NE(io_row, nullptr);
+        IoArguments args;
+        row.arrange(args);
+        io.calls.clear();
+        EXPECT_EQ(driver->RunIoOperation(*io_row, args), row.result);
+        EXPECT_EQ(io.calls, row.calls);
+    }
+    EXPECT_EQ(text.vt, VT_R8); // the real read came back as a double
+    EXPECT_EQ(text.dblVal, 2.5);
     driver->io = nullptr;
 }
 
