@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "COM/tests/ErrorInfoReader.h"
@@ -106,6 +108,65 @@ TEST_F(EntryContractTest, ExceptionsEndAsCodesAfterEverythingUnwound)
         }).join();
         EXPECT_EQ(other, S_OK);
     }
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
+TEST_F(EntryContractTest, ACallOnAnotherThreadIsNotThisThreadsContext)
+{
+    ASSERT_EQ(Init("Simulate=true"), S_OK);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    std::string seenInside;
+    driver->onConfigure = [&] {
+        const MethodInfo* call = driver->GetCallContext();
+        seenInside = call != nullptr ? call->memberName : "none";
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        return S_OK;
+    };
+    std::thread caller([&] {
+        SAFEARRAY* values = nullptr;
+        driver->Configure(nullptr, &values, nullptr);
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inside; }));
+    }
+    // The other thread is inside Configure; this thread is in no call of the driver.
+    EXPECT_EQ(driver->GetCallContext(), nullptr);
+    {
+        CallContextScope mine(static_cast<CNode*>(driver.driver), &TestDriver::info_ArmCount());
+        EXPECT_EQ(driver->GetCallContext(), &TestDriver::info_ArmCount());
+    }
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    caller.join();
+    EXPECT_EQ(seenInside, "Configure");
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
+TEST_F(EntryContractTest, ResetWithDefaultsRestoresTheOptionsThroughTheEntries)
+{
+    ASSERT_EQ(Init("Simulate=true, Cache=false, RangeCheck=false"), S_OK);
+    EXPECT_EQ(driver->put_Cache(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(driver->put_RangeCheck(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(driver->CDriver::ResetWithDefaults(), S_OK);
+    EXPECT_FALSE(driver->IsCacheEnabled());
+    EXPECT_FALSE(driver->IsRangeCheckEnabled());
+    EXPECT_TRUE(driver->IsSimulating());
+    EXPECT_EQ(driver->Close(), S_OK);
+
+    // Turning QueryInstrumentStatus on outside simulation clears the status, which needs I/O.
+    ASSERT_EQ(Init(""), S_OK);
+    EXPECT_EQ(driver->put_QueryInstrumentStatus(VARIANT_TRUE), static_cast<HRESULT>(0x80047000));
+    EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Unrecoverable failure.\r\nIO not available.");
     EXPECT_EQ(driver->Close(), S_OK);
 }
 
