@@ -2,9 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "COM/module/ComModule.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/win/Win32Error.h"
 #include "platform/tests/TempDirectory.h"
 
 namespace {
@@ -122,6 +125,21 @@ TEST_F(ComModuleTest, InstallPerUserOnlyForExactlyUser)
     // The mode stays for the rest of the process.
     ASSERT_EQ(DllUnregisterServer(), S_OK);
     ExpectUnregistered(RegistryRoot::CurrentUserClasses);
+}
+
+TEST_F(ComModuleTest, AFailedInstallLeavesNothingBehind)
+{
+    // A hive that is a symbolic link refuses every write (both hives: a test before this one in the
+    // same process may have switched to per-user registration).
+    dir_.write("elsewhere.json", "");
+    for (const std::string& hive : {machineHive(), userHive()}) {
+        std::filesystem::create_directories(std::filesystem::path(hive).parent_path());
+        std::filesystem::create_symlink(dir_.file("elsewhere.json"), hive);
+    }
+    EXPECT_EQ(DllInstall(1, nullptr), HRESULT_FROM_WIN32(platform::win::ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(platform::win::RegistryKeyExists(RegistryRoot::ClassesRoot, "HalqDsa.HalqDsa"));
+    EXPECT_FALSE(platform::win::RegistryKeyExists(RegistryRoot::CurrentUserClasses, "HalqDsa.HalqDsa"));
+    EXPECT_EQ(platform::testing::ReadWholeFile(dir_.file("elsewhere.json")), "");
 }
 
 TEST_F(ComModuleTest, ClassObjectsAndUnloading)
