@@ -1,0 +1,84 @@
+// The cost of the COM entry contract with tracing off: an empty getter entered through the
+// contract (lock, call context, checks, trace decision, call, unwind) against the same getter's
+// body called directly through its interface, measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "COM/tests/TestDriver.h"
+#include "platform/ivi/ConfigStore.h"
+
+namespace {
+
+HeldDriver& Driver()
+{
+    static HeldDriver driver = [] {
+        platform::ivi::SetProcessConfigStoreLocation("/nonexistent/halq-bench-store.json");
+        HeldDriver held = MakeTestDriver();
+        BSTR name = platform::BstrFromUtf8("TCPIP::a::INSTR");
+        BSTR options = platform::BstrFromUtf8("Simulate=true");
+        held->Initialize(name, VARIANT_FALSE, VARIANT_FALSE, options);
+        SysFreeString(name);
+        SysFreeString(options);
+        return held;
+    }();
+    return driver;
+}
+
+// Baseline: a getter body reached through its interface, no contract.
+void DirectGetter(benchmark::State& state)
+{
+    IIviDriverOperation* operation = Driver().driver;
+    VARIANT_BOOL value = 0;
+    for (auto _ : state) {
+        operation->get_Cache(&value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+void ContractGetter(benchmark::State& state)
+{
+    IHalqTestArm* arm = Driver().driver;
+    LONG value = 0;
+    for (auto _ : state) {
+        arm->get_ArmCount(&value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanos;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                nanos[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const auto& [name, body] : {std::pair{"DirectGetter", &DirectGetter}, std::pair{"ContractGetter", &ContractGetter}})
+        benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kNanosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double direct = reporter.nanos["DirectGetter"];
+    const double contract = reporter.nanos["ContractGetter"];
+    if (direct > 0 && contract > 0)
+        std::printf("\nempty call through the contract: %.1f ns, direct: %.1f ns, ratio %.1fx\n", contract, direct,
+                    contract / direct);
+    Driver()->Close();
+    return 0;
+}

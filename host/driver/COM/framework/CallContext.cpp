@@ -1,0 +1,39 @@
+#include "COM/framework/CallContext.h"
+
+#include <utility>
+
+namespace {
+
+thread_local CallContextScope* tTop = nullptr;
+
+std::string DottedName(const std::string& interfaceName, const std::string& memberName)
+{
+    std::string member = memberName;
+    if (member.starts_with("get_") || member.starts_with("put_"))
+        member.erase(0, 4);
+    return interfaceName + "." + member;
+}
+
+} // namespace
+
+MethodInfo::MethodInfo(REFIID iidIn, std::string interfaceNameIn, std::string memberNameIn)
+    : iid(iidIn), interfaceName(std::move(interfaceNameIn)), memberName(std::move(memberNameIn)),
+      dottedName(DottedName(interfaceName, memberName))
+{
+}
+
+CallContextScope::CallContextScope(const void* driver, const MethodInfo* info)
+    : driver_(driver), info_(info), below_(tTop)
+{
+    tTop = this;
+}
+
+CallContextScope::~CallContextScope() { tTop = below_; }
+
+const MethodInfo* CallContextScope::Current(const void* driver)
+{
+    for (const CallContextScope* scope = tTop; scope != nullptr; scope = scope->below_)
+        if (scope->driver_ == driver)
+            return scope->info_;
+    return nullptr;
+}

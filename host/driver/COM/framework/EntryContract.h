@@ -1,0 +1,132 @@
+#pragma once
+
+// The one contract every COM entry of the driver follows, for a member M on object O:
+//   lock O (re-entrant); push M's call context for O's driver on this thread; unless M is exempt,
+//   refuse with message 12 while O is not initialized; clear the thread's error information;
+//   refuse a null out-pointer with message 22 (member and parameter name); clear the [out,retval]
+//   value; build the trace record
+//   (its parameters only when it is active); answer from the simulation store while simulating, or
+//   call the implementation; write the record's exit; pop; unlock.
+//
+// No C++ exception leaves the entry: std::bad_alloc becomes E_OUTOFMEMORY, an HResultException or
+// the driver exception its code, anything else E_UNEXPECTED, after trace, context and lock have
+// unwound. A detached repeated-capability object (no driver) is refused with message 12 before any
+// context or trace, its error information naming the member's interface.
+//
+// Entering allocates nothing while tracing is off.
+
+#include <initializer_list>
+#include <new>
+
+#include "COM/framework/MethodTrace.h"
+#include "COM/framework/Node.h"
+#include "COM/framework/SimulationStore.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ErrorInfo.h"
+#include "transport/HalqException.h"
+
+// An HRESULT raised as an exception inside the framework (out of memory, a failed lookup).
+struct HResultException {
+    HRESULT code;
+};
+
+// An out-pointer of the member, checked for null in declaration order. A [out,retval] pointer
+// (Retval) also has its value cleared before the call, so a failing implementation that writes
+// nothing leaves 0, VARIANT_FALSE or null, never the caller's old value.
+struct OutPointer {
+    const void* pointer;
+    const char* name;
+    void (*clear)(void*) = nullptr;
+};
+
+template <class T>
+OutPointer Retval(T* value, const char* name = "val")
+{
+    return {value, name, [](void* p) { *static_cast<T*>(p) = T{}; }};
+}
+
+enum class Exemption { None, Exempt };
+
+namespace entrycontract {
+
+// A provider that names one member: the reporter of a detached object's refusal.
+class FixedCallContext final : public ICallContextProvider {
+public:
+    explicit FixedCallContext(const MethodInfo* info) : info_(info) {}
+    const MethodInfo* GetCallContext() override { return info_; }
+
+private:
+    const MethodInfo* info_;
+};
+
+HRESULT RefuseDetached(const MethodInfo& info);
+
+template <class Call>
+HRESULT Guarded(Call&& call) noexcept
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const HResultException& error) {
+        return error.code;
+    } catch (const Corvane::HalqException& error) {
+        return error.code;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+} // namespace entrycontract
+
+// `object` is the final COM class (a ComObjectRoot and a CNode); `traceParameters(CMethodTrace&)`
+// adds the record's parameters and runs only for an active record; `call()` returns the HRESULT.
+template <class Object, class TraceParameters, class Call>
+HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, std::initializer_list<OutPointer> outs,
+                 TraceParameters&& traceParameters, Call&& call) noexcept
+{
+    if (object == nullptr)
+        return E_POINTER;
+    return entrycontract::Guarded([&]() -> HRESULT {
+        platform::com::ObjectLock lock(*object);
+        CNode& node = *object;
+        CNode* driver = node.GetDriver();
+        if (driver == nullptr)
+            return entrycontract::RefuseDetached(info);
+        CallContextScope context(driver, &info);
+        if (exemption == Exemption::None && !node.IsInitialized())
+            return node.ReportError(12);
+        SetErrorInfo(0, nullptr);
+        for (const OutPointer& out : outs)
+            if (out.pointer == nullptr)
+                return node.ReportError(22, {info.memberName.c_str(), out.name});
+        for (const OutPointer& out : outs)
+            if (out.clear != nullptr)
+                out.clear(const_cast<void*>(out.pointer));
+        HRESULT result = S_OK;
+        {
+            CMethodTrace trace(node.GetTraceSession(), info.interfaceName.c_str(), info.memberName.c_str(), &result);
+            if (trace.active()) {
+                traceParameters(trace);
+                trace.WriteEntry();
+            }
+            result = entrycontract::Guarded(call);
+        }
+        return result;
+    });
+}
+
+// The implementation call of a property the simulation store serves: while simulating, the store
+// answers (getters when `value` is a pointer, setters otherwise); otherwise `implementation()`.
+template <class T, class Implementation>
+HRESULT SimulatedOrCall(CNode& node, const MethodInfo& info, T value, Implementation&& implementation)
+{
+    if (node.IsSimulating())
+        if (const SimulatedProperty* row = FindSimulatedProperty(info.dottedName)) {
+            if constexpr (std::is_pointer_v<T> && !std::is_same_v<T, BSTR>)
+                return SimulatedGet(node, *row, value);
+            else
+                return SimulatedPut(node, *row, value);
+        }
+    return implementation();
+}

@@ -1,0 +1,178 @@
+#include "COM/module/ComModule.h"
+
+#include <atomic>
+
+#include "COM/resources/HalqDsaIds.h"
+#include "platform/Text.h"
+#include "platform/com/ComRuntime.h"
+
+namespace {
+
+using platform::win::RegistryBatch;
+using platform::win::RegistryRoot;
+
+constexpr ModuleClass kClasses[] = {
+    {&CLSID_HalqDsaDevice, "HalqDsaDevice", "HalqDsa.Device", "HalqDsa.Device.1", "HalqDsaDevice Class", 118},
+    {&CLSID_HalqDsaAlarm, "HalqDsaAlarm", "HalqDsa.Alarm", "HalqDsa.Alarm.1", "HalqDsaAlarm Class", 117},
+    {&CLSID_HalqDsaInternalReference, "HalqDsaInternalReference", "HalqDsa.InternalReference",
+     "HalqDsa.InternalReference.1", "HalqDsaInternalReference Class", 116},
+    {&CLSID_HalqDsaDioChannel, "HalqDsaDioChannel", "HalqDsa.DioChannel", "HalqDsa.DioChannel.1",
+     "HalqDsaDioChannel Class", 115},
+    {&CLSID_HalqDsaTachChannel, "HalqDsaTachChannel", "HalqDsa.TachChannel", "HalqDsa.TachChannel.1",
+     "HalqDsaTachChannel Class", 114},
+    {&CLSID_HalqDsaDacChannel, "HalqDsaDacChannel", "HalqDsa.DacChannel", "HalqDsa.DacChannel.1",
+     "HalqDsaDacChannel Class", 113},
+    {&CLSID_HalqDsaIviScopeChannel, "HalqDsaIviScopeChannel", "HalqDsa.IviScopeChannel", "HalqDsa.IviScopeChannel.1",
+     "HalqDsaIviScopeChannel Class", 111},
+    {&CLSID_HalqDsaIviDigitizerArmSource, "HalqDsaIviDigitizerArmSource", "HalqDsa.IviDigitizerArmSource",
+     "HalqDsa.IviDigitizerArmSource.1", "HalqDsaIviDigitizerArmSource Class", 110},
+    {&CLSID_HalqDsaIviDigitizerTriggerSource, "HalqDsaIviDigitizerTriggerSource", "HalqDsa.IviDigitizerTriggerSource",
+     "HalqDsa.IviDigitizerTriggerSource.1", "HalqDsaIviDigitizerTriggerSource Class", 109},
+    {&CLSID_HalqDsaChannel, "HalqDsaChannel", "HalqDsa.Channel", "HalqDsa.Channel.1", "HalqDsaChannel Class", 108},
+    {&CLSID_HalqDsaEvent, "HalqDsaEvent", "HalqDsa.Event", "HalqDsa.Event.1", "HalqDsaEvent Class", 107},
+    {&CLSID_HalqDsaTriggerSource, "HalqDsaTriggerSource", "HalqDsa.TriggerSource", "HalqDsa.TriggerSource.1",
+     "HalqDsaTriggerSource Class", 106},
+    {&CLSID_HalqDsaTriggerAlarm, "HalqDsaTriggerAlarm", "HalqDsa.TriggerAlarm", "HalqDsa.TriggerAlarm.1",
+     "HalqDsaTriggerAlarm Class", 105},
+    {&CLSID_HalqDsaArmSource, "HalqDsaArmSource", "HalqDsa.ArmSource", "HalqDsa.ArmSource.1",
+     "HalqDsaArmSource Class", 104},
+    {&CLSID_HalqDsaArmAlarm, "HalqDsaArmAlarm", "HalqDsa.ArmAlarm", "HalqDsa.ArmAlarm.1", "HalqDsaArmAlarm Class",
+     103},
+    {&CLSID_HalqDsa, "HalqDsa", "HalqDsa.HalqDsa", "HalqDsa.HalqDsa.1", "HalqDsa Class", 102},
+};
+static_assert(std::size(kClasses) == 16);
+
+// Repeated-capability objects are made by the node tree, never through a class factory.
+HRESULT NotCreatable(REFIID, void** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+// The driver object's class factory answers here once the driver object is part of the library;
+// until then the class is registered but yields no object.
+HRESULT HalqDsaClassObject(REFIID iid, void** out) { return NotCreatable(iid, out); }
+
+// Every class in the process's class table while the library is loaded, so their ProgIDs resolve;
+// only HalqDsa answers with a class object.
+struct ClassTableRegistrations {
+    ClassTableRegistrations()
+    {
+        for (size_t i = 0; i < std::size(kClasses); ++i) {
+            const ModuleClass& c = kClasses[i];
+            registrations[i] = platform::com::RegisterComClass(
+                                   {*c.clsid, c.versionedProgId, c.clsid == &CLSID_HalqDsa ? &HalqDsaClassObject : &NotCreatable}) ==
+                               S_OK;
+        }
+    }
+    ~ClassTableRegistrations()
+    {
+        for (size_t i = 0; i < std::size(kClasses); ++i)
+            if (registrations[i])
+                platform::com::UnregisterComClass(*kClasses[i].clsid);
+    }
+    bool registrations[std::size(kClasses)] = {};
+};
+const ClassTableRegistrations gClassTable;
+
+std::atomic<bool> gPerUser{false};
+
+RegistryRoot ClassesRoot() { return gPerUser ? RegistryRoot::CurrentUserClasses : RegistryRoot::ClassesRoot; }
+
+std::string ModulePathOfThisLibrary() { return platform::com::ModulePath(reinterpret_cast<const void*>(&DllRegisterServer)); }
+
+} // namespace
+
+std::span<const ModuleClass> ModuleClasses() { return kClasses; }
+
+HRESULT RegisterServer(RegistryRoot classesRoot, const std::string& modulePath)
+{
+    const std::string appId = platform::GuidToString(APPID_HalqDsa);
+    const std::string libId = platform::GuidToString(LIBID_HalqDsaLib);
+    RegistryBatch batch(classesRoot);
+    batch.CreateKey("AppID");
+    batch.SetString("AppID\\" + appId, "", "HalqDsaLib");
+    batch.SetString("AppID\\HalqDsa.dll", "AppID", appId);
+    batch.CreateKey("CLSID");
+    for (const ModuleClass& c : kClasses) {
+        const std::string clsid = platform::GuidToString(*c.clsid);
+        const std::string versioned = c.versionedProgId;
+        const std::string stem = c.progIdStem;
+        batch.SetString(versioned, "", c.description);
+        batch.SetString(versioned + "\\CLSID", "", clsid);
+        batch.SetString(stem, "", c.description);
+        batch.SetString(stem + "\\CLSID", "", clsid);
+        batch.SetString(stem + "\\CurVer", "", versioned);
+        const std::string key = "CLSID\\" + clsid;
+        batch.DeleteSubtree(key);
+        batch.SetString(key, "", c.description);
+        batch.SetString(key, "AppID", appId);
+        batch.SetString(key + "\\ProgID", "", versioned);
+        batch.SetString(key + "\\VersionIndependentProgID", "", stem);
+        batch.SetString(key + "\\InprocServer32", "", modulePath);
+        batch.SetString(key + "\\InprocServer32", "ThreadingModel", "Both");
+        batch.SetString(key + "\\TypeLib", "", libId);
+    }
+    return batch.Commit();
+}
+
+HRESULT UnregisterServer(RegistryRoot classesRoot)
+{
+    RegistryBatch batch(classesRoot);
+    for (const ModuleClass& c : kClasses) {
+        batch.DeleteSubtree(c.versionedProgId);
+        batch.DeleteSubtree(c.progIdStem);
+        batch.DeleteSubtree("CLSID\\" + platform::GuidToString(*c.clsid));
+    }
+    const std::string appId = platform::GuidToString(APPID_HalqDsa);
+    batch.DeleteSubtree("AppID\\" + appId);
+    batch.DeleteSubtree("AppID\\HalqDsa.dll");
+    return batch.Commit();
+}
+
+extern "C" {
+
+HRESULT DllCanUnloadNow() { return platform::com::ModuleCanUnloadNow(); }
+
+HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
+{
+    static const platform::com::ComClassEntry creatable[] = {{CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &HalqDsaClassObject}};
+    return platform::com::ModuleGetClassObject(creatable, clsid, iid, out);
+}
+
+HRESULT DllRegisterServer()
+{
+    try {
+        return RegisterServer(ClassesRoot(), ModulePathOfThisLibrary());
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT DllUnregisterServer()
+{
+    try {
+        return UnregisterServer(ClassesRoot());
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT DllInstall(BOOL install, LPCOLESTR commandLine)
+{
+    try {
+        if (commandLine != nullptr && platform::EqualsIgnoreAsciiCase(platform::Utf8FromUtf16(commandLine), "user"))
+            gPerUser = true;
+        if (!install)
+            return DllUnregisterServer();
+        const HRESULT registered = DllRegisterServer();
+        if (FAILED(registered))
+            DllUnregisterServer();
+        return registered;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "COM/tests/ErrorInfoReader.h"
+#include "COM/tests/TestDriver.h"
+#include "platform/ivi/ConfigStore.h"
+#include "platform/tests/TempDirectory.h"
+
+namespace {
+
+class EntryContractTest : public platform::testing::PlatformFilesTest {
+protected:
+    void SetUp() override
+    {
+        PlatformFilesTest::SetUp();
+        platform::ivi::SetProcessConfigStoreLocation(dir_.file("no-store.json"));
+        driver = MakeTestDriver();
+    }
+    void TearDown() override { platform::ivi::SetProcessConfigStoreLocation(""); }
+    HRESULT Init(const char* options)
+    {
+        BSTR name = platform::BstrFromUtf8("TCPIP::a::INSTR");
+        BSTR optionString = platform::BstrFromUtf8(options);
+        const HRESULT result = driver->Initialize(name, VARIANT_FALSE, VARIANT_FALSE, optionString);
+        SysFreeString(name);
+        SysFreeString(optionString);
+        return result;
+    }
+
+    HeldDriver driver;
+};
+
+TEST_F(EntryContractTest, RefusesBeforeInitializeAndNullOutPointers)
+{
+    LONG count = 9;
+    EXPECT_EQ(driver->get_ArmCount(&count), static_cast<HRESULT>(0x8004701D));
+    ErrorInfoFields error = TakeErrorInfo();
+    EXPECT_EQ(error.description, "HalqDsa: A connection to the instrument has not been established.");
+    EXPECT_EQ(error.iid, IHalqTestArm::kIid);
+    EXPECT_EQ(count, 9); // a refusal leaves the parameters untouched
+    EXPECT_EQ(driver->GetCallContext(), nullptr);
+    // Exempt members answer.
+    VARIANT_BOOL initialized = VARIANT_TRUE;
+    EXPECT_EQ(driver->get_Initialized(&initialized), S_OK);
+    EXPECT_EQ(initialized, VARIANT_FALSE);
+
+    ASSERT_EQ(Init("Simulate=true"), S_OK);
+    EXPECT_EQ(driver->get_ArmCount(nullptr), static_cast<HRESULT>(0x80047058));
+    EXPECT_EQ(TakeErrorInfo().description,
+              "HalqDsa: Null pointer passed for method 'get_ArmCount', parameter 'val'.");
+    // A successful call leaves no stale error information behind.
+    driver->get_ArmCount(nullptr);
+    EXPECT_EQ(driver->get_ArmCount(&count), S_OK);
+    EXPECT_FALSE(TakeErrorInfo().present);
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
+TEST_F(EntryContractTest, DetachedObjectIsRefusedWithoutItsDriver)
+{
+    ASSERT_EQ(Init("Simulate=true"), S_OK);
+    IHalqTestItem* item = nullptr;
+    ASSERT_EQ(driver->children()["HalqDsaChannel"][0]->QueryInterface(IHalqTestItem::kIid,
+                                                                      reinterpret_cast<void**>(&item)),
+              S_OK);
+    ASSERT_EQ(driver->Close(), S_OK);
+    driver = {}; // the driver is gone; the channel object stays with its client
+    BSTR name = nullptr;
+    EXPECT_EQ(item->get_Name(&name), static_cast<HRESULT>(0x8004701D));
+    EXPECT_EQ(name, nullptr);
+    const ErrorInfoFields error = TakeErrorInfo();
+    EXPECT_EQ(error.description, "HalqDsa: A connection to the instrument has not been established.");
+    EXPECT_EQ(error.iid, IHalqTestItem::kIid);
+    EXPECT_EQ(item->Release(), 0u);
+}
+
+TEST_F(EntryContractTest, ExceptionsEndAsCodesAfterEverythingUnwound)
+{
+    const std::string options = "Simulate=true, DriverSetup=Trace=true, TraceName=" + dir_.file("t");
+    ASSERT_EQ(Init(options.c_str()), S_OK);
+    struct Row {
+        const char* name;
+        std::function<HRESULT()> body;
+        HRESULT expected;
+    };
+    const Row rows[] = {
+        {"bad_alloc", [] () -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+        {"HRESULT", [] () -> HRESULT { throw HResultException{static_cast<HRESULT>(0x80040ABC)}; },
+         static_cast<HRESULT>(0x80040ABC)},
+        {"driver exception",
+         [] () -> HRESULT { throw Corvane::HalqException(static_cast<int32_t>(0x80044001), "network"); },
+         static_cast<HRESULT>(0x80044001)},
+        {"anything else", [] () -> HRESULT { throw 42; }, E_UNEXPECTED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        driver->onConfigure = row.body;
+        SAFEARRAY* values = nullptr;
+        EXPECT_EQ(driver->Configure(nullptr, &values, nullptr), row.expected);
+        EXPECT_EQ(driver->GetCallContext(), nullptr);
+        // The object's lock was released: another thread gets in.
+        HRESULT other = E_FAIL;
+        std::thread([&] {
+            LONG count = 0;
+            other = driver->get_ArmCount(&count);
+        }).join();
+        EXPECT_EQ(other, S_OK);
+    }
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
+TEST_F(EntryContractTest, ACallOnAnotherThreadIsNotThisThreadsContext)
+{
+    ASSERT_EQ(Init("Simulate=true"), S_OK);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    std::string seenInside;
+    driver->onConfigure = [&] {
+        const MethodInfo* call = driver->GetCallContext();
+        seenInside = call != nullptr ? call->memberName : "none";
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        return S_OK;
+    };
+    std::thread caller([&] {
+        SAFEARRAY* values = nullptr;
+        driver->Configure(nullptr, &values, nullptr);
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inside; }));
+    }
+    // The other thread is inside Configure; this thread is in no call of the driver.
+    EXPECT_EQ(driver->GetCallContext(), nullptr);
+    {
+        CallContextScope mine(static_cast<CNode*>(driver.driver), &TestDriver::info_ArmCount());
+        EXPECT_EQ(driver->GetCallContext(), &TestDriver::info_ArmCount());
+    }
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    caller.join();
+    EXPECT_EQ(seenInside, "Configure");
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
+TEST_F(EntryContractTest, ResetWithDefaultsRestoresTheOptionsThroughTheEntries)
+{
+    ASSERT_EQ(Init("Simulate=true, Cache=false, RangeCheck=false"), S_OK);
+    EXPECT_EQ(driver->put_Cache(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(driver->put_RangeCheck(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(driver->CDriver::ResetWithDefaults(), S_OK);
+    EXPECT_FALSE(driver->IsCacheEnabled());
+    EXPECT_FALSE(driver->IsRangeCheckEnabled());
+    EXPECT_TRUE(driver->IsSimulating());
+    EXPECT_EQ(driver->Close(), S_OK);
+
+    // Turning QueryInstrumentStatus on outside simulation clears the status, which needs I/O.
+    ASSERT_EQ(Init(""), S_OK);
+    EXPECT_EQ(driver->put_QueryInstrumentStatus(VARIANT_TRUE), static_cast<HRESULT>(0x80047000));
+    EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Unrecoverable failure.\r\nIO not available.");
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
+TEST_F(EntryContractTest, SimulatedPropertiesAnswerFromTheStoreOnlyWhileSimulating)
+{
+    ASSERT_EQ(Init("Simulate=true"), S_OK);
+    double delay = -1;
+    EXPECT_EQ(driver->get_GroupDelay(&delay), S_OK);
+    EXPECT_EQ(delay, 0.0);
+    EXPECT_EQ(driver->put_GroupDelay(1e9), S_OK);
+    EXPECT_EQ(driver->get_GroupDelay(&delay), S_OK);
+    EXPECT_EQ(delay, 1e9);
+    EXPECT_EQ(driver->Close(), S_OK);
+
+    ASSERT_EQ(Init(""), S_OK);
+    // The getter's value is cleared before the failing implementation runs.
+    delay = -1;
+    EXPECT_EQ(driver->get_GroupDelay(&delay), E_NOTIMPL);
+    EXPECT_EQ(delay, 0.0);
+    EXPECT_EQ(driver->put_GroupDelay(2.0), E_NOTIMPL);
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
+} // namespace
