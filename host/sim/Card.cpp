@@ -331,6 +331,7 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
     for (const auto& target : targets) {
         const PathSpec& spec = paths_.at(target);
         if (spec.role == PathRole::Report) return refusal(405, "reports are read, not written");
+        if (spec.readOnly) return refusal(405, target + " is read, not written");
         if (spec.role == PathRole::Value && spec.value.kind() != value.kind())
             return refusal(400, std::string("wrong kind: ") + target + " holds a " + spec.value.kindName() + ", not a " +
                                     value.kindName());

@@ -169,9 +169,6 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/measurement/num_records_per_trigger": 1,
     "mfunc_1_2/measurement/fifo_mode": 1000,
     "mfunc_1_2/measurement/data_format": 1001,
-    "mfunc_1_2/tach/channels/{TACH1,TACH2}/threshold": 2.5,
-    "mfunc_1_2/tach/channels/{TACH1,TACH2}/pulses_per_revolution": 1,
-    "mfunc_1_2/tach/channels/{TACH1,TACH2}/enabled": false,
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/reporting_enabled": false,
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/direction": "input",
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state": false,
@@ -434,6 +431,11 @@ CardModel CardModel::fromJsonParts(const std::vector<std::string>& parts) {
         return it->second;
     };
     for (const auto& path : stringList(json_object_get(root.get(), "noCache"), "noCache")) declared(path).noCache = true;
+    for (const auto& path : stringList(json_object_get(root.get(), "readOnly"), "readOnly")) {
+        PathSpec& spec = declared(path);
+        if (spec.role != PathRole::Value) throw std::invalid_argument("only a value can be read-only: '" + path + "'");
+        spec.readOnly = true;
+    }
     if (json_t* invalidate = json_object_get(root.get(), "invalidate")) {
         if (!json_is_object(invalidate)) throw std::invalid_argument("model section 'invalidate' must be an object");
         json_object_foreach(invalidate, key, value) {

@@ -343,6 +343,15 @@ void BaseClient::setStreamIds(const std::vector<int32_t>& ids) {
         assembler->setClientIds(set);
 }
 
+void BaseClient::close() {
+    {
+        // Under the waiters' mutex, so a reader between its test and its wait cannot miss this.
+        boost::lock_guard<boost::mutex> guard(mutex);
+        open.store(false);
+    }
+    recordsAvailable.notify_all();
+}
+
 bool BaseClient::waitForRecords(std::size_t count, unsigned timeout) {
     if (!open.load())
         return false;
@@ -351,13 +360,13 @@ bool BaseClient::waitForRecords(std::size_t count, unsigned timeout) {
     boost::unique_lock<boost::mutex> guard(mutex);
     // push notifies without the mutex, so a wake-up can be missed between the test and the wait;
     // waits of at most 100 ms bound the delay.
-    while (size() < count) {
+    while (open.load() && size() < count) {
         const Clock::duration remaining = deadline - Clock::now();
         if (remaining <= Clock::duration::zero())
             break;
         recordsAvailable.wait_for(guard, std::min<Clock::duration>(remaining, boost::chrono::milliseconds(100)));
     }
-    return size() >= count;
+    return open.load() && size() >= count;
 }
 
 std::map<uint32_t, std::size_t> BaseClient::getQueueInfo() const {

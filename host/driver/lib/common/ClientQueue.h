@@ -55,6 +55,13 @@ public:
     std::map<uint32_t, std::size_t> getQueueInfo() const;
 
     bool isOpen() const { return open.load(); }
+    // Whether the subscription takes only the streams the stream manager has enabled (the
+    // measurement's); a client of a stream that flows on its own takes every stream it asked for.
+    virtual bool followsEnabledStreams() const { return true; }
+    // A closed client yields nothing: a wait returns false at once and a waiting reader wakes up
+    // (its owner is going away or stopping). Reopening lets waits and fetches work again.
+    void close();
+    void reopen() { open.store(true); }
     const boost::shared_ptr<PacketAssembler>& getAssembler() const { return assembler; }
 
     friend void intrusive_ptr_add_ref(BaseClient* ptr);
@@ -150,6 +157,8 @@ public:
     // Returns the counts pushed since the previous clear.
     std::size_t clear() override;
     std::size_t size() const override;
+    // A tach FIFO streams whether or not a measurement runs.
+    bool followsEnabledStreams() const override { return false; }
 
     // Takes whole records while their counts fit in maxCounts; appends counts and times (seconds).
     // The vectors are expected empty.

@@ -46,8 +46,3 @@ ImpDsaDio::ImpDsaDio(ImpHalqInherent* session)
     : ImpDsaCapability(session), channels(std::make_unique<ImpDsaDioChannels>(session))
 {
 }
-
-ImpDsaTach::ImpDsaTach(ImpHalqInherent* session)
-    : ImpDsaCapability(session), channels(std::make_unique<ImpDsaTachChannels>(session))
-{
-}

@@ -150,33 +150,8 @@ public:
     std::unique_ptr<ImpDsaDioChannels> channels;
 };
 
-class ImpDsaTachFifo {
-public:
-    // Stops the FIFO's streaming and withdraws its stream id.
-    void DisableStreaming() { streaming = false; }
-    bool streaming = false;
-};
-
-class ImpDsaTachChannel {
-public:
-    virtual ~ImpDsaTachChannel() = default;
-    ImpDsaTachFifo fifo;
-};
-
-class ImpDsaTachChannels : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    void Clear() override { items.clear(); }
-    void GetEnabledStreamIds(StreamIdList&) {}
-    void GetStreamIds(StreamIdList&) {}
-    std::vector<std::unique_ptr<ImpDsaTachChannel>> items;
-};
-
-class ImpDsaTach : public ImpDsaCapability {
-public:
-    explicit ImpDsaTach(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaTachChannels> channels;
-};
+// The tach capability and its channels: dsa/tach_dio/ImpDsaTachChannels.h.
+class ImpDsaTach;
 
 // ---- Waveform outputs (DAC) ----
 

@@ -184,7 +184,7 @@ StreamingAttributeList CollectTemperatureAttributes(const AttributeChannel& chan
 
 ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa& root) { return root.channels->GetChannelAttributes(); }
 ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa&) { return {}; }
-ChannelAttributeMap CollectTachChannelAttributes(ImpDsa&) { return {}; }
+ChannelAttributeMap CollectTachChannelAttributes(ImpDsa& root) { return root.tach->channels->GetChannelAttributes(); }
 std::map<std::string, std::string> CollectCustomAttributes(ImpDsa& root)
 {
     return root.streamingData != nullptr ? root.streamingData->customAttributes : std::map<std::string, std::string>();
