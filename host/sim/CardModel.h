@@ -13,6 +13,7 @@
 //   "reports":  { "<path>": "<text>", ... },     GET answers the text as text/plain
 //   "noCache":  [ "<path>", ... ],               answered with "Cache-Control: no-cache"
 //   "readOnly": [ "<path>", ... ],               values a PUT refuses with 405
+//   "directories": [ "<dir>/", ... ],            directories that list nothing of their own ([])
 //   "invalidate": { "<path>": [ "<item>", ... ] }, "X-Cache-Invalidate" items sent on a PUT
 //   "fanout":   [ "<dir>/", ... ]                <dir>/ALL/<rest> reads and writes every child
 // }
@@ -35,7 +36,8 @@ struct json_t;
 
 namespace halqsim {
 
-enum class PathRole { Value, Command, Report, Record };
+// Directory: the hidden entry "<dir>/." that keeps an empty directory listed; it answers 404 itself.
+enum class PathRole { Value, Command, Report, Record, Directory };
 
 struct PathSpec {
     zure::Object value;                  // start value (Value), text string (Report), unused (Command)

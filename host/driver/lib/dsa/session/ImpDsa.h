@@ -18,6 +18,7 @@
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/sync/ImpDsaReferenceOscillator.h"
 #include "streaming/ImpDsaStreamingData.h"
+#include "dsa/tach_dio/ImpDsaDioChannels.h"
 #include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "dsa/sync/ImpDsaSync.h"
 #include "transport/ZureObject.h"

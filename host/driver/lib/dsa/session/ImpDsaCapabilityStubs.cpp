@@ -6,20 +6,6 @@
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
-namespace {
-
-constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
-
-[[noreturn]] void RefuseUnknownName(ImpHalqInherent* session)
-{
-    throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
-                            session->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
-}
-
-} // namespace
-
-ImpDsaDioChannel& ImpDsaDioChannels::Item(const std::string&) { RefuseUnknownName(root); }
-
 ImpDsaStart::ImpDsaStart(ImpHalqInherent* session) : ImpDsaCapability(session)
 {
     Source = {this, &ImpDsaStart::get_Source, nullptr};
@@ -40,9 +26,4 @@ int32_t ImpDsaBoardTemperature::put_Units(int32_t value)
 {
     return RunModelOperation(*root, Ladder::P, "ImpDigitizerBoardTemperature::put_Units", "Units", {{"val", value}},
                              [&] { units = value; });
-}
-
-ImpDsaDio::ImpDsaDio(ImpHalqInherent* session)
-    : ImpDsaCapability(session), channels(std::make_unique<ImpDsaDioChannels>(session))
-{
 }

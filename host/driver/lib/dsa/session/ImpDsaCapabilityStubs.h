@@ -126,29 +126,8 @@ public:
 
 // ---- Tachometer and digital I/O channels ----
 
-class ImpDsaDioChannel {
-public:
-    virtual ~ImpDsaDioChannel() = default;
-    // -1 when the channel has no valid id.
-    virtual int32_t GetStreamId() = 0;
-};
-
-class ImpDsaDioChannels : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    void GetEnabledStreamIds(StreamIdList&) {}
-    void GetStreamIds(StreamIdList&) {}
-    // The DIO channels with sampling settings; none until the collection lists its channels.
-    TextList GetSamplingChannelPaths() const { return {}; }
-    // An unknown name fails.
-    ImpDsaDioChannel& Item(const std::string& name);
-};
-
-class ImpDsaDio : public ImpDsaCapability {
-public:
-    explicit ImpDsaDio(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaDioChannels> channels;
-};
+// The DIO capability and its channels: dsa/tach_dio/ImpDsaDioChannels.h.
+class ImpDsaDio;
 
 // The tach capability and its channels: dsa/tach_dio/ImpDsaTachChannels.h.
 class ImpDsaTach;

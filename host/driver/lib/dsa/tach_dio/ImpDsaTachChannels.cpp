@@ -14,8 +14,8 @@ namespace {
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 
-// Display name -> path under the channel's base address, in display-name order.
-const std::pair<const char*, const char*> tachSettings[] = {
+// In display-name order.
+const std::vector<ChannelSetting> tachSettings = {
     {"Coupling", "coupling"},
     {"Hysteresis", "hysteresis"},
     {"Level", "level"},
@@ -26,7 +26,8 @@ const std::pair<const char*, const char*> tachSettings[] = {
     {"Tach Slope", "slope"},
 };
 
-// The card's base address, its instrument name and "/"; "" for an address outside every card.
+} // namespace
+
 std::string CardAddressOf(ClientManager& clients, const std::string& address)
 {
     const std::string base = clients.getCardAddress(address);
@@ -34,7 +35,34 @@ std::string CardAddressOf(ClientManager& clients, const std::string& address)
     return base + (type == clients.cardTypes.end() ? std::string() : type->second) + "/";
 }
 
-} // namespace
+StreamingAttributeList ReadChannelSettings(ImpHalqInherent& session, int32_t group,
+                                           const std::vector<ChannelSetting>& settings)
+{
+    TextList paths;
+    for (const ChannelSetting& setting : settings)
+        paths.emplace_back(setting.path);
+    auto* dsa = dynamic_cast<ImpDsa*>(&session);
+    ValueList values;
+    try {
+        session.clientManager->getGroupPaths(group, paths, values);
+    } catch (const InternalException&) {
+        if (!session.options.ddsControl)
+            throw;
+        if (dsa)
+            dsa->ClearInstrumentErrors();
+    } catch (const zure::CheckTransfer&) {
+        if (dsa)
+            dsa->ClearInstrumentErrors();
+    } catch (const zure::BadTransfer&) {
+    }
+    // A setting that did not arrive is left out rather than recorded as a value the module never
+    // reported.
+    StreamingAttributeList attributes;
+    for (size_t row = 0; row < settings.size(); ++row)
+        if (row < values.size() && values[row].kind() != zure::Object::undefined)
+            attributes.emplace(settings[row].displayName, values[row]);
+    return attributes;
+}
 
 bool IsInputListingElement(const std::string& element)
 {
@@ -164,34 +192,12 @@ ChannelAttributeMap ImpDsaTachChannels::GetChannelAttributes()
             result[CardAddressOf(clients, addresses.front())];
     }
 
-    TextList paths;
-    for (const auto& setting : tachSettings)
-        paths.emplace_back(setting.second);
     for (ImpDsaTachChannel* channel : channels) {
         bool enabled = false;
         root->ReadGroupBoolean(channel->groupIndex, "enabled", enabled);
         if (!enabled)
             continue;
-        ValueList values;
-        try {
-            clients.getGroupPaths(channel->groupIndex, paths, values);
-        } catch (const InternalException&) {
-            if (!root->options.ddsControl)
-                throw;
-            if (auto* dsa = dynamic_cast<ImpDsa*>(root))
-                dsa->ClearInstrumentErrors();
-        } catch (const zure::CheckTransfer&) {
-            if (auto* dsa = dynamic_cast<ImpDsa*>(root))
-                dsa->ClearInstrumentErrors();
-        } catch (const zure::BadTransfer&) {
-        }
-        // A setting that did not arrive is left out rather than recorded as a value the module
-        // never reported.
-        StreamingAttributeList attributes;
-        for (size_t row = 0; row < std::size(tachSettings); ++row)
-            if (row < values.size() && values[row].kind() != zure::Object::undefined)
-                attributes.emplace(tachSettings[row].first, values[row]);
-
+        StreamingAttributeList attributes = ReadChannelSettings(*root, channel->groupIndex, tachSettings);
         const TextList addresses = clients.getAddressGroup(channel->groupIndex);
         if (addresses.empty())
             continue;

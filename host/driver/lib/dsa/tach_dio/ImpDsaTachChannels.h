@@ -44,6 +44,24 @@ void WalkChannelListings(ClientManager& clients, const TextList& listAddresses,
                          const std::function<void(const ListedChannel&)>& onChannel,
                          const std::function<void(const std::string&, int32_t)>& onListFailure = {});
 
+// One setting a data file records of a channel: its display name and its path under the
+// channel's base address.
+struct ChannelSetting {
+    const char* displayName;
+    const char* path;
+};
+
+// The card address of an address under a card: the card's base address, its instrument name and
+// "/" (the key of a ChannelAttributeMap).
+std::string CardAddressOf(ClientManager& clients, const std::string& address);
+
+// The settings in one request on the channel's group (`session` is the ImpDsa root). A module's
+// error reply drains the modules' error queues and another transfer failure is passed over, as
+// is an InternalException under DDS control (after the drain); a setting that did not arrive is
+// left out.
+StreamingAttributeList ReadChannelSettings(ImpHalqInherent& session, int32_t group,
+                                           const std::vector<ChannelSetting>& settings);
+
 // ---- The collection ----
 
 class LibDsaTachChannels {
