@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
-constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 // The id a port without a data stream reports.
 constexpr int32_t kNoStreamId = 2147483647;
 
@@ -88,39 +86,21 @@ void ImpDsaDioChannels::Populate()
     }
 }
 
-ImpDsaDioChannel* ImpDsaDioChannels::Find(const std::string& name) const
-{
-    const std::string normalised = root->NormalizeRepCapName(name);
-    for (ImpDsaDioChannel* channel : channels) {
-        const std::string channelName = channel->GetName();
-        if (EqualsNoCase(channelName, name) || EqualsNoCase(channelName, normalised))
-            return channel;
-    }
-    throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
-                            root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
-}
-
-ImpDsaDioChannel& ImpDsaDioChannels::Lookup(const std::string& name) { return *Find(name); }
+ImpDsaDioChannel& ImpDsaDioChannels::Lookup(const std::string& name) { return *ChannelNamed(*root, channels, name); }
 
 LibDsaDioChannel* ImpDsaDioChannels::get_Item(const std::string& name)
 {
     LibDsaDioChannel* item = nullptr;
     RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaDioChannels::get_Item", "", true, false},
-                      {{"name", name}}, [&] { item = Find(name); });
+                      {{"name", name}}, [&] { item = ChannelNamed(*root, channels, name); });
     return item;
 }
 
 std::string ImpDsaDioChannels::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(
-        *root, OperationFrame{Ladder::I, "ImpDsaDioChannels::get_Name", "", true, false}, {{"index", index}}, [&] {
-            if (index < 1 || static_cast<size_t>(index) > channels.size())
-                throw InternalException(
-                    E_IVI_INVALID_VALUE,
-                    root->errorStore.formatMessage(E_IVI_INVALID_VALUE, std::to_string(index), "get_Name", "index"));
-            name = channels[static_cast<size_t>(index) - 1]->GetName();
-        });
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaDioChannels::get_Name", "", true, false},
+                      {{"index", index}}, [&] { name = ChannelNameAt(*root, channels, index); });
     return name;
 }
 

@@ -74,8 +74,6 @@ public:
     const std::vector<ImpDsaDioChannel*>& Channels() const { return channels; }
 
 private:
-    ImpDsaDioChannel* Find(const std::string& name) const;
-
     std::vector<ImpDsaDioChannel*> channels;
     TextList samplingPaths;
 };

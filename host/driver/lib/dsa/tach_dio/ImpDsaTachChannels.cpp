@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
-constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
-
 // In display-name order.
 const std::vector<ChannelSetting> tachSettings = {
     {"Coupling", "coupling"},
@@ -125,32 +122,16 @@ void ImpDsaTachChannels::Populate()
 LibDsaTachChannel* ImpDsaTachChannels::get_Item(const std::string& name)
 {
     LibDsaTachChannel* item = nullptr;
-    RunModelOperation(
-        *root, OperationFrame{Ladder::I, "ImpDsaTachChannels::get_Item", "", true, false}, {{"name", name}}, [&] {
-            const std::string normalised = root->NormalizeRepCapName(name);
-            for (ImpDsaTachChannel* channel : channels) {
-                if (EqualsNoCase(channel->name, name) || EqualsNoCase(channel->name, normalised)) {
-                    item = channel;
-                    return;
-                }
-            }
-            throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
-                                    root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
-        });
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaTachChannels::get_Item", "", true, false},
+                      {{"name", name}}, [&] { item = ChannelNamed(*root, channels, name); });
     return item;
 }
 
 std::string ImpDsaTachChannels::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(
-        *root, OperationFrame{Ladder::I, "ImpDsaTachChannels::get_Name", "", true, false}, {{"index", index}}, [&] {
-            if (index < 1 || static_cast<size_t>(index) > channels.size())
-                throw InternalException(
-                    E_IVI_INVALID_VALUE,
-                    root->errorStore.formatMessage(E_IVI_INVALID_VALUE, std::to_string(index), "get_Name", "index"));
-            name = channels[static_cast<size_t>(index) - 1]->GetName();
-        });
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaTachChannels::get_Name", "", true, false},
+                      {{"index", index}}, [&] { name = ChannelNameAt(*root, channels, index); });
     return name;
 }
 

@@ -13,15 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/ClientManager.h"
+#include "transport/InternalException.h"
 
 class ImpDsaTachChannel;
 class LibDsaTachChannel;
 
-// ---- The listing walk the tach and DIO collections share ----
+// ---- What the tach and DIO collections share ----
+
 
 // One entry of a card's channel list that names a channel.
 struct ListedChannel {
@@ -43,6 +47,32 @@ bool IsInputListingElement(const std::string& element);
 void WalkChannelListings(ClientManager& clients, const TextList& listAddresses,
                          const std::function<void(const ListedChannel&)>& onChannel,
                          const std::function<void(const std::string&, int32_t)>& onListFailure = {});
+
+// The searches of get_Item and get_Name over a collection's channels (each has GetName): by the
+// name or the normalised name without regard to case, and by position from 1. Their failures are
+// InternalException 0x80047065 and 0x80047010 for the operation frame.
+template <class Channel>
+Channel* ChannelNamed(ImpHalqInherent& session, const std::vector<Channel*>& channels, const std::string& name)
+{
+    const std::string normalised = session.NormalizeRepCapName(name);
+    for (Channel* channel : channels) {
+        const std::string channelName = channel->GetName();
+        if (EqualsNoCase(channelName, name) || EqualsNoCase(channelName, normalised))
+            return channel;
+    }
+    constexpr auto unknownName = static_cast<int32_t>(0x80047065U);
+    throw InternalException(unknownName, session.errorStore.formatMessage(unknownName));
+}
+
+template <class Channel>
+std::string ChannelNameAt(ImpHalqInherent& session, const std::vector<Channel*>& channels, int32_t index)
+{
+    constexpr auto invalidValue = static_cast<int32_t>(0x80047010U);
+    if (index < 1 || static_cast<size_t>(index) > channels.size())
+        throw InternalException(invalidValue, session.errorStore.formatMessage(invalidValue, std::to_string(index),
+                                                                               "get_Name", "index"));
+    return channels[static_cast<size_t>(index) - 1]->GetName();
+}
 
 // One setting a data file records of a channel: its display name and its path under the
 // channel's base address.
