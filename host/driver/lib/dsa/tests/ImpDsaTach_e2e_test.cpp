@@ -107,7 +107,11 @@ TEST_F(TachE2eTest, InitializeListsTheTachInputsOfTheMultiFunctionCard)
     EXPECT_EQ(root.clientManager->getAddressGroup(Channel("201!TACH2").groupIndex), TextList{list + "TACH2/"});
     EXPECT_EQ(root.tach->channels->Name.get(1), "201!TACH1");
 
+    // Close stops the module's FIFO stream before the channels go.
+    ASSERT_EQ(Fifo().StreamingEnabled.put(true), 0);
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{-1}));
     EXPECT_EQ(root.Close(), 0);
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{0}));
     EXPECT_TRUE(root.tach->channels->Channels().empty());
 }
 
