@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "dsa/tach_dio/ImpDsaDioChannels.h"
@@ -120,6 +123,37 @@ TEST_F(DioE2eTest, AReportingPortFeedsTheStreamIdsTheChannelListAndTheDataFileAt
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"Clock Frequency", "Prescaler", "Record Size", "Sample Rate", "Span"}));
     EXPECT_TRUE(streams.begin()->second.at("Sample Rate") == zure::Object(51200.0));
+}
+
+TEST_F(DioE2eTest, AReportingPortsSamplesReachAMeasurementRead)
+{
+    for (const char* card : {"slot1_1", "slot2_1"}) {
+        halqsim::Measurement& m = sim->dataPort(0, card).measurement();
+        halqsim::MeasurementSettings settings = m.settings();
+        settings.speedUp = 20;
+        settings.settleTime = std::chrono::microseconds(1000);
+        m.setSettings(settings);
+    }
+    Initialize();
+    ImpDsaDioChannel& dio2 = root.dio->channels->Lookup("201!DIO2");
+    ASSERT_EQ(static_cast<LibDsaDioChannel&>(dio2).ReportingEnabled.put(true), 0);
+    LibDsaMeasurement& measurement = *root.measurement;
+    ASSERT_EQ(measurement.put_NumRecordsPerTrigger(2), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    uint32_t records = 0;
+    std::string names, context;
+    std::vector<double> data, seconds, fractions;
+    ASSERT_EQ(measurement.Read(10000, 2, records, names, data, seconds, fractions, context), 0);
+    ASSERT_EQ(records, 2u);
+    // Per record the digitizer's four channels and the reporting port: a square wave of 0 and 1.
+    ASSERT_EQ(seconds.size(), 10u) << names;
+    const size_t perPacket = data.size() / seconds.size();
+    std::set<double> portValues;
+    for (size_t record = 0; record < 2; ++record)
+        for (size_t i = 0; i < perPacket; ++i)
+            portValues.insert(data[(record * 5 + 4) * perPacket + i]);
+    EXPECT_EQ(portValues, (std::set<double>{0.0, 1.0})) << names;
+    EXPECT_EQ(measurement.Abort(), 0);
 }
 
 } // namespace
