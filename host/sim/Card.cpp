@@ -188,8 +188,13 @@ bool Card::listDirectory(const std::string& dir, zure::Object& listing) const {
     listing.resize(0);
     std::size_t count = 0;
     std::string last;
+    bool declared = false;
     for (auto it = paths_.lower_bound(dir); it != paths_.end() && startsWith(it->first, dir); ++it) {
         std::string rest = it->first.substr(dir.size());
+        if (rest == ".") {
+            declared = true;
+            continue;
+        }
         std::size_t slash = rest.find('/');
         std::string child = slash == std::string::npos ? rest : rest.substr(0, slash + 1);
         // Every path under "x/" sorts together, so a repeated child is always the previous one.
@@ -199,7 +204,7 @@ bool Card::listDirectory(const std::string& dir, zure::Object& listing) const {
     }
     for (const auto& fanout : fanouts_)
         if (fanout == dir && count > 0) listing[count++] = zure::Object("ALL/");
-    return count > 0 || dir.empty();
+    return count > 0 || declared || dir.empty();
 }
 
 std::vector<std::string> Card::fanoutTargets(const std::string& path, std::string& rest) const {
@@ -253,6 +258,8 @@ CardAnswer Card::answerValue(const PathSpec& spec) const {
     case PathRole::Command:
     case PathRole::Record:
         return refusal(405, "command paths are written, not read");
+    case PathRole::Directory:
+        return refusal(404, "no such path");
     }
     return answer;
 }
@@ -331,6 +338,8 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
     for (const auto& target : targets) {
         const PathSpec& spec = paths_.at(target);
         if (spec.role == PathRole::Report) return refusal(405, "reports are read, not written");
+        if (spec.role == PathRole::Directory) return refusal(404, "no such path");
+        if (spec.readOnly) return refusal(405, target + " is read, not written");
         if (spec.role == PathRole::Value && spec.value.kind() != value.kind())
             return refusal(400, std::string("wrong kind: ") + target + " holds a " + spec.value.kindName() + ", not a " +
                                     value.kindName());
@@ -399,7 +408,9 @@ bool Card::value(const std::string& path, zure::Object& out) const {
         return devicePath_.has_value();
     }
     auto it = paths_.find(path);
-    if (it == paths_.end() || it->second.role == PathRole::Command || it->second.role == PathRole::Record) return false;
+    if (it == paths_.end() || it->second.role == PathRole::Command || it->second.role == PathRole::Record ||
+        it->second.role == PathRole::Directory)
+        return false;
     if (it->second.role == PathRole::Value && liveValue(path, out)) return true;
     out = it->second.value;
     return true;

@@ -169,12 +169,6 @@ const char kMultiFunctionModel[] = R"json({
     "mfunc_1_2/measurement/num_records_per_trigger": 1,
     "mfunc_1_2/measurement/fifo_mode": 1000,
     "mfunc_1_2/measurement/data_format": 1001,
-    "mfunc_1_2/tach/channels/{TACH1,TACH2}/threshold": 2.5,
-    "mfunc_1_2/tach/channels/{TACH1,TACH2}/pulses_per_revolution": 1,
-    "mfunc_1_2/tach/channels/{TACH1,TACH2}/enabled": false,
-    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/reporting_enabled": false,
-    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/direction": "input",
-    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state": false,
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/clock_frequency": 13107200.0,
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/sample_rate": 51200.0,
     "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3}/sampling/span": 20000.0,
@@ -211,7 +205,6 @@ const char kMultiFunctionModel[] = R"json({
     "common/error_queue/next_entry",
     "common/self_test/status",
     "common/self_test/message",
-    "mfunc_1_2/dio/channels/{DIO1,DIO2,DIO3,DIO4}/state",
     "mfunc_1_2/measurement/state",
     "mfunc_1_2/measurement/num_fifo_records",
     "mfunc_1_2/measurement/num_acquired_records"
@@ -409,6 +402,10 @@ CardModel CardModel::fromJsonParts(const std::vector<std::string>& parts) {
         json_object_foreach(values, key, value) add(key, PathRole::Value, value);
     }
     for (const auto& path : stringList(json_object_get(root.get(), "commands"), "commands")) add(path, PathRole::Command, nullptr);
+    for (const auto& dir : stringList(json_object_get(root.get(), "directories"), "directories")) {
+        if (dir.empty() || dir.back() != '/') throw std::invalid_argument("a directory must end in '/': '" + dir + "'");
+        add(dir + ".", PathRole::Directory, nullptr);
+    }
     if (json_t* reports = json_object_get(root.get(), "reports")) {
         if (!json_is_object(reports)) throw std::invalid_argument("model section 'reports' must be an object");
         json_object_foreach(reports, key, value) {
@@ -436,6 +433,11 @@ CardModel CardModel::fromJsonParts(const std::vector<std::string>& parts) {
         return it->second;
     };
     for (const auto& path : stringList(json_object_get(root.get(), "noCache"), "noCache")) declared(path).noCache = true;
+    for (const auto& path : stringList(json_object_get(root.get(), "readOnly"), "readOnly")) {
+        PathSpec& spec = declared(path);
+        if (spec.role != PathRole::Value) throw std::invalid_argument("only a value can be read-only: '" + path + "'");
+        spec.readOnly = true;
+    }
     if (json_t* invalidate = json_object_get(root.get(), "invalidate")) {
         if (!json_is_object(invalidate)) throw std::invalid_argument("model section 'invalidate' must be an object");
         json_object_foreach(invalidate, key, value) {

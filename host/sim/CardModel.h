@@ -12,6 +12,8 @@
 //                                                set the sibling values of those names at once
 //   "reports":  { "<path>": "<text>", ... },     GET answers the text as text/plain
 //   "noCache":  [ "<path>", ... ],               answered with "Cache-Control: no-cache"
+//   "readOnly": [ "<path>", ... ],               values a PUT refuses with 405
+//   "directories": [ "<dir>/", ... ],            directories that list nothing of their own ([])
 //   "invalidate": { "<path>": [ "<item>", ... ] }, "X-Cache-Invalidate" items sent on a PUT
 //   "fanout":   [ "<dir>/", ... ]                <dir>/ALL/<rest> reads and writes every child
 // }
@@ -34,12 +36,14 @@ struct json_t;
 
 namespace halqsim {
 
-enum class PathRole { Value, Command, Report, Record };
+// Directory: the hidden entry "<dir>/." that keeps an empty directory listed; it answers 404 itself.
+enum class PathRole { Value, Command, Report, Record, Directory };
 
 struct PathSpec {
     zure::Object value;                  // start value (Value), text string (Report), unused (Command)
     PathRole role = PathRole::Value;
     bool noCache = false;                // answer "Cache-Control: no-cache"
+    bool readOnly = false;               // Value: a PUT answers 405
     std::vector<std::string> invalidate; // "X-Cache-Invalidate" items of a successful PUT
     std::vector<std::string> members;    // Record: the sibling values its members set
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -313,7 +314,97 @@ RecordTiming DataPort::timing() const {
     return timing;
 }
 
+bool DataPort::pulseTach(const TachPulses& pulses) {
+    const std::string dir = type_ + "/tach/channels/" + pulses.channel + "/";
+    zure::Object flush, id, perRevolution, held;
+    if (!card_.value(dir + "flush", flush) || !card_.value(dir + "stream_id", id) || id.kind() != zure::Object::integer)
+        return false;
+    double perRev = 1.0;
+    if (card_.value(dir + "pulses_per_revolution", perRevolution) && perRevolution.kind() == zure::Object::real &&
+        perRevolution.toDouble() > 0)
+        perRev = perRevolution.toDouble();
+    card_.setValue(dir + "rpm", zure::Object(60.0 * pulses.frequency / perRev));
+    if (flush.kind() != zure::Object::integer || flush.toInt64() != -1) {
+        long long count = card_.value(dir + "fifo/count", held) && held.kind() == zure::Object::integer ? held.toInt64() : 0;
+        card_.setValue(dir + "fifo/count", zure::Object(count + static_cast<long long>(pulses.counts)));
+        return true;
+    }
+
+    const auto streamId = static_cast<std::uint32_t>(id.toInt64());
+    const std::int64_t startNs = systemNowNs();
+    const double spacingNs = pulses.frequency > 0 ? 1e9 / pulses.frequency : 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t perPacket = std::max<std::uint32_t>(1, pulses.countsPerPacket);
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        std::uint32_t& edge = tachEdges_[dir];
+        auto nextCount = [&](unsigned type) {
+            unsigned& next = counts_[{streamId, type}];
+            const unsigned count = next;
+            next = (next + 1) & 0xF;
+            return count;
+        };
+        auto stamp = [&](std::int64_t ns) {
+            vrt::Timestamp t;
+            t.seconds = static_cast<std::uint32_t>(ns / 1000000000);
+            t.picoseconds = static_cast<std::uint64_t>(ns % 1000000000) * 1000;
+            return t;
+        };
+        std::chrono::steady_clock::time_point due = start;
+        DataPortFault fault;
+        for (std::uint32_t sent = 0; sent < pulses.counts;) {
+            const std::uint32_t n = std::min(perPacket, pulses.counts - sent);
+            std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+            pairs.reserve(n);
+            const std::int64_t firstNs = startNs + std::llround(sent * spacingNs);
+            for (std::uint32_t j = 0; j < n; ++j) {
+                const std::int64_t edgeNs = startNs + std::llround((sent + j) * spacingNs);
+                pairs.emplace_back(static_cast<std::int32_t>(++edge), static_cast<std::int32_t>(edgeNs % 1000000000));
+            }
+            vrt::Prefix prefix;
+            prefix.streamId = streamId;
+            prefix.count = nextCount(vrt::kExtensionData);
+            prefix.time = stamp(firstNs);
+            std::vector<std::uint32_t> words;
+            vrt::appendTach(words, prefix, pairs);
+            if (takeFault(DataPortFaultKind::TachOddWordCount)) {
+                words.pop_back();
+                words[0] = (words[0] & 0xFFFF0000u) | static_cast<std::uint32_t>(words.size());
+            }
+            // Class word 2: information class in the high half, packet class in the low half.
+            if (takeFault(DataPortFaultKind::TachOtherClass, &fault))
+                words[3] = (words[3] & 0xFFFF0000u) | (fault.value ? fault.value & 0xFFFF : 0x00FE);
+            sent += n;
+            if (!pulses.burst)
+                due = start + std::chrono::nanoseconds(std::llround((sent - 1) * spacingNs));
+            tachPackets_.emplace_back(due, std::move(words));
+        }
+        for (auto& f : faults_) {
+            if (f.kind != DataPortFaultKind::FifoOverflow || f.value != streamId || f.count == 0) continue;
+            if (f.count > 0) --f.count;
+            vrt::IfContext overflow;
+            overflow.stateEvent = vrt::kValidDataEnable | vrt::kValidData | vrt::kFifoOverflow;
+            vrt::Prefix prefix;
+            prefix.streamId = streamId;
+            prefix.count = nextCount(vrt::kIfContext);
+            prefix.time = stamp(startNs + std::llround(pulses.counts * spacingNs));
+            std::vector<std::uint32_t> words;
+            vrt::appendIfContext(words, prefix, overflow);
+            // Before the train's last packet, so that a reader taking the counts takes the mark.
+            const auto at = pulses.counts == 0 ? tachPackets_.end() : std::prev(tachPackets_.end());
+            tachPackets_.emplace(at, at == tachPackets_.end() ? due : at->first, std::move(words));
+            break;
+        }
+    }
+    wake();
+    return true;
+}
+
 void DataPort::onCommand(const std::string& path, const zure::Object& value) {
+    static const std::string kFifoClear = "/fifo/clear";
+    if (path.size() > kFifoClear.size() && path.compare(path.size() - kFifoClear.size(), kFifoClear.size(), kFifoClear) == 0 &&
+        path.find("/tach/channels/") != std::string::npos)
+        card_.setValue(path.substr(0, path.size() - kFifoClear.size()) + "/fifo/count", zure::Object(0LL));
     if (path == "common/stream/enable") wake();
     if (syncPhysics_) syncPhysics_->onCommand(card_, path, value);
 }
@@ -696,6 +787,14 @@ void DataPort::run() {
             if (c->state == Connection::State::Streaming && now < c->readyAt) soonest(c->readyAt);
             if (c->state == Connection::State::Streaming && now >= c->readyAt) {
                 boost::lock_guard<boost::mutex> lock(lock_);
+                // A tach FIFO streams on its own, whatever the measurement and the enable flag say.
+                while (!tachPackets_.empty() && tachPackets_.front().first <= now &&
+                       c->out.size() - c->outAt < kOutputHighWater) {
+                    const auto& words = tachPackets_.front().second;
+                    vrt::appendBigEndian(c->out, words.data(), words.size());
+                    tachPackets_.pop_front();
+                }
+                if (!tachPackets_.empty()) soonest(tachPackets_.front().first);
                 int made = 0;
                 for (; made < kRecordsPerTurn && !c->closeAfterFlush && c->out.size() - c->outAt < kOutputHighWater; ++made) {
                     if (queuedRecords_ > 0) {

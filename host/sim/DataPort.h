@@ -75,7 +75,12 @@ enum class DataPortFaultKind {
                       // (0: the card's own chassis and slot with channel byte 0x7F)
     DropPackets,      // the next packets are built and counted but not sent: a gap in their counts
     FifoOverflow,     // the next records put, before the contexts of stream `value` (0: the first
-                      // data stream), one more IF context whose state-and-event word has bit 3 set
+                      // data stream), one more IF context whose state-and-event word has bit 3 set;
+                      // when `value` is a tach input streaming its FIFO, the context goes before the
+                      // next pulse train's last packet instead
+    TachOddWordCount, // the next tach FIFO packets lose their last payload word (0x8004400e)
+    TachOtherClass,   // the next tach FIFO packets carry class `value` (0: 0x00FE) instead of 10: the
+                      // driver warns (0x00044001)
     TriggerDropped,   // the same with bit 2 (trigger dropped)
     UnknownDataClass, // the next IF data packets carry class `value` (0: 0x00FE), which the driver
                       // cannot decode: it warns (0x00044001) and goes on
@@ -133,6 +138,15 @@ std::int32_t dioSample(std::uint32_t streamId, std::uint64_t n);
 std::vector<std::pair<std::int32_t, std::int32_t>> tachPairs(std::uint32_t streamId, std::uint64_t record,
                                                               double recordSeconds);
 
+// A pulse train on one tach input of a multi-function card (see DataPort::pulseTach).
+struct TachPulses {
+    std::string channel = "TACH1";       // the entry under "<type>/tach/channels/"
+    std::uint32_t counts = 10;           // edges
+    std::uint32_t countsPerPacket = 10;  // at most per class-10 packet (0 counts as 1)
+    double frequency = 1000.0;           // edges per second
+    bool burst = false;                  // every packet at once, not each when its last edge is due
+};
+
 // One packet the driver wrote to the data port, as it arrived.
 struct OutputPacket {
     std::vector<std::uint32_t> words;   // host order, header first; the size field's count of words
@@ -183,6 +197,12 @@ public:
     std::uint64_t pendingFlushRecords() const;
     // Queues n records for the connection; false (nothing queued) when no connection is open.
     bool sendRecords(std::size_t n);
+    // Puts a pulse train on a tach input. With the input's "flush" -1 its edges go out on the
+    // input's stream id as class-10 packets whether or not a measurement runs: per edge the
+    // input's running edge number (from 1) and the edge's nanoseconds within its second, the
+    // packet's timestamp that of its first edge. Otherwise they add to "fifo/count". Either way
+    // "rpm" becomes 60 x frequency / "pulses_per_revolution". False when the card has no such input.
+    bool pulseTach(const TachPulses& pulses);
     // Records whose packets have been handed to the connection's socket, over all connections.
     std::uint64_t recordsSent() const { return recordsSent_; }
     bool waitRecordsSent(std::uint64_t count, std::chrono::milliseconds timeout) const;
@@ -267,6 +287,10 @@ private:
     std::size_t queuedRecords_ = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> flushes_;  // (first record, count), oldest first
     std::uint64_t pendingFlush_ = 0;                                // records in flushes_
+    // Tach FIFO packets (host order) and when each is due, oldest first; kept while no connection
+    // is open.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<std::uint32_t>>> tachPackets_;
+    std::map<std::string, std::uint32_t> tachEdges_;  // input directory -> edges sent so far
 
     std::unique_ptr<Measurement> measurement_;
     std::atomic<bool> connected_{false};

@@ -220,6 +220,7 @@ public:
     std::uint16_t dataPortNumber(int host, const std::string& card) const { return dataPort(host, card).port(); }
     // Queues n records on the card's open data connection; false when none is open.
     bool sendRecords(int host, const std::string& card, std::size_t n) { return dataPort(host, card).sendRecords(n); }
+    bool pulseTach(int host, const std::string& card, const TachPulses& pulses) { return dataPort(host, card).pulseTach(pulses); }
     void addDataPortFault(int host, const std::string& card, DataPortFault fault) { dataPort(host, card).addFault(std::move(fault)); }
     // card "" = every card of the host.
     void setRecordShape(int host, const std::string& card, const RecordShape& shape);

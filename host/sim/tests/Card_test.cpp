@@ -213,7 +213,13 @@ TEST(CardChannelTree, ListingsNameTheChannelsAndAllOfEachModel) {
         EXPECT_EQ(joined(read(card, "digitizer_1_3/channels/ALL/sampling/")), kAnalogSampling);
     }
     Card mfunc("slot2_1", CardModel::builtin("mfunc"));
-    EXPECT_EQ(mfunc.get("mfunc_1_2/dio/channels/DIO4/sampling/").status, 404);  // a DIO channel without sampling
+    // A DIO channel without sampling settings lists an empty "sampling/".
+    const CardAnswer empty = mfunc.get("mfunc_1_2/dio/channels/DIO4/sampling/");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.value.kind(), zure::Object::array);
+    EXPECT_TRUE(empty.value.elements().empty());
+    EXPECT_EQ(mfunc.get("mfunc_1_2/dio/channels/DIO4/sampling/.").status, 404);
+    EXPECT_EQ(mfunc.put("mfunc_1_2/dio/channels/DIO4/width", zure::Object(4)).status, 405);
     Card four("slot1_1", CardModel::builtin("digitizer")), two("slot3_1", CardModel::builtin("digitizer2"));
     EXPECT_EQ(read(four, "common/model"), zure::Object("KMR-7710"));
     EXPECT_EQ(read(two, "common/model"), zure::Object("KMR-7702"));

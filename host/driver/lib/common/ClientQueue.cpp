@@ -343,6 +343,15 @@ void BaseClient::setStreamIds(const std::vector<int32_t>& ids) {
         assembler->setClientIds(set);
 }
 
+void BaseClient::close() {
+    {
+        // Under the waiters' mutex, so a reader between its test and its wait cannot miss this.
+        boost::lock_guard<boost::mutex> guard(mutex);
+        open.store(false);
+    }
+    recordsAvailable.notify_all();
+}
+
 bool BaseClient::waitForRecords(std::size_t count, unsigned timeout) {
     if (!open.load())
         return false;
@@ -358,14 +367,6 @@ bool BaseClient::waitForRecords(std::size_t count, unsigned timeout) {
         recordsAvailable.wait_for(guard, std::min<Clock::duration>(remaining, boost::chrono::milliseconds(100)));
     }
     return open.load() && size() >= count;
-}
-
-void BaseClient::close() {
-    open.store(false);
-    // Taking the mutex orders the flag before any waiter's next test: a waiter between its test
-    // and its wait is already waiting when the notification comes.
-    { boost::lock_guard<boost::mutex> guard(mutex); }
-    recordsAvailable.notify_all();
 }
 
 void BaseClient::reopen() { open.store(true); }

@@ -55,6 +55,9 @@ public:
     std::map<uint32_t, std::size_t> getQueueInfo() const;
 
     bool isOpen() const { return open.load(); }
+    // Whether the subscription takes only the streams the stream manager has enabled (the
+    // measurement's); a client of a stream that flows on its own takes every stream it asked for.
+    virtual bool followsEnabledStreams() const { return true; }
     // Drops the open flag and wakes every waiter, so a wait returns false at once and the fetches
     // take nothing; the queue keeps what it holds. reopen raises the flag again.
     void close();
@@ -161,6 +164,8 @@ public:
     // Returns the counts pushed since the previous clear.
     std::size_t clear() override;
     std::size_t size() const override;
+    // A tach FIFO streams whether or not a measurement runs.
+    bool followsEnabledStreams() const override { return false; }
 
     // Takes whole records while their counts fit in maxCounts; appends counts and times (seconds).
     // The vectors are expected empty.

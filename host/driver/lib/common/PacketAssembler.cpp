@@ -30,8 +30,11 @@ PacketAssembler::~PacketAssembler() = default;
 
 void PacketAssembler::rebuildLocked() {
     activeSet.clear();
-    std::set_intersection(enabledSet.begin(), enabledSet.end(), clientIdSet.begin(), clientIdSet.end(),
-                          std::inserter(activeSet, activeSet.end()), StreamIdLess());
+    if (client && !client->followsEnabledStreams())
+        activeSet = clientIdSet;
+    else
+        std::set_intersection(enabledSet.begin(), enabledSet.end(), clientIdSet.begin(), clientIdSet.end(),
+                              std::inserter(activeSet, activeSet.end()), StreamIdLess());
     queues.clear();
     for (uint32_t id : activeSet)
         queues.emplace(id, PacketQueue());

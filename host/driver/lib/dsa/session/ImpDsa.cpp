@@ -5,6 +5,7 @@
 #include "dsa/session/ImpDsaIdentity.h"
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ImpHalqInherentPlatform.h"
+#include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
 #include "transport/ErrorStore.h"
@@ -297,6 +298,14 @@ SamplingChannelPaths ImpDsa::GetSamplingChannelPaths()
 
 void ImpDsa::ShutdownChildren()
 {
+    // The modules stop streaming the tach FIFOs, and a Read waiting on one returns.
+    if (isInitialized() && tach) {
+        try {
+            for (ImpDsaTachChannel* channel : tach->channels->Channels())
+                channel->Fifo().DisableStreaming();
+        } catch (...) {
+        }
+    }
     if (streamManager) {
         streamManager->clearSubscriptions();
         streamManager->stopDiskStreaming();

@@ -24,6 +24,8 @@
 #include "dsa/sync/ImpDsaAlarms.h"
 #include "dsa/sync/ImpDsaEvents.h"
 #include "dsa/sync/ImpDsaStart.h"
+#include "dsa/tach_dio/ImpDsaDioChannels.h"
+#include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "dsa/sync/ImpDsaSync.h"
 #include "dsa/sync/ImpDsaTime.h"
 #include "transport/ZureObject.h"

@@ -69,57 +69,11 @@ class ImpDsaSync;
 
 // ---- Tachometer and digital I/O channels ----
 
-class ImpDsaDioChannel {
-public:
-    virtual ~ImpDsaDioChannel() = default;
-    // -1 when the channel has no valid id.
-    virtual int32_t GetStreamId() = 0;
-};
+// The DIO capability and its channels: dsa/tach_dio/ImpDsaDioChannels.h.
+class ImpDsaDio;
 
-class ImpDsaDioChannels : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    void GetEnabledStreamIds(StreamIdList&) {}
-    void GetStreamIds(StreamIdList&) {}
-    // The DIO channels with sampling settings; none until the collection lists its channels.
-    TextList GetSamplingChannelPaths() const { return {}; }
-    // An unknown name fails.
-    ImpDsaDioChannel& Item(const std::string& name);
-};
-
-class ImpDsaDio : public ImpDsaCapability {
-public:
-    explicit ImpDsaDio(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaDioChannels> channels;
-};
-
-class ImpDsaTachFifo {
-public:
-    // Stops the FIFO's streaming and withdraws its stream id.
-    void DisableStreaming() { streaming = false; }
-    bool streaming = false;
-};
-
-class ImpDsaTachChannel {
-public:
-    virtual ~ImpDsaTachChannel() = default;
-    ImpDsaTachFifo fifo;
-};
-
-class ImpDsaTachChannels : public ImpDsaCollection {
-public:
-    using ImpDsaCollection::ImpDsaCollection;
-    void Clear() override { items.clear(); }
-    void GetEnabledStreamIds(StreamIdList&) {}
-    void GetStreamIds(StreamIdList&) {}
-    std::vector<std::unique_ptr<ImpDsaTachChannel>> items;
-};
-
-class ImpDsaTach : public ImpDsaCapability {
-public:
-    explicit ImpDsaTach(ImpHalqInherent* session);
-    std::unique_ptr<ImpDsaTachChannels> channels;
-};
+// The tach capability and its channels: dsa/tach_dio/ImpDsaTachChannels.h.
+class ImpDsaTach;
 
 // ---- Waveform outputs (DAC) ----
 

@@ -8,6 +8,7 @@
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/session/ImpDsaUtility.h"
+#include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
@@ -175,7 +176,7 @@ StreamIdList ImpDsa::GetChannelListStreamIds(const std::string& list)
             } catch (const InternalException& failure) {
                 if (failure.code != E_IVI_UNKNOWN_NAME_IN_SELECTOR)
                     throw;
-                const int32_t id = dio->channels->Item(name).GetStreamId();
+                const int32_t id = dio->channels->Lookup(name).GetStreamId();
                 if (id != -1)
                     named.insert(id);
             }

@@ -11,6 +11,7 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/InternalException.h"
 
@@ -267,8 +268,8 @@ void ImpDsaUtility::ResetInstrument()
         if (dsa->dac && dsa->dac->arbitrary)
             dsa->dac->arbitrary->writeSize = ImpDsaDacArbitrary::defaultWriteSize;
         if (dsa->tach && dsa->tach->channels)
-            for (const auto& channel : dsa->tach->channels->items)
-                channel->fifo.DisableStreaming();
+            for (ImpDsaTachChannel* channel : dsa->tach->channels->Channels())
+                channel->Fifo().DisableStreaming();
         if (dsa->measurement)
             dsa->measurement->rawData = false;
     }

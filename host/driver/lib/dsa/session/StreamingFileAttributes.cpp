@@ -183,8 +183,8 @@ StreamingAttributeList CollectTemperatureAttributes(const AttributeChannel& chan
 }
 
 ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa& root) { return root.channels->GetChannelAttributes(); }
-ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa&) { return {}; }
-ChannelAttributeMap CollectTachChannelAttributes(ImpDsa&) { return {}; }
+ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa& root) { return root.dio->channels->GetSamplingAttributes(); }
+ChannelAttributeMap CollectTachChannelAttributes(ImpDsa& root) { return root.tach->channels->GetChannelAttributes(); }
 std::map<std::string, std::string> CollectCustomAttributes(ImpDsa& root)
 {
     return root.streamingData != nullptr ? root.streamingData->customAttributes : std::map<std::string, std::string>();

@@ -59,9 +59,8 @@ StreamingFileAttributeSet CollectStreamingFileAttributes(ImpDsa& root);
 void WriteStreamingFileAttributes(ImpHDFStreaming& file, const StreamingFileAttributeSet& set, ClientManager& clients,
                                   const DisplayTextLookup& displayText, const ErrorStore& errors);
 
-// The sources the hook reads. The analog channels come from the channel collection and the custom
-// attributes from the streaming-data object; until the DIO and tach collections carry theirs,
-// they answer empty maps.
+// The sources the hook reads. The analog, DIO and tach channels come from their collections and
+// the custom attributes from the streaming-data object.
 ChannelAttributeMap CollectAnalogChannelAttributes(ImpDsa& root);
 ChannelAttributeMap CollectDioSamplingAttributes(ImpDsa& root);
 ChannelAttributeMap CollectTachChannelAttributes(ImpDsa& root);

@@ -247,6 +247,8 @@ TEST_F(ReferenceOscillatorE2eTest, RefusedPxieClockIsReportedWithoutARetry)
 {
     SetControllers("NTP", "NTP");
     sim->setWithoutPxieClk100(1, "slot2_1", true);
+    // Initialization may have queued module errors already (the DIO fan-out node's stream id).
+    const int64_t queuedBefore = sim->value(1, "slot2_1", "common/error_queue/count").toInt64();
     struct Row {
         const char* name;
         const char* key;
@@ -273,7 +275,7 @@ TEST_F(ReferenceOscillatorE2eTest, RefusedPxieClockIsReportedWithoutARetry)
     }
     EXPECT_EQ(sim->value(1, "slot2_1", "mfunc_1_2/reference_oscillator/source"), zure::Object(0));
     EXPECT_EQ(sim->value(0, "slot2_1", "mfunc_1_2/reference_oscillator/source"), zure::Object(3));
-    EXPECT_EQ(sim->value(1, "slot2_1", "common/error_queue/count"), zure::Object(2));
+    EXPECT_EQ(sim->value(1, "slot2_1", "common/error_queue/count").toInt64(), queuedBefore + 2);
 
     // The card takes the other clocks.
     EXPECT_EQ(oscillator->put_Source(HalqDsaReferenceOscillatorSourcePXIClk10), 0);

@@ -183,6 +183,11 @@ TEST(SamplingRootE2eTest, InitializeBindsTheMeasurementToEveryDigitizer)
     ASSERT_EQ(root.Initialize(halqtest::SimResource(sim), false, false), 0);
     ImpDsaMeasurementSampling& sampling = *root.measurement->sampling;
     TextList all = {sim.cardPath(0, "slot1_1") + "channels/ALL/", sim.cardPath(1, "slot1_1") + "channels/ALL/"};
+    // So do the DIO ports with sampling settings (DIO4 has none; the fan-out node ALL lists its
+    // ports' settings).
+    for (int host = 0; host < 2; ++host)
+        for (const char* dio : {"DIO1/", "DIO2/", "DIO3/", "ALL/"})
+            all.push_back(sim.cardPath(host, "slot2_1") + "dio/channels/" + dio);
     // The DAC channels' sampling follows the measurement's record size too.
     for (int host = 0; host < 2; ++host)
         for (const char* dac : {"DAC1/", "DAC2/", "ALL/"})

@@ -59,9 +59,13 @@ TEST(RootSession, InitializeAndCloseThroughTheRoot)
 
     root.ConnectDataStreams();
     EXPECT_TRUE(root.streamManager->isInitialized());
-    // The digitizer's four analog channels first, then both cards' measurement streams.
+    // The digitizer's four analog channels first, then the multi-function card's DIO ports (its
+    // fan-out node ALL reads no single id: -1), both cards' measurement streams, and the
+    // multi-function card's two tach channels.
     const StreamIdList ids = root.GetConnectStreamIds();
-    EXPECT_EQ(ids, (StreamIdList{0x10101, 0x10102, 0x10103, 0x10104, 0x20140, 0x10140}));
+    const auto dio = [](uint32_t port) { return static_cast<int32_t>(0x80020100U + port); };
+    EXPECT_EQ(ids, (StreamIdList{0x10101, 0x10102, 0x10103, 0x10104, dio(1), dio(2), dio(3), dio(4), -1, 0x20140,
+                                 0x10140, 0x20121, 0x20122}));
 
     EXPECT_EQ(root.Close(), 0);
     root.get_Initialized(initialized);

@@ -1,0 +1,133 @@
+#include "dsa/tach_dio/ImpDsaDioChannel.h"
+
+#include <utility>
+
+#include "dsa/session/GroupPropertyTable.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ModelOperation.h"
+#include "transport/ZureObject.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+using Digitizer = ImpDigitizerDioChannel;
+
+// Read-only rows have no put trace. ReportingEnabled's not-supported report names the property.
+constexpr GroupProperty<int32_t> outputMask{"ImpDigitizerDioChannel::get_OutputMask",
+                                            "ImpDigitizerDioChannel::put_OutputMask", "output_mask", "output_mask"};
+constexpr GroupProperty<int32_t> state{"ImpDigitizerDioChannel::get_State", "ImpDigitizerDioChannel::put_State",
+                                       "state", "state"};
+constexpr GroupProperty<int32_t> width{"ImpDigitizerDioChannel::get_Width", "", "width", "width"};
+constexpr GroupProperty<bool> reportingEnabled{"ImpDigitizerDioChannel::get_ReportingEnabled",
+                                               "ImpDigitizerDioChannel::put_ReportingEnabled", "ReportingEnabled",
+                                               "reporting_enabled"};
+
+} // namespace
+
+Digitizer::ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName)
+    : root(session), name(std::move(channelName))
+{
+}
+
+int32_t Digitizer::Configure(int32_t outputMaskValue, int32_t stateValue)
+{
+    return RunModelOperation(*root, Ladder::M, "ImpDigitizerDioChannel::Configure", "Configure",
+                             {{"output_mask", outputMaskValue}, {"state", stateValue}}, [&] {
+                                 root->clientManager->putGroupPaths(
+                                     groupIndex, TextList{"output_mask", "state"},
+                                     ValueList{zure::Object(static_cast<int64_t>(outputMaskValue)),
+                                               zure::Object(static_cast<int64_t>(stateValue))});
+                             });
+}
+
+int32_t Digitizer::get_OutputMask(int32_t& value) { return ReadGroupProperty(*root, groupIndex, outputMask, value); }
+int32_t Digitizer::put_OutputMask(int32_t value) { return WriteGroupProperty(*root, groupIndex, outputMask, value); }
+int32_t Digitizer::get_State(int32_t& value) { return ReadGroupProperty(*root, groupIndex, state, value); }
+int32_t Digitizer::put_State(int32_t value) { return WriteGroupProperty(*root, groupIndex, state, value); }
+int32_t Digitizer::get_Width(int32_t& value) { return ReadGroupProperty(*root, groupIndex, width, value); }
+int32_t Digitizer::get_ReportingEnabled(bool& value)
+{
+    return ReadGroupProperty(*root, groupIndex, reportingEnabled, value);
+}
+
+int32_t Digitizer::put_ReportingEnabled(bool value)
+{
+    return RunModelOperation(*root, Ladder::P, reportingEnabled.putTrace, reportingEnabled.notSupportedName,
+                             {{"val", value}}, [&] {
+                                 root->WriteGroupBoolean(groupIndex, std::string(reportingEnabled.path), value);
+                                 InvalidateActiveCards();
+                             });
+}
+
+int32_t Digitizer::GetStreamId()
+{
+    int32_t id = -1;
+    try {
+        root->ReadGroupInt32(groupIndex, "stream_id", id);
+    } catch (const zure::BadTransfer&) {
+        id = -1;
+    }
+    return id;
+}
+
+bool Digitizer::IsReportingEnabled()
+{
+    bool reporting = false;
+    try {
+        root->ReadGroupBoolean(groupIndex, "reporting_enabled", reporting);
+    } catch (const zure::BadTransfer&) {
+        reporting = false;
+    }
+    return reporting;
+}
+
+ImpDsaDioChannel::ImpDsaDioChannel(ImpHalqInherent* session, std::string channelName, std::string baseAddress)
+    : ImpDigitizerDioChannel(session, std::move(channelName))
+{
+    groupIndex = root->clientManager->addAddressGroup(TextList{std::move(baseAddress)});
+    LibDsaDioChannel::Sampling = new ImpDsaDioChannelSampling(groupIndex, root);
+
+    using Lib = LibDsaDioChannel;
+    LibDsaDioChannel::OutputMask = {this, &Lib::get_OutputMask, &Lib::put_OutputMask};
+    LibDsaDioChannel::State = {this, &Lib::get_State, &Lib::put_State};
+    LibDsaDioChannel::Width = {this, &Lib::get_Width, nullptr};
+    LibDsaDioChannel::ReportingEnabled = {this, &Lib::get_ReportingEnabled, &Lib::put_ReportingEnabled};
+}
+
+ImpDsaDioChannel::~ImpDsaDioChannel()
+{
+    try {
+        delete std::exchange(LibDsaDioChannel::Sampling, nullptr);
+    } catch (...) {
+    }
+}
+
+int32_t ImpDsaDioChannel::Configure(int32_t outputMaskValue, int32_t stateValue)
+{
+    return ImpDigitizerDioChannel::Configure(outputMaskValue, stateValue);
+}
+int32_t ImpDsaDioChannel::get_OutputMask(int32_t& value) { return ImpDigitizerDioChannel::get_OutputMask(value); }
+int32_t ImpDsaDioChannel::put_OutputMask(int32_t value) { return ImpDigitizerDioChannel::put_OutputMask(value); }
+int32_t ImpDsaDioChannel::get_State(int32_t& value) { return ImpDigitizerDioChannel::get_State(value); }
+int32_t ImpDsaDioChannel::put_State(int32_t value) { return ImpDigitizerDioChannel::put_State(value); }
+int32_t ImpDsaDioChannel::get_Width(int32_t& value) { return ImpDigitizerDioChannel::get_Width(value); }
+int32_t ImpDsaDioChannel::get_ReportingEnabled(bool& value)
+{
+    return ImpDigitizerDioChannel::get_ReportingEnabled(value);
+}
+int32_t ImpDsaDioChannel::put_ReportingEnabled(bool value)
+{
+    return ImpDigitizerDioChannel::put_ReportingEnabled(value);
+}
+
+void ImpDsaDioChannel::InvalidateActiveCards()
+{
+    auto* dsa = dynamic_cast<ImpDsa*>(root);
+    if (!dsa)
+        return;
+    dsa->activeCardsDirty = true;
+    if (dsa->measurement)
+        dsa->measurement->SetCardsChanged();
+    if (dsa->sync)
+        dsa->sync->MarkGroupsStale();
+}

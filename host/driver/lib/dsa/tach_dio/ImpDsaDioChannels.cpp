@@ -1,0 +1,164 @@
+#include "dsa/tach_dio/ImpDsaDioChannels.h"
+
+#include <utility>
+
+#include "dsa/session/CardNames.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ModelOperation.h"
+#include "dsa/tach_dio/ImpDsaDioChannel.h"
+#include "dsa/tach_dio/ImpDsaTachChannels.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+// The id a port without a data stream reports.
+constexpr int32_t kNoStreamId = 2147483647;
+
+// In display-name order.
+const std::vector<ChannelSetting> samplingSettings = {
+    {"Clock Frequency", "sampling/clock_frequency"},
+    {"Prescaler", "sampling/prescaler"},
+    {"Record Size", "sampling/record_size"},
+    {"Sample Rate", "sampling/sample_rate"},
+    {"Span", "sampling/span"},
+};
+
+std::string CardTypeOf(const ClientManager& clients, const std::string& base)
+{
+    const auto type = clients.cardTypes.find(base);
+    return type == clients.cardTypes.end() ? std::string() : type->second;
+}
+
+} // namespace
+
+ImpDsaDioChannels::ImpDsaDioChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
+{
+    Count = {this, &LibDsaDioChannels::get_Count, nullptr};
+    Item = {this, &LibDsaDioChannels::get_Item};
+    Name = {this, &LibDsaDioChannels::get_Name};
+}
+
+ImpDsaDioChannels::~ImpDsaDioChannels()
+{
+    ImpDsaDioChannels::Clear();
+    samplingPaths.clear();
+}
+
+void ImpDsaDioChannels::Clear()
+{
+    std::vector<ImpDsaDioChannel*> doomed;
+    doomed.swap(channels);
+    for (ImpDsaDioChannel* channel : doomed)
+        delete channel;
+}
+
+void ImpDsaDioChannels::Populate()
+{
+    Clear();
+    samplingPaths.clear();
+    ClientManager& clients = *root->clientManager;
+    const TextList cards = clients.cards;
+    for (const std::string& base : cards) {
+        const std::string dioAddress = base + CardTypeOf(clients, base) + "/dio/";
+        try {
+            zure::Object probe;
+            clients.getUrl(dioAddress, probe);
+        } catch (const zure::BadTransfer&) {
+            continue;
+        }
+        WalkChannelListings(
+            clients, TextList{dioAddress + "channels/"},
+            [&](const ListedChannel& listed) {
+                channels.push_back(new ImpDsaDioChannel(root, listed.name, listed.baseAddress));
+                zure::Object sampling;
+                try {
+                    clients.getUrl(listed.baseAddress + "sampling/", sampling);
+                } catch (const zure::BadTransfer&) {
+                    return;
+                }
+                if (!ListingOf(sampling).elements().empty())
+                    samplingPaths.push_back(listed.baseAddress);
+            },
+            [&](const std::string&, int32_t cardNumber) {
+                channels.push_back(new ImpDsaDioChannel(root, FormatCardQualifier(cardNumber) + "DIO", dioAddress));
+            });
+    }
+}
+
+ImpDsaDioChannel& ImpDsaDioChannels::Lookup(const std::string& name) { return *ChannelNamed(*root, channels, name); }
+
+LibDsaDioChannel* ImpDsaDioChannels::get_Item(const std::string& name)
+{
+    LibDsaDioChannel* item = nullptr;
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaDioChannels::get_Item", "", true, false},
+                      {{"name", name}}, [&] { item = ChannelNamed(*root, channels, name); });
+    return item;
+}
+
+std::string ImpDsaDioChannels::get_Name(int32_t index)
+{
+    std::string name;
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaDioChannels::get_Name", "", true, false},
+                      {{"index", index}}, [&] { name = ChannelNameAt(*root, channels, index); });
+    return name;
+}
+
+int32_t ImpDsaDioChannels::get_Count(int32_t& count)
+{
+    return RunModelOperation(*root, Ladder::I, "ImpDsaDioChannels::get_Count", "",
+                             [&] { count = static_cast<int32_t>(channels.size()); });
+}
+
+void ImpDsaDioChannels::GetEnabledStreamIds(StreamIdList& ids)
+{
+    for (ImpDsaDioChannel* channel : channels)
+        if (channel->IsReportingEnabled())
+            ids.push_back(channel->GetStreamId());
+}
+
+void ImpDsaDioChannels::GetStreamIds(StreamIdList& ids)
+{
+    for (ImpDsaDioChannel* channel : channels) {
+        const int32_t id = channel->GetStreamId();
+        if (id != kNoStreamId)
+            ids.push_back(id);
+    }
+}
+
+ChannelAttributeMap ImpDsaDioChannels::GetSamplingAttributes()
+{
+    auto* dsa = dynamic_cast<ImpDsa*>(root);
+    ChannelAttributeMap result;
+    if (!dsa)
+        return result;
+    ClientManager& clients = *root->clientManager;
+    for (const std::string& card : dsa->GetActiveCards())
+        result[card];
+
+    for (ImpDsaDioChannel* channel : channels) {
+        if (!channel->IsReportingEnabled())
+            continue;
+        StreamingAttributeList attributes = ReadChannelSettings(*root, channel->groupIndex, samplingSettings);
+        const TextList addresses = clients.getAddressGroup(channel->groupIndex);
+        if (addresses.empty())
+            continue;
+        const auto card = result.find(CardAddressOf(clients, addresses.front()));
+        if (card == result.end())
+            continue;
+        card->second.emplace(channel->GetStreamId(), std::move(attributes));
+    }
+    return result;
+}
+
+ImpDsaDio::ImpDsaDio(ImpHalqInherent* session)
+    : ImpDsaCapability(session), channels(std::make_unique<ImpDsaDioChannels>(session))
+{
+    Channels = channels.get();
+}
+
+ImpDsaDio::~ImpDsaDio()
+{
+    Channels = nullptr;
+    channels.reset();
+}

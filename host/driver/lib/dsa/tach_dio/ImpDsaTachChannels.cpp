@@ -1,0 +1,201 @@
+#include "dsa/tach_dio/ImpDsaTachChannels.h"
+
+#include <utility>
+
+#include "dsa/session/CardNames.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ModelOperation.h"
+#include "dsa/tach_dio/ImpDsaTachChannel.h"
+#include "transport/InternalException.h"
+#include "transport/ZureTransfer.h"
+
+namespace {
+
+// In display-name order.
+const std::vector<ChannelSetting> tachSettings = {
+    {"Coupling", "coupling"},
+    {"Hysteresis", "hysteresis"},
+    {"Level", "level"},
+    {"Max Frequency", "max_frequency"},
+    {"Min Frequency", "min_frequency"},
+    {"Pulses Per Revolution", "pulses_per_revolution"},
+    {"Range", "range"},
+    {"Tach Slope", "slope"},
+};
+
+} // namespace
+
+std::string CardAddressOf(ClientManager& clients, const std::string& address)
+{
+    const std::string base = clients.getCardAddress(address);
+    const auto type = clients.cardTypes.find(base);
+    return base + (type == clients.cardTypes.end() ? std::string() : type->second) + "/";
+}
+
+StreamingAttributeList ReadChannelSettings(ImpHalqInherent& session, int32_t group,
+                                           const std::vector<ChannelSetting>& settings)
+{
+    TextList paths;
+    for (const ChannelSetting& setting : settings)
+        paths.emplace_back(setting.path);
+    auto* dsa = dynamic_cast<ImpDsa*>(&session);
+    ValueList values;
+    try {
+        session.clientManager->getGroupPaths(group, paths, values);
+    } catch (const InternalException&) {
+        if (!session.options.ddsControl)
+            throw;
+        if (dsa)
+            dsa->ClearInstrumentErrors();
+    } catch (const zure::CheckTransfer&) {
+        if (dsa)
+            dsa->ClearInstrumentErrors();
+    } catch (const zure::BadTransfer&) {
+    }
+    // A setting that did not arrive is left out rather than recorded as a value the module never
+    // reported.
+    StreamingAttributeList attributes;
+    for (size_t row = 0; row < settings.size(); ++row)
+        if (row < values.size() && values[row].kind() != zure::Object::undefined)
+            attributes.emplace(settings[row].displayName, values[row]);
+    return attributes;
+}
+
+bool IsInputListingElement(const std::string& element)
+{
+    return IsQualifyingEntry(element) &&
+           IsSafeListingElement(!element.empty() && element.back() == '/' ? element : element + "/");
+}
+
+void WalkChannelListings(ClientManager& clients, const TextList& listAddresses,
+                         const std::function<void(const ListedChannel&)>& onChannel,
+                         const std::function<void(const std::string&, int32_t)>& onListFailure)
+{
+    for (const std::string& address : listAddresses) {
+        zure::Object listing;
+        try {
+            clients.getUrl(address, listing);
+        } catch (const zure::BadTransfer&) {
+            if (onListFailure)
+                onListFailure(address, CardNumberOfAddress(clients, address));
+            continue;
+        }
+        const std::string qualifier = FormatCardQualifier(CardNumberOfAddress(clients, address));
+        for (const zure::Object& element : ListingOf(listing).elements()) {
+            if (element.kind() != zure::Object::string)
+                throw zure::BadConversion(element.kind(), zure::Object::string);
+            const std::string& text = element.stringRef();
+            if (!IsInputListingElement(text))
+                continue;
+            const std::string entry = WithoutTrailingSlash(text);
+            onChannel(ListedChannel{qualifier + entry, address + entry + "/"});
+        }
+    }
+}
+
+ImpDsaTachChannels::ImpDsaTachChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
+{
+    Count = {this, &LibDsaTachChannels::get_Count, nullptr};
+    Item = {this, &LibDsaTachChannels::get_Item};
+    Name = {this, &LibDsaTachChannels::get_Name};
+}
+
+ImpDsaTachChannels::~ImpDsaTachChannels() { ImpDsaTachChannels::Clear(); }
+
+void ImpDsaTachChannels::Clear()
+{
+    std::vector<ImpDsaTachChannel*> doomed;
+    doomed.swap(channels);
+    for (ImpDsaTachChannel* channel : doomed)
+        delete channel;
+}
+
+void ImpDsaTachChannels::Populate()
+{
+    Clear();
+    ClientManager& clients = *root->clientManager;
+    WalkChannelListings(clients, clients.getAddressGroup(group), [&](const ListedChannel& listed) {
+        channels.push_back(new ImpDsaTachChannel(root, listed.name, listed.baseAddress));
+    });
+}
+
+LibDsaTachChannel* ImpDsaTachChannels::get_Item(const std::string& name)
+{
+    LibDsaTachChannel* item = nullptr;
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaTachChannels::get_Item", "", true, false},
+                      {{"name", name}}, [&] { item = ChannelNamed(*root, channels, name); });
+    return item;
+}
+
+std::string ImpDsaTachChannels::get_Name(int32_t index)
+{
+    std::string name;
+    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaTachChannels::get_Name", "", true, false},
+                      {{"index", index}}, [&] { name = ChannelNameAt(*root, channels, index); });
+    return name;
+}
+
+int32_t ImpDsaTachChannels::get_Count(int32_t& count)
+{
+    return RunModelOperation(*root, Ladder::I, "ImpDsaTachChannels::get_Count", "",
+                             [&] { count = static_cast<int32_t>(channels.size()); });
+}
+
+void ImpDsaTachChannels::GetEnabledStreamIds(StreamIdList& ids)
+{
+    try {
+        for (ImpDsaTachChannel* channel : channels) {
+            bool enabled = false;
+            channel->root->ReadGroupBoolean(channel->groupIndex, "enabled", enabled);
+            if (enabled)
+                ids.push_back(channel->Fifo().GetStreamId());
+        }
+    } catch (const zure::BadTransfer&) {
+    }
+}
+
+void ImpDsaTachChannels::GetStreamIds(StreamIdList& ids)
+{
+    try {
+        for (ImpDsaTachChannel* channel : channels)
+            ids.push_back(channel->Fifo().GetStreamId());
+    } catch (const zure::BadTransfer&) {
+    }
+}
+
+ChannelAttributeMap ImpDsaTachChannels::GetChannelAttributes()
+{
+    ClientManager& clients = *root->clientManager;
+    ChannelAttributeMap result;
+    for (ImpDsaTachChannel* channel : channels) {
+        const TextList addresses = clients.getAddressGroup(channel->groupIndex);
+        if (!addresses.empty())
+            result[CardAddressOf(clients, addresses.front())];
+    }
+
+    for (ImpDsaTachChannel* channel : channels) {
+        bool enabled = false;
+        root->ReadGroupBoolean(channel->groupIndex, "enabled", enabled);
+        if (!enabled)
+            continue;
+        StreamingAttributeList attributes = ReadChannelSettings(*root, channel->groupIndex, tachSettings);
+        const TextList addresses = clients.getAddressGroup(channel->groupIndex);
+        if (addresses.empty())
+            continue;
+        const int32_t streamId = channel->Fifo().GetStreamId();
+        result[CardAddressOf(clients, addresses.front())].emplace(streamId, std::move(attributes));
+    }
+    return result;
+}
+
+ImpDsaTach::ImpDsaTach(ImpHalqInherent* session)
+    : ImpDsaCapability(session), channels(std::make_unique<ImpDsaTachChannels>(session))
+{
+    Channels = channels.get();
+}
+
+ImpDsaTach::~ImpDsaTach()
+{
+    Channels = nullptr;
+    channels.reset();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The FIFO of time-stamped counts that a module keeps for one tach channel. Clear and, while not
+// streaming, Count act on the module's FIFO; with streaming on, the module sends the counts on the
+// channel's stream, the stream manager queues them in a TachClient and Read waits on that queue.
+//
+// Locking: calls arrive under the lock of the tach channel's COM object, except DisableStreaming
+// and the destructor, which the root runs under the driver object's lock (Close, Reset, a
+// rebuild). A Read may therefore be waiting on another thread while either runs: both close the
+// client queue, so the wait ends at once, and the destructor waits until that Read has left.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "dsa/session/PropertyDelegate.h"
+
+class ImpHalqInherent;
+class TachClient;
+
+class LibDsaTachFifo {
+public:
+    LibDsaTachFifo() = default;
+    virtual ~LibDsaTachFifo() = default;
+    LibDsaTachFifo(const LibDsaTachFifo&) = delete;
+    LibDsaTachFifo& operator=(const LibDsaTachFifo&) = delete;
+
+    virtual int32_t Clear() = 0;
+    // `timeSeconds` and `timeFraction` get one element per count taken; they are left as passed
+    // when the call is refused.
+    virtual int32_t Read(int32_t maxTimeMilliseconds, int32_t numCounts, int32_t& actualCounts,
+                         std::vector<double>& timeSeconds, std::vector<double>& timeFraction) = 0;
+    virtual int32_t get_Count(int32_t& value) = 0;
+    virtual int32_t get_StreamingEnabled(bool& value) = 0;
+    virtual int32_t put_StreamingEnabled(bool value) = 0;
+
+    // Empty until the implementing constructor binds them; Count is read-only.
+    PropertyDelegate<LibDsaTachFifo, int32_t> Count;
+    PropertyDelegate<LibDsaTachFifo, bool> StreamingEnabled;
+};
+
+// Read's wait in milliseconds: 200 per wanted count, no more than `maxTimeMilliseconds` unless it
+// is -1, never less than 1000. Worked out in 64 bits and capped at the largest unsigned 32-bit
+// wait, so a large count cannot wrap into a short one.
+uint32_t TachReadTimeout(int64_t wantedCounts, int32_t maxTimeMilliseconds);
+
+class ImpDsaTachFifo : public LibDsaTachFifo {
+public:
+    // `session` is the ImpDsa root; `group` the tach channel's one-address group.
+    ImpDsaTachFifo(int32_t group, ImpHalqInherent* session);
+    // Closes the client queue and waits for a Read still inside; sends nothing to the module.
+    ~ImpDsaTachFifo() override;
+
+    int32_t Clear() override;
+    int32_t Read(int32_t maxTimeMilliseconds, int32_t numCounts, int32_t& actualCounts,
+                 std::vector<double>& timeSeconds, std::vector<double>& timeFraction) override;
+    int32_t get_Count(int32_t& value) override;
+    int32_t get_StreamingEnabled(bool& value) override;
+    int32_t put_StreamingEnabled(bool value) override;
+
+    // No trace and no translation: failures pass to the caller's frame.
+    void EnableStreaming();
+    void DisableStreaming();
+    // "stream_id", read afresh each time.
+    int32_t GetStreamId();
+
+    int32_t tachGroup;
+
+private:
+    int32_t QueryCount();
+    void StartFlush();
+    void StopFlush();
+    // The queue a set streaming flag always has; 0x80044000 if it is missing.
+    boost::intrusive_ptr<TachClient> RequireClient() const;
+
+    std::atomic<bool> streaming{false};
+    boost::intrusive_ptr<TachClient> client;
+    ImpHalqInherent* root;
+
+    // Reads inside the object, for the destructor to wait on.
+    std::mutex readersMutex;
+    std::condition_variable readersLeft;
+    int readers = 0;
+};

@@ -1,0 +1,313 @@
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsa/session/ImpDsa.h"
+#include "dsa/tach_dio/ImpDsaDioChannel.h"
+#include "dsa/tach_dio/ImpDsaDioChannels.h"
+#include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TestSession.h"
+#include "transport/HalqException.h"
+
+using halqtest::code;
+using halqtest::failure;
+using halqtest::InstallClientManager;
+using halqtest::Listing;
+using halqtest::UrlClientManager;
+
+namespace {
+
+const std::string card3 = "http://127.0.0.1/card/slot0_3/";
+const std::string card5 = "http://127.0.0.1/card/slot0_5/";
+const std::string dio3 = card3 + "mfunc_1_2/dio/";
+const std::string list3 = dio3 + "channels/";
+
+// The URL table with the multi-path write the DIO Configure makes, recorded like the others.
+class DioClientManager : public UrlClientManager {
+public:
+    using UrlClientManager::UrlClientManager;
+    void putGroupPaths(int32_t group, const TextList& paths, const ValueList& values) override
+    {
+        TextList urls;
+        for (const std::string& path : paths)
+            urls.push_back(getAddressGroup(group).front() + path);
+        putUrls(urls, values);
+    }
+};
+
+// A DIO port that counts its invalidations instead of making them.
+class CountingDioChannel : public ImpDsaDioChannel {
+public:
+    using ImpDsaDioChannel::ImpDsaDioChannel;
+    void InvalidateActiveCards() override { ++invalidations; }
+    int invalidations = 0;
+};
+
+// A connected model root with one multi-function card (card number 3) whose "dio/" answers.
+class DioChannelsTest : public ::testing::Test {
+protected:
+    DioChannelsTest() : clients(InstallClientManager<DioClientManager>(root))
+    {
+        root.state->initialized = true;
+        clients->addCard(card3, "mfunc_1_2", 0, 3);
+        clients->values[dio3] = Listing({"channels/"});
+    }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const ImpDsaDioChannel* channel : root.dio->channels->Channels())
+            names.push_back(channel->GetName());
+        return names;
+    }
+
+    TextList BaseAddresses()
+    {
+        TextList bases;
+        for (const ImpDsaDioChannel* channel : root.dio->channels->Channels()) {
+            const TextList group = clients->getAddressGroup(channel->groupIndex);
+            EXPECT_EQ(group.size(), 1u) << channel->GetName();
+            bases.insert(bases.end(), group.begin(), group.end());
+        }
+        return bases;
+    }
+
+    ImpDsa root;
+    DioClientManager* clients;
+};
+
+TEST_F(DioChannelsTest, ListingEntriesBecomePortsAndTheSamplingListHoldsThoseWithSettings)
+{
+    clients->values[list3] = Listing({"DIO1", "DIO2/", "7", "out", "", "../", "a?b/"});
+    clients->values[list3 + "DIO1/sampling/"] = Listing({"span"});
+    clients->values[list3 + "DIO2/sampling/"] = Listing({});
+    // "7/sampling/" is not there: a failed read leaves the port out as well.
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        SCOPED_TRACE("rebuild " + std::to_string(rebuild));
+        clients->gets.clear();
+        root.dio->channels->Populate();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"3!DIO1", "3!DIO2", "3!7"}));
+        EXPECT_EQ(BaseAddresses(), (TextList{list3 + "DIO1/", list3 + "DIO2/", list3 + "7/"}));
+        EXPECT_EQ(root.dio->channels->GetSamplingChannelPaths(), TextList{list3 + "DIO1/"});
+        // Entries the rules refuse are never turned into a request.
+        for (const std::string& url : clients->gets)
+            EXPECT_TRUE(url.find("..") == std::string::npos && url.find('?') == std::string::npos) << url;
+    }
+
+    // A "sampling/" that is not a listing ends the rebuild.
+    clients->values[list3 + "DIO2/sampling/"] = zure::Object(1.0);
+    EXPECT_THROW(root.dio->channels->Populate(), zure::BadAccess);
+}
+
+TEST_F(DioChannelsTest, ACardWithoutDioHasNoPortAndOneWithoutAListHasItsDioPort)
+{
+    clients->addCard(card5, "mfunc_1_2", 0, 5);
+    clients->statuses[dio3] = 404;
+    clients->values[card5 + "mfunc_1_2/dio/"] = Listing({"channels/"});
+    clients->statuses[card5 + "mfunc_1_2/dio/channels/"] = 404;
+    root.dio->channels->Populate();
+    EXPECT_EQ(Names(), std::vector<std::string>{"5!DIO"});
+    EXPECT_EQ(BaseAddresses(), TextList{card5 + "mfunc_1_2/dio/"});
+    EXPECT_TRUE(root.dio->channels->GetSamplingChannelPaths().empty());
+
+    // Two cards: a bare name finds nothing; the qualified one in any case does.
+    EXPECT_EQ(failure([&] { root.dio->channels->Item.get("DIO"); }).code, code(0x80047065U));
+    EXPECT_EQ(root.dio->channels->Item.get("5!dio"), root.dio->channels->Channels()[0]);
+    const Corvane::HalqException zero = failure([&] { root.dio->channels->Name.get(0); });
+    EXPECT_EQ(zero.code, code(0x80047010U));
+    EXPECT_NE(zero.message.find("Invalid value (0) for method get_Name, parameter index."), std::string::npos);
+    root.errorStore.queueThreadError(E_HALQDSA_FIFO_OVERFLOW);
+    EXPECT_EQ(root.dio->channels->Name.get(1), "5!DIO");
+    int32_t count = -1;
+    EXPECT_EQ(failure([&] { root.dio->channels->Count.get(count); }).code, code(0x80044011U));
+}
+
+TEST_F(DioChannelsTest, StreamIdsKeepUnreadableIdsAndLeaveOutPortsWithoutOne)
+{
+    clients->values[list3] = Listing({"DIO1/", "DIO2/", "DIO3/"});
+    root.dio->channels->Populate();
+    clients->values[list3 + "DIO1/stream_id"] = zure::Object(int64_t{2147483647});
+    clients->statuses[list3 + "DIO2/stream_id"] = 404;
+    clients->values[list3 + "DIO3/stream_id"] = zure::Object(int64_t{-2147352317});
+    clients->values[list3 + "DIO2/reporting_enabled"] = zure::Object(true);
+    clients->statuses[list3 + "DIO3/reporting_enabled"] = 500;
+    clients->values[list3 + "DIO1/reporting_enabled"] = zure::Object(true);
+
+    StreamIdList all;
+    root.dio->channels->GetStreamIds(all);
+    EXPECT_EQ(all, (StreamIdList{-1, -2147352317}));
+    StreamIdList reporting;
+    root.dio->channels->GetEnabledStreamIds(reporting);
+    EXPECT_EQ(reporting, (StreamIdList{2147483647, -1}));
+
+    // Transfer failures become -1 and false without a log line; a reply of another kind passes.
+    for (int status : {404, 500, 202}) {
+        clients->statuses[list3 + "DIO1/stream_id"] = status;
+        clients->statuses[list3 + "DIO1/reporting_enabled"] = status;
+        EXPECT_EQ(root.dio->channels->Channels()[0]->GetStreamId(), -1) << status;
+        EXPECT_FALSE(root.dio->channels->Channels()[0]->IsReportingEnabled()) << status;
+    }
+    clients->statuses.clear();
+    clients->values[list3 + "DIO1/stream_id"] = zure::Object("7");
+    EXPECT_THROW(root.dio->channels->Channels()[0]->GetStreamId(), zure::BadConversion);
+    EXPECT_THROW(root.dio->channels->GetStreamIds(all), zure::BadConversion);
+}
+
+template <class Value>
+zure::Object ToZure(Value value)
+{
+    if constexpr (std::is_same_v<Value, bool> || std::is_same_v<Value, double>)
+        return zure::Object(value);
+    else
+        return zure::Object(static_cast<int64_t>(value));
+}
+
+template <class Value>
+Value FromZure(const zure::Object& value)
+{
+    if constexpr (std::is_same_v<Value, bool>)
+        return value.toBool();
+    else if constexpr (std::is_same_v<Value, double>)
+        return value.toDouble();
+    else
+        return static_cast<Value>(value.toInt64());
+}
+
+// One property as a row: its delegate's get and put over zure values.
+struct PropertyRow {
+    std::string key;              // path under the port's base address
+    std::string notSupportedName; // in 0x80047012's text
+    zure::Object sample;          // of the kind the module holds
+    zure::Object wrongKind;
+    std::function<int32_t(zure::Object&)> get;
+    std::function<int32_t(const zure::Object&)> put; // empty: read-only
+};
+
+template <class Owner, class Value>
+PropertyRow Row(std::string key, std::string name, Value sample, zure::Object wrongKind,
+                PropertyDelegate<Owner, Value> p)
+{
+    PropertyRow row{std::move(key), std::move(name), ToZure(sample), std::move(wrongKind), nullptr, nullptr};
+    row.get = [p](zure::Object& out) {
+        Value value{};
+        const int32_t status = p.get(value);
+        out = ToZure(value);
+        return status;
+    };
+    if (!p.readOnly())
+        row.put = [p](const zure::Object& in) { return p.put(FromZure<Value>(in)); };
+    return row;
+}
+
+// Every property of the port and of its sampling object: one read or write of its key with its
+// kind, and the frame's failures with the name the not-supported report gives.
+TEST_F(DioChannelsTest, PortAndSamplingPropertiesAreOneRequestOfTheirKey)
+{
+    ImpDsaDioChannel port(&root, "3!DIO1", list3 + "DIO1/");
+    LibDsaDioChannel& lib = port;
+    LibDsaDioChannelSampling& sampling = *lib.Sampling;
+    const zure::Object aReal(2.5), anInt(int64_t{3}), aBool(true);
+    const std::vector<PropertyRow> rows = {
+        Row("output_mask", "output_mask", int32_t{-1}, aReal, lib.OutputMask),
+        Row("state", "state", int32_t{3}, aReal, lib.State),
+        Row("width", "width", int32_t{8}, aReal, lib.Width),
+        Row("reporting_enabled", "ReportingEnabled", true, anInt, lib.ReportingEnabled),
+        Row("sampling/clock_frequency", "ClockFrequency", 13107200.0, anInt, sampling.ClockFrequency),
+        Row("sampling/record_size", "RecordSize", int64_t{4096}, aReal, sampling.RecordSize),
+        Row("sampling/sample_rate", "SampleRate", 51200.0, anInt, sampling.SampleRate),
+        Row("sampling/span", "Span", 20000.0, anInt, sampling.Span),
+        Row("sampling/prescaler", "Prescaler", int32_t{2}, aReal, sampling.Prescaler),
+    };
+    const std::string base = list3 + "DIO1/";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PropertyRow& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + row.key);
+        const std::string url = base + row.key;
+        EXPECT_EQ(row.put == nullptr, row.key == "width");
+        if (row.put) {
+            const size_t before = clients->puts.size();
+            ASSERT_EQ(row.put(row.sample), 0);
+            ASSERT_EQ(clients->puts.size(), before + 1);
+            EXPECT_EQ(clients->puts.back().urls, TextList{url});
+            EXPECT_TRUE(clients->puts.back().values[0] == row.sample);
+        } else {
+            clients->values[url] = row.sample;
+        }
+        zure::Object read;
+        const size_t gets = clients->gets.size();
+        ASSERT_EQ(row.get(read), 0);
+        EXPECT_EQ(clients->gets.size(), gets + 1) << "nothing is cached";
+        EXPECT_TRUE(read == row.sample) << read.kindName();
+
+        clients->values[url] = row.wrongKind;
+        EXPECT_EQ(failure([&] { row.get(read); }).code, code(0x80044000U));
+        for (int status : {404, 405}) {
+            clients->statuses[url] = status;
+            const Corvane::HalqException unsupported = failure([&] { row.get(read); });
+            EXPECT_EQ(unsupported.code, code(0x80047012U)) << status;
+            EXPECT_NE(unsupported.message.find("property " + row.notSupportedName), std::string::npos)
+                << unsupported.message;
+            if (row.put) {
+                EXPECT_EQ(failure([&] { row.put(row.sample); }).code, code(0x80047012U)) << status;
+            }
+        }
+        clients->statuses[url] = 500;
+        EXPECT_EQ(failure([&] { row.get(read); }).code, code(0x80044001U));
+        clients->statuses.erase(url);
+        clients->values[url] = row.sample;
+
+        root.state->initialized = false;
+        EXPECT_EQ(failure([&] { row.get(read); }).code, code(0x8004701DU));
+        root.state->initialized = true;
+    }
+}
+
+TEST_F(DioChannelsTest, ConfigureWritesBothValuesInOneExchange)
+{
+    ImpDsaDioChannel port(&root, "3!DIO1", list3 + "DIO1/");
+    LibDsaDioChannel& lib = port;
+    ASSERT_EQ(lib.Configure(-1, 3), 0);
+    ASSERT_EQ(clients->puts.size(), 1u);
+    EXPECT_EQ(clients->puts[0].urls, (TextList{list3 + "DIO1/output_mask", list3 + "DIO1/state"}));
+    EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(int64_t{-1}));
+    EXPECT_TRUE(clients->puts[0].values[1] == zure::Object(int64_t{3}));
+
+    clients->statuses[list3 + "DIO1/output_mask"] = 404;
+    const Corvane::HalqException refused = failure([&] { lib.Configure(0, 0); });
+    EXPECT_EQ(refused.code, code(0x80047011U));
+    EXPECT_NE(refused.message.find("method Configure"), std::string::npos) << refused.message;
+}
+
+TEST_F(DioChannelsTest, WritingReportingEnabledMarksTheActiveCardsAfterEachAcceptedWrite)
+{
+    const std::string url = list3 + "DIO1/reporting_enabled";
+    CountingDioChannel counting(&root, "3!DIO1", list3 + "DIO1/");
+    LibDsaDioChannel& lib = counting;
+    ASSERT_EQ(lib.ReportingEnabled.put(true), 0);
+    ASSERT_EQ(lib.ReportingEnabled.put(true), 0);
+    EXPECT_EQ(counting.invalidations, 2) << "every accepted write marks, changed or not";
+    clients->statuses[url] = 500;
+    EXPECT_EQ(failure([&] { lib.ReportingEnabled.put(false); }).code, code(0x80044001U));
+    root.state->initialized = false;
+    EXPECT_EQ(failure([&] { lib.ReportingEnabled.put(false); }).code, code(0x8004701DU));
+    EXPECT_EQ(counting.invalidations, 2);
+    root.state->initialized = true;
+    clients->statuses.clear();
+
+    // The port itself marks the root's active cards and the measurement's and sync object's
+    // card groups.
+    ImpDsaDioChannel port(&root, "3!DIO1", list3 + "DIO1/");
+    root.activeCardsDirty = false;
+    root.measurement->cardsChanged = false;
+    root.sync->groupsStale = false;
+    ASSERT_EQ(static_cast<LibDsaDioChannel&>(port).ReportingEnabled.put(true), 0);
+    EXPECT_TRUE(root.activeCardsDirty);
+    EXPECT_TRUE(root.measurement->cardsChanged);
+    EXPECT_TRUE(root.sync->groupsStale);
+}
+
+} // namespace

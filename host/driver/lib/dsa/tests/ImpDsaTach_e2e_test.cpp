@@ -1,0 +1,442 @@
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/tach_dio/ImpDsaTachChannel.h"
+#include "dsa/tach_dio/ImpDsaTachChannels.h"
+#include "dsa/tach_dio/ImpDsaTachFifo.h"
+#include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TestSession.h"
+#include "testsupport/SimFixture.h"
+#include "transport/HalqException.h"
+#include "transport/ZureObject.h"
+
+using halqtest::code;
+using halqtest::failure;
+using halqtest::SimFixture;
+using halqtest::SimResource;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+// A digitizer in slot 1 and a multi-function card (card number 201) in slot 2, whose tach inputs
+// the tests drive with pulse trains.
+class TachE2eTest : public ::testing::Test {
+protected:
+    void Initialize()
+    {
+        try {
+            ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+        } catch (const Corvane::HalqException& e) {
+            FAIL() << std::hex << e.code << " " << e.message;
+        }
+    }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const ImpDsaTachChannel* channel : root.tach->channels->Channels())
+            names.push_back(channel->GetName());
+        return names;
+    }
+
+    ImpDsaTachChannel& Channel(const std::string& name = "201!TACH1")
+    {
+        return *static_cast<ImpDsaTachChannel*>(root.tach->channels->Item.get(name));
+    }
+    ImpDsaTachFifo& Fifo(const std::string& name = "201!TACH1") { return Channel(name).Fifo(); }
+
+    zure::Object SimValue(const std::string& key)
+    {
+        return sim->value(0, "slot2_1", "mfunc_1_2/tach/channels/TACH1/" + key);
+    }
+
+    void Pulse(uint32_t counts, uint32_t perPacket = 10)
+    {
+        halqsim::TachPulses pulses;
+        pulses.counts = counts;
+        pulses.countsPerPacket = perPacket;
+        pulses.burst = true;
+        ASSERT_TRUE(sim->pulseTach(0, "slot2_1", pulses));
+    }
+
+    // Waits, with a generous deadline, until the driver queued `counts` counts.
+    void AwaitQueued(ImpDsaTachFifo& fifo, int32_t counts)
+    {
+        const auto until = std::chrono::steady_clock::now() + kDeadline;
+        int32_t queued = -1;
+        while (std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(fifo.Count.get(queued), 0);
+            if (queued >= counts)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(queued, counts);
+    }
+
+    int32_t Read(ImpDsaTachFifo& fifo, int32_t numCounts, int32_t maxTime = -1)
+    {
+        int32_t actual = -1;
+        EXPECT_EQ(fifo.Read(maxTime, numCounts, actual, seconds, fractions), 0);
+        EXPECT_EQ(seconds.size(), static_cast<size_t>(actual));
+        EXPECT_EQ(fractions.size(), static_cast<size_t>(actual));
+        return actual;
+    }
+
+    SimFixture sim;
+    ImpDsa root;
+    std::vector<double> seconds;
+    std::vector<double> fractions;
+};
+
+TEST_F(TachE2eTest, InitializeListsTheTachInputsOfTheMultiFunctionCard)
+{
+    Initialize();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"201!TACH1", "201!TACH2"}));
+    const std::string list = sim.cardPath(0, "slot2_1") + "tach/channels/";
+    EXPECT_EQ(root.clientManager->getAddressGroup(Channel("201!TACH2").groupIndex), TextList{list + "TACH2/"});
+    EXPECT_EQ(root.tach->channels->Name.get(1), "201!TACH1");
+
+    // Close stops the module's FIFO stream before the channels go.
+    ASSERT_EQ(Fifo().StreamingEnabled.put(true), 0);
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{-1}));
+    EXPECT_EQ(root.Close(), 0);
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{0}));
+    EXPECT_TRUE(root.tach->channels->Channels().empty());
+}
+
+TEST_F(TachE2eTest, ListingEntriesTheRulesRefuseNameNoChannel)
+{
+    halqsim::Fault listing;
+    listing.card = "slot2_1";
+    listing.path = "mfunc_1_2/tach/channels/";
+    listing.method = "GET";
+    listing.action = halqsim::FaultAction::ReplaceValue;
+    listing.value = halqtest::Listing({"TACH1", "count", "/", "", "../", "a?b/", "TACH2/"});
+    sim->addFault(0, listing);
+    Initialize();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"201!TACH1", "201!TACH2"}));
+}
+
+TEST_F(TachE2eTest, SettingsReachTheModuleAndReadOnlyOnesAreRefusedThere)
+{
+    Initialize();
+    ImpDsaTachChannel& tach1 = Channel();
+    ASSERT_EQ(tach1.Configure(true, 5.0, HalqDsaCouplingAC, 1.25, HalqDsaTachSlopeNegative, 0.05, 2e4, 1.0, 2.0), 0);
+    EXPECT_TRUE(SimValue("slope") == zure::Object(int64_t{1001}));
+    EXPECT_TRUE(SimValue("pulses_per_revolution") == zure::Object(2.0));
+    EXPECT_TRUE(SimValue("enabled") == zure::Object(true));
+    ASSERT_EQ(tach1.Pulses->Divider.put(4), 0);
+    EXPECT_TRUE(SimValue("ratio_synthesis/divider") == zure::Object(int64_t{4}));
+
+    // The module's rpm follows the pulse train: 60 x 1000 Hz / 2 pulses per revolution.
+    Pulse(1);
+    double rpm = 0;
+    ASSERT_EQ(tach1.RPM.get(rpm), 0);
+    EXPECT_DOUBLE_EQ(rpm, 30000.0);
+    EXPECT_TRUE(tach1.RPM.readOnly());
+    EXPECT_EQ(root.clientManager->getAddressGroup(tach1.groupIndex).size(), 1u);
+
+    // Digitizers have no tach inputs.
+    StreamIdList ids;
+    root.tach->channels->GetStreamIds(ids);
+    EXPECT_EQ(ids.size(), 2u);
+}
+
+TEST_F(TachE2eTest, CountsStreamIntoReadInWholeRecords)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    const size_t before = sim->requests().size();
+    ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{-1}));
+    bool streaming = false;
+    ASSERT_EQ(fifo.StreamingEnabled.get(streaming), 0);
+    EXPECT_TRUE(streaming);
+    bool flushWritten = false;
+    const auto log = sim->requests();
+    for (size_t i = before; i < log.size(); ++i)
+        flushWritten |= log[i].method == "PUT" && log[i].path == "mfunc_1_2/tach/channels/TACH1/flush";
+    EXPECT_TRUE(flushWritten);
+
+    Pulse(20);
+    AwaitQueued(fifo, 20);
+    // Reads take whole records of 10 only and never ask the module.
+    const size_t requests = sim->requests().size();
+    EXPECT_EQ(Read(fifo, 15), 10);
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i], static_cast<double>(i + 1)) << i;
+        EXPECT_TRUE(fractions[i] >= 0.0 && fractions[i] < 1.0) << fractions[i];
+    }
+    EXPECT_EQ(Read(fifo, 5), 0);
+    EXPECT_EQ(sim->requests().size(), requests);
+    int32_t queued = -1;
+    ASSERT_EQ(fifo.Count.get(queued), 0);
+    EXPECT_EQ(queued, 10);
+
+    // -1 takes everything queued, and on an empty queue returns at once with nothing.
+    seconds = {9, 9};
+    EXPECT_EQ(Read(fifo, -1), 10);
+    EXPECT_EQ(seconds.front(), 11.0);
+    seconds = {9, 9};
+    EXPECT_EQ(Read(fifo, -1), 0);
+
+    // A negative count other than -1 is never reached: the wait runs out and takes what is queued.
+    Pulse(10);
+    AwaitQueued(fifo, 10);
+    EXPECT_EQ(Read(fifo, -5), 10);
+    EXPECT_EQ(seconds.back(), 30.0);
+
+    ASSERT_EQ(fifo.StreamingEnabled.put(false), 0);
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{0}));
+    EXPECT_EQ(failure([&] { Read(fifo, 1); }).code, code(0x80044014U));
+}
+
+TEST_F(TachE2eTest, AReadWaitsForCountsThatArriveLater)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+    auto reading = std::async(std::launch::async, [&] {
+        int32_t actual = -1;
+        std::vector<double> s, f;
+        // 20 counts may take 4 s; they come in paced packets of 5.
+        fifo.Read(-1, 20, actual, s, f);
+        return actual;
+    });
+    halqsim::TachPulses pulses;
+    pulses.counts = 20;
+    pulses.countsPerPacket = 5;
+    pulses.frequency = 200.0;
+    ASSERT_TRUE(sim->pulseTach(0, "slot2_1", pulses));
+    ASSERT_EQ(reading.wait_for(kDeadline), std::future_status::ready);
+    EXPECT_EQ(reading.get(), 20);
+}
+
+TEST_F(TachE2eTest, RefusedCallsLeaveTheQueueAndTheCallersVectors)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    int32_t actual = 77;
+    seconds = {1.5};
+    EXPECT_EQ(failure([&] { fifo.Read(-1, -1, actual, seconds, fractions); }).code, code(0x80044014U));
+
+    ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+    Pulse(10);
+    AwaitQueued(fifo, 10);
+    const Corvane::HalqException zero = failure([&] { fifo.Read(-1, 0, actual, seconds, fractions); });
+    EXPECT_EQ(zero.code, code(0x80047010U));
+    EXPECT_NE(zero.message.find("Invalid value (0) for method ImpDsaTachFifo::Read, parameter num_counts."),
+              std::string::npos)
+        << zero.message;
+    EXPECT_EQ(actual, 77);
+    EXPECT_EQ(seconds, std::vector<double>{1.5});
+    AwaitQueued(fifo, 10);
+
+    // A second enable is refused and streaming stays on.
+    EXPECT_EQ(failure([&] { fifo.StreamingEnabled.put(true); }).code, code(0x80044010U));
+    bool streaming = false;
+    ASSERT_EQ(fifo.StreamingEnabled.get(streaming), 0);
+    EXPECT_TRUE(streaming);
+    AwaitQueued(fifo, 10);
+
+    // While streaming, Count is the driver's queue and Clear empties the module's FIFO only.
+    const size_t before = sim->requests().size();
+    ASSERT_EQ(fifo.Clear(), 0);
+    const auto log = sim->requests();
+    ASSERT_EQ(log.size(), before + 1);
+    EXPECT_EQ(log.back().path, "mfunc_1_2/tach/channels/TACH1/fifo/clear");
+    EXPECT_TRUE(log.back().value == zure::Object(int64_t{0}));
+    AwaitQueued(fifo, 10);
+    ASSERT_EQ(fifo.StreamingEnabled.put(false), 0);
+
+    // Not streaming: the module's own count, which Clear empties.
+    Pulse(7);
+    int32_t count = -1;
+    ASSERT_EQ(fifo.Count.get(count), 0);
+    EXPECT_EQ(count, 7);
+    ASSERT_EQ(fifo.Clear(), 0);
+    ASSERT_EQ(fifo.Count.get(count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(TachE2eTest, SessionOptionsRefuseStreaming)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    root.options.ddsData = true;
+    const Corvane::HalqException dds = failure([&] { fifo.StreamingEnabled.put(true); });
+    EXPECT_EQ(dds.code, code(0x80044017U));
+    EXPECT_NE(dds.message.find("The value of StreamingEnabled (True) conflicts with the value of DDS (Enabled)."),
+              std::string::npos)
+        << dds.message;
+    root.options.ddsData = false;
+
+    root.options.dataReaderEnabled = false;
+    const Corvane::HalqException disabled = failure([&] { fifo.StreamingEnabled.put(true); });
+    EXPECT_EQ(disabled.code, code(0x8004401BU));
+    EXPECT_NE(disabled.message.find("DataReaderEnabled is set to False: StreamingEnabled"), std::string::npos)
+        << disabled.message;
+    int32_t actual = 0;
+    EXPECT_EQ(failure([&] { fifo.Read(-1, 1, actual, seconds, fractions); }).code, code(0x8004401BU));
+    root.options.dataReaderEnabled = true;
+
+    // A module that refuses "flush" does not make enabling or disabling fail.
+    halqsim::Fault refused;
+    refused.card = "slot2_1";
+    refused.path = "mfunc_1_2/tach/channels/TACH1/flush";
+    refused.method = "PUT";
+    refused.status = 404;
+    sim->addFault(0, refused);
+    EXPECT_EQ(fifo.StreamingEnabled.put(true), 0);
+    EXPECT_EQ(fifo.StreamingEnabled.put(false), 0);
+}
+
+TEST_F(TachE2eTest, AnOverflowIsReportedOnceTheCountsBeforeItAreRead)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+    int32_t streamId = fifo.GetStreamId();
+    halqsim::DataPortFault overflow;
+    overflow.kind = halqsim::DataPortFaultKind::FifoOverflow;
+    overflow.value = static_cast<uint32_t>(streamId);
+    sim->addDataPortFault(0, "slot2_1", overflow);
+    Pulse(20);
+    AwaitQueued(fifo, 20);
+
+    EXPECT_EQ(Read(fifo, -1), 20);
+    const Corvane::HalqException reported = failure([&] { Read(fifo, -1); });
+    EXPECT_EQ(reported.code, code(0x8004400DU));
+    EXPECT_NE(reported.message.find("The fifo experienced an overflow condition"), std::string::npos)
+        << reported.message;
+    EXPECT_EQ(Read(fifo, -1), 0);
+}
+
+TEST_F(TachE2eTest, PacketsTheDriverCannotDecodeFailOrWarn)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+
+    halqsim::DataPortFault odd;
+    odd.kind = halqsim::DataPortFaultKind::TachOddWordCount;
+    sim->addDataPortFault(0, "slot2_1", odd);
+    Pulse(10);
+    AwaitQueued(fifo, 9);
+    int32_t actual = 0;
+    const Corvane::HalqException unpacked = failure([&] { fifo.Read(-1, -1, actual, seconds, fractions); });
+    EXPECT_EQ(unpacked.code, code(0x8004400EU));
+    EXPECT_NE(unpacked.message.find("Failed to unpack data"), std::string::npos) << unpacked.message;
+
+    // A data packet of another class on the tach stream warns and the read goes on.
+    halqsim::DataPortFault other;
+    other.kind = halqsim::DataPortFaultKind::TachOtherClass;
+    sim->addDataPortFault(0, "slot2_1", other);
+    Pulse(10);
+    AwaitQueued(fifo, 20);
+    EXPECT_EQ(fifo.Read(-1, -1, actual, seconds, fractions), 0);
+    int32_t warning = 0;
+    std::string text;
+    root.errorStore.popError(warning, text);
+    EXPECT_EQ(warning, code(0x00044001U)) << text;
+}
+
+// The root's Close or Reset runs under the driver's lock while a Read of a tach channel waits on
+// another thread: the wait ends at once, and the Read returns as after a time-out.
+TEST_F(TachE2eTest, CloseOrResetEndsAWaitingRead)
+{
+    const std::string logName = std::string(::testing::TempDir()) + "tach_read_" + std::to_string(::getpid()) + ".log";
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "Close" : "Reset");
+        std::remove(logName.c_str());
+        Initialize();
+        root.functionLogger.openFile(logName, "w");
+        ImpDsaTachFifo& fifo = Fifo();
+        ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+        auto reading = std::async(std::launch::async, [&] {
+            int32_t actual = -1;
+            std::vector<double> s, f;
+            // Left alone this waits 200 s.
+            const int32_t status = fifo.Read(-1, 1000, actual, s, f);
+            return std::make_pair(status, actual);
+        });
+        // The trace line is written inside the Read, before its wait.
+        const auto until = std::chrono::steady_clock::now() + kDeadline;
+        bool inside = false;
+        while (!inside && std::chrono::steady_clock::now() < until) {
+            std::ifstream log(logName);
+            std::stringstream text;
+            text << log.rdbuf();
+            inside = text.str().find("ImpDsaTachFifo::Read") != std::string::npos;
+            if (!inside)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(inside);
+        if (close)
+            EXPECT_EQ(root.Close(), 0);
+        else
+            EXPECT_EQ(root.utility->Reset(), 0);
+        ASSERT_EQ(reading.wait_for(kDeadline), std::future_status::ready);
+        EXPECT_EQ(reading.get(), std::make_pair(0, 0));
+        root.functionLogger.close();
+        if (!close) {
+            bool streaming = true;
+            ASSERT_EQ(fifo.StreamingEnabled.get(streaming), 0);
+            EXPECT_FALSE(streaming);
+            // Enabling again reopens the queue.
+            ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+            Pulse(10);
+            AwaitQueued(fifo, 10);
+            EXPECT_EQ(Read(fifo, -1), 10);
+            EXPECT_EQ(root.Close(), 0);
+        }
+    }
+    std::remove(logName.c_str());
+}
+
+TEST_F(TachE2eTest, DataFileAttributesHoldTheEnabledChannelsSettings)
+{
+    Initialize();
+    ChannelAttributeMap none = root.tach->channels->GetChannelAttributes();
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_TRUE(none.begin()->second.empty());
+    EXPECT_EQ(none.begin()->first, sim.cardPath(0, "slot2_1"));
+
+    ASSERT_EQ(Channel("201!TACH2").Enabled.put(true), 0);
+    ASSERT_EQ(Channel("201!TACH2").Slope.put(HalqDsaTachSlopeNegative), 0);
+    const ChannelAttributeMap map = root.tach->channels->GetChannelAttributes();
+    const auto& streams = map.at(sim.cardPath(0, "slot2_1"));
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams.begin()->first, Fifo("201!TACH2").GetStreamId());
+    const StreamingAttributeList& settings = streams.begin()->second;
+    std::vector<std::string> names;
+    for (const auto& [name, value] : settings)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Coupling", "Hysteresis", "Level", "Max Frequency", "Min Frequency",
+                                               "Pulses Per Revolution", "Range", "Tach Slope"}));
+    EXPECT_TRUE(settings.at("Tach Slope") == zure::Object(int64_t{1001}));
+    EXPECT_EQ(root.GetEnumDisplayText("Tach Slope", 1001), "Negative");
+
+    // Two enabled channels whose ids read the same: the first one's map stays.
+    ASSERT_EQ(Channel("201!TACH1").Enabled.put(true), 0);
+    sim->setValue(0, "slot2_1", "mfunc_1_2/tach/channels/TACH2/stream_id",
+                  sim->value(0, "slot2_1", "mfunc_1_2/tach/channels/TACH1/stream_id"));
+    const ChannelAttributeMap same = root.tach->channels->GetChannelAttributes();
+    const auto& one = same.at(sim.cardPath(0, "slot2_1"));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one.begin()->second.at("Tach Slope") == zure::Object(int64_t{1000}));
+
+}
+
+} // namespace
