@@ -201,6 +201,19 @@ public:
     using OutputObserver = std::function<void(const OutputPacket& packet, int connection)>;
     void setOutputObserver(OutputObserver observer);
 
+    // The DDS data path (sim/DdsDataWriter.h): while `routed` answers true and
+    // "common/stream/enable_dds" is true, the card's flushed records leave through `sink` instead
+    // of the data port, with or without a connection. Both are called on the port's thread,
+    // outside its lock.
+    struct DdsRoute {
+        std::function<bool()> routed;
+        std::function<void(std::uint64_t record, const std::vector<std::uint32_t>& words,
+                           const std::vector<std::size_t>& starts)>
+            sink;
+    };
+    // Set before the port starts.
+    void setDdsRoute(DdsRoute route) { ddsRoute_ = std::move(route); }
+
     void addFault(DataPortFault fault);
     void clearFaults();
     RecordShape shape() const;
@@ -226,6 +239,9 @@ private:
     void buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts);
     std::vector<Stream> streams(RecordTiming& timing) const;
     bool streamsEnabled() const;
+    bool ddsStreamsEnabled() const;
+    // Hands due flushed records to the DDS route; false when it is not routed now.
+    bool routeFlushesToDds(int& timeout);
     bool rawFormat() const;
     void queueRecord(std::uint64_t record);
     void wake();
@@ -247,6 +263,7 @@ private:
     RecordShape shape_;
     std::vector<OutputPacket> received_;
     OutputObserver outputObserver_;
+    DdsRoute ddsRoute_;
     std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
     std::int64_t timeBaseNs_ = 0;
     bool haveTimeBase_ = false;
