@@ -147,7 +147,7 @@ struct DdsDataWriter::Impl {
     std::vector<DdsDataFault> faults;
 
     // Under the host's publishing lock.
-    void write(int host, const DdsDataSample& sample);
+    void write(int host, const DdsDataSample& given);
 
     bool takeFault(DdsDataFaultKind kind, int host, DdsDataFault& out) {
         for (DdsDataFault& fault : faults) {
@@ -216,7 +216,6 @@ void DdsDataWriter::addRecord(int host, const std::string& card, std::uint64_t r
         addRecordEntries(words, starts, pending.sample);
         if (pending.given.size() < h.cards.size()) return;
         ready = std::move(pending.sample);
-        ready.parameterId = h.id;
         h.pending.erase(record);
     }
     impl_->write(host, ready);
@@ -227,8 +226,10 @@ void DdsDataWriter::publish(int host, const DdsDataSample& sample) {
     impl_->write(host, sample);
 }
 
-void DdsDataWriter::Impl::write(int host, const DdsDataSample& sample) {
+void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
     Impl& d = *this;
+    DdsDataSample sample = given;
+    sample.parameterId = hosts.at(static_cast<std::size_t>(host)).id;
     DataWriter* writer = nullptr;
     DdsDataFault lag;
     DdsDataFault over;
@@ -251,6 +252,18 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& sample) {
     writer->write(&data);
     std::lock_guard<std::mutex> guard(d.lock);
     ++d.hosts.at(static_cast<std::size_t>(host)).published;
+}
+
+bool DdsDataWriter::waitForReaders(int host, int count, std::chrono::milliseconds timeout) const {
+    DataWriter* writer = impl_->hosts.at(static_cast<std::size_t>(host)).writer;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        PublicationMatchedStatus status;
+        writer->get_publication_matched_status(status);
+        if (status.current_count >= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void DdsDataWriter::addFault(DdsDataFault fault) {

@@ -80,8 +80,12 @@ public:
     // One card's record: published once every named card of the host has given it.
     void addRecord(int host, const std::string& card, std::uint64_t record, const std::vector<std::uint32_t>& words,
                    const std::vector<std::size_t>& starts);
-    // Writes a sample on the host's writer now.
+    // Writes a sample on the host's writer now, with the host's id as its parameterID.
     void publish(int host, const DdsDataSample& sample);
+
+    // Whether the host's writer has met at least `count` readers within the timeout (a sample
+    // written before a reader is met does not reach it).
+    bool waitForReaders(int host, int count, std::chrono::milliseconds timeout) const;
 
     void addFault(DdsDataFault fault);
     void clearFaults();

@@ -1,6 +1,9 @@
 #include "transport/dds/DDSDataSampleType.h"
 
+#include <algorithm>
 #include <string>
+
+#include "transport/dds/DDSDataSampleShape.h"
 
 namespace {
 
@@ -180,6 +183,21 @@ bool ReadDataSamplePayload(const uint8_t* data, std::size_t length, MultiSampleP
     }
     sample = MultiSampleParameterDataArray();
     return false;
+}
+
+DataSampleShape ReadDataSampleShape(const uint8_t* data, std::size_t length) {
+    MultiSampleParameterDataArray sample;
+    DataSampleShape shape;
+    shape.received = ReadDataSamplePayload(data, length, sample);
+    shape.entries = sample.dataArray.size();
+    for (const MultiSampleParameterDataPYX& entry : sample.dataArray)
+        shape.largestPayload = std::max(shape.largestPayload, entry.payload.size());
+    for (const std::vector<VrtContextData>* contexts : {&sample.extContextArray, &sample.ifContextArray}) {
+        shape.contexts = std::max(shape.contexts, contexts->size());
+        for (const VrtContextData& context : *contexts)
+            shape.largestContext = std::max(shape.largestContext, context.payload.size());
+    }
+    return shape;
 }
 
 DDSDataSampleType::DDSDataSampleType() {
