@@ -53,38 +53,38 @@ DdsContextEntry context(unsigned type, std::uint32_t streamId, std::uint32_t cif
     return entry;
 }
 
-MultiSampleParameterDataArray generated(const DdsDataSample& sample) {
-    MultiSampleParameterDataArray out;
+// Fills `out` in place: the generated types' constructors register every type object anew, so
+// a host reuses one sample and its elements instead of building new ones per write.
+void fillGenerated(const DdsDataSample& sample, MultiSampleParameterDataArray& out) {
     out.parameterID(sample.parameterId);
-    for (const DdsDataEntry& entry : sample.entries) {
-        MultiSampleParameterDataPYX pyx;
+    out.dataArray().resize(sample.entries.size());
+    for (std::size_t i = 0; i < sample.entries.size(); ++i) {
+        const DdsDataEntry& entry = sample.entries[i];
+        MultiSampleParameterDataPYX& pyx = out.dataArray()[i];
         pyx.parameterID(entry.streamId);
         pyx.payload().octetValues(entry.octets);
         pyx.payload()._d(static_cast<DataType>(entry.dataType));
         pyx.time().seconds(entry.seconds);
         pyx.time().nanoseconds(entry.nanoseconds);
         pyx.vrtTrailer(entry.trailer);
-        out.dataArray().push_back(std::move(pyx));
     }
-    for (const DdsContextEntry& entry : sample.extContexts) {
-        VrtExtContextData ext;
-        ext.parameterID(entry.streamId);
-        ext.payload(entry.octets);
-        out.extContextArray().push_back(std::move(ext));
+    out.extContextArray().resize(sample.extContexts.size());
+    for (std::size_t i = 0; i < sample.extContexts.size(); ++i) {
+        out.extContextArray()[i].parameterID(sample.extContexts[i].streamId);
+        out.extContextArray()[i].payload(sample.extContexts[i].octets);
     }
-    for (const DdsContextEntry& entry : sample.ifContexts) {
-        VrtIfContextData ifc;
-        ifc.parameterID(entry.streamId);
-        ifc.payload(entry.octets);
-        out.ifContextArray().push_back(std::move(ifc));
+    out.ifContextArray().resize(sample.ifContexts.size());
+    for (std::size_t i = 0; i < sample.ifContexts.size(); ++i) {
+        out.ifContextArray()[i].parameterID(sample.ifContexts[i].streamId);
+        out.ifContextArray()[i].payload(sample.ifContexts[i].octets);
     }
-    return out;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample) {
-    MultiSampleParameterDataArray data = generated(sample);
+    MultiSampleParameterDataArray data;
+    fillGenerated(sample, data);
     MultiSampleParameterDataArrayPubSubType type;
     eprosima::fastrtps::rtps::SerializedPayload_t payload(type.getSerializedSizeProvider(&data)());
     if (!type.serialize(&data, &payload)) throw std::runtime_error("the sample cannot be serialized");
@@ -134,6 +134,8 @@ struct DdsDataWriter::Impl {
         std::map<std::uint64_t, Pending> pending;
         std::uint64_t published = 0;
         DataWriter* writer = nullptr;
+        // The sample written, reused (publishing lock).
+        std::unique_ptr<MultiSampleParameterDataArray> written = std::make_unique<MultiSampleParameterDataArray>();
         // Held from a record's completion through its write, so that a host's samples leave in
         // record order whichever card completes them; taken before `lock`.
         std::unique_ptr<std::mutex> publishing = std::make_unique<std::mutex>();
@@ -242,13 +244,14 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
         overBound = d.takeFault(DdsDataFaultKind::OverBound, host, over);
     }
     if (lagging) std::this_thread::sleep_for(lag.delay);
+    MultiSampleParameterDataArray& data = *hosts.at(static_cast<std::size_t>(host)).written;
     if (overBound) {
         DdsDataSample tooMany = sample;
         tooMany.entries.resize(kOverBoundEntries, sample.entries.empty() ? DdsDataEntry() : sample.entries.front());
-        MultiSampleParameterDataArray data = generated(tooMany);
+        fillGenerated(tooMany, data);
         writer->write(&data);
     }
-    MultiSampleParameterDataArray data = generated(sample);
+    fillGenerated(sample, data);
     writer->write(&data);
     std::lock_guard<std::mutex> guard(d.lock);
     ++d.hosts.at(static_cast<std::size_t>(host)).published;
