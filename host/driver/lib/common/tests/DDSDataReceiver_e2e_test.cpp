@@ -117,10 +117,14 @@ TEST(DDSDataReceiverE2e, NoSampleReachesAQueueOnceItsReaderIsGone)
     LibDDSChassisDataListener queue(m.sim.host(0));
     auto subscriber = std::make_unique<DDSDataSubscriber>(m.participant.participant);
     subscriber->subscribe(queue);
+    ASSERT_TRUE(m.sim->ddsDataWriter()->waitForReaders(0, 1, kDeadline));
 
     std::atomic<bool> stop{false};
     std::thread module([&] {
-        for (uint32_t k = 0; !stop; ++k) m.sim->ddsDataWriter()->publish(0, Marked(0x100, k));
+        for (uint32_t k = 0; !stop; ++k) {
+            m.sim->ddsDataWriter()->publish(0, Marked(0x100, k));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     const bool arrived = WaitFor(queue, 20);
     subscriber.reset();

@@ -26,8 +26,10 @@
 #include "testsupport/DdsFixture.h"
 #include "transport/HalqException.h"
 
+using halqtest::Guarded;
 using halqtest::SimFixture;
 using halqtest::SimResource;
+using halqtest::SplitNames;
 
 namespace {
 
@@ -42,27 +44,6 @@ constexpr size_t kChannelsPerRecord = 16;
 double Tone(int channel, uint64_t n)
 {
     return 0.5 * channel * std::sin(2.0 * kPi * 1000.0 * channel * static_cast<double>(n) / kSampleRate);
-}
-
-std::vector<std::string> Split(const std::string& text)
-{
-    std::vector<std::string> items;
-    for (size_t start = 0; start <= text.size();) {
-        const size_t comma = std::min(text.find(',', start), text.size());
-        items.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return items;
-}
-
-template <class Body>
-void Guarded(Body&& body)
-{
-    try {
-        body();
-    } catch (const Corvane::HalqException& e) {
-        ADD_FAILURE() << "driver error 0x" << std::hex << static_cast<uint32_t>(e.code) << ": " << e.message;
-    }
 }
 
 // Every entry of a read holds one record of one channel ("101!CH2"): its samples must be that
@@ -124,7 +105,7 @@ protected:
         std::string context;
         std::vector<double> seconds, fractions;
         EXPECT_EQ(session.measurement->Read(10000, records, r.records, names, r.data, seconds, fractions, context), 0);
-        r.names = Split(names);
+        r.names = SplitNames(names);
         EXPECT_EQ(seconds.size(), r.names.size());
         return r;
     }
@@ -153,6 +134,10 @@ void DdsDataPathTest::Run()
     ASSERT_EQ(measurement.Initiate(), 0);
     DDSDataReceiver& receiver = *session.ddsDataReceiver;
     ASSERT_EQ(receiver.topic().listeners.size(), 2u) << "one subscription per host";
+    // A sample written before a host's writer has met the readers would not reach them.
+    halqsim::DdsDataWriter& writer = *sim->ddsDataWriter();
+    for (int host = 0; host < 2; ++host)
+        ASSERT_TRUE(writer.waitForReaders(host, 2, std::chrono::seconds(10)));
 
     const VectorRead first = Read(2);
     ASSERT_EQ(first.records, 2u);
@@ -164,7 +149,6 @@ void DdsDataPathTest::Run()
     CheckTones(first.names, first.data, 0, [](double v) { return v; });
 
     // A lagging host and a sample over a bound: records still pair the same record of both hosts.
-    halqsim::DdsDataWriter& writer = *sim->ddsDataWriter();
     writer.addFault({halqsim::DdsDataFaultKind::LagHost, 1, 2, std::chrono::milliseconds(300)});
     writer.addFault({halqsim::DdsDataFaultKind::OverBound, 0, 1});
     const VectorRead faulted = Read(2);
@@ -181,7 +165,7 @@ void DdsDataPathTest::Run()
         ImpDigitizerMeasurement& digitizer = *session.measurement;
         ASSERT_EQ(digitizer.Read(10000, 1, records, &channel, &data, &seconds, &fractions, &context), 0);
         EXPECT_EQ(records, 1);
-        const std::vector<std::string> names = Split(platform::Utf8FromBstr(channel));
+        const std::vector<std::string> names = SplitNames(platform::Utf8FromBstr(channel));
         ASSERT_NE(data, nullptr);
         std::vector<double> values(data->rgsabound[0].cElements);
         void* raw = nullptr;
@@ -240,14 +224,12 @@ TEST(DdsDataPathOptions, DdsDataOnAKeptHttpManagerIsRefused)
     ImpDsa session;
     ASSERT_EQ(session.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
     ASSERT_EQ(session.Close(), 0);
-    try {
+    const auto e = halqtest::failure([&] {
         session.Initialize(SimResource(sim), false, false,
                            "Cache=false, DriverSetup=DDSControl=true, DDSData=true, DDSNetworkInterface=127.0.0.1");
-        FAIL() << "Initialize succeeded";
-    } catch (const Corvane::HalqException& e) {
-        EXPECT_EQ(static_cast<uint32_t>(e.code), 0x80044017U);
-        EXPECT_EQ(e.message, "The value of DDSData (True) conflicts with the value of DDSControl (False).");
-    }
+    });
+    EXPECT_EQ(static_cast<uint32_t>(e.code), 0x80044017U);
+    EXPECT_EQ(e.message, "The value of DDSData (True) conflicts with the value of DDSControl (False).");
     EXPECT_FALSE(session.ddsDataReceiver);
 }
 
