@@ -292,7 +292,7 @@ RecordTiming DataPort::timing() const {
 }
 
 void DataPort::onCommand(const std::string& path, const zure::Object& value) {
-    if (path == "common/stream/enable") wake();
+    if (path == "common/stream/enable" || path == "common/stream/enable_dds") wake();
     if (syncPhysics_) syncPhysics_->onCommand(card_, path, value);
 }
 

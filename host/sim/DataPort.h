@@ -219,7 +219,7 @@ public:
     RecordShape shape() const;
     void setShape(const RecordShape& shape);
 
-    // The card's command observer: a write to "common/stream/enable" wakes the port; every write
+    // The card's command observer: a write to "common/stream/enable" or "enable_dds" wakes the port; every write
     // also reaches the host's sync physics once one is set (before the card serves requests).
     void onCommand(const std::string& path, const zure::Object& value);
     void setSyncPhysics(SyncPhysics* physics) { syncPhysics_ = physics; }
