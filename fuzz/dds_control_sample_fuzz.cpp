@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes, as a received serialized payload, to the checked type support of the two
-// DDS control topics. Whatever the check lets through must deserialize within its bounds; the
-// generated reader alone would size sequences by the counts on the wire.
+// DDS control topics and of the sample-data topic. Whatever the checks let through must
+// deserialize within its bounds; the generated reader alone would size sequences by the counts on
+// the wire.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "transport/dds/DDSDataSampleShape.h"
 #include "transport/dds/DDSTypeSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -27,5 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Message message;
     if (messageType.deserialize(&payload, &message) && message.targetLogicalNodeID().size() > kMaxNodeIdLength)
         std::abort();
+    const DataSampleShape sample = ReadDataSampleShape(payload.data, payload.length);
+    if (sample.entries > 272 || sample.largestPayload > 10000 || sample.contexts > 272 || sample.largestContext > 16)
+        std::abort();
+    if (!sample.received && (sample.entries != 0 || sample.contexts != 0)) std::abort();
     return 0;
 }

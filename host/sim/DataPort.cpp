@@ -405,7 +405,7 @@ void DataPort::onCommand(const std::string& path, const zure::Object& value) {
     if (path.size() > kFifoClear.size() && path.compare(path.size() - kFifoClear.size(), kFifoClear.size(), kFifoClear) == 0 &&
         path.find("/tach/channels/") != std::string::npos)
         card_.setValue(path.substr(0, path.size() - kFifoClear.size()) + "/fifo/count", zure::Object(0LL));
-    if (path == "common/stream/enable") wake();
+    if (path == "common/stream/enable" || path == "common/stream/enable_dds") wake();
     if (syncPhysics_) syncPhysics_->onCommand(card_, path, value);
 }
 
@@ -428,6 +428,36 @@ bool DataPort::rawFormat() const {
 bool DataPort::streamsEnabled() const {
     zure::Object enabled;
     return card_.value("common/stream/enable", enabled) && enabled.kind() == zure::Object::boolean && enabled.toBool();
+}
+
+bool DataPort::ddsStreamsEnabled() const {
+    zure::Object enabled;
+    return card_.value("common/stream/enable_dds", enabled) && enabled.kind() == zure::Object::boolean && enabled.toBool();
+}
+
+bool DataPort::routeFlushesToDds(int& timeout) {
+    // Named cards whose DDS switch is off stream on the data port as any other card.
+    if (!ddsRoute_.routed || !ddsRoute_.routed() || !ddsStreamsEnabled()) return false;
+    struct Built {
+        std::uint64_t record;
+        std::vector<std::uint32_t> words;
+        std::vector<std::size_t> starts;
+    };
+    std::vector<Built> built;
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        while (!flushes_.empty() && built.size() < static_cast<std::size_t>(kRecordsPerTurn)) {
+            auto& front = flushes_.front();
+            Built b{front.first++, {}, {}};
+            if (--front.second == 0) flushes_.pop_front();
+            --pendingFlush_;
+            buildRecord(b.record, b.words, b.starts);
+            built.push_back(std::move(b));
+        }
+    }
+    for (const Built& b : built) ddsRoute_.sink(b.record, b.words, b.starts);
+    if (built.size() == static_cast<std::size_t>(kRecordsPerTurn)) timeout = 0;
+    return true;
 }
 
 std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
@@ -776,7 +806,9 @@ void DataPort::run() {
         // Called without the port's lock (the measurement's lock comes first).
         if (const auto due = measurement_->pump()) soonest(*due);
 
-        if (Connection* c = connection_.get()) {
+        // Records routed to DDS leave whether or not a connection is open.
+        const bool routed = routeFlushesToDds(timeout);
+        if (Connection* c = connection_.get(); c && !routed) {
             if (c->state == Connection::State::Banner && now >= c->bannerAt) {
                 c->out.insert(c->out.end(), c->bannerRest.begin(), c->bannerRest.end());
                 c->queuedBytes += c->bannerRest.size();

@@ -228,12 +228,25 @@ public:
     // The receive buffer every connection gets.
     static constexpr int kReceiveBufferBytes = 256 * 1024;
 
+    // The DDS data path (sim/DdsDataWriter.h): while `routed` answers true and
+    // "common/stream/enable_dds" is true, the card's flushed records leave through `sink` instead
+    // of the data port, with or without a connection. Both are called on the port's thread,
+    // outside its lock.
+    struct DdsRoute {
+        std::function<bool()> routed;
+        std::function<void(std::uint64_t record, const std::vector<std::uint32_t>& words,
+                           const std::vector<std::size_t>& starts)>
+            sink;
+    };
+    // Set before the port starts.
+    void setDdsRoute(DdsRoute route) { ddsRoute_ = std::move(route); }
+
     void addFault(DataPortFault fault);
     void clearFaults();
     RecordShape shape() const;
     void setShape(const RecordShape& shape);
 
-    // The card's command observer: a write to "common/stream/enable" wakes the port; every write
+    // The card's command observer: a write to "common/stream/enable" or "enable_dds" wakes the port; every write
     // also reaches the host's sync physics once one is set (before the card serves requests).
     void onCommand(const std::string& path, const zure::Object& value);
     void setSyncPhysics(SyncPhysics* physics) { syncPhysics_ = physics; }
@@ -254,6 +267,9 @@ private:
     void buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts);
     std::vector<Stream> streams(RecordTiming& timing) const;
     bool streamsEnabled() const;
+    bool ddsStreamsEnabled() const;
+    // Hands due flushed records to the DDS route; false when it is not routed now.
+    bool routeFlushesToDds(int& timeout);
     bool rawFormat() const;
     void queueRecord(std::uint64_t record);
     void wake();
@@ -276,6 +292,7 @@ private:
     std::vector<OutputPacket> received_;
     OutputObserver outputObserver_;
     InputGate inputGate_;
+    DdsRoute ddsRoute_;
     std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
     std::int64_t timeBaseNs_ = 0;
     bool haveTimeBase_ = false;

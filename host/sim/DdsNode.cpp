@@ -318,9 +318,12 @@ struct DdsNode::Impl {
             if (host < 0) continue;
             std::vector<std::string> mine;
             std::vector<std::size_t> positions;
+            // The driver names a host without its port where it addresses the module itself
+            // ("<address>/dds_initiate_cards"); the simulated hosts differ in their addresses.
+            const std::string bare = node.substr(0, node.rfind(':'));
             for (std::size_t k = 0; k < request.path().size(); ++k) {
                 const std::string address = request.path()[k].to_string();
-                if (nodeOf(address) == node) {
+                if (nodeOf(address) == node || nodeOf(address) == bare) {
                     mine.push_back(address);
                     positions.push_back(k);
                 }
@@ -332,7 +335,7 @@ struct DdsNode::Impl {
             const auto& values = request.values();
             const bool isGet = values.empty() || (values.size() == 1 && values[0]._d() == ConfigurationTypeGet);
             for (std::size_t i = 0; i < mine.size(); ++i) {
-                const std::string rest = mine[i].substr(node.size());
+                const std::string rest = mine[i].substr(mine[i].find('/'));
                 if (isGet) {
                     const DdsAnswer answer = serve(host, rest, nullptr);
                     reply.values().push_back(answer.ok ? toConfigurationValue(answer.value) : errorValue(answer.code, answer.text));

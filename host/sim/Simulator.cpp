@@ -178,6 +178,21 @@ Simulator::Simulator(SimulatorConfig config) {
             });
         }
         for (const auto& card : host->cards) host->dacOutputs.push_back(std::make_unique<DacOutput>(*card));
+        const int hostIndex = static_cast<int>(hosts_.size());
+        for (std::size_t c = 0; c < host->cards.size(); ++c)
+            if (host->dataPorts[c]) {
+                const std::string name = host->cards[c]->name();
+                DataPort::DdsRoute route;
+                route.routed = [this, hostIndex, name] {
+                    DdsDataWriter* writer = ddsDataPtr_.load();
+                    return writer != nullptr && writer->named(hostIndex, name);
+                };
+                route.sink = [this, hostIndex, name](std::uint64_t record, const std::vector<std::uint32_t>& words,
+                                                     const std::vector<std::size_t>& starts) {
+                    if (DdsDataWriter* writer = ddsDataPtr_.load()) writer->addRecord(hostIndex, name, record, words, starts);
+                };
+                host->dataPorts[c]->setDdsRoute(std::move(route));
+            }
         for (std::size_t c = 0; c < host->cards.size(); ++c)
             if (host->dataPorts[c]) {
                 host->dataPorts[c]->setOutputObserver([dac = host->dacOutputs[c].get()](const OutputPacket& packet, int connection) {
@@ -244,6 +259,12 @@ void Simulator::start() {
                                              return ddsServe(h, rest, value);
                                          });
     }
+    if (ddsDomain_ && !ddsData_) {
+        std::vector<std::string> names;
+        for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
+        ddsData_ = std::make_unique<DdsDataWriter>(*ddsDomain_, names);
+        ddsDataPtr_ = ddsData_.get();
+    }
 }
 
 DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure::Object* value) {
@@ -260,6 +281,22 @@ DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure
         if (value) return refuse(405, "dds/enabled is read, not written");
         if (h.ddsEnabled < 0) return refuse(404, "not found");
         out.value = zure::Object(h.ddsEnabled == 1);
+        return out;
+    }
+    if (path == "dds_initiate_cards") {
+        if (!value) return refuse(405, "dds_initiate_cards is written, not read");
+        DdsDataWriter* writer = ddsDataPtr_.load();
+        if (!writer) return refuse(404, "not found");
+        if (value->kind() != zure::Object::string) return refuse(400, "dds_initiate_cards takes a text");
+        std::vector<std::string> cards;
+        const std::string& text = value->stringRef();
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = text.find(',', start);
+            cards.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        writer->nameCards(hostIndex, cards);
         return out;
     }
     if (path == "card" || path == "card/") {
@@ -317,6 +354,8 @@ void Simulator::stop() {
         if (host->lnp) host->lnp->stop();
         host->lnpRunning = false;
     }
+    ddsDataPtr_ = nullptr;
+    ddsData_.reset();
 }
 
 void Simulator::stopHost(int index) {

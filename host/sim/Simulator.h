@@ -35,6 +35,7 @@
 #include "sim/Card.h"
 #include "sim/DacOutput.h"
 #include "sim/DataPort.h"
+#include "sim/DdsDataWriter.h"
 #include "sim/DdsNode.h"
 #include "sim/CardModel.h"
 #include "sim/HttpServer.h"
@@ -251,6 +252,8 @@ public:
     void clearRequests();
     // The DDS node, or nullptr when the configuration has no DDS domain or the simulator is stopped.
     DdsNode* ddsNode() const { return dds_.get(); }
+    // The hosts' DDS data writers (sim/DdsDataWriter.h), with the DDS node.
+    DdsDataWriter* ddsDataWriter() const { return ddsDataPtr_.load(); }
     // The most requests seen in progress at once on that card ("" = on the host) in the log.
     int peakConcurrency(int host, const std::string& card = "") const;
 
@@ -278,6 +281,9 @@ private:
     std::atomic<long long> replyLatencyUs_{0};
     std::optional<int> ddsDomain_;
     std::unique_ptr<DdsNode> dds_;  // last: it calls into the hosts while it runs
+    // Read by the data ports' threads; reset only once they are stopped.
+    std::unique_ptr<DdsDataWriter> ddsData_;
+    std::atomic<DdsDataWriter*> ddsDataPtr_{nullptr};
 };
 
 // The data port fault kind named in a faults document ("split-banner", ...); throws std::invalid_argument.

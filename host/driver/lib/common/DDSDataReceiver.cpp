@@ -15,10 +15,17 @@
 #include "common/HalqStreamException.h"
 #include "libvrt/PacketDecoder.h"
 #include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/dds/DDSDataSubscriber.h"
+#include "transport/dds/DDSException.h"
 
 namespace {
 
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+constexpr int32_t kInternalError = static_cast<int32_t>(0x80044000U);
+constexpr char kDdsFailure[] = "DDS failed to initialize";
+
+using SharedLock = std::shared_lock<std::shared_mutex>;
 
 class JsonArray {
 public:
@@ -75,7 +82,21 @@ public:
 
 DDSDataReceiver::DDSDataReceiver(ErrorStore& errors) : errorStore(errors) {}
 
-DDSDataReceiver::~DDSDataReceiver() = default;
+DDSDataReceiver::DDSDataReceiver(ErrorStore& errors, eprosima::fastdds::dds::DomainParticipant* participant)
+    : errorStore(errors) {
+    try {
+        participantSide = std::make_unique<DDSDataSubscriber>(participant);
+    } catch (const DDSException&) {
+        throw InternalException(kInternalError, errorStore.formatMessage(kInternalError, kDdsFailure));
+    }
+    dataTopic.subscriptions = participantSide.get();
+}
+
+DDSDataReceiver::~DDSDataReceiver() {
+    // Readers first: no listener may run into the queues being freed.
+    dataTopic.subscriptions = nullptr;
+    participantSide.reset();
+}
 
 void intrusive_ptr_add_ref(DDSDataReceiver* ptr) {
     [[maybe_unused]] const int32_t before = ptr->m_refcount.fetch_add(1);
@@ -100,7 +121,13 @@ void DDSDataReceiver::subscribeParameters(std::vector<std::string>& parameters) 
     parameters.clear();
 }
 
-void DDSDataReceiver::subscribeParameter(std::string parameter) { dataTopic.subscribeParameter(parameter); }
+void DDSDataReceiver::subscribeParameter(std::string parameter) {
+    try {
+        dataTopic.subscribeParameter(parameter);
+    } catch (const DDSException&) {
+        throw InternalException(kInternalError, errorStore.formatMessage(kInternalError, kDdsFailure));
+    }
+}
 
 void DDSDataReceiver::clearQueues() {
     {
@@ -108,11 +135,13 @@ void DDSDataReceiver::clearQueues() {
         heldPass.clear();
         holdingPass.store(false, std::memory_order_release);
     }
+    SharedLock shared(dataTopic.lock);
     for (const auto& listener : dataTopic.listeners)
         listener->clear();
 }
 
 std::size_t DDSDataReceiver::availableRecords() const {
+    SharedLock shared(dataTopic.lock);
     if (dataTopic.listeners.empty())
         return 0;
     std::size_t smallest = std::numeric_limits<std::size_t>::max();
@@ -122,6 +151,7 @@ std::size_t DDSDataReceiver::availableRecords() const {
 }
 
 uint64_t DDSDataReceiver::receivedRecords() const {
+    SharedLock shared(dataTopic.lock);
     if (dataTopic.listeners.empty())
         return 0;
     uint64_t smallest = std::numeric_limits<uint64_t>::max();
@@ -140,6 +170,7 @@ void DDSDataReceiver::takePass(Pass& pass) {
             return;
         }
     }
+    SharedLock shared(dataTopic.lock);
     pass.resize(dataTopic.listeners.size());
     for (std::size_t i = 0; i < pass.size(); ++i) {
         pass[i].reset();

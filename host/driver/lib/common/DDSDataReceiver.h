@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 
 class ErrorStore;
 
+namespace eprosima::fastdds::dds {
+class DomainParticipant;
+}
+
 // The session's DDS data path: the reads of a client queue over the listeners of the sample-data
 // topic. A DDS record is one pass that takes one received sample from every listener, so the
 // records ready are the smallest queue size over the listeners. One reader per receiver.
@@ -19,13 +24,18 @@ class ErrorStore;
 // Reference counted (intrusive); the last release destroys it.
 class DDSDataReceiver {
 public:
+    // Queues only: listeners are filled by whoever holds them.
     explicit DDSDataReceiver(ErrorStore& errors);
+    // The data topic on the session's participant: every subscription gets its DDS reader.
+    // InternalException 0x80044000 when the topic's entities cannot be made.
+    DDSDataReceiver(ErrorStore& errors, eprosima::fastdds::dds::DomainParticipant* participant);
     ~DDSDataReceiver();
     DDSDataReceiver(const DDSDataReceiver&) = delete;
     DDSDataReceiver& operator=(const DDSDataReceiver&) = delete;
 
     // The list is emptied, also when a subscription throws.
     void subscribeParameters(std::vector<std::string>& parameters);
+    // A reader that cannot be made: InternalException 0x80044000, and no subscription is kept.
     void subscribeParameter(std::string parameter);
     // Every listener's record count 0 and its queue emptied; a held pass is dropped.
     void clearQueues();
@@ -73,6 +83,8 @@ private:
 
     ErrorStore& errorStore;
     DDSDataTopic dataTopic;
+    // After the topic: its readers are gone before the listeners they deliver to.
+    std::unique_ptr<DDSDataSubscriptions> participantSide;
     // The listeners' queues cannot push at their front, so a pass that did not fit waits here.
     mutable std::mutex heldMutex;
     Pass heldPass;

@@ -17,7 +17,10 @@
 
 class ErrorStore;
 class PacketDistributor;
+namespace ddsdata {
 struct MultiSampleParameterDataArray;
+}
+using ddsdata::MultiSampleParameterDataArray;
 
 // Scale of 32-bit integer samples that are not raw counts.
 inline constexpr double VRT_INT32_SCALE = 1.0 / 16777216.0;

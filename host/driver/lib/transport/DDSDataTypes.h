@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +18,12 @@
 // 32-bit big-endian, like the words of a VRT packet, so a context payload can be read as packet
 // words directly.
 
-// Discriminator of a data entry's payload words.
+// The generated DDS types carry the same names at global scope, and both sets are linked into one
+// program: the plain types live in a namespace of their own, so that no special member of one
+// can stand in for the other's at link time.
+namespace ddsdata {
+
+// Discriminator of a data entry's payload words; other kinds arrive as entries without samples.
 enum class DataType : int32_t {
     Octet = 5,         // signed 32-bit counts, scaled like VRT integer samples
     EuFixedInt32 = 9,  // signed 32-bit counts, scaled like VRT integer samples
@@ -60,7 +67,20 @@ struct MultiSampleParameterDataArray {
     std::vector<VrtIfContextData> ifContextArray;
     int32_t quality = 0;
     int32_t valueInstance = 0;
+    // Set by the type support once the wire form was read whole and within its bounds. The DDS
+    // library hands a sample that failed to read to the listener all the same, empty.
+    bool received = false;
 };
+
+} // namespace ddsdata
+
+using ddsdata::DataType;
+using ddsdata::DDSTime;
+using ddsdata::MultiSampleParameterDataArray;
+using ddsdata::MultiSampleParameterDataPYX;
+using ddsdata::VrtContextData;
+using ddsdata::VrtExtContextData;
+using ddsdata::VrtIfContextData;
 
 // One received sample, shared between a listener's queue and the reader that takes it; the last
 // release frees it.
@@ -133,26 +153,55 @@ inline std::string JoinStrings(const std::vector<std::string>& texts) {
     return joined;
 }
 
+// The DDS side of the topic's subscriptions: a reader per subscribed parameter whose samples
+// reach that parameter's listener. Without one (the reader tests) listeners are only queues.
+class DDSDataSubscriptions {
+public:
+    virtual ~DDSDataSubscriptions() = default;
+    // Throws when the reader cannot be made; nothing of the subscription is kept then.
+    virtual void subscribe(LibDDSChassisDataListener& listener) = 0;
+};
+
 // The sample-data topic: one listener per subscribed parameter, in subscription order.
+//
+// The list is changed by subscribeParameter and walked by the record readers, on callers'
+// threads: subscribeParameter holds `lock` exclusively, the walkers hold it shared. The DDS
+// library's threads reach only their own listener's queue, never the list.
 class DDSDataTopic {
 public:
     DDSDataTopic() = default;
     DDSDataTopic(const DDSDataTopic&) = delete;
     DDSDataTopic& operator=(const DDSDataTopic&) = delete;
 
-    // Adds a listener for the parameter unless the topic already has one; returns it.
+    // Adds a listener for the parameter unless the topic already has one; returns it. When the
+    // DDS side cannot subscribe, nothing is added and its failure passes on.
     LibDDSChassisDataListener& subscribeParameter(const std::string& parameter) {
-        if (LibDDSChassisDataListener* found = findListener(parameter))
+        std::unique_lock<std::shared_mutex> exclusive(lock);
+        if (LibDDSChassisDataListener* found = findListenerLocked(parameter))
             return *found;
-        listeners.push_back(std::make_unique<LibDDSChassisDataListener>(parameter));
+        auto listener = std::make_unique<LibDDSChassisDataListener>(parameter);
+        // Room first: a reader made for the listener must not outlive a failed append.
+        listeners.reserve(listeners.size() + 1);
+        if (subscriptions)
+            subscriptions->subscribe(*listener);
+        listeners.push_back(std::move(listener));
         return *listeners.back();
     }
     LibDDSChassisDataListener* findListener(const std::string& parameter) {
+        std::shared_lock<std::shared_mutex> shared(lock);
+        return findListenerLocked(parameter);
+    }
+
+    std::vector<std::unique_ptr<LibDDSChassisDataListener>> listeners;
+    mutable std::shared_mutex lock;
+    // Not owned; must go before the listeners it delivers to.
+    DDSDataSubscriptions* subscriptions = nullptr;
+
+private:
+    LibDDSChassisDataListener* findListenerLocked(const std::string& parameter) {
         for (const auto& listener : listeners)
             if (listener->parameter() == parameter)
                 return listener.get();
         return nullptr;
     }
-
-    std::vector<std::unique_ptr<LibDDSChassisDataListener>> listeners;
 };

@@ -1,5 +1,6 @@
 #include "common/DDSDataReceiver.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -242,6 +243,31 @@ TEST_F(DDSDataReceiverTest, SafeArrayForm) {
     SysFreeString(context);
     for (SAFEARRAY* a : {samples, seconds, fractions})
         SafeArrayDestroy(a);
+}
+
+// Subscriptions grow the list while another caller's reads walk it: the walks must never see
+// it half changed (the list reallocates as it grows).
+TEST(DDSDataReceiverSubscriptions, ReadsAndClearsWhileTheListGrows) {
+    ErrorStore errors;
+    boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(errors));
+    receiver->subscribeParameter("first");
+    receiver->topic().listeners[0]->onSample(new DDSOctetHandle());
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        std::string names, context;
+        std::vector<double> samples, seconds, fractions;
+        while (!done) {
+            EXPECT_LE(receiver->availableRecords(), 1u);
+            receiver->fetchRecords(-1, names, samples, seconds, fractions, context);
+            receiver->clearQueues();
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        receiver->subscribeParameter("p" + std::to_string(i));
+    done = true;
+    reader.join();
+    EXPECT_EQ(receiver->topic().listeners.size(), 2001u);
+    EXPECT_EQ(receiver->availableRecords(), 0u);
 }
 
 } // namespace

@@ -206,12 +206,13 @@ void ImpDigitizerMeasurement::QueryState(int32_t& state)
 
 void ImpDigitizerMeasurement::CreateDataClient()
 {
+    // The session's receiver, or none: a receiver of an earlier Initialize is not read from.
+    ddsReceiver = root->options.dataReaderEnabled && root->options.ddsData ? root->ddsDataReceiver
+                                                                           : boost::intrusive_ptr<DDSDataReceiver>();
     if (!root->options.dataReaderEnabled)
         return;
-    if (root->options.ddsData) {
-        ddsReceiver = root->ddsDataReceiver;
+    if (root->options.ddsData)
         return;
-    }
     if (!root->streamManager)
         return;
     dataClient = root->streamManager->createDigitizerClient();

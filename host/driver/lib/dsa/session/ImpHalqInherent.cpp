@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/DDSDataReceiver.h"
 #include "common/HalqStreamException.h"
 #include "common/StreamManager.h"
 #include "dsa/session/ModelOperation.h"
@@ -11,6 +12,7 @@
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 #include "transport/dds/DDSClientManager.h"
+#include "transport/dds/DDSParticipant.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ ImpHalqInherent::ImpHalqInherent(std::unique_ptr<ImpDsaState> sessionState)
 
 ImpHalqInherent::~ImpHalqInherent()
 {
+    // The receiver's readers live on the client manager's participant.
+    ReleaseChild([this] { ddsDataReceiver.reset(); });
     ReleaseChild([this] { streamManager.reset(); });
     ReleaseChild([this] { state.reset(); });
     ReleaseChild([this] { clientManager.reset(); });
@@ -178,8 +182,10 @@ void ImpHalqInherent::RefuseConflictingOptions()
         if (c.first && c.second)
             throw Refusal(errorStore, E_HALQDSA_CONFIGURATION_CONFLICT, c.firstName, "True", c.secondName, "True");
     }
-    // The DDS data path is built on the DDS transport's participant; over HTTP there is none.
-    if (options.ddsData && !options.ddsControl)
+    // The DDS data path is built on the DDS transport's participant; over HTTP there is none,
+    // and a session object keeps the transport its first Initialize chose.
+    const bool keptHttp = clientManager && dynamic_cast<DDSClientManager*>(clientManager.get()) == nullptr;
+    if (options.ddsData && (!options.ddsControl || keptHttp))
         throw Refusal(errorStore, E_HALQDSA_CONFIGURATION_CONFLICT, "DDSData", "True", "DDSControl", "False");
 }
 
@@ -219,9 +225,15 @@ void ImpHalqInherent::CheckDdsData()
             throw Refusal(errorStore, E_HALQDSA_CONFIGURATION_CONFLICT, "DDSData", "True", "DataReaderEnabled", "False");
         if (ddsHosts != liveHosts)
             throw Refusal(errorStore, E_HALQDSA_INTERNAL, "DDS not enabled on device");
-        // The data receiver needs the DDS transport's participant, which does not exist yet.
-        throw Refusal(errorStore, E_HALQDSA_INTERNAL, "DDS failed to initialize");
+        // RefuseConflictingOptions left only the DDS transport here.
+        auto& dds = dynamic_cast<DDSClientManager&>(*clientManager);
+        ddsDataReceiver.reset();
+        ddsDataReceiver = new DDSDataReceiver(errorStore, dds.ddsParticipant->participant);
+        return;
     }
+    // Without the data path an earlier receiver would still steer the streams, Initiate and Read
+    // onto DDS.
+    ddsDataReceiver.reset();
     if (options.dataReaderEnabled && SupportsDdsData() && ddsHosts > 0 && CountCardsWithoutDdsStream() > 0)
         throw Refusal(errorStore, E_HALQDSA_INTERNAL,
                       "DDS data required on device, but DriverSetup does not contain this option");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "dsa/session/DriverOptions.h"
 #include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"
@@ -157,8 +159,10 @@ public:
     std::unique_ptr<ClientManager> clientManager;
     std::unique_ptr<ImpDsaState> state;
     std::unique_ptr<StreamManager> streamManager;
-    // The DDS data path; null until the DDS transport can build it.
-    DDSDataReceiver* ddsDataReceiver = nullptr;
+    // The DDS data path: made by an Initialize that sets it up on the DDS transport's
+    // participant, released by one that does not; Close keeps it. Shared with the measurement
+    // and the streaming data.
+    boost::intrusive_ptr<DDSDataReceiver> ddsDataReceiver;
     int32_t allCardsGroup = 0;
     int32_t platformGroup = 0;
     std::vector<std::string> slotLists;

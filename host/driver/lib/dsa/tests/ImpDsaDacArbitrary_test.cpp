@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DDSDataReceiver.h"
 #include "dsa/dac/ImpDsaDacArbitrary.h"
 #include "dsa/tests/DacArbitraryFixture.h"
 #include "dsa/tests/SessionFixture.h"
@@ -150,7 +151,7 @@ TEST_F(DacArbitraryTest, CreateReportsADownloadFlagOfTheWrongKind)
 
 TEST_F(DacArbitraryTest, CreateRefusesDdsAndDisabledDataReaderBeforeAnyRequest)
 {
-    DDSDataReceiver* const anyReceiver = reinterpret_cast<DDSDataReceiver*>(&memory);
+    const boost::intrusive_ptr<DDSDataReceiver> anyReceiver(new DDSDataReceiver(session.errorStore));
     struct Case {
         bool dds;
         bool dataReader;

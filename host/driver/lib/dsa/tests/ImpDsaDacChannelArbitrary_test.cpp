@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/DDSDataReceiver.h"
 #include "dsa/dac/ImpDsaDacChannelArbitrary.h"
 #include "dsa/tests/DacArbitraryFixture.h"
 #include "dsa/tests/SessionFixture.h"
@@ -129,7 +130,7 @@ TEST_F(DacChannelArbitraryTest, WriteFailsOnAPacketNobodyTookAndOnAForeignCard)
 
 TEST_F(DacChannelArbitraryTest, WriteRefusesDdsAndDisabledDataReaderAfterReadingTheStreamId)
 {
-    session.ddsDataReceiver = reinterpret_cast<DDSDataReceiver*>(&memory);
+    session.ddsDataReceiver = new DDSDataReceiver(session.errorStore);
     int32_t actual = -9;
     EXPECT_EQ(failure([&] { dac1.Write(100, Ramp(10), actual); }).message,
               "Does not support this class-compliant feature: method Write.");

@@ -260,8 +260,7 @@ TEST_F(StartTest, RawDataFlagReachesTheStreamPipeline)
 TEST_F(StartTest, DdsSessionNamesTheCardsToStartPerHostBeforeAnyCardStarts)
 {
     Build();
-    DDSDataReceiver receiver(root.errorStore);
-    root.ddsDataReceiver = &receiver;
+    root.ddsDataReceiver = new DDSDataReceiver(root.errorStore);
     struct Detach {
         ImpDsa& session;
         ~Detach() { session.ddsDataReceiver = nullptr; }

@@ -592,7 +592,7 @@ TEST_F(StreamingDataTest, NumStreamedRecordsCountsTheSlowestActiveDestination)
 TEST_F(StreamingDataTest, DdsPathUsesTheReceiver)
 {
     boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(root.errorStore));
-    root.ddsDataReceiver = receiver.get();
+    root.ddsDataReceiver = receiver;
     root.options.ddsData = true;
     data->CreateDataReader();
     LibDDSChassisDataListener& a = receiver->topic().subscribeParameter("a");

@@ -1,9 +1,13 @@
 #pragma once
 
 // Helpers the end-to-end tests of the session share: catching the driver error an Initialize or an
-// operation raises, and the resource name that addresses every host of a simulator.
+// operation raises, splitting the channel list a read returns, and the resource name that
+// addresses every host of a simulator.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,30 @@ Corvane::HalqException failure(Call&& call)
     }
     ADD_FAILURE() << "no exception";
     return {};
+}
+
+// Runs a test body; a driver error it raises fails the test with its code and message (the
+// driver's exception is no std::exception, so gtest would not name it).
+template <class Body>
+void Guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (const Corvane::HalqException& e) {
+        ADD_FAILURE() << "driver error 0x" << std::hex << static_cast<uint32_t>(e.code) << ": " << e.message;
+    }
+}
+
+// The items of a comma-separated list, empty ones kept ("" gives one empty item).
+inline std::vector<std::string> SplitNames(const std::string& text)
+{
+    std::vector<std::string> items;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
 }
 
 // "TCPIP::<host>::INSTR" for every host of the simulator, joined by "|".

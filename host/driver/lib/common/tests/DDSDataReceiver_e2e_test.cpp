@@ -1,0 +1,142 @@
+// The receiver on a participant of its own against the simulator's DDS data writers on 127.0.0.1
+// (unicast only): one filtered reader per module, a subscription that cannot be made, and a
+// teardown while a module keeps publishing. Domains: testsupport/DdsFixture.h.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/DDSDataReceiver.h"
+#include "testsupport/DdsFixture.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
+#include "transport/dds/DDSDataSubscriber.h"
+#include "transport/dds/DDSParticipant.h"
+
+using halqtest::SimFixture;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(15);
+
+halqsim::DdsDataSample Marked(uint32_t stream, uint32_t marker)
+{
+    halqsim::DdsDataSample sample;
+    halqsim::DdsDataEntry entry;
+    entry.streamId = stream;
+    entry.seconds = marker;
+    entry.octets.assign(8, 0);
+    sample.entries.push_back(entry);
+    return sample;
+}
+
+bool WaitFor(const LibDDSChassisDataListener& queue, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (queue.size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return queue.size() >= count;
+}
+
+struct Modules {
+    explicit Modules(int domain)
+        : sim(halqtest::withDds(SimFixture::configFor(SimFixture::Layout::TwoHosts), domain)),
+          participant(domain, "127.0.0.1")
+    {
+    }
+    SimFixture sim;
+    DDSParticipant participant;
+    ErrorStore errors;
+};
+
+TEST(DDSDataReceiverE2e, EachModulesSamplesReachItsOwnQueueInOrder)
+{
+    Modules m(62);
+    ASSERT_NE(m.participant.participant, nullptr);
+    boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(m.errors, m.participant.participant));
+    std::vector<std::string> hosts{m.sim.host(0), m.sim.host(1), m.sim.host(0)};
+    receiver->subscribeParameters(hosts);
+    ASSERT_EQ(receiver->topic().listeners.size(), 2u);
+
+    halqsim::DdsDataWriter& writer = *m.sim->ddsDataWriter();
+    // Each reader filters for itself: both writers meet both readers.
+    ASSERT_TRUE(writer.waitForReaders(0, 2, kDeadline));
+    ASSERT_TRUE(writer.waitForReaders(1, 2, kDeadline));
+    for (uint32_t k = 0; k < 3; ++k) writer.publish(0, Marked(0x100, k));
+    for (uint32_t k = 0; k < 2; ++k) writer.publish(1, Marked(0x200, k));
+    LibDDSChassisDataListener& first = *receiver->topic().listeners[0];
+    LibDDSChassisDataListener& second = *receiver->topic().listeners[1];
+    ASSERT_TRUE(WaitFor(first, 3));
+    ASSERT_TRUE(WaitFor(second, 2));
+    EXPECT_EQ(receiver->availableRecords(), 2u);
+
+    const struct {
+        LibDDSChassisDataListener& queue;
+        uint32_t stream;
+        uint32_t count;
+    } rows[] = {{first, 0x100, 3}, {second, 0x200, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.queue.parameter());
+        for (uint32_t k = 0; k < row.count; ++k) {
+            DDSOctetHandlePtr sample;
+            ASSERT_TRUE(row.queue.tryPop(sample));
+            ASSERT_EQ(sample->dataArray.size(), 1u);
+            EXPECT_EQ(sample->dataArray[0].parameterID, row.stream) << "only the module's own samples";
+            EXPECT_EQ(sample->dataArray[0].time.seconds, k) << "in the order written";
+        }
+    }
+}
+
+TEST(DDSDataReceiverE2e, ASubscriptionThatCannotBeMadeIsNotKept)
+{
+    Modules m(63);
+    ASSERT_NE(m.participant.participant, nullptr);
+    boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(m.errors, m.participant.participant));
+    // The filtered topic would take the name of the data topic itself.
+    try {
+        receiver->subscribeParameter("MultiSampleParameterDataArray");
+        FAIL() << "the subscription was made";
+    } catch (const InternalException& e) {
+        EXPECT_EQ(static_cast<uint32_t>(e.code), 0x80044000U);
+        EXPECT_EQ(e.message, "An internal error has occurred: DDS failed to initialize.");
+    }
+    EXPECT_TRUE(receiver->topic().listeners.empty());
+    receiver->subscribeParameter(m.sim.host(1));
+    ASSERT_EQ(receiver->topic().listeners.size(), 1u);
+    ASSERT_TRUE(m.sim->ddsDataWriter()->waitForReaders(1, 1, kDeadline));
+    m.sim->ddsDataWriter()->publish(1, Marked(0x200, 1));
+    EXPECT_TRUE(WaitFor(*receiver->topic().listeners[0], 1));
+}
+
+TEST(DDSDataReceiverE2e, NoSampleReachesAQueueOnceItsReaderIsGone)
+{
+    Modules m(64);
+    ASSERT_NE(m.participant.participant, nullptr);
+    LibDDSChassisDataListener queue(m.sim.host(0));
+    auto subscriber = std::make_unique<DDSDataSubscriber>(m.participant.participant);
+    subscriber->subscribe(queue);
+    ASSERT_TRUE(m.sim->ddsDataWriter()->waitForReaders(0, 1, kDeadline));
+
+    std::atomic<bool> stop{false};
+    std::thread module([&] {
+        for (uint32_t k = 0; !stop; ++k) {
+            m.sim->ddsDataWriter()->publish(0, Marked(0x100, k));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool arrived = WaitFor(queue, 20);
+    subscriber.reset();
+    const std::size_t kept = queue.size();
+    // The module goes on publishing for a while: nothing more may arrive.
+    const uint64_t before = m.sim->ddsDataWriter()->published(0);
+    while (m.sim->ddsDataWriter()->published(0) < before + 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    module.join();
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(queue.size(), kept);
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// A session whose sample data arrive over DDS (DDSControl and DDSData) from the simulator's two
+// hosts on 127.0.0.1 and 127.0.0.2, unicast only: the receiver made at Initialize, Read in both
+// forms against the simulator's test tones, raw counts, a reset that subscribes nothing twice,
+// Close, and an Initialize without DDSData that reads over the data ports again. Domains:
+// testsupport/DdsFixture.h.
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/DDSDataReceiver.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/sync/ImpDsaSync.h"
+#include "dsa/tests/SessionFixture.h"
+#include "platform/OleAuto.h"
+#include "testsupport/DdsFixture.h"
+#include "transport/HalqException.h"
+
+using halqtest::Guarded;
+using halqtest::SimFixture;
+using halqtest::SimResource;
+using halqtest::SplitNames;
+
+namespace {
+
+constexpr int kDomain = 61;
+constexpr double kSampleRate = 25600.0;
+constexpr int64_t kRecordSize = 256;
+constexpr double kPi = 3.14159265358979323846;
+// Two hosts of two cards of four channels.
+constexpr size_t kChannelsPerRecord = 16;
+
+// The simulator's tone of channel c (sim/DataPort.h), sample n of the measurement.
+double Tone(int channel, uint64_t n)
+{
+    return 0.5 * channel * std::sin(2.0 * kPi * 1000.0 * channel * static_cast<double>(n) / kSampleRate);
+}
+
+// Every entry of a read holds one record of one channel ("101!CH2"): its samples must be that
+// channel's tone at that record, counted per name from `firstRecord`. `expected` turns the tone
+// into the value delivered.
+template <class Expected>
+void CheckTones(const std::vector<std::string>& names, const std::vector<double>& data, uint64_t firstRecord,
+                Expected&& expected)
+{
+    ASSERT_EQ(data.size(), names.size() * static_cast<size_t>(kRecordSize));
+    std::map<std::string, uint64_t> seen;
+    for (size_t e = 0; e < names.size(); ++e) {
+        // Every record is one sample of each host: the same channels in the same order.
+        ASSERT_EQ(names[e], names[e % kChannelsPerRecord]) << "entry " << e;
+        const int channel = names[e].back() - '0';
+        const uint64_t record = firstRecord + seen[names[e]]++;
+        for (int64_t i = 0; i < kRecordSize; i += 37) {
+            const double want = expected(Tone(channel, record * kRecordSize + static_cast<uint64_t>(i)));
+            ASSERT_NEAR(data[e * kRecordSize + static_cast<size_t>(i)], want, 1e-6)
+                << names[e] << " record " << record << " sample " << i;
+        }
+    }
+}
+
+class DdsDataPathTest : public ::testing::Test {
+protected:
+    DdsDataPathTest()
+    {
+        for (int host = 0; host < 2; ++host) {
+            sim->setDdsEnabled(host, true);
+            for (const char* card : {"slot1_1", "slot2_1"}) {
+                halqsim::Measurement& m = sim->dataPort(host, card).measurement();
+                halqsim::MeasurementSettings settings = m.settings();
+                settings.speedUp = 20;
+                settings.settleTime = std::chrono::microseconds(1000);
+                m.setSettings(settings);
+            }
+        }
+    }
+
+    void Configure()
+    {
+        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        ASSERT_EQ(sampling.SampleRate.put(kSampleRate), 0);
+        ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
+        // Two hosts are two chassis: their cards synchronize at once.
+        ASSERT_EQ(session.sync->put_Line("Immediate"), 0);
+    }
+
+    struct VectorRead {
+        uint32_t records = 0;
+        std::vector<std::string> names;
+        std::vector<double> data;
+    };
+    VectorRead Read(int32_t records)
+    {
+        VectorRead r;
+        std::string names;
+        std::string context;
+        std::vector<double> seconds, fractions;
+        EXPECT_EQ(session.measurement->Read(10000, records, r.records, names, r.data, seconds, fractions, context), 0);
+        r.names = SplitNames(names);
+        EXPECT_EQ(seconds.size(), r.names.size());
+        return r;
+    }
+
+    void Run();
+
+    const std::string dds = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                            std::to_string(kDomain);
+    const std::string ddsData = dds + ", DDSData=true";
+    // Digitizers only: the cards named to start must all flush records.
+    SimFixture sim{halqtest::withDds(halqsim::SimulatorConfig::make(2, {"digitizer", "digitizer"}), kDomain)};
+    ImpDsa session;
+};
+
+TEST_F(DdsDataPathTest, ReadsBothFormsOverDdsAndOverTheDataPortsOnceDdsDataIsOff) { Guarded([&] { Run(); }); }
+
+void DdsDataPathTest::Run()
+{
+    ASSERT_EQ(session.Initialize(SimResource(sim), false, true, ddsData), 0);
+    ASSERT_TRUE(session.ddsDataReceiver);
+    EXPECT_EQ(session.measurement->ddsReceiver, session.ddsDataReceiver);
+    Configure();
+
+    LibDsaMeasurement& measurement = *session.measurement;
+    ASSERT_EQ(measurement.put_NumRecordsPerTrigger(0), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    DDSDataReceiver& receiver = *session.ddsDataReceiver;
+    ASSERT_EQ(receiver.topic().listeners.size(), 2u) << "one subscription per host";
+    // A sample written before a host's writer has met the readers would not reach them.
+    halqsim::DdsDataWriter& writer = *sim->ddsDataWriter();
+    for (int host = 0; host < 2; ++host)
+        ASSERT_TRUE(writer.waitForReaders(host, 2, std::chrono::seconds(10)));
+
+    const VectorRead first = Read(2);
+    ASSERT_EQ(first.records, 2u);
+    ASSERT_EQ(first.names.size(), 2 * kChannelsPerRecord);
+    const int32_t secondHost = session.clientManager->cardEntries.at(sim.cardBase(1, "slot1_1")).key;
+    EXPECT_EQ(first.names[0], "101!CH1");
+    EXPECT_NE(std::find(first.names.begin(), first.names.end(), std::to_string(secondHost) + "!CH4"),
+              first.names.end());
+    CheckTones(first.names, first.data, 0, [](double v) { return v; });
+
+    // A lagging host and a sample over a bound: records still pair the same record of both hosts.
+    writer.addFault({halqsim::DdsDataFaultKind::LagHost, 1, 2, std::chrono::milliseconds(300)});
+    writer.addFault({halqsim::DdsDataFaultKind::OverBound, 0, 1});
+    const VectorRead faulted = Read(2);
+    ASSERT_EQ(faulted.records, 2u);
+    CheckTones(faulted.names, faulted.data, 2, [](double v) { return v; });
+
+    {
+        int32_t records = 0;
+        BSTR channel = nullptr;
+        BSTR context = nullptr;
+        SAFEARRAY* data = nullptr;
+        SAFEARRAY* seconds = nullptr;
+        SAFEARRAY* fractions = nullptr;
+        ImpDigitizerMeasurement& digitizer = *session.measurement;
+        ASSERT_EQ(digitizer.Read(10000, 1, records, &channel, &data, &seconds, &fractions, &context), 0);
+        EXPECT_EQ(records, 1);
+        const std::vector<std::string> names = SplitNames(platform::Utf8FromBstr(channel));
+        ASSERT_NE(data, nullptr);
+        std::vector<double> values(data->rgsabound[0].cElements);
+        void* raw = nullptr;
+        ASSERT_TRUE(SUCCEEDED(SafeArrayAccessData(data, &raw)));
+        std::copy_n(static_cast<const double*>(raw), values.size(), values.begin());
+        SafeArrayUnaccessData(data);
+        EXPECT_EQ(seconds->rgsabound[0].cElements, names.size());
+        CheckTones(names, values, 4, [](double v) { return v; });
+        SysFreeString(channel);
+        SysFreeString(context);
+        SafeArrayDestroy(data);
+        SafeArrayDestroy(seconds);
+        SafeArrayDestroy(fractions);
+    }
+    ASSERT_EQ(measurement.Abort(), 0);
+
+    // Raw counts are delivered unscaled.
+    ASSERT_EQ(measurement.put_DataFormat(HalqDsaDataFormatRawInt32), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    EXPECT_EQ(receiver.raw.load(), 1);
+    const VectorRead raw = Read(1);
+    ASSERT_EQ(raw.records, 1u);
+    const double range = sim->value(0, "slot1_1", "digitizer_1_3/channels/CH1/range").toDouble();
+    CheckTones(raw.names, raw.data, 0, [range](double v) { return static_cast<double>(halqsim::rawCount(v, range)); });
+    ASSERT_EQ(measurement.Abort(), 0);
+
+    // A reset subscribes the session's hosts again: each once.
+    ASSERT_EQ(session.utility->Reset(), 0);
+    EXPECT_EQ(receiver.topic().listeners.size(), 2u);
+
+    // Close empties the queues and keeps the receiver.
+    receiver.topic().listeners[0]->onSample(new DDSOctetHandle());
+    ASSERT_EQ(session.Close(), 0);
+    EXPECT_EQ(receiver.topic().listeners[0]->size(), 0u);
+    EXPECT_TRUE(session.ddsDataReceiver);
+
+    // Without DDSData the receiver goes, and the data come over the cards' data ports.
+    ASSERT_EQ(session.Initialize(SimResource(sim), false, true, dds), 0);
+    EXPECT_FALSE(session.ddsDataReceiver);
+    EXPECT_FALSE(session.measurement->ddsReceiver);
+    Configure();
+    ASSERT_EQ(measurement.put_DataFormat(HalqDsaDataFormatEUFixedPoint32), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    const uint64_t publishedBefore = writer.published(0);
+    const VectorRead ports = Read(1);
+    ASSERT_EQ(ports.records, 1u);
+    CheckTones(ports.names, ports.data, 0, [](double v) { return v; });
+    EXPECT_EQ(writer.published(0), publishedBefore) << "nothing went over DDS";
+    ASSERT_EQ(session.Close(), 0);
+}
+
+TEST(DdsDataPathOptions, DdsDataOnAKeptHttpManagerIsRefused)
+{
+    SimFixture sim(SimFixture::Layout::OneDigitizer);
+    sim->setDdsEnabled(0, true);
+    ImpDsa session;
+    ASSERT_EQ(session.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+    ASSERT_EQ(session.Close(), 0);
+    const auto e = halqtest::failure([&] {
+        session.Initialize(SimResource(sim), false, false,
+                           "Cache=false, DriverSetup=DDSControl=true, DDSData=true, DDSNetworkInterface=127.0.0.1");
+    });
+    EXPECT_EQ(static_cast<uint32_t>(e.code), 0x80044017U);
+    EXPECT_EQ(e.message, "The value of DDSData (True) conflicts with the value of DDSControl (False).");
+    EXPECT_FALSE(session.ddsDataReceiver);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "transport/dds/DDSDataSubscriber.h"
+
+#include <fastdds/dds/topic/TypeSupport.hpp>
+
+#include "transport/dds/DDSDataSampleType.h"
+#include "transport/dds/DDSException.h"
+
+using namespace eprosima::fastdds::dds;
+
+namespace {
+
+constexpr char kTopicName[] = "MultiSampleParameterDataArray";
+
+} // namespace
+
+DDSDataSubscriber::DDSDataSubscriber(DomainParticipant* domainParticipant, MatchWaits matchWaits)
+    : participant(domainParticipant), waits(matchWaits) {
+    if (participant == nullptr)
+        throw DDSException("no participant for the sample-data topic");
+    TypeSupport type(new DDSDataSampleType());
+    type.register_type(participant);
+    if (TopicDescription* existing = participant->lookup_topicdescription(kTopicName)) {
+        topic = dynamic_cast<Topic*>(existing);
+    } else {
+        topic = participant->create_topic(kTopicName, kTopicName, TOPIC_QOS_DEFAULT);
+        ownsTopic = topic != nullptr;
+    }
+    subscriber = participant->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
+    publisher = participant->create_publisher(PUBLISHER_QOS_DEFAULT);
+    if (topic == nullptr || subscriber == nullptr || publisher == nullptr) {
+        teardown();
+        throw DDSException("the sample-data topic cannot be created");
+    }
+}
+
+DDSDataSubscriber::~DDSDataSubscriber() { teardown(); }
+
+void DDSDataSubscriber::subscribe(LibDDSChassisDataListener& listener) {
+    subscriptions.reserve(subscriptions.size() + 1);
+    subscriptions.push_back(std::make_unique<DDSParameterSubscription>(listener.parameter(), participant, subscriber,
+                                                                       topic, listener, waits));
+}
+
+void DDSDataSubscriber::teardown() {
+    // Each subscription detaches its listener and deletes its reader and filtered topic.
+    subscriptions.clear();
+    if (subscriber != nullptr) {
+        subscriber->delete_contained_entities();
+        participant->delete_subscriber(subscriber);
+        subscriber = nullptr;
+    }
+    if (publisher != nullptr) {
+        publisher->delete_contained_entities();
+        participant->delete_publisher(publisher);
+        publisher = nullptr;
+    }
+    if (topic != nullptr && ownsTopic)
+        participant->delete_topic(topic);
+    topic = nullptr;
+}

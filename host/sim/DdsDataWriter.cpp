@@ -1,0 +1,287 @@
+#include "sim/DdsDataWriter.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include <fastdds/dds/domain/DomainParticipant.hpp>
+#include <fastdds/dds/publisher/DataWriter.hpp>
+#include <fastdds/dds/publisher/Publisher.hpp>
+#include <fastdds/dds/publisher/qos/DataWriterQos.hpp>
+#include <fastdds/dds/topic/Topic.hpp>
+#include <fastdds/dds/topic/TypeSupport.hpp>
+
+#include "HalqDdsPubSubTypes.h"
+#include "transport/dds/DDSParticipant.h"
+#include "sim/VrtBuilder.h"
+
+using namespace eprosima::fastdds::dds;
+
+namespace halqsim {
+
+namespace {
+
+constexpr std::uint32_t kTrailerBit = 1u << 26;
+constexpr std::uint32_t kClassIdBit = 1u << 27;
+// The first entry beyond TypedDataArray's bound of 272.
+constexpr std::size_t kOverBoundEntries = 273;
+
+// The id a module derives from its dotted address: four octets in network order.
+std::uint32_t hostId(const std::string& name) {
+    std::uint32_t id = 0;
+    std::size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        id = (id << 8) | (static_cast<std::uint32_t>(std::strtoul(name.c_str() + start, nullptr, 10)) & 0xFF);
+        const std::size_t dot = name.find('.', start);
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return id;
+}
+
+void appendWords(std::vector<std::uint8_t>& out, const std::uint32_t* words, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(words[i] >> shift));
+}
+
+// A context of four words: header (no class id, no time), stream id, CIF0 and its one field.
+DdsContextEntry context(unsigned type, std::uint32_t streamId, std::uint32_t cif, std::uint32_t field) {
+    const std::uint32_t words[4] = {(static_cast<std::uint32_t>(type) << 28) | 4u, streamId, cif, field};
+    DdsContextEntry entry;
+    entry.streamId = streamId;
+    appendWords(entry.octets, words, 4);
+    return entry;
+}
+
+// Fills `out` in place: the generated types' constructors register every type object anew, so
+// a host reuses one sample and its elements instead of building new ones per write.
+void fillGenerated(const DdsDataSample& sample, MultiSampleParameterDataArray& out) {
+    out.parameterID(sample.parameterId);
+    out.dataArray().resize(sample.entries.size());
+    for (std::size_t i = 0; i < sample.entries.size(); ++i) {
+        const DdsDataEntry& entry = sample.entries[i];
+        MultiSampleParameterDataPYX& pyx = out.dataArray()[i];
+        pyx.parameterID(entry.streamId);
+        pyx.payload().octetValues(entry.octets);
+        pyx.payload()._d(static_cast<DataType>(entry.dataType));
+        pyx.time().seconds(entry.seconds);
+        pyx.time().nanoseconds(entry.nanoseconds);
+        pyx.vrtTrailer(entry.trailer);
+    }
+    out.extContextArray().resize(sample.extContexts.size());
+    for (std::size_t i = 0; i < sample.extContexts.size(); ++i) {
+        out.extContextArray()[i].parameterID(sample.extContexts[i].streamId);
+        out.extContextArray()[i].payload(sample.extContexts[i].octets);
+    }
+    out.ifContextArray().resize(sample.ifContexts.size());
+    for (std::size_t i = 0; i < sample.ifContexts.size(); ++i) {
+        out.ifContextArray()[i].parameterID(sample.ifContexts[i].streamId);
+        out.ifContextArray()[i].payload(sample.ifContexts[i].octets);
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample) {
+    MultiSampleParameterDataArray data;
+    fillGenerated(sample, data);
+    MultiSampleParameterDataArrayPubSubType type;
+    eprosima::fastrtps::rtps::SerializedPayload_t payload(type.getSerializedSizeProvider(&data)());
+    if (!type.serialize(&data, &payload)) throw std::runtime_error("the sample cannot be serialized");
+    return std::vector<std::uint8_t>(payload.data, payload.data + payload.length);
+}
+
+void addRecordEntries(const std::vector<std::uint32_t>& words, const std::vector<std::size_t>& starts,
+                      DdsDataSample& sample) {
+    for (std::size_t p = 0; p < starts.size(); ++p) {
+        const std::size_t begin = starts[p];
+        const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : words.size();
+        if (end - begin < 2) continue;
+        const std::uint32_t header = words[begin];
+        if ((header >> 28) != vrt::kIfData) continue;  // contexts and tach data stay on the data port
+        std::size_t at = begin + 2;
+        std::uint16_t packetClass = vrt::kClassInt32;
+        if (header & kClassIdBit) {
+            packetClass = static_cast<std::uint16_t>(words[at + 1] & 0xFFFF);
+            at += 2;
+        }
+        DdsDataEntry entry;
+        entry.streamId = words[begin + 1];
+        entry.dataType = packetClass == vrt::kClassFloat32 ? 10 : 9;
+        if ((header >> 22) & 3) entry.seconds = words[at++];
+        if ((header >> 20) & 3) {
+            const std::uint64_t picoseconds = (static_cast<std::uint64_t>(words[at]) << 32) | words[at + 1];
+            entry.nanoseconds = static_cast<std::uint32_t>(picoseconds / 1000);
+            at += 2;
+        }
+        std::size_t stop = end;
+        if (header & kTrailerBit) entry.trailer = words[--stop];
+        appendWords(entry.octets, words.data() + at, stop - at);
+        sample.ifContexts.push_back(context(vrt::kIfContext, entry.streamId, 1u << 19, vrt::kValidDataEnable | vrt::kValidData));
+        sample.extContexts.push_back(context(vrt::kExtensionContext, entry.streamId, 0, 0));
+        sample.entries.push_back(std::move(entry));
+    }
+}
+
+struct DdsDataWriter::Impl {
+    struct Pending {
+        std::set<std::string> given;
+        DdsDataSample sample;
+    };
+    struct HostState {
+        std::uint32_t id = 0;
+        std::set<std::string> cards;
+        std::map<std::uint64_t, Pending> pending;
+        std::uint64_t published = 0;
+        DataWriter* writer = nullptr;
+        // The sample written, reused (publishing lock).
+        std::unique_ptr<MultiSampleParameterDataArray> written = std::make_unique<MultiSampleParameterDataArray>();
+        // Held from a record's completion through its write, so that a host's samples leave in
+        // record order whichever card completes them; taken before `lock`.
+        std::unique_ptr<std::mutex> publishing = std::make_unique<std::mutex>();
+    };
+
+    std::unique_ptr<DDSParticipant> participant;
+    Topic* topic = nullptr;
+    Publisher* publisher = nullptr;
+    mutable std::mutex lock;  // hosts' names, pending records, counts and the faults
+    std::vector<HostState> hosts;
+    std::vector<DdsDataFault> faults;
+
+    // Under the host's publishing lock.
+    void write(int host, const DdsDataSample& given);
+
+    bool takeFault(DdsDataFaultKind kind, int host, DdsDataFault& out) {
+        for (DdsDataFault& fault : faults) {
+            if (fault.kind != kind || fault.host != host || fault.count == 0) continue;
+            if (fault.count > 0) --fault.count;
+            out = fault;
+            return true;
+        }
+        return false;
+    }
+};
+
+DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNames) : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.participant = std::make_unique<DDSParticipant>(domain, "127.0.0.1");
+    DomainParticipant* p = d.participant->participant;
+    if (p == nullptr) throw std::runtime_error("the simulator's DDS data participant cannot be created");
+    TypeSupport type(new MultiSampleParameterDataArrayPubSubType());
+    type.register_type(p);
+    d.topic = p->create_topic("MultiSampleParameterDataArray", "MultiSampleParameterDataArray", TOPIC_QOS_DEFAULT);
+    d.publisher = p->create_publisher(PUBLISHER_QOS_DEFAULT);
+    if (!d.topic || !d.publisher) throw std::runtime_error("the simulator's DDS data topic cannot be created");
+    DataWriterQos qos = d.publisher->get_default_datawriter_qos();
+    qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+    qos.history().kind = KEEP_ALL_HISTORY_QOS;
+    qos.data_sharing().off();
+    // The type's maximum size is about 22 MB: preallocation would reserve it per sample.
+    qos.endpoint().history_memory_policy = eprosima::fastrtps::rtps::DYNAMIC_REUSABLE_MEMORY_MODE;
+    qos.publish_mode().kind = ASYNCHRONOUS_PUBLISH_MODE;
+    d.hosts.resize(hostNames.size());
+    for (std::size_t h = 0; h < hostNames.size(); ++h) {
+        d.hosts[h].id = hostId(hostNames[h]);
+        d.hosts[h].writer = d.publisher->create_datawriter(d.topic, qos);
+        if (!d.hosts[h].writer) throw std::runtime_error("the simulator's DDS data writer cannot be created");
+    }
+}
+
+DdsDataWriter::~DdsDataWriter() {
+    // The participant deletes every entity it contains.
+    impl_->participant.reset();
+}
+
+void DdsDataWriter::nameCards(int host, const std::vector<std::string>& cards) {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    Impl::HostState& h = impl_->hosts.at(static_cast<std::size_t>(host));
+    h.cards = std::set<std::string>(cards.begin(), cards.end());
+    h.cards.erase(std::string());
+    h.pending.clear();
+}
+
+bool DdsDataWriter::named(int host, const std::string& card) const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->hosts.at(static_cast<std::size_t>(host)).cards.count(card) != 0;
+}
+
+void DdsDataWriter::addRecord(int host, const std::string& card, std::uint64_t record,
+                              const std::vector<std::uint32_t>& words, const std::vector<std::size_t>& starts) {
+    Impl::HostState& h = impl_->hosts.at(static_cast<std::size_t>(host));
+    std::lock_guard<std::mutex> order(*h.publishing);
+    DdsDataSample ready;
+    {
+        std::lock_guard<std::mutex> guard(impl_->lock);
+        if (h.cards.count(card) == 0) return;
+        Impl::Pending& pending = h.pending[record];
+        if (!pending.given.insert(card).second) return;
+        addRecordEntries(words, starts, pending.sample);
+        if (pending.given.size() < h.cards.size()) return;
+        ready = std::move(pending.sample);
+        h.pending.erase(record);
+    }
+    impl_->write(host, ready);
+}
+
+void DdsDataWriter::publish(int host, const DdsDataSample& sample) {
+    std::lock_guard<std::mutex> order(*impl_->hosts.at(static_cast<std::size_t>(host)).publishing);
+    impl_->write(host, sample);
+}
+
+void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
+    Impl& d = *this;
+    DdsDataSample sample = given;
+    sample.parameterId = hosts.at(static_cast<std::size_t>(host)).id;
+    DataWriter* writer = nullptr;
+    DdsDataFault lag;
+    DdsDataFault over;
+    bool lagging = false;
+    bool overBound = false;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        writer = d.hosts.at(static_cast<std::size_t>(host)).writer;
+        lagging = d.takeFault(DdsDataFaultKind::LagHost, host, lag);
+        overBound = d.takeFault(DdsDataFaultKind::OverBound, host, over);
+    }
+    if (lagging) std::this_thread::sleep_for(lag.delay);
+    MultiSampleParameterDataArray& data = *hosts.at(static_cast<std::size_t>(host)).written;
+    if (overBound) {
+        DdsDataSample tooMany = sample;
+        tooMany.entries.resize(kOverBoundEntries, sample.entries.empty() ? DdsDataEntry() : sample.entries.front());
+        fillGenerated(tooMany, data);
+        writer->write(&data);
+    }
+    fillGenerated(sample, data);
+    writer->write(&data);
+    std::lock_guard<std::mutex> guard(d.lock);
+    ++d.hosts.at(static_cast<std::size_t>(host)).published;
+}
+
+bool DdsDataWriter::waitForReaders(int host, int count, std::chrono::milliseconds timeout) const {
+    DataWriter* writer = impl_->hosts.at(static_cast<std::size_t>(host)).writer;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        PublicationMatchedStatus status;
+        writer->get_publication_matched_status(status);
+        if (status.current_count >= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void DdsDataWriter::addFault(DdsDataFault fault) {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->faults.push_back(fault);
+}
+
+void DdsDataWriter::clearFaults() {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    impl_->faults.clear();
+}
+
+std::uint64_t DdsDataWriter::published(int host) const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->hosts.at(static_cast<std::size_t>(host)).published;
+}
+
+}  // namespace halqsim
