@@ -6,12 +6,12 @@
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/NamedItems.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
 
-constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 
 } // namespace
@@ -85,33 +85,16 @@ void ImpDsaDacChannels::Populate()
 LibDsaDacChannel* ImpDsaDacChannels::get_Item(const std::string& name)
 {
     LibDsaDacChannel* item = nullptr;
-    RunModelOperation(
-        *root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Item", "", true, false}, {{"name", name}}, [&] {
-            const std::string normalised = root->NormalizeRepCapName(name);
-            for (ImpDsaDacChannel* channel : channels) {
-                const std::string channelName = channel->GetName();
-                if (EqualsNoCase(channelName, name) || EqualsNoCase(channelName, normalised)) {
-                    item = channel;
-                    return;
-                }
-            }
-            throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
-                                    root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
-        });
+    RunModelOperation(*root, NamedItemFrame("ImpDsaDacChannels::get_Item"), {{"name", name}},
+                      [&] { item = &FindNamedItem(*root, channels, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
     return item;
 }
 
 std::string ImpDsaDacChannels::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(
-        *root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Name", "", true, false}, {{"index", index}}, [&] {
-            if (index < 1 || static_cast<size_t>(index) > channels.size())
-                throw InternalException(
-                    E_IVI_INVALID_VALUE,
-                    root->errorStore.formatMessage(E_IVI_INVALID_VALUE, std::to_string(index), "get_Name", "index"));
-            name = channels[static_cast<size_t>(index) - 1]->GetName();
-        });
+    RunModelOperation(*root, NamedItemFrame("ImpDsaDacChannels::get_Name"), {{"index", index}},
+                      [&] { name = NamedItemAt(*root, channels, index); });
     return name;
 }
 

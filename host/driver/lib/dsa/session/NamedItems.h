@@ -1,38 +1,53 @@
 #pragma once
 
-// The lookups every collection of repeated capabilities answers over its items (each with a
-// `name`, "<card number>!<entry>"): by name and by 1-based index. They run inside the caller's
-// operation frame and throw the driver's errors.
+// The lookups every collection of repeated capabilities answers over its items (each named
+// "<card number>!<entry>"): by name and by 1-based index. The items are held through pointers,
+// owning or not, and answer either a `name` member or GetName(). The lookups run inside the
+// caller's operation frame and throw the driver's errors.
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 
-// The first item whose name equals `name` or its normalised form, without regard to ASCII case;
-// none: `unknownCode` with its message.
+// Item and Name trace and check the connection, without the thread-error check.
+constexpr OperationFrame NamedItemFrame(std::string_view trace) { return {Ladder::I, trace, "", true, false}; }
+
 template <class Item>
-Item* FindNamedItem(ImpHalqInherent& root, const std::vector<Item*>& items, const std::string& name,
-                    int32_t unknownCode)
+std::string NameOfItem(const Item& item)
+{
+    if constexpr (requires { item.GetName(); })
+        return item.GetName();
+    else
+        return item.name;
+}
+
+// The first item whose name equals `name` or its normalised form, without regard to ASCII case;
+// none: `unknownCode` with its message (no arguments).
+template <class Items>
+auto& FindNamedItem(ImpHalqInherent& root, const Items& items, const std::string& name, int32_t unknownCode)
 {
     const std::string normalised = root.NormalizeRepCapName(name);
-    for (Item* item : items)
-        if (EqualsNoCase(item->name, name) || EqualsNoCase(item->name, normalised))
-            return item;
+    for (const auto& item : items) {
+        const std::string itemName = NameOfItem(*item);
+        if (EqualsNoCase(itemName, name) || EqualsNoCase(itemName, normalised))
+            return *item;
+    }
     throw InternalException(unknownCode, root.errorStore.formatMessage(unknownCode));
 }
 
 // The name of item `index` (1 is the first); outside 1..count: 0x80047010 naming get_Name's index.
-template <class Item>
-const std::string& NamedItemAt(ImpHalqInherent& root, const std::vector<Item*>& items, int32_t index)
+template <class Items>
+std::string NamedItemAt(ImpHalqInherent& root, const Items& items, int32_t index)
 {
     constexpr int32_t invalidValue = static_cast<int32_t>(0x80047010U);
     if (index < 1 || static_cast<size_t>(index) > items.size())
         throw InternalException(invalidValue, root.errorStore.formatMessage(invalidValue, std::to_string(index),
                                                                             "get_Name", "index"));
-    return items[static_cast<size_t>(index) - 1]->name;
+    return NameOfItem(*items[static_cast<size_t>(index) - 1]);
 }

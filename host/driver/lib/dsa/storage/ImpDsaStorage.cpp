@@ -12,9 +12,6 @@ namespace {
 
 constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
 
-// Item and Name trace and check the connection, without the thread-error check.
-constexpr OperationFrame ItemFrame(std::string_view trace) { return {Ladder::I, trace, "", true, false}; }
-
 } // namespace
 
 ImpDsaStorageDevices::ImpDsaStorageDevices(ImpHalqInherent* session) : ImpDsaCollection(session)
@@ -57,15 +54,15 @@ int32_t ImpDsaStorageDevices::Update()
 LibDsaStorageDevice* ImpDsaStorageDevices::get_Item(std::string name)
 {
     LibDsaStorageDevice* found = nullptr;
-    RunModelOperation(*root, ItemFrame("ImpDsaStorageDevices::get_Item"), {{"name", name}},
-                      [&] { found = FindNamedItem(*root, devices, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR); });
+    RunModelOperation(*root, NamedItemFrame("ImpDsaStorageDevices::get_Item"), {{"name", name}},
+                      [&] { found = &FindNamedItem(*root, devices, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR); });
     return found;
 }
 
 std::string ImpDsaStorageDevices::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(*root, ItemFrame("ImpDsaStorageDevices::get_Name"), {{"index", index}},
+    RunModelOperation(*root, NamedItemFrame("ImpDsaStorageDevices::get_Name"), {{"index", index}},
                       [&] { name = NamedItemAt(*root, devices, index); });
     return name;
 }

@@ -4,7 +4,7 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
-#include "dsa/sync/NamedMembers.h"
+#include "dsa/session/NamedItems.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -141,16 +141,16 @@ int32_t ImpDsaAlarms::DisableAll()
 LibDsaAlarm* ImpDsaAlarms::get_Item(const std::string& name)
 {
     LibDsaAlarm* item = nullptr;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaAlarms::get_Item", "", true, false}, {{"name", name}},
-                      [&] { item = &FindNamedMember(*root, members, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR); });
+    RunModelOperation(*root, NamedItemFrame("ImpDsaAlarms::get_Item"), {{"name", name}},
+                      [&] { item = &FindNamedItem(*root, members, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR); });
     return item;
 }
 
 std::string ImpDsaAlarms::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaAlarms::get_Name", "", true, false}, {{"index", index}},
-                      [&] { name = NameAtPosition(*root, members, index); });
+    RunModelOperation(*root, NamedItemFrame("ImpDsaAlarms::get_Name"), {{"index", index}},
+                      [&] { name = NamedItemAt(*root, members, index); });
     return name;
 }
 

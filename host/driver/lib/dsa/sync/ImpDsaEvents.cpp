@@ -6,7 +6,7 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
-#include "dsa/sync/NamedMembers.h"
+#include "dsa/session/NamedItems.h"
 #include "dsa/sync/SourceLists.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/ZureTransfer.h"
@@ -190,16 +190,16 @@ int32_t ImpDsaEvents::Pulse(std::string listOfEvents)
 LibDsaEvent* ImpDsaEvents::get_Item(const std::string& name)
 {
     LibDsaEvent* item = nullptr;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaEvents::get_Item", "", true, false}, {{"name", name}},
-                      [&] { item = &FindNamedMember(*root, members, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
+    RunModelOperation(*root, NamedItemFrame("ImpDsaEvents::get_Item"), {{"name", name}},
+                      [&] { item = &FindNamedItem(*root, members, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
     return item;
 }
 
 std::string ImpDsaEvents::get_Name(int32_t index)
 {
     std::string name;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaEvents::get_Name", "", true, false}, {{"index", index}},
-                      [&] { name = NameAtPosition(*root, members, index); });
+    RunModelOperation(*root, NamedItemFrame("ImpDsaEvents::get_Name"), {{"index", index}},
+                      [&] { name = NamedItemAt(*root, members, index); });
     return name;
 }
 
