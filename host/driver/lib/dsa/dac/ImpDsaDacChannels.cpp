@@ -16,12 +16,6 @@ constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x800470
 
 } // namespace
 
-bool IsDacChannelListingElement(const std::string& element)
-{
-    return IsQualifyingEntry(element) &&
-           IsSafeListingElement(!element.empty() && element.back() == '/' ? element : element + "/");
-}
-
 ImpDsaDacChannels::ImpDsaDacChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
     Count = {this, &LibDsaDacChannels::get_Count, nullptr};
@@ -50,36 +44,14 @@ void ImpDsaDacChannels::Clear()
 void ImpDsaDacChannels::Populate()
 {
     Clear();
-    ClientManager& clients = *root->clientManager;
-    try {
-        const TextList addresses = clients.getAddressGroup(group);
-        ValueList listings;
-        clients.getGroup(group, "", listings);
-        for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
-            const std::string& address = addresses[card];
-            const int32_t cardNumber = CardNumberOfAddress(clients, address);
-            const zure::Object& listing = listings[card];
-            for (size_t i = 0;; ++i) {
-                if (listing.kind() != zure::Object::array)
-                    throw zure::BadAccess(listing.kind(), zure::Object::array);
-                if (i >= listing.elements().size())
-                    break;
-                const zure::Object& element = listing.elements()[i];
-                if (element.kind() != zure::Object::string)
-                    throw zure::BadConversion(element.kind(), zure::Object::string);
-                const std::string& text = element.stringRef();
-                if (!IsDacChannelListingElement(text))
-                    continue;
-                const std::string entryName = text.back() == '/' ? text.substr(0, text.size() - 1) : text;
-                const std::string path = address + entryName + "/";
-                if (entryName == "DAC1")
-                    firstChannelPaths.push_back(path);
-                channelPaths.push_back(path);
-                channels.push_back(new ImpDsaDacChannel(root, std::to_string(cardNumber) + "!" + entryName, path));
-            }
-        }
-    } catch (const zure::BadTransfer&) {
-    }
+    ForEachListedEntry(*root->clientManager, group, ListedEntries::Qualifying,
+                       [&](const std::string& address, int32_t cardNumber, const std::string& entry) {
+                           const std::string path = address + entry + "/";
+                           if (entry == "DAC1")
+                               firstChannelPaths.push_back(path);
+                           channelPaths.push_back(path);
+                           channels.push_back(new ImpDsaDacChannel(root, FormatCardQualifier(cardNumber) + entry, path));
+                       });
 }
 
 LibDsaDacChannel* ImpDsaDacChannels::get_Item(const std::string& name)
