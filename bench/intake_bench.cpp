@@ -32,14 +32,14 @@ namespace {
 using halqbench::Clock;
 using halqbench::Credit;
 using halqbench::Generator;
+using halqbench::kChannels;
+using halqbench::kSamples;
+using halqbench::kGeometry;
+using halqbench::kMeasure;
+using halqbench::kFetchRecords;
 using halqbench::StreamIdOf;
 
-constexpr uint32_t kChannels = 4;
-constexpr uint32_t kSamples = 4096;
-constexpr halqbench::RecordGeometry kGeometry{kChannels, kSamples};
 constexpr uint32_t kRecordBytes = kChannels * (halqbench::kPrefixWords + kSamples) * 4;
-constexpr uint32_t kFetchRecords = 8;
-constexpr auto kMeasure = std::chrono::milliseconds(800);
 
 // Answers the data-port look-up of each card with its generator's port.
 class PortTable : public TableClientManager {
