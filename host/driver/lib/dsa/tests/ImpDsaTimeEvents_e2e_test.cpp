@@ -1,4 +1,7 @@
+#include <ios>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -254,6 +257,55 @@ TEST_F(TwoHostsE2eTest, AutoConfigureAcrossHostsCoordinatesOverLanAndTheTimeFoll
     EXPECT_EQ(root.time->GetSystemTime(seconds, fraction), 0);
     EXPECT_EQ(seconds, 100.0);
     EXPECT_EQ(fraction, 0.25);
+}
+
+// The session counts as synchronized only with the System time-stamp source, every controller
+// synchronized and every card synchronized; the controllers' master flag counts under the System
+// source only.
+TEST_F(TwoHostsE2eTest, IsSynchronizedNeedsTheSystemSourceEveryControllerAndEveryCard)
+{
+    Open();
+    constexpr int32_t kSystem = 1002;
+    constexpr int32_t kInternal = 0;
+    struct Row {
+        int32_t source;
+        bool controllersSynchronized[2];
+        bool controllersMaster;
+        bool cardsSynchronized;
+        bool synchronized;
+        bool master;
+    };
+    const Row rows[] = {
+        {kSystem, {true, true}, true, true, true, true},
+        {kSystem, {true, false}, true, true, false, true},
+        {kSystem, {false, true}, true, true, false, true},
+        {kSystem, {false, false}, false, true, false, false},
+        {kSystem, {true, true}, true, false, false, true},
+        {kInternal, {true, true}, true, true, false, false},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << std::boolalpha << "row " << i << ": source " << row.source
+                                        << ", controllers synchronized " << row.controllersSynchronized[0] << ","
+                                        << row.controllersSynchronized[1] << ", master " << row.controllersMaster
+                                        << ", cards synchronized " << row.cardsSynchronized);
+        for (int host = 0; host < 2; ++host) {
+            sim->setValue(host, halqsim::kControllerEntry, "platform/time/is_synchronized",
+                          zure::Object(row.controllersSynchronized[host]));
+            sim->setValue(host, halqsim::kControllerEntry, "platform/time/is_master",
+                          zure::Object(row.controllersMaster));
+            for (const auto& [card, type] : {std::pair{"slot1_1", kDigitizer}, std::pair{"slot2_1", kMultiFunction}}) {
+                sim->setValue(host, card, type + "reference_oscillator/timestamp_source", zure::Object(row.source));
+                sim->setValue(host, card, type + "sync/is_synchronized", zure::Object(row.cardsSynchronized));
+            }
+        }
+        bool synchronized = !row.synchronized;
+        EXPECT_EQ(root.time->LibDsaTime::IsSynchronized.get(synchronized), 0);
+        EXPECT_EQ(synchronized, row.synchronized);
+        bool master = !row.master;
+        EXPECT_EQ(root.time->LibDsaTime::IsMaster.get(master), 0);
+        EXPECT_EQ(master, row.master);
+    }
 }
 
 } // namespace
