@@ -24,6 +24,7 @@ using halqtest::code;
 using halqtest::failure;
 using halqtest::Listing;
 using halqtest::MemberNames;
+using halqtest::PutsSince;
 using halqtest::SimFixture;
 using halqtest::SimResource;
 
@@ -41,18 +42,6 @@ protected:
     }
 
     void Open() { ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0); }
-
-    // "<card>/<path>" of the PUTs logged from request `from` on whose path ends in `key`.
-    std::vector<std::string> PutsSince(size_t from, const std::string& key)
-    {
-        std::vector<std::string> out;
-        const auto log = sim->requests();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].method == "PUT" && log[i].path.size() >= key.size() &&
-                log[i].path.compare(log[i].path.size() - key.size(), key.size(), key) == 0)
-                out.push_back(log[i].card + "/" + log[i].path);
-        return out;
-    }
 
     SimFixture sim;
     ImpDsa root;
@@ -169,13 +158,13 @@ TEST_F(TimeEventsE2eTest, SoftwareStartReachesTheTriggerSourceCardLast)
     root.activeCardsDirty = true;
     size_t from = sim->requests().size();
     EXPECT_EQ(root.start->SendSoftwareStart(), 0);
-    EXPECT_EQ(PutsSince(from, "send_soft_start"), (std::vector<std::string>{mfunc, digitizer}));
+    EXPECT_EQ(PutsSince(sim, from, "send_soft_start"), (std::vector<std::string>{mfunc, digitizer}));
 
     // A trigger source enabled on the multi-function card makes it the one that starts last.
     EXPECT_EQ(root.trigger->sources->Item.get("201!EXT1")->Enabled.put(true), 0);
     from = sim->requests().size();
     EXPECT_EQ(root.start->SendSoftwareStart(), 0);
-    EXPECT_EQ(PutsSince(from, "send_soft_start"), (std::vector<std::string>{digitizer, mfunc}));
+    EXPECT_EQ(PutsSince(sim, from, "send_soft_start"), (std::vector<std::string>{digitizer, mfunc}));
 }
 
 class OneDigitizerE2eTest : public TimeEventsE2eTest {
@@ -195,7 +184,7 @@ TEST_F(OneDigitizerE2eTest, BareNamesFindTheOneCardsMembersAndStartGoesInOneWrit
     const size_t from = sim->requests().size();
     EXPECT_EQ(root.start->SendSoftwareStart(), 0);
     const auto log = sim->requests();
-    ASSERT_EQ(PutsSince(from, "send_soft_start"), std::vector<std::string>{"slot1_1/" + kDigitizer + "start/send_soft_start"});
+    ASSERT_EQ(PutsSince(sim, from, "send_soft_start"), std::vector<std::string>{"slot1_1/" + kDigitizer + "start/send_soft_start"});
     for (size_t i = from; i < log.size(); ++i) {
         if (log[i].method == "PUT") {
             EXPECT_EQ(log[i].value.kind(), zure::Object::undefined);
