@@ -56,22 +56,15 @@ void ImpDsaDacChannels::Populate()
 
 LibDsaDacChannel* ImpDsaDacChannels::get_Item(const std::string& name)
 {
-    LibDsaDacChannel* item = nullptr;
-    RunModelOperation(*root, NamedItemFrame("ImpDsaDacChannels::get_Item"), {{"name", name}},
-                      [&] { item = &FindNamedItem(*root, channels, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
-    return item;
+    return RunItemOperation<LibDsaDacChannel>(*root, "ImpDsaDacChannels::get_Item", channels, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaDacChannels::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, NamedItemFrame("ImpDsaDacChannels::get_Name"), {{"index", index}},
-                      [&] { name = NamedItemAt(*root, channels, index); });
-    return name;
+    return RunNameOperation(*root, "ImpDsaDacChannels::get_Name", channels, index);
 }
 
 int32_t ImpDsaDacChannels::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaDacChannels::get_Count", "",
-                             [&] { count = static_cast<int32_t>(channels.size()); });
+    return RunCountOperation(*root, "ImpDsaDacChannels::get_Count", channels, count);
 }

@@ -51,3 +51,30 @@ std::string NamedItemAt(ImpHalqInherent& root, const Items& items, int32_t index
                                                                             "get_Name", "index"));
     return NameOfItem(*items[static_cast<size_t>(index) - 1]);
 }
+
+// A collection's Item, Name and Count operations whole, each given its trace name and its items.
+// Item answers null and Name "" when the frame turned a failure into a return code.
+template <class Result, class Items>
+Result* RunItemOperation(ImpHalqInherent& root, std::string_view trace, const Items& items, const std::string& name,
+                         int32_t unknownCode)
+{
+    Result* found = nullptr;
+    RunModelOperation(root, NamedItemFrame(trace), {{"name", name}},
+                      [&] { found = &FindNamedItem(root, items, name, unknownCode); });
+    return found;
+}
+
+template <class Items>
+std::string RunNameOperation(ImpHalqInherent& root, std::string_view trace, const Items& items, int32_t index)
+{
+    std::string name;
+    RunModelOperation(root, NamedItemFrame(trace), {{"index", index}}, [&] { name = NamedItemAt(root, items, index); });
+    return name;
+}
+
+// Count ends with the thread-error check, unlike Item and Name.
+template <class Items>
+int32_t RunCountOperation(ImpHalqInherent& root, std::string_view trace, const Items& items, int32_t& count)
+{
+    return RunModelOperation(root, Ladder::I, trace, "", [&] { count = static_cast<int32_t>(items.size()); });
+}

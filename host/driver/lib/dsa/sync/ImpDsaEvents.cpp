@@ -189,24 +189,17 @@ int32_t ImpDsaEvents::Pulse(std::string listOfEvents)
 
 LibDsaEvent* ImpDsaEvents::get_Item(const std::string& name)
 {
-    LibDsaEvent* item = nullptr;
-    RunModelOperation(*root, NamedItemFrame("ImpDsaEvents::get_Item"), {{"name", name}},
-                      [&] { item = &FindNamedItem(*root, members, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
-    return item;
+    return RunItemOperation<LibDsaEvent>(*root, "ImpDsaEvents::get_Item", members, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaEvents::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, NamedItemFrame("ImpDsaEvents::get_Name"), {{"index", index}},
-                      [&] { name = NamedItemAt(*root, members, index); });
-    return name;
+    return RunNameOperation(*root, "ImpDsaEvents::get_Name", members, index);
 }
 
 int32_t ImpDsaEvents::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaEvents::get_Count", "",
-                             [&] { count = static_cast<int32_t>(members.size()); });
+    return RunCountOperation(*root, "ImpDsaEvents::get_Count", members, count);
 }
 
 int32_t ImpDsaEvents::get_WiredOrBiasMode(int32_t& value)
