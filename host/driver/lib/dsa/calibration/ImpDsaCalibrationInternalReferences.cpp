@@ -103,7 +103,8 @@ void ImpDsaCalibrationInternalReferences::Populate()
 
 LibDsaCalibrationInternalReference* ImpDsaCalibrationInternalReferences::get_Item(std::string name)
 {
-    return RunItemOperation<LibDsaCalibrationInternalReference>(*root, "ImpDsaCalibrationInternalReferences::get_Item", references, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR);
+    return RunItemOperation<LibDsaCalibrationInternalReference>(
+            *root, "ImpDsaCalibrationInternalReferences::get_Item", references, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaCalibrationInternalReferences::get_Name(int32_t index)

@@ -50,13 +50,15 @@ void ImpDsaDacChannels::Populate()
                            if (entry == "DAC1")
                                firstChannelPaths.push_back(path);
                            channelPaths.push_back(path);
-                           channels.push_back(new ImpDsaDacChannel(root, FormatCardQualifier(cardNumber) + entry, path));
+                           channels.push_back(
+                                   new ImpDsaDacChannel(root, FormatCardQualifier(cardNumber) + entry, path));
                        });
 }
 
 LibDsaDacChannel* ImpDsaDacChannels::get_Item(const std::string& name)
 {
-    return RunItemOperation<LibDsaDacChannel>(*root, "ImpDsaDacChannels::get_Item", channels, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR);
+    return RunItemOperation<LibDsaDacChannel>(*root, "ImpDsaDacChannels::get_Item", channels, name,
+                                              E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaDacChannels::get_Name(int32_t index)

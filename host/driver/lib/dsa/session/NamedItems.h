@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpHalqInherent.h"
@@ -28,16 +29,26 @@ std::string NameOfItem(const Item& item)
 }
 
 // The first item whose name equals `name` or its normalised form, without regard to ASCII case;
-// none: `unknownCode` with its message (no arguments).
+// null when none does.
 template <class Items>
-auto& FindNamedItem(ImpHalqInherent& root, const Items& items, const std::string& name, int32_t unknownCode)
+auto* FindNamedItemOrNull(ImpHalqInherent& root, const Items& items, const std::string& name)
 {
+    using Item = std::remove_reference_t<decltype(*items.front())>;
     const std::string normalised = root.NormalizeRepCapName(name);
     for (const auto& item : items) {
         const std::string itemName = NameOfItem(*item);
         if (EqualsNoCase(itemName, name) || EqualsNoCase(itemName, normalised))
-            return *item;
+            return static_cast<Item*>(&*item);
     }
+    return static_cast<Item*>(nullptr);
+}
+
+// FindNamedItemOrNull, refusing none with `unknownCode` and its message (no arguments).
+template <class Items>
+auto& FindNamedItem(ImpHalqInherent& root, const Items& items, const std::string& name, int32_t unknownCode)
+{
+    if (auto* item = FindNamedItemOrNull(root, items, name))
+        return *item;
     throw InternalException(unknownCode, root.errorStore.formatMessage(unknownCode));
 }
 

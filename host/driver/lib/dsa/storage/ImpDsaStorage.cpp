@@ -53,7 +53,8 @@ int32_t ImpDsaStorageDevices::Update()
 
 LibDsaStorageDevice* ImpDsaStorageDevices::get_Item(std::string name)
 {
-    return RunItemOperation<LibDsaStorageDevice>(*root, "ImpDsaStorageDevices::get_Item", devices, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
+    return RunItemOperation<LibDsaStorageDevice>(*root, "ImpDsaStorageDevices::get_Item", devices, name,
+                                                 E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
 }
 
 std::string ImpDsaStorageDevices::get_Name(int32_t index)

@@ -140,7 +140,8 @@ int32_t ImpDsaAlarms::DisableAll()
 
 LibDsaAlarm* ImpDsaAlarms::get_Item(const std::string& name)
 {
-    return RunItemOperation<LibDsaAlarm>(*root, "ImpDsaAlarms::get_Item", members, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
+    return RunItemOperation<LibDsaAlarm>(*root, "ImpDsaAlarms::get_Item", members, name,
+                                         E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
 }
 
 std::string ImpDsaAlarms::get_Name(int32_t index)

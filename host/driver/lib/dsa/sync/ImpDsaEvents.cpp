@@ -189,7 +189,8 @@ int32_t ImpDsaEvents::Pulse(std::string listOfEvents)
 
 LibDsaEvent* ImpDsaEvents::get_Item(const std::string& name)
 {
-    return RunItemOperation<LibDsaEvent>(*root, "ImpDsaEvents::get_Item", members, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR);
+    return RunItemOperation<LibDsaEvent>(*root, "ImpDsaEvents::get_Item", members, name,
+                                         E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaEvents::get_Name(int32_t index)
