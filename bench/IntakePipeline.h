@@ -21,12 +21,8 @@
 
 namespace halqbench {
 
-inline constexpr uint32_t kIntakeChannels = 4;
-inline constexpr uint32_t kIntakeSamples = 4096;
-inline constexpr RecordGeometry kIntakeGeometry{kIntakeChannels, kIntakeSamples};
-inline constexpr uint32_t kIntakeRecordBytes = kIntakeChannels * (kPrefixWords + kIntakeSamples) * 4;
-inline constexpr uint32_t kIntakeFetchRecords = 8;
-inline constexpr auto kIntakeMeasure = std::chrono::milliseconds(800);
+// The intake's record: the shared geometry of LoopbackGenerator.h.
+inline constexpr uint32_t kIntakeRecordBytes = kChannels * (kPrefixWords + kSamples) * 4;
 
 // Answers the data-port look-up of each card with its generator's port.
 class IntakePortTable : public TableClientManager {
@@ -60,12 +56,12 @@ inline PipelineFigures PipelineThroughput(uint32_t cards)
     StreamManager::ChannelsPerCard channels;
     std::vector<int32_t> ids;
     for (uint32_t slot = 1; slot <= cards; ++slot) {
-        generators.push_back(std::make_unique<Generator>(slot, kIntakeGeometry, credit));
+        generators.push_back(std::make_unique<Generator>(slot, kGeometry, credit));
         const std::string prefix = "127.0.0.1/slot1_" + std::to_string(slot) + "/";
         table.ports.emplace_back(prefix, generators.back()->port());
         slots[static_cast<int32_t>(100 + slot)] = prefix;
-        channels[prefix] = kIntakeChannels;
-        for (uint32_t channel = 1; channel <= kIntakeChannels; ++channel)
+        channels[prefix] = kChannels;
+        for (uint32_t channel = 1; channel <= kChannels; ++channel)
             ids.push_back(static_cast<int32_t>(StreamIdOf(slot, channel)));
     }
 
@@ -79,12 +75,12 @@ inline PipelineFigures PipelineThroughput(uint32_t cards)
         client->setStreamIds(ids);
         credit.start();
 
-        const std::size_t perRecord = std::size_t{cards} * kIntakeChannels * kIntakeSamples;
-        std::vector<double> samples(perRecord * kIntakeFetchRecords);
-        std::vector<double> seconds(std::size_t{cards} * kIntakeChannels * kIntakeFetchRecords);
+        const std::size_t perRecord = std::size_t{cards} * kChannels * kSamples;
+        std::vector<double> samples(perRecord * kFetchRecords);
+        std::vector<double> seconds(std::size_t{cards} * kChannels * kFetchRecords);
         std::vector<double> fractions(seconds.size());
         // The clock starts with the first records, once every connection streams.
-        if (!client->waitForRecords(kIntakeFetchRecords, 5000)) {
+        if (!client->waitForRecords(kFetchRecords, 5000)) {
             std::fprintf(stderr, "intake: no records from %u card(s)\n", cards);
             figures.failure = -1;
             return figures;
@@ -92,13 +88,13 @@ inline PipelineFigures PipelineThroughput(uint32_t cards)
         uint64_t records = 0;
         const auto start = Clock::now();
         auto now = start;
-        while (now - start < kIntakeMeasure) {
-            if (!client->waitForRecords(kIntakeFetchRecords, 2000))
+        while (now - start < kMeasure) {
+            if (!client->waitForRecords(kFetchRecords, 2000))
                 break;
             std::size_t namesSize = 0, sampleCount = samples.size(), secondsSize = seconds.size();
             std::size_t fractionsSize = fractions.size(), contextSize = 0;
             const std::size_t got = client->fetchRecordsToArrays(
-                kIntakeFetchRecords, nullptr, &namesSize, samples.data(), &sampleCount, seconds.data(), &secondsSize,
+                kFetchRecords, nullptr, &namesSize, samples.data(), &sampleCount, seconds.data(), &secondsSize,
                 fractions.data(), &fractionsSize, nullptr, &contextSize);
             benchmark::DoNotOptimize(samples.data());
             records += got;

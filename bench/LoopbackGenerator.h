@@ -46,6 +46,15 @@ struct RecordGeometry {
     size_t recordBytes() const { return size_t{channels} * packetWords() * 4; }
 };
 
+// What the live-stream benchmarks share, so that a figure and the baseline beside it (or another
+// benchmark's) measure the same thing: the record streamed, the length of one measured run and the
+// records of one fetch into the caller's array.
+inline constexpr uint32_t kChannels = 4;
+inline constexpr uint32_t kSamples = 4096;
+inline constexpr RecordGeometry kGeometry{kChannels, kSamples};
+inline constexpr auto kMeasure = std::chrono::milliseconds(800);
+inline constexpr uint32_t kFetchRecords = 8;
+
 // The wire bytes of kBlockRecords records of one card.
 inline std::vector<uint32_t> BuildBlock(uint32_t slot, const RecordGeometry& geometry)
 {

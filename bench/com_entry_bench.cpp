@@ -5,11 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "COM/tests/TestDriver.h"
 #include "platform/ivi/ConfigStore.h"
+
+#include "MedianReporter.h"
 
 namespace {
 
@@ -49,33 +50,17 @@ void ContractGetter(benchmark::State& state)
     }
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanos;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                nanos[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     for (const auto& [name, body] : {std::pair{"DirectGetter", &DirectGetter}, std::pair{"ContractGetter", &ContractGetter}})
         benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kNanosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    halqbench::MedianReporter reporter;
+    if (!halqbench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double direct = reporter.nanos["DirectGetter"];
-    const double contract = reporter.nanos["ContractGetter"];
+    const double direct = reporter.median("DirectGetter");
+    const double contract = reporter.median("ContractGetter");
     if (direct > 0 && contract > 0)
         std::printf("\nempty call through the contract: %.1f ns, direct: %.1f ns, ratio %.1fx\n", contract, direct,
                     contract / direct);

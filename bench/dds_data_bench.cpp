@@ -176,7 +176,7 @@ void BM_DdsSampleBlocksBesideIntake(benchmark::State& state)
         perSubscription = BytesPerSubscription();
     }
     // The intake figure counts packet bytes, prefixes included: its sample bytes only.
-    const double intakeBlocks = intake.bytesPerSecond * (halqbench::kIntakeChannels * halqbench::kIntakeSamples * 4.0) /
+    const double intakeBlocks = intake.bytesPerSecond * (halqbench::kChannels * halqbench::kSamples * 4.0) /
                                 halqbench::kIntakeRecordBytes;
     state.counters["dds_one_Bps"] = one;
     state.counters["dds_two_Bps"] = two;

@@ -20,8 +20,8 @@ namespace {
 using halqbench::PipelineFigures;
 using halqbench::PipelineThroughput;
 
-constexpr auto kGeometry = halqbench::kIntakeGeometry;
-constexpr auto kMeasure = halqbench::kIntakeMeasure;
+using halqbench::kGeometry;
+using halqbench::kMeasure;
 
 void BM_IntakeOneCardAgainstRawLoopback(benchmark::State& state)
 {

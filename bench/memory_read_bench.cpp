@@ -26,42 +26,24 @@
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ZureObject.h"
 
+#include "AllocationCounter.h"
 #include "LoopbackGenerator.h"
 #include "LoopbackSession.h"
 
 namespace {
 
-std::atomic<bool> countingAllocations{false};
-std::atomic<uint64_t> allocations{0};
-
-} // namespace
-
-// Counts the allocations of the measured empty calls; everything else allocates as usual. GCC
-// cannot see that the replaced new and delete pair malloc with free, wherever they are inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    if (countingAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
+using halqbench::allocations;
 using halqbench::Clock;
+using halqbench::countingAllocations;
 using halqbench::Credit;
 using halqbench::Generator;
+using halqbench::kChannels;
+using halqbench::kSamples;
+using halqbench::kGeometry;
+using halqbench::kMeasure;
+using halqbench::kFetchRecords;
 using halqbench::StreamIdOf;
 
-constexpr uint32_t kChannels = 4;
-constexpr uint32_t kSamples = 4096;
-constexpr halqbench::RecordGeometry kGeometry{kChannels, kSamples};
-constexpr uint32_t kFetchRecords = 8;
-constexpr auto kMeasure = std::chrono::milliseconds(800);
 constexpr int kEmptyCalls = 100000;
 
 struct Figures {

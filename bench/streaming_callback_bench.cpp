@@ -35,40 +35,22 @@
 #include "dsa/session/ImpDsa.h"
 #include "vrtgen/VrtBuilder.h"
 
+#include "AllocationCounter.h"
 #include "LoopbackGenerator.h"
 #include "LoopbackSession.h"
 
 namespace {
 
-// Set on the callback thread by the sink: only that thread's allocations are counted.
-thread_local bool countingAllocations = false;
-std::atomic<uint64_t> allocations{0};
-
-} // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    if (countingAllocations)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
+using halqbench::allocations;
 using halqbench::Clock;
+using halqbench::countingAllocations;
 using halqbench::Credit;
 using halqbench::Generator;
+using halqbench::kChannels;
+using halqbench::kGeometry;
+using halqbench::kMeasure;
 using halqbench::StreamIdOf;
 
-constexpr uint32_t kChannels = 4;
-constexpr uint32_t kSamples = 4096;
-constexpr halqbench::RecordGeometry kGeometry{kChannels, kSamples};
-constexpr auto kMeasure = std::chrono::milliseconds(800);
 constexpr auto kLongRun = std::chrono::seconds(10);
 constexpr int kLatencySamples = 2000;
 

@@ -9,9 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "MedianReporter.h"
 
 namespace {
 
@@ -211,22 +212,6 @@ void MsgpackEncode(benchmark::State& state, Data& (*data)())
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data().packed.size()));
 }
 
-// Keeps the median time per iteration of every benchmark (microseconds) for the ratio table;
-// the median over repetitions keeps a busy machine's outliers out of the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> micros;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                micros[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void registerAll()
 {
     struct Set {
@@ -251,12 +236,10 @@ void registerAll()
     }
 }
 
-void printSummary(const RecordingReporter& reporter)
+// The medians are in microseconds.
+void printSummary(const halqbench::MedianReporter& reporter)
 {
-    auto time = [&](const std::string& name) {
-        const auto found = reporter.micros.find(name);
-        return found == reporter.micros.end() ? 0.0 : found->second * 1e-6;
-    };
+    auto time = [&](const std::string& name) { return reporter.median(name) * 1e-6; };
     std::printf("\n%-10s %-7s %12s %12s %14s %14s\n", "data", "op", "zure MB/s", "memcpy MB/s", "zure/memcpy",
                 "zure/msgpack");
     for (const char* tag : {"Reals", "Settings"}) {
@@ -280,12 +263,9 @@ void printSummary(const RecordingReporter& reporter)
 int main(int argc, char** argv)
 {
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    halqbench::MedianReporter reporter;
+    if (!halqbench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     printSummary(reporter);
     return 0;
 }

@@ -56,6 +56,16 @@ protected:
         return seen;
     }
 
+    // The digitizer with CH1 alone enabled, streaming to `reader` once it is connected.
+    void streamChannelOneTo(DataClient& reader) {
+        for (const char* ch : {"CH2", "CH3", "CH4"})
+            sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
+        ASSERT_TRUE(reader.connected());
+        ASSERT_TRUE(reader.readBanner());
+        ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
+        ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+    }
+
     SimFixture sim{SimFixture::Layout::DigitizerAndMultiFunction};
     RawHttpClient http{sim.host()};
 };
@@ -208,13 +218,8 @@ TEST_F(MeasurementTest, AHeldWaitEndsWhenTheSimulatorStops) {
 }
 
 TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) {
-    for (const char* ch : {"CH2", "CH3", "CH4"})
-        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
     DataClient reader(sim->dataPortNumber(0, "slot1_1"));
-    ASSERT_TRUE(reader.connected());
-    ASSERT_TRUE(reader.readBanner());
-    ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
-    ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+    ASSERT_NO_FATAL_FAILURE(streamChannelOneTo(reader));
 
     struct Row {
         long long format;
@@ -266,13 +271,8 @@ TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) 
 // A record keeps what the card acquired it with: changing the sampling settings, the range or the
 // data format after the measurement leaves the records already in the FIFO as they were taken.
 TEST_F(MeasurementTest, RecordsKeepTheSettingsTheyWereAcquiredWith) {
-    for (const char* ch : {"CH2", "CH3", "CH4"})
-        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
     DataClient reader(sim->dataPortNumber(0, "slot1_1"));
-    ASSERT_TRUE(reader.connected());
-    ASSERT_TRUE(reader.readBanner());
-    ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
-    ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+    ASSERT_NO_FATAL_FAILURE(streamChannelOneTo(reader));
     ASSERT_EQ(put(kDigitizer + "data_format", zure::Object(1100)), 200);
     ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(3)), 200);
     ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
@@ -304,13 +304,8 @@ TEST_F(MeasurementTest, RecordsKeepTheSettingsTheyWereAcquiredWith) {
 // Flush -1: every record leaves as it completes, with no further request; 0 ends it and the
 // records acquired after stay in the FIFO.
 TEST_F(MeasurementTest, FlushMinusOneStreamsEveryRecordUntilZero) {
-    for (const char* ch : {"CH2", "CH3", "CH4"})
-        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
     DataClient reader(sim->dataPortNumber(0, "slot1_1"));
-    ASSERT_TRUE(reader.connected());
-    ASSERT_TRUE(reader.readBanner());
-    ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
-    ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+    ASSERT_NO_FATAL_FAILURE(streamChannelOneTo(reader));
     ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(-1)), 200);
     ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(5)), 200);
     ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);

@@ -28,9 +28,6 @@ constexpr GroupProperty<double> frequency{"ImpDigitizerCalibrationInternalRefere
                                           "ImpDigitizerCalibrationInternalReference::put_Frequency", "Frequency",
                                           "frequency"};
 
-// Item, Name and Count trace and check the connection; only Count ends with the thread-error check.
-constexpr OperationFrame ItemFrame(std::string_view trace) { return {Ladder::I, trace, "", true, false}; }
-
 } // namespace
 
 Digitizer::ImpDigitizerCalibrationInternalReference(ImpHalqInherent* session, std::string referenceName,
@@ -106,22 +103,16 @@ void ImpDsaCalibrationInternalReferences::Populate()
 
 LibDsaCalibrationInternalReference* ImpDsaCalibrationInternalReferences::get_Item(std::string name)
 {
-    LibDsaCalibrationInternalReference* found = nullptr;
-    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Item"), {{"name", name}},
-                      [&] { found = FindNamedItem(*root, references, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
-    return found;
+    return RunItemOperation<LibDsaCalibrationInternalReference>(
+            *root, "ImpDsaCalibrationInternalReferences::get_Item", references, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaCalibrationInternalReferences::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, ItemFrame("ImpDsaCalibrationInternalReferences::get_Name"), {{"index", index}},
-                      [&] { name = NamedItemAt(*root, references, index); });
-    return name;
+    return RunNameOperation(*root, "ImpDsaCalibrationInternalReferences::get_Name", references, index);
 }
 
 int32_t ImpDsaCalibrationInternalReferences::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaCalibrationInternalReferences::get_Count", "",
-                             [&] { count = static_cast<int32_t>(references.size()); });
+    return RunCountOperation(*root, "ImpDsaCalibrationInternalReferences::get_Count", references, count);
 }

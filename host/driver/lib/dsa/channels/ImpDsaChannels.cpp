@@ -8,6 +8,7 @@
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/NamedItems.h"
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
@@ -210,16 +211,7 @@ void ImpDsaChannels::Populate()
     }
 }
 
-ImpDsaChannel* ImpDsaChannels::FindEntry(const std::string& name)
-{
-    const std::string normalised = root->NormalizeRepCapName(name);
-    for (ImpDsaChannel* entry : entries) {
-        const std::string entryName = entry->GetName();
-        if (EqualsNoCase(entryName, name) || EqualsNoCase(entryName, normalised))
-            return entry;
-    }
-    return nullptr;
-}
+ImpDsaChannel* ImpDsaChannels::FindEntry(const std::string& name) { return FindNamedItemOrNull(*root, entries, name); }
 
 ImpDsaChannel& ImpDsaChannels::ItemEntry(const std::string& name)
 {
@@ -320,28 +312,18 @@ int32_t ImpDsaChannels::RemoveAllChannelGroups()
 
 LibDsaChannel* ImpDsaChannels::get_Item(const std::string& name)
 {
-    LibDsaChannel* item = nullptr;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaChannels::get_Item", "", true, false}, {{"name", name}},
-                      [&] { item = &ItemEntry(name); });
-    return item;
+    return RunItemOperation<LibDsaChannel>(*root, "ImpDsaChannels::get_Item", entries, name,
+                                           E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaChannels::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaChannels::get_Name", "", true, false},
-                      {{"index", index}}, [&] {
-                          if (index < 1 || static_cast<size_t>(index) > entries.size())
-                              throw InvalidValue(*root, std::to_string(index), "get_Name", "index");
-                          name = entries[static_cast<size_t>(index) - 1]->GetName();
-                      });
-    return name;
+    return RunNameOperation(*root, "ImpDsaChannels::get_Name", entries, index);
 }
 
 int32_t ImpDsaChannels::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaChannels::get_Count", "",
-                             [&] { count = static_cast<int32_t>(entries.size()); });
+    return RunCountOperation(*root, "ImpDsaChannels::get_Count", entries, count);
 }
 
 int32_t ImpDsaChannels::get_NumChannels(int32_t& count)

@@ -6,21 +6,15 @@
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/NamedItems.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
 
-constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 
 } // namespace
-
-bool IsDacChannelListingElement(const std::string& element)
-{
-    return IsQualifyingEntry(element) &&
-           IsSafeListingElement(!element.empty() && element.back() == '/' ? element : element + "/");
-}
 
 ImpDsaDacChannels::ImpDsaDacChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
@@ -50,73 +44,29 @@ void ImpDsaDacChannels::Clear()
 void ImpDsaDacChannels::Populate()
 {
     Clear();
-    ClientManager& clients = *root->clientManager;
-    try {
-        const TextList addresses = clients.getAddressGroup(group);
-        ValueList listings;
-        clients.getGroup(group, "", listings);
-        for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
-            const std::string& address = addresses[card];
-            const int32_t cardNumber = CardNumberOfAddress(clients, address);
-            const zure::Object& listing = listings[card];
-            for (size_t i = 0;; ++i) {
-                if (listing.kind() != zure::Object::array)
-                    throw zure::BadAccess(listing.kind(), zure::Object::array);
-                if (i >= listing.elements().size())
-                    break;
-                const zure::Object& element = listing.elements()[i];
-                if (element.kind() != zure::Object::string)
-                    throw zure::BadConversion(element.kind(), zure::Object::string);
-                const std::string& text = element.stringRef();
-                if (!IsDacChannelListingElement(text))
-                    continue;
-                const std::string entryName = text.back() == '/' ? text.substr(0, text.size() - 1) : text;
-                const std::string path = address + entryName + "/";
-                if (entryName == "DAC1")
-                    firstChannelPaths.push_back(path);
-                channelPaths.push_back(path);
-                channels.push_back(new ImpDsaDacChannel(root, std::to_string(cardNumber) + "!" + entryName, path));
-            }
-        }
-    } catch (const zure::BadTransfer&) {
-    }
+    ForEachListedEntry(*root->clientManager, group, ListedEntries::Qualifying,
+                       [&](const std::string& address, int32_t cardNumber, const std::string& entry) {
+                           const std::string path = address + entry + "/";
+                           if (entry == "DAC1")
+                               firstChannelPaths.push_back(path);
+                           channelPaths.push_back(path);
+                           channels.push_back(
+                                   new ImpDsaDacChannel(root, FormatCardQualifier(cardNumber) + entry, path));
+                       });
 }
 
 LibDsaDacChannel* ImpDsaDacChannels::get_Item(const std::string& name)
 {
-    LibDsaDacChannel* item = nullptr;
-    RunModelOperation(
-        *root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Item", "", true, false}, {{"name", name}}, [&] {
-            const std::string normalised = root->NormalizeRepCapName(name);
-            for (ImpDsaDacChannel* channel : channels) {
-                const std::string channelName = channel->GetName();
-                if (EqualsNoCase(channelName, name) || EqualsNoCase(channelName, normalised)) {
-                    item = channel;
-                    return;
-                }
-            }
-            throw InternalException(E_IVI_UNKNOWN_NAME_IN_SELECTOR,
-                                    root->errorStore.formatMessage(E_IVI_UNKNOWN_NAME_IN_SELECTOR));
-        });
-    return item;
+    return RunItemOperation<LibDsaDacChannel>(*root, "ImpDsaDacChannels::get_Item", channels, name,
+                                              E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaDacChannels::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(
-        *root, OperationFrame{Ladder::I, "ImpDsaDacChannels::get_Name", "", true, false}, {{"index", index}}, [&] {
-            if (index < 1 || static_cast<size_t>(index) > channels.size())
-                throw InternalException(
-                    E_IVI_INVALID_VALUE,
-                    root->errorStore.formatMessage(E_IVI_INVALID_VALUE, std::to_string(index), "get_Name", "index"));
-            name = channels[static_cast<size_t>(index) - 1]->GetName();
-        });
-    return name;
+    return RunNameOperation(*root, "ImpDsaDacChannels::get_Name", channels, index);
 }
 
 int32_t ImpDsaDacChannels::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaDacChannels::get_Count", "",
-                             [&] { count = static_cast<int32_t>(channels.size()); });
+    return RunCountOperation(*root, "ImpDsaDacChannels::get_Count", channels, count);
 }

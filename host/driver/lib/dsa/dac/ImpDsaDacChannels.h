@@ -38,11 +38,6 @@ public:
     IndexedAccessor<LibDsaDacChannels, int32_t, std::string> Name;
 };
 
-// Whether a "dac/channels/" listing entry names a DAC channel: the listing filter (an upper-case
-// letter or a digit first, or a trailing "/") and a name that is safe as one URL segment, with or
-// without its "/".
-bool IsDacChannelListingElement(const std::string& element);
-
 class ImpDsaDacChannels : public LibDsaDacChannels, public ImpDsaCollection {
 public:
     // `session` is the ImpDsa root.

@@ -216,10 +216,32 @@ int32_t ImpHalqInherent::GetLxiDomain()
     return static_cast<int32_t>(static_cast<uint32_t>(values.front().toInt64()));
 }
 
-int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address)
+namespace {
+
+int32_t CardNumberOr(ClientManager& clients, const std::string& address, int32_t unknownNumber)
 {
     const auto entry = clients.cardEntries.find(clients.getCardAddress(address));
-    return entry == clients.cardEntries.end() ? 0 : entry->second.key;
+    return entry == clients.cardEntries.end() ? unknownNumber : entry->second.key;
+}
+
+// The one walk over a group's listings, `listings` as read from `group`: each card in group order
+// with its group address, its card number (`unknownNumber` for a card the card table does not
+// know) and its listing, which is refused with zure::BadAccess when the walk reaches it and it is
+// not an array.
+template <class Visit>
+void ForEachCardListing(ClientManager& clients, int32_t group, const ValueList& listings, int32_t unknownNumber,
+                        Visit visit)
+{
+    const TextList addresses = clients.getAddressGroup(group);
+    for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card)
+        visit(addresses[card], CardNumberOr(clients, addresses[card], unknownNumber), ListingOf(listings[card]));
+}
+
+} // namespace
+
+int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address)
+{
+    return CardNumberOr(clients, address, 0);
 }
 
 void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries which,
@@ -227,33 +249,26 @@ void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries whi
                                                  const std::string& entry)>& add)
 {
     try {
-        const TextList addresses = clients.getAddressGroup(group);
         ValueList listings;
         clients.getGroup(group, "", listings);
-        for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
-            const std::string& address = addresses[card];
-            const int32_t cardNumber = CardNumberOfAddress(clients, address);
-            for (const zure::Object& element : ListingOf(listings[card]).elements()) {
-                if (element.kind() != zure::Object::string)
-                    throw zure::BadConversion(element.kind(), zure::Object::string);
-                const std::string& text = element.stringRef();
-                const std::string entry = WithoutTrailingSlash(text);
-                // The entry becomes a URL segment: only names that address nothing else.
-                if ((which == ListedEntries::Qualifying && !IsQualifyingEntry(text)) ||
-                    !IsSafeListingElement(entry + "/"))
-                    continue;
-                add(address, cardNumber, entry);
-            }
-        }
+        ForEachCardListing(clients, group, listings, 0,
+                           [&](const std::string& address, int32_t cardNumber, const zure::Object& listing) {
+                               for (const zure::Object& element : listing.elements()) {
+                                   const std::string entry = ListedNameOf(element.stringRef(), which);
+                                   if (!entry.empty())
+                                       add(address, cardNumber, entry);
+                               }
+                           });
     } catch (const zure::BadTransfer&) {
         // A card without the directory, or one that did not answer: the entries handed on stay.
     }
 }
 
-std::string ListedNameOf(const std::string& element)
+std::string ListedNameOf(const std::string& element, ListedEntries which)
 {
-    if (!IsQualifyingEntry(element))
+    if (which == ListedEntries::Qualifying && !IsQualifyingEntry(element))
         return std::string();
+    // The name becomes a URL segment: only names that address nothing else.
     const std::string name = WithoutTrailingSlash(element);
     return IsSafeListingElement(name + "/") ? name : std::string();
 }
@@ -269,13 +284,6 @@ std::string CardPathOfNumber(ClientManager& clients, const ErrorStore& errors, i
 }
 
 namespace {
-
-const std::string& TextOf(const zure::Object& element)
-{
-    if (element.kind() != zure::Object::string)
-        throw zure::BadConversion(element.kind(), zure::Object::string);
-    return element.stringRef();
-}
 
 bool Lists(const zure::Object& listing, const zure::Object& element)
 {
@@ -297,7 +305,7 @@ std::vector<ListedMember> ReadListedMembers(ClientManager& clients, int32_t grou
     std::vector<ListedMember> members;
     for (const zure::Object& listing : listings) {
         for (const zure::Object& element : listing.elements()) {
-            const std::string& text = TextOf(element);
+            const std::string& text = element.stringRef();
             if (StartsWithAny(text, cardPrefixes))
                 continue;
             if (!std::all_of(listings.begin(), listings.end(),
@@ -310,18 +318,16 @@ std::vector<ListedMember> ReadListedMembers(ClientManager& clients, int32_t grou
         }
     }
 
-    const TextList addresses = clients.getAddressGroup(group);
-    for (size_t card = 0; card < listings.size() && card < addresses.size(); ++card) {
-        const auto entry = clients.cardEntries.find(clients.getCardAddress(addresses[card]));
-        const int32_t cardNumber = entry == clients.cardEntries.end() ? -1 : entry->second.key;
-        for (const zure::Object& element : listings[card].elements()) {
-            const std::string& text = TextOf(element);
-            if (!StartsWithAny(text, cardPrefixes))
-                continue;
-            std::string name = ListedNameOf(text);
-            if (!name.empty())
-                members.push_back({std::move(name), cardNumber, true});
-        }
-    }
+    ForEachCardListing(clients, group, listings, -1,
+                       [&](const std::string&, int32_t cardNumber, const zure::Object& listing) {
+                           for (const zure::Object& element : listing.elements()) {
+                               const std::string& text = element.stringRef();
+                               if (!StartsWithAny(text, cardPrefixes))
+                                   continue;
+                               std::string name = ListedNameOf(text);
+                               if (!name.empty())
+                                   members.push_back({std::move(name), cardNumber, true});
+                           }
+                       });
     return members;
 }

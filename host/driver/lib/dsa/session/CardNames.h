@@ -51,6 +51,11 @@ bool IsSafeListingElement(const std::string& element);
 // Which listed entries a collection takes: the channel-like ones only, or every entry.
 enum class ListedEntries { Qualifying, Every };
 
+// The name a listing element gives a repeated capability: with ListedEntries::Qualifying the entry
+// rule first, then one trailing "/" dropped, and then only a plain URL segment; "" when the
+// element gives none.
+std::string ListedNameOf(const std::string& element, ListedEntries which = ListedEntries::Qualifying);
+
 // Reads the listing at every address of `group` in one group read and calls `add` for each entry
 // that is a safe URL segment (and, with ListedEntries::Qualifying, a qualifying one), cards in group
 // order and entries in listing order, with the card's group address, its card number and the entry
@@ -61,10 +66,6 @@ enum class ListedEntries { Qualifying, Every };
 void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries which,
                         const std::function<void(const std::string& address, int32_t cardNumber,
                                                  const std::string& entry)>& add);
-
-// The name a listing element gives a repeated capability: the entry rule, one trailing "/"
-// dropped, and then only a plain URL segment; "" when the element gives none.
-std::string ListedNameOf(const std::string& element);
 
 // The card path (base + type + "/") of the card numbered `cardNumber`; a number the card table
 // does not know is refused with InternalException 0x80044000 naming it.

@@ -12,9 +12,6 @@ namespace {
 
 constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
 
-// Item and Name trace and check the connection, without the thread-error check.
-constexpr OperationFrame ItemFrame(std::string_view trace) { return {Ladder::I, trace, "", true, false}; }
-
 } // namespace
 
 ImpDsaStorageDevices::ImpDsaStorageDevices(ImpHalqInherent* session) : ImpDsaCollection(session)
@@ -56,24 +53,18 @@ int32_t ImpDsaStorageDevices::Update()
 
 LibDsaStorageDevice* ImpDsaStorageDevices::get_Item(std::string name)
 {
-    LibDsaStorageDevice* found = nullptr;
-    RunModelOperation(*root, ItemFrame("ImpDsaStorageDevices::get_Item"), {{"name", name}},
-                      [&] { found = FindNamedItem(*root, devices, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR); });
-    return found;
+    return RunItemOperation<LibDsaStorageDevice>(*root, "ImpDsaStorageDevices::get_Item", devices, name,
+                                                 E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
 }
 
 std::string ImpDsaStorageDevices::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, ItemFrame("ImpDsaStorageDevices::get_Name"), {{"index", index}},
-                      [&] { name = NamedItemAt(*root, devices, index); });
-    return name;
+    return RunNameOperation(*root, "ImpDsaStorageDevices::get_Name", devices, index);
 }
 
 int32_t ImpDsaStorageDevices::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaStorageDevices::get_Count", "",
-                             [&] { count = static_cast<int32_t>(devices.size()); });
+    return RunCountOperation(*root, "ImpDsaStorageDevices::get_Count", devices, count);
 }
 
 int32_t ImpDsaStorageDevices::NumEnabled()

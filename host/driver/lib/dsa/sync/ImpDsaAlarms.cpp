@@ -4,7 +4,7 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
-#include "dsa/sync/NamedMembers.h"
+#include "dsa/session/NamedItems.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -140,24 +140,18 @@ int32_t ImpDsaAlarms::DisableAll()
 
 LibDsaAlarm* ImpDsaAlarms::get_Item(const std::string& name)
 {
-    LibDsaAlarm* item = nullptr;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaAlarms::get_Item", "", true, false}, {{"name", name}},
-                      [&] { item = &FindNamedMember(*root, members, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR); });
-    return item;
+    return RunItemOperation<LibDsaAlarm>(*root, "ImpDsaAlarms::get_Item", members, name,
+                                         E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
 }
 
 std::string ImpDsaAlarms::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaAlarms::get_Name", "", true, false}, {{"index", index}},
-                      [&] { name = NameAtPosition(*root, members, index); });
-    return name;
+    return RunNameOperation(*root, "ImpDsaAlarms::get_Name", members, index);
 }
 
 int32_t ImpDsaAlarms::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaAlarms::get_Count", "",
-                             [&] { count = static_cast<int32_t>(members.size()); });
+    return RunCountOperation(*root, "ImpDsaAlarms::get_Count", members, count);
 }
 
 std::set<std::string> ImpDsaAlarms::GetEnabledAlarmNames()

@@ -6,7 +6,7 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
-#include "dsa/sync/NamedMembers.h"
+#include "dsa/session/NamedItems.h"
 #include "dsa/sync/SourceLists.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/ZureTransfer.h"
@@ -189,24 +189,18 @@ int32_t ImpDsaEvents::Pulse(std::string listOfEvents)
 
 LibDsaEvent* ImpDsaEvents::get_Item(const std::string& name)
 {
-    LibDsaEvent* item = nullptr;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaEvents::get_Item", "", true, false}, {{"name", name}},
-                      [&] { item = &FindNamedMember(*root, members, name, E_IVI_UNKNOWN_NAME_IN_SELECTOR); });
-    return item;
+    return RunItemOperation<LibDsaEvent>(*root, "ImpDsaEvents::get_Item", members, name,
+                                         E_IVI_UNKNOWN_NAME_IN_SELECTOR);
 }
 
 std::string ImpDsaEvents::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, OperationFrame{Ladder::I, "ImpDsaEvents::get_Name", "", true, false}, {{"index", index}},
-                      [&] { name = NameAtPosition(*root, members, index); });
-    return name;
+    return RunNameOperation(*root, "ImpDsaEvents::get_Name", members, index);
 }
 
 int32_t ImpDsaEvents::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, "ImpDsaEvents::get_Count", "",
-                             [&] { count = static_cast<int32_t>(members.size()); });
+    return RunCountOperation(*root, "ImpDsaEvents::get_Count", members, count);
 }
 
 int32_t ImpDsaEvents::get_WiredOrBiasMode(int32_t& value)

@@ -73,6 +73,31 @@ protected:
         auto* channel = static_cast<ImpDsaDacChannel*>(root.dac->channels->get_Item(name));
         return *static_cast<ImpDsaDacChannelArbitrary*>(channel->Arbitrary);
     }
+    // Writes the samples from `sent` on, a Write of what is left per call, until all are taken or
+    // `calls` calls were made; how many samples were taken by then, counting the `sent` ones.
+    size_t WriteRest(ImpDsaDacChannelArbitrary& out, const std::vector<double>& samples, size_t sent, int calls)
+    {
+        for (int call = 0; call < calls && sent < samples.size(); ++call) {
+            int32_t actual = 0;
+            const int32_t status =
+                out.Write(5000, std::vector<double>(samples.begin() + static_cast<long>(sent), samples.end()), actual);
+            EXPECT_EQ(status, 0) << "call " << call << " at sample " << sent;
+            if (status != 0)
+                break;
+            sent += static_cast<size_t>(actual);
+        }
+        return sent;
+    }
+    // What the card received on `channel` once it holds `count` samples, or after `waits` pauses of 10 ms.
+    std::vector<int32_t> ReceivedSamples(const char* card, const char* channel, size_t count, int waits)
+    {
+        std::vector<int32_t> got = stream(card).channelSamples(channel);
+        for (int wait = 0; wait < waits && got.size() < count; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            got = stream(card).channelSamples(channel);
+        }
+        return got;
+    }
     void ExpectCleanPackets()
     {
         for (const char* card : {"slot2_1", "slot3_1"}) {
@@ -166,22 +191,10 @@ TEST_F(DacArbitraryE2eTest, WriteStreamsEverySampleOnceAndInOrder)
     ImpDsaDacChannelArbitrary& out = channelArbitrary("201!DAC1");
     ASSERT_EQ(out.put_WriteSize(0), 0);
     const std::vector<double> samples = Ramp(3 * 65531 + 5);
-    int32_t actual = 0;
-    size_t sent = 0;
     // Whatever the socket takes per call, the next call continues at the first sample not taken.
-    for (int call = 0; call < 100 && sent < samples.size(); ++call) {
-        ASSERT_EQ(out.Write(5000, std::vector<double>(samples.begin() + static_cast<long>(sent), samples.end()), actual),
-                  0);
-        sent += static_cast<size_t>(actual);
-    }
-    ASSERT_EQ(sent, samples.size());
+    ASSERT_EQ(WriteRest(out, samples, 0, 100), samples.size());
     const std::vector<int32_t> expected = Codes(samples);
-    std::vector<int32_t> got;
-    for (int wait = 0; wait < 500 && got.size() < expected.size(); ++wait) {
-        got = stream("slot2_1").channelSamples("DAC1");
-        if (got.size() < expected.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const std::vector<int32_t> got = ReceivedSamples("slot2_1", "DAC1", expected.size(), 500);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
     EXPECT_TRUE(stream("slot2_1").channelSamples("DAC2").empty());
@@ -199,11 +212,10 @@ TEST_F(DacArbitraryE2eTest, WriteStreamsEverySampleOnceAndInOrder)
     ASSERT_EQ(out.Clear(), 0);
     EXPECT_TRUE(stream("slot2_1").channelSamples("DAC1").empty());
     // The restarted connection takes the next write from packet count 0.
+    int32_t actual = 0;
     ASSERT_EQ(out.Write(5000, Ramp(10), actual), 0);
     EXPECT_EQ(actual, 10);
-    for (int wait = 0; wait < 500 && stream("slot2_1").channelSamples("DAC1").size() < 10; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(stream("slot2_1").channelSamples("DAC1").size(), 10u);
+    EXPECT_EQ(ReceivedSamples("slot2_1", "DAC1", 10, 500).size(), 10u);
     ExpectCleanPackets();
 }
 
@@ -226,22 +238,11 @@ TEST_F(DacArbitraryE2eTest, WriteUnderBackPressureLosesAndRepeatsNothing)
     EXPECT_GT(actual, 0);
     EXPECT_LT(static_cast<size_t>(actual), samples.size()) << "a stalled card takes only what the buffers hold";
     EXPECT_EQ(actual % 65531, 0) << "whole packets only";
-    size_t sent = static_cast<size_t>(actual);
 
     stream("slot2_1").setFifo({halqsim::DacFifoMode::RateLimited, 8192, 400.0});  // 20 M samples/s
-    for (int call = 0; call < 1000 && sent < samples.size(); ++call) {
-        ASSERT_EQ(out.Write(5000, std::vector<double>(samples.begin() + static_cast<long>(sent), samples.end()), actual),
-                  0);
-        sent += static_cast<size_t>(actual);
-    }
-    ASSERT_EQ(sent, samples.size());
+    ASSERT_EQ(WriteRest(out, samples, static_cast<size_t>(actual), 1000), samples.size());
     const std::vector<int32_t> expected = Codes(samples);
-    std::vector<int32_t> got;
-    for (int wait = 0; wait < 1000 && got.size() < expected.size(); ++wait) {
-        got = stream("slot2_1").channelSamples("DAC1");
-        if (got.size() < expected.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const std::vector<int32_t> got = ReceivedSamples("slot2_1", "DAC1", expected.size(), 1000);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
     ExpectCleanPackets();

@@ -26,6 +26,7 @@
 #include "vrtgen/VrtBuilder.h"
 
 using halqtest::code;
+using halqtest::FailureCode;
 using halqtest::UrlClientManager;
 
 namespace {
@@ -114,19 +115,6 @@ protected:
         data->calls.clear();
     }
 
-    // The code of the driver error `call` raises, 0 when it returns; the message goes to `text`.
-    template <class Call>
-    int32_t Failure(Call&& call, std::string* text = nullptr)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            if (text)
-                *text = e.message;
-            return e.code;
-        }
-        return 0;
-    }
     std::vector<std::string> Writes() const
     {
         std::vector<std::string> out;
@@ -189,7 +177,7 @@ TEST_F(StreamingDataTest, StartChecksComeInOrderBeforeAnyChange)
         data->calls.clear();
         clients->puts.clear();
         std::string text;
-        EXPECT_EQ(Failure([&] { data->EnableStreaming(); }, &text), code(row.code));
+        EXPECT_EQ(FailureCode([&] { data->EnableStreaming(); }, &text), code(row.code));
         EXPECT_NE(text.find(row.text), std::string::npos) << text;
         EXPECT_TRUE(clients->puts.empty());
         for (const std::string& call : data->calls)
@@ -243,7 +231,7 @@ TEST_F(StreamingDataTest, AFailedStartLeavesNothingRunning)
         data->withCallbacks = true;
         data->failAt = step;
         data->calls.clear();
-        EXPECT_EQ(Failure([&] { data->EnableStreaming(); }), code(0x80044000U));
+        EXPECT_EQ(FailureCode([&] { data->EnableStreaming(); }), code(0x80044000U));
         EXPECT_FALSE(data->streamingEnabled.load());
         EXPECT_FALSE(root.streamManager->diskManager().m_running.load());
         EXPECT_FALSE(data->callbacksActive);
@@ -269,14 +257,14 @@ TEST_F(StreamingDataTest, DisableWhileOffWritesTheEnableAndFlushingOnly)
     EXPECT_EQ(Writes().back(), kDigitizer + "measurement/flush_records=-1");
     root.options.dataReaderEnabled = false;
     std::string text;
-    EXPECT_EQ(Failure([&] { data->DisableStreaming(); }, &text), code(0x8004401BU));
+    EXPECT_EQ(FailureCode([&] { data->DisableStreaming(); }, &text), code(0x8004401BU));
     EXPECT_NE(text.find("DisableStreaming"), std::string::npos);
     root.options.dataReaderEnabled = true;
 
     // A module that refuses the stream switch still leaves nothing streaming on the host.
     clients->statuses["10.0.0.1/card/slot1_1/common/stream/enable"] = 500;
     data->calls.clear();
-    EXPECT_EQ(Failure([&] { data->DisableStreaming(); }), code(0x80044001U));
+    EXPECT_EQ(FailureCode([&] { data->DisableStreaming(); }), code(0x80044001U));
     EXPECT_FALSE(data->streamingEnabled.load());
     EXPECT_TRUE(MemoryIds().empty());
     EXPECT_EQ(data->calls.back(), "RestoreMeasurementStreams");
@@ -287,7 +275,7 @@ TEST_F(StreamingDataTest, MemoryReadsTakeWholeQueuedRecordsWithoutWaiting)
     int32_t actual = 77;
     std::string names = "x", context = "y";
     std::vector<double> samples{9}, seconds{9}, fractions{9};
-    EXPECT_EQ(Failure([&] { data->MemoryRead(1, actual, names, samples, seconds, fractions, context); }),
+    EXPECT_EQ(FailureCode([&] { data->MemoryRead(1, actual, names, samples, seconds, fractions, context); }),
               code(0x80044014U));
     EXPECT_EQ(actual, 77) << "refused before any output";
     ASSERT_EQ(data->EnableStreaming(), 0);
@@ -323,12 +311,12 @@ TEST_F(StreamingDataTest, MemoryReadsTakeWholeQueuedRecordsWithoutWaiting)
     EXPECT_EQ(queued, 1);
 
     std::string text;
-    EXPECT_EQ(Failure([&] { data->MemoryRead(-2, actual, names, samples, seconds, fractions, context); }, &text),
+    EXPECT_EQ(FailureCode([&] { data->MemoryRead(-2, actual, names, samples, seconds, fractions, context); }, &text),
               code(0x80047010U));
     EXPECT_EQ(text.find("Invalid value (-2) for method MemoryRead, parameter num_records"), 0U) << text;
     BSTR bnames = nullptr, bcontext = nullptr;
     SAFEARRAY *sa = nullptr, *ss = nullptr, *sf = nullptr;
-    EXPECT_EQ(Failure([&] { data->MemoryReadToSafeArrays(-5, actual, &bnames, &sa, &ss, &sf, &bcontext); }),
+    EXPECT_EQ(FailureCode([&] { data->MemoryReadToSafeArrays(-5, actual, &bnames, &sa, &ss, &sf, &bcontext); }),
               code(0x80047010U));
 
     // The SAFEARRAY form: the record queued, then nothing: empty arrays and texts.
@@ -365,7 +353,7 @@ TEST_F(StreamingDataTest, CallerArrayReadStaysInsideTheArraysAndHandsCountsBack)
     };
 
     std::string text;
-    EXPECT_EQ(Failure([&] { read(-1); }, &text), code(0x80047010U));
+    EXPECT_EQ(FailureCode([&] { read(-1); }, &text), code(0x80047010U));
     EXPECT_EQ(text.find("Invalid value (-1) for method MemoryRead, parameter num_records"), 0U) << text;
     EXPECT_EQ(actual, 0);
     EXPECT_EQ(std::string(channel.data(), channel.size()), std::string(10, '\0')) << "zeroed before the refusal";
@@ -467,7 +455,7 @@ TEST_F(StreamingDataTest, MemoryLimitRoundsUpToWholeMebibytes)
         const Row& row = rows[i];
         ASSERT_EQ(data->put_MemoryLimitEx(5 * kMiB), 0);
         std::string text;
-        const int32_t result = Failure(
+        const int32_t result = FailureCode(
             [&] {
                 if (row.viaInt32)
                     data->MemoryLimit.put(static_cast<int32_t>(row.value));
@@ -488,7 +476,7 @@ TEST_F(StreamingDataTest, MemoryLimitRoundsUpToWholeMebibytes)
         EXPECT_EQ(result, 0) << text;
         EXPECT_EQ(stored, row.stored);
         int32_t narrow = 0;
-        const int32_t narrowResult = Failure([&] { data->MemoryLimit.get(narrow); }, &text);
+        const int32_t narrowResult = FailureCode([&] { data->MemoryLimit.get(narrow); }, &text);
         if (row.stored > 2147483647) {
             EXPECT_EQ(narrowResult, code(0x80044000U));
             EXPECT_NE(text.find("use the MemoryLimitEx property"), std::string::npos);
@@ -497,7 +485,7 @@ TEST_F(StreamingDataTest, MemoryLimitRoundsUpToWholeMebibytes)
         }
     }
     data->streamingEnabled = true;
-    EXPECT_EQ(Failure([&] { data->put_MemoryLimitEx(1); }), code(0x80044010U));
+    EXPECT_EQ(FailureCode([&] { data->put_MemoryLimitEx(1); }), code(0x80044010U));
     data->streamingEnabled = false;
 }
 
@@ -505,11 +493,11 @@ TEST_F(StreamingDataTest, TheLogNamesEachCallWithItsArgumentsAlsoWhenItIsRefused
 {
     halqtest::TempFile log("streaming_data");
     root.functionLogger.openFile(log.path(), "w");
-    EXPECT_EQ(Failure([&] { data->MemoryLimit.put(-1); }), code(0x80047010U));
+    EXPECT_EQ(FailureCode([&] { data->MemoryLimit.put(-1); }), code(0x80047010U));
     int32_t actual = 0;
     std::string names, context;
     std::vector<double> samples, seconds, fractions;
-    EXPECT_EQ(Failure([&] { data->MemoryRead(3, actual, names, samples, seconds, fractions, context); }),
+    EXPECT_EQ(FailureCode([&] { data->MemoryRead(3, actual, names, samples, seconds, fractions, context); }),
               code(0x80044014U));
     ASSERT_EQ(data->Filename.put("f.h5"), 0);
     root.functionLogger.close();
@@ -533,7 +521,7 @@ TEST_F(StreamingDataTest, UpdateDataReaderCarriesTheDataFormatToThePipeline)
     }
     root.options.dataReaderEnabled = false;
     std::string text;
-    EXPECT_EQ(Failure([&] { data->UpdateDataReader(); }, &text), code(0x8004401BU));
+    EXPECT_EQ(FailureCode([&] { data->UpdateDataReader(); }, &text), code(0x8004401BU));
     EXPECT_NE(text.find("UpdateDataReader"), std::string::npos) << text;
 }
 
@@ -615,9 +603,9 @@ TEST_F(StreamingDataTest, DdsPathUsesTheReceiver)
 
     std::string text;
     std::string list;
-    EXPECT_EQ(Failure([&] { data->get_MemoryChannelList(list); }, &text), code(0x80047012U));
+    EXPECT_EQ(FailureCode([&] { data->get_MemoryChannelList(list); }, &text), code(0x80047012U));
     EXPECT_NE(text.find("MemoryChannelList"), std::string::npos);
-    EXPECT_EQ(Failure([&] { data->GetCustomAttributes(list); }, &text), code(0x80047011U));
+    EXPECT_EQ(FailureCode([&] { data->GetCustomAttributes(list); }, &text), code(0x80047011U));
     EXPECT_NE(text.find("GetCustomAttributes"), std::string::npos);
 
     ASSERT_EQ(data->DisableStreaming(), 0);
@@ -652,13 +640,13 @@ TEST_F(StreamingDataTest, UnsupportedFileSettingsAreRefusedByName)
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
         std::string text;
-        EXPECT_EQ(Failure(rows[i].call, &text), code(0x80047012U));
+        EXPECT_EQ(FailureCode(rows[i].call, &text), code(0x80047012U));
         EXPECT_NE(text.find(std::string("property ") + rows[i].key), std::string::npos) << text;
         data->streamingEnabled = true;
-        EXPECT_EQ(Failure(rows[i].call), code(rows[i].setter ? 0x80044010U : 0x80047012U));
+        EXPECT_EQ(FailureCode(rows[i].call), code(rows[i].setter ? 0x80044010U : 0x80047012U));
         data->streamingEnabled = false;
         root.state->initialized = false;
-        EXPECT_EQ(Failure(rows[i].call), code(0x8004701DU));
+        EXPECT_EQ(FailureCode(rows[i].call), code(0x8004701DU));
         root.state->initialized = true;
     }
 }
@@ -678,13 +666,13 @@ TEST_F(StreamingDataTest, CustomAttributesAreListedByExactNameInNameOrder)
     EXPECT_EQ(json, "{\"a\": \"2\", \"a/b\": \"4\", \"b\": \"1\", \"bad\xEF\xBF\xBD\": \"v\xEF\xBF\xBD\", \"{0}\": \"3\"}");
 
     std::string text;
-    EXPECT_EQ(Failure([&] { data->RemoveCustomAttribute("missing"); }, &text), code(0x80047010U));
+    EXPECT_EQ(FailureCode([&] { data->RemoveCustomAttribute("missing"); }, &text), code(0x80047010U));
     EXPECT_EQ(text.find("Invalid value (missing) for method RemoveCustomAttribute, parameter name"), 0U) << text;
     ASSERT_EQ(data->RemoveCustomAttribute("b"), 0);
     EXPECT_EQ(data->customAttributes.count("b"), 0U);
     data->streamingEnabled = true;
-    EXPECT_EQ(Failure([&] { data->SetCustomAttribute("c", "d"); }), code(0x80044010U));
-    EXPECT_EQ(Failure([&] { data->RemoveAllCustomAttributes(); }), code(0x80044010U));
+    EXPECT_EQ(FailureCode([&] { data->SetCustomAttribute("c", "d"); }), code(0x80044010U));
+    EXPECT_EQ(FailureCode([&] { data->RemoveAllCustomAttributes(); }), code(0x80044010U));
     EXPECT_EQ(data->GetCustomAttributes(json), 0) << "reading is allowed while streaming";
     data->streamingEnabled = false;
     ASSERT_EQ(data->RemoveAllCustomAttributes(), 0);
@@ -703,7 +691,7 @@ TEST_F(StreamingDataTest, FilenameSurvivesAReconnectionAndGoesWithTheReset)
     EXPECT_EQ(root.streamManager->diskManager().makeFilename(), "/tmp/run_0_%#.h5");
 
     root.options.dataReaderEnabled = false;
-    EXPECT_EQ(Failure([&] { data->Filename.get(name); }), code(0x8004401BU));
+    EXPECT_EQ(FailureCode([&] { data->Filename.get(name); }), code(0x8004401BU));
     root.options.dataReaderEnabled = true;
 
     ASSERT_EQ(data->SetCustomAttribute("k", "v"), 0);
@@ -761,7 +749,7 @@ TEST_F(StreamingDataTest, DeletingTheObjectWhileStreamingStopsThePipeline)
 TEST_F(StreamingDataTest, AFailingChannelListLookupKeepsThePreviousList)
 {
     ASSERT_EQ(data->put_MemoryChannelList("CH1"), 0);
-    EXPECT_EQ(Failure([&] { data->MemoryChannelList.put("bad"); }), code(0x80047065U));
+    EXPECT_EQ(FailureCode([&] { data->MemoryChannelList.put("bad"); }), code(0x80047065U));
     std::string list;
     ASSERT_EQ(data->MemoryChannelList.get(list), 0);
     EXPECT_EQ(list, "CH1");

@@ -1,4 +1,7 @@
+#include <ios>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@ using halqtest::code;
 using halqtest::failure;
 using halqtest::Listing;
 using halqtest::MemberNames;
+using halqtest::PutsSince;
 using halqtest::SimFixture;
 using halqtest::SimResource;
 
@@ -38,18 +42,6 @@ protected:
     }
 
     void Open() { ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0); }
-
-    // "<card>/<path>" of the PUTs logged from request `from` on whose path ends in `key`.
-    std::vector<std::string> PutsSince(size_t from, const std::string& key)
-    {
-        std::vector<std::string> out;
-        const auto log = sim->requests();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].method == "PUT" && log[i].path.size() >= key.size() &&
-                log[i].path.compare(log[i].path.size() - key.size(), key.size(), key) == 0)
-                out.push_back(log[i].card + "/" + log[i].path);
-        return out;
-    }
 
     SimFixture sim;
     ImpDsa root;
@@ -166,13 +158,13 @@ TEST_F(TimeEventsE2eTest, SoftwareStartReachesTheTriggerSourceCardLast)
     root.activeCardsDirty = true;
     size_t from = sim->requests().size();
     EXPECT_EQ(root.start->SendSoftwareStart(), 0);
-    EXPECT_EQ(PutsSince(from, "send_soft_start"), (std::vector<std::string>{mfunc, digitizer}));
+    EXPECT_EQ(PutsSince(sim, from, "send_soft_start"), (std::vector<std::string>{mfunc, digitizer}));
 
     // A trigger source enabled on the multi-function card makes it the one that starts last.
     EXPECT_EQ(root.trigger->sources->Item.get("201!EXT1")->Enabled.put(true), 0);
     from = sim->requests().size();
     EXPECT_EQ(root.start->SendSoftwareStart(), 0);
-    EXPECT_EQ(PutsSince(from, "send_soft_start"), (std::vector<std::string>{digitizer, mfunc}));
+    EXPECT_EQ(PutsSince(sim, from, "send_soft_start"), (std::vector<std::string>{digitizer, mfunc}));
 }
 
 class OneDigitizerE2eTest : public TimeEventsE2eTest {
@@ -192,7 +184,7 @@ TEST_F(OneDigitizerE2eTest, BareNamesFindTheOneCardsMembersAndStartGoesInOneWrit
     const size_t from = sim->requests().size();
     EXPECT_EQ(root.start->SendSoftwareStart(), 0);
     const auto log = sim->requests();
-    ASSERT_EQ(PutsSince(from, "send_soft_start"), std::vector<std::string>{"slot1_1/" + kDigitizer + "start/send_soft_start"});
+    ASSERT_EQ(PutsSince(sim, from, "send_soft_start"), std::vector<std::string>{"slot1_1/" + kDigitizer + "start/send_soft_start"});
     for (size_t i = from; i < log.size(); ++i) {
         if (log[i].method == "PUT") {
             EXPECT_EQ(log[i].value.kind(), zure::Object::undefined);
@@ -254,6 +246,55 @@ TEST_F(TwoHostsE2eTest, AutoConfigureAcrossHostsCoordinatesOverLanAndTheTimeFoll
     EXPECT_EQ(root.time->GetSystemTime(seconds, fraction), 0);
     EXPECT_EQ(seconds, 100.0);
     EXPECT_EQ(fraction, 0.25);
+}
+
+// The session counts as synchronized only with the System time-stamp source, every controller
+// synchronized and every card synchronized; the controllers' master flag counts under the System
+// source only.
+TEST_F(TwoHostsE2eTest, IsSynchronizedNeedsTheSystemSourceEveryControllerAndEveryCard)
+{
+    Open();
+    constexpr int32_t kSystem = 1002;
+    constexpr int32_t kInternal = 0;
+    struct Row {
+        int32_t source;
+        bool controllersSynchronized[2];
+        bool controllersMaster;
+        bool cardsSynchronized;
+        bool synchronized;
+        bool master;
+    };
+    const Row rows[] = {
+        {kSystem, {true, true}, true, true, true, true},
+        {kSystem, {true, false}, true, true, false, true},
+        {kSystem, {false, true}, true, true, false, true},
+        {kSystem, {false, false}, false, true, false, false},
+        {kSystem, {true, true}, true, false, false, true},
+        {kInternal, {true, true}, true, true, false, false},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << std::boolalpha << "row " << i << ": source " << row.source
+                                        << ", controllers synchronized " << row.controllersSynchronized[0] << ","
+                                        << row.controllersSynchronized[1] << ", master " << row.controllersMaster
+                                        << ", cards synchronized " << row.cardsSynchronized);
+        for (int host = 0; host < 2; ++host) {
+            sim->setValue(host, halqsim::kControllerEntry, "platform/time/is_synchronized",
+                          zure::Object(row.controllersSynchronized[host]));
+            sim->setValue(host, halqsim::kControllerEntry, "platform/time/is_master",
+                          zure::Object(row.controllersMaster));
+            for (const auto& [card, type] : {std::pair{"slot1_1", kDigitizer}, std::pair{"slot2_1", kMultiFunction}}) {
+                sim->setValue(host, card, type + "reference_oscillator/timestamp_source", zure::Object(row.source));
+                sim->setValue(host, card, type + "sync/is_synchronized", zure::Object(row.cardsSynchronized));
+            }
+        }
+        bool synchronized = !row.synchronized;
+        EXPECT_EQ(root.time->LibDsaTime::IsSynchronized.get(synchronized), 0);
+        EXPECT_EQ(synchronized, row.synchronized);
+        bool master = !row.master;
+        EXPECT_EQ(root.time->LibDsaTime::IsMaster.get(master), 0);
+        EXPECT_EQ(master, row.master);
+    }
 }
 
 } // namespace

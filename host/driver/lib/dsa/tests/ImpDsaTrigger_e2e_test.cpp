@@ -12,6 +12,7 @@
 
 using halqtest::failure;
 using halqtest::MasterCardSync;
+using halqtest::PutsSince;
 using halqtest::SimFixture;
 using halqtest::SimResource;
 
@@ -37,19 +38,6 @@ protected:
         root.sync = double_;
         return *double_;
     }
-
-    // "<card>/<path>" of the PUTs logged from request `from` on whose path ends in `key`.
-    std::vector<std::string> PutsSince(size_t from, const std::string& key = "")
-    {
-        std::vector<std::string> out;
-        const auto log = sim->requests();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].method == "PUT" && log[i].path.size() >= key.size() &&
-                log[i].path.compare(log[i].path.size() - key.size(), key.size(), key) == 0)
-                out.push_back(log[i].card + "/" + log[i].path);
-        return out;
-    }
-
 
     SimFixture sim;
     ImpDsa root;
@@ -121,7 +109,7 @@ TEST_F(TriggerE2eTest, SharedSourceAndSoftwareTriggerFollowTheMasterCard)
     ASSERT_EQ(root.sync->put_CoordinationLine(""), 0);
     size_t from = sim->requests().size();
     EXPECT_EQ(root.trigger->sources->Item.get("PXI0")->Enabled.put(true), 0);
-    std::vector<std::string> puts = PutsSince(from);
+    std::vector<std::string> puts = PutsSince(sim, from);
     ASSERT_EQ(puts.size(), 4u);
     std::sort(puts.begin(), puts.begin() + 2);
     std::sort(puts.begin() + 2, puts.end());
@@ -142,7 +130,7 @@ TEST_F(TriggerE2eTest, SharedSourceAndSoftwareTriggerFollowTheMasterCard)
     from = sim->requests().size();
     EXPECT_EQ(root.trigger->SendSoftwareTrigger(), 0);
     EXPECT_EQ(root.arm->SendSoftwareArm(), 0);
-    EXPECT_EQ(PutsSince(from), (std::vector<std::string>{mfunc + "trigger/send_soft_trigger", mfunc + "arm/send_soft_arm"}));
+    EXPECT_EQ(PutsSince(sim, from), (std::vector<std::string>{mfunc + "trigger/send_soft_trigger", mfunc + "arm/send_soft_arm"}));
 
     // The trigger delays need not agree: the largest one.
     sim->setValue(0, "slot1_1", "digitizer_1_3/trigger/delay", zure::Object(0.005));

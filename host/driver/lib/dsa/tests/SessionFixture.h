@@ -1,10 +1,11 @@
 #pragma once
 
 // Helpers the end-to-end tests of the session share: catching the driver error an Initialize or an
-// operation raises, splitting the channel list a read returns, and the resource name that
-// addresses every host of a simulator.
+// operation raises, splitting the channel list a read returns, the resource name that addresses
+// every host of a simulator, and the writes the simulator logged.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,19 @@ inline std::string SimResource(SimFixture& sim)
     for (int host = 0; host < sim->hostCount(); ++host)
         resource += (host ? "|TCPIP::" : "TCPIP::") + sim.host(host) + "::INSTR";
     return resource;
+}
+
+// "<card>/<path>" of the PUTs the simulator logged from request `from` on whose path ends in
+// `suffix`, in the order they arrived.
+inline std::vector<std::string> PutsSince(SimFixture& sim, std::size_t from, const std::string& suffix = "")
+{
+    std::vector<std::string> out;
+    const auto log = sim->requests();
+    for (std::size_t i = from; i < log.size(); ++i)
+        if (log[i].method == "PUT" && log[i].path.size() >= suffix.size() &&
+            log[i].path.compare(log[i].path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(log[i].card + "/" + log[i].path);
+    return out;
 }
 
 } // namespace halqtest

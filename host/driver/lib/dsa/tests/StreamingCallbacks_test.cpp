@@ -25,6 +25,7 @@
 #include "vrtgen/VrtBuilder.h"
 
 using halqtest::code;
+using halqtest::FailureCode;
 using halqtest::UrlClientManager;
 
 namespace {
@@ -137,18 +138,6 @@ protected:
     {
         root.streamManager->packetDistributor().deliver(Packet(first, type));
     }
-    template <class Call>
-    int32_t Failure(Call&& call, std::string* text = nullptr)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            if (text)
-                *text = e.message;
-            return e.code;
-        }
-        return 0;
-    }
     DigitizerClient& CallbackClient() { return *data->dsaCallbacks.begin()->second->client; }
 
     ImpDsa root;
@@ -199,7 +188,7 @@ TEST_F(CallbackTest, RefusalsComeInOrderAndLeaveTheRegistryAsItWas)
         root.options.dataReaderEnabled = row.dataReader;
         LibDsaStreamingCallback* callback = row.nullCallback ? nullptr : &sink;
         std::string text;
-        const int32_t got = Failure([&] {
+        const int32_t got = FailureCode([&] {
             if (row.unregister)
                 data->UnregisterStreamingCallback(callback);
             else
@@ -214,7 +203,7 @@ TEST_F(CallbackTest, RefusalsComeInOrderAndLeaveTheRegistryAsItWas)
     root.options.dataReaderEnabled = true;
     root.state->initialized = true;
     data->streamingEnabled = false;
-    EXPECT_EQ(Failure([&] { data->RegisterStreamingCallback(&other, ""); }), code(0x80044000U)) << "the same again";
+    EXPECT_EQ(FailureCode([&] { data->RegisterStreamingCallback(&other, ""); }), code(0x80044000U)) << "the same again";
     EXPECT_EQ(data->UnregisterStreamingCallback(&other), 0);
     EXPECT_TRUE(data->dsaCallbacks.empty());
 }
@@ -421,7 +410,7 @@ TEST_F(CallbackTest, AFailureOnTheThreadIsQueuedAndEndsIt)
         int64_t count = 0;
         int32_t got = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((got = Failure([&] { data->get_NumMemoryRecords(count); })) == 0 &&
+        while ((got = FailureCode([&] { data->get_NumMemoryRecords(count); })) == 0 &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(got, code(0x80044011U));
@@ -443,7 +432,7 @@ TEST_F(CallbackTest, AThreadThatCannotBeCreatedRollsTheStartBack)
     ASSERT_EQ(data->RegisterStreamingCallback(&sink, ""), 0);
     data->failLaunch = true;
     std::string text;
-    EXPECT_EQ(Failure([&] { data->EnableStreaming(); }, &text), code(0x80044000U));
+    EXPECT_EQ(FailureCode([&] { data->EnableStreaming(); }, &text), code(0x80044000U));
     EXPECT_NE(text.find("no more threads"), std::string::npos) << text;
     EXPECT_FALSE(data->streamingEnabled.load());
     EXPECT_FALSE(data->callbacksActive);
@@ -478,7 +467,7 @@ TEST_F(CallbackTest, BothOperationsTraceTheCallbacksAddress)
 {
     halqtest::TempFile log("callback_trace");
     root.functionLogger.openFile(log.path(), "w");
-    EXPECT_NE(Failure([&] { data->RegisterStreamingCallback(&sink, "101!CH7"); }), 0);
+    EXPECT_NE(FailureCode([&] { data->RegisterStreamingCallback(&sink, "101!CH7"); }), 0);
     ASSERT_EQ(data->RegisterStreamingCallback(&sink, ""), 0);
     ASSERT_EQ(data->UnregisterStreamingCallback(&sink), 0);
     root.functionLogger.close();

@@ -21,12 +21,27 @@
 #include "dsa/session/ImpHalqInherent.h"
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorCatalogue.h"
+#include "transport/HalqException.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
 namespace halqtest {
 
 constexpr int32_t code(uint32_t value) { return static_cast<int32_t>(value); }
+
+// The code of the driver error `call` raises, 0 when it returns; the message goes to `text`.
+template <class Call>
+int32_t FailureCode(Call&& call, std::string* text = nullptr)
+{
+    try {
+        call();
+    } catch (const Corvane::HalqException& e) {
+        if (text)
+            *text = e.message;
+        return e.code;
+    }
+    return 0;
+}
 
 class TestSession : public ImpHalqInherent {
 public:

@@ -5,6 +5,7 @@
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/NamedItems.h"
 #include "dsa/trigger/ImpDsaArmSource.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
 #include "dsa/trigger/ImpDsaTriggerSource.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
 
 // "Immediate" and "Software" are always there and are no source a sync line could collide with.
@@ -63,13 +63,7 @@ void ImpDsaSourceCollection<Traits>::Populate()
 template <class Traits>
 typename Traits::Source* ImpDsaSourceCollection<Traits>::FindMember(const std::string& name)
 {
-    const std::string normalised = root->NormalizeRepCapName(name);
-    for (const auto& member : members) {
-        const std::string memberName = member->GetName();
-        if (EqualsNoCase(memberName, name) || EqualsNoCase(memberName, normalised))
-            return member.get();
-    }
-    return nullptr;
+    return FindNamedItemOrNull(*root, members, name);
 }
 
 template <class Traits>
@@ -85,36 +79,19 @@ int32_t ImpDsaSourceCollection<Traits>::DisableAll()
 template <class Traits>
 typename Traits::Face* ImpDsaSourceCollection<Traits>::get_Item(const std::string& name)
 {
-    Face* item = nullptr;
-    RunModelOperation(*root, OperationFrame{Ladder::I, Traits::itemTrace, "", true, false}, {{"name", name}}, [&] {
-        Source* member = FindMember(name);
-        if (member == nullptr)
-            throw InternalException(E_IVI_UNKNOWN_PHYSICAL_SELECTOR,
-                                    root->errorStore.formatMessage(E_IVI_UNKNOWN_PHYSICAL_SELECTOR));
-        item = member;
-    });
-    return item;
+    return RunItemOperation<Face>(*root, Traits::itemTrace, members, name, E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
 }
 
 template <class Traits>
 std::string ImpDsaSourceCollection<Traits>::get_Name(int32_t index)
 {
-    std::string name;
-    RunModelOperation(*root, OperationFrame{Ladder::I, Traits::nameTrace, "", true, false}, {{"index", index}}, [&] {
-        if (index < 1 || static_cast<size_t>(index) > members.size())
-            throw InternalException(E_IVI_INVALID_VALUE,
-                                    root->errorStore.formatMessage(E_IVI_INVALID_VALUE, std::to_string(index),
-                                                                   "get_Name", "index"));
-        name = members[static_cast<size_t>(index) - 1]->GetName();
-    });
-    return name;
+    return RunNameOperation(*root, Traits::nameTrace, members, index);
 }
 
 template <class Traits>
 int32_t ImpDsaSourceCollection<Traits>::get_Count(int32_t& count)
 {
-    return RunModelOperation(*root, Ladder::I, Traits::countTrace, "",
-                             [&] { count = static_cast<int32_t>(members.size()); });
+    return RunCountOperation(*root, Traits::countTrace, members, count);
 }
 
 template <class Traits>
