@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
 
@@ -74,12 +76,19 @@ std::int64_t systemNowNs() {
 }  // namespace
 
 double AnalogSignal::value(std::uint64_t n) const {
+    if (period != 0) n %= period;
     return amplitude * std::sin(2.0 * kPi * frequency * static_cast<double>(n) / sampleRate);
 }
 
 AnalogSignal analogSignal(std::uint32_t streamId, double sampleRate) {
     unsigned c = channelByte(streamId);
-    return {0.5 * c, 1000.0 * c, sampleRate};
+    AnalogSignal signal{0.5 * c, 1000.0 * c, sampleRate};
+    // frequency x period / sampleRate is then a whole number of cycles.
+    if (sampleRate >= 1 && sampleRate <= 9007199254740992.0 && std::floor(sampleRate) == sampleRate) {
+        const auto rate = static_cast<std::uint64_t>(sampleRate);
+        signal.period = rate / std::gcd(rate, std::uint64_t{1000} * c);
+    }
+    return signal;
 }
 
 std::int32_t dioSample(std::uint32_t streamId, std::uint64_t n) { return static_cast<std::int32_t>((n / channelByte(streamId)) & 1); }
@@ -119,6 +128,13 @@ struct DataPort::Acquisition {
     RecordTiming timing;
     std::vector<Stream> streams;
     bool raw = false;
+    // One period of each analog stream's sample words (index as in `streams`), made by the first
+    // record that needs it: the sine is the simulator's largest cost per sample.
+    struct SampleTable {
+        std::uint32_t encoding = 0;  // SampleEncoding the words were made in, 0 = not made
+        std::vector<std::uint32_t> words;
+    };
+    std::vector<SampleTable> tables;
 };
 
 struct DataPort::Connection {
@@ -510,6 +526,38 @@ std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
     return out;
 }
 
+namespace {
+
+// How an analog sample becomes its word; 0 is left for "no words made".
+enum class SampleEncoding : std::uint32_t { Fixed = 1, Float = 2, Raw = 3 };
+
+// Longer periods are computed sample by sample rather than tabled.
+constexpr std::uint64_t kMaxTablePeriod = std::uint64_t{1} << 16;
+
+void writeAnalogWords(std::uint32_t* out, std::uint64_t first, std::size_t count, const AnalogSignal& signal,
+                      SampleEncoding encoding, double range) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = signal.value(first + i);
+        out[i] = encoding == SampleEncoding::Raw     ? static_cast<std::uint32_t>(rawCount(v, range))
+                 : encoding == SampleEncoding::Float ? vrt::floatWord(static_cast<float>(v))
+                                                     : static_cast<std::uint32_t>(vrt::fixedSample(v));
+    }
+}
+
+// Samples first .. first + count - 1 of a signal whose words repeat with the table's length.
+void copyPeriodic(std::uint32_t* out, std::size_t count, std::uint64_t first, const std::vector<std::uint32_t>& period) {
+    std::size_t at = static_cast<std::size_t>(first % period.size());
+    while (count > 0) {
+        const std::size_t n = std::min(count, period.size() - at);
+        std::memcpy(out, period.data() + at, n * sizeof(std::uint32_t));
+        out += n;
+        count -= n;
+        at = 0;
+    }
+}
+
+}  // namespace
+
 void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts) {
     RecordTiming timing;
     std::vector<Stream> list;
@@ -649,12 +697,21 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
             for (std::uint32_t i = 0; i < timing.recordSize; ++i)
                 samples[i] = static_cast<std::uint32_t>(dioSample(s.id, firstSample + i));
         } else {
-            AnalogSignal signal = analogSignal(s.id, timing.sampleRate);
-            for (std::uint32_t i = 0; i < timing.recordSize; ++i) {
-                double v = signal.value(firstSample + i);
-                samples[i] = raw      ? static_cast<std::uint32_t>(rawCount(v, s.range))
-                             : floats ? vrt::floatWord(static_cast<float>(v))
-                                      : static_cast<std::uint32_t>(vrt::fixedSample(v));
+            const AnalogSignal signal = analogSignal(s.id, timing.sampleRate);
+            const SampleEncoding encoding = raw ? SampleEncoding::Raw : floats ? SampleEncoding::Float : SampleEncoding::Fixed;
+            const auto index = static_cast<std::size_t>(&s - list.data());
+            if (acquisition_ && index < acquisition_->streams.size() && signal.period != 0 && signal.period <= kMaxTablePeriod) {
+                std::vector<Acquisition::SampleTable>& tables = acquisition_->tables;
+                if (tables.size() < acquisition_->streams.size()) tables.resize(acquisition_->streams.size());
+                Acquisition::SampleTable& table = tables[index];
+                if (table.encoding != static_cast<std::uint32_t>(encoding)) {
+                    table.words.resize(signal.period);
+                    writeAnalogWords(table.words.data(), 0, table.words.size(), signal, encoding, s.range);
+                    table.encoding = static_cast<std::uint32_t>(encoding);
+                }
+                copyPeriodic(samples, timing.recordSize, firstSample, table.words);
+            } else {
+                writeAnalogWords(samples, firstSample, timing.recordSize, signal, encoding, s.range);
             }
         }
         w.finish(vrt::trailerWord(contexts));

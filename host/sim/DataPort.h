@@ -123,6 +123,10 @@ struct AnalogSignal {
     double amplitude = 0;
     double frequency = 0;
     double sampleRate = 0;
+    // Samples after which the sine repeats exactly (a whole-numbered sample rate and frequency);
+    // 0 when it never does. value() takes n modulo it, so that sample n and sample n + period
+    // are the same number and a record can be copied from one period's table.
+    std::uint64_t period = 0;
     double value(std::uint64_t n) const;
 };
 AnalogSignal analogSignal(std::uint32_t streamId, double sampleRate);

@@ -268,6 +268,52 @@ TEST_F(MeasurementTest, FlushSendsTheOldestRecordsWithTheirTimestampsAndSignal) 
     EXPECT_EQ(put(kMultiFunction + "flush_packets", zure::Object(0)), 200);
 }
 
+// The samples repeat with the sine's period, so the card copies them from one period's table;
+// records that start inside a period and wrap around it must still carry the true sine of the
+// sample index, in both word formats.
+TEST_F(MeasurementTest, RecordsStartingInsideTheSinePeriodCarryTheTrueSine) {
+    for (const char* ch : {"CH2", "CH3", "CH4"})
+        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
+    // 100 samples against CH1's period of 256 at 51200 Hz.
+    sim->setValue(0, "slot1_1", "digitizer_1_3/channels/CH1/sampling/record_size", zure::Object(100));
+    DataClient reader(sim->dataPortNumber(0, "slot1_1"));
+    ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(reader.readBanner());
+    ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitConnections(1, 500ms));
+    ASSERT_EQ(put("/card/slot1_1/common/stream/enable", zure::Object(true)), 200);
+    const halqsim::AnalogSignal signal = halqsim::analogSignal(0x10101, 51200.0);
+    ASSERT_EQ(signal.period, 256u);
+
+    struct Row {
+        long long format;
+        bool raw;
+    } rows[] = {{1001, false}, {1100, true}};
+    constexpr std::size_t kRecords = 7;  // 700 samples: starts at 100, 200 ... wrap the period
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " data_format " << rows[i].format);
+        ASSERT_EQ(put(kDigitizer + "data_format", zure::Object(rows[i].format)), 200);
+        ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(static_cast<long long>(kRecords))), 200);
+        ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+        statesUntil(kDigitizer, 1000);
+        ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(static_cast<long long>(kRecords))), 200);
+        auto packets = reader.readPackets(3 * kRecords, 1000ms);
+        ASSERT_EQ(packets.size(), 3 * kRecords);
+        for (std::size_t r = 0; r < kRecords; ++r) {
+            const auto& data = packets[3 * r + 2];
+            ASSERT_EQ(data.w.size(), 7u + 100u + 1u) << "record " << r;
+            for (std::size_t k = 0; k < 100; ++k) {
+                const std::size_t n = r * 100 + k;
+                const long double truth =
+                    0.5L * std::sin(2.0L * 3.14159265358979323846264L * 1000.0L * static_cast<long double>(n) / 51200.0L);
+                const double counts = rows[i].raw ? static_cast<double>(truth) / 10.0 * halqsim::kRawFullScaleCounts
+                                                  : static_cast<double>(truth) * 16777216.0;
+                ASSERT_NEAR(static_cast<std::int32_t>(data.w[7 + k]), counts, 0.5 + 1e-6)
+                    << "record " << r << " sample " << k;
+            }
+        }
+    }
+}
+
 // A record keeps what the card acquired it with: changing the sampling settings, the range or the
 // data format after the measurement leaves the records already in the FIFO as they were taken.
 TEST_F(MeasurementTest, RecordsKeepTheSettingsTheyWereAcquiredWith) {

@@ -8,6 +8,8 @@
 #include <new>
 
 #include <boost/chrono.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "common/FetchOutputs.h"
 #include "common/PacketAssembler.h"
@@ -43,16 +45,61 @@ private:
     json_t* value;
 };
 
-json_t* NewArrayOrThrow() {
-    json_t* array = json_array();
-    if (!array)
-        throw std::bad_alloc();
-    return array;
+// Descriptions one task builds or dumps; fetches of fewer stay on the caller's thread.
+constexpr std::size_t kDescriptionsPerTask = 128;
+
+int AppendDumped(const char* buffer, size_t size, void* text) {
+    try {
+        static_cast<std::string*>(text)->append(buffer, size);
+        return 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
-void TruncateJsonArray(json_t* array, std::size_t size) {
-    while (json_array_size(array) > size)
-        json_array_remove(array, json_array_size(array) - 1);
+// Descriptions [begin, end) as the merged array would show them: jansson's dump of each, joined
+// with its array separator.
+void DumpDescriptions(json_t* const* begin, json_t* const* end, std::string& text) {
+    for (json_t* const* at = begin; at != end; ++at) {
+        if (at != begin)
+            text += ", ";
+        if (json_dump_callback(*at, AppendDumped, &text, JSON_PRESERVE_ORDER) != 0)
+            throw std::bad_alloc();
+    }
+}
+
+// The text jansson makes of one array holding `parts`; each description is dumped on its own, so
+// that a long fetch's thousands of them are dumped in parallel. "" for no parts.
+std::string DumpDescriptionList(const std::vector<json_t*>& parts) {
+    if (parts.empty())
+        return std::string();
+    const std::size_t tasks = (parts.size() + kDescriptionsPerTask - 1) / kDescriptionsPerTask;
+    std::vector<std::string> texts(tasks);
+    const auto dumpTask = [&](std::size_t task) {
+        const std::size_t first = task * kDescriptionsPerTask;
+        const std::size_t last = std::min(parts.size(), first + kDescriptionsPerTask);
+        DumpDescriptions(parts.data() + first, parts.data() + last, texts[task]);
+    };
+    if (tasks == 1)
+        dumpTask(0);
+    else
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks), [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t task = range.begin(); task != range.end(); ++task)
+                dumpTask(task);
+        });
+    std::size_t length = 2 + 2 * (tasks - 1);
+    for (const std::string& text : texts)
+        length += text.size();
+    std::string result;
+    result.reserve(length);
+    result += '[';
+    for (std::size_t task = 0; task < tasks; ++task) {
+        if (task != 0)
+            result += ", ";
+        result += texts[task];
+    }
+    result += ']';
+    return result;
 }
 
 bool HasDecodeProblem(const VRTDataPacket& packet) {
@@ -87,6 +134,17 @@ std::size_t FirstTimestampSize(std::size_t maxRecords, std::size_t queued, std::
     return records * packets;
 }
 
+// Sample slots for the first record: its samples for every record queued now (at most
+// maxRecords), so that a reader that reuses its array for fetches of one size finds it sized
+// already and nothing is reallocated or zeroed again. 0 when the product overflows: the fetch
+// then grows the output record by record.
+std::size_t FirstSampleSize(std::size_t maxRecords, std::size_t queued, std::size_t recordSamples) {
+    const std::size_t records = std::max<std::size_t>(1, std::min(maxRecords, queued));
+    if (recordSamples != 0 && records > std::numeric_limits<std::size_t>::max() / recordSamples)
+        return 0;
+    return records * recordSamples;
+}
+
 // The three output forms of the record fetch. Each keeps raw pointers to its sample and
 // timestamp storage valid between its own calls.
 class VectorOutput {
@@ -107,6 +165,16 @@ public:
             secondsOut.resize(GrownSize(n, secondsOut.size()));
         if (fractionsOut.size() < n)
             fractionsOut.resize(GrownSize(n, fractionsOut.size()));
+    }
+    // A hint only: when the memory is not there the fetch grows the output as it goes.
+    void sizeSamples(std::size_t n) {
+        if (samplesOut.size() >= n)
+            return;
+        try {
+            samplesOut.reserve(n);
+            samplesOut.resize(n);
+        } catch (const std::bad_alloc&) {
+        }
     }
     void ensureSamples(std::size_t needed) {
         if (samplesOut.size() >= needed)
@@ -144,6 +212,7 @@ public:
           timestampCapacity(std::min(seconds ? secondsCapacity : 0, fractions ? fractionsCapacity : 0)) {}
 
     void sizeTimestamps(std::size_t) {}
+    void sizeSamples(std::size_t) {}
     // The caller's arrays do not grow: a record whose timestamps do not fit is not written.
     void ensureTimestamps(std::size_t n) {
         if (n > timestampCapacity)
@@ -223,6 +292,8 @@ public:
         if (fractionsOut.count() < n)
             fractionsOut.redim(GrownSize(n, fractionsOut.count()));
     }
+    // The array grows record by record, as its redimensioning may be refused.
+    void sizeSamples(std::size_t) {}
     void ensureSamples(std::size_t needed) {
         if (samplesOut.count() >= needed)
             return;
@@ -434,19 +505,49 @@ struct FetchResult {
             names += ',';
         names += known->second;
     }
-    JsonRef data{nullptr};
-    JsonRef contextOnly{nullptr};
+    // The packets whose descriptions the context is made of, in fetch order; `warned` when the
+    // fetch already queued the decode warning of that data packet. The records taken keep them
+    // alive until the context is made.
+    struct Described {
+        VRTDataPacket* packet;
+        bool warned;
+    };
+    std::vector<Described> described;
 
-    // The two description arrays when the context is asked; false when memory runs out.
-    bool start() {
-        if (!wantContext)
-            return true;
-        data.reset(json_array());
-        contextOnly.reset(json_array());
-        return data.get() && contextOnly.get();
+    bool start() { return true; }
+    void describe(VRTDataPacket& packet, bool warned) {
+        if (wantContext)
+            described.push_back({&packet, warned});
     }
-    std::string mergedContext() const {
-        return wantContext ? MergeContextJson(data.get(), contextOnly.get()) : std::string();
+    // Builds the descriptions of every packet taken, in parallel for a long fetch, and merges
+    // them, the data packets' first. A description can reveal a context the decoder does not
+    // know: its data packet's warning is queued then, if the fetch did not already.
+    std::string mergedContext(ErrorStore& errors) const {
+        if (!wantContext)
+            return std::string();
+        std::vector<json_t*> descriptions(described.size());
+        const auto build = [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i)
+                descriptions[i] = described[i].packet->context_json();
+        };
+        if (described.size() <= kDescriptionsPerTask)
+            build(0, described.size());
+        else
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, described.size(), kDescriptionsPerTask),
+                              [&](const tbb::blocked_range<std::size_t>& range) { build(range.begin(), range.end()); });
+        std::vector<json_t*> parts;
+        parts.reserve(described.size());
+        for (bool contextOnlyPass : {false, true})
+            for (std::size_t i = 0; i < described.size(); ++i) {
+                const VRTDataPacket& packet = *described[i].packet;
+                if (packet.contextOnly != contextOnlyPass)
+                    continue;
+                if (!contextOnlyPass && !described[i].warned && HasDecodeProblem(packet))
+                    errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
+                if (json_is_array(descriptions[i]) && json_array_size(descriptions[i]) > 0)
+                    parts.push_back(descriptions[i]);
+            }
+        return DumpDescriptionList(parts);
     }
 };
 
@@ -470,15 +571,13 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
         const Record& current = taken.back();
 
         const std::size_t namesBefore = result.names.size();
-        const std::size_t dataBefore = json_array_size(result.data.get());
-        const std::size_t contextBefore = json_array_size(result.contextOnly.get());
+        const std::size_t describedBefore = result.described.size();
         const std::size_t packetsBefore = result.packets;
         const std::size_t neededBefore = result.samplesNeeded;
         const std::size_t writtenBefore = samplesWritten;
         auto undo = [&](bool report) {
             result.names.resize(namesBefore);
-            TruncateJsonArray(result.data.get(), dataBefore);
-            TruncateJsonArray(result.contextOnly.get(), contextBefore);
+            result.described.resize(describedBefore);
             result.packets = packetsBefore;
             result.samplesNeeded = neededBefore;
             samplesWritten = writtenBefore;
@@ -491,27 +590,29 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             if (result.records == 0)
                 out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
             std::size_t dataPackets = 0;
+            std::size_t recordSamples = 0;
             for (const auto& packet : current) {
-                result.samplesNeeded += packet->payload_length();
+                recordSamples += packet->payload_length();
                 dataPackets += packet->contextOnly ? 0 : 1;
             }
+            if (result.records == 0)
+                out.sizeSamples(FirstSampleSize(maxRecords, queuedAtStart, recordSamples));
+            result.samplesNeeded += recordSamples;
             out.ensureSamples(result.samplesNeeded);
             out.ensureTimestamps(result.packets + dataPackets);
 
             double* const samples = out.samples();
             for (const auto& packet : current) {
-                json_t* description = result.wantContext ? packet->context_json() : nullptr;
                 if (packet->contextOnly) {
-                    if (description)
-                        json_array_append(result.contextOnly.get(), description);
+                    result.describe(*packet, false);
                     continue;
                 }
-                if (HasDecodeProblem(*packet))
+                const bool problem = HasDecodeProblem(*packet);
+                if (problem)
                     errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
                 if (result.wantNames)
                     result.appendName(*packet);
-                if (description)
-                    json_array_append(result.data.get(), description);
+                result.describe(*packet, problem);
                 DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
                 // Every data packet owns the slot of its payload length; what the decoder does
                 // not write there is zeroed, so the packets after it keep their places.
@@ -572,7 +673,7 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
               taken, result);
     out.finish(result.samplesNeeded, result.packets);
     try {
-        std::string merged = result.mergedContext();
+        std::string merged = result.mergedContext(errorStore);
         names.swap(result.names);
         context.swap(merged);
     } catch (const std::bad_alloc&) {
@@ -616,7 +717,7 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
         const std::size_t n = CopyText(result.names, names, namesSize ? *namesSize : 0);
         if (namesSize)
             *namesSize = n;
-        const std::string merged = result.mergedContext();
+        const std::string merged = result.mergedContext(errorStore);
         const std::size_t m = CopyText(merged, context, contextSize ? *contextSize : 0);
         if (contextSize)
             *contextSize = m;
@@ -655,7 +756,7 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         out.finish(result.samplesNeeded, result.packets);
         try {
             joined.swap(result.names);
-            merged = result.mergedContext();
+            merged = result.mergedContext(errorStore);
         } catch (const std::bad_alloc&) {
             errorStore.queueError(kOutOfMemory);
             joined.clear();
@@ -815,8 +916,9 @@ void TachClient::checkFifoOverflow() {
 
 // ---------------------------------------------------------------------------------------------
 
+
 std::string MergeContextJson(json_t* dataDescriptions, json_t* contextOnlyDescriptions) {
-    JsonRef merged(NewArrayOrThrow());
+    std::vector<json_t*> parts;
     for (json_t* source : {dataDescriptions, contextOnlyDescriptions}) {
         if (!json_is_array(source))
             continue;
@@ -824,17 +926,10 @@ std::string MergeContextJson(json_t* dataDescriptions, json_t* contextOnlyDescri
         json_t* element;
         json_array_foreach(source, index, element) {
             if (json_is_array(element) && json_array_size(element) > 0)
-                json_array_append(merged.get(), element);
+                parts.push_back(element);
         }
     }
-    if (json_array_size(merged.get()) == 0)
-        return std::string();
-    char* text = json_dumps(merged.get(), JSON_PRESERVE_ORDER);
-    if (!text)
-        throw std::bad_alloc();
-    std::string result(text);
-    std::free(text);
-    return result;
+    return DumpDescriptionList(parts);
 }
 
 std::string JoinChannelNames(const std::vector<std::string>& names) { return JoinStrings(names); }

@@ -64,6 +64,26 @@ public:
         return new VRTDataPacket(words, contexts, 0);
     }
 
+    // IF data as `data` makes it, with one associated measurement-info context whose class
+    // word says `contextClass` (3 is the known one).
+    VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t seconds, uint16_t contextClass, uint32_t trailer) {
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        prefix.time = vrtgen::Timestamp{seconds, 0};
+        vrtgen::MeasurementInfo fields;
+        fields.measurementWord = 1;
+        std::vector<uint32_t> host;
+        vrtgen::appendMeasurementInfo(host, prefix, fields);
+        host[3] = (host[3] & 0xFFFF0000U) | contextClass;
+        VRTContextList contexts{new VRTContextPacket(descriptor(host), 0)};
+        prefix.packetClass = 1;
+        std::vector<uint32_t> words;
+        vrtgen::PacketWriter writer(words, prefix);
+        writer.word(seconds);
+        writer.finish(trailer);
+        return new VRTDataPacket(descriptor(words), contexts, 0, false);
+    }
+
 private:
     PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
         std::vector<uint32_t>& words = buffers.emplace_back();
@@ -388,6 +408,40 @@ TEST_F(ClientQueueTest, ContextOnlyDescriptionsFollowTheDataPackets) {
     EXPECT_EQ(f.seconds.size(), 1u);
     EXPECT_EQ(f.samples.size(), 1u);
     EXPECT_EQ(f.context, R"([[{"Calibrated Time": true}], [{"Fifo Overflow": "102!CH1"}]])");
+}
+
+// A fetch of many records builds and writes its descriptions in parts; the text must still be the
+// one array jansson makes of them in fetch order (data packets first), and a context the decoder
+// does not know, first seen while the descriptions are built, warns once for its data packet.
+TEST_F(ClientQueueTest, LongFetchGivesTheOneContextArrayAndWarnsOncePerUnknownContext) {
+    constexpr uint32_t kRecords = 700;
+    constexpr uint32_t kUnknownAt = 333;
+    std::vector<VRTDataPacketPtr> dataPackets, contextOnlyPackets;
+    for (uint32_t r = 0; r < kRecords; ++r) {
+        const uint32_t trailer = (1U << 31) | (r % 2 ? 1U << 19 : 0U);
+        VRTDataPacketPtr first = make.dataWithContext(kCh1, r, r == kUnknownAt ? 0x7E : 3, trailer);
+        VRTDataPacketPtr second = make.dataWithContext(kCh2, r, 3, trailer);
+        dataPackets.insert(dataPackets.end(), {first, second});
+        if (r % 100 == 99) {
+            VRTDataPacketPtr overflow = make.fifoOverflow(kCh1);
+            contextOnlyPackets.push_back(overflow);
+            push({overflow});
+        }
+        push({first, second});
+    }
+    const Fetched f = ViaVectors(*client, kRecords + kRecords / 100);
+
+    json_t* expected = json_array();
+    for (const auto* packets : {&dataPackets, &contextOnlyPackets})
+        for (const VRTDataPacketPtr& packet : *packets)
+            if (json_array_size(packet->context_json()) > 0)
+                json_array_append(expected, packet->context_json());
+    char* text = json_dumps(expected, JSON_PRESERVE_ORDER);
+    EXPECT_EQ(f.context, text);
+    std::free(text);
+    json_decref(expected);
+    EXPECT_EQ(f.records, kRecords + kRecords / 100);
+    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001}));
 }
 
 TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
