@@ -5,6 +5,10 @@
 
 #include <arpa/inet.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint32_t OutputSampleWord(double value)
 {
     if (value >= 1.0)
@@ -28,15 +32,31 @@ void BuildOutputPacket(uint32_t streamId, uint32_t packetCount, const double* sa
     words[2] = htonl(kOutputPacketOui & 0x00FFFFFFU);
     words[3] = htonl(0x00010001U);
     uint32_t* out = words.data() + kOutputPacketPrefixWords;
-    // OutputSampleWord without branches, so that the loop vectorizes: NaN becomes 0, the clamp
-    // gives the same ends, and the conversion truncates toward zero as the cast does.
-    for (std::size_t i = 0; i < count; ++i) {
-        double scaled = samples[i] * 8388608.0;
-        scaled = scaled == scaled ? scaled : 0.0;
-        scaled = scaled < -8388608.0 ? -8388608.0 : scaled;
-        scaled = scaled > 8388607.0 ? 8388607.0 : scaled;
-        out[i] = __builtin_bswap32(static_cast<uint32_t>(static_cast<int32_t>(scaled)));
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four samples a turn (the compiler does not vectorize the double-to-int32 conversion with
+    // the byte swap on its own). NaN is zeroed first, because the clamps below keep a NaN and
+    // the conversion would give 0x80000000 for it; the clamped values convert exactly as the
+    // cast does, truncating toward zero.
+    const __m128d scale = _mm_set1_pd(8388608.0);
+    const __m128d lowest = _mm_set1_pd(-8388608.0);
+    const __m128d highest = _mm_set1_pd(8388607.0);
+    for (; i + 4 <= count; i += 4) {
+        __m128d a = _mm_mul_pd(_mm_loadu_pd(samples + i), scale);
+        __m128d b = _mm_mul_pd(_mm_loadu_pd(samples + i + 2), scale);
+        a = _mm_and_pd(a, _mm_cmpord_pd(a, a));
+        b = _mm_and_pd(b, _mm_cmpord_pd(b, b));
+        a = _mm_min_pd(_mm_max_pd(a, lowest), highest);
+        b = _mm_min_pd(_mm_max_pd(b, lowest), highest);
+        __m128i lanes = _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
+        // Big-endian words: swap the 16-bit halves of each word, then the bytes of each half.
+        lanes = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xB1), 0xB1);
+        lanes = _mm_or_si128(_mm_slli_epi16(lanes, 8), _mm_srli_epi16(lanes, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes);
     }
+#endif
+    for (; i < count; ++i)
+        out[i] = htonl(OutputSampleWord(samples[i]));
 }
 
 std::vector<uint32_t> BuildOutputPacket(uint32_t streamId, uint32_t packetCount, const std::vector<double>& samples)
