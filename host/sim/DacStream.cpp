@@ -203,8 +203,18 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     // exact reserve per packet would copy everything received so far with every packet.)
     if (waveform && into->empty())
         into->reserve(static_cast<std::size_t>(std::min<long long>(waveform->length, 1LL << 26)));
-    for (std::size_t i = 0; i < room; ++i)
-        into->push_back(static_cast<std::int32_t>(words[kPrefixWords + i] << 8) >> 8);
+    // Copied as they came, then sign-extended where they lie (still in the cache): one pass over
+    // fresh memory rather than the two a resize and a conversion would make.
+    const std::size_t before = into->size();
+    const std::uint32_t* from = words.data() + kPrefixWords;
+    into->insert(into->end(), from, from + room);
+    std::int32_t* to = into->data() + before;
+    auto extend = [](std::int32_t code) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(code) << 8) >> 8; };
+    // In blocks of eight, which the compiler vectorizes; then the rest.
+    std::size_t i = 0;
+    for (; i + 8 <= room; i += 8)
+        for (std::size_t k = 0; k < 8; ++k) to[i + k] = extend(to[i + k]);
+    for (; i < room; ++i) to[i] = extend(to[i]);
     if (waveform && waveform->length > 0 && static_cast<long long>(waveform->samples.size()) >= waveform->length &&
         !waveform->complete && downloadDelay_)
         waveform->complete = Clock::now() + *downloadDelay_;

@@ -8,6 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
 #include <cerrno>
@@ -52,10 +56,6 @@ void closeFd(int& fd) {
 unsigned channelByte(std::uint32_t id) {
     unsigned c = id & 0xFF;
     return c == 0 ? 1 : c;
-}
-
-std::uint32_t readBigEndian(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
 // Chassis and slot bits (23-8) of a "slot<S>_<I>" card name; 0 for other names.
@@ -150,7 +150,11 @@ struct DataPort::Connection {
     std::uint64_t sentBytes = 0;
     std::deque<std::uint64_t> recordEnds;  // queuedBytes at the end of each whole record queued
     bool closeAfterFlush = false;
-    std::vector<std::uint8_t> in;
+    // What the peer sent that no whole packet has taken yet: inBytes bytes in network order. The
+    // buffer keeps its size between reads (it holds at most a turn's read beside a partial
+    // packet), so that reading does not allocate or clear memory.
+    std::vector<std::uint32_t> in;
+    std::size_t inBytes = 0;
 };
 
 DataPort::DataPort(Card& card, std::string address)
@@ -801,13 +805,34 @@ void DataPort::closeConnection() {
     changed_.notify_all();
 }
 
+namespace {
+
+// Network order to host order in place: four words per step where SSE2 is there (a whole
+// download passes through here word by word).
+void wordsToHost(std::uint32_t* words, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+        x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+        x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), x);
+    }
+#endif
+    for (; i < count; ++i) words[i] = ntohl(words[i]);
+}
+
+}  // namespace
+
 bool DataPort::readInput(Connection& c) {
-    std::uint8_t chunk[kReadChunk];
     bool open = true;
     for (std::size_t read = 0; read < kReadPerTurn;) {
-        ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        const std::size_t want = kReadPerTurn - read;
+        const std::size_t words = (c.inBytes + want + 3) / 4;
+        if (c.in.size() < words) c.in.resize(words);
+        ssize_t got = ::recv(c.fd, reinterpret_cast<char*>(c.in.data()) + c.inBytes, want, MSG_DONTWAIT);
         if (got > 0) {
-            c.in.insert(c.in.end(), chunk, chunk + got);
+            c.inBytes += static_cast<std::size_t>(got);
             read += static_cast<std::size_t>(got);
             continue;
         }
@@ -815,24 +840,29 @@ bool DataPort::readInput(Connection& c) {
         open = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         break;
     }
+    const std::size_t whole = c.inBytes / 4;
     std::size_t at = 0;
     std::vector<OutputPacket> packets;
-    while (c.in.size() - at >= 4) {
-        std::uint32_t header = readBigEndian(c.in.data() + at);
-        std::size_t size = header & 0xFFFF;
+    while (at < whole) {
+        const std::uint32_t header = ntohl(c.in[at]);
+        const std::size_t size = header & 0xFFFF;
         if (size < 2) {
             packets.push_back({{header}, true});
             open = false;
             break;
         }
-        if (c.in.size() - at < size * 4) break;
+        if (whole - at < size) break;
         OutputPacket packet;
-        packet.words.resize(size);
-        for (std::size_t i = 0; i < size; ++i) packet.words[i] = readBigEndian(c.in.data() + at + 4 * i);
+        packet.words.assign(c.in.begin() + static_cast<std::ptrdiff_t>(at),
+                            c.in.begin() + static_cast<std::ptrdiff_t>(at + size));
+        wordsToHost(packet.words.data(), packet.words.size());
         packets.push_back(std::move(packet));
-        at += size * 4;
+        at += size;
     }
-    c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(at));
+    if (at > 0) {
+        c.inBytes -= at * 4;
+        std::memmove(c.in.data(), c.in.data() + at, c.inBytes);
+    }
     if (!packets.empty()) {
         OutputObserver observer;
         {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 #include <thread>
 
@@ -342,21 +343,31 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
         timeLimitNs > 0 ? std::chrono::nanoseconds(timeLimitNs) : std::chrono::nanoseconds(kDefaultWriteWait);
     const auto deadline = Clock::now() + limit;
 
-    // Room for the whole packet, or nothing is sent. The buffer drains as the card reads, which
-    // no event reports: look again after a short pause.
+    // Room for the whole packet, or nothing is sent. Without room the wait is on the kernel's
+    // report that the buffer is writable, which comes once a good part of it has drained (a
+    // timed pause oversleeps many times over on a busy machine, and the card then idles). When
+    // the buffer is small beside the packet, writable can still mean too little room: then look
+    // again after a short pause.
     for (;;) {
-        short revents = 0;
-        if (PollOne(socketHandle, 0, std::chrono::nanoseconds(0), revents) > 0 &&
-            (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        const bool room = sendRoom() >= static_cast<int64_t>(lengthBytes);
+        const auto left = deadline - Clock::now();
+        const auto wait = room || left.count() <= 0 ? Clock::duration::zero()
+                                                    : std::min<Clock::duration>(left, kRoomWait);
+        const auto waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{static_cast<time_t>(waitNs / 1000000000), static_cast<long>(waitNs % 1000000000)};
+        pollfd entry{socketHandle, POLLOUT, 0};
+        const int rc = ::ppoll(&entry, 1, &timeout, nullptr);
+        if (rc > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             disconnectQuietly();
             ThrowNet("connection lost");
         }
-        if (sendRoom() >= static_cast<int64_t>(lengthBytes))
+        if (room || sendRoom() >= static_cast<int64_t>(lengthBytes))
             break;
-        const auto left = deadline - Clock::now();
-        if (left.count() <= 0)
+        if (deadline - Clock::now() <= Clock::duration::zero())
             return 0;
-        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::microseconds(20)));
+        if (rc > 0 && (entry.revents & POLLOUT) != 0)
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(deadline - Clock::now(), std::chrono::microseconds(20)));
     }
 
     // Begun: finished, or the connection is lost.

@@ -56,6 +56,8 @@ public:
     // The send buffer asked for: room for several of the largest output packets (the system may
     // grant less; a packet is only started when the buffer has room for all of it).
     static constexpr int kSendBufferBytes = 1 << 20;
+    // The longest single wait for send room before the connection's state is looked at again.
+    static constexpr std::chrono::milliseconds kRoomWait{1};
 
     // Connects at once; the connect's failure leaves the constructor. `bannerWait` shortens the
     // banner wait for tests.

@@ -264,16 +264,26 @@ TEST(OutputPacket, SampleWordsUseTheSigned24BitFullScale)
         {1.0 / 8388608.0, 1},     {0.9 / 8388608.0, 0}, {-0.9 / 8388608.0, 0},
         {std::nan(""), 0},        {0.99999999, 0x007FFFFF}, {-0.99999999, 0xFF800001},
     };
-    // The packet builder converts without branches; it must give the same words, in network order.
-    std::vector<double> samples;
-    for (const Case& c : cases)
-        samples.push_back(c.value);
-    const std::vector<uint32_t> wire = BuildOutputPacket(1, 0, samples);
-    ASSERT_EQ(wire.size(), samples.size() + kOutputPacketPrefixWords);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].value);
         EXPECT_EQ(OutputSampleWord(cases[i].value), cases[i].word);
-        EXPECT_EQ(ntohl(wire[kOutputPacketPrefixWords + i]), cases[i].word);
+    }
+    // The packet builder converts several samples at once and the rest one by one; it must give
+    // the same words, in network order, whichever lane or the remainder a value falls in. Each
+    // row is repeated so that its copies cover every position in a group of eight, and a count
+    // of 0 to 7 leading fillers shifts the whole table.
+    for (size_t lead = 0; lead < 8; ++lead) {
+        std::vector<double> samples(lead, 0.25);
+        for (size_t copy = 0; copy < 8; ++copy)
+            for (const Case& c : cases)
+                samples.push_back(c.value);
+        const std::vector<uint32_t> wire = BuildOutputPacket(1, 0, samples);
+        ASSERT_EQ(wire.size(), samples.size() + kOutputPacketPrefixWords);
+        for (size_t s = 0; s < samples.size(); ++s) {
+            const uint32_t expected = s < lead ? 0x00200000U : cases[(s - lead) % std::size(cases)].word;
+            ASSERT_EQ(ntohl(wire[kOutputPacketPrefixWords + s]), expected)
+                << "lead " << lead << ", sample " << s << ": " << samples[s];
+        }
     }
 }
 
