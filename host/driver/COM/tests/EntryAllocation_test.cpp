@@ -17,15 +17,32 @@ std::atomic<long> gAllocations{0};
 // The replacements pair malloc with free; the compiler cannot see that they belong together.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-void* operator new(size_t size)
+// Every plain and nothrow form, scalar and array, is replaced: a form left to the runtime (say the
+// nothrow new the COM objects are made with) would pair its allocation with our free, which the
+// sanitizers report as a mismatch.
+namespace {
+void* CountedAllocate(size_t size) noexcept
 {
     ++gAllocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
+    return std::malloc(size == 0 ? 1 : size);
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (void* memory = CountedAllocate(size))
         return memory;
     throw std::bad_alloc();
 }
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 
