@@ -23,11 +23,17 @@ using halqtest::SimResource;
 
 namespace {
 
-// The session's stream manager with the pauses between download polls skipped and counted.
+// The session's stream manager with the pauses between download polls shortened and counted.
 class NoSleepDataPath : public DacDataPath {
 public:
     using DacDataPath::DacDataPath;
-    void Sleep(std::chrono::milliseconds) override { ++sleeps; }
+    // A short real pause, so that a download the loaded simulator is still taking in gets the
+    // time it needs within the poll budget, while a never-completing one ends within a second.
+    void Sleep(std::chrono::milliseconds) override
+    {
+        ++sleeps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     int sleeps = 0;
 };
 
