@@ -514,7 +514,6 @@ struct FetchResult {
     };
     std::vector<Described> described;
 
-    bool start() { return true; }
     void describe(VRTDataPacket& packet, bool warned) {
         if (wantContext)
             described.push_back({&packet, warned});
@@ -664,10 +663,6 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         result.knownNames.clear();
     }
     VectorOutput out(samples, seconds, fractions);
-    if (!result.start()) {
-        errorStore.queueError(kOutOfMemory);
-        return 0;
-    }
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
@@ -700,10 +695,6 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
     FetchResult result(names && namesSize && *namesSize > 0, context && contextSize && *contextSize > 0);
     ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
                     fractionsSize ? *fractionsSize : 0);
-    if (!result.start()) {
-        errorStore.queueError(kOutOfMemory);
-        return 0;
-    }
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
@@ -746,10 +737,7 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     std::string merged;
     {
         SafeArrayOutput out(*samples, *seconds, *fractions);
-        const bool arrays = result.start();
-        if (!arrays)
-            errorStore.queueError(kOutOfMemory);
-        if (arrays && maxRecords > 0)
+        if (maxRecords > 0)
             FetchInto(out, static_cast<std::size_t>(maxRecords), size(), errorStore,
                       [this](Record& r) { return tryPop(r); }, [this](Record& r) { holdRecord(r); },
                       [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);

@@ -61,12 +61,6 @@ StreamingAttributeList ReadChannelSettings(ImpHalqInherent& session, int32_t gro
     return attributes;
 }
 
-bool IsInputListingElement(const std::string& element)
-{
-    return IsQualifyingEntry(element) &&
-           IsSafeListingElement(!element.empty() && element.back() == '/' ? element : element + "/");
-}
-
 void WalkChannelListings(ClientManager& clients, const TextList& listAddresses,
                          const std::function<void(const ListedChannel&)>& onChannel,
                          const std::function<void(const std::string&, int32_t)>& onListFailure)
@@ -84,10 +78,10 @@ void WalkChannelListings(ClientManager& clients, const TextList& listAddresses,
         for (const zure::Object& element : ListingOf(listing).elements()) {
             if (element.kind() != zure::Object::string)
                 throw zure::BadConversion(element.kind(), zure::Object::string);
-            const std::string& text = element.stringRef();
-            if (!IsInputListingElement(text))
+            // The listing rule every channel collection applies (session/CardNames.h).
+            const std::string entry = ListedNameOf(element.stringRef(), ListedEntries::Qualifying);
+            if (entry.empty())
                 continue;
-            const std::string entry = WithoutTrailingSlash(text);
             onChannel(ListedChannel{qualifier + entry, address + entry + "/"});
         }
     }

@@ -35,10 +35,6 @@ struct ListedChannel {
     std::string baseAddress;
 };
 
-// Whether a listing element names a channel: the listing filter (an upper-case letter or a digit
-// first, or a trailing "/") and a name that is safe as one URL segment, with or without its "/".
-bool IsInputListingElement(const std::string& element);
-
 // Reads each card's list with one getUrl per address, in order, and hands every entry that names
 // a channel to `onChannel`. A card whose read fails with a transfer error goes to `onListFailure`
 // (the card's address and number) when one is given, and is skipped otherwise. A list that is
