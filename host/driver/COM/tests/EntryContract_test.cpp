@@ -5,11 +5,15 @@
 #include <thread>
 
 #include "COM/tests/ErrorInfoReader.h"
+#include "COM/resources/HalqDsaIds.h"
 #include "COM/tests/TestDriver.h"
+#include "platform/com/ComRuntime.h"
 #include "platform/ivi/ConfigStore.h"
 #include "platform/tests/TempDirectory.h"
 
 namespace {
+
+HRESULT NoClassObject(REFIID, void**) { return E_NOINTERFACE; }
 
 class EntryContractTest : public platform::testing::PlatformFilesTest {
 protected:
@@ -67,12 +71,16 @@ TEST_F(EntryContractTest, DetachedObjectIsRefusedWithoutItsDriver)
               S_OK);
     ASSERT_EQ(driver->Close(), S_OK);
     driver = {}; // the driver is gone; the channel object stays with its client
+    // The source is the driver's creatable class, which the refusal names without its driver.
+    platform::com::ClassRegistration registration({CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &NoClassObject});
+    ASSERT_TRUE(registration.registered());
     BSTR name = nullptr;
     EXPECT_EQ(item->get_Name(&name), static_cast<HRESULT>(0x8004701D));
     EXPECT_EQ(name, nullptr);
     const ErrorInfoFields error = TakeErrorInfo();
     EXPECT_EQ(error.description, "HalqDsa: A connection to the instrument has not been established.");
     EXPECT_EQ(error.iid, IHalqTestItem::kIid);
+    EXPECT_EQ(error.source, "HalqDsa.HalqDsa.1");
     EXPECT_EQ(item->Release(), 0u);
 }
 

@@ -169,6 +169,43 @@ TEST_F(NodeTreeTest, CollectionItemAndName)
     EXPECT_EQ(driver->Close(), S_OK);
 }
 
+// Name gives what the store's software module maps the member's qualified name to, the
+// repeated-capability name being part of the key.
+TEST_F(NodeTreeTest, CollectionNameMapsTheQualifiedNameThroughTheStore)
+{
+    dir_.write("store.json", R"({"format":"halq-ivi-config-store","version":1,
+      "softwareModules":[{"name":"HalqDsa","dataComponents":[],
+        "qualifiedNames":[{"key":"Channel!!CH1","value":"Left"},{"key":"Channel!!External","value":"Wrong"}]}],
+      "hardwareAssets":[],"driverSessions":[],"logicalNames":[]})");
+    platform::ivi::SetProcessConfigStoreLocation(dir_.file("store.json"));
+    driver->names = {{"HalqDsaChannel", {"CH1", "CH2"}}, {"HalqDsaTriggerSource", {"External"}}};
+    ASSERT_EQ(Init("Simulate=true"), S_OK);
+    CallContextScope context(static_cast<CNode*>(driver.driver), &nameInfo);
+    struct Row {
+        bool channels; // else the trigger sources
+        LONG index;
+        const char* name;
+    };
+    const Row rows[] = {{true, 1, "Left"}, {true, 2, "CH2"}, {false, 1, "External"}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + (row.channels ? "channel " : "source ") +
+                     std::to_string(row.index));
+        BSTR name = nullptr;
+        ASSERT_EQ(row.channels ? driver->CollectionName<TestChannel>(row.index, &name)
+                               : driver->CollectionName<TestSource>(row.index, &name),
+                  S_OK);
+        EXPECT_EQ(platform::Utf8FromBstr(name), row.name);
+        SysFreeString(name);
+    }
+    // The physical name still selects the member.
+    IHalqTestItem* item = nullptr;
+    ASSERT_EQ(driver->CollectionItem<TestChannel>(NewBstr("CH1"), &item), S_OK);
+    EXPECT_EQ(item, static_cast<IHalqTestItem*>(static_cast<TestChannel*>(driver->children()["HalqDsaChannel"][0])));
+    item->Release();
+    EXPECT_EQ(driver->Close(), S_OK);
+}
+
 TEST_F(NodeTreeTest, CollectionAddAndRemove)
 {
     driver->names = {{"HalqDsaChannel", {"CH1", "CH2", "CH3"}}};

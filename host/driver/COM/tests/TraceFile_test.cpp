@@ -147,6 +147,50 @@ TEST_F(TraceFileTest, NestedRecordArraysAndInterfaces)
     EXPECT_EQ(File(), expected);
 }
 
+// A 100-element array under the array options: off by default, the default limit of 10 elements,
+// and a limit above the array's size.
+TEST_F(TraceFileTest, ArrayElementsStopAtTheLimit)
+{
+    struct Row {
+        const char* setup;
+        int elements;
+    };
+    const Row rows[] = {{"", 0}, {", TraceArray=true", 10}, {", TraceArray=true, TraceArraySizeMax=200", 100}};
+    SAFEARRAY* values = SafeArrayCreateVector(VT_R8, 0, 100);
+    for (LONG i = 0; i < 100; ++i) {
+        const double value = i + 0.5;
+        SafeArrayPutElement(values, &i, &value);
+    }
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " '" + row.setup + "'");
+        gCounter = 0;
+        ASSERT_EQ(Init(row.setup), S_OK);
+        ASSERT_EQ(driver->Configure(nullptr, &values, nullptr), S_OK);
+        ASSERT_EQ(driver->Close(), S_OK);
+        std::string array = "\t\t<Parameter Name=\"Values\" Direction=\"InOut\" NumDims=\"1\" DimSizes=\"100\" "
+                            "DataType=\"Double[]\"";
+        array += row.elements == 0 ? "/>\r\n" : ">\r\n";
+        for (int e = 0; e < row.elements; ++e)
+            array += platform::FormatC("\t\t\t<Element Value=\"%d.5\" DataType=\"Double\"/>\r\n", e);
+        if (row.elements != 0)
+            array += "\t\t</Parameter>\r\n";
+        const std::string expected =
+            std::string(kHeader) +
+            "\t<Method Name=\"Configure\" Interface=\"IHalqDsaArm\" StartTime=\"10:30:5:123\" Thread=\"42\" "
+            "Timestamp=\"1000\">\r\n"
+            "\t\t<Parameter Name=\"Name\" Direction=\"In\" Value=\"\" DataType=\"String\"/>\r\n" +
+            array + "\t\t<Parameter Name=\"Sink\" Direction=\"In\" Value=\"(interface)\" DataType=\"IUnknown\"/>\r\n" +
+            array +
+            "\t\t<HRESULT Value=\"0x00000000\"/>\r\n"
+            "\t\t<Execution ExecutionTime=\"1.000000e-06\"/>\r\n"
+            "\t</Method>\r\n" +
+            CloseRecord(3000);
+        EXPECT_EQ(File(), expected);
+    }
+    SafeArrayDestroy(values);
+}
+
 TEST_F(TraceFileTest, FailedCallKeepsItsMessageAndSecretsStayHidden)
 {
     ASSERT_EQ(Init(""), S_OK);

@@ -1,9 +1,12 @@
 // A registered streaming callback against the simulator: the continuous stream of a measurement
-// reaches it one whole record per call, and memory reads take nothing while it is served.
+// reaches it one whole record per call, memory reads take nothing while it is served, and a sink
+// that resets the session from inside its call gets the reset done and the session goes on.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,10 +18,12 @@
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "dsa/tests/SessionFixture.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HalqException.h"
 
+using halqtest::PutsSince;
 using halqtest::SimFixture;
 using halqtest::SimResource;
 
@@ -34,16 +39,26 @@ struct Call {
     size_t seconds;
 };
 
+// Records every call; `onFirstCall`, when set, runs inside the first call.
 class RecordingSink : public LibDsaStreamingCallback {
 public:
     void Invoke(int32_t numRecords, const std::string& channels, const std::vector<double>& data,
                 const std::vector<double>& timestampSeconds, const std::vector<double>&, const std::string&) override
     {
+        bool first = false;
         {
             std::lock_guard<std::mutex> guard(lock);
+            first = calls.empty();
             calls.push_back({numRecords, channels, data.size(), timestampSeconds.size()});
         }
         changed.notify_all();
+        if (first && onFirstCall)
+            onFirstCall();
+    }
+    size_t Calls()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return calls.size();
     }
     bool WaitFor(size_t n)
     {
@@ -51,30 +66,43 @@ public:
         return changed.wait_for(guard, std::chrono::seconds(30), [&] { return calls.size() >= n; });
     }
 
+    std::function<void()> onFirstCall;
     std::mutex lock;
     std::condition_variable changed;
     std::vector<Call> calls;
 };
 
-TEST(StreamingCallbacksE2e, AMeasurementStreamReachesTheCallbackOneRecordPerCall)
+// A fast simulated measurement: records arrive within milliseconds of the start.
+void SpeedUp(SimFixture& sim)
 {
-    SimFixture sim{SimFixture::Layout::OneDigitizer};
     halqsim::Measurement& m = sim->dataPort(0, "slot1_1").measurement();
     halqsim::MeasurementSettings settings = m.settings();
     settings.speedUp = 20;
     settings.settleTime = std::chrono::microseconds(1000);
     m.setSettings(settings);
+}
+
+// Records of kRecordSize samples on channels 1, 2 and 4.
+void ConfigureRecords(ImpDsa& session)
+{
+    LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+    ASSERT_EQ(sampling.SampleRate.put(25600.0), 0);
+    ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
+    ASSERT_EQ(session.channels->Item.get("101!CH3")->Enabled.put(false), 0);
+    ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(kRecords), 0);
+}
+
+TEST(StreamingCallbacksE2e, AMeasurementStreamReachesTheCallbackOneRecordPerCall)
+{
+    SimFixture sim{SimFixture::Layout::OneDigitizer};
+    SpeedUp(sim);
 
     // Before the session: a failed assertion leaves the thread to the session's destructor.
     RecordingSink sink;
     ImpDsa session;
     try {
         ASSERT_EQ(session.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
-        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
-        ASSERT_EQ(sampling.SampleRate.put(25600.0), 0);
-        ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
-        ASSERT_EQ(session.channels->Item.get("101!CH3")->Enabled.put(false), 0);
-        ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(kRecords), 0);
+        ConfigureRecords(session);
 
         LibDsaStreamingData& streaming = *session.streamingData;
         ASSERT_EQ(streaming.RegisterStreamingCallback(&sink, ""), 0);
@@ -105,6 +133,65 @@ TEST(StreamingCallbacksE2e, AMeasurementStreamReachesTheCallbackOneRecordPerCall
         EXPECT_EQ(call.channels, "101!CH1,101!CH2,101!CH4");
         EXPECT_EQ(call.samples, static_cast<size_t>(3 * kRecordSize));
         EXPECT_EQ(call.seconds, 3U);
+    }
+}
+
+// The sink runs the utility's whole Reset on the callback thread: the reset stops streaming (its
+// own thread is let go, not joined), resets the module and empties the registry, and returns; the
+// session then streams to a new registration.
+TEST(StreamingCallbacksE2e, ASinkThatResetsTheSessionFromInsideInvokeReturnsAndStreamingGoesOn)
+{
+    SimFixture sim{SimFixture::Layout::OneDigitizer};
+    SpeedUp(sim);
+
+    RecordingSink sink;
+    std::promise<int32_t> resetResult;
+    ImpDsa session;
+    sink.onFirstCall = [&] {
+        int32_t result = 0;
+        try {
+            result = session.utility->Reset();
+        } catch (const Corvane::HalqException& e) {
+            result = e.code;
+        }
+        resetResult.set_value(result);
+    };
+    halqtest::Guarded([&] {
+        ASSERT_EQ(session.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+        ConfigureRecords(session);
+        ImpDsaStreamingData& streaming = *session.streamingData;
+        ASSERT_EQ(streaming.RegisterStreamingCallback(&sink, ""), 0);
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        const size_t from = sim->requests().size();
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+
+        std::future<int32_t> reset = resetResult.get_future();
+        ASSERT_EQ(reset.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << "the Reset called from inside Invoke does not return";
+        EXPECT_EQ(reset.get(), 0);
+        EXPECT_FALSE(streaming.streamingEnabled.load());
+        EXPECT_TRUE(streaming.callbackThreads.empty());
+        EXPECT_EQ(PutsSince(sim, from, "common/reset"), std::vector<std::string>{"slot1_1/common/reset"});
+
+        // The registry was emptied (a second registration would be refused): the sink registers
+        // again and a new period reaches it.
+        sink.onFirstCall = nullptr;
+        ASSERT_EQ(streaming.RegisterStreamingCallback(&sink, ""), 0);
+        ConfigureRecords(session);
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        const size_t before = sink.Calls();
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+        ASSERT_TRUE(sink.WaitFor(before + kRecords)) << "no records after the reset";
+        ASSERT_EQ(session.measurement->Abort(), 0);
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
+        ASSERT_EQ(streaming.UnregisterStreamingCallback(&sink), 0);
+    });
+
+    std::lock_guard<std::mutex> guard(sink.lock);
+    for (size_t i = 0; i < sink.calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sink.calls[i].numRecords, 1);
+        EXPECT_EQ(sink.calls[i].channels, "101!CH1,101!CH2,101!CH4");
     }
 }
 

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -16,12 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/HalqStreamException.h"
 #include "common/PacketAssembler.h"
 #include "common/PacketDescriptor.h"
 #include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
+#include "transport/InternalException.h"
 #include "vrtgen/VrtBuilder.h"
 
 using halqtest::code;
@@ -389,21 +393,35 @@ TEST_F(CallbackTest, AFailureOnTheThreadIsQueuedAndEndsIt)
 {
     struct Row {
         const char* what;
-        bool throwingSink;
+        std::function<void()> sinkThrows; // null: the sink returns normally
         unsigned packetType;
         size_t calls;
         uint32_t queued;
         const char* text;
     };
     const Row rows[] = {
-        {"a sink that throws", true, vrtgen::kIfData, 1, 0x80044000U, "sink failed"},
-        {"a record that cannot be decoded", false, vrtgen::kIfContext, 0, 0x8004400EU, "Failed to unpack data"},
+        {"a sink that throws", [] { throw std::runtime_error("sink failed"); }, vrtgen::kIfData, 1, 0x80044000U,
+         "sink failed"},
+        {"a sink out of memory", [] { throw std::bad_alloc(); }, vrtgen::kIfData, 1, 0x80044000U, "bad_alloc"},
+        {"a sink raising a driver error",
+         [] { throw Corvane::HalqException(static_cast<int32_t>(0x80044015U), "calibration gone"); }, vrtgen::kIfData,
+         1, 0x80044015U, "calibration gone"},
+        {"a sink raising a driver error without a code", [] { throw Corvane::HalqException(0, "no code"); },
+         vrtgen::kIfData, 1, 0x80044000U, "no code"},
+        {"a sink raising an internal error",
+         [] { throw InternalException(static_cast<int32_t>(0x8004400EU), "frame torn"); }, vrtgen::kIfData, 1,
+         0x8004400EU, "frame torn"},
+        {"a sink raising a pipeline error",
+         [] { throw HalqStreamException(static_cast<int32_t>(0x8004400EU), "pipeline torn"); }, vrtgen::kIfData, 1,
+         0x8004400EU, "pipeline torn"},
+        {"a sink throwing something else", [] { throw 42; }, vrtgen::kIfData, 1, 0x80044000U, "Unknown exception"},
+        {"a record that cannot be decoded", nullptr, vrtgen::kIfContext, 0, 0x8004400EU, "Failed to unpack data"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Sink local;
-        if (row.throwingSink)
-            local.During([] { throw std::runtime_error("sink failed"); });
+        if (row.sinkThrows)
+            local.During(row.sinkThrows);
         ASSERT_EQ(data->RegisterStreamingCallback(&local, ""), 0);
         ASSERT_EQ(data->EnableStreaming(), 0);
         Deliver(1, row.packetType);
