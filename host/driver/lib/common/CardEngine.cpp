@@ -114,8 +114,9 @@ std::string GetHostFromAddress(const std::string& address)
 // ---------------------------------------------------------------------------------------------
 // Socket engine
 
-CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerLimit)
-    : hostText(std::move(host)), portNumber(port), bannerWait(bannerLimit)
+CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerLimit,
+                                   std::chrono::milliseconds finishLimit)
+    : hostText(std::move(host)), portNumber(port), bannerWait(bannerLimit), finishWait(finishLimit)
 {
     connect();
 }
@@ -371,7 +372,7 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
     }
 
     // Begun: finished, or the connection is lost.
-    const auto finish = Clock::now() + kFinishWait;
+    const auto finish = Clock::now() + finishWait;
     const auto* data = static_cast<const uint8_t*>(bytes);
     uint32_t sent = 0;
     while (sent < lengthBytes) {

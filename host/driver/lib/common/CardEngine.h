@@ -59,10 +59,10 @@ public:
     // The longest single wait for send room before the connection's state is looked at again.
     static constexpr std::chrono::milliseconds kRoomWait{1};
 
-    // Connects at once; the connect's failure leaves the constructor. `bannerWait` shortens the
-    // banner wait for tests.
-    CardSocketEngine(std::string host, uint32_t port,
-                     std::chrono::milliseconds bannerWait = kBannerWait);
+    // Connects at once; the connect's failure leaves the constructor. `bannerWait` and
+    // `finishWait` shorten the banner wait and kFinishWait for tests.
+    CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerWait = kBannerWait,
+                     std::chrono::milliseconds finishWait = kFinishWait);
     ~CardSocketEngine() override;
     CardSocketEngine(const CardSocketEngine&) = delete;
     CardSocketEngine& operator=(const CardSocketEngine&) = delete;
@@ -110,6 +110,7 @@ private:
     std::atomic<bool> connected{false};
     std::mutex lock;
     std::chrono::milliseconds bannerWait;
+    std::chrono::milliseconds finishWait;
     // A receive may end inside a word; its 1 to 3 extra bytes start the next read.
     uint8_t carry[4] = {};
     uint32_t carryBytes = 0;

@@ -34,6 +34,19 @@ constexpr int64_t kMinimumCardBudget = 1536;
 
 uint32_t CardKeyOf(int32_t streamId) { return StreamIdCardKey(static_cast<uint32_t>(streamId)); }
 
+// The connection lock, exclusively or shared, each after its turn (StreamManager::connectionTurn).
+struct ExclusiveHold {
+    ExclusiveHold(std::mutex& turn, std::shared_mutex& lock) : turnHeld(turn), held(lock) {}
+    std::unique_lock<std::mutex> turnHeld;
+    std::unique_lock<std::shared_mutex> held;
+};
+
+std::shared_lock<std::shared_mutex> SharedHold(std::mutex& turn, std::shared_mutex& lock)
+{
+    const std::lock_guard<std::mutex> turnHeld(turn);
+    return std::shared_lock<std::shared_mutex>(lock);
+}
+
 StreamIdSet MakeStreamIdSet(const std::vector<int32_t>& ids)
 {
     StreamIdSet set;
@@ -89,6 +102,7 @@ bool StreamManager::isInitialized() const { return initialized; }
 void StreamManager::initCardEngines(ClientManager* clients, SlotResourceMap slotResourceMap,
                                     std::vector<int32_t> streamIds, const ChannelsPerCard& channelsPerCard)
 {
+    const ExclusiveHold exclusive(connectionTurn, connectionLock);
     if (clients != nullptr)
         clientManager = clients;
     // A second set-up replaces the cards instead of opening every card twice.
@@ -213,7 +227,8 @@ void StreamManager::resetCard(CardIOManager& card)
 
 void StreamManager::connect()
 {
-    disconnect();
+    const ExclusiveHold exclusive(connectionTurn, connectionLock);
+    disconnectLocked();
     clearSubscriptions();
     stopDiskStreaming();
     for (const auto& card : cardList) {
@@ -232,6 +247,12 @@ void StreamManager::connect()
 
 void StreamManager::disconnect()
 {
+    const ExclusiveHold exclusive(connectionTurn, connectionLock);
+    disconnectLocked();
+}
+
+void StreamManager::disconnectLocked()
+{
     stopIoThreads();
     for (const auto& card : cardList) {
         const auto hold = card->lockWrites();
@@ -242,6 +263,7 @@ void StreamManager::disconnect()
 
 bool StreamManager::isConnected() const
 {
+    const auto shared = SharedHold(connectionTurn, connectionLock);
     if (!connected)
         return false;
     return std::all_of(cardList.begin(), cardList.end(),
@@ -329,6 +351,7 @@ void StreamManager::stopDiskStreaming()
 
 void StreamManager::restartCard(int32_t streamId)
 {
+    const ExclusiveHold exclusive(connectionTurn, connectionLock);
     const uint32_t key = CardKeyOf(streamId);
     const auto card = std::find_if(cardList.begin(), cardList.end(), [key](const std::shared_ptr<CardIOManager>& c) {
         return c->packetizer().cardKey() == key;
@@ -363,6 +386,7 @@ void StreamManager::restartCard(int32_t streamId)
 
 void StreamManager::writeWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)
 {
+    const auto shared = SharedHold(connectionTurn, connectionLock);
     for (const auto& card : cardList) {
         if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey)) {
             card->writeWaveform(static_cast<uint32_t>(streamId), samples);
@@ -374,6 +398,7 @@ void StreamManager::writeWaveform(int32_t cardKey, int32_t streamId, const std::
 uint32_t StreamManager::writePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,
                                     int64_t timeLimitNs)
 {
+    const auto shared = SharedHold(connectionTurn, connectionLock);
     for (const auto& card : cardList)
         if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey))
             return card->writePacket(static_cast<uint32_t>(streamId), std::move(samples), timeLimitNs);

@@ -5,6 +5,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,16 @@ class TachClient;
 // thread per card, the packet distributor that fans complete data packets out to the client
 // queues and the disk writer, and the disk-streaming thread.
 //
-// Threads: the manager's operations run on the caller's thread and must not run concurrently with
-// each other; they take no lock over the card list, the flags or the thread queue. The card I/O
-// threads only touch their own card, the distributor and the error store. connect, disconnect and
-// restartCard stop a card's thread (interrupt, cancel the engine, join) before touching its
-// engine or packetizer.
+// Threads: the manager's operations run on the caller's thread and, but for the ones below, must
+// not run concurrently with each other; they take no lock over the card list, the flags or the
+// thread queue. Output writes (writePacket, writeWaveform) and isConnected may come from any
+// thread at any time (DAC channels and waveform downloads on their callers' threads): they hold
+// the connection lock shared, and the operations that replace cards, engines' connections or I/O
+// threads (initCardEngines, connect, disconnect, restartCard) hold it exclusively, so that a write
+// never meets a card list being rebuilt or a connection being replaced. The card I/O threads only
+// touch their own card, the distributor and the error store, and take no lock of the manager.
+// connect, disconnect and restartCard stop a card's thread (interrupt, cancel the engine, join)
+// before touching its engine or packetizer.
 class StreamManager {
 public:
     // card key (chassis x 100 + slot) -> card address prefix, in key order.
@@ -125,6 +132,7 @@ private:
     void startIoThread(const std::shared_ptr<CardIOManager>& card);
     void stopIoThreads();
     void resetCard(CardIOManager& card);
+    void disconnectLocked();
 
     ErrorStore& errorStore;
     ClientManager* clientManager;
@@ -137,7 +145,13 @@ private:
     std::shared_ptr<HDFDiskManager> disk;
     std::shared_ptr<PacketDistributor> distributor;
     std::atomic<boost::thread*> diskThread{nullptr};
-    bool initialized = false;
+    std::atomic<bool> initialized{false};
     // Read by model operations on any caller thread.
     std::atomic<bool> connected{false};
+    // Shared by the writers, exclusive to whoever replaces what they write through (above); taken
+    // before any card's write lock. `connectionTurn` comes first either way: a writer holds it only
+    // until it has its share, an exclusive holder until it is done, so that while a reconnection
+    // waits no new writer gets in and writers taking turns cannot hold it off for ever.
+    mutable std::mutex connectionTurn;
+    mutable std::shared_mutex connectionLock;
 };

@@ -449,6 +449,94 @@ TEST(CardSocketEngineWrite, APacketLargerThanTheSendBufferIsRefused)
               "packet larger than the send buffer");
 }
 
+// The process's socket connected from `localPort` to `peerPort` on loopback, or -1.
+int FindLoopbackSocket(uint16_t localPort, uint16_t peerPort)
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in local{};
+        sockaddr_in remote{};
+        socklen_t localLength = sizeof(local);
+        socklen_t remoteLength = sizeof(remote);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0 ||
+            local.sin_family != AF_INET)
+            continue;
+        if (ntohs(local.sin_port) == localPort && ntohs(remote.sin_port) == peerPort)
+            return fd;
+    }
+    return -1;
+}
+
+// A packet the engine has begun must go out whole or the connection is given up: the kernel takes
+// less than the engine measured (the engine's send buffer is cut behind its back) and the peer
+// reads nothing, so the write cannot finish. It ends after the finish wait with "connection lost",
+// and the peer has received part of the packet and then the end of the connection.
+TEST(CardSocketEngineWrite, APacketThatCannotFinishLosesTheConnection)
+{
+    std::promise<int> peerSocket;
+    ScriptedPort* self = nullptr;
+    ScriptedPort port([&](int fd) {
+        self->keep(fd);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        SendAll(fd, kBanner);
+        peerSocket.set_value(fd);
+    });
+    self = &port;
+    constexpr auto finishWait = 200ms;
+    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms, finishWait);
+    const int peer = peerSocket.get_future().get();
+
+    sockaddr_in engineSide{};
+    socklen_t length = sizeof(engineSide);
+    ASSERT_EQ(::getpeername(peer, reinterpret_cast<sockaddr*>(&engineSide), &length), 0);
+    const int engineSocket = FindLoopbackSocket(ntohs(engineSide.sin_port), port.port());
+    ASSERT_GE(engineSocket, 0);
+    int granted = 0;
+    length = sizeof(granted);
+    ASSERT_EQ(::getsockopt(engineSocket, SOL_SOCKET, SO_SNDBUF, &granted, &length), 0);
+    const int cut = 4096;
+    ASSERT_EQ(::setsockopt(engineSocket, SOL_SOCKET, SO_SNDBUF, &cut, sizeof(cut)), 0);
+
+    // The largest packet the engine starts, at most 1 MiB: far beyond what the cut buffer and the
+    // peer's small receive buffer hold.
+    const auto packetBytes = static_cast<uint32_t>(std::min(granted - granted / 8, 1 << 20));
+    ASSERT_GE(packetBytes, 256U * 1024U);
+    std::vector<char> packet(packetBytes);
+    for (size_t i = 0; i < packet.size(); ++i)
+        packet[i] = static_cast<char>(i % 251);
+
+    const auto begin = Clock::now();
+    const EngineFailure lost = CatchEngineFailure([&] { engine.write(packet.data(), packetBytes, 100000000); });
+    const auto took = Clock::now() - begin;
+    EXPECT_EQ(lost.code, kNetError);
+    EXPECT_EQ(lost.message, "connection lost");
+    EXPECT_GE(took, finishWait);
+    EXPECT_LT(took, finishWait + 1500ms);
+    EXPECT_FALSE(engine.isConnected());
+    EXPECT_EQ(CatchEngineFailure([&] { engine.write(packet.data(), 16, 1000000); }).message, "connection lost");
+
+    // What reached the peer before the end of the connection: a true beginning of the packet,
+    // never all of it.
+    std::vector<char> received(packetBytes);
+    size_t got = 0;
+    const auto deadline = Clock::now() + 5s;
+    for (;;) {
+        pollfd entry{peer, POLLIN, 0};
+        ASSERT_GT(::poll(&entry, 1, 100), -1);
+        ASSERT_LT(Clock::now(), deadline) << "the connection did not end";
+        if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        const ssize_t n = ::recv(peer, received.data() + got, received.size() - got, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    EXPECT_GT(got, 0U);
+    EXPECT_LT(got, packetBytes);
+    EXPECT_TRUE(std::equal(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(got), packet.begin()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // PCIe engine, over a pseudo-terminal's secondary side (a character device) in raw mode.
 

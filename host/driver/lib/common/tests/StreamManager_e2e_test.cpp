@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -317,6 +318,88 @@ TEST_F(StreamManagerTest, RestartCardReconnectsOnlyThatCard)
     manager->restartCard(analogIds[1]);
     EXPECT_FALSE(manager->cards()[0]->engine().isConnected());
     EXPECT_EQ(digitizerPort.connections(), 2);
+}
+
+// Two writers on the DAC streams of one card while the connection is replaced under them, by
+// connect, restartCard of either stream and a second set-up that replaces the cards: every write
+// goes out whole (none fails or meets a card list being rebuilt), each connection carries each
+// stream's counts without a gap, and each stream's packets arrive whole, in order and once.
+TEST_F(StreamManagerTest, WritersBesideConnectionChangesSendWholePacketsThatNeverFail)
+{
+    init();
+    const int32_t dac[2] = {streamId("mfunc_1_2/dac/channels/DAC1/stream_id", sim.multiFunctionBase()),
+                            streamId("mfunc_1_2/dac/channels/DAC2/stream_id", sim.multiFunctionBase())};
+    const char* const channel[2] = {"DAC1", "DAC2"};
+    halqsim::DacStream& card = sim->dacStream(0, kMultiFunction);
+    halqsim::DataPort& port = sim->dataPort(0, kMultiFunction);
+    constexpr size_t kSamples = 64;
+    // Every sample of a writer's packet k carries the code k + 1.
+    auto packet = [](int k) { return std::vector<double>(kSamples, (k + 1) / 8388608.0); };
+
+    std::atomic<bool> stop{false};
+    std::vector<std::string> problems[2];
+    std::atomic<int> written[2] = {0, 0};
+    auto writer = [&](int w) {
+        for (int k = 0; !stop; ++k) {
+            try {
+                const uint32_t taken = manager->writePacket(multiFunctionKey, dac[w], packet(k), 1000000000);
+                if (taken != kSamples)
+                    problems[w].push_back("packet " + std::to_string(k) + " took " + std::to_string(taken));
+            } catch (const HalqCardIOException& e) {
+                problems[w].push_back("packet " + std::to_string(k) + ": " + e.message);
+            }
+            written[w] = k + 1;
+        }
+    };
+    std::thread first(writer, 0);
+    std::thread second(writer, 1);
+    const int connectionsBefore = port.connections();
+    constexpr int kChanges = 8;
+    for (int change = 0; change < kChanges; ++change) {
+        // Both writers busy before each change, so that the change meets them mid-write.
+        const int before[2] = {written[0], written[1]};
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (written[0] < before[0] + 8 || written[1] < before[1] + 8)
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writers stand still";
+        switch (change % 4) {
+        case 0: manager->connect(); break;
+        case 1: manager->restartCard(dac[0]); break;
+        case 2: manager->restartCard(dac[1]); break;
+        default: init(); break;
+        }
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_GE(port.connections(), connectionsBefore + kChanges);
+
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(channel[w]);
+        EXPECT_TRUE(problems[w].empty()) << problems[w].size() << " failed writes, the first: "
+                                         << (problems[w].empty() ? "" : problems[w].front());
+        // A last packet on the connection that stays: once it is in, so is all that came before it.
+        ASSERT_EQ(manager->writePacket(multiFunctionKey, dac[w], packet(written[w]), 1000000000), kSamples);
+        const auto lastCode = static_cast<int32_t>(written[w] + 1);
+        std::vector<int32_t> codes;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((codes = card.channelSamples(channel[w])).empty() || codes.back() != lastCode) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the last packet did not arrive";
+            std::this_thread::sleep_for(5ms);
+        }
+        int32_t previous = 0;
+        size_t packets = 0;
+        for (size_t start = 0; start < codes.size(); start += kSamples, ++packets) {
+            ASSERT_LE(start + kSamples, codes.size()) << "a cut packet at sample " << start;
+            ASSERT_GT(codes[start], previous) << "packet " << packets << " out of order or repeated";
+            for (size_t i = start; i < start + kSamples; ++i)
+                ASSERT_EQ(codes[i], codes[start]) << "packets mixed at sample " << i;
+            previous = codes[start];
+        }
+        EXPECT_GT(packets, static_cast<size_t>(kChanges));
+        EXPECT_LE(packets, static_cast<size_t>(written[w] + 1));
+    }
+    EXPECT_EQ(card.malformedPackets(), 0U);
+    EXPECT_EQ(card.unknownPackets(), 0U);
 }
 
 TEST_F(StreamManagerTest, MemoryLimitIsSharedOutInWholeBuffers)

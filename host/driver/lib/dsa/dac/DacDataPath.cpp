@@ -8,6 +8,7 @@
 
 void DacDataPath::BringUp()
 {
+    const std::lock_guard<std::mutex> hold(bringUpLock);
     StreamManager& streams = *root->streamManager;
     if (!streams.isInitialized()) {
         // Only the model root makes card engines; a bare session has none to make.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class ImpHalqInherent;
@@ -21,7 +22,8 @@ public:
     DacDataPath& operator=(const DacDataPath&) = delete;
 
     // The data streams up: the card engines made when the manager has none yet, else every
-    // stream reconnected when one is down; nothing when both hold.
+    // stream reconnected when one is down; nothing when both hold. Writers on several threads may
+    // ask at once: one of them looks and acts at a time, so the cards are made or reconnected once.
     virtual void BringUp();
     virtual void WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples);
     virtual uint32_t WritePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,
@@ -33,4 +35,7 @@ public:
 
 protected:
     ImpHalqInherent* const root;
+
+private:
+    std::mutex bringUpLock;
 };

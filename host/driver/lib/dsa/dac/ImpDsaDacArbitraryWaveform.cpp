@@ -1,7 +1,6 @@
 #include "dsa/dac/ImpDsaDacArbitraryWaveform.h"
 
 #include <algorithm>
-#include <limits>
 #include <sstream>
 #include <string>
 
@@ -63,6 +62,19 @@ void Waveform::RefreshLimits()
     root->ReadGroupInt32(group, std::string(sizeMinRow.path), sizeMin);
 }
 
+void Waveform::RefuseCount(std::size_t samples) const
+{
+    // Never narrowed: an array beyond the 32-bit range is too long, not a wrapped count that passes.
+    const std::string countText = std::to_string(samples);
+    if (samples < static_cast<std::size_t>(std::max(sizeMin, 0)))
+        RefuseData(*root, countText, "Data (SizeMin)");
+    if (sizeMax < 0 || samples > static_cast<std::size_t>(sizeMax))
+        RefuseData(*root, countText, "Data (SizeMax)");
+    // A module without a quantum (0 or less) leaves the count to its own judgement.
+    if (quantum > 0 && samples % static_cast<std::size_t>(quantum) != 0)
+        RefuseData(*root, countText, "Data (Quantum)");
+}
+
 int32_t Waveform::Clear(int32_t handle)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDsaDacArbitraryWaveform::Clear", "Clear", {{"handle", handle}},
@@ -75,16 +87,8 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
         RefuseWithoutDataReader(*root, "Create");
         RefreshLimits();
 
-        // Counted in 64 bits: an array beyond the 32-bit range is too long, never a wrapped count.
+        RefuseCount(samples.size());
         const auto count = static_cast<int64_t>(samples.size());
-        const std::string countText = std::to_string(count);
-        if (count < sizeMin)
-            RefuseData(*root, countText, "Data (SizeMin)");
-        if (count > sizeMax || count > std::numeric_limits<int32_t>::max())
-            RefuseData(*root, countText, "Data (SizeMax)");
-        // A module without a quantum (0 or less) leaves the count to its own judgement.
-        if (quantum > 0 && count % quantum != 0)
-            RefuseData(*root, countText, "Data (Quantum)");
         for (const double sample : samples) {
             if (sample < -1.0 || sample > 1.0) {
                 std::ostringstream text;

@@ -5,6 +5,7 @@
 // waits until each card reports the download complete; the modules issue the handle and keep the
 // waveform until it is cleared. All keys are under "waveform/" of the "dac/arbitrary/" group.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,6 +53,11 @@ public:
     int32_t get_Quantum(int32_t& value) override;
     int32_t get_SizeMax(int32_t& value) override;
     int32_t get_SizeMin(int32_t& value) override;
+
+    // Create's count check, against the limits its refresh read: a count of samples below
+    // SizeMin, above SizeMax or off the quantum is refused (0x80047010 with the full count). The
+    // count is taken as the array's own size type, so that no count is narrowed before it is judged.
+    void RefuseCount(std::size_t samples) const;
 
     // Polls of "waveform/is_downloaded" per card, 100 ms apart, for a waveform of `count` samples.
     static int32_t PollBudget(int64_t count);

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StreamManager.h"
 #include "dsa/dac/ImpDsaDacArbitrary.h"
 #include "dsa/dac/ImpDsaDacChannel.h"
 #include "dsa/session/ImpDsa.h"
@@ -222,6 +224,44 @@ TEST_F(DacArbitraryE2eTest, WriteStreamsEverySampleOnceAndInOrder)
     ASSERT_EQ(out.Write(5000, Ramp(10), actual), 0);
     EXPECT_EQ(actual, 10);
     EXPECT_EQ(ReceivedSamples("slot2_1", "DAC1", 10, 500).size(), 10u);
+    ExpectCleanPackets();
+}
+
+// The first Writes of a session, on two channels of one card at once, find no card engines yet:
+// one of them makes them and the other waits for it, so that every card is connected once and
+// neither writer's samples go out on a connection the other is replacing.
+TEST_F(DacArbitraryE2eTest, FirstWritesOnTwoChannelsAtOnceBringTheStreamsUpOnce)
+{
+    ASSERT_FALSE(root.streamManager->isInitialized());
+    const char* const cards[] = {"slot1_1", "slot2_1", "slot3_1"};
+    ImpDsaDacChannelArbitrary* const outs[2] = {&channelArbitrary("201!DAC1"), &channelArbitrary("201!DAC2")};
+    ASSERT_EQ(outs[0]->put_WriteSize(0), 0);
+    const std::vector<double> samples = Ramp(2 * 65531 + 7);
+    std::atomic<int> ready{0};
+    int32_t status[2] = {-1, -1};
+    int32_t actual[2] = {0, 0};
+    auto writer = [&](int w) {
+        ++ready;
+        while (ready < 2) {
+        }
+        status[w] = outs[w]->Write(5000, samples, actual[w]);
+    };
+    std::thread first(writer, 0);
+    std::thread second(writer, 1);
+    first.join();
+    second.join();
+
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(status[w], 0) << "writer " << w;
+        EXPECT_EQ(static_cast<size_t>(actual[w]), samples.size()) << "writer " << w;
+    }
+    for (const char* card : cards)
+        EXPECT_EQ(sim->dataPort(0, card).connections(), 1) << card;
+    const std::vector<int32_t> expected = Codes(samples);
+    for (const char* channel : {"DAC1", "DAC2"}) {
+        const std::vector<int32_t> got = ReceivedSamples("slot2_1", channel, expected.size(), 500);
+        EXPECT_TRUE(got == expected) << channel << ": " << got.size() << " samples";
+    }
     ExpectCleanPackets();
 }
 

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "dsa/tests/DacArbitraryFixture.h"
 #include "dsa/tests/SessionFixture.h"
 #include "transport/HalqException.h"
+#include "transport/InternalException.h"
 
 using halqtest::code;
 using halqtest::failure;
@@ -149,40 +152,106 @@ TEST_F(DacArbitraryTest, CreateReportsADownloadFlagOfTheWrongKind)
     EXPECT_EQ(handle, -5);
 }
 
+// Both Creates: the sequence's too refuses before it reads a limit, while the other operations
+// still reach the modules.
 TEST_F(DacArbitraryTest, CreateRefusesDdsAndDisabledDataReaderBeforeAnyRequest)
 {
+    // Limits under which either Create would go through.
+    SetBoth("sequence/length_min", zure::Object(1));
+    SetBoth("sequence/length_max", zure::Object(3));
+    SetBoth("sequence/loopcount_max", zure::Object(10));
     const boost::intrusive_ptr<DDSDataReceiver> anyReceiver(new DDSDataReceiver(session.errorStore));
+    const std::function<void(int32_t&)> createWaveform = [&](int32_t& handle) {
+        waveform().Create(std::vector<double>(4, 0.0), handle);
+    };
+    const std::function<void(int32_t&)> createSequence = [&](int32_t& handle) {
+        memory.sequence->Create({7}, {1}, handle);
+    };
     struct Case {
+        const char* create;
         bool dds;
         bool dataReader;
         uint32_t expected;
         const char* message;
     };
     const Case cases[] = {
-        {true, true, 0x80047011U, "Does not support this class-compliant feature: method Create."},
-        {false, false, 0x8004401BU, "Operation not allowed when DataReaderEnabled is set to False: Create"},
+        {"waveform", true, true, 0x80047011U, "Does not support this class-compliant feature: method Create."},
+        {"waveform", false, false, 0x8004401BU, "Operation not allowed when DataReaderEnabled is set to False: Create"},
+        {"sequence", true, true, 0x80047011U, "Does not support this class-compliant feature: method Create."},
+        {"sequence", false, false, 0x8004401BU, "Operation not allowed when DataReaderEnabled is set to False: Create"},
+        // DDS is named first when both hold.
+        {"sequence", true, false, 0x80047011U, "Does not support this class-compliant feature: method Create."},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE("row " + std::to_string(i));
-        session.ddsDataReceiver = cases[i].dds ? anyReceiver : nullptr;
-        session.options.dataReaderEnabled = cases[i].dataReader;
+        const Case& row = cases[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " (" + row.create + ")");
+        session.ddsDataReceiver = row.dds ? anyReceiver : nullptr;
+        session.options.dataReaderEnabled = row.dataReader;
         clients->gets.clear();
-        const size_t putsBefore = clients->puts.size();
+        clients->puts.clear();
         int32_t handle = -5;
-        const auto e = failure([&] { waveform().Create(std::vector<double>(4, 0.0), handle); });
-        EXPECT_EQ(e.code, code(cases[i].expected));
-        EXPECT_EQ(e.message, cases[i].message);
+        const auto& create = std::string(row.create) == "waveform" ? createWaveform : createSequence;
+        const auto e = failure([&] { create(handle); });
+        EXPECT_EQ(e.code, code(row.expected));
+        EXPECT_EQ(e.message, row.message);
+        EXPECT_EQ(handle, -5);
         EXPECT_TRUE(clients->gets.empty());
-        EXPECT_EQ(clients->puts.size(), putsBefore);
+        EXPECT_TRUE(clients->puts.empty());
         EXPECT_EQ(data->bringUps, 0);
         // The other operations still go to the modules.
         EXPECT_EQ(waveform().Clear(-3), 0);
+        EXPECT_EQ(memory.sequence->Clear(-4), 0);
         EXPECT_EQ(memory.ClearMemory(), 0);
+        ASSERT_EQ(WrittenKeys(), (std::vector<std::string>{"waveform/clear", "sequence/clear", "clear_all"}));
+        EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(-3));
+        EXPECT_TRUE(clients->puts[1].values[0] == zure::Object(-4));
+        EXPECT_TRUE(clients->puts[2].values[0] == zure::Object(0));
     }
+    // Without the refusals both Creates go through under the same limits.
     session.ddsDataReceiver = nullptr;
-    EXPECT_EQ(WrittenKeys(), (std::vector<std::string>{"waveform/clear", "clear_all", "waveform/clear", "clear_all"}));
-    EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(-3));
-    EXPECT_TRUE(clients->puts[1].values[0] == zure::Object(0));
+    session.options.dataReaderEnabled = true;
+    int32_t handle = -5;
+    EXPECT_EQ(memory.sequence->Create({7}, {1}, handle), 0);
+    EXPECT_EQ(handle, 7);
+    EXPECT_EQ(waveform().Create(std::vector<double>(4, 0.0), handle), 0);
+    EXPECT_EQ(data->bringUps, 1);
+}
+
+// Create judges the array's size as it is: counts beyond the 32-bit range, which no test can
+// build an array for, are refused with the full count instead of wrapping into one that passes.
+TEST_F(DacArbitraryTest, CountsBeyondThe32BitRangeAreRefusedWithTheFullCount)
+{
+    // The largest limit a module can report.
+    waveform().sizeMin = 4;
+    waveform().sizeMax = std::numeric_limits<int32_t>::max();
+    waveform().quantum = 2;
+    struct Case {
+        std::size_t count;
+        const char* parameter; // empty: accepted
+    };
+    const Case cases[] = {
+        {2'147'483'646, ""},
+        {2'147'483'648, "Data (SizeMax)"},  // negative in 32 bits
+        {4'294'967'312, "Data (SizeMax)"},  // 16 in 32 bits
+        {4'294'967'301, "Data (SizeMax)"},  // 5 in 32 bits
+        {std::numeric_limits<std::size_t>::max(), "Data (SizeMax)"},
+        {3, "Data (SizeMin)"},
+        {5, "Data (Quantum)"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& row = cases[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " count " + std::to_string(row.count));
+        try {
+            waveform().RefuseCount(row.count);
+            EXPECT_STREQ(row.parameter, "");
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, code(0x80047010U));
+            EXPECT_EQ(e.message, "Invalid value (" + std::to_string(row.count) + ") for method Create, parameter " +
+                                     row.parameter + ".");
+        }
+    }
+    EXPECT_TRUE(clients->gets.empty());
+    EXPECT_TRUE(clients->puts.empty());
 }
 
 TEST(DacArbitraryWaveform, PollBudgetPerCard)
