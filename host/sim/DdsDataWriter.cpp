@@ -131,6 +131,8 @@ struct DdsDataWriter::Impl {
     struct HostState {
         std::uint32_t id = 0;
         std::set<std::string> cards;
+        // Cards whose acquisition carries no stream of the samples: not waited for.
+        std::set<std::string> silent;
         std::map<std::uint64_t, Pending> pending;
         std::uint64_t published = 0;
         DataWriter* writer = nullptr;
@@ -150,6 +152,13 @@ struct DdsDataWriter::Impl {
 
     // Under the host's publishing lock.
     void write(int host, const DdsDataSample& given);
+
+    // Under `lock`: whether every named card that carries data has given the record.
+    static bool complete(const HostState& h, const Pending& pending) {
+        for (const std::string& card : h.cards)
+            if (h.silent.count(card) == 0 && pending.given.count(card) == 0) return false;
+        return true;
+    }
 
     bool takeFault(DdsDataFaultKind kind, int host, DdsDataFault& out) {
         for (DdsDataFault& fault : faults) {
@@ -216,11 +225,35 @@ void DdsDataWriter::addRecord(int host, const std::string& card, std::uint64_t r
         Impl::Pending& pending = h.pending[record];
         if (!pending.given.insert(card).second) return;
         addRecordEntries(words, starts, pending.sample);
-        if (pending.given.size() < h.cards.size()) return;
+        if (!Impl::complete(h, pending)) return;
         ready = std::move(pending.sample);
         h.pending.erase(record);
     }
     impl_->write(host, ready);
+}
+
+void DdsDataWriter::setCarriesData(int host, const std::string& card, bool carries) {
+    Impl::HostState& h = impl_->hosts.at(static_cast<std::size_t>(host));
+    std::lock_guard<std::mutex> order(*h.publishing);
+    std::vector<DdsDataSample> ready;
+    {
+        std::lock_guard<std::mutex> guard(impl_->lock);
+        if (carries) {
+            h.silent.erase(card);
+            return;
+        }
+        if (!h.silent.insert(card).second) return;
+        // Records in number order: those complete without this card leave now.
+        for (auto it = h.pending.begin(); it != h.pending.end();) {
+            if (!it->second.given.empty() && Impl::complete(h, it->second)) {
+                ready.push_back(std::move(it->second.sample));
+                it = h.pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const DdsDataSample& sample : ready) impl_->write(host, sample);
 }
 
 void DdsDataWriter::publish(int host, const DdsDataSample& sample) {

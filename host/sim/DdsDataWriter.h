@@ -6,7 +6,9 @@
 // Once a host's "dds_initiate_cards" has named cards of it ("slot1_1,slot2_1"), every record a
 // named card flushes ("flush_records", "flush_packets", as on the data port) while its
 // "common/stream/enable_dds" is true goes to this path instead of the data port. A host publishes
-// one sample per record number when every named card has given that record: parameterID the
+// one sample per record number when every named card whose acquisition carries data (an analog
+// channel or a reporting DIO port) has given that record; a card without such streams (a
+// multi-function card with only its DAC or tach) holds nothing back. Each sample: parameterID the
 // host's 32-bit id (its dotted address), one data entry per enabled analog or DIO stream (stream
 // id, DataTypeEUReal32 for float records, else DataTypeEUFixedInt32, the data packet's sample
 // words as big-endian octets, the record's time, the packet's trailer word), and per stream a
@@ -77,7 +79,11 @@ public:
     // "dds_initiate_cards" of a host: the cards it names from now on.
     void nameCards(int host, const std::vector<std::string>& cards);
     bool named(int host, const std::string& card) const;
-    // One card's record: published once every named card of the host has given it.
+    // Whether the card's current acquisition has streams the samples carry (told by its data port
+    // at each acquisition start; a card not yet told counts as carrying). A card that stops
+    // carrying releases the host's records that waited only for it.
+    void setCarriesData(int host, const std::string& card, bool carries);
+    // One card's record: published once every named card of the host that carries data has given it.
     void addRecord(int host, const std::string& card, std::uint64_t record, const std::vector<std::uint32_t>& words,
                    const std::vector<std::size_t>& starts);
     // Writes a sample on the host's writer now, with the host's id as its parameterID.
