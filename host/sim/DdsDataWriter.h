@@ -16,7 +16,13 @@
 // set and the records gathered anew.
 //
 // Faults (per host): LagHost delays each of its next `count` samples by `delay`; OverBound sends,
-// before each of its next `count` samples, one sample of 273 entries, beyond the IDL's bound.
+// before each of its next `count` samples, one sample of 273 entries, beyond the IDL's bound;
+// Disposed sends, after each of its next `count` samples, a disposal of the host: a "not alive,
+// disposed" change carrying only the host's parameterID, which the host's readers take as a sample
+// whose info says it holds no valid data, between the host's valid ones. The topic has no key, so
+// the DDS writer API refuses disposals: they leave through a writer of the RTPS layer, made with
+// the first Disposed fault on a participant of its own (same loopback settings) and met by the
+// readers before its first disposal. Where a take begins and ends is the reader's.
 
 #include <chrono>
 #include <cstdint>
@@ -58,7 +64,7 @@ std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample);
 void addRecordEntries(const std::vector<std::uint32_t>& words, const std::vector<std::size_t>& starts,
                       DdsDataSample& sample);
 
-enum class DdsDataFaultKind { LagHost, OverBound };
+enum class DdsDataFaultKind { LagHost, OverBound, Disposed };
 
 struct DdsDataFault {
     DdsDataFaultKind kind = DdsDataFaultKind::LagHost;
@@ -93,10 +99,13 @@ public:
     // written before a reader is met does not reach it).
     bool waitForReaders(int host, int count, std::chrono::milliseconds timeout) const;
 
+    // Throws std::runtime_error when a Disposed fault's writer cannot be made.
     void addFault(DdsDataFault fault);
     void clearFaults();
     // Samples written per host (faults' extra samples not counted).
     std::uint64_t published(int host) const;
+    // Disposals sent (all hosts).
+    std::uint64_t disposals() const;
 
     struct Impl;
 

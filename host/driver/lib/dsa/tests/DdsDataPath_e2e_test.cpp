@@ -1,8 +1,8 @@
 // A session whose sample data arrive over DDS (DDSControl and DDSData) from the simulator's two
 // hosts on 127.0.0.1 and 127.0.0.2, unicast only: the receiver made at Initialize, Read in both
-// forms against the simulator's test tones, raw counts, a reset that subscribes nothing twice,
-// Close, and an Initialize without DDSData that reads and streams over the data ports again. Domains:
-// testsupport/DdsFixture.h.
+// forms against the simulator's test tones (also past the simulator's faults), raw counts, a reset
+// that subscribes nothing twice, Close, and an Initialize without DDSData that reads and streams
+// over the data ports again. Domains: testsupport/DdsFixture.h.
 
 #include <chrono>
 #include <cmath>
@@ -150,12 +150,15 @@ void DdsDataPathTest::Run()
               first.names.end());
     CheckTones(first.names, first.data, 0, [](double v) { return v; });
 
-    // A lagging host and a sample over a bound: records still pair the same record of both hosts.
+    // A lagging host, a sample over a bound and a disposal between two valid samples of a host:
+    // records still pair the same record of both hosts, and no valid sample is lost.
     writer.addFault({halqsim::DdsDataFaultKind::LagHost, 1, 2, std::chrono::milliseconds(300)});
     writer.addFault({halqsim::DdsDataFaultKind::OverBound, 0, 1});
+    writer.addFault({halqsim::DdsDataFaultKind::Disposed, 0, 1});
     const VectorRead faulted = Read(2);
     ASSERT_EQ(faulted.records, 2u);
     CheckTones(faulted.names, faulted.data, 2, [](double v) { return v; });
+    EXPECT_EQ(writer.disposals(), 1u);
 
     {
         int32_t records = 0;
