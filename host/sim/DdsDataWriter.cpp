@@ -106,7 +106,8 @@ public:
         attributes.useBuiltinTransports = false;
         attributes.userTransports = qos.transport().user_transports;
         participant_ = rtps::RTPSDomain::createParticipant(static_cast<std::uint32_t>(domain), attributes);
-        if (participant_ == nullptr) throw std::runtime_error("the simulator's DDS disposal participant cannot be created");
+        if (participant_ == nullptr)
+            throw std::runtime_error("the simulator's DDS disposal participant cannot be created");
         rtps::HistoryAttributes history;
         history.memoryPolicy = rtps::DYNAMIC_REUSABLE_MEMORY_MODE;
         history.payloadMaxSize = 64;
@@ -143,7 +144,8 @@ public:
     // is met does not reach it.
     bool waitForReaders(int count, std::chrono::milliseconds timeout) {
         std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_until(guard, std::chrono::steady_clock::now() + timeout, [&] { return matched_ >= count; });
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        return changed_.wait_until(guard, deadline, [&] { return matched_ >= count; });
     }
 
     // The disposal carries the encapsulation and the host's parameterID (little-endian XCDR1),
@@ -398,7 +400,8 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
         // Every reader this host's writer has met must meet the disposal writer too.
         PublicationMatchedStatus status;
         writer->get_publication_matched_status(status);
-        disposalSent = d.disposals->waitForReaders(status.current_count, std::chrono::seconds(10)) && d.disposals->dispose(sample.parameterId);
+        disposalSent = d.disposals->waitForReaders(status.current_count, std::chrono::seconds(10)) &&
+                       d.disposals->dispose(sample.parameterId);
     }
     std::lock_guard<std::mutex> guard(d.lock);
     ++d.hosts.at(static_cast<std::size_t>(host)).published;
