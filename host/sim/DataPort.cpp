@@ -223,6 +223,7 @@ void DataPort::abort() { measurement_->abort(); }
 bool DataPort::measuring() const { return measurement_->state() != MeasurementState::Idle; }
 
 void DataPort::restartRecords(std::int64_t timeBaseNs) {
+    bool carries = false;
     {
         boost::lock_guard<boost::mutex> lock(lock_);
         nextRecord_ = 0;
@@ -234,8 +235,10 @@ void DataPort::restartRecords(std::int64_t timeBaseNs) {
         auto taken = std::make_unique<Acquisition>();
         taken->streams = streams(taken->timing);
         taken->raw = rawFormat();
+        for (const Stream& stream : taken->streams) carries = carries || stream.kind != Stream::Kind::Tach;
         acquisition_ = std::move(taken);
     }
+    if (ddsRoute_.carries) ddsRoute_.carries(carries);
     wake();
 }
 

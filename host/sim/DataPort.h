@@ -235,12 +235,14 @@ public:
     // The DDS data path (sim/DdsDataWriter.h): while `routed` answers true and
     // "common/stream/enable_dds" is true, the card's flushed records leave through `sink` instead
     // of the data port, with or without a connection. Both are called on the port's thread,
-    // outside its lock.
+    // outside its lock. `carries` is told at each acquisition start, outside the lock, whether the
+    // acquisition has a stream the DDS samples carry (an analog channel or a reporting DIO port).
     struct DdsRoute {
         std::function<bool()> routed;
         std::function<void(std::uint64_t record, const std::vector<std::uint32_t>& words,
                            const std::vector<std::size_t>& starts)>
             sink;
+        std::function<void(bool carries)> carries;
     };
     // Set before the port starts.
     void setDdsRoute(DdsRoute route) { ddsRoute_ = std::move(route); }

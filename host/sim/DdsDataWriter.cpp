@@ -1,6 +1,7 @@
 #include "sim/DdsDataWriter.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <stdexcept>
 #include <thread>
 
@@ -10,6 +11,16 @@
 #include <fastdds/dds/publisher/qos/DataWriterQos.hpp>
 #include <fastdds/dds/topic/Topic.hpp>
 #include <fastdds/dds/topic/TypeSupport.hpp>
+#include <fastdds/rtps/RTPSDomain.h>
+#include <fastdds/rtps/attributes/HistoryAttributes.h>
+#include <fastdds/rtps/attributes/RTPSParticipantAttributes.h>
+#include <fastdds/rtps/attributes/WriterAttributes.h>
+#include <fastdds/rtps/history/WriterHistory.h>
+#include <fastdds/rtps/participant/RTPSParticipant.h>
+#include <fastdds/rtps/writer/RTPSWriter.h>
+#include <fastdds/rtps/writer/WriterListener.h>
+#include <fastrtps/attributes/TopicAttributes.h>
+#include <fastrtps/qos/WriterQos.h>
 
 #include "HalqDdsPubSubTypes.h"
 #include "transport/dds/DDSParticipant.h"
@@ -80,6 +91,94 @@ void fillGenerated(const DdsDataSample& sample, MultiSampleParameterDataArray& o
     }
 }
 
+namespace rtps = eprosima::fastrtps::rtps;
+
+// The writer of the Disposed fault: an RTPS-layer writer on the data topic, whose changes without
+// data ("not alive, disposed") the readers take as samples without valid data.
+class DisposalWriter : public rtps::WriterListener {
+public:
+    explicit DisposalWriter(int domain) {
+        const DomainParticipantQos qos = BuildParticipantQos("127.0.0.1", "halqsim DDS disposals");
+        rtps::RTPSParticipantAttributes attributes;
+        attributes.setName("halqsim DDS disposals");
+        attributes.builtin = qos.wire_protocol().builtin;
+        attributes.defaultUnicastLocatorList = qos.wire_protocol().default_unicast_locator_list;
+        attributes.useBuiltinTransports = false;
+        attributes.userTransports = qos.transport().user_transports;
+        participant_ = rtps::RTPSDomain::createParticipant(static_cast<std::uint32_t>(domain), attributes);
+        if (participant_ == nullptr)
+            throw std::runtime_error("the simulator's DDS disposal participant cannot be created");
+        rtps::HistoryAttributes history;
+        history.memoryPolicy = rtps::DYNAMIC_REUSABLE_MEMORY_MODE;
+        history.payloadMaxSize = 64;
+        history_ = std::make_unique<rtps::WriterHistory>(history);
+        rtps::WriterAttributes endpoint;
+        endpoint.endpoint.reliabilityKind = rtps::RELIABLE;
+        endpoint.endpoint.topicKind = rtps::NO_KEY;
+        endpoint.endpoint.durabilityKind = rtps::VOLATILE;
+        writer_ = rtps::RTPSDomain::createRTPSWriter(participant_, endpoint, history_.get(), this);
+        eprosima::fastrtps::TopicAttributes topic("MultiSampleParameterDataArray", "MultiSampleParameterDataArray");
+        topic.topicKind = rtps::NO_KEY;
+        eprosima::fastrtps::WriterQos writerQos;
+        writerQos.m_reliability.kind = eprosima::fastrtps::RELIABLE_RELIABILITY_QOS;
+        if (writer_ == nullptr || !participant_->registerWriter(writer_, topic, writerQos)) {
+            rtps::RTPSDomain::removeRTPSParticipant(participant_);
+            throw std::runtime_error("the simulator's DDS disposal writer cannot be created");
+        }
+    }
+    // The participant takes its writer with it; the history goes after both.
+    ~DisposalWriter() override { rtps::RTPSDomain::removeRTPSParticipant(participant_); }
+    DisposalWriter(const DisposalWriter&) = delete;
+    DisposalWriter& operator=(const DisposalWriter&) = delete;
+
+    void onWriterMatched(rtps::RTPSWriter*, rtps::MatchingInfo& info) override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (info.status == rtps::MATCHED_MATCHING) ++matched_;
+            else if (matched_ > 0) --matched_;
+        }
+        changed_.notify_all();
+    }
+
+    // Whether at least `count` readers are met within the timeout: a disposal sent before a reader
+    // is met does not reach it.
+    bool waitForReaders(int count, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> guard(lock_);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        return changed_.wait_until(guard, deadline, [&] { return matched_ >= count; });
+    }
+
+    // The disposal carries the encapsulation and the host's parameterID (little-endian XCDR1),
+    // so that the readers' filters route it as one of the host's samples; a change without any
+    // payload is lost in a reader whose history memory is dynamic.
+    bool dispose(std::uint32_t parameterId) {
+        constexpr std::uint32_t kLength = 8;
+        rtps::CacheChange_t* change =
+            writer_->new_change([] { return kLength; }, rtps::NOT_ALIVE_DISPOSED, rtps::c_InstanceHandle_Unknown);
+        if (change == nullptr) return false;
+        if (change->serializedPayload.max_size < kLength) {
+            writer_->release_change(change);
+            return false;
+        }
+        const std::uint8_t payload[kLength] = {0x00, 0x01, 0x00, 0x00,
+                                               static_cast<std::uint8_t>(parameterId),
+                                               static_cast<std::uint8_t>(parameterId >> 8),
+                                               static_cast<std::uint8_t>(parameterId >> 16),
+                                               static_cast<std::uint8_t>(parameterId >> 24)};
+        std::copy(payload, payload + kLength, change->serializedPayload.data);
+        change->serializedPayload.length = kLength;
+        return history_->add_change(change);
+    }
+
+private:
+    std::unique_ptr<rtps::WriterHistory> history_;
+    rtps::RTPSParticipant* participant_ = nullptr;
+    rtps::RTPSWriter* writer_ = nullptr;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int matched_ = 0;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample) {
@@ -131,6 +230,8 @@ struct DdsDataWriter::Impl {
     struct HostState {
         std::uint32_t id = 0;
         std::set<std::string> cards;
+        // Cards whose acquisition carries no stream of the samples: not waited for.
+        std::set<std::string> silent;
         std::map<std::uint64_t, Pending> pending;
         std::uint64_t published = 0;
         DataWriter* writer = nullptr;
@@ -141,7 +242,12 @@ struct DdsDataWriter::Impl {
         std::unique_ptr<std::mutex> publishing = std::make_unique<std::mutex>();
     };
 
+    int domain = 0;
     std::unique_ptr<DDSParticipant> participant;
+    // Made with the first Disposed fault, never replaced; disposalLock guards its making.
+    std::unique_ptr<DisposalWriter> disposals;
+    std::mutex disposalLock;
+    std::uint64_t disposalsSent = 0;  // under `lock`
     Topic* topic = nullptr;
     Publisher* publisher = nullptr;
     mutable std::mutex lock;  // hosts' names, pending records, counts and the faults
@@ -150,6 +256,13 @@ struct DdsDataWriter::Impl {
 
     // Under the host's publishing lock.
     void write(int host, const DdsDataSample& given);
+
+    // Under `lock`: whether every named card that carries data has given the record.
+    static bool complete(const HostState& h, const Pending& pending) {
+        for (const std::string& card : h.cards)
+            if (h.silent.count(card) == 0 && pending.given.count(card) == 0) return false;
+        return true;
+    }
 
     bool takeFault(DdsDataFaultKind kind, int host, DdsDataFault& out) {
         for (DdsDataFault& fault : faults) {
@@ -164,6 +277,7 @@ struct DdsDataWriter::Impl {
 
 DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNames) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
+    d.domain = domain;
     d.participant = std::make_unique<DDSParticipant>(domain, "127.0.0.1");
     DomainParticipant* p = d.participant->participant;
     if (p == nullptr) throw std::runtime_error("the simulator's DDS data participant cannot be created");
@@ -188,6 +302,7 @@ DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNam
 }
 
 DdsDataWriter::~DdsDataWriter() {
+    impl_->disposals.reset();
     // The participant deletes every entity it contains.
     impl_->participant.reset();
 }
@@ -216,11 +331,35 @@ void DdsDataWriter::addRecord(int host, const std::string& card, std::uint64_t r
         Impl::Pending& pending = h.pending[record];
         if (!pending.given.insert(card).second) return;
         addRecordEntries(words, starts, pending.sample);
-        if (pending.given.size() < h.cards.size()) return;
+        if (!Impl::complete(h, pending)) return;
         ready = std::move(pending.sample);
         h.pending.erase(record);
     }
     impl_->write(host, ready);
+}
+
+void DdsDataWriter::setCarriesData(int host, const std::string& card, bool carries) {
+    Impl::HostState& h = impl_->hosts.at(static_cast<std::size_t>(host));
+    std::lock_guard<std::mutex> order(*h.publishing);
+    std::vector<DdsDataSample> ready;
+    {
+        std::lock_guard<std::mutex> guard(impl_->lock);
+        if (carries) {
+            h.silent.erase(card);
+            return;
+        }
+        if (!h.silent.insert(card).second) return;
+        // Records in number order: those complete without this card leave now.
+        for (auto it = h.pending.begin(); it != h.pending.end();) {
+            if (!it->second.given.empty() && Impl::complete(h, it->second)) {
+                ready.push_back(std::move(it->second.sample));
+                it = h.pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const DdsDataSample& sample : ready) impl_->write(host, sample);
 }
 
 void DdsDataWriter::publish(int host, const DdsDataSample& sample) {
@@ -235,13 +374,16 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
     DataWriter* writer = nullptr;
     DdsDataFault lag;
     DdsDataFault over;
+    DdsDataFault disposed;
     bool lagging = false;
     bool overBound = false;
+    bool disposing = false;
     {
         std::lock_guard<std::mutex> guard(d.lock);
         writer = d.hosts.at(static_cast<std::size_t>(host)).writer;
         lagging = d.takeFault(DdsDataFaultKind::LagHost, host, lag);
         overBound = d.takeFault(DdsDataFaultKind::OverBound, host, over);
+        disposing = d.takeFault(DdsDataFaultKind::Disposed, host, disposed);
     }
     if (lagging) std::this_thread::sleep_for(lag.delay);
     MultiSampleParameterDataArray& data = *hosts.at(static_cast<std::size_t>(host)).written;
@@ -253,8 +395,17 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
     }
     fillGenerated(sample, data);
     writer->write(&data);
+    bool disposalSent = false;
+    if (disposing && d.disposals) {
+        // Every reader this host's writer has met must meet the disposal writer too.
+        PublicationMatchedStatus status;
+        writer->get_publication_matched_status(status);
+        disposalSent = d.disposals->waitForReaders(status.current_count, std::chrono::seconds(10)) &&
+                       d.disposals->dispose(sample.parameterId);
+    }
     std::lock_guard<std::mutex> guard(d.lock);
     ++d.hosts.at(static_cast<std::size_t>(host)).published;
+    if (disposalSent) ++d.disposalsSent;
 }
 
 bool DdsDataWriter::waitForReaders(int host, int count, std::chrono::milliseconds timeout) const {
@@ -270,6 +421,10 @@ bool DdsDataWriter::waitForReaders(int host, int count, std::chrono::millisecond
 }
 
 void DdsDataWriter::addFault(DdsDataFault fault) {
+    if (fault.kind == DdsDataFaultKind::Disposed) {
+        std::lock_guard<std::mutex> making(impl_->disposalLock);
+        if (!impl_->disposals) impl_->disposals = std::make_unique<DisposalWriter>(impl_->domain);
+    }
     std::lock_guard<std::mutex> guard(impl_->lock);
     impl_->faults.push_back(fault);
 }
@@ -282,6 +437,11 @@ void DdsDataWriter::clearFaults() {
 std::uint64_t DdsDataWriter::published(int host) const {
     std::lock_guard<std::mutex> guard(impl_->lock);
     return impl_->hosts.at(static_cast<std::size_t>(host)).published;
+}
+
+std::uint64_t DdsDataWriter::disposals() const {
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->disposalsSent;
 }
 
 }  // namespace halqsim

@@ -6,7 +6,9 @@
 // Once a host's "dds_initiate_cards" has named cards of it ("slot1_1,slot2_1"), every record a
 // named card flushes ("flush_records", "flush_packets", as on the data port) while its
 // "common/stream/enable_dds" is true goes to this path instead of the data port. A host publishes
-// one sample per record number when every named card has given that record: parameterID the
+// one sample per record number when every named card whose acquisition carries data (an analog
+// channel or a reporting DIO port) has given that record; a card without such streams (a
+// multi-function card with only its DAC or tach) holds nothing back. Each sample: parameterID the
 // host's 32-bit id (its dotted address), one data entry per enabled analog or DIO stream (stream
 // id, DataTypeEUReal32 for float records, else DataTypeEUFixedInt32, the data packet's sample
 // words as big-endian octets, the record's time, the packet's trailer word), and per stream a
@@ -14,7 +16,13 @@
 // set and the records gathered anew.
 //
 // Faults (per host): LagHost delays each of its next `count` samples by `delay`; OverBound sends,
-// before each of its next `count` samples, one sample of 273 entries, beyond the IDL's bound.
+// before each of its next `count` samples, one sample of 273 entries, beyond the IDL's bound;
+// Disposed sends, after each of its next `count` samples, a disposal of the host: a "not alive,
+// disposed" change carrying only the host's parameterID, which the host's readers take as a sample
+// whose info says it holds no valid data, between the host's valid ones. The topic has no key, so
+// the DDS writer API refuses disposals: they leave through a writer of the RTPS layer, made with
+// the first Disposed fault on a participant of its own (same loopback settings) and met by the
+// readers before its first disposal. Where a take begins and ends is the reader's.
 
 #include <chrono>
 #include <cstdint>
@@ -56,7 +64,7 @@ std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample);
 void addRecordEntries(const std::vector<std::uint32_t>& words, const std::vector<std::size_t>& starts,
                       DdsDataSample& sample);
 
-enum class DdsDataFaultKind { LagHost, OverBound };
+enum class DdsDataFaultKind { LagHost, OverBound, Disposed };
 
 struct DdsDataFault {
     DdsDataFaultKind kind = DdsDataFaultKind::LagHost;
@@ -77,7 +85,11 @@ public:
     // "dds_initiate_cards" of a host: the cards it names from now on.
     void nameCards(int host, const std::vector<std::string>& cards);
     bool named(int host, const std::string& card) const;
-    // One card's record: published once every named card of the host has given it.
+    // Whether the card's current acquisition has streams the samples carry (told by its data port
+    // at each acquisition start; a card not yet told counts as carrying). A card that stops
+    // carrying releases the host's records that waited only for it.
+    void setCarriesData(int host, const std::string& card, bool carries);
+    // One card's record: published once every named card of the host that carries data has given it.
     void addRecord(int host, const std::string& card, std::uint64_t record, const std::vector<std::uint32_t>& words,
                    const std::vector<std::size_t>& starts);
     // Writes a sample on the host's writer now, with the host's id as its parameterID.
@@ -87,10 +99,13 @@ public:
     // written before a reader is met does not reach it).
     bool waitForReaders(int host, int count, std::chrono::milliseconds timeout) const;
 
+    // Throws std::runtime_error when a Disposed fault's writer cannot be made.
     void addFault(DdsDataFault fault);
     void clearFaults();
     // Samples written per host (faults' extra samples not counted).
     std::uint64_t published(int host) const;
+    // Disposals sent (all hosts).
+    std::uint64_t disposals() const;
 
     struct Impl;
 

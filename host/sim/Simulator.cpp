@@ -191,6 +191,9 @@ Simulator::Simulator(SimulatorConfig config) {
                                                      const std::vector<std::size_t>& starts) {
                     if (DdsDataWriter* writer = ddsDataPtr_.load()) writer->addRecord(hostIndex, name, record, words, starts);
                 };
+                route.carries = [this, hostIndex, name](bool carries) {
+                    if (DdsDataWriter* writer = ddsDataPtr_.load()) writer->setCarriesData(hostIndex, name, carries);
+                };
                 host->dataPorts[c]->setDdsRoute(std::move(route));
             }
         for (std::size_t c = 0; c < host->cards.size(); ++c)

@@ -347,17 +347,16 @@ void ImpDigitizerStreamingData::StopPipeline(bool drainDisk)
 void ImpDigitizerStreamingData::CreateDataReader()
 {
     streamIds = GetMeasurementStreamIds();
-    if (!root->options.dataReaderEnabled)
-        return;
-    if (root->options.ddsData) {
-        std::lock_guard<std::mutex> guard(readerLock);
-        ddsReceiver = root->ddsDataReceiver;
-        return;
-    }
-    boost::intrusive_ptr<DigitizerClient> created = root->streamManager->createDigitizerClient();
+    // Each Initialize's readers replace the earlier ones: a receiver kept from a DDS session would
+    // make the stop of a session without DDS skip its pipeline and its counts read the old queues.
+    const bool reading = root->options.dataReaderEnabled;
+    boost::intrusive_ptr<DDSDataReceiver> receiver = reading && root->options.ddsData ? root->ddsDataReceiver : nullptr;
+    boost::intrusive_ptr<DigitizerClient> created =
+        reading && !root->options.ddsData ? root->streamManager->createDigitizerClient() : nullptr;
     {
         std::lock_guard<std::mutex> guard(readerLock);
         memoryClient.swap(created);
+        ddsReceiver.swap(receiver);
     }
     // The stream manager keeps the previous client registered: with no streams it fills no more.
     if (created)

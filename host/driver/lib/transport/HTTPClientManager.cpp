@@ -131,6 +131,7 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
 {
     // A client of its own: discovery's groups, queues and cache never touch the session's client.
     zure::Client probe;
+    probe.setTransferTimeout(discoveryTimeout);
     TextList found;
     TextList foundItems;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "transport/ClientManager.h"
 #include "transport/ZureClient.h"
 
@@ -41,4 +43,6 @@ public:
     void setCacheEnabled(bool enabled);
 
     zure::Client client;
+    // How long discovery waits for each host's answer.
+    std::chrono::milliseconds discoveryTimeout = zure::Client::kDefaultTimeout;
 };

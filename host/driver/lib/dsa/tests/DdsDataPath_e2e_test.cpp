@@ -1,14 +1,15 @@
 // A session whose sample data arrive over DDS (DDSControl and DDSData) from the simulator's two
 // hosts on 127.0.0.1 and 127.0.0.2, unicast only: the receiver made at Initialize, Read in both
-// forms against the simulator's test tones, raw counts, a reset that subscribes nothing twice,
-// Close, and an Initialize without DDSData that reads over the data ports again. Domains:
-// testsupport/DdsFixture.h.
+// forms against the simulator's test tones (also past the simulator's faults), raw counts, a reset
+// that subscribes nothing twice, Close, and an Initialize without DDSData that reads and streams
+// over the data ports again. Domains: testsupport/DdsFixture.h.
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpDsaUtility.h"
+#include "streaming/ImpDsaStreamingData.h"
 #include "dsa/sync/ImpDsaSync.h"
 #include "dsa/tests/SessionFixture.h"
 #include "platform/OleAuto.h"
@@ -148,12 +150,15 @@ void DdsDataPathTest::Run()
               first.names.end());
     CheckTones(first.names, first.data, 0, [](double v) { return v; });
 
-    // A lagging host and a sample over a bound: records still pair the same record of both hosts.
+    // A lagging host, a sample over a bound and a disposal between two valid samples of a host:
+    // records still pair the same record of both hosts, and no valid sample is lost.
     writer.addFault({halqsim::DdsDataFaultKind::LagHost, 1, 2, std::chrono::milliseconds(300)});
     writer.addFault({halqsim::DdsDataFaultKind::OverBound, 0, 1});
+    writer.addFault({halqsim::DdsDataFaultKind::Disposed, 0, 1});
     const VectorRead faulted = Read(2);
     ASSERT_EQ(faulted.records, 2u);
     CheckTones(faulted.names, faulted.data, 2, [](double v) { return v; });
+    EXPECT_EQ(writer.disposals(), 1u);
 
     {
         int32_t records = 0;
@@ -214,6 +219,47 @@ void DdsDataPathTest::Run()
     ASSERT_EQ(ports.records, 1u);
     CheckTones(ports.names, ports.data, 0, [](double v) { return v; });
     EXPECT_EQ(writer.published(0), publishedBefore) << "nothing went over DDS";
+    ASSERT_EQ(measurement.Abort(), 0);
+
+    // Streaming reads the memory client, and its stop hands the data ports back to the
+    // measurement: the DDS session left no receiver behind in the streaming object.
+    ImpDsaStreamingData& streaming = *session.streamingData;
+    EXPECT_FALSE(streaming.ddsReceiver);
+    ASSERT_TRUE(streaming.memoryClient);
+    // The cards stream the records of a trigger unasked.
+    ASSERT_EQ(measurement.put_NumRecordsPerTrigger(4), 0);
+    ASSERT_EQ(streaming.EnableStreaming(), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    std::vector<std::string> streamedNames;
+    std::vector<double> streamedData;
+    int32_t streamedRecords = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (streamedRecords < 4 && std::chrono::steady_clock::now() < deadline) {
+        int32_t actual = 0;
+        std::string names, context;
+        std::vector<double> samples, seconds, fractions;
+        ASSERT_EQ(streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context), 0);
+        if (actual == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        for (const std::string& name : SplitNames(names))
+            streamedNames.push_back(name);
+        streamedData.insert(streamedData.end(), samples.begin(), samples.end());
+        streamedRecords += actual;
+    }
+    ASSERT_GE(streamedRecords, 4);
+    CheckTones(streamedNames, streamedData, 0, [](double v) { return v; });
+    int64_t counted = 0;
+    ASSERT_EQ(streaming.NumStreamedRecords.get(counted), 0);
+    EXPECT_GE(counted, streamedRecords) << "the count is the memory client's";
+    ASSERT_EQ(measurement.Abort(), 0);
+    ASSERT_EQ(streaming.DisableStreaming(), 0);
+    ASSERT_EQ(measurement.put_NumRecordsPerTrigger(0), 0);
+    ASSERT_EQ(measurement.Initiate(), 0);
+    const VectorRead afterStreaming = Read(1);
+    ASSERT_EQ(afterStreaming.records, 1u) << "the measurement has its streams back";
+    CheckTones(afterStreaming.names, afterStreaming.data, 0, [](double v) { return v; });
     ASSERT_EQ(session.Close(), 0);
 }
 

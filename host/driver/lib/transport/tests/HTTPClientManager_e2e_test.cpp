@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,70 @@ TEST_F(HTTPClientManagerTest, UnreachedHostsGoToTheProtocolPath)
     e = connectFails({stopped});
     EXPECT_EQ(e.code, kNoModules);
     EXPECT_EQ(manager.getLnpClient(), nullptr) << "probe session left open";
+}
+
+// A loopback port that listens and never accepts: the kernel completes the connection into the
+// backlog, takes the request, and nothing ever answers.
+class SilentLoopbackPort {
+public:
+    SilentLoopbackPort()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 1) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no listening loopback socket";
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentLoopbackPort()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentLoopbackPort(const SilentLoopbackPort&) = delete;
+    SilentLoopbackPort& operator=(const SilentLoopbackPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(HTTPClientManagerUnreached, TheFailureNamesTheHostAndWhatBecameOfTheRequest)
+{
+    const SilentLoopbackPort silent;
+    const std::string refused = "127.0.0.1:" + std::to_string(closedLoopbackPort());
+    const std::string unanswered = "127.0.0.1:" + std::to_string(silent.port());
+    struct Row {
+        std::string host;
+        std::string cause;
+    };
+    const std::vector<Row> rows = {
+        {refused, refused + ": connection refused"},
+        {unanswered, unanswered + ": timed out"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].host);
+        StubOwner owner;
+        HTTPClientManager manager(&owner);
+        manager.lnpPort = closedLoopbackPort();
+        manager.discoveryTimeout = std::chrono::milliseconds(200);
+        TextList entries{rows[i].host};
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            manager.connect(entries);
+            ADD_FAILURE() << "connect did not fail";
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, kNoModules);
+            EXPECT_EQ(e.message, "No modules initialized. " + rows[i].cause + ".");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+            << "the discovery timeout bounds the wait";
+        ASSERT_EQ(manager.unreachedCauses.count(rows[i].host), 1u);
+        EXPECT_EQ(manager.unreachedCauses.at(rows[i].host), rows[i].cause);
+    }
 }
 
 TEST(HTTPClientManagerHosts, TwoHostsKeepDistinctKeys)
