@@ -685,6 +685,9 @@ void ImpDigitizerSync::SynchronizeThroughLine()
     ValueList sources;
     TextList eventSourceUrls;
     TextList driveModeUrls;
+    // Card path -> the index of its event in the two lists above.
+    std::map<std::string, size_t> eventOf;
+    TextList eventLines;
     for (const std::string& card : activeCards) {
         const std::string syncPath = card + "sync/";
         const auto chosen = cardLines.find(syncPath);
@@ -692,9 +695,25 @@ void ImpDigitizerSync::SynchronizeThroughLine()
         sourceUrls.push_back(syncPath + "source");
         sources.emplace_back(line);
         if (CardOffers(syncPath, line)) {
+            eventOf[card] = eventSourceUrls.size();
             eventSourceUrls.push_back(card + "events/" + line + "/source");
             driveModeUrls.push_back(card + "events/" + line + "/drive_mode");
+            eventLines.push_back(line);
         }
+    }
+    // A card hears only an edge on its own line: every line in use is driven, each by the first
+    // active card with an event on it, the first active card's line first. A card without an
+    // event drives nothing.
+    TextList driverSources;
+    TextList driverDriveModes;
+    TextList drivenLines;
+    for (const std::string& card : GetActiveCards()) {
+        const auto event = eventOf.find(card);
+        if (event == eventOf.end() || Holds(drivenLines, eventLines[event->second]))
+            continue;
+        drivenLines.push_back(eventLines[event->second]);
+        driverSources.push_back(eventSourceUrls[event->second]);
+        driverDriveModes.push_back(driveModeUrls[event->second]);
     }
     ValueList savedSources;
     ValueList savedDriveModes;
@@ -714,25 +733,17 @@ void ImpDigitizerSync::SynchronizeThroughLine()
     bool synchronized = false;
     try {
         clients.putUrls(sourceUrls, sources);
-        // The first active card drives its line; without an event on it nothing can drive.
-        const std::string first = GetActiveCards().front();
-        const auto firstLine = cardLines.find(first + "sync/");
-        const std::string driven = firstLine == cardLines.end() ? lineList : firstLine->second;
-        const auto firstEvent =
-                std::find(eventSourceUrls.begin(), eventSourceUrls.end(), first + "events/" + driven + "/source");
         if (!eventSourceUrls.empty()) {
             clients.putUrlsValue(eventSourceUrls, zure::Object("1"));
             clients.putUrlsValue(driveModeUrls, zure::Object(kDriveModeOff));
         }
-        if (firstEvent != eventSourceUrls.end()) {
-            const size_t at = static_cast<size_t>(firstEvent - eventSourceUrls.begin());
-            clients.putUrl(driveModeUrls[at], zure::Object(kDriveModeDriven));
-            clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
-            clients.putUrl(eventSourceUrls[at], zure::Object("0"));
-            clients.putUrl(eventSourceUrls[at], zure::Object("1"));
-            clients.putUrl(driveModeUrls[at], zure::Object(kDriveModeOff));
-        } else {
-            clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
+        if (!driverSources.empty())
+            clients.putUrlsValue(driverDriveModes, zure::Object(kDriveModeDriven));
+        clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
+        if (!driverSources.empty()) {
+            clients.putUrlsValue(driverSources, zure::Object("0"));
+            clients.putUrlsValue(driverSources, zure::Object("1"));
+            clients.putUrlsValue(driverDriveModes, zure::Object(kDriveModeOff));
         }
         synchronized = WaitForSynchronized(ToMicroseconds(delay), kSyncWaitSeconds);
     } catch (...) {

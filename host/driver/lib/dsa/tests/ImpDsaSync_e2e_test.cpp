@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "transport/HalqException.h"
 
 using halqtest::failure;
+using halqtest::Guarded;
 using halqtest::SimFixture;
 using halqtest::SimResource;
 
@@ -374,6 +376,85 @@ TEST_F(SyncE2eTest, FailedSynchronizationPutsEverySharedSettingBack)
             EXPECT_NE(e.code, 0);
         }
         EXPECT_EQ(t.SharedSettings(), before);
+    }
+}
+
+// A line list of several names: each card listens on the line it was given and only its own line's
+// event paths are touched; every line in use is driven, by the first active card on it.
+TEST_F(SyncE2eTest, SeveralLineNamesSynchronizeEachCardOnItsOwnLine)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> lists;  // per card, "" keeps the model's
+        std::function<void(SyncRig&)> setUp;
+        bool initiate;  // else SendSoftwareSync
+        std::vector<std::string> lines;  // each card's line afterwards
+    };
+    const auto line = [](const char* text) {
+        return [=](SyncRig& t) { ASSERT_EQ(t.root.sync->put_Line(text), 0); };
+    };
+    // Without PTP the auto-configuration leaves the time stamps alone, so the line route runs.
+    const auto autoConfigure = [](bool alarmInUse) {
+        return [=](SyncRig& t) {
+            t.sim->setValue(0, kController, "platform/time/source", zure::Object("NTP"));
+            if (alarmInUse)
+                t.sim->setValue(0, "slot2_1", std::string(kDig) + "alarms/ALARM0/enabled", zure::Object(true));
+            ASSERT_EQ(t.root.sync->AutoConfigure(), 0);
+        };
+    };
+    const Row rows[] = {
+        {"PXI3,PXI1 on mixed cards, software sync", {"PXI0,PXI3,Immediate", "PXI0,PXI1,Immediate"}, line("PXI3,PXI1"),
+         false, {"PXI3", "PXI1"}},
+        {"PXI3,PXI1 on mixed cards, Initiate", {"PXI0,PXI3,Immediate", "PXI0,PXI1,Immediate"}, line("PXI3,PXI1"), true,
+         {"PXI3", "PXI1"}},
+        {"PXI3,PXI1 on cards offering both", {"", ""}, line("PXI3,PXI1"), false, {"PXI3", "PXI3"}},
+        {"auto-configured, software sync", {"", ""}, autoConfigure(false), false, {"ALARM0", "ALARM0"}},
+        {"auto-configured around ALARM0 on mixed cards, Initiate", {"PXI2,PXI5,Immediate", ""}, autoConfigure(true),
+         true, {"PXI2", "ALARM1"}},
+    };
+    const char* const cards[] = {"slot1_1", "slot2_1"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t;
+        for (size_t c = 0; c < 2; ++c)
+            if (*row.lists[c] != '\0')
+                t.sim->setValue(0, cards[c], std::string(kDig) + "sync/list_of_sources", zure::Object(row.lists[c]));
+        t.Open();
+        t.root.options.dataReaderEnabled = false;
+        row.setUp(t);
+        ASSERT_NE(t.root.sync->lineList.find(','), std::string::npos) << "a list of several names";
+        t.sim->clearRequests();
+        Guarded([&] {
+            if (row.initiate)
+                EXPECT_EQ(t.root.measurement->Initiate(), 0);
+            else
+                EXPECT_EQ(t.root.sync->SendSoftwareSync(), 0);
+        });
+        EXPECT_TRUE(t.BothSynchronized());
+
+        std::set<std::string> driven;
+        for (size_t c = 0; c < 2; ++c) {
+            SCOPED_TRACE(cards[c]);
+            const std::string own = std::string(kDig) + "events/" + row.lines[c] + "/";
+            EXPECT_EQ(t.sim->value(0, cards[c], std::string(kDig) + "sync/source"), zure::Object(row.lines[c]));
+            bool heldOff = false;
+            for (const halqsim::LoggedRequest& r : t.sim->requests()) {
+                if (r.card != cards[c] || r.path.find("/events/") == std::string::npos)
+                    continue;
+                EXPECT_EQ(r.path.rfind(own, 0), 0u) << r.path << " is not the card's own line";
+                heldOff = heldOff || (r.path == own + "drive_mode" && r.value == zure::Object(1));
+                if (r.path == own + "drive_mode" && r.value == zure::Object(0))
+                    driven.insert(row.lines[c]);
+            }
+            EXPECT_TRUE(heldOff);
+            // The event is put back as it was.
+            EXPECT_EQ(t.sim->value(0, cards[c], own + "source"), zure::Object("0"));
+            EXPECT_EQ(t.sim->value(0, cards[c], own + "drive_mode"), zure::Object(1));
+        }
+        EXPECT_EQ(driven, std::set<std::string>(row.lines.begin(), row.lines.end())) << "every line in use is driven";
+        if (row.initiate) {
+            EXPECT_EQ(t.root.measurement->Abort(), 0);
+        }
     }
 }
 
