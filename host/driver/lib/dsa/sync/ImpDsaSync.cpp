@@ -80,6 +80,30 @@ void RestoreAfterFailure(ImpHalqInherent& session, Restore&& restore) noexcept
     }
 }
 
+// The steps of a restore: each is tried even when one before it failed, so that one refusal does
+// not leave the later shared settings changed; the first failure is raised once all were tried.
+class EveryStep {
+public:
+    template <class Step>
+    void operator()(Step&& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    void RaiseFirst() const
+    {
+        if (first)
+            std::rethrow_exception(first);
+    }
+
+private:
+    std::exception_ptr first;
+};
+
 // The system-timestamp route's restore failures and the translation of "not synchronized" into
 // the software sync's own message.
 template <class Body>
@@ -724,11 +748,13 @@ void ImpDigitizerSync::SynchronizeThroughLine()
 
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
     const auto restore = [&] {
-        clients.putGroupValues(activeSyncGroup, "coordination/enabled", savedEnables);
+        EveryStep attempt;
+        attempt([&] { clients.putGroupValues(activeSyncGroup, "coordination/enabled", savedEnables); });
         if (!eventSourceUrls.empty()) {
-            clients.putUrls(driveModeUrls, savedDriveModes);
-            clients.putUrls(eventSourceUrls, savedSources);
+            attempt([&] { clients.putUrls(driveModeUrls, savedDriveModes); });
+            attempt([&] { clients.putUrls(eventSourceUrls, savedSources); });
         }
+        attempt.RaiseFirst();
     };
     bool synchronized = false;
     try {
@@ -836,16 +862,7 @@ void ImpDigitizerSync::RestoreTimestampSyncSettings(TextList alarmAddresses, Val
                                                     ValueList driveModes)
 {
     ClientManager& clients = *root->clientManager;
-    // One step failing must not leave the next shared setting changed: each is tried.
-    std::exception_ptr first;
-    const auto attempt = [&](auto&& step) {
-        try {
-            step();
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
-        }
-    };
+    EveryStep attempt;
     if (!alarmAddresses.empty()) {
         attempt([&] {
             clients.putToBasesValue(alarmAddresses, "enabled", zure::Object(false));
@@ -862,8 +879,7 @@ void ImpDigitizerSync::RestoreTimestampSyncSettings(TextList alarmAddresses, Val
         attempt([&] { clients.putUrls(driveModeAddresses, driveModes); });
     if (activeSyncGroup >= 0)
         attempt([&] { clients.putGroupValues(activeSyncGroup, "coordination/enabled", coordinationEnables); });
-    if (first)
-        std::rethrow_exception(first);
+    attempt.RaiseFirst();
 }
 
 namespace {

@@ -65,8 +65,8 @@ public:
     virtual bool AreCardsSynchronized();
     // The line procedure: each card listens on its own line; every line in use is driven through
     // the LXI event of the first active card on it (the first active card's line first), and the
-    // cards armed with "initiate_sync" synchronize on the edge. Saved event and
-    // coordination settings are put back on every exit after they were read.
+    // cards armed with "initiate_sync" synchronize on the edge. Saved event and coordination
+    // settings are put back on every exit after they were read, each step tried.
     virtual void SynchronizeThroughLine();
     virtual void ApplyDefaultLines();
     virtual bool NeedsCoordinationMaster();

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/sync/ImpDsaSync.h"
 #include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HalqException.h"
 
@@ -26,6 +28,7 @@ using halqtest::failure;
 using halqtest::Guarded;
 using halqtest::SimFixture;
 using halqtest::SimResource;
+using halqtest::TempFile;
 
 namespace {
 
@@ -36,11 +39,17 @@ constexpr char kDig[] = "digitizer_1_3/";
 constexpr char kController[] = "slot0_1";
 constexpr double kClockSeconds = 5000.0;
 
-// The sync object with its poll sleeps cut short, for procedures that are meant to run out of time.
+// The sync object with its poll sleeps cut short, for procedures that are meant to run out of time;
+// `onFirstWait` runs at the first poll sleep, once the procedure has written what it restores.
 class QuickSync : public ImpDsaSync {
 public:
     using ImpDsaSync::ImpDsaSync;
-    void SleepFor(double) override {}
+    void SleepFor(double) override
+    {
+        if (onFirstWait)
+            std::exchange(onFirstWait, nullptr)();
+    }
+    std::function<void()> onFirstWait;
 };
 
 std::string Text(const zure::Object& value)
@@ -78,9 +87,10 @@ public:
         sim->clearRequests();
     }
 
-    void UseQuickSync()
+    void UseQuickSync(std::function<void()> onFirstWait = {})
     {
         auto* quick = new QuickSync(&root);
+        quick->onFirstWait = std::move(onFirstWait);
         quick->syncGroup = root.sync->syncGroup;
         delete root.sync;
         root.sync = quick;
@@ -376,6 +386,63 @@ TEST_F(SyncE2eTest, FailedSynchronizationPutsEverySharedSettingBack)
             EXPECT_NE(e.code, 0);
         }
         EXPECT_EQ(t.SharedSettings(), before);
+    }
+}
+
+// A restore that fails too is only logged: the failure raised is the one that made the procedure
+// give up, and every other shared setting is still put back.
+TEST_F(SyncE2eTest, AFailedRestoreIsLoggedAndTheOthersStillRun)
+{
+    struct Row {
+        const char* name;
+        bool systemTimestamp;
+        const char* card;  // whose writes fail once the wait has begun
+        const char* path;
+    };
+    const Row rows[] = {
+        {"alarm route, the controller refuses its alarm", true, kController, "platform/alarms/ALARM0/*"},
+        {"line route, a card refuses its coordination enable", false, "slot2_1",
+         "digitizer_1_3/sync/coordination/enabled"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t;
+        if (row.systemTimestamp)
+            t.SystemTimestamp();
+        t.SetCards("sync/coordination/enabled", zure::Object(true));
+        t.Open();
+        halqsim::Fault refuse;
+        refuse.card = row.card;
+        refuse.path = row.path;
+        refuse.method = "PUT";
+        refuse.status = 500;
+        t.UseQuickSync([&] { t.sim->addFault(0, refuse); });
+        // The refused settings themselves cannot be put back.
+        std::string prefix = std::string(row.card) + " " + row.path;
+        if (prefix.back() == '*')
+            prefix.pop_back();
+        const auto untouched = [&] {
+            std::vector<std::string> out;
+            for (const std::string& setting : t.SharedSettings())
+                if (setting.rfind(prefix, 0) != 0)
+                    out.push_back(setting);
+            return out;
+        };
+        const std::vector<std::string> before = untouched();
+        t.sim->setNeverSynchronize(0, "slot2_1", true);
+        TempFile log("sync_restore");
+        t.root.functionLogger.openFile(log.path(), "w");
+
+        const Corvane::HalqException e = failure([&] { t.root.sync->SendSoftwareSync(); });
+        t.root.functionLogger.close();
+        EXPECT_EQ(e.code, kSyncError) << e.message;
+        EXPECT_NE(e.message.find("Failed to synchronize"), std::string::npos) << e.message;
+        EXPECT_NE(log.read().find("Warning:  restoring the sync settings failed"), std::string::npos) << log.read();
+        EXPECT_EQ(untouched(), before);
+        size_t refused = 0;
+        for (const halqsim::LoggedRequest& r : t.sim->requests())
+            refused += r.faulted ? 1 : 0;
+        EXPECT_GT(refused, 0u) << "the restore reached the refusing card";
     }
 }
 
