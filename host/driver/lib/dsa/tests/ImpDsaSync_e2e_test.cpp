@@ -303,6 +303,14 @@ TEST_F(SyncE2eTest, ControllerAlarmRouteRefusesBeforeItChangesAnything)
         {"under a second ahead", [](SyncRig&) {}, at(kClockSeconds, 0.9), kSyncError,
          "Specified synchronization time must be at least 1.001 seconds in the future to allow for "
          "configuration and sync delay"},
+        // A NaN delay is no delay: the largest of the others counts.
+        {"NaN delay on a card",
+         [=](SyncRig& t) {
+             t.sim->setValue(0, "slot1_1", std::string(kDig) + "sync/delay", zure::Object(0.5));
+             t.sim->setValue(0, "slot2_1", std::string(kDig) + "sync/delay", zure::Object(nan));
+         },
+         at(kClockSeconds, 0.9), kSyncError,
+         "Specified synchronization time must be at least 1.5 seconds in the future"},
         {"NaN seconds", [](SyncRig&) {}, at(nan, 0.0), kInvalidValue, "seconds"},
         {"infinite fraction", [](SyncRig&) {}, at(kClockSeconds + 10, -inf), kInvalidValue, "fraction"},
     };
