@@ -150,7 +150,8 @@ void ImpDsaEvents::Populate()
             members.push_back(
                     std::make_unique<ImpDsaEvent>(listed.name, root, listed.cardNumber, group, listed.perCard));
     } catch (const zure::BadTransfer&) {
-        // Modules without the listing have no such events; what was built stays.
+        // Modules without the listing have no such events. The listings come in one group read,
+        // so a failure leaves no event at all, not a part of them.
     }
 }
 

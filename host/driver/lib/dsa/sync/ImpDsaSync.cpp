@@ -80,6 +80,30 @@ void RestoreAfterFailure(ImpHalqInherent& session, Restore&& restore) noexcept
     }
 }
 
+// The steps of a restore: each is tried even when one before it failed, so that one refusal does
+// not leave the later shared settings changed; the first failure is raised once all were tried.
+class EveryStep {
+public:
+    template <class Step>
+    void operator()(Step&& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    void RaiseFirst() const
+    {
+        if (first)
+            std::rethrow_exception(first);
+    }
+
+private:
+    std::exception_ptr first;
+};
+
 // The system-timestamp route's restore failures and the translation of "not synchronized" into
 // the software sync's own message.
 template <class Body>
@@ -685,6 +709,9 @@ void ImpDigitizerSync::SynchronizeThroughLine()
     ValueList sources;
     TextList eventSourceUrls;
     TextList driveModeUrls;
+    // Card path -> the index of its event in the two lists above.
+    std::map<std::string, size_t> eventOf;
+    TextList eventLines;
     for (const std::string& card : activeCards) {
         const std::string syncPath = card + "sync/";
         const auto chosen = cardLines.find(syncPath);
@@ -692,9 +719,25 @@ void ImpDigitizerSync::SynchronizeThroughLine()
         sourceUrls.push_back(syncPath + "source");
         sources.emplace_back(line);
         if (CardOffers(syncPath, line)) {
+            eventOf[card] = eventSourceUrls.size();
             eventSourceUrls.push_back(card + "events/" + line + "/source");
             driveModeUrls.push_back(card + "events/" + line + "/drive_mode");
+            eventLines.push_back(line);
         }
+    }
+    // A card hears only an edge on its own line: every line in use is driven, each by the first
+    // active card with an event on it, the first active card's line first. A card without an
+    // event drives nothing.
+    TextList driverSources;
+    TextList driverDriveModes;
+    TextList drivenLines;
+    for (const std::string& card : GetActiveCards()) {
+        const auto event = eventOf.find(card);
+        if (event == eventOf.end() || Holds(drivenLines, eventLines[event->second]))
+            continue;
+        drivenLines.push_back(eventLines[event->second]);
+        driverSources.push_back(eventSourceUrls[event->second]);
+        driverDriveModes.push_back(driveModeUrls[event->second]);
     }
     ValueList savedSources;
     ValueList savedDriveModes;
@@ -705,34 +748,28 @@ void ImpDigitizerSync::SynchronizeThroughLine()
 
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
     const auto restore = [&] {
-        clients.putGroupValues(activeSyncGroup, "coordination/enabled", savedEnables);
+        EveryStep attempt;
+        attempt([&] { clients.putGroupValues(activeSyncGroup, "coordination/enabled", savedEnables); });
         if (!eventSourceUrls.empty()) {
-            clients.putUrls(driveModeUrls, savedDriveModes);
-            clients.putUrls(eventSourceUrls, savedSources);
+            attempt([&] { clients.putUrls(driveModeUrls, savedDriveModes); });
+            attempt([&] { clients.putUrls(eventSourceUrls, savedSources); });
         }
+        attempt.RaiseFirst();
     };
     bool synchronized = false;
     try {
         clients.putUrls(sourceUrls, sources);
-        // The first active card drives its line; without an event on it nothing can drive.
-        const std::string first = GetActiveCards().front();
-        const auto firstLine = cardLines.find(first + "sync/");
-        const std::string driven = firstLine == cardLines.end() ? lineList : firstLine->second;
-        const auto firstEvent =
-                std::find(eventSourceUrls.begin(), eventSourceUrls.end(), first + "events/" + driven + "/source");
         if (!eventSourceUrls.empty()) {
             clients.putUrlsValue(eventSourceUrls, zure::Object("1"));
             clients.putUrlsValue(driveModeUrls, zure::Object(kDriveModeOff));
         }
-        if (firstEvent != eventSourceUrls.end()) {
-            const size_t at = static_cast<size_t>(firstEvent - eventSourceUrls.begin());
-            clients.putUrl(driveModeUrls[at], zure::Object(kDriveModeDriven));
-            clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
-            clients.putUrl(eventSourceUrls[at], zure::Object("0"));
-            clients.putUrl(eventSourceUrls[at], zure::Object("1"));
-            clients.putUrl(driveModeUrls[at], zure::Object(kDriveModeOff));
-        } else {
-            clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
+        if (!driverSources.empty())
+            clients.putUrlsValue(driverDriveModes, zure::Object(kDriveModeDriven));
+        clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object(true));
+        if (!driverSources.empty()) {
+            clients.putUrlsValue(driverSources, zure::Object("0"));
+            clients.putUrlsValue(driverSources, zure::Object("1"));
+            clients.putUrlsValue(driverDriveModes, zure::Object(kDriveModeOff));
         }
         synchronized = WaitForSynchronized(ToMicroseconds(delay), kSyncWaitSeconds);
     } catch (...) {
@@ -825,16 +862,7 @@ void ImpDigitizerSync::RestoreTimestampSyncSettings(TextList alarmAddresses, Val
                                                     ValueList driveModes)
 {
     ClientManager& clients = *root->clientManager;
-    // One step failing must not leave the next shared setting changed: each is tried.
-    std::exception_ptr first;
-    const auto attempt = [&](auto&& step) {
-        try {
-            step();
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
-        }
-    };
+    EveryStep attempt;
     if (!alarmAddresses.empty()) {
         attempt([&] {
             clients.putToBasesValue(alarmAddresses, "enabled", zure::Object(false));
@@ -851,8 +879,7 @@ void ImpDigitizerSync::RestoreTimestampSyncSettings(TextList alarmAddresses, Val
         attempt([&] { clients.putUrls(driveModeAddresses, driveModes); });
     if (activeSyncGroup >= 0)
         attempt([&] { clients.putGroupValues(activeSyncGroup, "coordination/enabled", coordinationEnables); });
-    if (first)
-        std::rethrow_exception(first);
+    attempt.RaiseFirst();
 }
 
 namespace {

@@ -63,9 +63,10 @@ public:
     virtual bool UsesLineCoordination();
     // False without an active card; else every active card reads "is_synchronized" true.
     virtual bool AreCardsSynchronized();
-    // The line procedure: the first active card drives each card's sync line through its LXI
-    // event, the cards armed with "initiate_sync" synchronize on the edge. Saved event and
-    // coordination settings are put back on every exit after they were read.
+    // The line procedure: each card listens on its own line; every line in use is driven through
+    // the LXI event of the first active card on it (the first active card's line first), and the
+    // cards armed with "initiate_sync" synchronize on the edge. Saved event and coordination
+    // settings are put back on every exit after they were read, each step tried.
     virtual void SynchronizeThroughLine();
     virtual void ApplyDefaultLines();
     virtual bool NeedsCoordinationMaster();

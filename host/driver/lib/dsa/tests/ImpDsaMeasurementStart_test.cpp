@@ -218,6 +218,39 @@ TEST_F(StartTest, NoActiveCardFailsBeforeAnyStartWrite)
     EXPECT_FALSE(WroteTo("measurement/"));
 }
 
+// A card that cannot say whether it is synchronized stops the start before any card is told to
+// start: a missing "is_synchronized" is a feature the card lacks, any other refusal a network error.
+TEST_F(StartTest, ACardThatCannotReportItsSyncStopsInitiate)
+{
+    struct Row {
+        const char* name;
+        int status;  // the second card's answer to "is_synchronized"
+        uint32_t code;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"404", 404, 0x80047011U, "Does not support this class-compliant feature: method Initiate."},
+        {"500", 500, 0x80044001U, "A network error has occurred"},
+    };
+    Build(false);
+    const std::string url = kDigitizer2 + "sync/is_synchronized";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.status == 404)
+            clients->values.erase(url);
+        else
+            clients->statuses[url] = row.status;
+        clients->puts.clear();
+        const Corvane::HalqException failure = InitiateFailure();
+        EXPECT_EQ(failure.code, code(row.code)) << failure.message;
+        EXPECT_NE(failure.message.find(row.text), std::string::npos) << failure.message;
+        EXPECT_FALSE(WroteTo("measurement/initiate"));
+        clients->values[url] = zure::Object(true);
+        clients->statuses.erase(url);
+    }
+    EXPECT_EQ(root.measurement->Initiate(), 0) << "a card that answers again lets the start through";
+}
+
 TEST_F(StartTest, WithoutMultiFunctionCardNoBufferIsCleared)
 {
     Build(false);

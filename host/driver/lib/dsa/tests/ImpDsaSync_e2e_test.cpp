@@ -7,8 +7,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,12 +20,15 @@
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/sync/ImpDsaSync.h"
 #include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::failure;
+using halqtest::Guarded;
 using halqtest::SimFixture;
 using halqtest::SimResource;
+using halqtest::TempFile;
 
 namespace {
 
@@ -34,11 +39,17 @@ constexpr char kDig[] = "digitizer_1_3/";
 constexpr char kController[] = "slot0_1";
 constexpr double kClockSeconds = 5000.0;
 
-// The sync object with its poll sleeps cut short, for procedures that are meant to run out of time.
+// The sync object with its poll sleeps cut short, for procedures that are meant to run out of time;
+// `onFirstWait` runs at the first poll sleep, once the procedure has written what it restores.
 class QuickSync : public ImpDsaSync {
 public:
     using ImpDsaSync::ImpDsaSync;
-    void SleepFor(double) override {}
+    void SleepFor(double) override
+    {
+        if (onFirstWait)
+            std::exchange(onFirstWait, nullptr)();
+    }
+    std::function<void()> onFirstWait;
 };
 
 std::string Text(const zure::Object& value)
@@ -76,9 +87,10 @@ public:
         sim->clearRequests();
     }
 
-    void UseQuickSync()
+    void UseQuickSync(std::function<void()> onFirstWait = {})
     {
         auto* quick = new QuickSync(&root);
+        quick->onFirstWait = std::move(onFirstWait);
         quick->syncGroup = root.sync->syncGroup;
         delete root.sync;
         root.sync = quick;
@@ -291,6 +303,14 @@ TEST_F(SyncE2eTest, ControllerAlarmRouteRefusesBeforeItChangesAnything)
         {"under a second ahead", [](SyncRig&) {}, at(kClockSeconds, 0.9), kSyncError,
          "Specified synchronization time must be at least 1.001 seconds in the future to allow for "
          "configuration and sync delay"},
+        // A NaN delay is no delay: the largest of the others counts.
+        {"NaN delay on a card",
+         [=](SyncRig& t) {
+             t.sim->setValue(0, "slot1_1", std::string(kDig) + "sync/delay", zure::Object(0.5));
+             t.sim->setValue(0, "slot2_1", std::string(kDig) + "sync/delay", zure::Object(nan));
+         },
+         at(kClockSeconds, 0.9), kSyncError,
+         "Specified synchronization time must be at least 1.5 seconds in the future"},
         {"NaN seconds", [](SyncRig&) {}, at(nan, 0.0), kInvalidValue, "seconds"},
         {"infinite fraction", [](SyncRig&) {}, at(kClockSeconds + 10, -inf), kInvalidValue, "fraction"},
     };
@@ -374,6 +394,142 @@ TEST_F(SyncE2eTest, FailedSynchronizationPutsEverySharedSettingBack)
             EXPECT_NE(e.code, 0);
         }
         EXPECT_EQ(t.SharedSettings(), before);
+    }
+}
+
+// A restore that fails too is only logged: the failure raised is the one that made the procedure
+// give up, and every other shared setting is still put back.
+TEST_F(SyncE2eTest, AFailedRestoreIsLoggedAndTheOthersStillRun)
+{
+    struct Row {
+        const char* name;
+        bool systemTimestamp;
+        const char* card;  // whose writes fail once the wait has begun
+        const char* path;
+    };
+    const Row rows[] = {
+        {"alarm route, the controller refuses its alarm", true, kController, "platform/alarms/ALARM0/*"},
+        {"line route, a card refuses its coordination enable", false, "slot2_1",
+         "digitizer_1_3/sync/coordination/enabled"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t;
+        if (row.systemTimestamp)
+            t.SystemTimestamp();
+        t.SetCards("sync/coordination/enabled", zure::Object(true));
+        t.Open();
+        halqsim::Fault refuse;
+        refuse.card = row.card;
+        refuse.path = row.path;
+        refuse.method = "PUT";
+        refuse.status = 500;
+        t.UseQuickSync([&] { t.sim->addFault(0, refuse); });
+        // The refused settings themselves cannot be put back.
+        std::string prefix = std::string(row.card) + " " + row.path;
+        if (prefix.back() == '*')
+            prefix.pop_back();
+        const auto untouched = [&] {
+            std::vector<std::string> out;
+            for (const std::string& setting : t.SharedSettings())
+                if (setting.rfind(prefix, 0) != 0)
+                    out.push_back(setting);
+            return out;
+        };
+        const std::vector<std::string> before = untouched();
+        t.sim->setNeverSynchronize(0, "slot2_1", true);
+        TempFile log("sync_restore");
+        t.root.functionLogger.openFile(log.path(), "w");
+
+        const Corvane::HalqException e = failure([&] { t.root.sync->SendSoftwareSync(); });
+        t.root.functionLogger.close();
+        EXPECT_EQ(e.code, kSyncError) << e.message;
+        EXPECT_NE(e.message.find("Failed to synchronize"), std::string::npos) << e.message;
+        EXPECT_NE(log.read().find("Warning:  restoring the sync settings failed"), std::string::npos) << log.read();
+        EXPECT_EQ(untouched(), before);
+        size_t refused = 0;
+        for (const halqsim::LoggedRequest& r : t.sim->requests())
+            refused += r.faulted ? 1 : 0;
+        EXPECT_GT(refused, 0u) << "the restore reached the refusing card";
+    }
+}
+
+// A line list of several names: each card listens on the line it was given and only its own line's
+// event paths are touched; every line in use is driven, by the first active card on it.
+TEST_F(SyncE2eTest, SeveralLineNamesSynchronizeEachCardOnItsOwnLine)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> lists;  // per card, "" keeps the model's
+        std::function<void(SyncRig&)> setUp;
+        bool initiate;  // else SendSoftwareSync
+        std::vector<std::string> lines;  // each card's line afterwards
+    };
+    const auto line = [](const char* text) {
+        return [=](SyncRig& t) { ASSERT_EQ(t.root.sync->put_Line(text), 0); };
+    };
+    // Without PTP the auto-configuration leaves the time stamps alone, so the line route runs.
+    const auto autoConfigure = [](bool alarmInUse) {
+        return [=](SyncRig& t) {
+            t.sim->setValue(0, kController, "platform/time/source", zure::Object("NTP"));
+            if (alarmInUse)
+                t.sim->setValue(0, "slot2_1", std::string(kDig) + "alarms/ALARM0/enabled", zure::Object(true));
+            ASSERT_EQ(t.root.sync->AutoConfigure(), 0);
+        };
+    };
+    const Row rows[] = {
+        {"PXI3,PXI1 on mixed cards, software sync", {"PXI0,PXI3,Immediate", "PXI0,PXI1,Immediate"}, line("PXI3,PXI1"),
+         false, {"PXI3", "PXI1"}},
+        {"PXI3,PXI1 on mixed cards, Initiate", {"PXI0,PXI3,Immediate", "PXI0,PXI1,Immediate"}, line("PXI3,PXI1"), true,
+         {"PXI3", "PXI1"}},
+        {"PXI3,PXI1 on cards offering both", {"", ""}, line("PXI3,PXI1"), false, {"PXI3", "PXI3"}},
+        {"auto-configured, software sync", {"", ""}, autoConfigure(false), false, {"ALARM0", "ALARM0"}},
+        {"auto-configured around ALARM0 on mixed cards, Initiate", {"PXI2,PXI5,Immediate", ""}, autoConfigure(true),
+         true, {"PXI2", "ALARM1"}},
+    };
+    const char* const cards[] = {"slot1_1", "slot2_1"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t;
+        for (size_t c = 0; c < 2; ++c)
+            if (*row.lists[c] != '\0')
+                t.sim->setValue(0, cards[c], std::string(kDig) + "sync/list_of_sources", zure::Object(row.lists[c]));
+        t.Open();
+        t.root.options.dataReaderEnabled = false;
+        row.setUp(t);
+        ASSERT_NE(t.root.sync->lineList.find(','), std::string::npos) << "a list of several names";
+        t.sim->clearRequests();
+        Guarded([&] {
+            if (row.initiate)
+                EXPECT_EQ(t.root.measurement->Initiate(), 0);
+            else
+                EXPECT_EQ(t.root.sync->SendSoftwareSync(), 0);
+        });
+        EXPECT_TRUE(t.BothSynchronized());
+
+        std::set<std::string> driven;
+        for (size_t c = 0; c < 2; ++c) {
+            SCOPED_TRACE(cards[c]);
+            const std::string own = std::string(kDig) + "events/" + row.lines[c] + "/";
+            EXPECT_EQ(t.sim->value(0, cards[c], std::string(kDig) + "sync/source"), zure::Object(row.lines[c]));
+            bool heldOff = false;
+            for (const halqsim::LoggedRequest& r : t.sim->requests()) {
+                if (r.card != cards[c] || r.path.find("/events/") == std::string::npos)
+                    continue;
+                EXPECT_EQ(r.path.rfind(own, 0), 0u) << r.path << " is not the card's own line";
+                heldOff = heldOff || (r.path == own + "drive_mode" && r.value == zure::Object(1));
+                if (r.path == own + "drive_mode" && r.value == zure::Object(0))
+                    driven.insert(row.lines[c]);
+            }
+            EXPECT_TRUE(heldOff);
+            // The event is put back as it was.
+            EXPECT_EQ(t.sim->value(0, cards[c], own + "source"), zure::Object("0"));
+            EXPECT_EQ(t.sim->value(0, cards[c], own + "drive_mode"), zure::Object(1));
+        }
+        EXPECT_EQ(driven, std::set<std::string>(row.lines.begin(), row.lines.end())) << "every line in use is driven";
+        if (row.initiate) {
+            EXPECT_EQ(t.root.measurement->Abort(), 0);
+        }
     }
 }
 

@@ -153,6 +153,9 @@ struct LadderRow {
     std::string notSupportedName;
     bool agreement;
     std::function<int32_t()> call;
+    // A method that only writes has no value whose kind it checks.
+    bool readsValue = true;
+    std::string arguments = {};  // as the trace line lists them
 };
 
 // A value of the same kind that differs from `value`.
@@ -181,6 +184,8 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
     for (const std::string& card : root.allCards)
         clients->values[card + "reference_oscillator/timestamp_source"] = zure::Object(1002);
     ASSERT_EQ(root.events->Members().size(), 2u);
+    // AutoConfigure asks every event whether it is driven.
+    clients->values[kCard1 + "events/EXT1/drive_mode"] = zure::Object(1);
 
     const int32_t property = code(0x80047012U);
     const int32_t method = code(0x80047011U);
@@ -231,6 +236,11 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
          [&] { return shared.Source.get(text); }},
         {"card event Slope", "ImpDigitizerEvent::get_Slope", {kCard1 + "events/EXT1/slope"}, zure::Object(1), property,
          "slope", false, [&] { return perCard.Slope.get(edge); }},
+        {"Pulse", "ImpDsaEvents::Pulse", {kCard1 + "events/pulse", kCard2 + "events/pulse"}, zure::Object("LAN0"),
+         method, "Pulse", false, [&] { return root.events->Pulse("LAN0"); }, false, "list_of_events = LAN0"},
+        // The line it applies is the write the second card refuses.
+        {"AutoConfigure", "ImpDigitizerSync::AutoConfigure", {kCard1 + "sync/source", kCard2 + "sync/source"},
+         zure::Object("PXI0"), method, "AutoConfigure", false, [&] { return root.sync->AutoConfigure(); }, false},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const LadderRow& row = rows[i];
@@ -243,7 +253,7 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
 
         reset();
         EXPECT_EQ(row.call(), 0);
-        EXPECT_EQ(Traces().back(), row.trace + "    ");
+        EXPECT_EQ(Traces().back(), row.trace + "    " + row.arguments);
 
         clients->statuses[row.urls.back()] = 404;
         Corvane::HalqException e = failure(row.call);
@@ -255,10 +265,12 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
                                                        row.notSupportedName + ".";
         EXPECT_EQ(e.message, expected);
 
-        reset();
-        for (const std::string& url : row.urls)
-            clients->values[url] = OtherKind(row.sample);
-        EXPECT_EQ(failure(row.call).code, code(0x80044000U));
+        if (row.readsValue) {
+            reset();
+            for (const std::string& url : row.urls)
+                clients->values[url] = OtherKind(row.sample);
+            EXPECT_EQ(failure(row.call).code, code(0x80044000U));
+        }
 
         if (row.agreement) {
             reset();
@@ -274,7 +286,7 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
         e = failure(row.call);
         root.state->initialized = true;
         EXPECT_EQ(e.code, code(0x8004701DU));
-        EXPECT_EQ(Traces().back(), row.trace + "    ") << "traced before the refusal";
+        EXPECT_EQ(Traces().back(), row.trace + "    " + row.arguments) << "traced before the refusal";
         EXPECT_EQ(clients->gets.size(), readsBefore);
     }
 }
