@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
@@ -300,6 +301,45 @@ TEST_F(TachE2eTest, SessionOptionsRefuseStreaming)
     sim->addFault(0, refused);
     EXPECT_EQ(fifo.StreamingEnabled.put(true), 0);
     EXPECT_EQ(fifo.StreamingEnabled.put(false), 0);
+}
+
+// The first enable sets up the session's data streams; when that fails the enable fails with it,
+// streaming stays off and the module is not asked to stream. The next enable sets them up.
+TEST_F(TachE2eTest, AnEnableWhoseDataStreamsCannotBeSetUpLeavesStreamingOff)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    ASSERT_FALSE(root.streamManager->isInitialized());
+    halqsim::Fault port;
+    port.card = "slot2_1";
+    port.path = "common/stream/port";
+    port.method = "GET";
+    port.status = 500;
+    port.count = 1;
+    sim->addFault(0, port);
+    const size_t before = sim->requests().size();
+    EXPECT_EQ(failure([&] { fifo.StreamingEnabled.put(true); }).code, code(0x80044001U));
+    EXPECT_FALSE(root.streamManager->isInitialized());
+    bool streaming = true;
+    ASSERT_EQ(fifo.StreamingEnabled.get(streaming), 0);
+    EXPECT_FALSE(streaming);
+    const auto log = sim->requests();
+    for (size_t i = before; i < log.size(); ++i)
+        EXPECT_FALSE(log[i].method == "PUT" && log[i].path == "mfunc_1_2/tach/channels/TACH1/flush") << i;
+    int32_t actual = 0;
+    EXPECT_EQ(failure([&] { fifo.Read(-1, -1, actual, seconds, fractions); }).code, code(0x80044014U));
+    // Not streaming, so Count is the module's own FIFO.
+    Pulse(7);
+    int32_t count = -1;
+    ASSERT_EQ(fifo.Count.get(count), 0);
+    EXPECT_EQ(count, 7);
+
+    ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+    EXPECT_TRUE(root.streamManager->isInitialized());
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{-1}));
+    Pulse(10);
+    AwaitQueued(fifo, 10);
+    EXPECT_EQ(Read(fifo, -1), 10);
 }
 
 TEST_F(TachE2eTest, AnOverflowIsReportedOnceTheCountsBeforeItAreRead)
