@@ -1,7 +1,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,44 @@ TEST_F(TachChannelsTest, ConfigureWritesOneRecordOfTheNineSettings)
             failure([&] { channel.Configure(true, 1, 0, 0, 1000, 0, 1, 0, 1); });
         EXPECT_EQ(refused.code, code(0x80047011U)) << status;
         EXPECT_NE(refused.message.find("method Configure"), std::string::npos) << refused.message;
+    }
+}
+
+// The card entries of the data-file attributes: one per card with a tach channel, empty unless a
+// channel of it is enabled, and then keyed by that channel's stream id.
+TEST_F(TachChannelsTest, AttributeMapsHaveAnEntryPerCardAndTheEnabledChannelsUnderIt)
+{
+    clients->addCard(card301, "mfunc_1_2", 3, 1);
+    clients->values[tach102] = Listing({"TACH1/", "TACH2/"});
+    clients->values[tach301] = Listing({"TACH1/"});
+    Populate({tach102, tach301});
+    const std::vector<std::string> entries = {tach102 + "TACH1/", tach102 + "TACH2/", tach301 + "TACH1/"};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        clients->values[entries[i] + "stream_id"] = zure::Object(int64_t{0x121 + static_cast<int64_t>(i)});
+    }
+    const std::string key102 = card102 + "mfunc_1_2/";
+    const std::string key301 = card301 + "mfunc_1_2/";
+
+    struct Row {
+        std::vector<bool> enabled; // per entry above
+        std::map<std::string, std::set<int32_t>> streams;
+    };
+    const std::vector<Row> rows = {
+        {{false, false, false}, {{key102, {}}, {key301, {}}}},
+        {{false, false, true}, {{key102, {}}, {key301, {0x123}}}},
+        {{true, true, false}, {{key102, {0x121, 0x122}}, {key301, {}}}},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        for (size_t i = 0; i < entries.size(); ++i)
+            clients->values[entries[i] + "enabled"] = zure::Object(static_cast<bool>(rows[r].enabled[i]));
+        std::map<std::string, std::set<int32_t>> streams;
+        for (const auto& [card, channels] : tach.channels->GetChannelAttributes()) {
+            std::set<int32_t>& ids = streams[card];
+            for (const auto& entry : channels)
+                ids.insert(entry.first);
+        }
+        EXPECT_EQ(streams, rows[r].streams);
     }
 }
 
