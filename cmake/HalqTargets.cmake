@@ -29,9 +29,18 @@ function(halq_add_layer target dir)
   endif()
 endfunction()
 
+# End-to-end cases that also carry the label sanitize, so that `make test-sanitize` runs them with
+# the unit tests: threads that race a Close, Reset or Abort against a waiting read or a delivering
+# callback, where a use after free would show. Entries are <program>:<Suite.Case>. The DDS
+# teardown case is not among them: the system's DDS library itself trips the sanitizer's
+# new/delete size check when a reader is deleted.
+set(HALQ_SANITIZE_CASES
+    ImpDsaTach_e2e_test:TachE2eTest.CloseOrResetEndsAWaitingRead
+    StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall)
+
 # halq_add_tests(<folder> <libs...>): one test program per *_test.cpp, so a slow or crashing case
 # names its file. Files ending in _e2e_test.cpp carry the label e2e (they start a simulator),
-# the others the label unit.
+# the others the label unit; the cases in HALQ_SANITIZE_CASES also carry sanitize.
 function(halq_add_tests dir)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
   foreach(src ${tests})
@@ -47,5 +56,21 @@ function(halq_add_tests dir)
     endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                          PROPERTIES LABELS ${label} TIMEOUT 120)
+    set(chosen "")
+    foreach(entry ${HALQ_SANITIZE_CASES})
+      if(entry MATCHES "^${exe}:(.+)$")
+        list(APPEND chosen ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(chosen)
+      # Read by ctest after the discovered tests' own file, whose labels this extends.
+      list(JOIN chosen " " names)
+      set(script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_sanitize_labels.cmake)
+      string(CONCAT content "if(EXISTS \"$<TARGET_FILE:${exe}>\")\n"
+             "  set_tests_properties(${names} PROPERTIES LABELS \"${label};sanitize\")\n"
+             "endif()\n")
+      file(GENERATE OUTPUT ${script} CONTENT "${content}")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    endif()
   endforeach()
 endfunction()

@@ -171,15 +171,16 @@ void ImpDsaTachFifo::EnableStreaming()
     const int32_t streamId = GetStreamId();
     if (streaming.load())
         Refuse(*root, E_HALQDSA_ALREADY_STREAMING);
-    streaming.store(true);
     if (!client) {
+        boost::intrusive_ptr<TachClient> created;
         try {
-            client = root->streamManager->createTachClient();
+            created = CreateClient();
         } catch (...) {
-            // A set flag always has a queue to read.
-            streaming.store(false);
-            Refuse(*root, E_IVI_OUT_OF_MEMORY);
+            // Whatever stopped it, no queue came: reported as the out-of-memory failure below.
         }
+        if (!created)
+            Refuse(*root, E_IVI_OUT_OF_MEMORY);
+        client = std::move(created);
     }
 
     StreamManager& streams = *root->streamManager;
@@ -200,6 +201,14 @@ void ImpDsaTachFifo::EnableStreaming()
     client->reopen();
     client->setStreamIds({streamId});
     StartFlush();
+    // Set only once the queue exists and is subscribed: a step above that fails leaves streaming
+    // off, and a Read that sees the flag also sees the queue.
+    streaming.store(true);
+}
+
+boost::intrusive_ptr<TachClient> ImpDsaTachFifo::CreateClient()
+{
+    return root->streamManager->createTachClient();
 }
 
 void ImpDsaTachFifo::DisableStreaming()

@@ -70,6 +70,10 @@ public:
 
     int32_t tachGroup;
 
+protected:
+    // The stream manager's new client queue; a null one counts as a queue that cannot be made.
+    virtual boost::intrusive_ptr<TachClient> CreateClient();
+
 private:
     int32_t QueryCount();
     void StartFlush();

@@ -1,5 +1,7 @@
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -280,6 +282,50 @@ TEST_F(DioChannelsTest, ConfigureWritesBothValuesInOneExchange)
     const Corvane::HalqException refused = failure([&] { lib.Configure(0, 0); });
     EXPECT_EQ(refused.code, code(0x80047011U));
     EXPECT_NE(refused.message.find("method Configure"), std::string::npos) << refused.message;
+}
+
+// Only the active cards have an entry in the data-file attributes, and only a reporting port of
+// an active card adds its stream to one.
+TEST_F(DioChannelsTest, SamplingAttributesHoldTheReportingPortsOfTheActiveCardsOnly)
+{
+    const std::string list5 = card5 + "mfunc_1_2/dio/channels/";
+    clients->addCard(card5, "mfunc_1_2", 0, 5);
+    clients->values[card5 + "mfunc_1_2/dio/"] = Listing({"channels/"});
+    clients->values[list3] = Listing({"DIO1/", "DIO2/"});
+    clients->values[list5] = Listing({"DIO1/"});
+    root.dio->channels->Populate();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"3!DIO1", "3!DIO2", "5!DIO1"}));
+    const std::vector<std::string> ports = {list3 + "DIO1/", list3 + "DIO2/", list5 + "DIO1/"};
+    const std::vector<bool> reporting = {true, false, true};
+    for (size_t i = 0; i < ports.size(); ++i) {
+        clients->values[ports[i] + "stream_id"] = zure::Object(int64_t{0x301 + static_cast<int64_t>(i)});
+        clients->values[ports[i] + "reporting_enabled"] = zure::Object(static_cast<bool>(reporting[i]));
+    }
+    const std::string key3 = card3 + "mfunc_1_2/";
+    const std::string key5 = card5 + "mfunc_1_2/";
+
+    struct Row {
+        TextList active;
+        std::map<std::string, std::set<int32_t>> streams;
+    };
+    const std::vector<Row> rows = {
+        {{key3, key5}, {{key3, {0x301}}, {key5, {0x303}}}},
+        {{key3}, {{key3, {0x301}}}},
+        {{key5}, {{key5, {0x303}}}},
+        {{}, {}},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        root.activeCards = rows[r].active;
+        root.activeCardsDirty = false;
+        std::map<std::string, std::set<int32_t>> streams;
+        for (const auto& [card, channels] : root.dio->channels->GetSamplingAttributes()) {
+            std::set<int32_t>& ids = streams[card];
+            for (const auto& entry : channels)
+                ids.insert(entry.first);
+        }
+        EXPECT_EQ(streams, rows[r].streams);
+    }
 }
 
 TEST_F(DioChannelsTest, WritingReportingEnabledMarksTheActiveCardsAfterEachAcceptedWrite)

@@ -1,11 +1,15 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/ClientQueue.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "dsa/tach_dio/ImpDsaTachFifo.h"
@@ -335,6 +339,110 @@ TEST_F(TachChannelsTest, ConfigureWritesOneRecordOfTheNineSettings)
         EXPECT_EQ(refused.code, code(0x80047011U)) << status;
         EXPECT_NE(refused.message.find("method Configure"), std::string::npos) << refused.message;
     }
+}
+
+// The card entries of the data-file attributes: one per card with a tach channel, empty unless a
+// channel of it is enabled, and then keyed by that channel's stream id.
+TEST_F(TachChannelsTest, AttributeMapsHaveAnEntryPerCardAndTheEnabledChannelsUnderIt)
+{
+    clients->addCard(card301, "mfunc_1_2", 3, 1);
+    clients->values[tach102] = Listing({"TACH1/", "TACH2/"});
+    clients->values[tach301] = Listing({"TACH1/"});
+    Populate({tach102, tach301});
+    const std::vector<std::string> entries = {tach102 + "TACH1/", tach102 + "TACH2/", tach301 + "TACH1/"};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        clients->values[entries[i] + "stream_id"] = zure::Object(int64_t{0x121 + static_cast<int64_t>(i)});
+    }
+    const std::string key102 = card102 + "mfunc_1_2/";
+    const std::string key301 = card301 + "mfunc_1_2/";
+
+    struct Row {
+        std::vector<bool> enabled; // per entry above
+        std::map<std::string, std::set<int32_t>> streams;
+    };
+    const std::vector<Row> rows = {
+        {{false, false, false}, {{key102, {}}, {key301, {}}}},
+        {{false, false, true}, {{key102, {}}, {key301, {0x123}}}},
+        {{true, true, false}, {{key102, {0x121, 0x122}}, {key301, {}}}},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        for (size_t i = 0; i < entries.size(); ++i)
+            clients->values[entries[i] + "enabled"] = zure::Object(static_cast<bool>(rows[r].enabled[i]));
+        std::map<std::string, std::set<int32_t>> streams;
+        for (const auto& [card, channels] : tach.channels->GetChannelAttributes()) {
+            std::set<int32_t>& ids = streams[card];
+            for (const auto& entry : channels)
+                ids.insert(entry.first);
+        }
+        EXPECT_EQ(streams, rows[r].streams);
+    }
+}
+
+// A FIFO whose client queue cannot be made: the stream manager throws, or gives none.
+class RefusingFifo : public ImpDsaTachFifo {
+public:
+    enum class Queue { Throws, Missing, Made };
+    using ImpDsaTachFifo::ImpDsaTachFifo;
+
+    Queue queue = Queue::Made;
+
+protected:
+    boost::intrusive_ptr<TachClient> CreateClient() override
+    {
+        if (queue == Queue::Throws)
+            throw std::bad_alloc();
+        if (queue == Queue::Missing)
+            return nullptr;
+        return ImpDsaTachFifo::CreateClient();
+    }
+};
+
+TEST_F(TachChannelsTest, AnEnableWhoseQueueCannotBeMadeFailsAndLeavesStreamingOff)
+{
+    const std::string base = tach102 + "TACH1/";
+    clients->values[base + "stream_id"] = zure::Object(int64_t{0x121});
+    clients->values[base + "fifo/count"] = zure::Object(int64_t{4});
+    RefusingFifo fifo(clients->addAddressGroup({base}), &session);
+    LibDsaTachFifo& lib = fifo;
+    const auto flushes = [&] {
+        size_t n = 0;
+        for (const UrlClientManager::Put& put : clients->puts)
+            n += put.urls == TextList{base + "flush"} && put.values[0] == zure::Object(int64_t{-1});
+        return n;
+    };
+
+    for (const RefusingFifo::Queue queue : {RefusingFifo::Queue::Throws, RefusingFifo::Queue::Missing}) {
+        SCOPED_TRACE(queue == RefusingFifo::Queue::Throws ? "throws" : "missing");
+        fifo.queue = queue;
+        EXPECT_EQ(failure([&] { lib.StreamingEnabled.put(true); }).code, code(0x80047056U));
+        bool streaming = true;
+        ASSERT_EQ(lib.StreamingEnabled.get(streaming), 0);
+        EXPECT_FALSE(streaming);
+        EXPECT_EQ(flushes(), 0u) << "the module is not asked to stream";
+        // With streaming off neither call looks for the queue: Read is refused as not streaming
+        // and Count is the module's.
+        int32_t actual = 77;
+        std::vector<double> seconds{1.5}, fractions;
+        EXPECT_EQ(failure([&] { lib.Read(-1, -1, actual, seconds, fractions); }).code, code(0x80044014U));
+        EXPECT_EQ(actual, 77);
+        EXPECT_EQ(seconds, std::vector<double>{1.5});
+        int32_t count = -1;
+        ASSERT_EQ(lib.Count.get(count), 0);
+        EXPECT_EQ(count, 4);
+    }
+
+    // Once a queue can be made the same FIFO streams: Count is the (empty) queue's.
+    fifo.queue = RefusingFifo::Queue::Made;
+    ASSERT_EQ(lib.StreamingEnabled.put(true), 0);
+    bool streaming = false;
+    ASSERT_EQ(lib.StreamingEnabled.get(streaming), 0);
+    EXPECT_TRUE(streaming);
+    EXPECT_EQ(flushes(), 1u);
+    int32_t count = -1;
+    ASSERT_EQ(lib.Count.get(count), 0);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(lib.StreamingEnabled.put(false), 0);
 }
 
 TEST(TachReadTimeoutTest, TwoHundredMillisecondsPerCountWithinTheCallersLimitAndAtLeastASecond)

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -9,13 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StreamManager.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpDsaUtility.h"
+#include "dsa/tach_dio/ImpDsaDioChannel.h"
+#include "dsa/tach_dio/ImpDsaDioChannels.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "dsa/tach_dio/ImpDsaTachFifo.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
+#include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "libvrt/StreamId.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HalqException.h"
 #include "transport/ZureObject.h"
@@ -302,6 +309,45 @@ TEST_F(TachE2eTest, SessionOptionsRefuseStreaming)
     EXPECT_EQ(fifo.StreamingEnabled.put(false), 0);
 }
 
+// The first enable sets up the session's data streams; when that fails the enable fails with it,
+// streaming stays off and the module is not asked to stream. The next enable sets them up.
+TEST_F(TachE2eTest, AnEnableWhoseDataStreamsCannotBeSetUpLeavesStreamingOff)
+{
+    Initialize();
+    ImpDsaTachFifo& fifo = Fifo();
+    ASSERT_FALSE(root.streamManager->isInitialized());
+    halqsim::Fault port;
+    port.card = "slot2_1";
+    port.path = "common/stream/port";
+    port.method = "GET";
+    port.status = 500;
+    port.count = 1;
+    sim->addFault(0, port);
+    const size_t before = sim->requests().size();
+    EXPECT_EQ(failure([&] { fifo.StreamingEnabled.put(true); }).code, code(0x80044001U));
+    EXPECT_FALSE(root.streamManager->isInitialized());
+    bool streaming = true;
+    ASSERT_EQ(fifo.StreamingEnabled.get(streaming), 0);
+    EXPECT_FALSE(streaming);
+    const auto log = sim->requests();
+    for (size_t i = before; i < log.size(); ++i)
+        EXPECT_FALSE(log[i].method == "PUT" && log[i].path == "mfunc_1_2/tach/channels/TACH1/flush") << i;
+    int32_t actual = 0;
+    EXPECT_EQ(failure([&] { fifo.Read(-1, -1, actual, seconds, fractions); }).code, code(0x80044014U));
+    // Not streaming, so Count is the module's own FIFO.
+    Pulse(7);
+    int32_t count = -1;
+    ASSERT_EQ(fifo.Count.get(count), 0);
+    EXPECT_EQ(count, 7);
+
+    ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
+    EXPECT_TRUE(root.streamManager->isInitialized());
+    EXPECT_TRUE(SimValue("flush") == zure::Object(int64_t{-1}));
+    Pulse(10);
+    AwaitQueued(fifo, 10);
+    EXPECT_EQ(Read(fifo, -1), 10);
+}
+
 TEST_F(TachE2eTest, AnOverflowIsReportedOnceTheCountsBeforeItAreRead)
 {
     Initialize();
@@ -437,6 +483,80 @@ TEST_F(TachE2eTest, DataFileAttributesHoldTheEnabledChannelsSettings)
     ASSERT_EQ(one.size(), 1u);
     EXPECT_TRUE(one.begin()->second.at("Tach Slope") == zure::Object(int64_t{1000}));
 
+}
+
+// A measurement recorded through the streaming-data object: the file's groups of the enabled tach
+// channel and of the reporting DIO port carry their settings, the tach enumerations as texts.
+TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
+{
+    for (const char* card : {"slot1_1", "slot2_1"}) {
+        halqsim::Measurement& m = sim->dataPort(0, card).measurement();
+        halqsim::MeasurementSettings settings = m.settings();
+        settings.speedUp = 20;
+        settings.settleTime = std::chrono::microseconds(1000);
+        m.setSettings(settings);
+    }
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    const std::string file = dir.file("tach_dio.h5");
+    Initialize();
+    // TACH1: the simulator's stream number for TACH2 gives the same file group name as its card's
+    // measurement stream.
+    ImpDsaTachChannel& tach = Channel("201!TACH1");
+    ASSERT_EQ(tach.Configure(true, 5.0, HalqDsaCouplingGnd, 1.25, HalqDsaTachSlopeNegative, 0.05, 2e4, 1.0, 2.0), 0);
+    ImpDsaDioChannel& dio = root.dio->channels->Lookup("201!DIO2");
+    ASSERT_EQ(static_cast<LibDsaDioChannel&>(dio).ReportingEnabled.put(true), 0);
+    const std::string tachGroup =
+        "/Slot 201/" + StreamIdToMultifunctionName(static_cast<uint32_t>(Fifo("201!TACH1").GetStreamId()), false);
+
+    LibDsaStreamingData& streaming = *root.streamingData;
+    try {
+        ASSERT_EQ(streaming.Filename.put(file), 0);
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        ASSERT_EQ(root.measurement->put_NumRecordsPerTrigger(2), 0);
+        ASSERT_EQ(root.measurement->Initiate(), 0);
+        // The records reach the file too, so the disk writer works beside the attributes.
+        int64_t streamed = 0;
+        const auto until = std::chrono::steady_clock::now() + kDeadline;
+        while (streamed < 2 && std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
+            if (streamed < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(streamed, 2);
+        ASSERT_EQ(root.measurement->Abort(), 0);
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
+    } catch (const Corvane::HalqException& e) {
+        FAIL() << std::hex << e.code << " " << e.message;
+    }
+
+    const auto read = [&](const std::string& path) {
+        std::map<std::string, AttributeValue> attributes;
+        for (const auto& [name, value] : ReadAttributes(file, path))
+            attributes[name] = value;
+        return attributes;
+    };
+    ASSERT_TRUE(LinkExists(file, tachGroup)) << tachGroup;
+    const auto settings = read(tachGroup);
+    EXPECT_EQ(settings.size(), 8u);
+    ASSERT_EQ(settings.count("Coupling"), 1u);
+    EXPECT_EQ(settings.at("Coupling").typeClass, H5T_STRING);
+    EXPECT_EQ(settings.at("Coupling").text, "Gnd Coupling");
+    ASSERT_EQ(settings.count("Tach Slope"), 1u);
+    EXPECT_EQ(settings.at("Tach Slope").text, "Negative");
+    ASSERT_EQ(settings.count("Level"), 1u);
+    EXPECT_EQ(settings.at("Level").typeClass, H5T_FLOAT);
+    EXPECT_EQ(settings.at("Level").real, 1.25);
+
+    ASSERT_TRUE(LinkExists(file, "/Slot 201/DIO"));
+    const auto sampling = read("/Slot 201/DIO");
+    std::vector<std::string> names;
+    for (const auto& [name, value] : sampling)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Clock Frequency", "Prescaler", "Record Size", "Sample Rate", "Span"}));
+    ASSERT_EQ(sampling.count("Sample Rate"), 1u);
+    EXPECT_EQ(sampling.at("Sample Rate").typeClass, H5T_FLOAT);
+    EXPECT_EQ(sampling.at("Sample Rate").real, 51200.0);
 }
 
 } // namespace
