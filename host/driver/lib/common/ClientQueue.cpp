@@ -477,14 +477,17 @@ struct FetchResult {
                         order.push_back(&entry);
             const std::size_t tasks = (order.size() + kDescriptionsPerTask - 1) / kDescriptionsPerTask;
             std::vector<std::string> texts(tasks);
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks), [&](const tbb::blocked_range<std::size_t>& range) {
-                for (std::size_t task = range.begin(); task != range.end(); ++task) {
-                    DescriptionElements part(texts[task]);
-                    const std::size_t last = std::min(order.size(), (task + 1) * kDescriptionsPerTask);
-                    for (std::size_t i = task * kDescriptionsPerTask; i < last; ++i)
-                        part.add(*order[i]->packet);
-                }
-            });
+            const auto writeTask = [&](std::size_t task) {
+                DescriptionElements part(texts[task]);
+                const std::size_t last = std::min(order.size(), (task + 1) * kDescriptionsPerTask);
+                for (std::size_t i = task * kDescriptionsPerTask; i < last; ++i)
+                    part.add(*order[i]->packet);
+            };
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks),
+                              [&](const tbb::blocked_range<std::size_t>& range) {
+                                  for (std::size_t task = range.begin(); task != range.end(); ++task)
+                                      writeTask(task);
+                              });
             for (const Described* entry : order)
                 if (!entry->packet->contextOnly)
                     warnOnce(*entry);

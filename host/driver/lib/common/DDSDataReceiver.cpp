@@ -245,7 +245,8 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
         for (const auto& item : items)
             if (item)
                 AssembleDdsRecords(*item, samples.data(), sampleIndex, channelNames, seconds.data(),
-                                   fractions.data(), recordIndex, recordDescriptions, contextOnlyDescriptions, rawSamples);
+                                   fractions.data(), recordIndex, recordDescriptions, contextOnlyDescriptions,
+                                   rawSamples);
     }
     names = JoinStrings(channelNames);
     context = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
