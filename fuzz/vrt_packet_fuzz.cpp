@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/HalqStreamException.h"
@@ -24,7 +25,8 @@ void Exercise(const PacketDescriptorPtr& descriptor, StreamRecord& record) {
     try {
         if (type == VRT_IF_CONTEXT || type == VRT_EXT_CONTEXT) {
             VRTContextPacketPtr context(new VRTContextPacket(descriptor, 0));
-            context->context_json();
+            std::string description;
+            context->append_description(description);
         } else {
             VRTDataPacketPtr packet(new VRTDataPacket(descriptor, 0, false));
             std::vector<double> samples(packet->payload_length() + 1);
@@ -39,7 +41,8 @@ void Exercise(const PacketDescriptorPtr& descriptor, StreamRecord& record) {
                 DecodeTachPacket(counts, times, *packet);
             } catch (const HalqPacketDecodeException&) {
             }
-            packet->context_json();
+            std::string description;
+            packet->append_description(description);
         }
     } catch (const HalqStreamException&) {
     }

@@ -15,6 +15,7 @@
 #include "common/PacketAssembler.h"
 #include "common/StreamManager.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketJson.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/ErrorStore.h"
 
@@ -29,78 +30,8 @@ constexpr int32_t kNewerRevision = 0x00044001;
 // buffer): handled like an allocation failure.
 struct OutputFull {};
 
-class JsonRef {
-public:
-    explicit JsonRef(json_t* value) : value(value) {}
-    ~JsonRef() { json_decref(value); }
-    JsonRef(const JsonRef&) = delete;
-    JsonRef& operator=(const JsonRef&) = delete;
-    json_t* get() const { return value; }
-    void reset(json_t* other) {
-        json_decref(value);
-        value = other;
-    }
-
-private:
-    json_t* value;
-};
-
-// Descriptions one task builds or dumps; fetches of fewer stay on the caller's thread.
+// Descriptions one task writes; fetches of fewer stay on the caller's thread.
 constexpr std::size_t kDescriptionsPerTask = 128;
-
-int AppendDumped(const char* buffer, size_t size, void* text) {
-    try {
-        static_cast<std::string*>(text)->append(buffer, size);
-        return 0;
-    } catch (...) {
-        return -1;
-    }
-}
-
-// Descriptions [begin, end) as the merged array would show them: jansson's dump of each, joined
-// with its array separator.
-void DumpDescriptions(json_t* const* begin, json_t* const* end, std::string& text) {
-    for (json_t* const* at = begin; at != end; ++at) {
-        if (at != begin)
-            text += ", ";
-        if (json_dump_callback(*at, AppendDumped, &text, JSON_PRESERVE_ORDER) != 0)
-            throw std::bad_alloc();
-    }
-}
-
-// The text jansson makes of one array holding `parts`; each description is dumped on its own, so
-// that a long fetch's thousands of them are dumped in parallel. "" for no parts.
-std::string DumpDescriptionList(const std::vector<json_t*>& parts) {
-    if (parts.empty())
-        return std::string();
-    const std::size_t tasks = (parts.size() + kDescriptionsPerTask - 1) / kDescriptionsPerTask;
-    std::vector<std::string> texts(tasks);
-    const auto dumpTask = [&](std::size_t task) {
-        const std::size_t first = task * kDescriptionsPerTask;
-        const std::size_t last = std::min(parts.size(), first + kDescriptionsPerTask);
-        DumpDescriptions(parts.data() + first, parts.data() + last, texts[task]);
-    };
-    if (tasks == 1)
-        dumpTask(0);
-    else
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks), [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t task = range.begin(); task != range.end(); ++task)
-                dumpTask(task);
-        });
-    std::size_t length = 2 + 2 * (tasks - 1);
-    for (const std::string& text : texts)
-        length += text.size();
-    std::string result;
-    result.reserve(length);
-    result += '[';
-    for (std::size_t task = 0; task < tasks; ++task) {
-        if (task != 0)
-            result += ", ";
-        result += texts[task];
-    }
-    result += ']';
-    return result;
-}
 
 bool HasDecodeProblem(const VRTDataPacket& packet) {
     return std::any_of(packet.contexts.begin(), packet.contexts.end(),
@@ -505,48 +436,72 @@ struct FetchResult {
             names += ',';
         names += known->second;
     }
-    // The packets whose descriptions the context is made of, in fetch order; `warned` when the
-    // fetch already queued the decode warning of that data packet. The records taken keep them
-    // alive until the context is made.
-    struct Described {
-        VRTDataPacket* packet;
-        bool warned;
-    };
+    // The packets whose descriptions the context is made of, in fetch order (DescribedPacket).
+    // The records taken keep them alive until the context is made.
+    using Described = DescribedPacket;
     std::vector<Described> described;
 
     void describe(VRTDataPacket& packet, bool warned) {
         if (wantContext)
             described.push_back({&packet, warned});
     }
-    // Builds the descriptions of every packet taken, in parallel for a long fetch, and merges
-    // them, the data packets' first. A description can reveal a context the decoder does not
-    // know: its data packet's warning is queued then, if the fetch did not already.
-    std::string mergedContext(ErrorStore& errors) const {
-        if (!wantContext)
-            return std::string();
-        std::vector<json_t*> descriptions(described.size());
-        const auto build = [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i)
-                descriptions[i] = described[i].packet->context_json();
+    // Writes the descriptions of every packet taken into `out` (replacing what it held, keeping
+    // its capacity), the data packets' first, in parallel parts for a long fetch. Writing a
+    // description can reveal a context the decoder does not know: its data packet's warning is
+    // queued then, if the fetch did not already.
+    void mergedContext(ErrorStore& errors, std::string& out) const {
+        out.clear();
+        if (!wantContext || described.empty())
+            return;
+        const auto warnOnce = [&](const Described& entry) {
+            if (!entry.warned && HasDecodeProblem(*entry.packet))
+                errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
         };
-        if (described.size() <= kDescriptionsPerTask)
-            build(0, described.size());
+        out += '[';
+        DescriptionElements elements(out);
+        if (described.size() <= kDescriptionsPerTask) {
+            for (bool contextOnlyPass : {false, true})
+                for (const Described& entry : described) {
+                    if (entry.packet->contextOnly != contextOnlyPass)
+                        continue;
+                    elements.add(*entry.packet);
+                    if (!contextOnlyPass)
+                        warnOnce(entry);
+                }
+        } else {
+            std::vector<const Described*> order;
+            order.reserve(described.size());
+            for (bool contextOnlyPass : {false, true})
+                for (const Described& entry : described)
+                    if (entry.packet->contextOnly == contextOnlyPass)
+                        order.push_back(&entry);
+            const std::size_t tasks = (order.size() + kDescriptionsPerTask - 1) / kDescriptionsPerTask;
+            std::vector<std::string> texts(tasks);
+            const auto writeTask = [&](std::size_t task) {
+                DescriptionElements part(texts[task]);
+                const std::size_t last = std::min(order.size(), (task + 1) * kDescriptionsPerTask);
+                for (std::size_t i = task * kDescriptionsPerTask; i < last; ++i)
+                    part.add(*order[i]->packet);
+            };
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks),
+                              [&](const tbb::blocked_range<std::size_t>& range) {
+                                  for (std::size_t task = range.begin(); task != range.end(); ++task)
+                                      writeTask(task);
+                              });
+            for (const Described* entry : order)
+                if (!entry->packet->contextOnly)
+                    warnOnce(*entry);
+            std::size_t length = out.size() + 1;
+            for (const std::string& text : texts)
+                length += text.size() + 2;
+            out.reserve(length);
+            for (const std::string& text : texts)
+                elements.addText(text);
+        }
+        if (elements.empty())
+            out.clear();
         else
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, described.size(), kDescriptionsPerTask),
-                              [&](const tbb::blocked_range<std::size_t>& range) { build(range.begin(), range.end()); });
-        std::vector<json_t*> parts;
-        parts.reserve(described.size());
-        for (bool contextOnlyPass : {false, true})
-            for (std::size_t i = 0; i < described.size(); ++i) {
-                const VRTDataPacket& packet = *described[i].packet;
-                if (packet.contextOnly != contextOnlyPass)
-                    continue;
-                if (!contextOnlyPass && !described[i].warned && HasDecodeProblem(packet))
-                    errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
-                if (json_is_array(descriptions[i]) && json_array_size(descriptions[i]) > 0)
-                    parts.push_back(descriptions[i]);
-            }
-        return DumpDescriptionList(parts);
+            out += ']';
     }
 };
 
@@ -661,6 +616,8 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         result.names.clear();
         result.knownNames.swap(scratchKnownNames);
         result.knownNames.clear();
+        result.described.swap(scratchDescribed);
+        result.described.clear();
     }
     VectorOutput out(samples, seconds, fractions);
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
@@ -668,10 +625,11 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
               taken, result);
     out.finish(result.samplesNeeded, result.packets);
     try {
-        std::string merged = result.mergedContext(errorStore);
+        result.mergedContext(errorStore, context);
         names.swap(result.names);
-        context.swap(merged);
     } catch (const std::bad_alloc&) {
+        // A text cut short would not parse.
+        context.clear();
         errorStore.queueError(kOutOfMemory);
     }
     if (scratch.owns_lock()) {
@@ -680,6 +638,8 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         taken.swap(scratchTaken);
         result.names.swap(scratchNames);
         result.knownNames.swap(scratchKnownNames);
+        result.described.clear();
+        result.described.swap(scratchDescribed);
     }
     return result.records;
 }
@@ -708,7 +668,8 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
         const std::size_t n = CopyText(result.names, names, namesSize ? *namesSize : 0);
         if (namesSize)
             *namesSize = n;
-        const std::string merged = result.mergedContext(errorStore);
+        std::string merged;
+        result.mergedContext(errorStore, merged);
         const std::size_t m = CopyText(merged, context, contextSize ? *contextSize : 0);
         if (contextSize)
             *contextSize = m;
@@ -744,7 +705,7 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         out.finish(result.samplesNeeded, result.packets);
         try {
             joined.swap(result.names);
-            merged = result.mergedContext(errorStore);
+            result.mergedContext(errorStore, merged);
         } catch (const std::bad_alloc&) {
             errorStore.queueError(kOutOfMemory);
             joined.clear();
@@ -763,7 +724,7 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
 
 TachClient::TachClient(ErrorStore& errors, StreamManager& manager) : BaseClient(errors, manager) {}
 
-TachClient::~TachClient() { json_decref(m_context_json); }
+TachClient::~TachClient() = default;
 
 uint32_t TachClient::packetCounts(const VRTDataPacket& packet) {
     const uint32_t length = packet.payload_length();
@@ -849,11 +810,6 @@ std::size_t TachClient::fetchCounts(std::size_t maxCounts, std::vector<double>& 
         if (!popWithSize(record))
             break;
         taken.push_back(std::move(record));
-        if (!m_context_json) {
-            m_context_json = json_array();
-            if (!m_context_json)
-                throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
-        }
         expected += next;
         try {
             if (counts.capacity() < expected || times.capacity() < expected) {
@@ -870,10 +826,12 @@ std::size_t TachClient::fetchCounts(std::size_t maxCounts, std::vector<double>& 
             throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
         }
         for (const auto& packet : taken.back()) {
-            json_t* description = packet->context_json();
             if (packet->contextOnly) {
-                if (description)
-                    json_array_append(m_context_json, description);
+                try {
+                    DescriptionElements(m_context_text, 0).add(*packet);
+                } catch (const std::bad_alloc&) {
+                    throw HalqStreamException(kOutOfMemory, "Could not allocate necessary memory.");
+                }
                 if (HasFifoOverflow(*packet))
                     overflow = true;
                 continue;
@@ -895,9 +853,8 @@ std::size_t TachClient::fetchCounts(std::size_t maxCounts, std::vector<double>& 
 void TachClient::checkFifoOverflow() {
     if (!overflow || !records.empty())
         return;
-    std::string text = MergeContextJson(m_context_json, nullptr);
-    json_decref(m_context_json);
-    m_context_json = nullptr;
+    std::string text = MergeContextJson(m_context_text, {});
+    m_context_text.clear();
     overflow = false;
     throw HalqStreamException(kFifoOverflow, std::move(text));
 }
@@ -905,19 +862,10 @@ void TachClient::checkFifoOverflow() {
 // ---------------------------------------------------------------------------------------------
 
 
-std::string MergeContextJson(json_t* dataDescriptions, json_t* contextOnlyDescriptions) {
-    std::vector<json_t*> parts;
-    for (json_t* source : {dataDescriptions, contextOnlyDescriptions}) {
-        if (!json_is_array(source))
-            continue;
-        std::size_t index;
-        json_t* element;
-        json_array_foreach(source, index, element) {
-            if (json_is_array(element) && json_array_size(element) > 0)
-                parts.push_back(element);
-        }
-    }
-    return DumpDescriptionList(parts);
+std::string MergeContextJson(std::string_view dataDescriptions, std::string_view contextOnlyDescriptions) {
+    std::string text;
+    AppendMergedDescriptions(text, dataDescriptions, contextOnlyDescriptions);
+    return text;
 }
 
 std::string JoinChannelNames(const std::vector<std::string>& names) { return JoinStrings(names); }

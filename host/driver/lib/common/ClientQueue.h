@@ -7,13 +7,13 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
-#include <jansson.h>
 #include <tbb/concurrent_queue.h>
 #include <tbb/spin_rw_mutex.h>
 
@@ -100,6 +100,13 @@ private:
     std::atomic<bool> holding{false};
 };
 
+// A packet a fetch will describe in its context text; `warned` when the fetch already queued the
+// decode warning of that data packet.
+struct DescribedPacket {
+    VRTDataPacket* packet;
+    bool warned;
+};
+
 // Records of analog and DIO channels.
 class DigitizerClient : public BaseClient {
 public:
@@ -144,13 +151,14 @@ public:
 
 private:
     std::atomic<uint32_t> recordsPushed{0};
-    // What fetchRecords reuses from call to call, so that a steady reader (a callback thread
-    // taking one record per call) allocates nothing per record. A second reader meanwhile finds
-    // it taken and uses buffers of its own.
+    // What fetchRecords reuses from call to call (the context text is written into the caller's
+    // string), so that a steady reader (a callback thread taking one record per call) allocates
+    // nothing per record. A second reader meanwhile finds it taken and uses buffers of its own.
     boost::mutex scratchLock;
     std::vector<Record> scratchTaken;
     std::string scratchNames;
     std::vector<std::pair<uint64_t, std::string>> scratchKnownNames;
+    std::vector<DescribedPacket> scratchDescribed;
 };
 
 // Records of tach FIFO streams; its size is the number of counts queued.
@@ -185,12 +193,12 @@ private:
     std::deque<uint32_t> recordSizes;
     std::atomic<uint32_t> totalCounts{0};
     std::atomic<uint32_t> queuedCounts{0};
-    json_t* m_context_json = nullptr;
+    // The descriptions of the context-only packets fetched, as DescriptionElements.
+    std::string m_context_text;
     bool overflow = false;
 };
 
-// The per-packet description arrays that are themselves non-empty arrays, data packets first,
-// dumped with insertion-ordered keys and no indentation; "" when there are none. Either array may
-// be null.
-std::string MergeContextJson(json_t* dataDescriptions, json_t* contextOnlyDescriptions);
+// The merged context text of description elements (DescriptionElements in PacketJson.h), the
+// data packets' first: one JSON array, or "" when both are empty.
+std::string MergeContextJson(std::string_view dataDescriptions, std::string_view contextOnlyDescriptions);
 std::string JoinChannelNames(const std::vector<std::string>& names);

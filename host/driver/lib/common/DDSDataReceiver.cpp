@@ -8,7 +8,6 @@
 
 #include <boost/chrono.hpp>
 #include <boost/thread/thread.hpp>
-#include <jansson.h>
 
 #include "common/ClientQueue.h"
 #include "common/FetchOutputs.h"
@@ -26,21 +25,6 @@ constexpr int32_t kInternalError = static_cast<int32_t>(0x80044000U);
 constexpr char kDdsFailure[] = "DDS failed to initialize";
 
 using SharedLock = std::shared_lock<std::shared_mutex>;
-
-class JsonArray {
-public:
-    JsonArray() : value(json_array()) {
-        if (!value)
-            throw std::bad_alloc();
-    }
-    ~JsonArray() { json_decref(value); }
-    JsonArray(const JsonArray&) = delete;
-    JsonArray& operator=(const JsonArray&) = delete;
-    json_t* get() const { return value; }
-
-private:
-    json_t* value;
-};
 
 using fetchoutputs::CopyText;
 
@@ -238,8 +222,8 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
     if (maxRecords != -1)
         n = maxRecords < 0 ? 0 : std::min(n, static_cast<std::size_t>(maxRecords));
     std::vector<std::string> channelNames;
-    JsonArray recordJson;
-    JsonArray contextOnlyJson;
+    std::string recordDescriptions;
+    std::string contextOnlyDescriptions;
     std::size_t sampleIndex = 0;
     std::size_t recordIndex = 0;
     const bool rawSamples = raw.load() != 0;
@@ -261,10 +245,11 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
         for (const auto& item : items)
             if (item)
                 AssembleDdsRecords(*item, samples.data(), sampleIndex, channelNames, seconds.data(),
-                                   fractions.data(), recordIndex, recordJson.get(), contextOnlyJson.get(), rawSamples);
+                                   fractions.data(), recordIndex, recordDescriptions, contextOnlyDescriptions,
+                                   rawSamples);
     }
     names = JoinStrings(channelNames);
-    context = MergeContextJson(recordJson.get(), contextOnlyJson.get());
+    context = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
     return static_cast<int>(n);
 }
 
@@ -277,8 +262,8 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     if (maxRecords != -1)
         n = maxRecords < 0 ? 0 : std::min(n, static_cast<std::size_t>(maxRecords));
     std::vector<std::string> channelNames;
-    JsonArray recordJson;
-    JsonArray contextOnlyJson;
+    std::string recordDescriptions;
+    std::string contextOnlyDescriptions;
     std::size_t sampleIndex = 0;
     std::size_t recordIndex = 0;
     const bool rawSamples = raw.load() != 0;
@@ -303,12 +288,12 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         for (const auto& item : items)
             if (item)
                 AssembleDdsRecords(*item, sampleData.data, sampleIndex, channelNames, secondsData.data,
-                                   fractionsData.data, recordIndex, recordJson.get(), contextOnlyJson.get(),
+                                   fractionsData.data, recordIndex, recordDescriptions, contextOnlyDescriptions,
                                    rawSamples);
         ++passes;
     }
     std::string joined = JoinStrings(channelNames);
-    std::string merged = MergeContextJson(recordJson.get(), contextOnlyJson.get());
+    std::string merged = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
     if (names)
         *names = platform::BstrFromUtf8(joined);
     if (context)
@@ -327,8 +312,8 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
     const std::size_t timeRoom = std::min(seconds && secondsCapacity ? *secondsCapacity : 0,
                                           fractions && fractionsCapacity ? *fractionsCapacity : 0);
     std::vector<std::string> channelNames;
-    JsonArray recordJson;
-    JsonArray contextOnlyJson;
+    std::string recordDescriptions;
+    std::string contextOnlyDescriptions;
     std::size_t sampleIndex = 0;
     std::size_t recordIndex = 0;
     const bool rawSamples = raw.load() != 0;
@@ -347,7 +332,7 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
         bool wrote = false;
         for (const auto& item : items)
             if (item && AssembleDdsRecords(*item, samples, sampleIndex, channelNames, seconds, fractions, recordIndex,
-                                           recordJson.get(), contextOnlyJson.get(), rawSamples) != 0)
+                                           recordDescriptions, contextOnlyDescriptions, rawSamples) != 0)
                 wrote = true;
         if (wrote)
             ++passesWithSamples;
@@ -355,6 +340,6 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
     const std::size_t written = CopyText(JoinStrings(channelNames), names, namesSize ? *namesSize : 0);
     if (namesSize)
         *namesSize = written;
-    CopyText(MergeContextJson(recordJson.get(), contextOnlyJson.get()), context, contextSize ? *contextSize : 0);
+    CopyText(MergeContextJson(recordDescriptions, contextOnlyDescriptions), context, contextSize ? *contextSize : 0);
     return passesWithSamples;
 }

@@ -425,19 +425,20 @@ void ConvertOctets(double* destination, const std::vector<uint8_t>& payload, std
     }
 }
 
-// The description of one context packet carried in a DDS context entry (a new reference), or
-// null when it describes nothing.
-json_t* DdsContextJson(const VrtContextData& entry) {
+// Appends the description of one context packet carried in a DDS context entry; leaves `out` as it
+// was when it describes nothing.
+bool AppendDdsContextDescription(const VrtContextData& entry, std::string& out) {
     const std::size_t words = entry.payload.size() / 4;
     boost::container::small_vector<uint32_t, 4> wire(words);
     if (words > 0)
         std::memcpy(wire.data(), entry.payload.data(), words * 4);
     PacketDescriptorPtr descriptor(new PacketDescriptor(wire.data(), wire.size()));
     VRTContextPacketPtr context(new VRTContextPacket(descriptor, static_cast<uint16_t>(descriptor->packetCount())));
-    json_t* object = context->context_json();
-    if (!json_is_object(object) || json_object_size(object) == 0)
-        return nullptr;
-    return json_incref(object);
+    const std::size_t at = out.size();
+    if (context->append_description(out))
+        return true;
+    out.resize(at);
+    return false;
 }
 
 using DataEntries = std::map<uint32_t, const MultiSampleParameterDataPYX*, StreamIdLess>;
@@ -460,7 +461,8 @@ std::size_t TotalPayloadWords(const MultiSampleParameterDataArray& message) {
 
 std::size_t AssembleDdsRecords(const MultiSampleParameterDataArray& message, double* samples, std::size_t& sampleIndex,
                                std::vector<std::string>& channelNames, double* seconds, double* fractions,
-                               std::size_t& recordIndex, json_t* recordJson, json_t* contextOnlyJson, bool raw) {
+                               std::size_t& recordIndex, std::string& recordDescriptions,
+                               std::string& contextOnlyDescriptions, bool raw) {
     DataEntries data;
     for (const MultiSampleParameterDataPYX& entry : message.dataArray)
         data.emplace(entry.parameterID, &entry);
@@ -468,36 +470,39 @@ std::size_t AssembleDdsRecords(const MultiSampleParameterDataArray& message, dou
     CollectOrphanContexts(message.ifContextArray, data, orphanIf);
     CollectOrphanContexts(message.extContextArray, data, orphanExt);
 
-    // The descriptions are built first: a malformed context packet throws before any output is
-    // written or any index moves.
-    struct JsonArrays {
-        std::vector<json_t*> items;
-        ~JsonArrays() {
-            for (json_t* item : items)
-                json_decref(item);
-        }
-    } descriptions, orphans;
-    descriptions.items.reserve(data.size());
+    // The descriptions are written first, into texts of their own: a malformed context packet throws
+    // before any output is written or any index moves.
+    std::vector<std::string> descriptions;
+    descriptions.reserve(data.size());
     for (const auto& [id, entry] : data) {
-        descriptions.items.push_back(json_array());
-        json_t* description = descriptions.items.back();
+        std::string& description = descriptions.emplace_back(1, '[');
         for (const std::vector<VrtContextData>* contexts : {&message.ifContextArray, &message.extContextArray})
             for (const VrtContextData& context : *contexts)
-                if (context.parameterID == id && !context.payload.empty())
-                    if (json_t* object = DdsContextJson(context))
-                        json_array_append_new(description, object);
+                if (context.parameterID == id && !context.payload.empty()) {
+                    const std::size_t at = description.size();
+                    if (at > 1)
+                        description += ", ";
+                    if (!AppendDdsContextDescription(context, description))
+                        description.resize(at);
+                }
         // The trailer's own count as the received count: no associated-context warning here.
-        if (json_t* trailer = TrailerJson(entry->vrtTrailer, entry->vrtTrailer & 0x7F))
-            json_array_append_new(description, trailer);
+        if (description.size() > 1)
+            description += ", ";
+        AppendTrailerDescription(description, entry->vrtTrailer, entry->vrtTrailer & 0x7F);
+        description += ']';
     }
     // Each context of a stream without data goes in as an array of its own, the form in which
     // context-only descriptions are merged into the record text.
+    std::string orphans;
     for (const ContextEntries* orphanContexts : {&orphanIf, &orphanExt})
-        for (const auto& [id, context] : *orphanContexts)
-            if (json_t* object = DdsContextJson(*context)) {
-                orphans.items.push_back(json_array());
-                json_array_append_new(orphans.items.back(), object);
-            }
+        for (const auto& [id, context] : *orphanContexts) {
+            const std::size_t at = orphans.size();
+            orphans += at == 0 ? "[" : ", [";
+            if (AppendDdsContextDescription(*context, orphans))
+                orphans += ']';
+            else
+                orphans.resize(at);
+        }
 
     std::size_t written = 0;
     std::size_t entryIndex = 0;
@@ -530,9 +535,8 @@ std::size_t AssembleDdsRecords(const MultiSampleParameterDataArray& message, dou
             fractions[recordIndex] = static_cast<double>(entry->time.nanoseconds) * 1e-9;
             ++recordIndex;
         }
-        json_array_append(recordJson, descriptions.items[entryIndex++]);
+        DescriptionElements(recordDescriptions, 0).addText(descriptions[entryIndex++]);
     }
-    for (json_t* orphan : orphans.items)
-        json_array_append(contextOnlyJson, orphan);
+    DescriptionElements(contextOnlyDescriptions, 0).addText(orphans);
     return written;
 }

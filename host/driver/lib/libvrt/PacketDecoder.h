@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <jansson.h>
-
 #include "common/PacketDescriptor.h"
 #include "libvrt/HalqPacketDecodeException.h"
 #include "libvrt/VrtPacket.h"
@@ -105,11 +103,12 @@ double* ConvertFloat32Samples(double* destination, const uint32_t* first, const 
 std::size_t TotalPayloadWords(const MultiSampleParameterDataArray& message);
 // Converts the data entries of a DDS sample message, in stream-id order, into `samples` at
 // `sampleIndex`; names each ("102!CH1") into `channelNames`; stores each entry's time at
-// `recordIndex` of `seconds` and `fractions`; appends each entry's JSON array (its context packets
-// and trailer) to `recordJson` and the JSON of contexts of streams without data to
-// `contextOnlyJson`. `samples` must hold TotalPayloadWords more words from `sampleIndex`,
-// `seconds` and `fractions` the message's data entries from `recordIndex`. Returns the sample
-// words written; advances both indexes.
+// `recordIndex` of `seconds` and `fractions`; appends each entry's description array (its context
+// packets and trailer) to `recordDescriptions` and those of contexts of streams without data to
+// `contextOnlyDescriptions`, as DescriptionElements (PacketJson.h). `samples` must hold
+// TotalPayloadWords more words from `sampleIndex`, `seconds` and `fractions` the message's data
+// entries from `recordIndex`. Returns the sample words written; advances both indexes.
 std::size_t AssembleDdsRecords(const MultiSampleParameterDataArray& message, double* samples, std::size_t& sampleIndex,
                                std::vector<std::string>& channelNames, double* seconds, double* fractions,
-                               std::size_t& recordIndex, json_t* recordJson, json_t* contextOnlyJson, bool raw);
+                               std::size_t& recordIndex, std::string& recordDescriptions,
+                               std::string& contextOnlyDescriptions, bool raw);

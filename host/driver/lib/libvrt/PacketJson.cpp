@@ -1,33 +1,178 @@
 #include "libvrt/PacketJson.h"
 
+#include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
+#include <iterator>
 
 #include "common/HalqStreamException.h"
 #include "libvrt/StreamId.h"
 #include "libvrt/VrtPacket.h"
 
+// ---------------------------------------------------------------------------------------------
+// JSON text
+
+bool IsValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p != end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length;
+        uint32_t value;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            value = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            value = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length)
+            return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are refused.
+        if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) || value > 0x10FFFF ||
+            (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default: {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escape, sizeof escape);
+            break;
+        }
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+    out += '"';
+}
+
+void AppendJsonReal(std::string& out, double value) {
+    // "%.17g" in the C locale; then, so that a reader parses a real back, ".0" when the digits
+    // have neither a point nor an exponent, and an exponent without "+" or leading zeros.
+    char buffer[40];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - buffer);
+    char* const exponent = static_cast<char*>(std::memchr(buffer, 'e', length));
+    if (!exponent) {
+        out.append(buffer, length);
+        if (!std::memchr(buffer, '.', length))
+            out += ".0";
+        return;
+    }
+    out.append(buffer, static_cast<std::size_t>(exponent + 1 - buffer));
+    const char* digits = exponent + 1;
+    if (*digits == '-')
+        out += *digits++;
+    else if (*digits == '+')
+        ++digits;
+    while (*digits == '0' && digits + 1 != end)
+        ++digits;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+namespace {
+
+void AppendInteger(std::string& out, long long value) {
+    char buffer[24];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+} // namespace
+
+JsonObjectText::JsonObjectText(std::string& text) : out(text) { out += '{'; }
+
+bool JsonObjectText::key(std::string_view name) {
+    if (!IsValidUtf8(name))
+        return false;
+    if (members++ != 0)
+        out += ", ";
+    AppendJsonString(out, name);
+    out += ": ";
+    return true;
+}
+
+void JsonObjectText::boolean(std::string_view name, bool value) {
+    if (key(name))
+        out += value ? "true" : "false";
+}
+
+void JsonObjectText::integer(std::string_view name, long long value) {
+    if (key(name))
+        AppendInteger(out, value);
+}
+
+void JsonObjectText::real(std::string_view name, double value) {
+    if (std::isfinite(value) && key(name))
+        AppendJsonReal(out, value);
+}
+
+void JsonObjectText::text(std::string_view name, std::string_view value) {
+    if (IsValidUtf8(value) && key(name))
+        AppendJsonString(out, value);
+}
+
+void JsonObjectText::null(std::string_view name) {
+    if (key(name))
+        out += "null";
+}
+
+void JsonObjectText::close() { out += '}'; }
+
+// ---------------------------------------------------------------------------------------------
+// Packet descriptions
+
 namespace {
 
 bool Bit(uint32_t word, unsigned bit) { return (word >> bit) & 1U; }
-
-// Takes the new value; a null value (refused by jansson) or a refused key leaves the member out.
-void Set(json_t* object, const char* key, json_t* value) {
-    if (object)
-        json_object_set_new(object, key, value);
-    else
-        json_decref(value);
-}
-
-void SetText(json_t* object, const char* key, const std::string& text) {
-    Set(object, key, json_stringn(text.data(), text.size()));
-}
-
-void SetInteger(json_t* object, const char* key, long long value) { Set(object, key, json_integer(value)); }
-
-void SetReal(json_t* object, const char* key, double value) { Set(object, key, json_real(value)); }
-
-void SetBool(json_t* object, const char* key, bool value) { Set(object, key, json_boolean(value)); }
 
 const char* GainText(uint32_t word) { return Bit(word, 16) ? "Automatic" : "Manual"; }
 
@@ -44,237 +189,327 @@ const char* WeightingText(uint32_t word) {
     }
 }
 
-} // namespace
-
-json_t* TrailerJson(uint32_t t, uint32_t receivedContexts) {
-    json_t* object = json_object();
-    if (!object)
-        return nullptr;
-    if (Bit(t, 31))
-        SetBool(object, "Calibrated Time", Bit(t, 19));
-    if (Bit(t, 30))
-        SetBool(object, "Valid Data", Bit(t, 18));
-    if (Bit(t, 29))
-        SetBool(object, "Reference Lock", Bit(t, 17));
-    if (Bit(t, 28))
-        Set(object, "Gain", json_string(GainText(t)));
-    if (Bit(t, 27))
-        SetBool(object, "Signal Detected", Bit(t, 15));
-    if (Bit(t, 26))
-        SetBool(object, "Spectrum Inverted", Bit(t, 14));
-    if (Bit(t, 25))
-        SetBool(object, "Over-Range", Bit(t, 13));
-    if (Bit(t, 24))
-        SetBool(object, "Sample Loss", Bit(t, 12));
-    const uint32_t expected = t & 0x7F;
-    if (Bit(t, 7) && expected != receivedContexts) {
-        json_t* warning = json_object();
-        Set(warning, "WARNING", json_string("Missing or unexpected associated context packets"));
-        SetInteger(warning, "Expected Associated Context Packet Count", expected);
-        SetInteger(warning, "Received Associated Context Packet Count", receivedContexts);
-        Set(object, "WARNING", warning);
-    }
-    return object;
+// The lost-packet warning's object; only for a packet whose count differs from the expected one.
+void AppendCountWarning(std::string& out, const VRTPacket& packet) {
+    JsonObjectText object(out);
+    object.text("Channel", packet.stream_name());
+    object.integer("Packet Type", packet.getPacketType());
+    object.integer("Expected Packet Count", packet.expectedPacketCount);
+    object.integer("Actual Packet Count", packet.getPacketCount());
+    object.close();
 }
 
-json_t* VRTPacket::packet_count_warning() const {
-    if (getPacketCount() == expectedPacketCount)
-        return nullptr;
-    json_t* object = json_object();
-    if (!object)
-        return nullptr;
-    SetText(object, "Channel", stream_name());
-    SetInteger(object, "Packet Type", getPacketType());
-    SetInteger(object, "Expected Packet Count", expectedPacketCount);
-    SetInteger(object, "Actual Packet Count", getPacketCount());
-    return object;
+bool HasCountGap(const VRTPacket& packet) { return packet.getPacketCount() != packet.expectedPacketCount; }
+
+// Members keyed by multifunction name, in stream-id order. Two ids can share a name (the top byte
+// and the two TACH numberings are not in it): such a name keeps the place of its first entry and
+// the value of its last, as a replaced member does.
+template <class Value, class Keep, class Write>
+void AppendNamedMembers(JsonObjectText& parent, std::string_view key,
+                        const std::map<uint32_t, Value, StreamIdLess>& entries, Keep keep, Write write) {
+    if (!parent.key(key))
+        return;
+    JsonObjectText object(parent.out);
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!keep(it->second))
+            continue;
+        const std::string name = StreamIdToMultifunctionName(it->first, true);
+        bool named = false;
+        for (auto before = entries.begin(); before != it && !named; ++before)
+            named = keep(before->second) && StreamIdToMultifunctionName(before->first, true) == name;
+        if (named)
+            continue;
+        auto last = it;
+        for (auto after = std::next(it); after != entries.end(); ++after)
+            if (keep(after->second) && StreamIdToMultifunctionName(after->first, true) == name)
+                last = after;
+        if (object.key(name))
+            write(last->second);
+    }
+    object.close();
 }
 
-void VRTContextPacket::timestamp_json(json_t* object) const {
-    if (descriptor->tsi() != 0)
-        SetInteger(object, "timestamp_sec", integerSeconds);
-    if (descriptor->tsf() != 0)
-        SetReal(object, "timestamp_frac", fractionalSeconds);
-}
+// One context packet's object. The timestamps can be asked for more than once (an event carries
+// them too); they keep the place of the first.
+class ContextText {
+public:
+    ContextText(VRTContextPacket& packet, std::string& out) : p(packet), object(out) {}
 
-void VRTContextPacket::if_context_json(json_t* object) const {
-    if (Bit(cif, 29))
-        SetReal(object, "Bandwidth", bandwidth);
-    if (Bit(cif, 24))
-        SetReal(object, "Reference Level", referenceLevel);
-    if (Bit(cif, 22))
-        SetInteger(object, "Over-Range Count", overRangeCount);
-    if (Bit(cif, 21))
-        SetReal(object, "Sample Rate", sampleRate);
-    if (Bit(cif, 18))
-        SetReal(object, "Temperature", temperature);
-    if (Bit(cif, 16))
-        state_event_json(object);
-}
-
-void VRTContextPacket::state_event_json(json_t* object) const {
-    const uint32_t w = stateEvent;
-    if (Bit(w, 31))
-        SetBool(object, "Calibrated Time", Bit(w, 19));
-    if (Bit(w, 30))
-        SetBool(object, "Valid Data", Bit(w, 18));
-    if (Bit(w, 29))
-        SetBool(object, "Reference Lock", Bit(w, 17));
-    if (Bit(w, 28))
-        Set(object, "Gain", json_string(GainText(w)));
-    if (Bit(w, 27))
-        SetBool(object, "Signal Detected", Bit(w, 15));
-    if (Bit(w, 26))
-        SetBool(object, "Spectrum Inverted", Bit(w, 14));
-    // Unlike the trailer, these two are reported only when they hold.
-    if (Bit(w, 25) && Bit(w, 13))
-        SetBool(object, "Over-Range", true);
-    if (Bit(w, 24) && Bit(w, 12))
-        SetBool(object, "Sample Loss", true);
-    if (Bit(w, 7))
-        SetBool(object, "Data Resampled", true);
-    if (Bit(w, 0))
-        SetBool(object, "Associated Data Stream Enabled", true);
-    // An event carries its time even when the context's timestamp would otherwise be left out.
-    if (triggerDropped) {
-        timestamp_json(object);
-        SetText(object, "Trigger Dropped", StreamIdToChannelName(getStreamId(), true));
-    }
-    if (fifoOverflow) {
-        timestamp_json(object);
-        SetText(object, "Fifo Overflow", stream_name());
-    }
-}
-
-void VRTContextPacket::ex_meas_info_json(json_t* object) const {
-    if (Bit(cif, 30)) {
-        SetInteger(object, "Filter", measurementWord & 0xF);
-        SetInteger(object, "Prescaler", (measurementWord >> 4) & 0xF);
-        SetInteger(object, "Span", (measurementWord >> 16) & 0xFF);
-    }
-    if (Bit(cif, 28))
-        Set(object, "Weighting", json_string(WeightingText(weightingWord)));
-    if (Bit(cif, 27)) {
-        const uint32_t kind = euKind();
-        const uint32_t n = euCount();
-        try {
-            if (kind == 0 || kind == 2)
-                Set(object, "EU", json_string("None"));
-            else if (kind == 1 && n == 0)
-                Set(object, "EU", json_string("Unit Scale"));
-            else if (kind == 1 && n == 1)
-                SetText(object, "EU", "2E-" + std::to_string(descriptor->wordAt(euIndex + 1)));
-            else if (kind == 3) {
-                json_t* factors = json_array();
-                for (uint32_t i = 1; factors && i <= n; ++i)
-                    json_array_append_new(factors, json_real(descriptor->wordAt(euIndex + i) / 16777216.0));
-                Set(object, "EU", factors);
-            } else
-                Set(object, "EU", json_string("Unknown"));
-        } catch (const HalqStreamException&) {
-            // The decoder checked the value words; a word that still cannot be read is left out.
-        }
-    }
-    if (Bit(cif, 25)) {
-        SetInteger(object, "Trigger Timestamp Seconds", triggerSeconds);
-        SetReal(object, "Trigger Timestamp Fraction", triggerFraction);
-    }
-    if (Bit(cif, 24)) {
-        // jansson refuses non-finite reals; the member is still there, as null.
-        json_t* junction = std::isfinite(referenceJunction) ? json_real(referenceJunction) : json_null();
-        Set(object, "Reference Junction", junction);
-    }
-}
-
-void VRTContextPacket::decimation_info_json(json_t* object) const {
-    if (Bit(cif, 30))
-        SetInteger(object, "Decimation", decimation);
-    if (Bit(cif, 29))
-        SetReal(object, "Holdoff", holdoff);
-}
-
-void VRTContextPacket::multifunction_info_json(json_t* object) const {
-    if (Bit(cif, 30) && !triggerTimeZero) {
-        SetInteger(object, "Trigger Timestamp Seconds", triggerSeconds);
-        SetReal(object, "Trigger Timestamp Fraction", triggerFraction);
-    }
-    if (Bit(cif, 29))
-        SetText(object, "Trigger Source", StreamIdToTriggerSourceName(triggerSource));
-    if (Bit(cif, 28)) {
-        json_t* rpmObject = json_object();
-        for (const auto& [id, value] : rpm) {
-            if (std::isfinite(value))
-                Set(rpmObject, StreamIdToMultifunctionName(id, true).c_str(), json_real(value));
-        }
-        Set(object, "RPM", rpmObject);
-    }
-    if (Bit(cif, 27)) {
-        json_t* dioObject = json_object();
-        for (const auto& [id, value] : dio)
-            SetInteger(dioObject, StreamIdToMultifunctionName(id, true).c_str(), value);
-        Set(object, "DIO", dioObject);
-    }
-}
-
-json_t* VRTContextPacket::context_json() {
-    std::lock_guard<std::mutex> guard(jsonLock);
-    if (jsonCache)
-        return jsonCache;
-    json_t* object = json_object();
-    if (!object)
-        return nullptr;
-    Set(object, "WARNING", packet_count_warning());
-    if (!descriptor->tsm())
-        timestamp_json(object);
-    if (cif != 0) {
-        if (getPacketType() == VRT_IF_CONTEXT) {
-            if_context_json(object);
-        } else if (getPacketType() == VRT_EXT_CONTEXT) {
-            switch (getPacketClass()) {
-            case VRT_CLASS_EX_MEAS_INFO:
-                ex_meas_info_json(object);
-                break;
-            case 6:
-            case 9:
-                break;
-            case VRT_CLASS_DECIMATION_INFO:
-                decimation_info_json(object);
-                break;
-            case VRT_CLASS_MULTIFUNCTION_INFO:
-                multifunction_info_json(object);
-                break;
-            default:
-                setDecodeProblem();
-                break;
+    bool write() {
+        if (HasCountGap(p) && object.key("WARNING"))
+            AppendCountWarning(object.out, p);
+        if (!p.descriptor->tsm())
+            timestamps();
+        if (p.cif != 0) {
+            if (p.getPacketType() == VRT_IF_CONTEXT) {
+                ifContext();
+            } else if (p.getPacketType() == VRT_EXT_CONTEXT) {
+                switch (p.getPacketClass()) {
+                case VRT_CLASS_EX_MEAS_INFO:
+                    exMeasInfo();
+                    break;
+                case 6:
+                case 9:
+                    break;
+                case VRT_CLASS_DECIMATION_INFO:
+                    decimationInfo();
+                    break;
+                case VRT_CLASS_MULTIFUNCTION_INFO:
+                    multifunctionInfo();
+                    break;
+                default:
+                    p.setDecodeProblem();
+                    break;
+                }
             }
         }
+        object.close();
+        return !object.empty();
     }
-    jsonCache = object;
-    return jsonCache;
-}
 
-// Lock order: the data packet's own lock, then each context packet's, never the reverse.
-json_t* VRTDataPacket::context_json() {
-    std::lock_guard<std::mutex> guard(jsonLock);
-    if (jsonCache)
-        return jsonCache;
-    json_t* array = json_array();
-    if (!array)
-        return nullptr;
-    for (const auto& context : contexts) {
-        json_t* description = context->context_json();
-        if (json_is_object(description) && json_object_size(description) > 0)
-            json_array_append(array, description);
+private:
+    void timestamps() {
+        if (timestampsWritten)
+            return;
+        timestampsWritten = true;
+        if (p.descriptor->tsi() != 0)
+            object.integer("timestamp_sec", p.integerSeconds);
+        if (p.descriptor->tsf() != 0)
+            object.real("timestamp_frac", p.fractionalSeconds);
     }
-    if (descriptor->hasTrailer())
-        json_array_append_new(array, TrailerJson(trailer, static_cast<uint32_t>(contexts.size())));
-    if (!contextOnly) {
-        if (json_t* warning = packet_count_warning()) {
-            json_t* wrapper = json_object();
-            Set(wrapper, "WARNING", warning);
-            json_array_append_new(array, wrapper);
+
+    void ifContext() {
+        const uint32_t cif = p.cif;
+        if (Bit(cif, 29))
+            object.real("Bandwidth", p.bandwidth);
+        if (Bit(cif, 24))
+            object.real("Reference Level", p.referenceLevel);
+        if (Bit(cif, 22))
+            object.integer("Over-Range Count", p.overRangeCount);
+        if (Bit(cif, 21))
+            object.real("Sample Rate", p.sampleRate);
+        if (Bit(cif, 18))
+            object.real("Temperature", p.temperature);
+        if (Bit(cif, 16))
+            stateEvent();
+    }
+
+    void stateEvent() {
+        const uint32_t w = p.stateEvent;
+        if (Bit(w, 31))
+            object.boolean("Calibrated Time", Bit(w, 19));
+        if (Bit(w, 30))
+            object.boolean("Valid Data", Bit(w, 18));
+        if (Bit(w, 29))
+            object.boolean("Reference Lock", Bit(w, 17));
+        if (Bit(w, 28))
+            object.text("Gain", GainText(w));
+        if (Bit(w, 27))
+            object.boolean("Signal Detected", Bit(w, 15));
+        if (Bit(w, 26))
+            object.boolean("Spectrum Inverted", Bit(w, 14));
+        // Unlike the trailer, these two are reported only when they hold.
+        if (Bit(w, 25) && Bit(w, 13))
+            object.boolean("Over-Range", true);
+        if (Bit(w, 24) && Bit(w, 12))
+            object.boolean("Sample Loss", true);
+        if (Bit(w, 7))
+            object.boolean("Data Resampled", true);
+        if (Bit(w, 0))
+            object.boolean("Associated Data Stream Enabled", true);
+        // An event carries its time even when the context's timestamp would otherwise be left out.
+        if (p.triggerDropped) {
+            timestamps();
+            object.text("Trigger Dropped", StreamIdToChannelName(p.getStreamId(), true));
+        }
+        if (p.fifoOverflow) {
+            timestamps();
+            object.text("Fifo Overflow", p.stream_name());
         }
     }
-    jsonCache = array;
-    return jsonCache;
+
+    // The EU value words; the decoder checked them, a word that still cannot be read leaves the
+    // member out.
+    bool euWordsReadable(uint32_t n) const {
+        try {
+            for (uint32_t i = 1; i <= n; ++i)
+                p.descriptor->wordAt(p.euIndex + i);
+            return true;
+        } catch (const HalqStreamException&) {
+            return false;
+        }
+    }
+
+    void engineeringUnits() {
+        const uint32_t kind = p.euKind();
+        const uint32_t n = p.euCount();
+        if (kind == 0 || kind == 2) {
+            object.text("EU", "None");
+        } else if (kind == 1 && n == 0) {
+            object.text("EU", "Unit Scale");
+        } else if (kind == 1 && n == 1) {
+            if (!euWordsReadable(1))
+                return;
+            char text[16] = "2E-";
+            const char* end = std::to_chars(text + 3, text + sizeof text, p.descriptor->wordAt(p.euIndex + 1)).ptr;
+            object.text("EU", std::string_view(text, static_cast<std::size_t>(end - text)));
+        } else if (kind == 3) {
+            if (!euWordsReadable(n) || !object.key("EU"))
+                return;
+            std::string& out = object.out;
+            out += '[';
+            for (uint32_t i = 1; i <= n; ++i) {
+                if (i != 1)
+                    out += ", ";
+                AppendJsonReal(out, p.descriptor->wordAt(p.euIndex + i) / 16777216.0);
+            }
+            out += ']';
+        } else {
+            object.text("EU", "Unknown");
+        }
+    }
+
+    void exMeasInfo() {
+        const uint32_t cif = p.cif;
+        if (Bit(cif, 30)) {
+            object.integer("Filter", p.measurementWord & 0xF);
+            object.integer("Prescaler", (p.measurementWord >> 4) & 0xF);
+            object.integer("Span", (p.measurementWord >> 16) & 0xFF);
+        }
+        if (Bit(cif, 28))
+            object.text("Weighting", WeightingText(p.weightingWord));
+        if (Bit(cif, 27))
+            engineeringUnits();
+        if (Bit(cif, 25)) {
+            object.integer("Trigger Timestamp Seconds", p.triggerSeconds);
+            object.real("Trigger Timestamp Fraction", p.triggerFraction);
+        }
+        if (Bit(cif, 24)) {
+            // A junction that is not a number is still there, as null.
+            if (std::isfinite(p.referenceJunction))
+                object.real("Reference Junction", p.referenceJunction);
+            else
+                object.null("Reference Junction");
+        }
+    }
+
+    void decimationInfo() {
+        if (Bit(p.cif, 30))
+            object.integer("Decimation", p.decimation);
+        if (Bit(p.cif, 29))
+            object.real("Holdoff", p.holdoff);
+    }
+
+    void multifunctionInfo() {
+        const uint32_t cif = p.cif;
+        if (Bit(cif, 30) && !p.triggerTimeZero) {
+            object.integer("Trigger Timestamp Seconds", p.triggerSeconds);
+            object.real("Trigger Timestamp Fraction", p.triggerFraction);
+        }
+        if (Bit(cif, 29))
+            object.text("Trigger Source", StreamIdToTriggerSourceName(p.triggerSource));
+        std::string& out = object.out;
+        if (Bit(cif, 28))
+            AppendNamedMembers(
+                object, "RPM", p.rpm, [](double value) { return std::isfinite(value); },
+                [&out](double value) { AppendJsonReal(out, value); });
+        if (Bit(cif, 27))
+            AppendNamedMembers(
+                object, "DIO", p.dio, [](uint32_t) { return true; },
+                [&out](uint32_t value) { AppendInteger(out, value); });
+    }
+
+    VRTContextPacket& p;
+    JsonObjectText object;
+    bool timestampsWritten = false;
+};
+
+} // namespace
+
+void AppendTrailerDescription(std::string& out, uint32_t t, uint32_t receivedContexts) {
+    JsonObjectText object(out);
+    if (Bit(t, 31))
+        object.boolean("Calibrated Time", Bit(t, 19));
+    if (Bit(t, 30))
+        object.boolean("Valid Data", Bit(t, 18));
+    if (Bit(t, 29))
+        object.boolean("Reference Lock", Bit(t, 17));
+    if (Bit(t, 28))
+        object.text("Gain", GainText(t));
+    if (Bit(t, 27))
+        object.boolean("Signal Detected", Bit(t, 15));
+    if (Bit(t, 26))
+        object.boolean("Spectrum Inverted", Bit(t, 14));
+    if (Bit(t, 25))
+        object.boolean("Over-Range", Bit(t, 13));
+    if (Bit(t, 24))
+        object.boolean("Sample Loss", Bit(t, 12));
+    const uint32_t expected = t & 0x7F;
+    if (Bit(t, 7) && expected != receivedContexts && object.key("WARNING")) {
+        JsonObjectText warning(out);
+        warning.text("WARNING", "Missing or unexpected associated context packets");
+        warning.integer("Expected Associated Context Packet Count", expected);
+        warning.integer("Received Associated Context Packet Count", receivedContexts);
+        warning.close();
+    }
+    object.close();
+}
+
+bool VRTContextPacket::append_description(std::string& out) { return ContextText(*this, out).write(); }
+
+bool VRTDataPacket::append_description(std::string& out) {
+    out += '[';
+    bool any = false;
+    for (const auto& context : contexts) {
+        const std::size_t at = out.size();
+        if (any)
+            out += ", ";
+        if (context->append_description(out))
+            any = true;
+        else
+            out.resize(at);
+    }
+    if (descriptor->hasTrailer()) {
+        if (any)
+            out += ", ";
+        any = true;
+        AppendTrailerDescription(out, trailer, static_cast<uint32_t>(contexts.size()));
+    }
+    if (!contextOnly && HasCountGap(*this)) {
+        if (any)
+            out += ", ";
+        any = true;
+        JsonObjectText wrapper(out);
+        if (wrapper.key("WARNING"))
+            AppendCountWarning(out, *this);
+        wrapper.close();
+    }
+    out += ']';
+    return any;
+}
+
+void DescriptionElements::add(VRTDataPacket& packet) {
+    const std::size_t at = out.size();
+    if (at != start)
+        out += ", ";
+    if (!packet.append_description(out))
+        out.resize(at);
+}
+
+void DescriptionElements::addText(std::string_view elements) {
+    if (elements.empty())
+        return;
+    if (out.size() != start)
+        out += ", ";
+    out += elements;
+}
+
+void AppendMergedDescriptions(std::string& out, std::string_view dataElements, std::string_view contextOnlyElements) {
+    if (dataElements.empty() && contextOnlyElements.empty())
+        return;
+    out += '[';
+    DescriptionElements elements(out);
+    elements.addText(dataElements);
+    elements.addText(contextOnlyElements);
+    out += ']';
 }

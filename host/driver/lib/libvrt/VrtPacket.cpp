@@ -94,10 +94,7 @@ VRTContextPacket::VRTContextPacket(PacketDescriptorPtr d, uint16_t expected) : V
     }
 }
 
-VRTContextPacket::~VRTContextPacket() {
-    if (jsonCache)
-        json_decref(jsonCache);
-}
+VRTContextPacket::~VRTContextPacket() = default;
 
 void VRTContextPacket::check_index(std::size_t index) const {
     if (index >= descriptor->packetSize())
@@ -274,10 +271,7 @@ VRTDataPacket::VRTDataPacket(PacketDescriptorPtr d, uint16_t expected, bool unsc
     unscaled = unscaledData || is_unscaled();
 }
 
-VRTDataPacket::~VRTDataPacket() {
-    if (jsonCache)
-        json_decref(jsonCache);
-}
+VRTDataPacket::~VRTDataPacket() = default;
 
 void VRTDataPacket::readTrailer() {
     if (!descriptor->hasTrailer())

@@ -4,20 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
-#include <jansson.h>
 
 #include "common/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
 
 // The driver's VITA-49 packet classes. A packet sits over a PacketDescriptor, which holds the
 // words (in the pool buffers, never copied) and the parsed prefix. Packets are built on a card I/O
-// thread and read-only afterwards, except for their JSON cache (filled once under `jsonLock`) and
-// the decode-problem flag that the JSON step may still set.
+// thread and read-only afterwards, except for the decode-problem flag that writing a description
+// may still set (atomic, so readers of a shared packet may describe it at once).
 
 // Packet types (header bits 31-28) the driver turns into packets.
 enum VRTPacketType : uint32_t {
@@ -64,9 +62,6 @@ public:
     unsigned timestamp_words() const;
     // Multifunction name for packet classes 11 and 12, else the channel name; with card prefix.
     std::string stream_name() const;
-    // Null when the header's count equals the expected count, else a new object describing the
-    // gap (built with the packet JSON).
-    json_t* packet_count_warning() const;
 
     PacketDescriptorPtr descriptor;
     uint16_t expectedPacketCount = 0;
@@ -95,14 +90,9 @@ public:
     bool hasDecodeProblem() const { return decodeProblem.load(std::memory_order_relaxed); }
     void setDecodeProblem() { decodeProblem.store(true, std::memory_order_relaxed); }
 
-    // The cached description (borrowed) and its parts; built with the packet JSON.
-    json_t* context_json();
-    void timestamp_json(json_t* object) const;
-    void if_context_json(json_t* object) const;
-    void state_event_json(json_t* object) const;
-    void ex_meas_info_json(json_t* object) const;
-    void decimation_info_json(json_t* object) const;
-    void multifunction_info_json(json_t* object) const;
+    // Appends the description object (PacketJson.h); true when it has members. An extension
+    // class without decoder sets the decode problem.
+    bool append_description(std::string& out);
 
     std::atomic<int32_t> refCount{0};
     bool triggerDropped = false;
@@ -112,8 +102,6 @@ public:
     bool triggerTimeZero = false;
     bool emptyContext = false;
     uint32_t repeatCount = 1;
-    std::mutex jsonLock;
-    json_t* jsonCache = nullptr;
     uint32_t cif = 0;
     uint32_t stateEvent = 0;
     double bandwidth = 0.0;
@@ -178,16 +166,15 @@ public:
     // DIO stream, or an associated context marks raw counts.
     bool is_unscaled() const;
 
-    // The cached description array (borrowed); built with the packet JSON.
-    json_t* context_json();
+    // Appends the description array (PacketJson.h): the non-empty descriptions of its contexts,
+    // the trailer's, the lost-packet warning; true when it has elements.
+    bool append_description(std::string& out);
 
     std::atomic<int32_t> refCount{0};
     VRTContextList contexts;
     bool unscaled = false;
     bool contextOnly = false;
     uint32_t trailer = 0;
-    std::mutex jsonLock;
-    json_t* jsonCache = nullptr;
 
 private:
     void readTrailer();

@@ -10,6 +10,7 @@
 
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
+#include <jansson.h>
 
 #include "common/StreamManager.h"
 #include "transport/ErrorStore.h"
@@ -433,9 +434,11 @@ TEST_F(ClientQueueTest, LongFetchGivesTheOneContextArrayAndWarnsOncePerUnknownCo
 
     json_t* expected = json_array();
     for (const auto* packets : {&dataPackets, &contextOnlyPackets})
-        for (const VRTDataPacketPtr& packet : *packets)
-            if (json_array_size(packet->context_json()) > 0)
-                json_array_append(expected, packet->context_json());
+        for (const VRTDataPacketPtr& packet : *packets) {
+            std::string description;
+            if (packet->append_description(description))
+                json_array_append_new(expected, json_loads(description.c_str(), 0, nullptr));
+        }
     char* text = json_dumps(expected, JSON_PRESERVE_ORDER);
     EXPECT_EQ(f.context, text);
     std::free(text);
@@ -606,14 +609,28 @@ TEST_F(TachClientTest, FifoOverflowIsReportedOnceTheRecordsBeforeItAreRead) {
     EXPECT_NO_THROW(tach->checkFifoOverflow());
 }
 
+// Each report carries the overflows fetched since the previous one, in fetch order.
+TEST_F(TachClientTest, FifoOverflowReportsEveryOverflowFetchedSinceTheLast) {
+    push({make.fifoOverflow(kCh1)}, tach.get());
+    push({make.fifoOverflow(kCh2)}, tach.get());
+    std::vector<double> counts, times;
+    for (const char* expected : {R"([[{"Fifo Overflow": "102!CH1"}], [{"Fifo Overflow": "102!CH2"}]])",
+                                 R"([[{"Fifo Overflow": "102!CH2"}]])"}) {
+        EXPECT_EQ(tach->fetchCounts(1, counts, times), 0u);
+        try {
+            tach->checkFifoOverflow();
+            ADD_FAILURE() << "no overflow reported";
+        } catch (const HalqStreamException& e) {
+            EXPECT_EQ(e.message, expected);
+        }
+        push({make.fifoOverflow(kCh2)}, tach.get());
+    }
+}
+
 // Insertion-ordered keys, jansson's default separators, no indentation.
 TEST(ContextJsonMerge, KeepsNonEmptyArraysDataFirst) {
-    json_t* data = json_loads(R"([[{"a":1}], [], {"x":1}, [2]])", 0, nullptr);
-    json_t* contextOnly = json_loads(R"([[{"b":2}]])", 0, nullptr);
-    EXPECT_EQ(MergeContextJson(data, contextOnly), R"([[{"a": 1}], [2], [{"b": 2}]])");
-    EXPECT_EQ(MergeContextJson(nullptr, nullptr), "");
-    json_decref(data);
-    json_decref(contextOnly);
+    EXPECT_EQ(MergeContextJson(R"([{"a": 1}], [2])", R"([{"b": 2}])"), R"([[{"a": 1}], [2], [{"b": 2}]])");
+    EXPECT_EQ(MergeContextJson("", ""), "");
     EXPECT_EQ(JoinChannelNames({}), "");
     EXPECT_EQ(JoinChannelNames({"a", "b"}), "a,b");
 }

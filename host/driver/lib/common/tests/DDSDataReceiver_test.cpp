@@ -68,6 +68,7 @@ TEST_F(DDSDataReceiverTest, RecordsAreOnePassOverEveryListener) {
                                             0x300 * kScale, 0x3000 * kScale}));
     EXPECT_EQ(seconds, (std::vector<double>{0, 0, 1, 1, 2, 2, -1, -1}));
     EXPECT_EQ(fractions.size(), 6u);
+    EXPECT_EQ(context, "[[{}], [{}], [{}], [{}], [{}], [{}]]") << "one element per data entry, over all passes";
 }
 
 TEST_F(DDSDataReceiverTest, MaxRecordsBoundsThePasses) {

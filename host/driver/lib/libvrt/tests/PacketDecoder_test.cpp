@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 
 #include "common/HalqStreamException.h"
 #include "common/PacketPool.h"
@@ -515,10 +516,11 @@ TEST(AssembleDdsRecords, ConvertsEntriesInStreamIdOrder) {
     std::vector<double> samples(10, -9.0), seconds(6, -9.0), fractions(6, -9.0);
     std::vector<std::string> names = {"first"};
     std::size_t sampleIndex = 1, recordIndex = 1;
-    json_t* records = json_array();
-    json_t* contextOnly = json_array();
+    std::string recordText, contextOnlyText;
     const std::size_t written = AssembleDdsRecords(message, samples.data(), sampleIndex, names, seconds.data(),
-                                                   fractions.data(), recordIndex, records, contextOnly, false);
+                                                   fractions.data(), recordIndex, recordText, contextOnlyText, false);
+    json_t* records = json_loads(("[" + recordText + "]").c_str(), 0, nullptr);
+    json_t* contextOnly = json_loads(("[" + contextOnlyText + "]").c_str(), 0, nullptr);
     EXPECT_EQ(5U, written);
     EXPECT_EQ(6U, sampleIndex);
     EXPECT_EQ(5U, recordIndex);
@@ -544,10 +546,11 @@ TEST(AssembleDdsRecords, RawFlagKeepsCountsAndContextsGoToTheirStreams) {
     std::vector<double> samples(1), seconds(1), fractions(1);
     std::vector<std::string> names;
     std::size_t sampleIndex = 0, recordIndex = 0;
-    json_t* records = json_array();
-    json_t* contextOnly = json_array();
+    std::string recordText, contextOnlyText;
     AssembleDdsRecords(message, samples.data(), sampleIndex, names, seconds.data(), fractions.data(), recordIndex,
-                       records, contextOnly, true);
+                       recordText, contextOnlyText, true);
+    json_t* records = json_loads(("[" + recordText + "]").c_str(), 0, nullptr);
+    json_t* contextOnly = json_loads(("[" + contextOnlyText + "]").c_str(), 0, nullptr);
     EXPECT_EQ(256.0, samples[0]);
 
     char* text = json_dumps(records, JSON_PRESERVE_ORDER);
@@ -577,11 +580,12 @@ TEST(AssembleDdsRecords, MalformedContextFailsBeforeAnyOutput) {
     std::vector<double> samples(2, -1.0), seconds(1, -1.0), fractions(1, -1.0);
     std::vector<std::string> names;
     std::size_t sampleIndex = 0, recordIndex = 0;
-    json_t* records = json_array();
-    json_t* contextOnly = json_array();
+    std::string recordText, contextOnlyText;
     EXPECT_THROW(AssembleDdsRecords(message, samples.data(), sampleIndex, names, seconds.data(), fractions.data(),
-                                    recordIndex, records, contextOnly, false),
+                                    recordIndex, recordText, contextOnlyText, false),
                  HalqStreamException);
+    json_t* records = json_loads(("[" + recordText + "]").c_str(), 0, nullptr);
+    json_t* contextOnly = json_loads(("[" + contextOnlyText + "]").c_str(), 0, nullptr);
     EXPECT_EQ(0U, sampleIndex);
     EXPECT_EQ(0U, recordIndex);
     EXPECT_TRUE(names.empty());

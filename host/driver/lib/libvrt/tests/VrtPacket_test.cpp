@@ -271,7 +271,6 @@ TEST(PacketPrefix, FieldsAbsentFromThePacketAreZero) {
         EXPECT_EQ(0U, packet->trailer);
         EXPECT_FALSE(packet->unscaled);
         EXPECT_FALSE(packet->contextOnly);
-        EXPECT_EQ(nullptr, packet->jsonCache);
         packet->~VRTDataPacket();
     }
 }
@@ -303,7 +302,6 @@ TEST(VRTContextPacket, FieldsNotInTheIndicatorAreZero) {
         EXPECT_EQ(0U, c->decimation);
         EXPECT_EQ(0.0, c->holdoff);
         EXPECT_EQ(0.0, c->referenceJunction);
-        EXPECT_EQ(nullptr, c->jsonCache);
         c->~VRTContextPacket();
     }
 }

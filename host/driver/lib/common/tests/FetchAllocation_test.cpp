@@ -1,0 +1,135 @@
+// A steady reader taking one record per fetch, context text included, allocates nothing once its
+// outputs have grown: this program counts the heap allocations of the thread under measure.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/ClientQueue.h"
+#include "common/StreamManager.h"
+#include "transport/ErrorStore.h"
+#include "vrtgen/VrtBuilder.h"
+
+namespace {
+thread_local bool gCounting = false;
+thread_local long gAllocations = 0;
+
+void* CountedAllocate(size_t size) noexcept
+{
+    if (gCounting)
+        ++gAllocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+} // namespace
+
+// The replacements pair malloc with free; the compiler cannot see that they belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Every plain and nothrow form, scalar and array, is replaced, so that no runtime allocation is
+// freed by our delete.
+void* operator new(size_t size)
+{
+    if (void* memory = CountedAllocate(size))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+
+namespace {
+
+constexpr uint32_t kCh1 = 0x010201;  // 102!CH1
+constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
+
+class Packets {
+public:
+    // IF data with a trailer and one measurement-info context.
+    VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t seconds) {
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        prefix.time = vrtgen::Timestamp{seconds, 500000000000ULL};
+        vrtgen::MeasurementInfo fields;
+        fields.measurementWord = 0x00150023;
+        std::vector<uint32_t> host;
+        vrtgen::appendMeasurementInfo(host, prefix, fields);
+        VRTContextList contexts{new VRTContextPacket(descriptor(host), 0)};
+        prefix.packetClass = 1;
+        std::vector<uint32_t> words;
+        vrtgen::PacketWriter writer(words, prefix);
+        for (uint32_t i = 0; i < 64; ++i)
+            writer.word(i);
+        writer.finish((1U << 31) | (1U << 19) | (1U << 25));
+        return new VRTDataPacket(descriptor(words), contexts, 0, false);
+    }
+    // A context-only packet reporting a FIFO overflow.
+    VRTDataPacketPtr fifoOverflow(uint32_t streamId) {
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        vrtgen::IfContext fields;
+        fields.stateEvent = vrtgen::kFifoOverflow;
+        std::vector<uint32_t> host;
+        vrtgen::appendIfContext(host, prefix, fields);
+        PacketDescriptorPtr words = descriptor(host);
+        VRTContextList contexts{new VRTContextPacket(words, 0)};
+        return new VRTDataPacket(words, contexts, 0);
+    }
+
+private:
+    PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
+        std::vector<uint32_t>& words = buffers.emplace_back();
+        for (uint32_t w : hostWords)
+            words.push_back(WordFromBigEndian(w));
+        return new PacketDescriptor(words.data(), words.size());
+    }
+    std::deque<std::vector<uint32_t>> buffers;
+};
+
+TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {
+    constexpr std::size_t kWarmUp = 8;
+    constexpr std::size_t kMeasured = 200;
+    ErrorStore errors;
+    StreamManager manager(errors, nullptr);
+    boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errors, manager));
+    Packets make;
+    for (std::size_t r = 0; r < kWarmUp + kMeasured; ++r) {
+        // The overflow record first: its text is the longest, so the warm-up grows the string.
+        Record overflow{make.fifoOverflow(kCh1)};
+        Record record{make.dataWithContext(kCh1, 1700000000), make.dataWithContext(kCh2, 1700000000)};
+        client->push(r % 2 == 0 ? overflow : record);
+        client->push(r % 2 == 0 ? record : overflow);
+    }
+
+    std::string names, context;
+    std::vector<double> samples, seconds, fractions;
+    long allocations = 0;
+    for (std::size_t r = 0; r < 2 * (kWarmUp + kMeasured); ++r) {
+        gAllocations = 0;
+        gCounting = r >= 2 * kWarmUp;
+        const std::size_t taken = client->fetchRecords(1, names, samples, seconds, fractions, context);
+        gCounting = false;
+        allocations += gAllocations;
+        ASSERT_EQ(taken, 1U) << "fetch " << r;
+        if (context.find("Fifo Overflow") == std::string::npos)
+            ASSERT_EQ(context, R"([[{"timestamp_sec": 1700000000, "timestamp_frac": 0.5, "Filter": 3, )"
+                               R"("Prescaler": 2, "Span": 21}, {"Calibrated Time": true, "Over-Range": false}], )"
+                               R"([{"timestamp_sec": 1700000000, "timestamp_frac": 0.5, "Filter": 3, )"
+                               R"("Prescaler": 2, "Span": 21}, {"Calibrated Time": true, "Over-Range": false}]])")
+                << "fetch " << r;
+        else
+            ASSERT_EQ(context, R"([[{"Fifo Overflow": "102!CH1"}]])") << "fetch " << r;
+    }
+    EXPECT_EQ(allocations, 0) << "over " << 2 * kMeasured << " fetches";
+}
+
+} // namespace
