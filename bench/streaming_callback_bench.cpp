@@ -35,15 +35,15 @@
 #include "dsa/session/ImpDsa.h"
 #include "vrtgen/VrtBuilder.h"
 
-#include "AllocationCounter.h"
+#include "testsupport/AllocationCounter.h"
 #include "LoopbackGenerator.h"
 #include "LoopbackSession.h"
 
 namespace {
 
-using halqbench::allocations;
+using halqtest::allocations;
 using halqbench::Clock;
-using halqbench::countingAllocations;
+using halqtest::countingAllocations;
 using halqbench::Credit;
 using halqbench::Generator;
 using halqbench::kChannels;

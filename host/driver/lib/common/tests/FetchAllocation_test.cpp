@@ -3,49 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "common/ClientQueue.h"
 #include "common/StreamManager.h"
+#include "testsupport/AllocationCounter.h"
 #include "transport/ErrorStore.h"
 #include "vrtgen/VrtBuilder.h"
-
-namespace {
-thread_local bool gCounting = false;
-thread_local long gAllocations = 0;
-
-void* CountedAllocate(size_t size) noexcept
-{
-    if (gCounting)
-        ++gAllocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-} // namespace
-
-// The replacements pair malloc with free; the compiler cannot see that they belong together.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// Every plain and nothrow form, scalar and array, is replaced, so that no runtime allocation is
-// freed by our delete.
-void* operator new(size_t size)
-{
-    if (void* memory = CountedAllocate(size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 
@@ -112,13 +78,13 @@ TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {
 
     std::string names, context;
     std::vector<double> samples, seconds, fractions;
-    long allocations = 0;
+    uint64_t allocations = 0;
     for (std::size_t r = 0; r < 2 * (kWarmUp + kMeasured); ++r) {
-        gAllocations = 0;
-        gCounting = r >= 2 * kWarmUp;
+        const uint64_t before = halqtest::allocations.load();
+        halqtest::countingAllocations = r >= 2 * kWarmUp;
         const std::size_t taken = client->fetchRecords(1, names, samples, seconds, fractions, context);
-        gCounting = false;
-        allocations += gAllocations;
+        halqtest::countingAllocations = false;
+        allocations += halqtest::allocations.load() - before;
         ASSERT_EQ(taken, 1U) << "fetch " << r;
         if (context.find("Fifo Overflow") == std::string::npos)
             ASSERT_EQ(context, R"([[{"timestamp_sec": 1700000000, "timestamp_frac": 0.5, "Filter": 3, )"
@@ -129,7 +95,7 @@ TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {
         else
             ASSERT_EQ(context, R"([[{"Fifo Overflow": "102!CH1"}]])") << "fetch " << r;
     }
-    EXPECT_EQ(allocations, 0) << "over " << 2 * kMeasured << " fetches";
+    EXPECT_EQ(allocations, 0U) << "over " << 2 * kMeasured << " fetches";
 }
 
 } // namespace
