@@ -13,8 +13,8 @@
 #include <jansson.h>
 
 #include "common/StreamManager.h"
+#include "testsupport/PacketMaker.h"
 #include "transport/ErrorStore.h"
-#include "vrtgen/VrtBuilder.h"
 
 namespace {
 
@@ -23,77 +23,7 @@ constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
 constexpr double kScale = 1.0 / 16777216.0;
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
 
-// Builds packets with the test-support encoder over word buffers that it keeps alive.
-class PacketMaker {
-public:
-    // IF data with class identifier, integer seconds and picosecond fraction; `trailer` adds the
-    // trailer word.
-    VRTDataPacketPtr data(uint32_t streamId, std::vector<uint32_t> payload, uint32_t seconds = 0,
-                          uint64_t picoseconds = 0, uint32_t packetClass = 1, const uint32_t* trailer = nullptr) {
-        vrtgen::Prefix prefix;
-        prefix.streamId = streamId;
-        prefix.packetClass = static_cast<uint16_t>(packetClass);
-        prefix.time = vrtgen::Timestamp{seconds, picoseconds};
-        std::vector<uint32_t> words;
-        vrtgen::PacketWriter writer(words, prefix);
-        for (uint32_t w : payload)
-            writer.word(w);
-        writer.finish(trailer ? std::optional<uint32_t>(*trailer) : std::nullopt);
-        return new VRTDataPacket(descriptor(words), 0, false);
-    }
-    // Extension data of class 10: count/time pairs.
-    VRTDataPacketPtr tach(uint32_t streamId, std::vector<uint32_t> pairs) {
-        std::vector<std::pair<int32_t, int32_t>> edges;
-        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
-            edges.emplace_back(int32_t(pairs[i]), int32_t(pairs[i + 1]));
-        vrtgen::Prefix prefix;
-        prefix.streamId = streamId;
-        std::vector<uint32_t> words;
-        vrtgen::appendTach(words, prefix, edges);
-        return new VRTDataPacket(descriptor(words), 0, false);
-    }
-    // A context-only packet for an IF context whose state-and-event word reports a FIFO overflow.
-    VRTDataPacketPtr fifoOverflow(uint32_t streamId) {
-        vrtgen::Prefix prefix;
-        prefix.streamId = streamId;
-        vrtgen::IfContext fields;
-        fields.stateEvent = vrtgen::kFifoOverflow;
-        std::vector<uint32_t> host;
-        vrtgen::appendIfContext(host, prefix, fields);
-        PacketDescriptorPtr words = descriptor(host);
-        VRTContextList contexts{new VRTContextPacket(words, 0)};
-        return new VRTDataPacket(words, contexts, 0);
-    }
-
-    // IF data as `data` makes it, with one associated measurement-info context whose class
-    // word says `contextClass` (3 is the known one).
-    VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t seconds, uint16_t contextClass, uint32_t trailer) {
-        vrtgen::Prefix prefix;
-        prefix.streamId = streamId;
-        prefix.time = vrtgen::Timestamp{seconds, 0};
-        vrtgen::MeasurementInfo fields;
-        fields.measurementWord = 1;
-        std::vector<uint32_t> host;
-        vrtgen::appendMeasurementInfo(host, prefix, fields);
-        host[3] = (host[3] & 0xFFFF0000U) | contextClass;
-        VRTContextList contexts{new VRTContextPacket(descriptor(host), 0)};
-        prefix.packetClass = 1;
-        std::vector<uint32_t> words;
-        vrtgen::PacketWriter writer(words, prefix);
-        writer.word(seconds);
-        writer.finish(trailer);
-        return new VRTDataPacket(descriptor(words), contexts, 0, false);
-    }
-
-private:
-    PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
-        std::vector<uint32_t>& words = buffers.emplace_back();
-        for (uint32_t w : hostWords)
-            words.push_back(WordFromBigEndian(w));
-        return new PacketDescriptor(words.data(), words.size());
-    }
-    std::deque<std::vector<uint32_t>> buffers;
-};
+using halqtest::PacketMaker;
 
 // The outputs of one fetch, whatever its form.
 struct Fetched {

@@ -10,6 +10,7 @@
 #include "common/ClientQueue.h"
 #include "common/StreamManager.h"
 #include "testsupport/AllocationCounter.h"
+#include "testsupport/PacketMaker.h"
 #include "transport/ErrorStore.h"
 #include "vrtgen/VrtBuilder.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr uint32_t kCh1 = 0x010201;  // 102!CH1
 constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
 
-class Packets {
+class Packets : public halqtest::PacketMaker {
 public:
     // IF data with a trailer and one measurement-info context.
     VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t seconds) {
@@ -38,27 +39,6 @@ public:
         writer.finish((1U << 31) | (1U << 19) | (1U << 25));
         return new VRTDataPacket(descriptor(words), contexts, 0, false);
     }
-    // A context-only packet reporting a FIFO overflow.
-    VRTDataPacketPtr fifoOverflow(uint32_t streamId) {
-        vrtgen::Prefix prefix;
-        prefix.streamId = streamId;
-        vrtgen::IfContext fields;
-        fields.stateEvent = vrtgen::kFifoOverflow;
-        std::vector<uint32_t> host;
-        vrtgen::appendIfContext(host, prefix, fields);
-        PacketDescriptorPtr words = descriptor(host);
-        VRTContextList contexts{new VRTContextPacket(words, 0)};
-        return new VRTDataPacket(words, contexts, 0);
-    }
-
-private:
-    PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
-        std::vector<uint32_t>& words = buffers.emplace_back();
-        for (uint32_t w : hostWords)
-            words.push_back(WordFromBigEndian(w));
-        return new PacketDescriptor(words.data(), words.size());
-    }
-    std::deque<std::vector<uint32_t>> buffers;
 };
 
 TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {

@@ -9,6 +9,7 @@
 
 #include "common/ClientQueue.h"
 #include "common/StreamManager.h"
+#include "testsupport/PacketMaker.h"
 #include "transport/ErrorStore.h"
 #include "vrtgen/VrtBuilder.h"
 
@@ -21,8 +22,8 @@ constexpr uint32_t kCh2 = 0x010202;
 constexpr uint32_t kCh3 = 0x010203;
 constexpr uint32_t kSub = 0x05010201;
 
-// Builds packets with the test-support encoder over word buffers that it keeps alive.
-class PacketMaker {
+// Builds the packets of these tests.
+class PacketMaker : public halqtest::PacketBuffers {
 public:
     // IF data, class 1, integer seconds = tag, so a packet can be recognised in a record.
     VRTDataPacketPtr data(uint32_t streamId, uint32_t tag) {
@@ -44,19 +45,8 @@ public:
         fields.repeatCount = repeat;
         std::vector<uint32_t> host;
         vrtgen::appendMultifunctionInfo(host, prefix, fields);
-        PacketDescriptorPtr words = descriptor(host);
-        VRTContextList contexts{new VRTContextPacket(words, 0)};
-        return new VRTDataPacket(words, contexts, 0);
+        return contextOnly(host);
     }
-
-private:
-    PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
-        std::vector<uint32_t>& words = buffers.emplace_back();
-        for (uint32_t w : hostWords)
-            words.push_back(WordFromBigEndian(w));
-        return new PacketDescriptor(words.data(), words.size());
-    }
-    std::deque<std::vector<uint32_t>> buffers;
 };
 
 // What a record holds: per packet its stream id and tag (context-only packets tag 0).
