@@ -140,6 +140,9 @@ std::string digitizerModel(const std::string& model, const std::string& serial, 
     return text;
 }
 
+// The multi-function card's stream numbers (the id's low byte) are the ones the driver names its
+// streams by: DAC n is n, TACH n is 10 + n, and 0 is the card's measurement stream, whose
+// multi-function information packets the driver files as "MfuncInfo".
 const char kMultiFunctionModel[] = R"json({
   "type": "mfunc_1_2",
   "values": {
@@ -154,15 +157,15 @@ const char kMultiFunctionModel[] = R"json({
     "common/self_test/message": "Self test passed",
     "common/stream/enable": false,
     "common/stream/enable_dds": false,
-    "mfunc_1_2/dac/channels/DAC1/stream_id": "{stream_id:0x31}",
-    "mfunc_1_2/dac/channels/DAC2/stream_id": "{stream_id:0x32}",
-    "mfunc_1_2/tach/channels/TACH1/stream_id": "{stream_id:0x21}",
-    "mfunc_1_2/tach/channels/TACH2/stream_id": "{stream_id:0x22}",
+    "mfunc_1_2/dac/channels/DAC1/stream_id": "{stream_id:1}",
+    "mfunc_1_2/dac/channels/DAC2/stream_id": "{stream_id:2}",
+    "mfunc_1_2/tach/channels/TACH1/stream_id": "{stream_id:11}",
+    "mfunc_1_2/tach/channels/TACH2/stream_id": "{stream_id:12}",
     "mfunc_1_2/dio/channels/DIO1/stream_id": "{stream_id:0x80000001}",
     "mfunc_1_2/dio/channels/DIO2/stream_id": "{stream_id:0x80000002}",
     "mfunc_1_2/dio/channels/DIO3/stream_id": "{stream_id:0x80000003}",
     "mfunc_1_2/dio/channels/DIO4/stream_id": "{stream_id:0x80000004}",
-    "mfunc_1_2/measurement/stream_id": "{stream_id:0x40}",
+    "mfunc_1_2/measurement/stream_id": "{stream_id:0}",
     "mfunc_1_2/measurement/state": 1000,
     "mfunc_1_2/measurement/num_fifo_records": 0,
     "mfunc_1_2/measurement/num_acquired_records": 0,

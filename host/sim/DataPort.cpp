@@ -100,7 +100,7 @@ std::int32_t rawCount(double value, double range) {
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> tachPairs(std::uint32_t streamId, std::uint64_t record, double recordSeconds) {
-    unsigned k = std::max(1u, (streamId & 0xFF) % 16);
+    unsigned k = std::max(1u, (streamId & 0xFF) % 10);
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     pairs.reserve(k);
     for (unsigned j = 0; j < k; ++j)

@@ -137,8 +137,9 @@ inline constexpr double kRawFullScaleCounts = 8388608.0;
 std::int32_t rawCount(double value, double range);
 // DIO stream with channel byte c (0 counts as 1): sample n is (n / c) & 1, a square wave.
 std::int32_t dioSample(std::uint32_t streamId, std::uint64_t n);
-// Tach stream with channel byte c: k = max(1, c mod 16) edges per record, edge j of record r at
-// j x recordDuration / k; pair j is (count r x k + j + 1, nanoseconds since the record's timestamp).
+// Tach stream with channel byte c: k = max(1, c mod 10) edges per record (TACH1, number 11, has one,
+// TACH2 two), edge j of record r at j x recordDuration / k; pair j is (count r x k + j + 1,
+// nanoseconds since the record's timestamp).
 std::vector<std::pair<std::int32_t, std::int32_t>> tachPairs(std::uint32_t streamId, std::uint64_t record,
                                                               double recordSeconds);
 

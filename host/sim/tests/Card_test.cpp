@@ -143,9 +143,13 @@ TEST(CardStreamIds, StartFromSlotAndInstanceAndKeepWhatIsWritten) {
         {"slot3_1", "digitizer", "digitizer_1_3/measurement/stream_id", 0x30140},
         {"slot1_2", "mfunc", "mfunc_1_2/dio/channels/DIO1/stream_id", -2147417599},  // 0x80010201, sign-extended
         {"slot1_2", "mfunc", "mfunc_1_2/dio/channels/DIO4/stream_id", -2147417596},
-        {"slot3_1", "mfunc", "mfunc_1_2/tach/channels/TACH1/stream_id", 0x30121},
-        {"slot3_1", "mfunc", "mfunc_1_2/dac/channels/DAC2/stream_id", 0x30132},
-        {"slot3_1", "mfunc", "mfunc_1_2/measurement/stream_id", 0x30140},
+        // The multi-function card's numbers are the driver's: TACH n is 10 + n, DAC n is n, the
+        // measurement stream 0.
+        {"slot3_1", "mfunc", "mfunc_1_2/tach/channels/TACH1/stream_id", 0x3010B},
+        {"slot3_1", "mfunc", "mfunc_1_2/tach/channels/TACH2/stream_id", 0x3010C},
+        {"slot3_1", "mfunc", "mfunc_1_2/dac/channels/DAC1/stream_id", 0x30101},
+        {"slot3_1", "mfunc", "mfunc_1_2/dac/channels/DAC2/stream_id", 0x30102},
+        {"slot3_1", "mfunc", "mfunc_1_2/measurement/stream_id", 0x30100},
         {"controller", "digitizer", "digitizer_1_3/channels/CH2/stream_id", 2},  // no slot in the name
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {

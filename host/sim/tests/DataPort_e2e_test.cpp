@@ -28,9 +28,9 @@ namespace {
 constexpr std::uint32_t kCh1 = 0x10101;
 constexpr std::uint32_t kDigitizerMeasurement = 0x10140;
 constexpr std::uint32_t kDio1 = 0x80020101;
-constexpr std::uint32_t kMultiFunctionMeasurement = 0x20140;
-constexpr std::uint32_t kTach1 = 0x20121;  // channel byte 0x21: one edge per record
-constexpr std::uint32_t kTach2 = 0x20122;  // two edges per record
+constexpr std::uint32_t kMultiFunctionMeasurement = 0x20100;  // stream number 0
+constexpr std::uint32_t kTach1 = 0x2010B;  // stream number 11: one edge per record
+constexpr std::uint32_t kTach2 = 0x2010C;  // 12: two edges per record
 
 
 // Context fields by CIF bit, read in bit order from 30 down; lengths as the card lays them out.

@@ -5,6 +5,8 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ModelOperation.h"
+#include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
 #include "transport/ZureObject.h"
 #include "transport/ZureTransfer.h"
 
@@ -21,6 +23,25 @@ constexpr GroupProperty<int32_t> width{"ImpDigitizerDioChannel::get_Width", "", 
 constexpr GroupProperty<bool> reportingEnabled{"ImpDigitizerDioChannel::get_ReportingEnabled",
                                                "ImpDigitizerDioChannel::put_ReportingEnabled", "ReportingEnabled",
                                                "reporting_enabled"};
+
+// A port that answers no value of its own: the transfer failed, or the port fans out to ports
+// whose values differ (a fan-out entry such as "ALL"), which the module reports as 0x80044050
+// inline over DDS and as a queued instrument error (a failed transfer) over HTTP.
+template <class Value, class Read>
+Value ReadOwnValue(Read read, Value none)
+{
+    Value value = none;
+    try {
+        read(value);
+    } catch (const zure::BadTransfer&) {
+        value = none;
+    } catch (const InternalException& e) {
+        if (e.code != E_HALQDSA_VIRTUAL_INSTRUMENT_NOT_CONSISTENT)
+            throw;
+        value = none;
+    }
+    return value;
+}
 
 } // namespace
 
@@ -61,24 +82,13 @@ int32_t Digitizer::put_ReportingEnabled(bool value)
 
 int32_t Digitizer::GetStreamId()
 {
-    int32_t id = -1;
-    try {
-        root->ReadGroupInt32(groupIndex, "stream_id", id);
-    } catch (const zure::BadTransfer&) {
-        id = -1;
-    }
-    return id;
+    return ReadOwnValue([&](int32_t& id) { root->ReadGroupInt32(groupIndex, "stream_id", id); }, int32_t{-1});
 }
 
 bool Digitizer::IsReportingEnabled()
 {
-    bool reporting = false;
-    try {
-        root->ReadGroupBoolean(groupIndex, "reporting_enabled", reporting);
-    } catch (const zure::BadTransfer&) {
-        reporting = false;
-    }
-    return reporting;
+    return ReadOwnValue([&](bool& reporting) { root->ReadGroupBoolean(groupIndex, "reporting_enabled", reporting); },
+                        false);
 }
 
 ImpDsaDioChannel::ImpDsaDioChannel(ImpHalqInherent* session, std::string channelName, std::string baseAddress)

@@ -81,8 +81,8 @@ public:
     int32_t put_ReportingEnabled(bool value) override;
 
     virtual std::string GetName() const { return name; }
-    // No trace and no connection check: a transfer failure gives -1 (false); any other failure
-    // passes.
+    // No trace and no connection check: a transfer failure, or 0x80044050 from a port whose
+    // fanned-out ports disagree, gives -1 (false); any other failure passes.
     virtual int32_t GetStreamId();
     virtual bool IsReportingEnabled();
     virtual void InvalidateActiveCards() {}

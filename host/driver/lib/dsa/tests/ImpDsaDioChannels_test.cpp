@@ -14,6 +14,7 @@
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
+#include "transport/InternalException.h"
 
 using halqtest::code;
 using halqtest::failure;
@@ -39,6 +40,15 @@ public:
             urls.push_back(getAddressGroup(group).front() + path);
         putUrls(urls, values);
     }
+    // A read of a URL in `raised` throws that driver error, as a module's inline report does.
+    void getGroup(int32_t group, const std::string& path, ValueList& out) override
+    {
+        for (const std::string& base : getAddressGroup(group))
+            if (auto found = raised.find(base + path); found != raised.end())
+                throw InternalException(found->second, "raised");
+        UrlClientManager::getGroup(group, path, out);
+    }
+    std::map<std::string, int32_t> raised;
 };
 
 // A DIO port that counts its invalidations instead of making them.
@@ -154,6 +164,36 @@ TEST_F(DioChannelsTest, StreamIdsKeepUnreadableIdsAndLeaveOutPortsWithoutOne)
         EXPECT_FALSE(root.dio->channels->Channels()[0]->IsReportingEnabled()) << status;
     }
     clients->statuses.clear();
+
+    // A fan-out port whose ports disagree answers "not consistent" inline (DDS) where HTTP fails the
+    // transfer: the same -1 and false. Other driver errors pass.
+    struct Raised {
+        uint32_t code;
+        bool passes;
+    };
+    for (const Raised row : {Raised{0x80044050U, false}, Raised{0x80044001U, true}, Raised{0x8004701DU, true}}) {
+        clients->raised[list3 + "DIO1/stream_id"] = code(row.code);
+        clients->raised[list3 + "DIO1/reporting_enabled"] = code(row.code);
+        ImpDsaDioChannel& port = *root.dio->channels->Channels()[0];
+        if (row.passes) {
+            try {
+                port.GetStreamId();
+                ADD_FAILURE() << std::hex << row.code << " did not pass";
+            } catch (const InternalException& e) {
+                EXPECT_EQ(e.code, code(row.code));
+            }
+            try {
+                port.IsReportingEnabled();
+                ADD_FAILURE() << std::hex << row.code << " did not pass";
+            } catch (const InternalException& e) {
+                EXPECT_EQ(e.code, code(row.code));
+            }
+        } else {
+            EXPECT_EQ(port.GetStreamId(), -1) << std::hex << row.code;
+            EXPECT_FALSE(port.IsReportingEnabled()) << std::hex << row.code;
+        }
+    }
+    clients->raised.clear();
     clients->values[list3 + "DIO1/stream_id"] = zure::Object("7");
     EXPECT_THROW(root.dio->channels->Channels()[0]->GetStreamId(), zure::BadConversion);
     EXPECT_THROW(root.dio->channels->GetStreamIds(all), zure::BadConversion);

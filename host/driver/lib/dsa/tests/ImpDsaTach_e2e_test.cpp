@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -485,8 +486,9 @@ TEST_F(TachE2eTest, DataFileAttributesHoldTheEnabledChannelsSettings)
 
 }
 
-// A measurement recorded through the streaming-data object: the file's groups of the enabled tach
-// channel and of the reporting DIO port carry their settings, the tach enumerations as texts.
+// A measurement recorded through the streaming-data object: the file's groups of both enabled tach
+// channels, under their own names beside the card's measurement stream, and of the reporting DIO
+// port carry their settings, the tach enumerations as texts.
 TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
 {
     for (const char* card : {"slot1_1", "slot2_1"}) {
@@ -500,14 +502,19 @@ TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
     ASSERT_TRUE(dir.valid());
     const std::string file = dir.file("tach_dio.h5");
     Initialize();
-    // TACH1: the simulator's stream number for TACH2 gives the same file group name as its card's
-    // measurement stream.
-    ImpDsaTachChannel& tach = Channel("201!TACH1");
-    ASSERT_EQ(tach.Configure(true, 5.0, HalqDsaCouplingGnd, 1.25, HalqDsaTachSlopeNegative, 0.05, 2e4, 1.0, 2.0), 0);
+    ASSERT_EQ(Channel("201!TACH1").Configure(true, 5.0, HalqDsaCouplingGnd, 1.25, HalqDsaTachSlopeNegative, 0.05, 2e4,
+                                             1.0, 2.0),
+              0);
+    ASSERT_EQ(Channel("201!TACH2").Configure(true, 5.0, HalqDsaCouplingDC, 0.5, HalqDsaTachSlopePositive, 0.1, 1e4,
+                                             2.0, 4.0),
+              0);
     ImpDsaDioChannel& dio = root.dio->channels->Lookup("201!DIO2");
     ASSERT_EQ(static_cast<LibDsaDioChannel&>(dio).ReportingEnabled.put(true), 0);
-    const std::string tachGroup =
-        "/Slot 201/" + StreamIdToMultifunctionName(static_cast<uint32_t>(Fifo("201!TACH1").GetStreamId()), false);
+    // The driver names a multi-function card's streams by their numbers: each tach its own group.
+    for (const char* name : {"TACH1", "TACH2"})
+        EXPECT_EQ(StreamIdToMultifunctionName(static_cast<uint32_t>(Fifo(std::string("201!") + name).GetStreamId()),
+                                              false),
+                  name);
 
     LibDsaStreamingData& streaming = *root.streamingData;
     try {
@@ -536,17 +543,30 @@ TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
             attributes[name] = value;
         return attributes;
     };
-    ASSERT_TRUE(LinkExists(file, tachGroup)) << tachGroup;
-    const auto settings = read(tachGroup);
-    EXPECT_EQ(settings.size(), 8u);
-    ASSERT_EQ(settings.count("Coupling"), 1u);
-    EXPECT_EQ(settings.at("Coupling").typeClass, H5T_STRING);
-    EXPECT_EQ(settings.at("Coupling").text, "Gnd Coupling");
-    ASSERT_EQ(settings.count("Tach Slope"), 1u);
-    EXPECT_EQ(settings.at("Tach Slope").text, "Negative");
-    ASSERT_EQ(settings.count("Level"), 1u);
-    EXPECT_EQ(settings.at("Level").typeClass, H5T_FLOAT);
-    EXPECT_EQ(settings.at("Level").real, 1.25);
+    const std::vector<std::string> members = GroupMembers(file, "/Slot 201");
+    EXPECT_NE(std::find(members.begin(), members.end(), "MfuncInfo"), members.end());
+    struct TachGroup {
+        std::string name;
+        std::string coupling;
+        std::string slope;
+        double level;
+    };
+    for (const TachGroup& want : {TachGroup{"TACH1", "Gnd Coupling", "Negative", 1.25},
+                                  TachGroup{"TACH2", "DC Coupling", "Positive", 0.5}}) {
+        SCOPED_TRACE(want.name);
+        const std::string group = "/Slot 201/" + want.name;
+        ASSERT_TRUE(LinkExists(file, group)) << ::testing::PrintToString(members);
+        const auto settings = read(group);
+        EXPECT_EQ(settings.size(), 8u);
+        ASSERT_EQ(settings.count("Coupling"), 1u);
+        EXPECT_EQ(settings.at("Coupling").typeClass, H5T_STRING);
+        EXPECT_EQ(settings.at("Coupling").text, want.coupling);
+        ASSERT_EQ(settings.count("Tach Slope"), 1u);
+        EXPECT_EQ(settings.at("Tach Slope").text, want.slope);
+        ASSERT_EQ(settings.count("Level"), 1u);
+        EXPECT_EQ(settings.at("Level").typeClass, H5T_FLOAT);
+        EXPECT_EQ(settings.at("Level").real, want.level);
+    }
 
     ASSERT_TRUE(LinkExists(file, "/Slot 201/DIO"));
     const auto sampling = read("/Slot 201/DIO");

@@ -64,8 +64,8 @@ TEST(RootSession, InitializeAndCloseThroughTheRoot)
     // multi-function card's two tach channels.
     const StreamIdList ids = root.GetConnectStreamIds();
     const auto dio = [](uint32_t port) { return static_cast<int32_t>(0x80020100U + port); };
-    EXPECT_EQ(ids, (StreamIdList{0x10101, 0x10102, 0x10103, 0x10104, dio(1), dio(2), dio(3), dio(4), -1, 0x20140,
-                                 0x10140, 0x20121, 0x20122}));
+    EXPECT_EQ(ids, (StreamIdList{0x10101, 0x10102, 0x10103, 0x10104, dio(1), dio(2), dio(3), dio(4), -1, 0x20100,
+                                 0x10140, 0x2010B, 0x2010C}));
 
     EXPECT_EQ(root.Close(), 0);
     root.get_Initialized(initialized);
