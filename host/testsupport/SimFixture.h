@@ -6,6 +6,8 @@
 //   halqtest::SimFixture sim(halqtest::SimFixture::Layout::DigitizerAndMultiFunction);
 //   std::string url = sim.digitizerBase() + "common/model";   // "127.0.0.1:<port>/card/slot1_1/common/model"
 
+#include <chrono>
+#include <initializer_list>
 #include <string>
 
 #include "sim/Simulator.h"
@@ -25,6 +27,19 @@ public:
 
     halqsim::Simulator& sim() { return sim_; }
     halqsim::Simulator* operator->() { return &sim_; }
+
+    // A fast measurement on the named cards of one host: records follow each other within
+    // microseconds and the filters settle in a millisecond, so a test's records arrive soon after
+    // its start.
+    void speedUpMeasurement(std::initializer_list<const char*> cards, int hostIndex = 0) {
+        for (const char* card : cards) {
+            halqsim::Measurement& m = sim_.dataPort(hostIndex, card).measurement();
+            halqsim::MeasurementSettings settings = m.settings();
+            settings.speedUp = 20;
+            settings.settleTime = std::chrono::microseconds(1000);
+            m.setSettings(settings);
+        }
+    }
 
     // "127.0.0.x:<port>", the host text of a resource entry.
     std::string host(int index = 0) const { return sim_.hostAddress(index); }

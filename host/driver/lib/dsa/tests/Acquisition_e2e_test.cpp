@@ -81,13 +81,7 @@ protected:
     AcquisitionE2eTest() : AcquisitionE2eTest(halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"})) {}
     explicit AcquisitionE2eTest(halqsim::SimulatorConfig config) : sim(std::move(config))
     {
-        for (const char* card : {"slot1_1", "slot2_1"}) {
-            halqsim::Measurement& m = sim->dataPort(0, card).measurement();
-            halqsim::MeasurementSettings settings = m.settings();
-            settings.speedUp = 20;
-            settings.settleTime = std::chrono::microseconds(1000);
-            m.setSettings(settings);
-        }
+        sim.speedUpMeasurement({"slot1_1", "slot2_1"});
     }
 
     void SetUp() override

@@ -36,13 +36,7 @@ protected:
     DdsSessionTest()
     {
         for (int host = 0; host < 2; ++host)
-            for (const char* card : {"slot1_1", "slot2_1"}) {
-                halqsim::Measurement& m = sim->dataPort(host, card).measurement();
-                halqsim::MeasurementSettings settings = m.settings();
-                settings.speedUp = 20;
-                settings.settleTime = std::chrono::microseconds(1000);
-                m.setSettings(settings);
-            }
+            sim.speedUpMeasurement({"slot1_1", "slot2_1"}, host);
     }
 
     void Run();

@@ -127,13 +127,7 @@ TEST_F(DioE2eTest, AReportingPortFeedsTheStreamIdsTheChannelListAndTheDataFileAt
 
 TEST_F(DioE2eTest, AReportingPortsSamplesReachAMeasurementRead)
 {
-    for (const char* card : {"slot1_1", "slot2_1"}) {
-        halqsim::Measurement& m = sim->dataPort(0, card).measurement();
-        halqsim::MeasurementSettings settings = m.settings();
-        settings.speedUp = 20;
-        settings.settleTime = std::chrono::microseconds(1000);
-        m.setSettings(settings);
-    }
+    sim.speedUpMeasurement({"slot1_1", "slot2_1"});
     Initialize();
     ImpDsaDioChannel& dio2 = root.dio->channels->Lookup("201!DIO2");
     ASSERT_EQ(static_cast<LibDsaDioChannel&>(dio2).ReportingEnabled.put(true), 0);

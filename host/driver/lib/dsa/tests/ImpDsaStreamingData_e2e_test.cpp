@@ -60,11 +60,7 @@ class StreamingE2eTest : public ::testing::Test {
 protected:
     StreamingE2eTest()
     {
-        halqsim::Measurement& m = sim->dataPort(0, "slot1_1").measurement();
-        halqsim::MeasurementSettings settings = m.settings();
-        settings.speedUp = 20;
-        settings.settleTime = std::chrono::microseconds(1000);
-        m.setSettings(settings);
+        sim.speedUpMeasurement({"slot1_1"});
     }
 
     void SetUp() override

@@ -491,13 +491,7 @@ TEST_F(TachE2eTest, DataFileAttributesHoldTheEnabledChannelsSettings)
 // port carry their settings, the tach enumerations as texts.
 TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
 {
-    for (const char* card : {"slot1_1", "slot2_1"}) {
-        halqsim::Measurement& m = sim->dataPort(0, card).measurement();
-        halqsim::MeasurementSettings settings = m.settings();
-        settings.speedUp = 20;
-        settings.settleTime = std::chrono::microseconds(1000);
-        m.setSettings(settings);
-    }
+    sim.speedUpMeasurement({"slot1_1", "slot2_1"});
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     const std::string file = dir.file("tach_dio.h5");

@@ -117,13 +117,7 @@ TEST(InterruptedRecording, AKilledRecorderLeavesAFileWithEveryFlushedPacketIntac
         RecordUntilKilled(host, std::getenv(kFileVariable), std::atoi(std::getenv(kPipeVariable)));
 
     halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
-    {
-        halqsim::Measurement& m = sim->dataPort(0, "slot1_1").measurement();
-        halqsim::MeasurementSettings settings = m.settings();
-        settings.speedUp = 20;
-        settings.settleTime = std::chrono::microseconds(1000);
-        m.setSettings(settings);
-    }
+    sim.speedUpMeasurement({"slot1_1"});
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     const std::string file = dir.file("interrupted.h5");

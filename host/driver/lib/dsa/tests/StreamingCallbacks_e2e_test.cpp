@@ -72,16 +72,6 @@ public:
     std::vector<Call> calls;
 };
 
-// A fast simulated measurement: records arrive within milliseconds of the start.
-void SpeedUp(SimFixture& sim)
-{
-    halqsim::Measurement& m = sim->dataPort(0, "slot1_1").measurement();
-    halqsim::MeasurementSettings settings = m.settings();
-    settings.speedUp = 20;
-    settings.settleTime = std::chrono::microseconds(1000);
-    m.setSettings(settings);
-}
-
 // Records of kRecordSize samples on channels 1, 2 and 4.
 void ConfigureRecords(ImpDsa& session)
 {
@@ -95,7 +85,7 @@ void ConfigureRecords(ImpDsa& session)
 TEST(StreamingCallbacksE2e, AMeasurementStreamReachesTheCallbackOneRecordPerCall)
 {
     SimFixture sim{SimFixture::Layout::OneDigitizer};
-    SpeedUp(sim);
+    sim.speedUpMeasurement({"slot1_1"});
 
     // Before the session: a failed assertion leaves the thread to the session's destructor.
     RecordingSink sink;
@@ -142,7 +132,7 @@ TEST(StreamingCallbacksE2e, AMeasurementStreamReachesTheCallbackOneRecordPerCall
 TEST(StreamingCallbacksE2e, ASinkThatResetsTheSessionFromInsideInvokeReturnsAndStreamingGoesOn)
 {
     SimFixture sim{SimFixture::Layout::OneDigitizer};
-    SpeedUp(sim);
+    sim.speedUpMeasurement({"slot1_1"});
 
     RecordingSink sink;
     std::promise<int32_t> resetResult;
