@@ -9,14 +9,7 @@
 void DacDataPath::BringUp()
 {
     const std::lock_guard<std::mutex> hold(bringUpLock);
-    StreamManager& streams = *root->streamManager;
-    if (!streams.isInitialized()) {
-        // Only the model root makes card engines; a bare session has none to make.
-        if (auto* dsa = dynamic_cast<ImpDsa*>(root))
-            dsa->ConnectDataStreams();
-    } else if (!streams.isConnected()) {
-        streams.connect();
-    }
+    BringUpDataStreams(*root);
 }
 
 void DacDataPath::WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)

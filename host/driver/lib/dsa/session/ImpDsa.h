@@ -193,3 +193,6 @@ int32_t DioStreamId(int32_t slot, int32_t inst, uint32_t position);
 int32_t ReportedStreamId(int32_t slot, int32_t inst, int64_t reported);
 // The decimal number of all digits of a channel name in order ("CH12" -> 12); wraps modulo 2^32.
 uint32_t ChannelNumberOfName(const std::string& name);
+// The card data streams up for an output or a FIFO of one card: the engines made when none are yet
+// (only the model root makes them; a bare session has none), else a lost connection made again.
+void BringUpDataStreams(ImpHalqInherent& session);

@@ -436,6 +436,17 @@ StreamIdList ImpDsa::GetConnectStreamIds()
     return ids;
 }
 
+void BringUpDataStreams(ImpHalqInherent& session)
+{
+    StreamManager& streams = *session.streamManager;
+    if (!streams.isInitialized()) {
+        if (auto* dsa = dynamic_cast<ImpDsa*>(&session))
+            dsa->ConnectDataStreams();
+    } else if (!streams.isConnected()) {
+        streams.connect();
+    }
+}
+
 void ImpDsa::ConnectDataStreams()
 {
     bool initialized = false;

@@ -183,18 +183,11 @@ void ImpDsaTachFifo::EnableStreaming()
         client = std::move(created);
     }
 
-    StreamManager& streams = *root->streamManager;
-    if (!streams.isInitialized()) {
-        if (auto* dsa = dynamic_cast<ImpDsa*>(root))
-            dsa->ConnectDataStreams();
-    } else if (!streams.isConnected()) {
-        streams.connect();
-    }
-
+    BringUpDataStreams(*root);
     if (auto* dsa = dynamic_cast<ImpDsa*>(root); dsa && dsa->streamingData) {
         int32_t memoryLimit = 0;
         dsa->streamingData->MemoryLimit.get(memoryLimit);
-        streams.setMemoryLimit(memoryLimit >> 2);
+        root->streamManager->setMemoryLimit(memoryLimit >> 2);
     }
 
     client->clear();
