@@ -187,7 +187,8 @@ TEST_F(ExamplesTest, AStopSignalEndsTheAcquisitionWithWhatItGot)
         const long long streamed = std::stoll(run.out.substr(at + mark.size()));
         EXPECT_GT(streamed, 0);
         try {
-            EXPECT_EQ(static_cast<long long>(ReadTable(file, "/Slot 101/CH1/IF_MEAS_INT32").records.size()), streamed);
+            EXPECT_EQ(static_cast<long long>(ReadTable(file, "/Slot 101/CH1/IF_MEAS_INT32").records.size()), streamed)
+                << run.out << run.err;
         } catch (const H5::Exception& e) {
             ADD_FAILURE() << "the file does not read back: " << e.getDetailMsg();
         }
