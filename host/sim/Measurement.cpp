@@ -145,7 +145,9 @@ void Measurement::passGates(Clock::time_point at) {
     paceBase_ = at;
     dueTaken_ = 0;
     if (at != edge_.at) {
-        edge_.systemNs += std::chrono::duration_cast<std::chrono::nanoseconds>(at - edge_.at).count();
+        // A gate opened by a command: read the system clock now rather than carry the settling's
+        // reading over on the steady clock, which need not run at the same rate.
+        edge_.systemNs = systemNowNs() - std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - at).count();
         edge_.at = at;
         port_.restartRecords(edge_.systemNs);
     }
@@ -196,7 +198,7 @@ void Measurement::softwareCommand(SoftwareCommand command) {
             passGates(now);
             started = edge_;
             started.at = now;
-            started.systemNs = edge_.systemNs + std::chrono::duration_cast<std::chrono::nanoseconds>(now - edge_.at).count();
+            started.systemNs = systemNowNs() - std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - now).count();
         }
     }
     if (starts && startObserver_) startObserver_(started);

@@ -73,13 +73,14 @@ protected:
 TEST_F(MeasurementTest, InitiateSettlesMeasuresAndGoesIdleAfterTheRecordsPerTrigger) {
     ASSERT_EQ(integer(kDigitizer + "state"), 1000);
     ASSERT_EQ(integer(kDigitizer + "num_records_per_trigger"), 1);
-    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(200)), 200);  // 12.5 ms of measuring
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(4000)), 200);
+    // 250 ms of measuring: a poll on a loaded machine can miss a shorter one.
     ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
-    EXPECT_EQ(statesUntil(kDigitizer, 1000), (std::vector<long long>{1001, 1006, 1000}));
-    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 200);
-    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1000, 3000ms), (std::vector<long long>{1001, 1006, 1000}));
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 4000);
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 4000);
     std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 200) << "Idle acquires nothing more";
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 4000) << "Idle acquires nothing more";
 
     // The counters and the state are read-only; initiate takes a boolean.
     EXPECT_EQ(put(kDigitizer + "state", zure::Object(1006)), 405);
