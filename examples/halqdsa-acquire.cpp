@@ -414,8 +414,22 @@ int Acquire(ImpDsa& session, const Settings& settings)
         std::printf("interrupted after %lld of %d records\n", static_cast<long long>(received), settings.records);
     measurement.Abort();
     if (streaming) {
+        // The cards have stopped, but their last records may still be on their way, and the
+        // file takes every record that arrives until streaming is disabled: the count is read
+        // once the host holds every record the cards acquired, so that it is the file's.
+        int64_t acquired = 0;
+        measurement.get_NumAcquiredRecords(acquired);
         int64_t streamed = 0;
-        streamingData.NumStreamedRecords.get(streamed);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimit);
+        for (;;) {
+            streamingData.NumStreamedRecords.get(streamed);
+            if (streamed >= acquired || Clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (streamed < acquired)
+            std::fprintf(stderr, "halqdsa-acquire: %lld of the %lld records the modules acquired reached the host\n",
+                         static_cast<long long>(streamed), static_cast<long long>(acquired));
         // Disabling lets the disk writer finish the queued packets, then closes the file.
         streamingData.DisableStreaming();
         std::printf("HDF5 file %s: %lld streamed records\n", settings.hdf5.c_str(), static_cast<long long>(streamed));

@@ -187,11 +187,40 @@ TEST_F(ExamplesTest, AStopSignalEndsTheAcquisitionWithWhatItGot)
         const long long streamed = std::stoll(run.out.substr(at + mark.size()));
         EXPECT_GT(streamed, 0);
         try {
-            EXPECT_EQ(static_cast<long long>(ReadTable(file, "/Slot 101/CH1/IF_MEAS_INT32").records.size()), streamed);
+            EXPECT_EQ(static_cast<long long>(ReadTable(file, "/Slot 101/CH1/IF_MEAS_INT32").records.size()), streamed)
+                << run.out << run.err;
         } catch (const H5::Exception& e) {
             ADD_FAILURE() << "the file does not read back: " << e.getDetailMsg();
         }
     }
+}
+
+// Two digitizers of one host, synchronized through a line by the acquisition's start, take their
+// first samples on the same clock edge: the summary gives every channel the same first timestamp.
+TEST(ExamplesTimestamps, SynchronizedCardsReportOneFirstTimestamp)
+{
+    halqtest::SimFixture cards{halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"})};
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    const Outcome run = RunExample(dir, HALQ_ACQUIRE_EXE,
+                                   {"TCPIP::" + cards.host() + "::INSTR", "--records", "10", "--channels",
+                                    "101!CH1,201!CH1,201!CH4"});
+    ASSERT_EQ(run.code(), 0) << run.out << run.err;
+    // "<channel> <samples> <min> <max> <rms>  <seconds> s + <fraction>"
+    std::vector<std::string> stamps;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("101!", 0) != 0 && line.rfind("201!", 0) != 0)
+            continue;
+        ASSERT_NE(line.find(" s + "), std::string::npos) << line;
+        std::istringstream fields(line);
+        std::string channel, samples, min, max, rms, seconds, s, plus, fraction;
+        fields >> channel >> samples >> min >> max >> rms >> seconds >> s >> plus >> fraction;
+        stamps.push_back(seconds + " s + " + fraction);
+    }
+    ASSERT_EQ(stamps.size(), 3u) << run.out;
+    EXPECT_EQ(stamps[1], stamps[0]) << run.out;
+    EXPECT_EQ(stamps[2], stamps[0]) << run.out;
 }
 
 } // namespace

@@ -397,6 +397,15 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
     return answer;
 }
 
+std::vector<std::string> Card::children(const std::string& dir) const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    zure::Object listing;
+    std::vector<std::string> names;
+    if (!listDirectory(dir, listing)) return names;
+    for (const zure::Object& entry : listing.elements()) names.push_back(entry.toString());
+    return names;
+}
+
 bool Card::value(const std::string& path, zure::Object& out) const {
     boost::lock_guard<boost::mutex> lock(lock_);
     if (streamPort_ && path == kStreamPort) {

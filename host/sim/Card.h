@@ -87,6 +87,9 @@ public:
     void setValue(const std::string& path, const zure::Object& value);
     // Sets the value and the value a reset restores.
     void seedValue(const std::string& path, const zure::Object& value);
+    // The entries a GET of the directory dir ("x/" for a sub-directory, "x" for a value) lists;
+    // none for a path that is no directory.
+    std::vector<std::string> children(const std::string& dir) const;
 
     void pushError(InstrumentError error);
     // A sticky queue keeps its entries when they are read, so it never empties.

@@ -1,5 +1,6 @@
 #include "sim/DataPort.h"
 #include "sim/SyncPhysics.h"
+#include "sim/TriggerGates.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -429,6 +430,12 @@ void DataPort::onCommand(const std::string& path, const zure::Object& value) {
         path.find("/tach/channels/") != std::string::npos)
         card_.setValue(path.substr(0, path.size() - kFifoClear.size()) + "/fifo/count", zure::Object(0LL));
     if (path == "common/stream/enable" || path == "common/stream/enable_dds") wake();
+    applyDisableAll(card_, path);
+    if (const SoftwareCommand command = softwareCommandOf(card_, path); command != SoftwareCommand::None) {
+        measurement_->softwareCommand(command);
+        // A record stream held at a gate goes on from now.
+        wake();
+    }
     if (syncPhysics_) syncPhysics_->onCommand(card_, path, value);
 }
 

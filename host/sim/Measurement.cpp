@@ -60,6 +60,8 @@ long long Measurement::cardInteger(const std::string& key, long long fallback) c
 
 void Measurement::initiate(bool start) {
     const auto now = Clock::now();
+    StartEdge started;
+    bool starts = false;
     {
         boost::lock_guard<boost::mutex> lock(lock_);
         const RecordTiming timing = port_.timing();
@@ -75,11 +77,16 @@ void Measurement::initiate(bool start) {
         fifoMode_ = cardInteger("fifo_mode", kFifoModeWait);
         acquired_ = fifoFirst_ = fifoCount_ = 0;
         dueTaken_ = 0;
+        gates_ = readGates(card_);
+        softStart_ = softArm_ = softTrigger_ = false;
         if (start) {
-            beginSettling(now);
+            started = beginSettling(now);
+            // A software start source starts the card, and its followers, on the command.
+            starts = gates_.start == Gate::Open;
         } else {
             state_ = MeasurementState::Settling;
             armed_ = true;
+            follower_ = true;
             const double samples = std::isfinite(settings_.armSettleSamples) ? std::max(settings_.armSettleSamples, 0.0) : 0.0;
             // At most a day, so that the time point cannot overflow.
             const double seconds = std::min(samples / timing.sampleRate, 86400.0);
@@ -87,22 +94,114 @@ void Measurement::initiate(bool start) {
             port_.restartRecords(systemNowNs());
         }
     }
-    if (start && startObserver_) startObserver_();
+    if (starts && startObserver_) startObserver_(started);
 }
 
-void Measurement::beginSettling(Clock::time_point now) {
+bool Measurement::synchronized() const {
+    zure::Object value;
+    return card_.value(card_.type() + "/sync/is_synchronized", value) && value.kind() == zure::Object::boolean &&
+           value.toBool();
+}
+
+Measurement::StartEdge Measurement::beginSettling(Clock::time_point now, const StartEdge* lead) {
     state_ = MeasurementState::Settling;
     armed_ = false;
-    settleEnds_ = now + settings_.settleTime;
-    // Record 0's first sample is taken when the settling ends.
-    port_.restartRecords(systemNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(settings_.settleTime).count());
+    follower_ = false;
+    if (lead) {
+        edge_ = *lead;
+    } else {
+        // Record 0's first sample is taken when the settling ends.
+        edge_.at = now + settings_.settleTime;
+        edge_.systemNs = systemNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(settings_.settleTime).count();
+    }
+    edge_.synchronized = synchronized();
+    settleEnds_ = edge_.at;
+    port_.restartRecords(edge_.systemNs);
+    return edge_;
 }
 
-void Measurement::startSignal() {
+void Measurement::passGates(Clock::time_point at) {
+    // A gate passed stays open for the rest of the measurement.
+    auto pass = [](Gate& gate, bool& command) {
+        if (gate == Gate::Software && command) {
+            command = false;
+            gate = Gate::Open;
+        }
+        return gate == Gate::Open;
+    };
+    if (!pass(gates_.start, softStart_)) {
+        state_ = MeasurementState::WaitingForStart;
+        return;
+    }
+    if (!pass(gates_.arm, softArm_)) {
+        state_ = MeasurementState::WaitingForArm;
+        return;
+    }
+    if (!pass(gates_.trigger, softTrigger_)) {
+        state_ = MeasurementState::WaitingForTrigger;
+        return;
+    }
+    state_ = MeasurementState::Measuring;
+    paceBase_ = at;
+    dueTaken_ = 0;
+    if (at != edge_.at) {
+        // A gate opened by a command: read the system clock now rather than carry the settling's
+        // reading over on the steady clock, which need not run at the same rate.
+        edge_.systemNs = systemNowNs() - std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - at).count();
+        edge_.at = at;
+        port_.restartRecords(edge_.systemNs);
+    }
+}
+
+void Measurement::startSignal(const StartEdge& lead) {
     boost::lock_guard<boost::mutex> lock(lock_);
     const auto now = Clock::now();
     advance(now);
-    if (state_ == MeasurementState::WaitingForStart || (state_ == MeasurementState::Settling && armed_)) beginSettling(now);
+    if (!follower_ || (state_ != MeasurementState::WaitingForStart && state_ != MeasurementState::Settling)) return;
+    // Cards synchronized through a line count their samples on one clock: the follower starts on
+    // the lead's edge, not when the signal reached it.
+    beginSettling(now, lead.synchronized && synchronized() ? &lead : nullptr);
+    // The lead's start is the follower's: its own start source does not hold it again.
+    gates_.start = Gate::Open;
+}
+
+void Measurement::softwareCommand(SoftwareCommand command) {
+    StartEdge started;
+    bool starts = false;
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        const auto now = Clock::now();
+        advance(now);
+        // Idle, or a follower whose start is the lead's: the command is lost.
+        if (state_ == MeasurementState::Idle || (follower_ && command == SoftwareCommand::Start)) return;
+        MeasurementState waiting = MeasurementState::Idle;
+        switch (command) {
+        case SoftwareCommand::Start:
+            if (gates_.start != Gate::Software || softStart_) return;
+            softStart_ = true;
+            waiting = MeasurementState::WaitingForStart;
+            starts = true;
+            // Kept while it settles: the card starts when the settling ends.
+            started = edge_;
+            break;
+        case SoftwareCommand::Arm:
+            softArm_ = true;
+            waiting = MeasurementState::WaitingForArm;
+            break;
+        case SoftwareCommand::Trigger:
+            softTrigger_ = true;
+            waiting = MeasurementState::WaitingForTrigger;
+            break;
+        case SoftwareCommand::None: return;
+        }
+        if (state_ == waiting) {
+            passGates(now);
+            started = edge_;
+            started.at = now;
+            started.systemNs = systemNowNs() - std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - now).count();
+        }
+    }
+    if (starts && startObserver_) startObserver_(started);
 }
 
 void Measurement::abort() {
@@ -110,6 +209,7 @@ void Measurement::abort() {
     advance(Clock::now());
     state_ = MeasurementState::Idle;
     armed_ = false;
+    follower_ = false;
 }
 
 void Measurement::advance(Clock::time_point now) {
@@ -118,11 +218,7 @@ void Measurement::advance(Clock::time_point now) {
         armed_ = false;
         return;
     }
-    if (state_ == MeasurementState::Settling && now >= settleEnds_) {
-        state_ = MeasurementState::Measuring;
-        paceBase_ = settleEnds_;
-        dueTaken_ = 0;
-    }
+    if (state_ == MeasurementState::Settling && now >= settleEnds_) passGates(settleEnds_);
     if (state_ != MeasurementState::Measuring || now < paceBase_) return;
     const std::uint64_t dueSinceBase = static_cast<std::uint64_t>((now - paceBase_) / pace_);
     std::uint64_t due = dueSinceBase - dueTaken_;

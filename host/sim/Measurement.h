@@ -3,14 +3,24 @@
 // A simulated card's measurement: the state machine behind "<type>/measurement/" and the card's
 // record FIFO.
 //
-//   "initiate" true    Settling (1001) for the settle time, then Measuring (1006). The simulator
-//                      has no trigger sources, so a card never waits for a trigger (1004): it
-//                      goes from Settling straight to Measuring.
+//   "initiate" true    Settling (1001) for the settle time, then through the card's gates
+//                      (sim/TriggerGates.h, read at the initiate) to Measuring (1006): while its
+//                      start source is "Software" it waits in WaitingForStart (1002) for
+//                      "start/send_soft_start", then in WaitingForArm (1003) for its arm sources
+//                      and in WaitingForTrigger (1004) for its trigger sources; an open gate
+//                      passes at once. A software command sent from the initiate on is kept until
+//                      its gate is reached; one sent while Idle is lost. Record 0's first sample
+//                      is taken when the last gate opens.
 //   "initiate" false   Settling (1001) while its filters settle (armSettleSamples sample periods
 //                      at the card's sample rate), then WaitingForStart (1002): armed; it starts
-//                      (Settling, then Measuring) when another card of the same simulator gets
-//                      "initiate" true, as followers wait for the lead card's start signal. A
-//                      start signal that arrives while it still settles starts it at once.
+//                      (Settling, then the gates) when another card of the same simulator gets
+//                      "initiate" true and starts, as followers wait for the lead card's start
+//                      signal (the lead's software start, when its start source is "Software";
+//                      the follower's own software start is lost). A start signal that arrives
+//                      while it still settles starts it at once. A follower synchronized with the
+//                      lead (both read "sync/is_synchronized" true) starts on the lead's
+//                      sample-clock edge: its settling ends, and its record 0 is stamped, at the
+//                      lead's instant; any other follower starts when the signal reaches it.
 //   "abort"            Idle (1000) at once; the FIFO keeps its records.
 // Either "initiate" empties the FIFO and numbers the records from 0 again, so that a new
 // measurement never hands out records of the one before.
@@ -45,6 +55,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "sim/Card.h"
+#include "sim/TriggerGates.h"
 #include "transport/ZureObject.h"
 
 namespace halqsim {
@@ -56,6 +67,7 @@ enum class MeasurementState : int {
     Idle = 1000,
     Settling = 1001,
     WaitingForStart = 1002,
+    WaitingForArm = 1003,
     WaitingForTrigger = 1004,
     Measuring = 1006,
 };
@@ -86,8 +98,18 @@ public:
 
     // "initiate": true starts now, false arms the card for the start signal.
     void initiate(bool start);
-    // The lead's start: an armed card (WaitingForStart) starts settling.
-    void startSignal();
+    // The instant a started card takes its first sample, on both clocks; and whether the card was
+    // synchronized when it started.
+    struct StartEdge {
+        std::chrono::steady_clock::time_point at{};
+        std::int64_t systemNs = 0;
+        bool synchronized = false;
+    };
+    // The lead's start: an armed card (WaitingForStart) starts settling, on the lead's edge when
+    // both are synchronized.
+    void startSignal(const StartEdge& lead);
+    // "start/send_soft_start", "arm/send_soft_arm" or "trigger/send_soft_trigger" was written.
+    void softwareCommand(SoftwareCommand command);
     void abort();
     void clearBuffer();
     // Hands the n oldest FIFO records (fewer when it holds fewer) to the data port; returns how many.
@@ -105,9 +127,9 @@ public:
     void setSettings(const MeasurementSettings& settings);
     MeasurementSettings settings() const;
 
-    // Called after every "initiate" true, outside the lock (the simulator sends the start signal
-    // to the other cards). Set before the card serves requests.
-    void setStartObserver(std::function<void()> observer) { startObserver_ = std::move(observer); }
+    // Called after every "initiate" true with the card's start edge, outside the lock (the
+    // simulator sends the start signal to the other cards). Set before the card serves requests.
+    void setStartObserver(std::function<void(const StartEdge&)> observer) { startObserver_ = std::move(observer); }
 
     // The key of a measurement path this object answers ("state", "initiate", ...), or "" for
     // any other path (plain card values such as "fifo_mode" included).
@@ -131,20 +153,28 @@ private:
 
     // Moves Settling to Measuring and records into the FIFO up to now.
     void advance(Clock::time_point now);
-    // Starts settling at now (lock held).
-    void beginSettling(Clock::time_point now);
+    // Starts settling at now, or to end on the given edge (lock held); returns the start edge.
+    StartEdge beginSettling(Clock::time_point now, const StartEdge* edge = nullptr);
+    // Passes the gates that are open or whose command came, at time `at`; ends in Measuring or in
+    // the state that waits for the first closed gate (lock held).
+    void passGates(Clock::time_point at);
+    bool synchronized() const;
     long long cardInteger(const std::string& key, long long fallback) const;
 
     Card& card_;
     DataPort& port_;
     const std::string prefix_;  // "<type>/measurement/"
-    std::function<void()> startObserver_;
+    std::function<void(const StartEdge&)> startObserver_;
 
     mutable boost::mutex lock_;  // the fields below
     MeasurementSettings settings_;
     MeasurementState state_ = MeasurementState::Idle;
     bool armed_ = false;             // Settling ends in WaitingForStart, not Measuring
+    bool follower_ = false;          // armed by "initiate" false and not yet started by a lead
     Clock::time_point settleEnds_{};
+    StartEdge edge_;                 // when the settling ends: record 0's time unless a gate holds it
+    Gates gates_;
+    bool softStart_ = false, softArm_ = false, softTrigger_ = false;  // commands kept for their gates
     Clock::time_point paceBase_{};   // records become due at paceBase_ + k x pace_, k = 1, 2, ...
     std::uint64_t dueTaken_ = 0;     // of those, how many were taken (acquired or dropped by a full FIFO)
     Clock::duration pace_{};

@@ -224,10 +224,10 @@ Simulator::Simulator(SimulatorConfig config) {
             if (!port) continue;
             Measurement* self = &port->measurement();
             self->setSettings(measurementSettings_);
-            self->setStartObserver([this, self] {
+            self->setStartObserver([this, self](const Measurement::StartEdge& edge) {
                 for (auto& other : hosts_)
                     for (auto& otherPort : other->dataPorts)
-                        if (otherPort && &otherPort->measurement() != self) otherPort->measurement().startSignal();
+                        if (otherPort && &otherPort->measurement() != self) otherPort->measurement().startSignal(edge);
             });
         }
 }

@@ -73,13 +73,14 @@ protected:
 TEST_F(MeasurementTest, InitiateSettlesMeasuresAndGoesIdleAfterTheRecordsPerTrigger) {
     ASSERT_EQ(integer(kDigitizer + "state"), 1000);
     ASSERT_EQ(integer(kDigitizer + "num_records_per_trigger"), 1);
-    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(200)), 200);  // 12.5 ms of measuring
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(4000)), 200);
+    // 250 ms of measuring: a poll on a loaded machine can miss a shorter one.
     ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
-    EXPECT_EQ(statesUntil(kDigitizer, 1000), (std::vector<long long>{1001, 1006, 1000}));
-    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 200);
-    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1000, 3000ms), (std::vector<long long>{1001, 1006, 1000}));
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 4000);
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 4000);
     std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 200) << "Idle acquires nothing more";
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 4000) << "Idle acquires nothing more";
 
     // The counters and the state are read-only; initiate takes a boolean.
     EXPECT_EQ(put(kDigitizer + "state", zure::Object(1006)), 405);
@@ -368,6 +369,171 @@ TEST_F(MeasurementTest, FlushMinusOneStreamsEveryRecordUntilZero) {
     statesUntil(kDigitizer, 1000);
     EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 3) << "flush-n again: the records wait";
     EXPECT_TRUE(reader.readPackets(1, 30ms).empty());
+}
+
+// The start, arm and trigger settings hold a started card before its first record until what
+// they wait for comes; a software command sent meanwhile is kept for its gate, one sent while the
+// card is idle is lost, and a source no signal reaches never lets it through.
+TEST_F(MeasurementTest, SoftwareStartArmAndTriggerReleaseTheRecords) {
+    const std::string type = "digitizer_1_3/";
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, zure::Object>> settings;  // under the card type
+        std::vector<std::pair<std::string, long long>> steps;       // command path under the type, then the state it leads to
+        long long waits;                                            // state after the settling, before any command
+    };
+    const zure::Object on(true);
+    const std::vector<Row> rows = {
+        {"software trigger", {{"trigger/sources/Software/enabled", on}}, {{"trigger/send_soft_trigger", 1006}}, 1004},
+        {"a trigger never reaches an arm gate",
+         {{"arm/sources/Software/enabled", on}, {"trigger/sources/Software/enabled", on}},
+         {{"trigger/send_soft_trigger", 1003}, {"arm/send_soft_arm", 1006}},
+         1003},
+        {"arm, then trigger",
+         {{"arm/sources/Software/enabled", on}, {"trigger/sources/Software/enabled", on}},
+         {{"arm/send_soft_arm", 1004}, {"trigger/send_soft_trigger", 1006}},
+         1003},
+        {"software start", {{"start/source", zure::Object("Software")}}, {{"start/send_soft_start", 1006}}, 1002},
+        {"Immediate beside Software, either one",
+         {{"trigger/sources/Immediate/enabled", on}, {"trigger/sources/Software/enabled", on}},
+         {},
+         1006},
+        {"Immediate and Software, both",
+         {{"trigger/source_operator", zure::Object(0)},
+          {"trigger/sources/Immediate/enabled", on},
+          {"trigger/sources/Software/enabled", on}},
+         {{"trigger/send_soft_trigger", 1006}},
+         1004},
+        {"EXT1 has no signal", {{"trigger/sources/EXT1/enabled", on}}, {{"trigger/send_soft_trigger", 1004}}, 1004},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.what << ")");
+        ASSERT_EQ(put(kDigitizer + "abort", zure::Object()), 200);
+        for (const char* area : {"trigger/sources/", "arm/sources/"})
+            ASSERT_EQ(put("/card/slot1_1/" + type + area + "disable_all", zure::Object(false)), 200);
+        ASSERT_EQ(put("/card/slot1_1/" + type + "trigger/source_operator", zure::Object(1)), 200);
+        ASSERT_EQ(put("/card/slot1_1/" + type + "start/source", zure::Object("Immediate")), 200);
+        for (const auto& [path, value] : row.settings) ASSERT_EQ(put("/card/slot1_1/" + type + path, value), 200) << path;
+        ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(0)), 200);
+        ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+        EXPECT_EQ(statesUntil(kDigitizer, row.waits).back(), row.waits);
+        if (row.waits != 1006) {
+            std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(integer(kDigitizer + "state"), row.waits) << "nothing lets it through";
+            EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 0);
+        }
+        for (const auto& [command, then] : row.steps) {
+            ASSERT_EQ(put("/card/slot1_1/" + type + command, zure::Object()), 200);
+            EXPECT_EQ(statesUntil(kDigitizer, then).back(), then) << "after " << command;
+        }
+        const long long last = row.steps.empty() ? row.waits : row.steps.back().second;
+        if (last == 1006) {
+            for (int k = 0; k < 500 && integer(kDigitizer + "num_acquired_records") == 0; ++k) std::this_thread::sleep_for(1ms);
+            EXPECT_GT(integer(kDigitizer + "num_acquired_records"), 0);
+        } else {
+            std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(integer(kDigitizer + "state"), last);
+            EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 0);
+        }
+    }
+
+    // A trigger written while the card settles is kept; one written while it is idle is lost.
+    ASSERT_EQ(put(kDigitizer + "abort", zure::Object()), 200);
+    ASSERT_EQ(put("/card/slot1_1/" + type + "trigger/sources/disable_all", zure::Object(false)), 200);
+    ASSERT_EQ(put("/card/slot1_1/" + type + "trigger/sources/Software/enabled", on), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    ASSERT_EQ(put("/card/slot1_1/" + type + "trigger/send_soft_trigger", zure::Object()), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1006), (std::vector<long long>{1001, 1006}));
+    ASSERT_EQ(put(kDigitizer + "abort", zure::Object()), 200);
+    ASSERT_EQ(put("/card/slot1_1/" + type + "trigger/send_soft_trigger", zure::Object()), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1006, 100ms).back(), 1004);
+}
+
+// Record 0's first sample is taken when the trigger opens the gate, not when the settling ended.
+TEST_F(MeasurementTest, RecordsHeldForATriggerAreStampedFromTheTrigger) {
+    DataClient reader(sim->dataPortNumber(0, "slot1_1"));
+    ASSERT_NO_FATAL_FAILURE(streamChannelOneTo(reader));
+    ASSERT_EQ(put("/card/slot1_1/digitizer_1_3/trigger/sources/Software/enabled", zure::Object(true)), 200);
+    ASSERT_EQ(put(kDigitizer + "flush_records", zure::Object(-1)), 200);
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(2)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1004).back(), 1004);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(reader.readPackets(1, 10ms).empty()) << "no record before the trigger";
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    const std::int64_t before = now();
+    ASSERT_EQ(put("/card/slot1_1/digitizer_1_3/trigger/send_soft_trigger", zure::Object()), 200);
+    const std::int64_t after = now();
+    auto packets = reader.readPackets(6, 2000ms);
+    ASSERT_EQ(packets.size(), 6u);
+    ASSERT_EQ(packets[2].type(), 1u);
+    EXPECT_GE(packets[2].ns(), before);
+    EXPECT_LE(packets[2].ns(), after);
+    EXPECT_EQ(packets[5].ns() - packets[2].ns(), 1250000) << "64 samples at 51200 Hz";
+}
+
+// Any write to a collection's "disable_all" turns off every source it holds, whatever value it
+// carries; the value stays readable.
+TEST_F(MeasurementTest, DisableAllTurnsOffEverySourceOfItsCollection) {
+    struct Row {
+        std::string card, dir;
+        zure::Object written;
+        std::string setting;
+        zure::Object on, off;
+        std::vector<std::string> entries;
+    };
+    const std::string d = "digitizer_1_3/", m = "mfunc_1_2/";
+    const std::vector<Row> rows = {
+        {"slot1_1", d + "trigger/sources/", zure::Object(false), "enabled", zure::Object(true), zure::Object(false),
+         {"CH1", "CH4", "Software", "Immediate", "PXI7"}},
+        {"slot2_1", m + "trigger/sources/", zure::Object(true), "enabled", zure::Object(true), zure::Object(false),
+         {"DAC1", "EXT1", "Software"}},
+        {"slot1_1", d + "arm/sources/", zure::Object(false), "enabled", zure::Object(true), zure::Object(false),
+         {"Immediate", "TACH1", "PXI0"}},
+        {"slot1_1", d + "alarms/", zure::Object(false), "enabled", zure::Object(true), zure::Object(false),
+         {"ALARM0", "ALARM1"}},
+        {"slot2_1", m + "events/", zure::Object(1), "drive_mode", zure::Object(0), zure::Object(1),
+         {"LAN0", "EXT1", "DIO1", "ALARM1"}},
+    };
+    sim->setValue(0, "slot1_1", d + "events/LAN0/drive_mode", zure::Object(0));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.card << " " << row.dir << ")");
+        for (const std::string& entry : row.entries) sim->setValue(0, row.card, row.dir + entry + "/" + row.setting, row.on);
+        ASSERT_EQ(put("/card/" + row.card + "/" + row.dir + "disable_all", row.written), 200);
+        for (const std::string& entry : row.entries)
+            EXPECT_EQ(sim->value(0, row.card, row.dir + entry + "/" + row.setting), row.off) << entry;
+        EXPECT_EQ(sim->value(0, row.card, row.dir + "disable_all"), row.written);
+    }
+    EXPECT_EQ(sim->value(0, "slot1_1", d + "events/LAN0/drive_mode"), zure::Object(0)) << "another card's events stay";
+}
+
+// A follower synchronized with its lead starts on the lead's sample-clock edge, so record 0 of
+// both carries one time; a follower or lead not synchronized starts when the signal reaches it.
+TEST_F(MeasurementTest, ASynchronizedFollowerStartsOnTheLeadsEdge) {
+    struct Row {
+        bool leadSynchronized, followerSynchronized;
+    } rows[] = {{true, true}, {true, false}, {false, true}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " lead " << rows[i].leadSynchronized << " follower "
+                                        << rows[i].followerSynchronized);
+        sim->setValue(0, "slot2_1", "mfunc_1_2/sync/is_synchronized", zure::Object(rows[i].leadSynchronized));
+        sim->setValue(0, "slot1_1", "digitizer_1_3/sync/is_synchronized", zure::Object(rows[i].followerSynchronized));
+        ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(0)), 200);
+        ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(false)), 200);
+        ASSERT_EQ(statesUntil(kDigitizer, 1002).back(), 1002);
+        ASSERT_EQ(put(kMultiFunction + "initiate", zure::Object(true)), 200);
+        EXPECT_EQ(statesUntil(kDigitizer, 1006).back(), 1006);
+        const std::int64_t lead = sim->dataPort(0, "slot2_1").timing().timeBaseNs;
+        const std::int64_t follower = sim->dataPort(0, "slot1_1").timing().timeBaseNs;
+        if (rows[i].leadSynchronized && rows[i].followerSynchronized) EXPECT_EQ(follower, lead);
+        else EXPECT_GT(follower, lead) << "the follower's own clock, read after the lead's";
+        for (const std::string& base : {kDigitizer, kMultiFunction}) ASSERT_EQ(put(base + "abort", zure::Object()), 200);
+    }
 }
 
 }  // namespace

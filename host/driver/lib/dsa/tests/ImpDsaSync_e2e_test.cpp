@@ -800,12 +800,19 @@ TEST_F(TwoHostSyncE2eTest, LanCoordinationNamesEveryHostAndPrepareSwitchesOnlyTh
     const Row rows[] = {
         {"no source: no master needed", [] {}, 0},
         {"one trigger card: none needed", [&] { sim->setValue(1, "slot2_1", std::string(kDig) + "trigger/sources/CH1/enabled", zure::Object(true)); }, 0},
+        // The row before's PrepareCoordination switched its source off again ("disable_all").
         {"two trigger cards: the first one's host",
-         [&] { sim->setValue(1, "slot1_1", std::string(kDig) + "trigger/sources/CH1/enabled", zure::Object(true)); }, 2},
+         [&] {
+             for (const char* card : {"slot1_1", "slot2_1"})
+                 sim->setValue(1, card, std::string(kDig) + "trigger/sources/CH1/enabled", zure::Object(true));
+         },
+         2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.setUp();
+        // Read before the preparation, whose "disable_all" switches the sources set here off.
+        const TextList expected = root.sync->GetMasterCards();
         sim->clearRequests();
         const TextList masters = root.sync->PrepareCoordination();
         const auto on = [](const halqsim::LoggedRequest& r) {
@@ -818,7 +825,7 @@ TEST_F(TwoHostSyncE2eTest, LanCoordinationNamesEveryHostAndPrepareSwitchesOnlyTh
                 EXPECT_EQ(r.host, 1) << r.card;
             }
         }
-        EXPECT_EQ(masters, root.sync->GetMasterCards());
+        EXPECT_EQ(masters, expected);
     }
 }
 
@@ -839,9 +846,10 @@ TEST(LanCoordinationE2e, OneMultiFunctionTriggerCardNeedsTheMasterWhenThereAreSe
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SyncRig t(Cards(2, {"digitizer", "mfunc"}));
-        t.sim->setValue(1, row.card, row.path, zure::Object(true));
         t.Open();
         ASSERT_EQ(t.root.sync->put_CoordinationLine("LAN,PXI0"), 0);
+        // After the line is set: setting it applies the sources the driver holds ("disable_all").
+        t.sim->setValue(1, row.card, row.path, zure::Object(true));
         t.sim->clearRequests();
         t.root.sync->PrepareCoordination();
         size_t on = 0;

@@ -1,10 +1,17 @@
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ImpDsa.h"
+#include "dsa/sync/ImpDsaAlarms.h"
+#include "dsa/sync/ImpDsaEvents.h"
+#include "dsa/sync/ImpDsaStart.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TriggerFixture.h"
 #include "testsupport/SimFixture.h"
@@ -192,6 +199,134 @@ TEST_F(FourCardsE2eTest, RequestCountsOfTheSyncServices)
     }
     EXPECT_EQ(sim->value(0, "slot3_1", "digitizer_1_3/trigger/sources/PXI3/enabled"), zure::Object(true));
     EXPECT_EQ(sim->value(0, "slot1_1", "digitizer_1_3/trigger/sources/PXI3/enabled"), zure::Object(false));
+}
+
+// A collection's DisableAll turns its sources off on the modules: the Enabled (or the drive mode)
+// read back from the modules says so.
+TEST_F(TriggerE2eTest, DisableAllTurnsTheSourcesOffOnTheModules)
+{
+    Open();
+    struct Row {
+        const char* what;
+        std::function<int32_t()> enable, disableAll;
+        std::function<bool()> onModules;
+    };
+    const auto enabled = [](auto* member) {
+        bool on = false;
+        EXPECT_EQ(member->Enabled.get(on), 0);
+        return on;
+    };
+    const Row rows[] = {
+        {"card trigger source",
+         [&] { return root.trigger->sources->Item.get("101!CH2")->Enabled.put(true); },
+         [&] { return root.trigger->sources->DisableAll(); },
+         [&] { return enabled(root.trigger->sources->Item.get("101!CH2")); }},
+        {"shared trigger source",
+         [&] { return root.trigger->sources->Item.get("Software")->Enabled.put(true); },
+         [&] { return root.trigger->sources->DisableAll(); },
+         [&] { return enabled(root.trigger->sources->Item.get("Software")); }},
+        {"arm source",
+         [&] { return root.arm->sources->Item.get("201!EXT1")->Enabled.put(true); },
+         [&] { return root.arm->sources->DisableAll(); },
+         [&] { return enabled(root.arm->sources->Item.get("201!EXT1")); }},
+        {"alarm",
+         [&] { return root.alarms->Item.get("101!ALARM1")->Enabled.put(true); },
+         [&] { return root.alarms->DisableAll(); },
+         [&] { return enabled(root.alarms->Item.get("101!ALARM1")); }},
+        {"event",
+         [&] { return root.events->Item.get("LAN2")->DriveMode.put(HalqDsaEventDriveModeDriven); },
+         [&] { return root.events->DisableAll(); },
+         [&] {
+             HalqDsaEventDriveModeEnum mode = HalqDsaEventDriveModeWiredOr;
+             EXPECT_EQ(root.events->Item.get("LAN2")->DriveMode.get(mode), 0);
+             return mode != HalqDsaEventDriveModeOff;
+         }},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.what << ")");
+        ASSERT_EQ(row.enable(), 0);
+        ASSERT_TRUE(row.onModules());
+        ASSERT_EQ(row.disableAll(), 0);
+        EXPECT_FALSE(row.onModules());
+    }
+}
+
+class OneDigitizerTriggerE2eTest : public TriggerE2eTest {
+protected:
+    OneDigitizerTriggerE2eTest() : TriggerE2eTest(SimFixture::configFor(SimFixture::Layout::OneDigitizer)) {}
+
+    int32_t State()
+    {
+        int32_t state = 0;
+        EXPECT_EQ(root.measurement->get_State(state), 0);
+        return state;
+    }
+    // Waits up to two seconds for the measurement state.
+    bool Reaches(int32_t want)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (State() != want)
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        return true;
+    }
+};
+
+// A measurement started on a software source waits for its software command, and a Read gets
+// the records once the command came: the trigger, the arm before it, the start before both.
+TEST_F(OneDigitizerTriggerE2eTest, RecordsOfASoftwareSourceComeAfterItsCommand)
+{
+    sim.speedUpMeasurement({"slot1_1"});
+    Open();
+    struct Row {
+        const char* what;
+        std::function<void()> choose;
+        std::vector<std::pair<int32_t, std::function<int32_t()>>> waits;  // state, the command that ends it
+    };
+    const auto trigger = [&] { return root.trigger->SendSoftwareTrigger(); };
+    const auto arm = [&] { return root.arm->SendSoftwareArm(); };
+    const auto start = [&] { return root.start->SendSoftwareStart(); };
+    const std::vector<Row> rows = {
+        {"trigger",
+         [&] { ASSERT_EQ(root.trigger->sources->Item.get("Software")->Enabled.put(true), 0); },
+         {{HalqDsaMeasurementStateWaitingForTrigger, trigger}}},
+        {"arm, then trigger",
+         [&] {
+             ASSERT_EQ(root.arm->sources->Item.get("Software")->Enabled.put(true), 0);
+             ASSERT_EQ(root.trigger->sources->Item.get("Software")->Enabled.put(true), 0);
+         },
+         {{HalqDsaMeasurementStateWaitingForArm, arm}, {HalqDsaMeasurementStateWaitingForTrigger, trigger}}},
+        {"start",
+         [&] { ASSERT_EQ(root.start->LibDsaStart::Source.put("Software"), 0); },
+         {{HalqDsaMeasurementStateWaitingForStart, start}}},
+    };
+    ASSERT_EQ(root.measurement->put_NumRecordsPerTrigger(4), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.what << ")");
+        // Immediate, held enabled from the start, would let every card through.
+        ASSERT_EQ(root.trigger->sources->DisableAll(), 0);
+        ASSERT_EQ(root.arm->sources->DisableAll(), 0);
+        ASSERT_EQ(root.start->LibDsaStart::Source.put("Immediate"), 0);
+        row.choose();
+        ASSERT_EQ(root.measurement->Initiate(), 0);
+        for (const auto& [state, command] : row.waits) {
+            ASSERT_TRUE(Reaches(state)) << "state " << State();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(State(), state) << "nothing else lets it through";
+            int64_t fifo = -1;
+            EXPECT_EQ(root.measurement->NumFIFORecords.get(fifo), 0);
+            EXPECT_EQ(fifo, 0);
+            ASSERT_EQ(command(), 0);
+        }
+        uint32_t actual = 0;
+        std::string names, context;
+        std::vector<double> data, seconds, fractions;
+        EXPECT_EQ(root.measurement->Read(5000, 4, actual, names, data, seconds, fractions, context), 0);
+        EXPECT_EQ(actual, 4u);
+        ASSERT_EQ(root.measurement->Abort(), 0);
+    }
 }
 
 } // namespace
