@@ -167,12 +167,14 @@ TEST_F(MeasurementTest, FullFifoWaitsOrOverwritesByFifoMode) {
 TEST_F(MeasurementTest, WaitForRecordsHoldsItsReplyWhileOtherRequestsAreServed) {
     sim->setMeasurementSettings({std::chrono::microseconds(60000), 20, 100000});  // 60 ms settle
     ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(3)), 200);
+    // Taken before the initiate is sent: the settle starts after it, so no load on this machine can shorten
+    // the span measured from here.
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
 
     zure::Object wait;
     wait["timeout"] = zure::Object(2.0);
     wait["count"] = zure::Object(3);
-    const auto start = std::chrono::steady_clock::now();
     auto held = std::async(std::launch::async, [&] {
         RawHttpClient other(sim.host());
         return other.putValue(kDigitizer + "wait_for_records", wait);
@@ -183,7 +185,7 @@ TEST_F(MeasurementTest, WaitForRecordsHoldsItsReplyWhileOtherRequestsAreServed) 
     EXPECT_EQ(held.wait_for(0ms), std::future_status::timeout) << "held while the FIFO is short";
     halqtest::RawReply reply = held.get();
     EXPECT_EQ(reply.status, 200);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 55ms) << "answered once the records were in";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms) << "answered once the records were in";
     EXPECT_GE(sim->fifoRecords(0, "slot1_1"), 3u);
 
     // More than the measurement gives: the timeout answers an instrument error reply.
