@@ -276,10 +276,12 @@ TEST_F(DacArbitraryE2eTest, WriteUnderBackPressureLosesAndRepeatsNothing)
     ASSERT_EQ(out.put_WriteSize(0), 0);
     sim->setValue(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/enabled", zure::Object(true));
     stream("slot2_1").setFifo({halqsim::DacFifoMode::Stalled, 8192, 1.0});
-    // Far more than the socket buffers on both sides hold.
+    // Far more than the socket buffers on both sides hold. The budget outlasts the packets that
+    // fit there even on a loaded machine (a Write whose budget runs out between packets returns
+    // without an error), so the call ends at the packet that finds no room.
     const std::vector<double> samples = Ramp(40 * 65531 + 3);
     int32_t actual = 0;
-    const Corvane::HalqException stalled = failure([&] { out.Write(300, samples, actual); });
+    const Corvane::HalqException stalled = failure([&] { out.Write(5000, samples, actual); });
     EXPECT_EQ(stalled.code, code(0x80044000U));
     EXPECT_NE(stalled.message.find("Failed to write arbitrary data"), std::string::npos) << stalled.message;
     EXPECT_GT(actual, 0);
@@ -306,8 +308,9 @@ TEST_F(DacArbitraryE2eTest, CreateFailsAtOnceOnACardThatTakesNoPacket)
     sim->setValue(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/enabled", zure::Object(true));
     stream("slot2_1").setFifo({halqsim::DacFifoMode::Stalled, 8192, 1.0});
     int32_t actual = 0;
-    // Until the FIFO and the socket buffers on both sides are full.
-    ASSERT_EQ(failure([&] { out.Write(300, Ramp(40 * 65531), actual); }).code, code(0x80044000U));
+    // Until the FIFO and the socket buffers on both sides are full (the budget outlasts the
+    // packets that fit, as above).
+    ASSERT_EQ(failure([&] { out.Write(5000, Ramp(40 * 65531), actual); }).code, code(0x80044000U));
 
     const size_t from = sim->requests().size();
     const auto start = std::chrono::steady_clock::now();
