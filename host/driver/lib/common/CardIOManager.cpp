@@ -237,12 +237,14 @@ uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> sampl
     return written > 0 ? static_cast<uint32_t>(count) : 0;
 }
 
-void CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples)
+bool CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples)
 {
     // The whole waveform under one hold, so another writer's packets do not interleave with it.
     const auto hold = lockWrites();
     for (std::size_t first = 0; first < samples.size(); first += kMaxOutputSamples) {
         const std::size_t count = std::min(kMaxOutputSamples, samples.size() - first);
-        sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs);
+        if (sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs) == 0)
+            return false;
     }
+    return true;
 }

@@ -101,8 +101,11 @@ public:
     // when nothing went out within the limit (the engine sends packets whole or not at all). The
     // stream's packet count advances only with a packet sent.
     uint32_t writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs);
-    // The whole waveform in packets of 65531 samples, each with a 1 s limit; results unchecked.
-    void writeWaveform(uint32_t streamId, const std::vector<double>& samples);
+    // The whole waveform in packets of 65531 samples, each with a 1 s limit. Stops at a packet the
+    // card does not take within its limit and returns false: the card could not complete the
+    // waveform from the packets after it, and waiting a second for each of them only delays the
+    // failure.
+    bool writeWaveform(uint32_t streamId, const std::vector<double>& samples);
     void clearOutputCounters() { outputCounters.clear(); }
     // Output packets to one card come from several callers' threads (two DAC channels, a
     // waveform download) and share the output buffer and counters: each write holds this lock,

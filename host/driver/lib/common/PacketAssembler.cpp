@@ -158,39 +158,82 @@ void PacketDistributor::setDiskManager(HDFDiskManager* manager) {
     diskManager = manager;
 }
 
+bool PacketDistributor::isAbandoned(const BaseClient& client) {
+    // Acquire: the last outside holder's writes to the client are seen before it is freed here.
+    return client.m_refcount.load(std::memory_order_acquire) == 1;
+}
+
+PacketDistributor::Registrations PacketDistributor::takeAbandonedLocked() {
+    Registrations abandoned;
+    for (auto entry = registrations.begin(); entry != registrations.end();) {
+        if (isAbandoned(*entry->first)) {
+            abandoned.push_back(std::move(entry->second));
+            entry = registrations.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    return abandoned;
+}
+
+// The client holds its assembler and the assembler its client: detaching breaks the cycle, so
+// both are freed.
+void PacketDistributor::release(Registrations& abandoned) {
+    for (const auto& assembler : abandoned)
+        assembler->detachClient();
+    abandoned.clear();
+}
+
 void PacketDistributor::addClient(const boost::intrusive_ptr<BaseClient>& client) {
     if (!client)
         return;
-    ReadLock guard(lock, true);
-    if (registrations.count(client.get()))
-        return;
-    auto assembler = boost::shared_ptr<PacketAssembler>(new PacketAssembler(client, enabledSet));
-    registrations.emplace(client.get(), assembler);
-    client->assembler = assembler;
+    Registrations abandoned;
+    {
+        ReadLock guard(lock, true);
+        abandoned = takeAbandonedLocked();
+        if (!registrations.count(client.get())) {
+            auto assembler = boost::shared_ptr<PacketAssembler>(new PacketAssembler(client, enabledSet));
+            registrations.emplace(client.get(), assembler);
+            client->assembler = assembler;
+        }
+    }
+    release(abandoned);
 }
 
+// Per packet: one reference-count load per client, no lock or allocation beyond the reader side.
 void PacketDistributor::deliver(const boost::intrusive_ptr<VRTDataPacket>& packet) {
     if (!packet)
         return;
     ReadLock guard(lock, false);
     for (auto& entry : registrations)
-        entry.second->addPacket(packet);
+        if (!isAbandoned(*entry.first))
+            entry.second->addPacket(packet);
     if (diskManager)
         diskManager->queuePacket(packet);
 }
 
 void PacketDistributor::setEnabledStreams(const StreamIdSet& ids) {
-    ReadLock guard(lock, true);
-    enabledSet = ids;
-    for (auto& entry : registrations)
-        entry.second->setEnabledStreams(enabledSet);
+    Registrations abandoned;
+    {
+        ReadLock guard(lock, true);
+        abandoned = takeAbandonedLocked();
+        enabledSet = ids;
+        for (auto& entry : registrations)
+            entry.second->setEnabledStreams(enabledSet);
+    }
+    release(abandoned);
 }
 
 void PacketDistributor::setSecondaryStreams(const StreamIdSet& ids) {
-    ReadLock guard(lock, true);
-    secondarySet = ids;
-    for (auto& entry : registrations)
-        entry.second->setSecondaryStreams(secondarySet);
+    Registrations abandoned;
+    {
+        ReadLock guard(lock, true);
+        abandoned = takeAbandonedLocked();
+        secondarySet = ids;
+        for (auto& entry : registrations)
+            entry.second->setSecondaryStreams(secondarySet);
+    }
+    release(abandoned);
 }
 
 void PacketDistributor::clearSubscriptions() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
@@ -68,7 +69,9 @@ private:
 };
 
 // The stream manager's fan-out of data packets to every registered client's assembler and to the
-// disk-streaming intake. Registrations are never removed.
+// disk-streaming intake. A client that nobody but its assembler holds any more (its reader, queue
+// or callback thread is gone) is abandoned: deliveries pass it by, and the next registration or
+// set change drops it, so sessions that come and go leave no clients behind.
 //
 // Lock: `lock` guards the registrations and both sets; deliveries (card threads) take it as
 // reader, registration and set changes (callers' threads) as writer. It is taken before any
@@ -94,9 +97,19 @@ public:
     // The same for every client whose active set holds the id.
     void removeStream(uint32_t streamId);
 
+    // Registrations held, abandoned ones not yet dropped included.
     std::size_t clientCount() const;
 
 private:
+    using Registrations = std::vector<boost::shared_ptr<PacketAssembler>>;
+
+    // Only the assembler's own reference is left: nobody can reach the client again.
+    static bool isAbandoned(const BaseClient& client);
+    // Writer lock held: unregisters the abandoned clients and hands their assemblers over, to be
+    // detached once the lock is released (a client freed there frees its records' packets).
+    Registrations takeAbandonedLocked();
+    static void release(Registrations& abandoned);
+
     mutable tbb::spin_rw_mutex lock;
     std::map<BaseClient*, boost::shared_ptr<PacketAssembler>> registrations;
     StreamIdSet enabledSet;

@@ -384,15 +384,13 @@ void StreamManager::restartCard(int32_t streamId)
     startIoThread(*card);
 }
 
-void StreamManager::writeWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)
+bool StreamManager::writeWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)
 {
     const auto shared = SharedHold(connectionTurn, connectionLock);
-    for (const auto& card : cardList) {
-        if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey)) {
-            card->writeWaveform(static_cast<uint32_t>(streamId), samples);
-            return;
-        }
-    }
+    for (const auto& card : cardList)
+        if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey))
+            return card->writeWaveform(static_cast<uint32_t>(streamId), samples);
+    return true;
 }
 
 uint32_t StreamManager::writePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,

@@ -103,8 +103,9 @@ public:
     // packets; nothing happens when the card has no thread.
     void restartCard(int32_t streamId);
     // Output packets to a card's waveform outputs; an unknown card key does nothing (writePacket
-    // returns 0).
-    void writeWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples);
+    // returns 0, writeWaveform true). writeWaveform is false when the card did not take one of
+    // the packets; the rest of the waveform was not sent.
+    bool writeWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples);
     uint32_t writePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples, int64_t timeLimitNs);
 
     HDFDiskManager& diskManager() { return *disk; }

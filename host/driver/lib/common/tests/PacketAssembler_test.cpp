@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -206,6 +207,87 @@ TEST_F(PacketAssemblerTest, RegisteringTwiceKeepsOneAssembler) {
     EXPECT_EQ(client->getAssembler(), first);
     client->setStreamIds({int32_t(kCh2), int32_t(kCh1)});
     EXPECT_EQ(first->getStreamIds(), (StreamIdSet{kCh1, kCh2}));
+}
+
+// A digitizer client that counts its destruction.
+class CountedClient : public DigitizerClient {
+public:
+    CountedClient(ErrorStore& errors, StreamManager& manager, int& freed)
+        : DigitizerClient(errors, manager), freedCount(freed) {}
+    ~CountedClient() override { ++freedCount; }
+
+private:
+    int& freedCount;
+};
+
+// A client whose last outside reference is gone (its reader or callback thread ended) gets no more
+// packets, and the next registration or set change frees it with its assembler. A client still
+// held stays registered, closed or not: a callback registration waits closed for its period.
+TEST_F(PacketAssemblerTest, AClientNobodyHoldsIsPassedByThenDroppedWithItsAssembler) {
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const std::vector<Case> cases = {
+        {"another registration", [&] { distributor.addClient(new DigitizerClient(errors, manager)); }},
+        {"a registration again of a held client", [&] { distributor.addClient(client); }},
+        {"new enabled streams", [&] { distributor.setEnabledStreams({kCh1, kCh2}); }},
+        {"new secondary streams", [&] { distributor.setSecondaryStreams({}); }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].change);
+        subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+        boost::intrusive_ptr<DigitizerClient> closed(new DigitizerClient(errors, manager));
+        distributor.addClient(closed);
+        closed->setStreamIds({int32_t(kCh2)});
+        closed->close();
+        int freed = 0;
+        boost::intrusive_ptr<DigitizerClient> gone(new CountedClient(errors, manager, freed));
+        distributor.addClient(gone);
+        gone->setStreamIds({int32_t(kCh1), int32_t(kCh2)});
+        const boost::shared_ptr<PacketAssembler> assembler = gone->getAssembler();
+        const std::size_t registered = distributor.clientCount();
+
+        gone.reset();
+        distributor.deliver(make.data(kCh1, 1));
+        EXPECT_EQ(assembler->getQueueInfo().at(kCh1), 0u) << "an abandoned client still takes packets";
+        EXPECT_EQ(client->getQueueInfo().at(kCh1), 1u);
+        EXPECT_EQ(freed, 0);
+
+        cases[i].apply();
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(assembler.use_count(), 1) << "the distributor still holds the assembler";
+        // The new client of the first row is abandoned at once: it waits for the next change.
+        EXPECT_EQ(distributor.clientCount(), registered - 1 + (i == 0 ? 1 : 0));
+        distributor.deliver(make.data(kCh2, 2));
+        EXPECT_EQ(closed->size(), 1u) << "a closed client that is still held lost its registration";
+        client->clear();
+    }
+}
+
+// Clients that come and go (a reader per session, a callback per registration) leave the
+// registrations as they were, while packets flow.
+TEST_F(PacketAssemblerTest, ClientsThatComeAndGoLeaveTheRegistrationsFlat) {
+    subscribe({int32_t(kCh1)}, {kCh1});
+    const std::size_t before = distributor.clientCount();
+    std::atomic<bool> done{false};
+    std::thread card([&] {
+        uint32_t tag = 0;
+        while (!done)
+            distributor.deliver(make.data(kCh1, ++tag));
+    });
+    std::size_t most = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        boost::intrusive_ptr<DigitizerClient> reader(new DigitizerClient(errors, manager));
+        distributor.addClient(reader);
+        reader->setStreamIds({int32_t(kCh1)});
+        most = std::max(most, distributor.clientCount());
+    }
+    done = true;
+    card.join();
+    EXPECT_EQ(most, before + 1);
+    distributor.setEnabledStreams({kCh1});
+    EXPECT_EQ(distributor.clientCount(), before);
 }
 
 // Card threads deliver concurrently: every record stays complete and the k-th packets pair up.

@@ -346,6 +346,8 @@ public:
             packet.push_back(ntohl(words[i]));
         writes.push_back(std::move(packet));
         limits.push_back(timeLimitNs);
+        if (writesTaken >= 0 && static_cast<int64_t>(writes.size()) > writesTaken)
+            return 0;
         return acceptBytes < 0 ? lengthBytes : static_cast<uint32_t>(acceptBytes);
     }
     bool isConnected() const override { return connected; }
@@ -363,6 +365,7 @@ public:
     std::vector<std::vector<uint32_t>> writes;
     std::vector<int64_t> limits;
     int64_t acceptBytes = -1; // bytes a write reports, -1 = all
+    int64_t writesTaken = -1; // writes recorded before every later one reports 0, -1 = no limit
     bool throwOnWrite = false;
 };
 
@@ -492,6 +495,38 @@ TEST_F(CardIOManagerTest, WaveformsSplitIntoPacketsWithConsecutiveCounts)
             expectedCount = (expectedCount + 1) % 16;
         }
         EXPECT_EQ(sample, samples.size());
+    }
+}
+
+// A card that does not take a packet of a waveform cannot complete it: the packets after it are
+// not sent, and the next waveform's first packet carries the count the untaken one would have used.
+TEST_F(CardIOManagerTest, AWaveformStopsAtThePacketTheCardDoesNotTake)
+{
+    struct Case {
+        int64_t writesTaken;
+        bool complete;
+        size_t attempts;
+    };
+    const Case cases[] = {
+        {0, false, 1},
+        {1, false, 2},
+        {3, false, 4},
+        {4, true, 4},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << cases[i].writesTaken << " packets taken");
+        card->clearOutputCounters();
+        engine->writes.clear();
+        engine->writesTaken = cases[i].writesTaken;
+        EXPECT_EQ(card->writeWaveform(kStreamA, std::vector<double>(3 * 65531 + 1, 0.5)), cases[i].complete);
+        EXPECT_EQ(engine->writes.size(), cases[i].attempts);
+
+        engine->writesTaken = -1;
+        const size_t next = engine->writes.size();
+        EXPECT_TRUE(card->writeWaveform(kStreamA, {0.25}));
+        ASSERT_EQ(engine->writes.size(), next + 1);
+        const auto taken = static_cast<uint32_t>(std::min<int64_t>(cases[i].writesTaken, 4));
+        EXPECT_EQ((engine->writes.back()[0] >> 16) & 0xF, taken);
     }
 }
 

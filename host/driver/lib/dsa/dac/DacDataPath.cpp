@@ -12,9 +12,9 @@ void DacDataPath::BringUp()
     BringUpDataStreams(*root);
 }
 
-void DacDataPath::WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)
+bool DacDataPath::WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples)
 {
-    root->streamManager->writeWaveform(cardKey, streamId, samples);
+    return root->streamManager->writeWaveform(cardKey, streamId, samples);
 }
 
 uint32_t DacDataPath::WritePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,

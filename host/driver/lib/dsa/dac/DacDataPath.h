@@ -25,7 +25,8 @@ public:
     // stream reconnected when one is down; nothing when both hold. Writers on several threads may
     // ask at once: one of them looks and acts at a time, so the cards are made or reconnected once.
     virtual void BringUp();
-    virtual void WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples);
+    // False when the card did not take one of the waveform's packets (the rest was not sent).
+    virtual bool WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples);
     virtual uint32_t WritePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,
                                  int64_t timeLimitNs);
     // Takes down and brings up the data connection of the stream's card.

@@ -106,9 +106,16 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
         path.BringUp();
         const int32_t polls = PollBudget(count);
         ClientManager& clients = *root->clientManager;
+        const auto incomplete = [&] {
+            return InternalException(E_HALQDSA_WFM_FAILED, root->errorStore.formatMessage(
+                                                               E_HALQDSA_WFM_FAILED, "Data transfer did not complete"));
+        };
         for (const std::string& address : clients.getAddressGroup(group)) {
             const std::string cardAddress = clients.getCardAddress(address);
-            path.WriteWaveform(CardNumberOfAddress(clients, cardAddress), newHandle, samples);
+            // A card that left a packet untaken lacks samples and cannot report the download: no
+            // polls for it.
+            if (!path.WriteWaveform(CardNumberOfAddress(clients, cardAddress), newHandle, samples))
+                throw incomplete();
             bool downloaded = false;
             for (int32_t poll = 0; poll < polls && !downloaded; ++poll) {
                 root->ReadGroupBooleanFiltered(group, cardAddress, "waveform/is_downloaded", downloaded);
@@ -116,9 +123,7 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
                     path.Sleep(kPollInterval);
             }
             if (!downloaded)
-                throw InternalException(E_HALQDSA_WFM_FAILED,
-                                        root->errorStore.formatMessage(E_HALQDSA_WFM_FAILED,
-                                                                       "Data transfer did not complete"));
+                throw incomplete();
         }
         handle = newHandle;
     });

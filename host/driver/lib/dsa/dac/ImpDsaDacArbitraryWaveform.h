@@ -46,8 +46,9 @@ public:
     // Refuses DDS data sessions, DataReaderEnabled false, counts outside the modules' limits or
     // off their quantum and samples outside -1 to 1 (a NaN passes and goes out as 0), all before
     // any write. Then allocates, reads the agreed handle and downloads to one card after the
-    // other; a card that does not report the download within the poll budget fails the call
-    // (0x80044206) and the later cards are not written. `handle` is written only on success.
+    // other; a card that does not take a packet of the download, or does not report the download
+    // within the poll budget, fails the call (0x80044206) and the later cards are not written.
+    // `handle` is written only on success.
     int32_t Create(std::vector<double> samples, int32_t& handle) override;
     int32_t get_NumberWaveformsMax(int32_t& value) override;
     int32_t get_Quantum(int32_t& value) override;

@@ -33,6 +33,16 @@ int32_t CardKeyOf(int32_t streamId)
     return static_cast<int32_t>(((id >> 16) & 0xFFU) * 100 + ((id >> 8) & 0xFFU));
 }
 
+// Whether the stream id names the card of the channel's group: the module's stream id must not
+// steer samples to, or restart, another card's data connection.
+bool NamesOwnCard(ClientManager& clients, int32_t group, int32_t streamId)
+{
+    const TextList addresses = clients.getAddressGroup(group);
+    const auto entry = addresses.empty() ? clients.cardEntries.end()
+                                         : clients.cardEntries.find(clients.getCardAddress(addresses.front()));
+    return entry != clients.cardEntries.end() && entry->second.key == CardKeyOf(streamId);
+}
+
 } // namespace
 
 ChannelArbitrary::ImpDsaDacChannelArbitrary(ImpHalqInherent* session, int32_t groupIndex, ImpDsaDacArbitrary* arb)
@@ -65,7 +75,8 @@ int32_t ChannelArbitrary::Clear()
 {
     return RunModelOperation(*root, Ladder::M, "ImpDsaDacChannelArbitrary::Clear", "Clear", [&] {
         const int32_t streamId = ReadStreamId();
-        Memory().dataPath->RestartCard(streamId);
+        if (NamesOwnCard(*root->clientManager, group, streamId))
+            Memory().dataPath->RestartCard(streamId);
         root->clientManager->putGroup(group, "arbitrary/clear", zure::Object(int64_t{0}));
     });
 }
@@ -89,13 +100,7 @@ int32_t ChannelArbitrary::Write(int32_t maxTimeMillis, std::vector<double> sampl
             path.BringUp();
 
             const int32_t cardKey = CardKeyOf(streamId);
-            // The module's stream id must not steer the samples to another card's engine.
-            ClientManager& clients = *root->clientManager;
-            const TextList addresses = clients.getAddressGroup(group);
-            const auto entry =
-                addresses.empty() ? clients.cardEntries.end()
-                                  : clients.cardEntries.find(clients.getCardAddress(addresses.front()));
-            const bool ownCard = entry != clients.cardEntries.end() && entry->second.key == cardKey;
+            const bool ownCard = NamesOwnCard(*root->clientManager, group, streamId);
 
             std::size_t count = samples.size();
             const int32_t limit = Memory().writeSize.load();

@@ -89,10 +89,11 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         ++bringUps;
     }
-    void WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples) override
+    bool WriteWaveform(int32_t cardKey, int32_t streamId, const std::vector<double>& samples) override
     {
         std::lock_guard<std::mutex> hold(lock);
         waveforms.push_back({cardKey, streamId, samples, 0});
+        return std::find(stalledCards.begin(), stalledCards.end(), cardKey) == stalledCards.end();
     }
     uint32_t WritePacket(int32_t cardKey, int32_t streamId, std::vector<double> samples,
                          int64_t timeLimitNs) override
@@ -132,6 +133,8 @@ public:
     std::vector<std::chrono::milliseconds> sleeps;
     // Samples each packet takes in turn (all of them when the list runs out).
     std::deque<uint32_t> takes;
+    // Cards that leave a packet of a waveform untaken.
+    std::vector<int32_t> stalledCards;
     // How long each packet write takes on the fake clock.
     std::chrono::nanoseconds packetTime{0};
     Clock::time_point now{};

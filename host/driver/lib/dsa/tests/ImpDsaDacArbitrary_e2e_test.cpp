@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -275,10 +276,12 @@ TEST_F(DacArbitraryE2eTest, WriteUnderBackPressureLosesAndRepeatsNothing)
     ASSERT_EQ(out.put_WriteSize(0), 0);
     sim->setValue(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/enabled", zure::Object(true));
     stream("slot2_1").setFifo({halqsim::DacFifoMode::Stalled, 8192, 1.0});
-    // Far more than the socket buffers on both sides hold.
+    // Far more than the socket buffers on both sides hold. The budget outlasts the packets that
+    // fit there even on a loaded machine (a Write whose budget runs out between packets returns
+    // without an error), so the call ends at the packet that finds no room.
     const std::vector<double> samples = Ramp(40 * 65531 + 3);
     int32_t actual = 0;
-    const Corvane::HalqException stalled = failure([&] { out.Write(300, samples, actual); });
+    const Corvane::HalqException stalled = failure([&] { out.Write(5000, samples, actual); });
     EXPECT_EQ(stalled.code, code(0x80044000U));
     EXPECT_NE(stalled.message.find("Failed to write arbitrary data"), std::string::npos) << stalled.message;
     EXPECT_GT(actual, 0);
@@ -291,6 +294,48 @@ TEST_F(DacArbitraryE2eTest, WriteUnderBackPressureLosesAndRepeatsNothing)
     const std::vector<int32_t> got = ReceivedSamples("slot2_1", "DAC1", expected.size(), 1000);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
+    ExpectCleanPackets();
+}
+
+// A card whose output FIFO is full leaves its data connection unread, so it takes no packet of a
+// waveform either. Create then fails at the first packet that waits its second in vain: the card
+// lacks samples and could never report the download, so it is not polled and the later card is
+// not written. The connection stays whole: once the card reads again, a Create goes through.
+TEST_F(DacArbitraryE2eTest, CreateFailsAtOnceOnACardThatTakesNoPacket)
+{
+    ImpDsaDacChannelArbitrary& out = channelArbitrary("201!DAC1");
+    ASSERT_EQ(out.put_WriteSize(0), 0);
+    sim->setValue(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/enabled", zure::Object(true));
+    stream("slot2_1").setFifo({halqsim::DacFifoMode::Stalled, 8192, 1.0});
+    int32_t actual = 0;
+    // Until the FIFO and the socket buffers on both sides are full (the budget outlasts the
+    // packets that fit, as above).
+    ASSERT_EQ(failure([&] { out.Write(5000, Ramp(40 * 65531), actual); }).code, code(0x80044000U));
+
+    const size_t from = sim->requests().size();
+    const auto start = std::chrono::steady_clock::now();
+    int32_t handle = -5;
+    // Sixteen packets: sent one after the other with a second's wait each, the failure would
+    // come after sixteen seconds and the poll budget.
+    const auto e = failure([&] { arbitrary().Waveform->Create(Ramp(16 * 65531), handle); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(e.code, code(0x80044206U));
+    EXPECT_EQ(e.message, "Failed to program arbitrary waveform: Data transfer did not complete");
+    EXPECT_EQ(handle, -5);
+    EXPECT_EQ(data->sleeps, 0);
+    const auto log = sim->requests();
+    EXPECT_EQ(std::count_if(log.begin() + static_cast<long>(from), log.end(),
+                            [](const halqsim::LoggedRequest& r) { return r.path.ends_with("is_downloaded"); }),
+              0);
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_TRUE(stream("slot3_1").waveformSamples(1).empty());
+
+    stream("slot2_1").setFifo({halqsim::DacFifoMode::Unlimited, 8192, 1.0});
+    const std::vector<double> samples = Ramp(3 * 65531);
+    ASSERT_EQ(arbitrary().Waveform->Create(samples, handle), 0);
+    const std::vector<int32_t> expected = Codes(samples);
+    for (const char* card : {"slot2_1", "slot3_1"})
+        EXPECT_TRUE(stream(card).waveformSamples(handle) == expected) << card;
     ExpectCleanPackets();
 }
 

@@ -142,6 +142,43 @@ TEST_F(DacArbitraryTest, CreateGivesUpOnACardThatNeverReportsTheDownload)
     EXPECT_EQ(data->sleeps, std::vector<std::chrono::milliseconds>(100, std::chrono::milliseconds(100)));
 }
 
+// A card that did not take a packet of the download can never report it complete: Create fails
+// at once, without polling that card, and the later cards are not written.
+TEST_F(DacArbitraryTest, CreateFailsAtOnceOnACardThatLeavesAPacketUntaken)
+{
+    struct Case {
+        int32_t stalledCard;
+        std::vector<int32_t> written;
+        std::vector<std::string> polled;
+    };
+    const Case cases[] = {
+        {102, {102}, {}},
+        {103, {102, 103}, {Arbitrary(card1) + "waveform/is_downloaded"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& row = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": card " << row.stalledCard << " stalls");
+        data->stalledCards = {row.stalledCard};
+        data->waveforms.clear();
+        clients->gets.clear();
+        int32_t handle = -5;
+        const auto e = failure([&] { waveform().Create(std::vector<double>(4, 0.0), handle); });
+        EXPECT_EQ(e.code, code(0x80044206U));
+        EXPECT_EQ(e.message, "Failed to program arbitrary waveform: Data transfer did not complete");
+        EXPECT_EQ(handle, -5);
+        std::vector<int32_t> written;
+        for (const auto& sent : data->waveforms)
+            written.push_back(sent.cardKey);
+        EXPECT_EQ(written, row.written);
+        std::vector<std::string> polled;
+        for (const std::string& url : clients->gets)
+            if (url.find("is_downloaded") != std::string::npos)
+                polled.push_back(url);
+        EXPECT_EQ(polled, row.polled);
+        EXPECT_TRUE(data->sleeps.empty());
+    }
+}
+
 TEST_F(DacArbitraryTest, CreateReportsADownloadFlagOfTheWrongKind)
 {
     clients->values[Arbitrary(card2) + "waveform/is_downloaded"] = zure::Object(1);

@@ -128,6 +128,36 @@ TEST_F(DacChannelArbitraryTest, WriteFailsOnAPacketNobodyTookAndOnAForeignCard)
     EXPECT_TRUE(data->packets.empty());
 }
 
+// Clear restarts the data connection of the channel's own card only; a stream id that names
+// another card of the session, or no card, restarts nothing. The module's FIFO is cleared either way.
+TEST_F(DacChannelArbitraryTest, ClearRestartsOnlyTheChannelsOwnCard)
+{
+    struct Case {
+        const char* name;
+        int32_t streamId;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"the channel's card", kOwnStreamId, true},
+        {"the channel's card, another channel byte", 0x000102FF, true},
+        {"the session's other card", 0x00010300, false},
+        {"no card of the session", 0x00090900, false},
+        {"chassis and slot swapped", 0x00020110, false},
+        {"unset (-1)", -1, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& row = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.name);
+        clients->values[dac1Path + "stream_id"] = zure::Object(int64_t{row.streamId});
+        data->restarts.clear();
+        clients->puts.clear();
+        ASSERT_EQ(dac1.Clear(), 0);
+        EXPECT_EQ(data->restarts, row.restarts ? std::vector<int32_t>{row.streamId} : std::vector<int32_t>{});
+        ASSERT_EQ(clients->puts.size(), 1u);
+        EXPECT_EQ(clients->puts[0].urls, TextList{dac1Path + "arbitrary/clear"});
+    }
+}
+
 TEST_F(DacChannelArbitraryTest, WriteRefusesDdsAndDisabledDataReaderAfterReadingTheStreamId)
 {
     session.ddsDataReceiver = new DDSDataReceiver(session.errorStore);
