@@ -13,6 +13,7 @@
 #include "dsa/session/GroupAccess.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
@@ -1191,12 +1192,15 @@ TextList ImpDsaSync::GetArmSourceCards() { return DsaOf(root).arm->sources->GetC
 
 std::set<std::string> ImpDsaSync::GetEnabledSourceNames()
 {
+    // Every setting and every software sync asks this first: one exchange for all four
+    // collections, however many sources the cards list.
     ImpDsa& dsa = DsaOf(root);
-    std::set<std::string> names = dsa.alarms->GetEnabledAlarmNames();
-    names.merge(dsa.arm->sources->GetEnabledSourceNames());
-    names.merge(dsa.events->GetEnabledEventNames());
-    names.merge(dsa.trigger->sources->GetEnabledSourceNames());
-    return names;
+    InUseProbes probes;
+    dsa.alarms->AddInUseProbes(probes);
+    dsa.arm->sources->AddInUseProbes(probes);
+    dsa.events->AddInUseProbes(probes);
+    dsa.trigger->sources->AddInUseProbes(probes);
+    return probes.ReadNames(*root->clientManager);
 }
 
 void ImpDsaSync::ApplyArmSources() { DsaOf(root).arm->sources->ApplyEnabledSources(); }

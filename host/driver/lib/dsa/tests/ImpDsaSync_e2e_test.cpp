@@ -3,6 +3,7 @@
 // default lines and the master cards.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -698,6 +699,40 @@ TEST_F(SyncE2eTest, DisableCoordinationIgnoresOnlyACardRefusingTheValue)
             EXPECT_EQ(t.sim->value(0, "slot1_1", std::string(kDig) + "sync/coordination/enabled"), zure::Object(false));
         }
     }
+}
+
+// The line names in use come from the alarms, the arm sources, the LXI events and the trigger
+// sources, all read in one parallel exchange: the reads do not wait for each other.
+TEST_F(SyncE2eTest, NamesInUseAreReadInOneParallelExchange)
+{
+    sim->setValue(0, "slot2_1", std::string(kDig) + "alarms/ALARM1/enabled", zure::Object(true));
+    sim->setValue(0, "slot1_1", std::string(kDig) + "arm/sources/EXT1/enabled", zure::Object(true));
+    sim->setValue(0, "slot2_1", std::string(kDig) + "events/PXI3/drive_mode", zure::Object(0));
+    sim->setValue(0, "slot1_1", std::string(kDig) + "trigger/sources/CH2/enabled", zure::Object(true));
+    Open();
+    // Every read answers late: reads made one after another would never be in progress on one
+    // card at the same time.
+    halqsim::Fault slow;
+    slow.method = "GET";
+    slow.delay = std::chrono::milliseconds(10);
+    sim->addFault(0, slow);
+    EXPECT_EQ(root.sync->GetEnabledSourceNames(), (std::set<std::string>{"ALARM1", "CH2", "EXT1", "PXI3"}));
+    int overlapping = 0;
+    for (const halqsim::LoggedRequest& r : sim->requests())
+        overlapping = std::max(overlapping, r.concurrentOnCard);
+    EXPECT_GE(overlapping, 2);
+    sim->clearFaults();
+
+    // A read that fails fails the setting that asked, before it writes.
+    halqsim::Fault broken;
+    broken.card = "slot2_1";
+    broken.path = std::string(kDig) + "arm/sources/PXI4/enabled";
+    broken.method = "GET";
+    broken.status = 500;
+    sim->addFault(0, broken);
+    sim->clearRequests();
+    EXPECT_EQ(failure([&] { root.sync->put_Line("PXI1"); }).code, static_cast<int32_t>(0x80044001U));
+    EXPECT_TRUE(Puts().empty());
 }
 
 // Without an enabled channel there is no active card to switch on: the settings still work.
