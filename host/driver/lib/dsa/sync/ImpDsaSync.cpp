@@ -465,8 +465,12 @@ void ImpDigitizerSync::DisableCoordination()
         int32_t code = 0;
         std::string text;
         ReadInstrumentError(code, text);
+        // A warning that queued no error says nothing of what the card took: the warning itself
+        // is the failure, not a card declining the line.
+        if (code == 0)
+            throw;
         // A card that does not accept the line keeps its own wiring: nothing to undo.
-        if (code != E_IVI_INVALID_VALUE && code != 0)
+        if (code != E_IVI_INVALID_VALUE)
             root->errorStore.throwFormattedError(code, text);
     }
     coordinationActive = false;

@@ -670,33 +670,59 @@ TEST_F(SyncE2eTest, CoordinationLineWritesEachCardsWiring)
     }
 }
 
-// A card that does not take the line (0x80047010) keeps its own wiring; any other refusal fails.
+// A card that does not take the line (0x80047010) keeps its own wiring; any other refusal fails,
+// and so does a warning reply that left no error to read: nothing says the card took the line.
 TEST_F(SyncE2eTest, DisableCoordinationIgnoresOnlyACardRefusingTheValue)
 {
-    for (const long long queued : {0x80047010LL, 0x80044001LL}) {
-        SCOPED_TRACE(queued);
-        SyncRig t;
+    constexpr int32_t kInstrumentError = static_cast<int32_t>(0x80047001U);
+    const std::vector<std::string> one{"digitizer"};
+    const std::vector<std::string> two{"digitizer", "digitizer"};
+    struct Row {
+        const char* name;
+        std::vector<std::string> models;
+        const char* refusedKey;   // under sync/coordination/, on the last card
+        long long queued;         // the error the card queues; 0 none
+        bool autoConfigure;       // else put_CoordinationLine("")
+        int32_t code;
+    };
+    const Row rows[] = {
+        {"declines the line", two, "in1", 0x80047010LL, false, 0},
+        {"another error", two, "in1", 0x80044001LL, false, static_cast<int32_t>(0x80044001U)},
+        {"warning, nothing queued", two, "in1", 0, false, kInstrumentError},
+        {"warning on the output, nothing queued", two, "out", 0, false, kInstrumentError},
+        {"one card: AutoConfigure, declines", one, "in1", 0x80047010LL, true, 0},
+        {"one card: AutoConfigure, nothing queued", one, "in1", 0, true, kInstrumentError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t(Cards(1, row.models));
         t.Open();
+        const std::string card = "slot" + std::to_string(row.models.size()) + "_1";
         halqsim::Fault refuse;
-        refuse.card = "slot2_1";
-        refuse.path = "digitizer_1_3/sync/coordination/in1";
+        refuse.card = card;
+        refuse.path = std::string(kDig) + "sync/coordination/" + row.refusedKey;
         refuse.method = "PUT";
         refuse.status = halqsim::kInstrumentErrorStatus;
         t.sim->addFault(0, refuse);
-        t.sim->pushInstrumentError(0, "slot2_1", queued, {"refused"});
+        if (row.queued != 0)
+            t.sim->pushInstrumentError(0, card, row.queued, {"refused"});
+        const std::string before = t.root.sync->coordinationLineList;
         const int32_t status = [&] {
             try {
-                return t.root.sync->put_CoordinationLine("");
+                return row.autoConfigure ? t.root.sync->AutoConfigure() : t.root.sync->put_CoordinationLine("");
             } catch (const Corvane::HalqException& e) {
                 return e.code;
             }
         }();
-        EXPECT_EQ(status, queued == 0x80047010LL ? 0 : static_cast<int32_t>(queued));
+        EXPECT_EQ(status, row.code);
+        std::string back = "unset";
+        ASSERT_EQ(t.root.sync->get_CoordinationLine(back), 0);
         if (status == 0) {
-            std::string back = "unset";
-            ASSERT_EQ(t.root.sync->get_CoordinationLine(back), 0);
             EXPECT_EQ(back, "");
             EXPECT_EQ(t.sim->value(0, "slot1_1", std::string(kDig) + "sync/coordination/enabled"), zure::Object(false));
+        } else {
+            // A failed switch-off does not report the coordination off.
+            EXPECT_EQ(back, before);
         }
     }
 }
