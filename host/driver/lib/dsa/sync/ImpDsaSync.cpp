@@ -224,6 +224,12 @@ void ImpDigitizerSync::InitializeSync()
     SelectDefaultLines();
 }
 
+void ImpDigitizerSync::RefillSyncCards()
+{
+    if (syncCards.empty() && syncGroup >= 0)
+        InitializeSync();
+}
+
 namespace {
 
 // The per-card choice when not every card offers "PXI0": the line of each card in order, the
@@ -449,6 +455,7 @@ TextList ImpDigitizerSync::PrepareCoordination()
 
 void ImpDigitizerSync::DisableCoordination()
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -479,6 +486,7 @@ void ImpDigitizerSync::DisableCoordination()
 
 void ImpDigitizerSync::ConfigureLineCoordination(std::string lines)
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -522,6 +530,7 @@ void ImpDigitizerSync::ConfigureLineCoordination(std::string lines)
 
 void ImpDigitizerSync::ConfigureLanCoordination(std::string lines)
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -1122,6 +1131,7 @@ int32_t ImpDigitizerSync::get_ListOfSources(std::string& value)
 
 void ImpDigitizerSync::ApplyLine(std::string value)
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     if (value.empty()) {
         root->WriteGroupImmediate(syncGroup, "source");

@@ -727,6 +727,52 @@ TEST_F(SyncE2eTest, DisableCoordinationIgnoresOnlyACardRefusingTheValue)
     }
 }
 
+// A reset whose "reset" write is refused has already cleared the sync state; the settings after it
+// still reach every card.
+TEST_F(SyncE2eTest, SettingsAfterAFailedResetWriteEveryCard)
+{
+    struct Row {
+        const char* name;
+        std::function<int32_t(ImpDsa&)> call;
+        const char* key;    // under sync/
+        const char* value;  // what every card holds afterwards
+    };
+    const Row rows[] = {
+        {"Line", [](ImpDsa& root) { return root.sync->put_Line("PXI1"); }, "source", "PXI1"},
+        {"CoordinationLine", [](ImpDsa& root) { return root.sync->put_CoordinationLine("PXI2"); }, "coordination/in1",
+         "PXI2"},
+        {"CoordinationLine off", [](ImpDsa& root) { return root.sync->put_CoordinationLine(""); },
+         "coordination/out", "PXI0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t;
+        t.Open();
+        halqsim::Fault refuse;
+        refuse.path = "common/reset";
+        refuse.method = "PUT";
+        refuse.status = 500;
+        t.sim->addFault(0, refuse);
+        EXPECT_NE(failure([&] { t.root.utility->Reset(); }).code, 0);
+        t.sim->clearRequests();
+        const int32_t status = [&] {
+            try {
+                return row.call(t.root);
+            } catch (const Corvane::HalqException& e) {
+                return e.code;
+            }
+        }();
+        EXPECT_EQ(status, 0);
+        const std::string path = std::string(kDig) + "sync/" + row.key;
+        for (const char* card : {"slot1_1", "slot2_1"}) {
+            SCOPED_TRACE(card);
+            EXPECT_FALSE(t.Puts([&](const halqsim::LoggedRequest& r) { return r.card == card && r.path == path; })
+                                 .empty());
+            EXPECT_EQ(t.sim->value(0, card, path), zure::Object(row.value));
+        }
+    }
+}
+
 // The line names in use come from the alarms, the arm sources, the LXI events and the trigger
 // sources, all read in one parallel exchange: the reads do not wait for each other.
 TEST_F(SyncE2eTest, NamesInUseAreReadInOneParallelExchange)
