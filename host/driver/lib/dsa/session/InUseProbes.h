@@ -2,7 +2,9 @@
 
 // Which named sources (trigger and arm sources, alarms, LXI events) are in use, told by one key
 // on each of their cards. The collections add a probe per member; every key of every probe is then
-// read in one parallel exchange, so the cost does not grow with the number of sources.
+// read in one parallel exchange, so the cost does not grow with the number of sources. A host
+// with more than 64 keys to answer gets them over several exchanges, the most one DDS control
+// reply carries.
 
 #include <set>
 #include <string>
@@ -21,7 +23,8 @@ public:
     // `value` (Match::Equal) or differs from it (Match::Differs). No base adds nothing to read.
     void Add(std::string name, const TextList& bases, std::string_view key, zure::Object value, Match match);
 
-    // The names in use; nothing is read when no probe has a key. Transfer failures pass on.
+    // The names in use; nothing is read when no probe has a key. Transfer failures pass on, a
+    // warning reply included.
     std::set<std::string> ReadNames(ClientManager& clients) const;
 
     size_t KeyCount() const { return urls.size(); }
