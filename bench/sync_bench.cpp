@@ -9,6 +9,10 @@
 // "alarm" (System time stamps: the controller's alarm fires one second after its present time,
 // so an iteration takes over a second).
 //
+// The settings calls (Sync.Line, Sync.CoordinationLine, AutoConfigure) and the look-up of the line
+// names in use that each of them, and the software sync, runs first are measured on the line
+// route.
+//
 // Counters, per call after a first one that is not counted (it also looks the active cards up):
 //   requests    HTTP requests the simulator logged
 //   exchanges   sequential exchanges: requests that arrived while no other was in progress on the
@@ -178,6 +182,42 @@ void BM_InitiateThatSynchronizes(benchmark::State& state)
     Report(state, figures);
 }
 
+// The calls that look up which line names the enabled trigger and arm sources, alarms and LXI
+// events occupy before they write: the look-up alone, then the settings that run it.
+struct SettingCall {
+    const char* name;
+    void (*call)(ImpDsa& session);
+};
+const SettingCall kSettingCalls[] = {
+    {"names in use", [](ImpDsa& session) { session.sync->GetEnabledSourceNames(); }},
+    {"put_Line", [](ImpDsa& session) { session.sync->put_Line("PXI1"); }},
+    {"put_CoordinationLine", [](ImpDsa& session) { session.sync->put_CoordinationLine("PXI2"); }},
+    {"AutoConfigure", [](ImpDsa& session) { session.sync->AutoConfigure(); }},
+};
+
+void BM_SettingCall(benchmark::State& state)
+{
+    const int cards = static_cast<int>(state.range(0));
+    const SettingCall& setting = kSettingCalls[state.range(1)];
+    state.SetLabel(setting.name);
+    CallFigures figures;
+    try {
+        SyncRig rig(cards, kLine);
+        setting.call(rig.session);
+        for (auto _ : state) {
+            double seconds = 0;
+            rig.Measure(figures, [&] { setting.call(rig.session); }, seconds);
+            state.SetIterationTime(seconds);
+        }
+    } catch (const Corvane::HalqException& e) {
+        std::fprintf(stderr, "%s: driver error 0x%08x %s\n", setting.name, static_cast<unsigned>(e.code),
+                     e.message.c_str());
+        state.SkipWithError("the driver raised an error");
+        return;
+    }
+    Report(state, figures);
+}
+
 // cards, route (0 line, 1 immediate, 2 alarm).
 BENCHMARK(BM_SendSoftwareSync)
     ->ArgNames({"cards", "route"})
@@ -189,6 +229,14 @@ BENCHMARK(BM_SendSoftwareSync)
 BENCHMARK(BM_InitiateThatSynchronizes)
     ->ArgNames({"cards", "route"})
     ->ArgsProduct({{2, 4}, {kLine, kAlarm}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// cards, call (a row of kSettingCalls).
+BENCHMARK(BM_SettingCall)
+    ->ArgNames({"cards", "call"})
+    ->ArgsProduct({{2, 4}, {0, 1, 2, 3}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

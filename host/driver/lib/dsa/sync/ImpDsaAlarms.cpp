@@ -3,6 +3,7 @@
 #include "dsa/session/CardNames.h"
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/NamedItems.h"
 #include "transport/ZureTransfer.h"
@@ -156,9 +157,15 @@ int32_t ImpDsaAlarms::get_Count(int32_t& count)
 
 std::set<std::string> ImpDsaAlarms::GetEnabledAlarmNames()
 {
-    std::set<std::string> names;
+    InUseProbes probes;
+    AddInUseProbes(probes);
+    return probes.ReadNames(*root->clientManager);
+}
+
+void ImpDsaAlarms::AddInUseProbes(InUseProbes& probes)
+{
+    ClientManager& clients = *root->clientManager;
     for (const auto& member : members)
-        if (member->IsEnabled())
-            names.insert(StripCardQualifier(member->GetName()));
-    return names;
+        probes.Add(StripCardQualifier(member->GetName()), clients.getAddressGroup(member->group), "enabled",
+                   zure::Object(true), InUseProbes::Match::Equal);
 }

@@ -17,6 +17,7 @@
 #include "dsa/session/PropertyDelegate.h"
 
 class ImpHalqInherent;
+class InUseProbes;
 
 // One alarm in the generic digitizer layer. Its delegates stay empty: callers use those of
 // LibDsaAlarm.
@@ -174,9 +175,11 @@ public:
     void Populate() override;
     void Clear() override;
 
-    // Entry names (card qualifier removed) of the alarms enabled on their card; one read per
-    // alarm. No trace, no connection check; failures pass on.
+    // Entry names (card qualifier removed) of the alarms enabled on their card; every alarm's
+    // "enabled" in one parallel read. No trace, no connection check; failures pass on.
     std::set<std::string> GetEnabledAlarmNames();
+    // One probe per alarm: its entry name, in use when its card answers "enabled" true.
+    void AddInUseProbes(InUseProbes& probes);
 
     const std::vector<std::unique_ptr<ImpDsaAlarm>>& Members() const { return members; }
 

@@ -5,6 +5,7 @@
 #include "dsa/session/CardNames.h"
 #include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/NamedItems.h"
 #include "dsa/sync/SourceLists.h"
@@ -236,9 +237,15 @@ int32_t ImpDsaEvents::get_ListOfSources(std::string& value)
 
 std::set<std::string> ImpDsaEvents::GetEnabledEventNames()
 {
-    std::set<std::string> names;
+    InUseProbes probes;
+    AddInUseProbes(probes);
+    return probes.ReadNames(*root->clientManager);
+}
+
+void ImpDsaEvents::AddInUseProbes(InUseProbes& probes)
+{
+    ClientManager& clients = *root->clientManager;
     for (const auto& member : members)
-        if (member->IsEnabled())
-            names.insert(StripCardQualifier(member->GetName()));
-    return names;
+        probes.Add(StripCardQualifier(member->GetName()), clients.getAddressGroup(member->group), "drive_mode",
+                   zure::Object(kDriveModeOff), InUseProbes::Match::Differs);
 }

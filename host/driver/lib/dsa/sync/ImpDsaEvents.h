@@ -18,6 +18,7 @@
 #include "dsa/session/PropertyDelegate.h"
 
 class ImpHalqInherent;
+class InUseProbes;
 
 // "How the event is transmitted." Any 32-bit value travels unchanged as "drive_mode".
 enum HalqDsaEventDriveModeEnum : int32_t {
@@ -205,9 +206,12 @@ public:
     void Populate() override;
     void Clear() override;
 
-    // Names (card qualifier removed) of the events driven or wired-OR on some card; one read per
-    // event. No trace, no connection check; failures pass on.
+    // Names (card qualifier removed) of the events driven or wired-OR on some card; every
+    // event's "drive_mode" in one parallel read. No trace, no connection check; failures pass on.
     std::set<std::string> GetEnabledEventNames();
+    // One probe per event: its name, in use when a card answers "drive_mode" with anything but
+    // Off.
+    void AddInUseProbes(InUseProbes& probes);
 
     const std::vector<std::unique_ptr<ImpDsaEvent>>& Members() const { return members; }
 

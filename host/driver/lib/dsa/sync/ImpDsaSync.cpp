@@ -13,6 +13,7 @@
 #include "dsa/session/GroupAccess.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
@@ -221,6 +222,12 @@ void ImpDigitizerSync::InitializeSync()
     syncCards = root->clientManager->getAddressGroup(syncGroup);
     ReadCardSources();
     SelectDefaultLines();
+}
+
+void ImpDigitizerSync::RefillSyncCards()
+{
+    if (syncCards.empty() && syncGroup >= 0)
+        InitializeSync();
 }
 
 namespace {
@@ -448,6 +455,7 @@ TextList ImpDigitizerSync::PrepareCoordination()
 
 void ImpDigitizerSync::DisableCoordination()
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -464,8 +472,12 @@ void ImpDigitizerSync::DisableCoordination()
         int32_t code = 0;
         std::string text;
         ReadInstrumentError(code, text);
+        // A warning that queued no error says nothing of what the card took: the warning itself
+        // is the failure, not a card declining the line.
+        if (code == 0)
+            throw;
         // A card that does not accept the line keeps its own wiring: nothing to undo.
-        if (code != E_IVI_INVALID_VALUE && code != 0)
+        if (code != E_IVI_INVALID_VALUE)
             root->errorStore.throwFormattedError(code, text);
     }
     coordinationActive = false;
@@ -474,6 +486,7 @@ void ImpDigitizerSync::DisableCoordination()
 
 void ImpDigitizerSync::ConfigureLineCoordination(std::string lines)
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -517,6 +530,7 @@ void ImpDigitizerSync::ConfigureLineCoordination(std::string lines)
 
 void ImpDigitizerSync::ConfigureLanCoordination(std::string lines)
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -1117,6 +1131,7 @@ int32_t ImpDigitizerSync::get_ListOfSources(std::string& value)
 
 void ImpDigitizerSync::ApplyLine(std::string value)
 {
+    RefillSyncCards();
     ClientManager& clients = *root->clientManager;
     if (value.empty()) {
         root->WriteGroupImmediate(syncGroup, "source");
@@ -1191,12 +1206,15 @@ TextList ImpDsaSync::GetArmSourceCards() { return DsaOf(root).arm->sources->GetC
 
 std::set<std::string> ImpDsaSync::GetEnabledSourceNames()
 {
+    // Every setting and every software sync asks this first: one exchange for all four
+    // collections, however many sources the cards list.
     ImpDsa& dsa = DsaOf(root);
-    std::set<std::string> names = dsa.alarms->GetEnabledAlarmNames();
-    names.merge(dsa.arm->sources->GetEnabledSourceNames());
-    names.merge(dsa.events->GetEnabledEventNames());
-    names.merge(dsa.trigger->sources->GetEnabledSourceNames());
-    return names;
+    InUseProbes probes;
+    dsa.alarms->AddInUseProbes(probes);
+    dsa.arm->sources->AddInUseProbes(probes);
+    dsa.events->AddInUseProbes(probes);
+    dsa.trigger->sources->AddInUseProbes(probes);
+    return probes.ReadNames(*root->clientManager);
 }
 
 void ImpDsaSync::ApplyArmSources() { DsaOf(root).arm->sources->ApplyEnabledSources(); }

@@ -72,6 +72,10 @@ public:
     virtual bool NeedsCoordinationMaster();
     virtual void ResetSyncState();
     virtual void InitializeSync();
+    // The card list is empty after a reset that failed between clearing the sync state and
+    // choosing the default lines again; every writer of per-card values refills it first, as the
+    // reset would have, so that it does not write nothing and report success.
+    void RefillSyncCards();
     virtual void SelectDefaultLines();
     virtual void MarkGroupsStale();
     // Coordination enables for a measurement start; returns GetMasterCards.

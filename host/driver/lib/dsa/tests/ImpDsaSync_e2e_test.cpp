@@ -3,6 +3,7 @@
 // default lines and the master cards.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -669,35 +670,141 @@ TEST_F(SyncE2eTest, CoordinationLineWritesEachCardsWiring)
     }
 }
 
-// A card that does not take the line (0x80047010) keeps its own wiring; any other refusal fails.
+// A card that does not take the line (0x80047010) keeps its own wiring; any other refusal fails,
+// and so does a warning reply that left no error to read: nothing says the card took the line.
 TEST_F(SyncE2eTest, DisableCoordinationIgnoresOnlyACardRefusingTheValue)
 {
-    for (const long long queued : {0x80047010LL, 0x80044001LL}) {
-        SCOPED_TRACE(queued);
-        SyncRig t;
+    constexpr int32_t kInstrumentError = static_cast<int32_t>(0x80047001U);
+    const std::vector<std::string> one{"digitizer"};
+    const std::vector<std::string> two{"digitizer", "digitizer"};
+    struct Row {
+        const char* name;
+        std::vector<std::string> models;
+        const char* refusedKey;   // under sync/coordination/, on the last card
+        long long queued;         // the error the card queues; 0 none
+        bool autoConfigure;       // else put_CoordinationLine("")
+        int32_t code;
+    };
+    const Row rows[] = {
+        {"declines the line", two, "in1", 0x80047010LL, false, 0},
+        {"another error", two, "in1", 0x80044001LL, false, static_cast<int32_t>(0x80044001U)},
+        {"warning, nothing queued", two, "in1", 0, false, kInstrumentError},
+        {"warning on the output, nothing queued", two, "out", 0, false, kInstrumentError},
+        {"one card: AutoConfigure, declines", one, "in1", 0x80047010LL, true, 0},
+        {"one card: AutoConfigure, nothing queued", one, "in1", 0, true, kInstrumentError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t(Cards(1, row.models));
         t.Open();
+        const std::string card = "slot" + std::to_string(row.models.size()) + "_1";
         halqsim::Fault refuse;
-        refuse.card = "slot2_1";
-        refuse.path = "digitizer_1_3/sync/coordination/in1";
+        refuse.card = card;
+        refuse.path = std::string(kDig) + "sync/coordination/" + row.refusedKey;
         refuse.method = "PUT";
         refuse.status = halqsim::kInstrumentErrorStatus;
         t.sim->addFault(0, refuse);
-        t.sim->pushInstrumentError(0, "slot2_1", queued, {"refused"});
+        if (row.queued != 0)
+            t.sim->pushInstrumentError(0, card, row.queued, {"refused"});
+        const std::string before = t.root.sync->coordinationLineList;
         const int32_t status = [&] {
             try {
-                return t.root.sync->put_CoordinationLine("");
+                return row.autoConfigure ? t.root.sync->AutoConfigure() : t.root.sync->put_CoordinationLine("");
             } catch (const Corvane::HalqException& e) {
                 return e.code;
             }
         }();
-        EXPECT_EQ(status, queued == 0x80047010LL ? 0 : static_cast<int32_t>(queued));
+        EXPECT_EQ(status, row.code);
+        std::string back = "unset";
+        ASSERT_EQ(t.root.sync->get_CoordinationLine(back), 0);
         if (status == 0) {
-            std::string back = "unset";
-            ASSERT_EQ(t.root.sync->get_CoordinationLine(back), 0);
             EXPECT_EQ(back, "");
             EXPECT_EQ(t.sim->value(0, "slot1_1", std::string(kDig) + "sync/coordination/enabled"), zure::Object(false));
+        } else {
+            // A failed switch-off does not report the coordination off.
+            EXPECT_EQ(back, before);
         }
     }
+}
+
+// A reset whose "reset" write is refused has already cleared the sync state; the settings after it
+// still reach every card.
+TEST_F(SyncE2eTest, SettingsAfterAFailedResetWriteEveryCard)
+{
+    struct Row {
+        const char* name;
+        std::function<int32_t(ImpDsa&)> call;
+        const char* key;    // under sync/
+        const char* value;  // what every card holds afterwards
+    };
+    const Row rows[] = {
+        {"Line", [](ImpDsa& root) { return root.sync->put_Line("PXI1"); }, "source", "PXI1"},
+        {"CoordinationLine", [](ImpDsa& root) { return root.sync->put_CoordinationLine("PXI2"); }, "coordination/in1",
+         "PXI2"},
+        {"CoordinationLine off", [](ImpDsa& root) { return root.sync->put_CoordinationLine(""); },
+         "coordination/out", "PXI0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyncRig t;
+        t.Open();
+        halqsim::Fault refuse;
+        refuse.path = "common/reset";
+        refuse.method = "PUT";
+        refuse.status = 500;
+        t.sim->addFault(0, refuse);
+        EXPECT_NE(failure([&] { t.root.utility->Reset(); }).code, 0);
+        t.sim->clearRequests();
+        const int32_t status = [&] {
+            try {
+                return row.call(t.root);
+            } catch (const Corvane::HalqException& e) {
+                return e.code;
+            }
+        }();
+        EXPECT_EQ(status, 0);
+        const std::string path = std::string(kDig) + "sync/" + row.key;
+        for (const char* card : {"slot1_1", "slot2_1"}) {
+            SCOPED_TRACE(card);
+            EXPECT_FALSE(t.Puts([&](const halqsim::LoggedRequest& r) { return r.card == card && r.path == path; })
+                                 .empty());
+            EXPECT_EQ(t.sim->value(0, card, path), zure::Object(row.value));
+        }
+    }
+}
+
+// The line names in use come from the alarms, the arm sources, the LXI events and the trigger
+// sources, all read in one parallel exchange: the reads do not wait for each other.
+TEST_F(SyncE2eTest, NamesInUseAreReadInOneParallelExchange)
+{
+    sim->setValue(0, "slot2_1", std::string(kDig) + "alarms/ALARM1/enabled", zure::Object(true));
+    sim->setValue(0, "slot1_1", std::string(kDig) + "arm/sources/EXT1/enabled", zure::Object(true));
+    sim->setValue(0, "slot2_1", std::string(kDig) + "events/PXI3/drive_mode", zure::Object(0));
+    sim->setValue(0, "slot1_1", std::string(kDig) + "trigger/sources/CH2/enabled", zure::Object(true));
+    Open();
+    // Every read answers late: reads made one after another would never be in progress on one
+    // card at the same time.
+    halqsim::Fault slow;
+    slow.method = "GET";
+    slow.delay = std::chrono::milliseconds(10);
+    sim->addFault(0, slow);
+    EXPECT_EQ(root.sync->GetEnabledSourceNames(), (std::set<std::string>{"ALARM1", "CH2", "EXT1", "PXI3"}));
+    int overlapping = 0;
+    for (const halqsim::LoggedRequest& r : sim->requests())
+        overlapping = std::max(overlapping, r.concurrentOnCard);
+    EXPECT_GE(overlapping, 2);
+    sim->clearFaults();
+
+    // A read that fails fails the setting that asked, before it writes.
+    halqsim::Fault broken;
+    broken.card = "slot2_1";
+    broken.path = std::string(kDig) + "arm/sources/PXI4/enabled";
+    broken.method = "GET";
+    broken.status = 500;
+    sim->addFault(0, broken);
+    sim->clearRequests();
+    EXPECT_EQ(failure([&] { root.sync->put_Line("PXI1"); }).code, static_cast<int32_t>(0x80044001U));
+    EXPECT_TRUE(Puts().empty());
 }
 
 // Without an enabled channel there is no active card to switch on: the settings still work.

@@ -4,6 +4,7 @@
 
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
+#include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/NamedItems.h"
 #include "dsa/trigger/ImpDsaArmSource.h"
@@ -122,13 +123,19 @@ TextList ImpDsaSourceCollection<Traits>::GetCardsWithEnabledSources()
 template <class Traits>
 std::set<std::string> ImpDsaSourceCollection<Traits>::GetEnabledSourceNames()
 {
-    std::set<std::string> names;
+    InUseProbes probes;
+    AddInUseProbes(probes);
+    return probes.ReadNames(*root->clientManager);
+}
+
+template <class Traits>
+void ImpDsaSourceCollection<Traits>::AddInUseProbes(InUseProbes& probes)
+{
     for (const auto& member : members) {
         const std::string name = StripCardQualifier(member->GetName());
-        if (!IsAlwaysPresentSource(name) && member->IsEnabledOnAnyModule())
-            names.insert(name);
+        if (!IsAlwaysPresentSource(name))
+            probes.Add(name, member->addresses, "enabled", zure::Object(true), InUseProbes::Match::Equal);
     }
-    return names;
 }
 
 template <class Traits>

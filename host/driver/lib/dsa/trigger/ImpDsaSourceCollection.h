@@ -17,6 +17,8 @@
 #include "dsa/session/PropertyDelegate.h"
 #include "transport/ClientManager.h"
 
+class InUseProbes;
+
 // The interface of a source collection over member face `Member`, as the COM bodies reach it.
 template <class Member>
 class LibDsaSources {
@@ -71,8 +73,11 @@ public:
     // order of first occurrence; all card sources are read in one exchange.
     TextList GetCardsWithEnabledSources();
     // Names without card qualifier of the sources enabled on any card; "Immediate" and
-    // "Software" (any case) never.
+    // "Software" (any case) never. Every source's "enabled" in one parallel read.
     std::set<std::string> GetEnabledSourceNames();
+    // One probe per source but "Immediate" and "Software": its name without card qualifier, in
+    // use when a card answers "enabled" true.
+    void AddInUseProbes(InUseProbes& probes);
     // Writes the held Enabled values back: "disable_all" false, then (trigger) "enable_analog",
     // then true to every gathered "enabled" path in one write. The master card is asked once.
     void ApplyEnabledSources();

@@ -1,0 +1,137 @@
+// The look-up of the names in use: which answers mark a name, and how the keys are split into
+// reads when one host has more of them than one reply of the DDS control transport carries.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsa/session/InUseProbes.h"
+#include "dsa/tests/TestSession.h"
+
+namespace {
+
+// Each read's URLs, in call order.
+class RecordingClientManager : public halqtest::UrlClientManager {
+public:
+    using UrlClientManager::UrlClientManager;
+    void getUrls(const TextList& urls, ValueList& out) override
+    {
+        calls.push_back(urls);
+        UrlClientManager::getUrls(urls, out);
+    }
+    std::vector<TextList> calls;
+};
+
+std::string Card(const char* host, int card) { return std::string(host) + "/card/" + std::to_string(card) + "/"; }
+
+// The keys a host is asked for in one read.
+std::map<std::string, size_t> KeysPerHost(const TextList& urls)
+{
+    std::map<std::string, size_t> counts;
+    for (const std::string& url : urls)
+        ++counts[url.substr(0, url.find('/'))];
+    return counts;
+}
+
+TEST(InUseProbes, AnswersMarkTheNamesTheirMatchSays)
+{
+    const zure::Object on(true), off(false), driven(0), notDriven(1);
+    struct Row {
+        const char* name;
+        std::vector<zure::Object> answers;  // one per card, cards 1 and 2 of host A
+        zure::Object value;
+        InUseProbes::Match match;
+        bool inUse;
+    };
+    const Row rows[] = {
+        {"enabled on no card", {off, off}, on, InUseProbes::Match::Equal, false},
+        {"enabled on the second card", {off, on}, on, InUseProbes::Match::Equal, true},
+        {"an integer is not the Boolean", {zure::Object(1), zure::Object(1)}, on, InUseProbes::Match::Equal, false},
+        {"off on every card", {notDriven, notDriven}, notDriven, InUseProbes::Match::Differs, false},
+        {"driven on the first card", {driven, notDriven}, notDriven, InUseProbes::Match::Differs, true},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(std::to_string(i) + ": " + row.name);
+        StubOwner owner;
+        RecordingClientManager clients(&owner);
+        const TextList bases{Card("A", 1), Card("A", 2)};
+        for (size_t c = 0; c < bases.size(); ++c)
+            clients.values[bases[c] + "key"] = row.answers[c];
+        InUseProbes probes;
+        probes.Add("X", bases, "key", row.value, row.match);
+        EXPECT_EQ(probes.ReadNames(clients), row.inUse ? std::set<std::string>{"X"} : std::set<std::string>{});
+        EXPECT_EQ(clients.calls.size(), 1u);
+    }
+}
+
+TEST(InUseProbes, NothingToReadReadsNothing)
+{
+    StubOwner owner;
+    RecordingClientManager clients(&owner);
+    InUseProbes probes;
+    EXPECT_TRUE(probes.ReadNames(clients).empty());
+    probes.Add("X", {}, "enabled", zure::Object(true), InUseProbes::Match::Equal);
+    EXPECT_TRUE(probes.ReadNames(clients).empty());
+    EXPECT_TRUE(clients.calls.empty());
+}
+
+// Up to 64 keys per host go out in one read with every other host's; beyond that the rest follow
+// in further reads, and every answer still reaches its own name.
+TEST(InUseProbes, AHostWithMoreThan64KeysIsAskedInSeveralReads)
+{
+    struct Row {
+        size_t keysOnA;
+        size_t keysOnB;
+        size_t reads;
+    };
+    const Row rows[] = {{64, 3, 1}, {65, 3, 2}, {70, 70, 2}, {129, 0, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.keysOnA) + " on A, " + std::to_string(row.keysOnB) + " on B");
+        StubOwner owner;
+        RecordingClientManager clients(&owner);
+        InUseProbes probes;
+        std::set<std::string> expected;
+        const auto add = [&](const char* host, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                const std::string name = std::string(host) + std::to_string(i);
+                const std::string base = Card(host, static_cast<int>(i % 3) + 1) + name + "/";
+                // Every seventh one is enabled, the last one too: it lies in the last read.
+                const bool on = i % 7 == 0 || i + 1 == count;
+                clients.values[base + "enabled"] = zure::Object(on);
+                if (on)
+                    expected.insert(name);
+                probes.Add(name, {base}, "enabled", zure::Object(true), InUseProbes::Match::Equal);
+            }
+        };
+        add("A", row.keysOnA);
+        add("B", row.keysOnB);
+        EXPECT_EQ(probes.ReadNames(clients), expected);
+        ASSERT_EQ(clients.calls.size(), row.reads);
+        std::set<std::string> read;
+        for (const TextList& call : clients.calls) {
+            for (const auto& [host, keys] : KeysPerHost(call))
+                EXPECT_LE(keys, 64u) << host;
+            read.insert(call.begin(), call.end());
+        }
+        EXPECT_EQ(read.size(), row.keysOnA + row.keysOnB);
+        // Both hosts share the first read.
+        EXPECT_EQ(KeysPerHost(clients.calls.front()).size(), row.keysOnB == 0 ? 1u : 2u);
+    }
+}
+
+TEST(InUseProbes, AFailedReadPassesOn)
+{
+    StubOwner owner;
+    RecordingClientManager clients(&owner);
+    const std::string url = Card("A", 1) + "enabled";
+    clients.statuses[url] = 500;
+    InUseProbes probes;
+    probes.Add("X", {Card("A", 1)}, "enabled", zure::Object(true), InUseProbes::Match::Equal);
+    EXPECT_THROW(probes.ReadNames(clients), zure::BadTransfer);
+}
+
+} // namespace
