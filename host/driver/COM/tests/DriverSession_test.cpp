@@ -191,6 +191,10 @@ TEST_F(DriverSessionTest, TraceFalseWhileEnabledAndStoppedFailsInitialize)
     ASSERT_EQ(driver->Close(), S_OK);
     // Tracing stays enabled for the next session; turning it off while no file is open is refused.
     EXPECT_EQ(Init("Simulate=true, DriverSetup=Trace=false"), E_UNEXPECTED);
+    const ErrorInfoFields error = TakeErrorInfo();
+    EXPECT_EQ(error.description, "HalqDsa: The DriverSetup option 'Trace=false' cannot turn tracing off while "
+                                 "tracing is enabled and no trace file is open.");
+    EXPECT_EQ(error.iid, GUID_NULL);
     EXPECT_FALSE(driver->IsInitialized());
     EXPECT_EQ(driver->GetSessionSetting("TRACE"), "false");
 }
