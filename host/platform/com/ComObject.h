@@ -3,8 +3,8 @@
 // The parts every COM class of the driver is built from:
 // - ComModule: the lock count of a module (live objects plus server locks), which decides whether
 //   the library may be unloaded. The process has one; a library that answers DllCanUnloadNow for
-//   itself keeps its own, and its classes name it (ModuleOf), so that objects of other libraries
-//   (error objects, the Global Interface Table's clients) do not hold it loaded.
+//   itself keeps its own, and its classes name it (ModuleOf), so that objects of the platform
+//   runtime (the error objects a failed call leaves on a thread) do not hold it loaded.
 // - ComObjectRoot: the reference count (atomic) and the object's re-entrant lock.
 // - an interface map: a class lists its interfaces as ComEntry<Class, Interface>() rows; an alias
 //   row answers one identifier with another interface's pointer (an interface whose layout begins

@@ -3,8 +3,8 @@
 // The one contract every COM entry of the driver follows, for a member M on object O:
 //   take a counted reference on O's driver for the whole call (a Close and the last release on
 //   another thread then free nothing the call uses: its reports and its trace go through that
-//   driver); lock O (re-entrant); push M's call context for O's driver on this thread; unless M is exempt,
-//   refuse with message 12 while O is not initialized; clear the thread's error information;
+//   driver); lock O (re-entrant); push M's call context for O's driver on this thread; unless M is
+//   exempt, refuse with message 12 while O is not initialized; clear the thread's error information;
 //   refuse a null out-pointer with message 22 (member and parameter name); clear the [out,retval]
 //   value; build the trace record
 //   (its parameters only when it is active); answer from the simulation store while simulating, or
