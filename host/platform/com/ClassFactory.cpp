@@ -8,10 +8,7 @@
 
 namespace platform::com {
 
-HRESULT ModuleCanUnloadNow()
-{
-    return ComModule::Instance().LockCount() == 0 ? S_OK : S_FALSE;
-}
+HRESULT ModuleCanUnloadNow() { return ComModule::Instance().CanUnloadNow(); }
 
 HRESULT ModuleGetClassObject(std::span<const ComClassEntry> classes, REFCLSID clsid, REFIID iid, void** out)
 {

@@ -23,7 +23,7 @@ namespace platform::com {
 
 // The factory of class T, one per process for as long as the library stays loaded. Its own
 // references are not counted (the factory is cached, not created per request); LockServer locks the
-// module.
+// module T's objects count in.
 template <class T>
 class ClassFactory final : public StaticInterface<IClassFactory> {
 public:
@@ -43,9 +43,9 @@ public:
     HRESULT LockServer(BOOL lock) override
     {
         if (lock)
-            ComModule::Instance().Lock();
+            ModuleOf<T>().Lock();
         else
-            ComModule::Instance().Unlock();
+            ModuleOf<T>().Unlock();
         return S_OK;
     }
 
@@ -61,7 +61,7 @@ struct ComClassEntry {
     HRESULT (*getClassObject)(REFIID iid, void** out);
 };
 
-// DllCanUnloadNow: S_OK when the module's lock count is 0, else S_FALSE.
+// DllCanUnloadNow over the process's module (ComModule::CanUnloadNow for a library's own).
 HALQ_PLATFORM_API HRESULT ModuleCanUnloadNow();
 
 // DllGetClassObject over a library's creatable classes: E_POINTER for a null out; otherwise *out is

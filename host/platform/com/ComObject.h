@@ -1,8 +1,10 @@
 #pragma once
 
 // The parts every COM class of the driver is built from:
-// - ComModule: the lock count of the module (live objects plus server locks), which decides
-//   whether the library may be unloaded.
+// - ComModule: the lock count of a module (live objects plus server locks), which decides whether
+//   the library may be unloaded. The process has one; a library that answers DllCanUnloadNow for
+//   itself keeps its own, and its classes name it (ModuleOf), so that objects of the platform
+//   runtime (the error objects a failed call leaves on a thread) do not hold it loaded.
 // - ComObjectRoot: the reference count (atomic) and the object's re-entrant lock.
 // - an interface map: a class lists its interfaces as ComEntry<Class, Interface>() rows; an alias
 //   row answers one identifier with another interface's pointer (an interface whose layout begins
@@ -15,6 +17,7 @@
 // It leaves QueryInterface, AddRef and Release to ComObject<T>.
 
 #include <atomic>
+#include <concepts>
 #include <mutex>
 #include <new>
 #include <span>
@@ -25,16 +28,31 @@ namespace platform::com {
 
 class HALQ_PLATFORM_API ComModule {
 public:
-    // The one module of the process: every ComObject and every server lock counts here.
+    // The module of the process: every ComObject and server lock of a class that names no module of
+    // its own counts here.
     static ComModule& Instance();
 
     LONG Lock();
     LONG Unlock();
     LONG LockCount() const;
+    // What DllCanUnloadNow answers: S_OK when the lock count is 0, else S_FALSE.
+    HRESULT CanUnloadNow() const { return LockCount() == 0 ? S_OK : S_FALSE; }
 
 private:
     std::atomic<LONG> locks_{0};
 };
+
+// The module an object of class T counts in: the one T::Module() names, else the process's.
+template <class T>
+ComModule& ModuleOf()
+{
+    if constexpr (requires {
+                      { T::Module() } -> std::same_as<ComModule&>;
+                  })
+        return T::Module();
+    else
+        return ComModule::Instance();
+}
 
 struct ComInterfaceEntry {
     const IID* iid;
@@ -158,13 +176,13 @@ public:
     }
 
 private:
-    ComObject() { ComModule::Instance().Lock(); }
+    ComObject() { ModuleOf<T>().Lock(); }
     // Teardown order: mark the count, FinalRelease, unlock the module, then T's own destruction.
     ~ComObject()
     {
         this->refCount_ = ComObjectRoot::kDestroying;
         this->FinalRelease();
-        ComModule::Instance().Unlock();
+        ModuleOf<T>().Unlock();
     }
 };
 

@@ -283,6 +283,49 @@ TEST_F(ComObjectTest, FactoryLocksServerAndDllHelpers)
     EXPECT_EQ(platform::com::ModuleCanUnloadNow(), locksBefore_ == 0 ? S_OK : S_FALSE);
 }
 
+// A library's own class: it names the module that library answers DllCanUnloadNow from.
+class LibraryObject : public ComObjectRoot, public IOther {
+public:
+    static ComModule& Module()
+    {
+        static ComModule module;
+        return module;
+    }
+    static std::span<const ComInterfaceEntry> InterfaceMap()
+    {
+        static constexpr std::array map{ComEntry<LibraryObject, IOther>()};
+        return map;
+    }
+    HRESULT Reenter(LONG) override { return S_OK; }
+
+protected:
+    ~LibraryObject() = default;
+};
+
+TEST_F(ComObjectTest, AClassNamingItsModuleCountsThereAlone)
+{
+    ComModule& library = LibraryObject::Module();
+    ComPtr<IOther> object;
+    ASSERT_EQ(ComObject<LibraryObject>::CreateInstance(nullptr, IOther::kIid, object.putVoid()), S_OK);
+    EXPECT_EQ(library.CanUnloadNow(), S_FALSE);
+    EXPECT_EQ(ComModule::Instance().LockCount(), locksBefore_);
+    object.reset();
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
+
+    auto& factory = platform::com::ClassFactory<LibraryObject>::Instance();
+    factory.LockServer(1);
+    EXPECT_EQ(library.CanUnloadNow(), S_FALSE);
+    EXPECT_EQ(ComModule::Instance().LockCount(), locksBefore_);
+    factory.LockServer(0);
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
+
+    // Objects of the process's module (an error object here) do not hold the library.
+    ComPtr<ICreateErrorInfo> error;
+    ASSERT_EQ(CreateErrorInfo(error.put()), S_OK);
+    EXPECT_EQ(ComModule::Instance().LockCount(), locksBefore_ + 1);
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
+}
+
 TEST(ModulePath, NamesTheLoadedFile)
 {
     // An address inside the platform library gives its full path.

@@ -28,6 +28,12 @@ CallContextScope::CallContextScope(const void* driver, const MethodInfo* info)
     tTop = this;
 }
 
+CallContextScope::CallContextScope(CNode* driver, const MethodInfo* info, const CNode* object)
+    : driver_(driver), info_(info), heldDriver_(driver), object_(object), below_(tTop)
+{
+    tTop = this;
+}
+
 CallContextScope::~CallContextScope() { tTop = below_; }
 
 const MethodInfo* CallContextScope::Current(const void* driver)
@@ -35,5 +41,13 @@ const MethodInfo* CallContextScope::Current(const void* driver)
     for (const CallContextScope* scope = tTop; scope != nullptr; scope = scope->below_)
         if (scope->driver_ == driver)
             return scope->info_;
+    return nullptr;
+}
+
+CNode* CallContextScope::CallDriver(const CNode* object)
+{
+    for (const CallContextScope* scope = tTop; scope != nullptr; scope = scope->below_)
+        if (scope->object_ == object)
+            return scope->heldDriver_;
     return nullptr;
 }

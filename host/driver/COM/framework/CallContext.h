@@ -39,20 +39,29 @@ protected:
     ~IInstrErrorPoller() = default;
 };
 
+class CNode;
+
 // Pushes `info` for `driver` on the calling thread for the scope's life; the pop happens on every
 // way out, exceptions included. Scopes end in the reverse order of their start on each thread.
 class CallContextScope {
 public:
     CallContextScope(const void* driver, const MethodInfo* info);
+    // A call on `object`, whose driver the caller holds counted for the scope's life: while the call
+    // runs, the object reaches that driver through CallDriver even after a Close detached it.
+    CallContextScope(CNode* driver, const MethodInfo* info, const CNode* object);
     ~CallContextScope();
     CallContextScope(const CallContextScope&) = delete;
     CallContextScope& operator=(const CallContextScope&) = delete;
 
     // The most recent entry of `driver` on the calling thread, or null.
     static const MethodInfo* Current(const void* driver);
+    // The driver held by the innermost call on `object` running on the calling thread, or null.
+    static CNode* CallDriver(const CNode* object);
 
 private:
     const void* driver_;
     const MethodInfo* info_;
+    CNode* heldDriver_ = nullptr;
+    const CNode* object_ = nullptr;
     CallContextScope* below_;
 };

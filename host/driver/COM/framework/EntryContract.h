@@ -1,17 +1,21 @@
 #pragma once
 
 // The one contract every COM entry of the driver follows, for a member M on object O:
-//   lock O (re-entrant); push M's call context for O's driver on this thread; unless M is exempt,
-//   refuse with message 12 while O is not initialized; clear the thread's error information;
+//   take a counted reference on O's driver for the whole call (a Close and the last release on
+//   another thread then free nothing the call uses: its reports and its trace go through that
+//   driver); lock O (re-entrant); push M's call context for O's driver on this thread; unless M is
+//   exempt, refuse with message 12 while O is not initialized; clear the thread's error information;
 //   refuse a null out-pointer with message 22 (member and parameter name); clear the [out,retval]
 //   value; build the trace record
 //   (its parameters only when it is active); answer from the simulation store while simulating, or
 //   call the implementation; write the record's exit; pop; unlock.
 //
-// No C++ exception leaves the entry: std::bad_alloc becomes E_OUTOFMEMORY, an HResultException or
-// the driver exception its code, anything else E_UNEXPECTED, after trace, context and lock have
-// unwound. A detached repeated-capability object (no driver) is refused with message 12 before any
-// context or trace, its error information naming the member's interface.
+// No C++ exception leaves the entry: std::bad_alloc becomes E_OUTOFMEMORY, an HResultException its
+// code, anything else E_UNEXPECTED, after trace, context and lock have unwound. The driver exception
+// from an implementation returns its code with the error information "HalqDsa: " and its message
+// (GUID_NULL, no help), published before the trace record's exit, so bodies need no catch of
+// their own. A detached repeated-capability object (no driver) is refused with message 12 before
+// any context or trace, its error information naming the member's interface.
 //
 // Entering allocates nothing while tracing is off.
 
@@ -60,9 +64,11 @@ private:
 };
 
 HRESULT RefuseDetached(const MethodInfo& info);
+// The driver exception's code, with its text published when `reporter` is set; never throws.
+HRESULT ReportDriverException(CHalqDsaErrorReporter* reporter, const Corvane::HalqException& error) noexcept;
 
 template <class Call>
-HRESULT Guarded(Call&& call) noexcept
+HRESULT Guarded(Call&& call, CHalqDsaErrorReporter* reporter = nullptr) noexcept
 {
     try {
         return call();
@@ -71,7 +77,7 @@ HRESULT Guarded(Call&& call) noexcept
     } catch (const HResultException& error) {
         return error.code;
     } catch (const Corvane::HalqException& error) {
-        return error.code;
+        return ReportDriverException(reporter, error);
     } catch (...) {
         return E_UNEXPECTED;
     }
@@ -88,29 +94,33 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
     if (object == nullptr)
         return E_POINTER;
     return entrycontract::Guarded([&]() -> HRESULT {
-        platform::com::ObjectLock lock(*object);
         CNode& node = *object;
-        CNode* driver = node.GetDriver();
-        if (driver == nullptr)
+        // Taken before the lock and dropped after it: when this is the driver's last reference, the
+        // driver goes once nothing of the call is left, its own lock included.
+        const platform::com::ComPtr<CNode> driver = node.HoldDriver();
+        if (!driver)
             return entrycontract::RefuseDetached(info);
-        CallContextScope context(driver, &info);
+        platform::com::ObjectLock lock(*object);
+        CallContextScope context(driver.get(), &info, &node);
+        CHalqDsaErrorReporter& reporter = *driver->GetErrorReporter();
         if (exemption == Exemption::None && !node.IsInitialized())
-            return node.ReportError(12);
+            return reporter.NotInitialized();
         SetErrorInfo(0, nullptr);
         for (const OutPointer& out : outs)
             if (out.pointer == nullptr)
-                return node.ReportError(22, {info.memberName.c_str(), out.name});
+                return reporter.ReportMessage(22, {info.memberName.c_str(), out.name});
         for (const OutPointer& out : outs)
             if (out.clear != nullptr)
                 out.clear(const_cast<void*>(out.pointer));
         HRESULT result = S_OK;
         {
-            CMethodTrace trace(node.GetTraceSession(), info.interfaceName.c_str(), info.memberName.c_str(), &result);
+            CMethodTrace trace(driver->GetTraceSession(), info.interfaceName.c_str(), info.memberName.c_str(),
+                               &result);
             if (trace.active()) {
                 traceParameters(trace);
                 trace.WriteEntry();
             }
-            result = entrycontract::Guarded(call);
+            result = entrycontract::Guarded(call, &reporter);
         }
         return result;
     });

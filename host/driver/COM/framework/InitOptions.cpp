@@ -217,8 +217,13 @@ HRESULT CDriver::ProcessDriverSetupOption(const std::string& nameIn, const std::
             trace.trace = true;
             break;
         case Flag::False:
+            // Tracing is on (from an earlier session or the configuration store) and no file is
+            // open yet: there is no running trace to stop.
             if (trace.trace && trace.state() == CTraceSession::State::Stopped)
-                result = E_UNEXPECTED;
+                result = errorReporter_->ReportCodeAndText(
+                    E_UNEXPECTED, "HalqDsa: The DriverSetup option 'Trace=" + value +
+                                      "' cannot turn tracing off while tracing is enabled and no trace "
+                                      "file is open.");
             else if (trace.trace)
                 trace.StopTrace();
             break;

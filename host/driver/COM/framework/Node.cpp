@@ -6,6 +6,19 @@
 #include "COM/framework/RepCap.h"
 #include "platform/Text.h"
 
+namespace {
+
+// A detached object outside any call has no driver to report through; its report names no member.
+CHalqDsaErrorReporter& ReporterOf(CNode& node)
+{
+    if (CHalqDsaErrorReporter* reporter = node.GetErrorReporter())
+        return *reporter;
+    static CHalqDsaErrorReporter detached(nullptr);
+    return detached;
+}
+
+} // namespace
+
 bool CCacheEntry<BSTR>::GetValue(BSTR* out) const
 {
     if (!IsValid())
@@ -35,39 +48,71 @@ CNode::~CNode()
     children_.clear();
 }
 
+platform::com::ComModule& CNode::Module()
+{
+    static platform::com::ComModule module;
+    return module;
+}
+
 void CNode::FinalRelease()
 {
-    if (driver_ != nullptr && parent_ != nullptr) {
-        CNode* driver = std::exchange(driver_, nullptr);
-        driver->Release();
+    CNode* driver = nullptr;
+    CNode* parent = nullptr;
+    {
+        std::lock_guard lock(linkLock_);
+        if (driver_.load() != nullptr && parent_.load() != nullptr)
+            driver = driver_.exchange(nullptr);
+        parent = parent_.exchange(nullptr);
     }
-    if (CNode* parent = std::exchange(parent_, nullptr))
+    if (driver != nullptr)
+        driver->Release();
+    if (parent != nullptr)
         parent->Release();
 }
 
 void CNode::SetDriver(CNode* driver)
 {
-    if (driver == driver_)
-        return;
-    CNode* old = driver_;
-    const bool wasSelf = IsDriver();
-    driver_ = driver;
-    if (driver_ != nullptr && driver_ != this)
-        driver_->AddRef();
-    if (old != nullptr && !wasSelf)
+    CNode* old = nullptr;
+    {
+        std::lock_guard lock(linkLock_);
+        old = driver_.load();
+        if (driver == old)
+            return;
+        // The driver does not count its link to itself.
+        if (driver != nullptr && driver != this)
+            driver->AddRef();
+        driver_.store(driver, std::memory_order_release);
+    }
+    if (old != nullptr && old != this)
         old->Release();
 }
 
 void CNode::SetParent(CNode* parent)
 {
-    if (parent == parent_)
-        return;
-    CNode* old = parent_;
-    parent_ = parent;
-    if (parent_ != nullptr)
-        parent_->AddRef();
+    CNode* old = nullptr;
+    {
+        std::lock_guard lock(linkLock_);
+        old = parent_.load();
+        if (parent == old)
+            return;
+        if (parent != nullptr)
+            parent->AddRef();
+        parent_.store(parent, std::memory_order_release);
+    }
     if (old != nullptr)
         old->Release();
+}
+
+platform::com::ComPtr<CNode> CNode::HoldDriver()
+{
+    {
+        std::lock_guard lock(linkLock_);
+        if (CNode* link = driver_.load())
+            return platform::com::ComPtr<CNode>(link->GetDriver());
+    }
+    // Unlinked: the driver node answers with itself (before Initialize and after Close), a detached
+    // object with null.
+    return platform::com::ComPtr<CNode>(GetDriver());
 }
 
 bool CNode::IsModelSupportedImpl() { return IsInitialized() && GetModelTable().IsModel(GetInstrumentModel()); }
@@ -88,52 +133,52 @@ HRESULT CNode::GetRepCapNames(const std::string&, std::vector<std::string>*) { r
 
 HRESULT CNode::ReportError(DWORD id, std::initializer_list<const char*> inserts)
 {
-    return GetErrorReporter()->ReportMessage(id, inserts);
+    return ReporterOf(*this).ReportMessage(id, inserts);
 }
 
 HRESULT CNode::ReportErrorWithDetail(DWORD id, const std::string& detail, std::initializer_list<const char*> inserts)
 {
-    return GetErrorReporter()->ReportMessageWithDetail(id, detail, inserts);
+    return ReporterOf(*this).ReportMessageWithDetail(id, detail, inserts);
 }
 
 HRESULT CNode::ReportInvalidValue(const char* method, const char* parameter, bool value)
 {
-    return GetErrorReporter()->InvalidValue(method, parameter, static_cast<LONG>(value), "%d");
+    return ReporterOf(*this).InvalidValue(method, parameter, static_cast<LONG>(value), "%d");
 }
 
 HRESULT CNode::ReportInvalidValue(const char* method, const char* parameter, SHORT value)
 {
-    return GetErrorReporter()->InvalidValue(method, parameter, static_cast<LONG>(value), "%d");
+    return ReporterOf(*this).InvalidValue(method, parameter, static_cast<LONG>(value), "%d");
 }
 
 HRESULT CNode::ReportInvalidValue(const char* method, const char* parameter, LONG value)
 {
-    return GetErrorReporter()->InvalidValue(method, parameter, value, "%d");
+    return ReporterOf(*this).InvalidValue(method, parameter, value, "%d");
 }
 
 HRESULT CNode::ReportInvalidValue(const char* method, const char* parameter, float value)
 {
-    return GetErrorReporter()->InvalidValue(method, parameter, static_cast<double>(value), "%.15g");
+    return ReporterOf(*this).InvalidValue(method, parameter, static_cast<double>(value), "%.15g");
 }
 
 HRESULT CNode::ReportInvalidValue(const char* method, const char* parameter, double value)
 {
-    return GetErrorReporter()->InvalidValue(method, parameter, value, "%.15g");
+    return ReporterOf(*this).InvalidValue(method, parameter, value, "%.15g");
 }
 
 HRESULT CNode::ReportInvalidValue(const char* method, const char* parameter, const char* value)
 {
-    return GetErrorReporter()->InvalidValue(method, parameter, value);
+    return ReporterOf(*this).InvalidValue(method, parameter, value);
 }
 
 HRESULT CNode::ReportInvalidValue(const char* method, const char* parameter, std::u16string_view value)
 {
-    return GetErrorReporter()->InvalidValue(method, parameter, value);
+    return ReporterOf(*this).InvalidValue(method, parameter, value);
 }
 
-HRESULT CNode::ReportIoErrorFromErrorInfo() { return GetErrorReporter()->IoGeneralFromErrorInfo(); }
+HRESULT CNode::ReportIoErrorFromErrorInfo() { return ReporterOf(*this).IoGeneralFromErrorInfo(); }
 
-HRESULT CNode::ReportIoTimeoutFromErrorInfo() { return GetErrorReporter()->IoTimeoutFromErrorInfo(); }
+HRESULT CNode::ReportIoTimeoutFromErrorInfo() { return ReporterOf(*this).IoTimeoutFromErrorInfo(); }
 
 HRESULT CNode::RequireIo(IIoSession** session)
 {
@@ -200,7 +245,7 @@ HRESULT CNode::IoReadBoolean(VARIANT_BOOL* value, LONG timeout)
     const MethodInfo* call = GetCallContext();
     const std::string detail = "Method " + (call != nullptr ? call->dottedName : std::string()) +
                                " received unrecognized string '" + response + "'.";
-    return GetErrorReporter()->UnexpectedResponse(detail);
+    return ReporterOf(*this).UnexpectedResponse(detail);
 }
 
 HRESULT BuildNodeTree(CNode* node, CNode* driver, CNode* parent)

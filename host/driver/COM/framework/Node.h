@@ -9,11 +9,16 @@
 // on each child. ReleaseNodeTree breaks these cycles at Close; while the tree stands, the children
 // keep the driver alive. The driver does not count its link to itself.
 //
-// CNode takes no lock: the COM entry of the object a call arrives on holds that object's lock, and
-// the tree is built and released only inside Initialize and Close.
+// CNode takes no lock of its own beyond the links': the COM entry of the object a call arrives on
+// holds that object's lock, and the tree is built and released only inside Initialize and Close.
+// A Close on the driver detaches the other objects while calls on them may still run, so the links
+// are read atomically and a call takes its counted driver reference under the link lock
+// (HoldDriver), never from a link that a Close is clearing.
 
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "COM/framework/CallContext.h"
 #include "COM/framework/ErrorReporter.h"
 #include "COM/framework/IoSession.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/Unknown.h"
 
 class CNode;
@@ -43,6 +49,10 @@ public:
 
     virtual ~CNode();
 
+    // The driver library's module: every object of the tree counts here (ModuleOf), so that
+    // DllCanUnloadNow asks for the library's own objects and locks only.
+    static platform::com::ComModule& Module();
+
     virtual HRESULT FinalConstruct() { return S_OK; }
     virtual void FinalRelease();
     virtual HRESULT OnInitialize() = 0;
@@ -52,7 +62,7 @@ public:
     virtual void OnResetState() {}
     virtual void SetDriver(CNode* driver);
     virtual void SetParent(CNode* parent);
-    virtual bool IsDriver() const { return driver_ == this; }
+    virtual bool IsDriver() const { return driverLink() == this; }
     virtual CTraceSession* GetTraceSession() = 0;
     virtual IIoSession* GetIo() = 0;
     virtual CHalqDsaErrorReporter* GetErrorReporter() = 0;
@@ -143,8 +153,13 @@ public:
     std::unordered_map<std::string, ChildArray>& children() { return children_; }
     std::unordered_map<std::string, std::unique_ptr<CCacheEntryBase>>& attributeCache() { return attributeCache_; }
     std::vector<std::string>& commandFormats() { return commandFormats_; }
-    CNode* driverLink() const { return driver_; }
-    CNode* parentLink() const { return parent_; }
+    CNode* driverLink() const { return driver_.load(std::memory_order_acquire); }
+    CNode* parentLink() const { return parent_.load(std::memory_order_acquire); }
+
+    // The driver a call on this node uses, with a counted reference the call keeps to its end, so a
+    // Close and the last release on another thread cannot free it mid-call; null for a detached
+    // node outside any call on it.
+    platform::com::ComPtr<CNode> HoldDriver();
 
 protected:
     CNode() = default;
@@ -153,8 +168,11 @@ protected:
     HRESULT RequireIo(IIoSession** session);
 
 private:
-    CNode* driver_ = nullptr;
-    CNode* parent_ = nullptr;
+    // Guards a link's change against HoldDriver's read and count; a leaf lock, never held while
+    // calling out (releases happen after it is left).
+    std::mutex linkLock_;
+    std::atomic<CNode*> driver_{nullptr};
+    std::atomic<CNode*> parent_{nullptr};
     std::unordered_map<std::string, ChildArray> children_;
     std::vector<std::string> commandFormats_;
     std::vector<std::string> responseFormats_;

@@ -10,9 +10,16 @@ CNode* CRepCap::GetDriver()
     return driver != nullptr ? driver->GetDriver() : nullptr;
 }
 
+CNode* CRepCap::CallOrLinkedDriver()
+{
+    CNode* driver = GetDriver();
+    return driver != nullptr ? driver : CallContextScope::CallDriver(this);
+}
+
 CTraceSession* CRepCap::GetTraceSession()
 {
-    return Ask<CTraceSession*>(nullptr, [](CNode& d) { return d.GetTraceSession(); });
+    CNode* driver = CallOrLinkedDriver();
+    return driver != nullptr ? driver->GetTraceSession() : nullptr;
 }
 S CRepCap::GetInstrumentModel() { return Ask(S(), [](CNode& d) { return d.GetInstrumentModel(); }); }
 S CRepCap::GetResourceDescriptor() { return Ask(S(), [](CNode& d) { return d.GetResourceDescriptor(); }); }

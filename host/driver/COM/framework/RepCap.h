@@ -4,7 +4,8 @@
 // by its physical name and its 0-based index in its class. It owns no session state: every
 // question goes to the driver while the object is attached (its driver link set, which is also
 // what IsInitialized answers), and gets the neutral answer (empty, false, null, S_OK) once Close
-// has detached it.
+// has detached it. A call that was running when Close detached the object still reports and traces
+// through the driver that call holds, to its end.
 
 #include <string>
 
@@ -57,6 +58,10 @@ public:
 protected:
     CRepCap() = default;
 
+    // The driver while attached, else the one a call on this object running on this thread holds
+    // (Close detached the object mid-call), else null.
+    CNode* CallOrLinkedDriver();
+
 private:
     // The driver's answer while attached, else `neutral`.
     template <class T, class Question>
@@ -102,7 +107,7 @@ public:
     }
     CHalqDsaErrorReporter* GetErrorReporter() override
     {
-        CNode* driver = GetDriver();
+        CNode* driver = this->CallOrLinkedDriver();
         return driver != nullptr ? driver->GetErrorReporter() : nullptr;
     }
     const std::string& GetClassName() const override { return X::ClassName(); }

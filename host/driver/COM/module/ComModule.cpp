@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "COM/framework/Node.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "platform/Text.h"
 #include "platform/com/ComRuntime.h"
@@ -133,7 +134,9 @@ HRESULT UnregisterServer(RegistryRoot classesRoot)
 
 extern "C" {
 
-HRESULT DllCanUnloadNow() { return platform::com::ModuleCanUnloadNow(); }
+// The library's own objects and server locks only: error objects a failed call left on a client's
+// thread belong to the platform runtime and do not hold this library loaded.
+HRESULT DllCanUnloadNow() { return CNode::Module().CanUnloadNow(); }
 
 HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {

@@ -125,6 +125,8 @@ TEST_F(ConfigStoreAccessTest, SessionSimulateIsOverriddenByTheOptionString)
 TEST_F(ConfigStoreAccessTest, SessionTraceThenOptionStringTraceFalseFailsInitialize)
 {
     ASSERT_EQ(Load(Store(R"(,"driverSetup":"Trace=true")"), "Bench", "DriverSetup=Trace=false"), E_UNEXPECTED);
+    EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: The DriverSetup option 'Trace=false' cannot turn tracing "
+                                           "off while tracing is enabled and no trace file is open.");
 }
 
 TEST_F(ConfigStoreAccessTest, TooManyVirtualNamesFailTheLoad)

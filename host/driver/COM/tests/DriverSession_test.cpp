@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "COM/framework/TraceSession.h"
+#include "platform/com/ClassFactory.h"
 #include "COM/tests/ErrorInfoReader.h"
 #include "COM/tests/TestDriver.h"
 #include "platform/ivi/ConfigStore.h"
@@ -183,6 +184,32 @@ TEST_F(DriverSessionTest, ResetRunsAsANestedCallOfInitialize)
     EXPECT_EQ(driver->Close(), S_OK);
 }
 
+TEST_F(DriverSessionTest, OnlyTheDriversObjectsAndLocksHoldTheLibrary)
+{
+    platform::com::ComModule& library = CNode::Module();
+    EXPECT_EQ(library.CanUnloadNow(), S_FALSE); // the fixture's driver
+    ASSERT_EQ(Init("Simulate=true"), S_OK);
+    IHalqTestItem* channel = nullptr;
+    ASSERT_EQ(driver->children()["HalqDsaChannel"][0]->QueryInterface(IHalqTestItem::kIid,
+                                                                      reinterpret_cast<void**>(&channel)),
+              S_OK);
+    ASSERT_EQ(driver->Close(), S_OK);
+    // A failed call leaves its error object on this thread.
+    LONG count = 0;
+    EXPECT_EQ(driver->get_ArmCount(&count), static_cast<HRESULT>(0x8004701D));
+    driver = {};
+    EXPECT_EQ(library.CanUnloadNow(), S_FALSE); // the channel object a client keeps
+    EXPECT_EQ(channel->Release(), 0u);
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
+
+    auto& factory = platform::com::ClassFactory<TestDriver>::Instance();
+    factory.LockServer(1);
+    EXPECT_EQ(library.CanUnloadNow(), S_FALSE);
+    factory.LockServer(0);
+    EXPECT_EQ(library.CanUnloadNow(), S_OK);
+    EXPECT_TRUE(TakeErrorInfo().present); // the error object was alive throughout
+}
+
 TEST_F(DriverSessionTest, TraceFalseWhileEnabledAndStoppedFailsInitialize)
 {
     const std::string trace = dir_.file("run1");
@@ -191,6 +218,10 @@ TEST_F(DriverSessionTest, TraceFalseWhileEnabledAndStoppedFailsInitialize)
     ASSERT_EQ(driver->Close(), S_OK);
     // Tracing stays enabled for the next session; turning it off while no file is open is refused.
     EXPECT_EQ(Init("Simulate=true, DriverSetup=Trace=false"), E_UNEXPECTED);
+    const ErrorInfoFields error = TakeErrorInfo();
+    EXPECT_EQ(error.description, "HalqDsa: The DriverSetup option 'Trace=false' cannot turn tracing off while "
+                                 "tracing is enabled and no trace file is open.");
+    EXPECT_EQ(error.iid, GUID_NULL);
     EXPECT_FALSE(driver->IsInitialized());
     EXPECT_EQ(driver->GetSessionSetting("TRACE"), "false");
 }

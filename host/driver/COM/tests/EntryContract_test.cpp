@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -84,6 +85,112 @@ TEST_F(EntryContractTest, DetachedObjectIsRefusedWithoutItsDriver)
     EXPECT_EQ(item->Release(), 0u);
 }
 
+// The channel object a client keeps, as the test holds it: its interface and its class.
+struct HeldChannel {
+    IHalqTestItem* item = nullptr;
+    TestChannel* channel = nullptr;
+};
+
+HeldChannel TakeChannel(TestDriver& driver, size_t index)
+{
+    HeldChannel held;
+    CNode* node = driver.children()["HalqDsaChannel"].at(index);
+    held.channel = dynamic_cast<TestChannel*>(node);
+    node->QueryInterface(IHalqTestItem::kIid, reinterpret_cast<void**>(&held.item));
+    return held;
+}
+
+TEST_F(EntryContractTest, ACloseAndTheLastReleaseMidCallFreeNothingTheCallUses)
+{
+    const std::string trace = dir_.file("midcall");
+    const std::string options = "Simulate=true, DriverSetup=Trace=true, TraceName=" + trace;
+    ASSERT_EQ(Init(options.c_str()), S_OK);
+    const HeldChannel held = TakeChannel(*driver.driver, 0);
+    ASSERT_NE(held.item, nullptr);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    held.channel->onName = [&] {
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+        // The driver is closed and released by now; the body still reports through it.
+        return held.channel->ReportErrorWithDetail(2, "late");
+    };
+    HRESULT result = S_OK;
+    ErrorInfoFields error;
+    std::thread caller([&] {
+        BSTR name = nullptr;
+        result = held.item->get_Name(&name);
+        error = TakeErrorInfo();
+        SysFreeString(name);
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inside; }));
+    }
+    // Close detaches the channel mid-call, then the client's last reference on the driver goes.
+    EXPECT_EQ(driver->Close(), S_OK);
+    driver = {};
+    const LONG aliveDuringCall = CNode::Module().LockCount();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    caller.join();
+
+    EXPECT_EQ(result, static_cast<HRESULT>(0x80047000));
+    EXPECT_EQ(error.description, "HalqDsa: Unrecoverable failure.\r\nlate");
+    EXPECT_EQ(error.iid, IHalqTestItem::kIid); // the report still names the executing member
+    // The call's reference was the driver's last: it went with the call.
+    EXPECT_EQ(CNode::Module().LockCount(), aliveDuringCall - 1);
+    BSTR name = nullptr;
+    EXPECT_EQ(held.item->get_Name(&name), static_cast<HRESULT>(0x8004701D)); // detached now
+    TakeErrorInfo();
+    EXPECT_EQ(held.item->Release(), 0u);
+}
+
+TEST_F(EntryContractTest, CallsRacingCloseAndTheLastReleaseNeverCrash)
+{
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        HeldDriver racing = MakeTestDriver();
+        BSTR resource = platform::BstrFromUtf8("TCPIP::a::INSTR");
+        BSTR options = platform::BstrFromUtf8("Simulate=true");
+        ASSERT_EQ(racing->Initialize(resource, VARIANT_FALSE, VARIANT_FALSE, options), S_OK);
+        SysFreeString(resource);
+        SysFreeString(options);
+        const HeldChannel held = TakeChannel(*racing.driver, round % 2);
+        ASSERT_NE(held.item, nullptr);
+        std::atomic<bool> started{false};
+        std::thread caller([&] {
+            // Calls until the channel answers as detached; each one either ran attached or was refused.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (long calls = 0; std::chrono::steady_clock::now() < deadline; ++calls) {
+                BSTR name = nullptr;
+                const HRESULT answered = held.item->get_Name(&name);
+                SysFreeString(name);
+                started = true;
+                if (answered == static_cast<HRESULT>(0x8004701D))
+                    return;
+                if (answered != S_OK)
+                    ADD_FAILURE() << "call " << calls << " answered " << std::hex << answered;
+            }
+            ADD_FAILURE() << "the channel was never detached";
+        });
+        while (!started)
+            std::this_thread::yield();
+        EXPECT_EQ(racing->Close(), S_OK);
+        racing = {};
+        caller.join();
+        EXPECT_EQ(held.item->Release(), 0u);
+    }
+}
+
 TEST_F(EntryContractTest, ExceptionsEndAsCodesAfterEverythingUnwound)
 {
     const std::string options = "Simulate=true, DriverSetup=Trace=true, TraceName=" + dir_.file("t");
@@ -92,21 +199,28 @@ TEST_F(EntryContractTest, ExceptionsEndAsCodesAfterEverythingUnwound)
         const char* name;
         std::function<HRESULT()> body;
         HRESULT expected;
+        const char* description; // of the error information left for the caller; null for none
     };
     const Row rows[] = {
-        {"bad_alloc", [] () -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+        {"bad_alloc", [] () -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY, nullptr},
         {"HRESULT", [] () -> HRESULT { throw HResultException{static_cast<HRESULT>(0x80040ABC)}; },
-         static_cast<HRESULT>(0x80040ABC)},
+         static_cast<HRESULT>(0x80040ABC), nullptr},
         {"driver exception",
          [] () -> HRESULT { throw Corvane::HalqException(static_cast<int32_t>(0x80044001), "network"); },
-         static_cast<HRESULT>(0x80044001)},
-        {"anything else", [] () -> HRESULT { throw 42; }, E_UNEXPECTED},
+         static_cast<HRESULT>(0x80044001), "HalqDsa: network"},
+        // A driver exception without a code still fails the call.
+        {"driver exception with code 0", [] () -> HRESULT { throw Corvane::HalqException(0, "no code"); },
+         DISP_E_EXCEPTION, "HalqDsa: no code"},
+        {"anything else", [] () -> HRESULT { throw 42; }, E_UNEXPECTED, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         driver->onConfigure = row.body;
         SAFEARRAY* values = nullptr;
         EXPECT_EQ(driver->Configure(nullptr, &values, nullptr), row.expected);
+        const ErrorInfoFields error = TakeErrorInfo();
+        EXPECT_EQ(error.present, row.description != nullptr);
+        EXPECT_EQ(error.description, row.description != nullptr ? row.description : "");
         EXPECT_EQ(driver->GetCallContext(), nullptr);
         // The object's lock was released: another thread gets in.
         HRESULT other = E_FAIL;
@@ -117,6 +231,33 @@ TEST_F(EntryContractTest, ExceptionsEndAsCodesAfterEverythingUnwound)
         EXPECT_EQ(other, S_OK);
     }
     EXPECT_EQ(driver->Close(), S_OK);
+}
+
+TEST_F(EntryContractTest, ADriverExceptionBecomesTheCallersErrorInformation)
+{
+    platform::com::ClassRegistration registration({CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &NoClassObject});
+    ASSERT_TRUE(registration.registered());
+    const std::string trace = dir_.file("thrown");
+    const std::string options = "Simulate=true, DriverSetup=Trace=true, TraceName=" + trace;
+    ASSERT_EQ(Init(options.c_str()), S_OK);
+    driver->onConfigure = []() -> HRESULT {
+        throw Corvane::HalqException(static_cast<int32_t>(0x80047045), "The module at 127.0.0.1 refused <it>.");
+    };
+    SAFEARRAY* values = nullptr;
+    EXPECT_EQ(driver->Configure(nullptr, &values, nullptr), static_cast<HRESULT>(0x80047045));
+    const ErrorInfoFields error = TakeErrorInfo();
+    EXPECT_EQ(error.description, "HalqDsa: The module at 127.0.0.1 refused <it>.");
+    EXPECT_EQ(error.source, "HalqDsa.HalqDsa.1");
+    // Errors of the model name no interface and no help.
+    EXPECT_EQ(error.iid, GUID_NULL);
+    EXPECT_EQ(error.helpFile, "");
+    EXPECT_EQ(error.helpContext, 0u);
+    ASSERT_EQ(driver->Close(), S_OK);
+    // The text was published before the call's record ended, so the record carries it.
+    const std::string text = platform::testing::ReadWholeFile(trace + ".xml");
+    EXPECT_NE(text.find("Value=\"0x80047045\" Message=\"HalqDsa: The module at 127.0.0.1 refused &lt;it&gt;.\""),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(EntryContractTest, ACallOnAnotherThreadIsNotThisThreadsContext)

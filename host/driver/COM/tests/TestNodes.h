@@ -4,6 +4,7 @@
 // answers its own questions from plain members, names the instances of each class from a table the
 // test fills, and records the order of the OnInitialize and OnClose hooks.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,10 +69,15 @@ public:
             static_cast<Self*>(this), info, Exemption::None, {Retval(name)},
             [&](CMethodTrace& trace) { trace.AddParameter(TraceParameter::OutString("val", name)); },
             [&] {
+                if (onName)
+                    return onName();
                 *name = platform::BstrFromUtf8(this->physicalName());
                 return S_OK;
             });
     }
+
+    // Replaces get_Name's body when set.
+    std::function<HRESULT()> onName;
 };
 
 class TestChannel : public TestRepCap<TestChannel> {

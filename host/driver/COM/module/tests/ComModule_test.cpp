@@ -7,6 +7,7 @@
 #include "COM/module/ComModule.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/win/Win32Error.h"
 #include "platform/tests/TempDirectory.h"
 
@@ -158,10 +159,27 @@ TEST_F(ComModuleTest, ClassObjectsAndUnloading)
     CoTaskMemFree(progId);
 
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
-    platform::com::ComModule::Instance().Lock();
-    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
-    platform::com::ComModule::Instance().Unlock();
+}
+
+TEST_F(ComModuleTest, ObjectsOfThePlatformRuntimeDoNotHoldTheLibrary)
+{
+    // What a failed call leaves on the client's thread: an error object of the platform runtime.
+    platform::com::ComPtr<ICreateErrorInfo> create;
+    ASSERT_EQ(CreateErrorInfo(create.put()), S_OK);
+    platform::com::ComPtr<IErrorInfo> error;
+    ASSERT_EQ(create.As(&error), S_OK);
+    ASSERT_EQ(SetErrorInfo(0, error.get()), S_OK);
+    create.reset();
+    error.reset();
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    // Nor does a lock on the process's module, which other libraries count in.
+    platform::com::ComModule::Instance().Lock();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    platform::com::ComModule::Instance().Unlock();
+
+    IErrorInfo* taken = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &taken), S_OK); // the error object was alive throughout
+    taken->Release();
 }
 
 } // namespace
