@@ -58,6 +58,8 @@ bool IsStringArray(const zure::Object& value)
 // The entities of one handshake, deleted however it ends.
 struct Handshake {
     DomainParticipant* participant;
+    PeerMatches readerMatches{participant->guid().guidPrefix};
+    PeerMatches writerMatches{participant->guid().guidPrefix};
     Publisher* publisher = nullptr;
     Subscriber* subscriber = nullptr;
     Topic* topic = nullptr;
@@ -403,14 +405,16 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
     DataReaderQos readerQos = entities.subscriber->get_default_datareader_qos();
     readerQos.reliability().kind = RELIABLE_RELIABILITY_QOS;
     readerQos.data_sharing().off();
-    entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos);
+    entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos, &entities.writerMatches,
+                                                            StatusMask::publication_matched());
     // The library's SQL filter cannot name a member of a typedef'd type (the target's
     // TypedLogicalNodeID), so the messages addressed to the driver are picked out below.
-    entities.reader = entities.subscriber->create_datareader(entities.topic, readerQos);
+    entities.reader = entities.subscriber->create_datareader(entities.topic, readerQos, &entities.readerMatches,
+                                                             StatusMask::subscription_matched());
     if (entities.writer == nullptr || entities.reader == nullptr) raise(E_HALQDSA_INTERNAL, kInitFailure);
 
     participant->assert_liveliness();
-    waitForMatch(entities.reader, entities.writer, timings.match);
+    waitForMatch(&entities.readerMatches, &entities.writerMatches, timings.match);
     participant->assert_liveliness();
 
     Message message;

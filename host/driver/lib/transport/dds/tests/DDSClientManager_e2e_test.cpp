@@ -326,4 +326,21 @@ TEST(DdsClientManager, ExchangesFromTwoThreadsDoNotMix)
     second.join();
 }
 
+// Each session and each simulated node has a participant of its own, and one process opens and
+// closes many of them (as the cases of one test binary do): every pair must still meet.
+TEST(DdsClientManager, TwentySessionsOneAfterAnotherInOneProcess)
+{
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE(testing::Message() << "session " << cycle);
+        DdsFixture f(17);
+        succeeds([&] { f.connect(); });
+        ASSERT_EQ(f.manager->setUpHosts.size(), 2u);
+        EXPECT_EQ(f.manager->cards.size(), 4u);
+        zure::Object value;
+        succeeds([&] { f.manager->getUrl(f.sim.digitizerBase(1) + "common/model", value); });
+        EXPECT_EQ(value.stringRef(), "KMR-7710");
+        if (HasFatalFailure()) return;
+    }
+}
+
 } // namespace
