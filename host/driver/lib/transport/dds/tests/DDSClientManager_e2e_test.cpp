@@ -314,10 +314,20 @@ TEST(DdsClientManager, ExchangesFromTwoThreadsDoNotMix)
     succeeds([&] { f.connect(); });
     auto reader = [&](int host, const char* card) {
         const zure::Object expected = f.sim->value(host, card, "common/serial");
+        // A failure ends this reader's loop and fails the case; thrown on, it would end the process.
         for (int i = 0; i < 40; ++i) {
             zure::Object value;
-            f.manager->getUrl(f.sim.cardBase(host, card) + "common/serial", value);
-            EXPECT_EQ(value, expected);
+            try {
+                f.manager->getUrl(f.sim.cardBase(host, card) + "common/serial", value);
+            } catch (const InternalException& e) {
+                ADD_FAILURE() << "host " << host << ", read " << i << ": InternalException " << std::hex << e.code
+                              << ": " << e.message;
+                return;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "host " << host << ", read " << i << ": " << e.what();
+                return;
+            }
+            EXPECT_EQ(value, expected) << "host " << host << ", read " << i;
         }
     };
     std::thread first(reader, 0, "slot1_1");
