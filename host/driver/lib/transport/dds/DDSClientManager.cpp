@@ -121,6 +121,13 @@ DDSClientManager::DDSClientManager(ClientManagerOwner* sessionOwner, int32_t dom
     : ClientManager(sessionOwner), timings(waits), networkInterface(iface)
 {
     if (!networkInterface.empty() && !UsableNodeId(networkInterface)) raise(E_HALQDSA_INTERNAL, kInitFailure);
+    if (!networkInterface.empty()) {
+        // An interface named, not addressed: the participant and the node id take its address.
+        networkInterface = InterfaceAddress(iface);
+        if (networkInterface.empty())
+            raise(E_HALQDSA_INTERNAL, "DDSNetworkInterface (" + iface +
+                                          ") is neither an IPv4 address nor a local interface that has one");
+    }
     ddsParticipant = std::make_unique<DDSParticipant>(domainId, networkInterface);
     if (ddsParticipant->participant == nullptr) raise(E_HALQDSA_INTERNAL, kInitFailure);
     try {

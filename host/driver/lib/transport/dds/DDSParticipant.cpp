@@ -151,6 +151,24 @@ DomainParticipantQos BuildParticipantQos(const std::string& networkInterface, co
     return qos;
 }
 
+std::string InterfaceAddress(const std::string& networkInterface)
+{
+    in_addr parsed{};
+    if (inet_pton(AF_INET, networkInterface.c_str(), &parsed) == 1) return networkInterface;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return std::string();
+    std::string address;
+    for (ifaddrs* entry = list; entry != nullptr && address.empty(); entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if (entry->ifa_name == nullptr || networkInterface != entry->ifa_name) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text) != nullptr)
+            address = text;
+    }
+    freeifaddrs(list);
+    return address;
+}
+
 std::string bestInterfaceIndex(const std::string& address)
 {
     in_addr wanted{};

@@ -37,6 +37,11 @@ bool IsLoopbackAddress(const std::string& address);
 eprosima::fastdds::dds::DomainParticipantQos BuildParticipantQos(const std::string& networkInterface,
                                                                  const std::string& name);
 
+// The dotted IPv4 address a DDSNetworkInterface text stands for: the text itself when it is one,
+// else the first IPv4 address of the local interface of that name ("lo"), else "". The library
+// matches its interface list by address only, so a name would leave the participant deaf.
+std::string InterfaceAddress(const std::string& networkInterface);
+
 // The decimal index of the local interface holding the IPv4 address, or "" (for the log).
 std::string bestInterfaceIndex(const std::string& address);
 

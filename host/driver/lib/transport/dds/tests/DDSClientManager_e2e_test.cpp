@@ -353,4 +353,46 @@ TEST(DdsClientManager, TwentySessionsOneAfterAnotherInOneProcess)
     }
 }
 
+// The interface by address or by name: a name stands for its address, in the participant and in
+// the node id the nodes answer; a text that is neither is refused before any participant exists.
+TEST(DdsClientManager, NetworkInterfaceByAddressOrByName)
+{
+    constexpr int kDomain = 18;
+    struct Row {
+        std::string iface;
+        std::string message;  // "" = the connection succeeds
+    };
+    const std::vector<Row> rows = {
+        {"127.0.0.1", ""},
+        {"lo", ""},
+        {"nosuchif9",
+         "An internal error has occurred: DDSNetworkInterface (nosuchif9) is neither an IPv4 address nor a local "
+         "interface that has one."},
+    };
+    DdsFixture f(kDomain);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].iface);
+        f.manager.reset();
+        if (!rows[i].message.empty()) {
+            const InternalException e = internalFailure(
+                [&] { DDSClientManager(&f.owner, kDomain, rows[i].iface, halqtest::shortDdsTimings()); });
+            EXPECT_EQ(e.code, code(0x80044000U));
+            EXPECT_EQ(e.message, rows[i].message);
+            continue;
+        }
+        succeeds([&] {
+            f.manager = std::make_unique<DDSClientManager>(&f.owner, kDomain, rows[i].iface, halqtest::shortDdsTimings());
+        });
+        ASSERT_NE(f.manager, nullptr);
+        EXPECT_EQ(f.manager->nodeId(), "127.0.0.1");
+        f.node().clearRequests();
+        succeeds([&] { f.connect(); });
+        EXPECT_EQ(f.manager->setUpHosts.size(), 2u);
+        for (const auto& entry : f.node().requests())
+            if (entry.topic == "Message") {
+                EXPECT_EQ(entry.source, "127.0.0.1");
+            }
+    }
+}
+
 } // namespace
