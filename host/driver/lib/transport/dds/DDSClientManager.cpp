@@ -58,6 +58,8 @@ bool IsStringArray(const zure::Object& value)
 // The entities of one handshake, deleted however it ends.
 struct Handshake {
     DomainParticipant* participant;
+    PeerMatches readerMatches{participant->guid().guidPrefix};
+    PeerMatches writerMatches{participant->guid().guidPrefix};
     Publisher* publisher = nullptr;
     Subscriber* subscriber = nullptr;
     Topic* topic = nullptr;
@@ -119,6 +121,13 @@ DDSClientManager::DDSClientManager(ClientManagerOwner* sessionOwner, int32_t dom
     : ClientManager(sessionOwner), timings(waits), networkInterface(iface)
 {
     if (!networkInterface.empty() && !UsableNodeId(networkInterface)) raise(E_HALQDSA_INTERNAL, kInitFailure);
+    if (!networkInterface.empty()) {
+        // An interface named, not addressed: the participant and the node id take its address.
+        networkInterface = InterfaceAddress(iface);
+        if (networkInterface.empty())
+            raise(E_HALQDSA_INTERNAL, "DDSNetworkInterface (" + iface +
+                                          ") is neither an IPv4 address nor a local interface that has one");
+    }
     ddsParticipant = std::make_unique<DDSParticipant>(domainId, networkInterface);
     if (ddsParticipant->participant == nullptr) raise(E_HALQDSA_INTERNAL, kInitFailure);
     try {
@@ -403,14 +412,16 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
     DataReaderQos readerQos = entities.subscriber->get_default_datareader_qos();
     readerQos.reliability().kind = RELIABLE_RELIABILITY_QOS;
     readerQos.data_sharing().off();
-    entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos);
+    entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos, &entities.writerMatches,
+                                                            StatusMask::publication_matched());
     // The library's SQL filter cannot name a member of a typedef'd type (the target's
     // TypedLogicalNodeID), so the messages addressed to the driver are picked out below.
-    entities.reader = entities.subscriber->create_datareader(entities.topic, readerQos);
+    entities.reader = entities.subscriber->create_datareader(entities.topic, readerQos, &entities.readerMatches,
+                                                             StatusMask::subscription_matched());
     if (entities.writer == nullptr || entities.reader == nullptr) raise(E_HALQDSA_INTERNAL, kInitFailure);
 
     participant->assert_liveliness();
-    waitForMatch(entities.reader, entities.writer, timings.match);
+    waitForMatch(&entities.readerMatches, &entities.writerMatches, timings.match);
     participant->assert_liveliness();
 
     Message message;

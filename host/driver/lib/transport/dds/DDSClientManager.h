@@ -28,7 +28,9 @@ public:
     };
 
     // InternalException 0x80044000 "DDS failed to initialize" when the participant or the topic
-    // cannot be made, the domain is outside 0-232 (-1 is 2) or the interface cannot be a node id.
+    // cannot be made, the domain is outside 0-232 (-1 is 2) or the interface cannot be a node id;
+    // 0x80044000 naming DDSNetworkInterface when that is neither an IPv4 address nor the name of a
+    // local interface with one (a name is replaced by its address).
     DDSClientManager(ClientManagerOwner* owner, int32_t domainId, const std::string& networkInterface,
                      DDSTimings timings = {});
     ~DDSClientManager() override;

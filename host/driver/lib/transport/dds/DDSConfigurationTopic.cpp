@@ -85,8 +85,10 @@ DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipan
 
     // Responses are picked out when taken (the driver's own requests are dropped there): the
     // library's content filter loses samples of a burst, which then wait for a repair heartbeat.
-    reader = subscriber->create_datareader(topic, readerQos);
-    writer = publisher->create_datawriter(topic, writerQos);
+    readerMatches = std::make_unique<PeerMatches>(participant->guid().guidPrefix);
+    writerMatches = std::make_unique<PeerMatches>(participant->guid().guidPrefix);
+    reader = subscriber->create_datareader(topic, readerQos, readerMatches.get(), StatusMask::subscription_matched());
+    writer = publisher->create_datawriter(topic, writerQos, writerMatches.get(), StatusMask::publication_matched());
     if (reader != nullptr)
         readCondition = reader->create_readcondition(NOT_READ_SAMPLE_STATE, ANY_VIEW_STATE, ALIVE_INSTANCE_STATE);
     if (reader == nullptr || writer == nullptr || readCondition == nullptr) {

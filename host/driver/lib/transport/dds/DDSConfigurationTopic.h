@@ -63,7 +63,8 @@ public:
     void sendConfigurationRequest(PYXConfiguration& request, const std::vector<std::string>& nodes,
                                   std::chrono::nanoseconds timeout);
 
-    void waitForMatch(const MatchWaits& waits) { ::waitForMatch(reader, writer, waits); }
+    // Until the reader has met a node's writer and the writer a node's reader (or time is up).
+    void waitForMatch(const MatchWaits& waits) { ::waitForMatch(readerMatches.get(), writerMatches.get(), waits); }
 
     eprosima::fastdds::dds::DomainParticipant* participant;
     eprosima::fastdds::dds::Topic* topic = nullptr;
@@ -75,5 +76,9 @@ public:
     uint32_t requestNumber = 0;
 
 private:
+    // The listeners of reader and writer; they outlive both.
+    std::unique_ptr<PeerMatches> readerMatches;
+    std::unique_ptr<PeerMatches> writerMatches;
+
     void teardown();
 };

@@ -4,7 +4,10 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <fastdds/dds/core/condition/WaitSet.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
@@ -16,6 +19,7 @@
 
 using namespace eprosima::fastdds::dds;
 using eprosima::fastdds::rtps::UDPv4TransportDescriptor;
+using eprosima::fastrtps::rtps::GuidPrefix_t;
 using eprosima::fastrtps::rtps::IPLocator;
 using eprosima::fastrtps::rtps::Locator_t;
 
@@ -50,6 +54,63 @@ void waitForStatus(Entity* entity, StatusMask mask, std::chrono::milliseconds li
     waitSet.detach_condition(condition);
 }
 
+// Fast DDS hands out participant ids in creation order and never takes one back, while the
+// loopback peers list reaches the first kLoopbackPeersRange ids of a host only: a process that
+// opens and closes sessions would soon create participants no peer looks for. Each participant
+// takes the smallest id that no live participant of this process holds instead.
+//
+// The library derives the GUID prefix from the id, so a reused id would bring back the prefix of
+// the participant that held it before. A peer that missed that one's farewell takes the newcomer
+// for it and ignores its endpoints (their sequence numbers start over), so every participant
+// after the first gets a prefix of its own: the first one's host and process bytes, then a serial
+// number that never repeats (its top bit keeps it apart from the library's own id bytes).
+class ParticipantIds {
+public:
+    static ParticipantIds& instance()
+    {
+        static ParticipantIds ids;
+        return ids;
+    }
+
+    // Creates the participant with a free id under the lock, so two sessions opening at once
+    // never pick the same one.
+    DomainParticipant* create(DomainParticipantFactory* factory, int32_t domainId, DomainParticipantQos qos,
+                              int32_t& id)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        id = 0;
+        while (used_.count(id) != 0) ++id;
+        qos.wire_protocol().participant_id = id;
+        if (haveBase_) {
+            GuidPrefix_t prefix = base_;
+            const uint32_t serial = 0x80000000u | ++serial_;
+            for (int i = 0; i < 4; ++i) prefix.value[8 + i] = static_cast<eprosima::fastrtps::rtps::octet>(serial >> (24 - 8 * i));
+            qos.wire_protocol().prefix = prefix;
+        }
+        DomainParticipant* participant = factory->create_participant(domainId, qos);
+        if (participant == nullptr) return nullptr;
+        used_.insert(id);
+        if (!haveBase_) {
+            base_ = participant->guid().guidPrefix;
+            haveBase_ = true;
+        }
+        return participant;
+    }
+
+    void release(int32_t id)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        used_.erase(id);
+    }
+
+private:
+    std::mutex lock_;
+    std::set<int32_t> used_;
+    bool haveBase_ = false;
+    GuidPrefix_t base_;
+    uint32_t serial_ = 0;
+};
+
 } // namespace
 
 int32_t MapDomainId(int32_t domainId) { return domainId == -1 ? 2 : domainId; }
@@ -82,9 +143,30 @@ DomainParticipantQos BuildParticipantQos(const std::string& networkInterface, co
         qos.wire_protocol().default_unicast_locator_list.push_back(locator);
         builtin.initialPeersList.push_back(locator);
         builtin.avoid_builtin_multicast = true;
+        // A participant that joins meets the endpoints of those already there at their next
+        // announcement; the library's 3 s would hold up every new session that long.
+        builtin.discovery_config.leaseDuration_announcementperiod = eprosima::fastrtps::Duration_t(0, 500000000);
     }
     qos.transport().user_transports.push_back(udp);
     return qos;
+}
+
+std::string InterfaceAddress(const std::string& networkInterface)
+{
+    in_addr parsed{};
+    if (inet_pton(AF_INET, networkInterface.c_str(), &parsed) == 1) return networkInterface;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return std::string();
+    std::string address;
+    for (ifaddrs* entry = list; entry != nullptr && address.empty(); entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if (entry->ifa_name == nullptr || networkInterface != entry->ifa_name) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text) != nullptr)
+            address = text;
+    }
+    freeifaddrs(list);
+    return address;
 }
 
 std::string bestInterfaceIndex(const std::string& address)
@@ -117,6 +199,42 @@ void waitForMatch(DataReader* reader, DataWriter* writer, const MatchWaits& wait
     });
 }
 
+void PeerMatches::note(const eprosima::fastrtps::rtps::InstanceHandle_t& handle, int32_t change)
+{
+    const eprosima::fastrtps::rtps::GUID_t guid = eprosima::fastrtps::rtps::iHandle2GUID(handle);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (change > 0) matched.insert(guid);
+        else if (change < 0) matched.erase(guid);
+    }
+    changed.notify_all();
+}
+
+void PeerMatches::on_subscription_matched(DataReader*, const SubscriptionMatchedStatus& status)
+{
+    note(status.last_publication_handle, status.current_count_change);
+}
+
+void PeerMatches::on_publication_matched(DataWriter*, const PublicationMatchedStatus& status)
+{
+    note(status.last_subscription_handle, status.current_count_change);
+}
+
+bool PeerMatches::waitForPeer(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_until(guard, std::chrono::steady_clock::now() + limit, [this] {
+        return std::any_of(matched.begin(), matched.end(),
+                           [this](const eprosima::fastrtps::rtps::GUID_t& guid) { return guid.guidPrefix != own; });
+    });
+}
+
+void waitForMatch(PeerMatches* reader, PeerMatches* writer, const MatchWaits& waits)
+{
+    if (reader != nullptr) reader->waitForPeer(waits.reader);
+    if (writer != nullptr) writer->waitForPeer(waits.writer);
+}
+
 DDSParticipant::DDSParticipant(int32_t domain, const std::string& networkInterface)
     : domainId(MapDomainId(domain))
 {
@@ -135,9 +253,11 @@ DDSParticipant::DDSParticipant(int32_t domain, const std::string& networkInterfa
     factoryQos.entity_factory().autoenable_created_entities = false;
     factory->set_qos(factoryQos);
 
-    participant = factory->create_participant(domainId, BuildParticipantQos(networkInterface, instName));
+    participant = ParticipantIds::instance().create(factory, domainId, BuildParticipantQos(networkInterface, instName),
+                                                    participantId);
     if (participant != nullptr && participant->enable() != ReturnCode_t::RETCODE_OK) {
         factory->delete_participant(participant);
+        ParticipantIds::instance().release(participantId);
         participant = nullptr;
     }
 }
@@ -147,4 +267,6 @@ DDSParticipant::~DDSParticipant()
     if (participant == nullptr) return;
     participant->delete_contained_entities();
     DomainParticipantFactory::get_instance()->delete_participant(participant);
+    // Only once the library has let the id go may another participant take it.
+    ParticipantIds::instance().release(participantId);
 }

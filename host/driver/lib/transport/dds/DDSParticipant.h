@@ -1,13 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/domain/qos/DomainParticipantQos.hpp>
 #include <fastdds/dds/publisher/DataWriter.hpp>
+#include <fastdds/dds/publisher/DataWriterListener.hpp>
 #include <fastdds/dds/subscriber/DataReader.hpp>
+#include <fastdds/dds/subscriber/DataReaderListener.hpp>
+#include <fastdds/rtps/common/Guid.h>
+#include <fastdds/rtps/common/InstanceHandle.h>
 
 #include "transport/dds/DDSTimings.h"
 
@@ -16,7 +23,8 @@
 // discovery and data are unicast on that address only, with initial peers at the domain's
 // well-known ports.
 
-// How many participants per domain and host the loopback peers list reaches.
+// How many participants per domain and host the loopback peers list reaches (the ids of one
+// process are reused, so this bounds the participants alive at once, not those ever created).
 inline constexpr uint32_t kLoopbackPeersRange = 8;
 
 // -1 selects domain 2.
@@ -29,13 +37,48 @@ bool IsLoopbackAddress(const std::string& address);
 eprosima::fastdds::dds::DomainParticipantQos BuildParticipantQos(const std::string& networkInterface,
                                                                  const std::string& name);
 
+// The dotted IPv4 address a DDSNetworkInterface text stands for: the text itself when it is one,
+// else the first IPv4 address of the local interface of that name ("lo"), else "". The library
+// matches its interface list by address only, so a name would leave the participant deaf.
+std::string InterfaceAddress(const std::string& networkInterface);
+
 // The decimal index of the local interface holding the IPv4 address, or "" (for the log).
 std::string bestInterfaceIndex(const std::string& address);
 
-// Waits until the reader has met a remote writer and the writer a remote reader, each up to its
-// deadline; either may be null. Nothing is reported: a peer not met in time is not waited for.
+// Waits until the reader has met a writer and the writer a reader, each up to its deadline;
+// either may be null. Nothing is reported: a peer not met in time is not waited for. Only for an
+// entity whose participant has no counterpart on its topic (see PeerMatches).
 void waitForMatch(eprosima::fastdds::dds::DataReader* reader, eprosima::fastdds::dds::DataWriter* writer,
                   const MatchWaits& waits);
+
+// The listener of a reader or writer (given at its creation, for its matched status only) that
+// keeps the endpoints it has matched. A reader also matches the writer of its own participant on
+// the same topic, and that writer the reader, at once: that match says nothing of the peers, so
+// only endpoints of other participants count here.
+class PeerMatches : public eprosima::fastdds::dds::DataReaderListener,
+                    public eprosima::fastdds::dds::DataWriterListener {
+public:
+    explicit PeerMatches(const eprosima::fastrtps::rtps::GuidPrefix_t& ownParticipant) : own(ownParticipant) {}
+
+    void on_subscription_matched(eprosima::fastdds::dds::DataReader*,
+                                 const eprosima::fastdds::dds::SubscriptionMatchedStatus& status) override;
+    void on_publication_matched(eprosima::fastdds::dds::DataWriter*,
+                                const eprosima::fastdds::dds::PublicationMatchedStatus& status) override;
+
+    // True once an endpoint of another participant is matched; waits for one up to `limit`.
+    bool waitForPeer(std::chrono::milliseconds limit);
+
+private:
+    void note(const eprosima::fastrtps::rtps::InstanceHandle_t& handle, int32_t change);
+
+    const eprosima::fastrtps::rtps::GuidPrefix_t own;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<eprosima::fastrtps::rtps::GUID_t> matched;
+};
+
+// The reader's wait, then the writer's (either may be null), as waitForMatch.
+void waitForMatch(PeerMatches* reader, PeerMatches* writer, const MatchWaits& waits);
 
 class DDSParticipant {
 public:
@@ -47,6 +90,8 @@ public:
 
     eprosima::fastdds::dds::DomainParticipant* participant = nullptr;
     int32_t domainId = 0;
+    // The smallest id free among this process's participants when it was created.
+    int32_t participantId = -1;
     // Stamped with the monotonic clock, so two participants of one process never share names.
     std::string configName;
     std::string instName;

@@ -314,16 +314,85 @@ TEST(DdsClientManager, ExchangesFromTwoThreadsDoNotMix)
     succeeds([&] { f.connect(); });
     auto reader = [&](int host, const char* card) {
         const zure::Object expected = f.sim->value(host, card, "common/serial");
+        // A failure ends this reader's loop and fails the case; thrown on, it would end the process.
         for (int i = 0; i < 40; ++i) {
             zure::Object value;
-            f.manager->getUrl(f.sim.cardBase(host, card) + "common/serial", value);
-            EXPECT_EQ(value, expected);
+            try {
+                f.manager->getUrl(f.sim.cardBase(host, card) + "common/serial", value);
+            } catch (const InternalException& e) {
+                ADD_FAILURE() << "host " << host << ", read " << i << ": InternalException " << std::hex << e.code
+                              << ": " << e.message;
+                return;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "host " << host << ", read " << i << ": " << e.what();
+                return;
+            }
+            EXPECT_EQ(value, expected) << "host " << host << ", read " << i;
         }
     };
     std::thread first(reader, 0, "slot1_1");
     std::thread second(reader, 1, "slot2_1");
     first.join();
     second.join();
+}
+
+// Each session and each simulated node has a participant of its own, and one process opens and
+// closes many of them (as the cases of one test binary do): every pair must still meet.
+TEST(DdsClientManager, TwentySessionsOneAfterAnotherInOneProcess)
+{
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE(testing::Message() << "session " << cycle);
+        DdsFixture f(17);
+        succeeds([&] { f.connect(); });
+        ASSERT_EQ(f.manager->setUpHosts.size(), 2u);
+        EXPECT_EQ(f.manager->cards.size(), 4u);
+        zure::Object value;
+        succeeds([&] { f.manager->getUrl(f.sim.digitizerBase(1) + "common/model", value); });
+        EXPECT_EQ(value.stringRef(), "KMR-7710");
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The interface by address or by name: a name stands for its address, in the participant and in
+// the node id the nodes answer; a text that is neither is refused before any participant exists.
+TEST(DdsClientManager, NetworkInterfaceByAddressOrByName)
+{
+    constexpr int kDomain = 18;
+    struct Row {
+        std::string iface;
+        std::string message;  // "" = the connection succeeds
+    };
+    const std::vector<Row> rows = {
+        {"127.0.0.1", ""},
+        {"lo", ""},
+        {"nosuchif9",
+         "An internal error has occurred: DDSNetworkInterface (nosuchif9) is neither an IPv4 address nor a local "
+         "interface that has one."},
+    };
+    DdsFixture f(kDomain);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].iface);
+        f.manager.reset();
+        if (!rows[i].message.empty()) {
+            const InternalException e = internalFailure(
+                [&] { DDSClientManager(&f.owner, kDomain, rows[i].iface, halqtest::shortDdsTimings()); });
+            EXPECT_EQ(e.code, code(0x80044000U));
+            EXPECT_EQ(e.message, rows[i].message);
+            continue;
+        }
+        succeeds([&] {
+            f.manager = std::make_unique<DDSClientManager>(&f.owner, kDomain, rows[i].iface, halqtest::shortDdsTimings());
+        });
+        ASSERT_NE(f.manager, nullptr);
+        EXPECT_EQ(f.manager->nodeId(), "127.0.0.1");
+        f.node().clearRequests();
+        succeeds([&] { f.connect(); });
+        EXPECT_EQ(f.manager->setUpHosts.size(), 2u);
+        for (const auto& entry : f.node().requests())
+            if (entry.topic == "Message") {
+                EXPECT_EQ(entry.source, "127.0.0.1");
+            }
+    }
 }
 
 } // namespace
