@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <latch>
 #include <thread>
 
 #include "sim/Simulator.h"
@@ -345,22 +346,28 @@ TEST(SimulatorConcurrency, SixteenConnectionsAreServedAtOnce) {
     SimFixture sim(SimFixture::Layout::DigitizerAndMultiFunction);
     Fault hold;
     hold.path = "common/model";
-    hold.delay = std::chrono::milliseconds(200);
+    constexpr int kHoldMs = 400;
+    hold.delay = std::chrono::milliseconds(kHoldMs);
     sim->addFault(0, hold);
     constexpr int kConnections = 16;  // half on each card
     std::atomic<int> ok{0};
     std::vector<std::thread> threads;
+    // Every client connects before any sends, so that a thread started late on a loaded machine
+    // still finds the others' requests held.
+    std::latch connected(kConnections);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kConnections; ++i)
         threads.emplace_back([&, i] {
             RawHttpClient client(sim.host());
+            connected.arrive_and_wait();
             std::string target = std::string("/card/") + (i % 2 ? "slot2_1" : "slot1_1") + "/common/model";
             for (int r = 0; r < 2; ++r)
                 if (client.get(target).status == 200) ++ok;
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok.load(), 2 * kConnections);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * 200 * 4));  // not served one by one
+    // One by one would take 16 times the two holds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kHoldMs * 4));
     EXPECT_EQ(sim->peakConcurrency(0, "slot1_1"), kConnections / 2);
     EXPECT_EQ(sim->peakConcurrency(0, "slot2_1"), kConnections / 2);
     EXPECT_EQ(sim->peakConcurrency(0), kConnections);
@@ -653,14 +660,16 @@ TEST_F(SimulatorTest, ErrorQueueTakesTestEntriesAndRefusedWritesInOrder) {
 TEST_F(SimulatorTest, SelfTestAndResetReactOverHttp) {
     using Clock = std::chrono::steady_clock;
     const std::string status = "/card/slot2_1/common/self_test/status";
-    sim->setSelfTestDuration(0, "", std::chrono::milliseconds(40));
+    // Long enough that the reads right after the start still find it running on a loaded machine.
+    const auto duration = std::chrono::milliseconds(500);
+    sim->setSelfTestDuration(0, "", duration);
     const auto started = Clock::now();
     EXPECT_EQ(client.putValue("/card/slot2_1/common/self_test/init", zure::Object()).status, 200);
     EXPECT_EQ(zureBody(client.get(status)), zure::Object(2));
     EXPECT_EQ(zureBody(client.get("/card/slot1_1/common/self_test/status")), zure::Object(0));  // only that card runs
-    while (zureBody(client.get(status)) == zure::Object(2) && Clock::now() - started < std::chrono::seconds(2))
+    while (zureBody(client.get(status)) == zure::Object(2) && Clock::now() - started < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(40));
+    EXPECT_GE(Clock::now() - started, duration);
     EXPECT_EQ(zureBody(client.get(status)), zure::Object(0));
     RawReply report = client.get("/card/slot2_1/common/self_test/report");
     EXPECT_EQ(report.status, 200);
