@@ -239,6 +239,43 @@ public:
     HRESULT IHalqDsaEvents_Add(BSTR EventName);
     HRESULT IHalqDsaEvents_Remove(BSTR EventName);
 
+    // ---- IVI digitizer and scope members of their own (ClassCompliant.cpp) ----
+    static constexpr LONG kScopeAcquisitionNormal = 0;
+    static constexpr LONG kScopeTriggerEdge = 1;
+    static constexpr LONG kScopeTriggerImmediate = 6;
+    // Polls the measurement state every 10 ms until Idle or until the time (-1 none) has passed:
+    // message 103. Below -1 is message 8.
+    HRESULT IIviDigitizerAcquisition_WaitForAcquisitionComplete(LONG MaxTimeMilliseconds);
+    HRESULT IIviDigitizerAcquisition_get_MaxSamplesPerChannel(LONGLONG* val);
+    HRESULT IIviDigitizerAcquisition_get_MinRecordSize(LONGLONG* val);
+    // The negative of the trigger count; a put whose negation leaves 32 bits is message 8.
+    HRESULT IIviDigitizerTrigger_get_PretriggerSamples(LONGLONG* val);
+    HRESULT IIviDigitizerTrigger_put_PretriggerSamples(LONGLONG val);
+    HRESULT IIviDigitizerChannels_get_Item(BSTR Name, IIviDigitizerChannel** val);
+    HRESULT IIviDigitizerTriggerSources_get_Item(BSTR Name, IIviDigitizerTriggerSource** val);
+    HRESULT IIviDigitizerArmSources_get_Item(BSTR Name, IIviDigitizerArmSource** val);
+    HRESULT IIviDigitizerArm_get_OutputEnabled(VARIANT_BOOL* val);
+    HRESULT IIviDigitizerMultiArm_get_SourceList(BSTR* val);
+    HRESULT IIviDigitizerMultiArm_put_SourceList(BSTR val);
+    HRESULT IIviDigitizerMultiTrigger_get_SourceList(BSTR* val);
+    HRESULT IIviDigitizerMultiTrigger_put_SourceList(BSTR val);
+    // The record size of the "ALL" channel, at most 2147483647.
+    HRESULT IIviScopeAcquisition_get_RecordLength(LONG* val);
+    HRESULT IIviScopeAcquisition_get_SampleRate(double* val);
+    HRESULT IIviScopeAcquisition_get_Type(LONG* val);
+    HRESULT IIviScopeAcquisition_put_Type(LONG val);
+    HRESULT IIviScopeAcquisition_get_NumberOfPointsMin(LONG* val);
+    HRESULT IIviScopeAcquisition_put_NumberOfPointsMin(LONG val);
+    HRESULT IIviScopeMeasurements_get_IsWaveformElementInvalid(double Element, VARIANT_BOOL* val);
+    HRESULT IIviScopeMeasurements_get_Item(BSTR Name, IIviScopeMeasurement** val);
+    HRESULT IIviScopeChannels_get_Item(BSTR Name, IIviScopeChannel** val);
+    HRESULT IIviScopeTrigger_put_Coupling(LONG val);
+    HRESULT IIviScopeTrigger_put_Type(LONG val);
+    // The first enabled trigger source, "None" when none is.
+    HRESULT IIviScopeTrigger_get_Source(BSTR* val);
+    // Looks the source up first (an unknown name changes nothing), then enables it alone.
+    HRESULT IIviScopeTrigger_put_Source(BSTR val);
+
     // The one shape of a body: `call` converts, calls the model and writes the out parameters
     // after the model returned, then answers S_OK. A driver exception becomes ReportException,
     // running out of memory message 20, anything else 0x80044000 "An internal error has occurred".

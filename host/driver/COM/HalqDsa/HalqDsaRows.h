@@ -149,7 +149,8 @@
     X(IHalqDsaArmSources, DisableAll, Arm(m).Sources->DisableAll)                            \
     X(IHalqDsaTrigger, SendSoftwareTrigger, Trigger(m).SendSoftwareTrigger)                  \
     X(IHalqDsaTriggerSources, DisableAll, Trigger(m).Sources->DisableAll)                    \
-    X(IHalqDsaEvents, DisableAll, Events(m).DisableAll)
+    X(IHalqDsaEvents, DisableAll, Events(m).DisableAll)                                     \
+    X(IIviDigitizerCalibration, SelfCalibrate, CalibrationSelf(m).Initiate)
 
 // X(Interface, Method, COM type, model value type, parameter, model call): one argument.
 #define HALQDSA_ONE_ARGUMENT_ROWS(X)                                                                          \
