@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "COM/framework/ArrayInput.h"
 #include "COM/framework/StringTokenizer.h"
 #include "COM/repcap/RepCapClasses.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "streaming/ImpDsaStreamingData.h"
 
 namespace {
 
@@ -317,6 +320,62 @@ TEST(HalqDsaObject, AnArrayArgumentOfTheWrongShapeNeverReachesTheModel)
     }
 }
 
+// Reads that run out of memory inside the model.
+struct ExhaustedMeasurement : ImpDsaMeasurement {
+    using ImpDsaMeasurement::ImpDsaMeasurement;
+    int32_t Read(int32_t, int32_t, int32_t&, BSTR*, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, BSTR*) override
+    {
+        throw std::bad_alloc();
+    }
+};
+struct ExhaustedStreamingData : ImpDsaStreamingData {
+    using ImpDsaStreamingData::ImpDsaStreamingData;
+    int32_t MemoryReadToSafeArrays(int32_t, int32_t&, BSTR*, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, BSTR*) override
+    {
+        throw std::bad_alloc();
+    }
+};
+struct ExhaustedRoot : ImpDsa {
+    ExhaustedRoot()
+    {
+        delete measurement;
+        measurement = new ExhaustedMeasurement(this);
+        delete streamingData;
+        streamingData = new ExhaustedStreamingData(this);
+    }
+};
+
+TEST(HalqDsaObject, AReadThatRunsOutOfMemoryFailsAndQueuesTheFailure)
+{
+    RootFactoryScope scope([] { return std::make_unique<ExhaustedRoot>(); });
+    auto d = MakeHalqDsa();
+    ASSERT_TRUE(d);
+    LONG actual = 9;
+    BSTR channel = nullptr, context = nullptr;
+    SAFEARRAY *data = nullptr, *seconds = nullptr, *fractions = nullptr;
+    const struct {
+        const char* member;
+        std::function<HRESULT()> call;
+    } rows[] = {
+        {"Read",
+         [&] { return d->IHalqDsaMeasurement_Read(0, 1, &actual, &channel, &data, &seconds, &fractions, &context); }},
+        {"MemoryRead",
+         [&] { return d->IHalqDsaStreamingData_MemoryRead(1, &actual, &channel, &data, &seconds, &fractions, &context); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.member);
+        EXPECT_EQ(RunBody(d.object, IID_IHalqDsaMeasurement, "IHalqDsaMeasurement", row.member, row.call,
+                          Exemption::Exempt),
+                  static_cast<HRESULT>(0x80047056U));
+        EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Could not allocate necessary memory.");
+        int32_t code = 0;
+        std::string text;
+        d->root()->GetErrorStore().popError(code, text);
+        EXPECT_EQ(static_cast<uint32_t>(code), 0x80047056U);
+        EXPECT_EQ(text, "Could not allocate necessary memory.");
+    }
+}
+
 TEST(HalqDsaObject, TheModelOptionTextFollowsTheFlags)
 {
     auto d = MakeHalqDsa();
@@ -325,6 +384,32 @@ TEST(HalqDsaObject, TheModelOptionTextFollowsTheFlags)
               "Simulate=False,QueryInstrStatus=False,Cache=True,RangeCheck=True, DriverSetup = InitializedFromIVI=true");
     EXPECT_EQ(d->BuildModelOptions("DDSControl=true"), "Simulate=False,QueryInstrStatus=False,Cache=True,"
                                                       "RangeCheck=True, DriverSetup = InitializedFromIVI=true,DDSControl=true");
+}
+
+TEST(HalqDsaObject, AWaitCanLetGoOfEveryLevelOfTheObjectLockAndTakeThemAgain)
+{
+    auto d = MakeHalqDsa();
+    ASSERT_TRUE(d);
+    auto tryLockElsewhere = [&] {
+        return std::async(std::launch::async, [&] {
+            d->Lock();
+            return d->UnlockAllLevels();
+        });
+    };
+    for (int i = 0; i < 3; ++i)
+        d->Lock();
+    EXPECT_EQ(d->UnlockAllLevels(), 3);
+    // Another thread gets in meanwhile, and counts only its own level.
+    auto other = tryLockElsewhere();
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(other.get(), 1);
+    d->RelockLevels(3);
+    // Held again: a thread that does not hold it lets go of nothing.
+    auto notOwner = std::async(std::launch::async, [&] { return d->UnlockAllLevels(); });
+    EXPECT_EQ(notOwner.get(), 0);
+    for (int i = 0; i < 3; ++i)
+        d->Unlock();
+    EXPECT_EQ(d->UnlockAllLevels(), 0);
 }
 
 TEST(StringTokenizer, SplitsWithoutEmptyTokens)
