@@ -78,6 +78,77 @@ protected:
     halqdsatest::HeldHalqDsa d = MakeHalqDsa();
 };
 
+TEST_F(HalqDsaMembersE2e, PropertyRowsCarryTheirValuesThroughTheModelByTheConversionRules)
+{
+    Start(SimFixture::Layout::OneDigitizer);
+    // put, then get: each row's value goes to the model and back through its conversion.
+    const struct {
+        const char* name;
+        std::function<HRESULT()> put;
+        std::function<HRESULT(std::string*)> get;
+        const char* expected;
+    } rows[] = {
+        {"Multipass true", [&] { return d->IHalqDsaMeasurementSampling_put_Multipass(1); },
+         [&](std::string* v) {
+             VARIANT_BOOL b = 0, o = 0;
+             HRESULT r = d->IHalqDsaMeasurementSampling_get_Multipass(&b);
+             if (SUCCEEDED(r))
+                 r = d->IHalqDsaMeasurementSampling_get_Oversample(&o);
+             *v = std::to_string(b) + "/" + std::to_string(o);
+             return r;
+         },
+         "-1/0"},
+        {"NumRecordsPerTrigger 0", [&] { return d->IHalqDsaMeasurement_put_NumRecordsPerTrigger(0); },
+         [&](std::string* v) {
+             LONGLONG n = -1;
+             const HRESULT r = d->IHalqDsaMeasurement_get_NumRecordsPerTrigger(&n);
+             *v = std::to_string(n);
+             return r;
+         },
+         "0"},
+        {"QueueEnabled false keeps MaxQueueSize", [&] {
+             HRESULT r = d->IHalqDsaTrigger_put_MaxQueueSize(7);
+             return SUCCEEDED(r) ? d->IHalqDsaTrigger_put_QueueEnabled(VARIANT_FALSE) : r;
+         },
+         [&](std::string* v) {
+             VARIANT_BOOL b = -1;
+             LONG size = 0;
+             HRESULT r = d->IHalqDsaTrigger_get_QueueEnabled(&b);
+             if (SUCCEEDED(r))
+                 r = d->IHalqDsaTrigger_get_MaxQueueSize(&size);
+             *v = std::to_string(b) + "/" + std::to_string(size);
+             return r;
+         },
+         "0/7"},
+        {"LoadByDefault 1", [&] { return d->IHalqDsaCalibrationFull_put_LoadByDefault(1); },
+         [&](std::string* v) {
+             VARIANT_BOOL b = 0;
+             const HRESULT r = d->IHalqDsaCalibrationFull_get_LoadByDefault(&b);
+             *v = std::to_string(b);
+             return r;
+         },
+         "-1"},
+        {"Filename text", [&] {
+             Text name("stream.h5");
+             return d->IHalqDsaStreamingData_put_Filename(name.value);
+         },
+         [&](std::string* v) {
+             BSTR text = nullptr;
+             const HRESULT r = d->IHalqDsaStreamingData_get_Filename(&text);
+             *v = TakeText(text);
+             return r;
+         },
+         "stream.h5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(Run("put", row.put), S_OK) << TakeErrorInfo().description;
+        std::string value;
+        ASSERT_EQ(Run("get", [&] { return row.get(&value); }), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(value, row.expected);
+    }
+}
+
 TEST_F(HalqDsaMembersE2e, ItemsRetryUnderTheNormalisedNameAsEachCollectionSays)
 {
     Start(SimFixture::Layout::DigitizerAndMultiFunction);
