@@ -17,7 +17,9 @@ HRESULT HalqDsa::IHalqDsaChannels_AddChannelGroup(BSTR Name, BSTR Channels)
     return Body([&] {
         const std::string members = comconv::TextIn(Channels);
         ::Channels(Model()).AddChannelGroup(comconv::TextIn(Name), members);
-        return CollectionAdd<HalqDsaChannel>(Name);
+        // A group is a channel of the scope's collection too.
+        const HRESULT added = CollectionAdd<HalqDsaChannel>(Name);
+        return SUCCEEDED(added) ? CollectionAdd<HalqDsaIviScopeChannel>(Name) : added;
     });
 }
 
@@ -25,9 +27,30 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveChannelGroup(BSTR Name)
 {
     return Body([&] {
         Channels(Model()).RemoveChannelGroup(comconv::TextIn(Name));
-        const HRESULT removed = CollectionRemove<HalqDsaChannel>(Name);
+        HRESULT removed = CollectionRemove<HalqDsaChannel>(Name);
+        if (SUCCEEDED(removed))
+            removed = CollectionRemove<HalqDsaIviScopeChannel>(Name);
         return removed == kUnknownPhysical ? ReportError(34) : removed;
     });
+}
+
+// The groups the client added are the last objects of a channel collection: every object after
+// the first `kept` goes.
+template <class X>
+HRESULT HalqDsa::RemoveTrailing(LONG kept)
+{
+    LONG held = 0;
+    if (const HRESULT counted = CollectionCount<X>(&held); FAILED(counted))
+        return counted;
+    HRESULT result = S_OK;
+    for (LONG i = held; i > kept && SUCCEEDED(result); --i) {
+        BSTR name = nullptr;
+        if (const HRESULT named = CollectionName<X>(i, &name); FAILED(named))
+            return named;
+        result = CollectionRemove<X>(name);
+        SysFreeString(name);
+    }
+    return result;
 }
 
 HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
@@ -37,19 +60,8 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
         channels.RemoveAllChannelGroups();
         int32_t kept = 0;
         channels.Count.get(kept);
-        LONG held = 0;
-        if (const HRESULT counted = CollectionCount<HalqDsaChannel>(&held); FAILED(counted))
-            return counted;
-        // The groups the client added are the last objects of the collection.
-        HRESULT result = S_OK;
-        for (LONG i = held; i > kept && SUCCEEDED(result); --i) {
-            BSTR name = nullptr;
-            if (const HRESULT named = CollectionName<HalqDsaChannel>(i, &name); FAILED(named))
-                return named;
-            result = CollectionRemove<HalqDsaChannel>(name);
-            SysFreeString(name);
-        }
-        return result;
+        HRESULT result = RemoveTrailing<HalqDsaChannel>(kept);
+        return SUCCEEDED(result) ? RemoveTrailing<HalqDsaIviScopeChannel>(kept) : result;
     });
 }
 

@@ -310,6 +310,8 @@ private:
     HRESULT CallModel(Call&& call);
     template <class X>
     HRESULT CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item);
+    template <class X>
+    HRESULT RemoveTrailing(LONG kept);
 
     // After a successful reset: every adapter goes (one whose Invoke runs on this thread is
     // retired until it returns) and every cookie is revoked.

@@ -12,6 +12,8 @@
 
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/framework/Collections.h"
+#include "COM/repcap/RepCapClasses.h"
 #include "dsa/trigger/ImpDsaTriggerSource.h"
 
 namespace {
@@ -188,6 +190,25 @@ TEST_F(HalqDsaMembersE2e, ItemsRetryUnderTheNormalisedNameAsEachCollectionSays)
     EXPECT_EQ(text, nullptr);
 }
 
+TEST_F(HalqDsaMembersE2e, InitializeBuildsEachRegistryClassFromTheModelsNames)
+{
+    Start(SimFixture::Layout::DigitizerAndMultiFunction);
+    std::vector<std::string> channels, scopeChannels;
+    ASSERT_EQ(d->GetRepCapNames("HalqDsaChannel", &channels), S_OK);
+    ASSERT_EQ(d->GetRepCapNames("HalqDsaIviScopeChannel", &scopeChannels), S_OK);
+    EXPECT_FALSE(channels.empty());
+    EXPECT_EQ(scopeChannels, channels);
+    const RepCapClassEntry* registry = d->GetRepCapClasses();
+    for (const RepCapClassEntry* entry = registry; entry->className != nullptr; ++entry) {
+        SCOPED_TRACE(entry->className);
+        std::vector<std::string> names;
+        ASSERT_EQ(d->GetRepCapNames(entry->className, &names), S_OK);
+        auto found = d->children().find(entry->className);
+        ASSERT_NE(found, d->children().end());
+        EXPECT_EQ(found->second.size(), names.size());
+    }
+}
+
 TEST_F(HalqDsaMembersE2e, WithOneCardAChannelNameWithoutItsCardIsFound)
 {
     Start(SimFixture::Layout::OneDigitizer);
@@ -211,6 +232,9 @@ TEST_F(HalqDsaMembersE2e, ChannelGroupsJoinAndLeaveTheCollectionAndEventsCannotB
     }
     ASSERT_EQ(Run("get_Count", [&] { return d->IHalqDsaChannels_get_Count(&after); }), S_OK);
     EXPECT_EQ(after, before + 2);
+    LONG scopeChannels = 0;
+    ASSERT_EQ(d->CollectionCount<HalqDsaIviScopeChannel>(&scopeChannels), S_OK);
+    EXPECT_EQ(scopeChannels, after) << "each group is a scope channel too";
     BSTR last = nullptr;
     ASSERT_EQ(Run("get_Name", [&] { return d->IHalqDsaChannels_get_Name(after, &last); }), S_OK);
     EXPECT_EQ(TakeText(last), "GroupB");
@@ -223,6 +247,8 @@ TEST_F(HalqDsaMembersE2e, ChannelGroupsJoinAndLeaveTheCollectionAndEventsCannotB
     ASSERT_EQ(Run("RemoveAllChannelGroups", [&] { return d->IHalqDsaChannels_RemoveAllChannelGroups(); }), S_OK);
     ASSERT_EQ(Run("get_Count", [&] { return d->IHalqDsaChannels_get_Count(&after); }), S_OK);
     EXPECT_EQ(after, before);
+    ASSERT_EQ(d->CollectionCount<HalqDsaIviScopeChannel>(&scopeChannels), S_OK);
+    EXPECT_EQ(scopeChannels, before);
 
     LONG events = 0, eventsAfter = 0;
     ASSERT_EQ(Run("get_Count", [&] { return d->IHalqDsaEvents_get_Count(&events); }), S_OK);

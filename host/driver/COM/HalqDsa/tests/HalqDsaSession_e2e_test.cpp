@@ -99,6 +99,18 @@ TEST_F(HalqDsaSessionE2e, AnIdQueryOfAModelNotSupportedFailsAndLeavesTheSessionC
     EXPECT_EQ(Initialize(d.object, Resource(sim)), S_OK) << TakeErrorInfo().description;
 }
 
+// The reset after the connection needs the object's IIviDriverUtility, which the interface
+// layer adds: until then the framework reports the reset as failed and closes again.
+TEST_F(HalqDsaSessionE2e, InitializeWithResetFailsUntilTheObjectCarriesItsUtilityInterface)
+{
+    EXPECT_EQ(Initialize(d.object, Resource(sim), "", false, true), static_cast<HRESULT>(0x8004705FU));
+    VARIANT_BOOL initialized = VARIANT_TRUE;
+    ASSERT_EQ(RunBody(d.object, IID_IIviDriver, "IIviDriver", "get_Initialized",
+                      [&] { return d->IIviDriver_get_Initialized(&initialized); }, Exemption::Exempt),
+              S_OK);
+    EXPECT_EQ(initialized, VARIANT_FALSE);
+}
+
 TEST_F(HalqDsaSessionE2e, TheOptionSettersTellTheFrameworkAndTheModelInTheirOrder)
 {
     ASSERT_EQ(Initialize(d.object, Resource(sim)), S_OK) << TakeErrorInfo().description;

@@ -54,13 +54,16 @@ inline std::string Resource(halqtest::SimFixture& sim) { return "TCPIP::" + sim.
 
 // Initialize through the object's own body, with an option text.
 inline HRESULT Initialize(HalqDsa* object, const std::string& resource, const std::string& options = "",
-                          bool idQuery = false)
+                          bool idQuery = false, bool reset = false)
 {
     BSTR name = platform::BstrFromUtf8(resource);
     BSTR optionText = platform::BstrFromUtf8(options);
     const HRESULT result = RunBody(
         object, IID_IIviDriver, "IIviDriver", "Initialize",
-        [&] { return object->IIviDriver_Initialize(name, idQuery ? VARIANT_TRUE : VARIANT_FALSE, VARIANT_FALSE, optionText); },
+        [&] {
+            return object->IIviDriver_Initialize(name, idQuery ? VARIANT_TRUE : VARIANT_FALSE,
+                                                 reset ? VARIANT_TRUE : VARIANT_FALSE, optionText);
+        },
         Exemption::Exempt);
     SysFreeString(name);
     SysFreeString(optionText);
