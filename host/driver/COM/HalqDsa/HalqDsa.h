@@ -152,6 +152,9 @@ public:
 
     // ---- Shared bodies of unsupported class-compliant members ----
     static HRESULT ReturnNotImplemented() { return E_NOTIMPL; }
+    // Framework hooks and defaults with nothing to do.
+    static void DoNothing() {}
+    static HRESULT ReturnZero() { return S_OK; }
     // Message 9 or 10 naming the member the current call executes.
     HRESULT ReportMethodNotSupported();
     HRESULT ReportPropertyNotSupported();

@@ -405,6 +405,10 @@ TEST_F(HalqDsaMembersE2e, PretriggerSamplesAreTheNegativeTriggerCountWithin32Bit
     ASSERT_EQ(Sampling(model()).RecordSize.put(4096), 0);
     ASSERT_EQ(Run("get_RecordLength", [&] { return d->IIviScopeAcquisition_get_RecordLength(&length); }), S_OK);
     EXPECT_EQ(length, 4096);
+    // A record longer than 32 bits can count reads as the longest length the class can name.
+    ASSERT_EQ(Sampling(model()).RecordSize.put((LONGLONG(1) << 32) + 4096), 0);
+    ASSERT_EQ(Run("get_RecordLength", [&] { return d->IIviScopeAcquisition_get_RecordLength(&length); }), S_OK);
+    EXPECT_EQ(length, std::numeric_limits<LONG>::max());
 }
 
 TEST_F(HalqDsaMembersE2e, TheScopeTriggerSourceIsLookedUpBeforeAnySourceChanges)
