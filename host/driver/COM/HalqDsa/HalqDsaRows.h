@@ -208,9 +208,9 @@
     X(IHalqDsaArm, Sources, IHalqDsaArmSources)                     \
     X(IHalqDsaTrigger, Sources, IHalqDsaTriggerSources)
 
-// X(Interface, class of the collection's objects, item interface): Count, Name and Item answered
-// from the node tree's collection of that class. The item lookup is the interface's own (see
-// ItemLookup in HalqDsa.h).
+// X(Interface, class of the collection's objects, item interface, ItemLookup): Count, Name and
+// Item answered from the node tree's collection of that class, Item looking the name up as the
+// ItemLookup value (HalqDsa.h) says.
 #define HALQDSA_COLLECTION_ROWS(X)                                                  \
     X(IHalqDsaStorageDevices, HalqDsaDevice, IHalqDsaDevice, NormalizedOnce)        \
     X(IHalqDsaChannels, HalqDsaChannel, IHalqDsaChannel, AsGivenThenNormalized34)   \
