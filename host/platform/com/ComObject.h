@@ -21,6 +21,7 @@
 #include <mutex>
 #include <new>
 #include <span>
+#include <thread>
 
 #include "platform/com/Unknown.h"
 
@@ -82,8 +83,36 @@ class ComObjectRoot {
 public:
     // Re-entrant: an entry that calls another entry of the same object on the same thread takes the
     // lock again.
-    void Lock() { lock_.lock(); }
-    void Unlock() { lock_.unlock(); }
+    void Lock()
+    {
+        lock_.lock();
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        ++heldDepth_;
+    }
+    void Unlock()
+    {
+        if (--heldDepth_ == 0)
+            owner_.store(std::thread::id(), std::memory_order_relaxed);
+        lock_.unlock();
+    }
+
+    // For a wait that another thread must be able to end by calling into this object (a join of a
+    // thread that may itself enter the object): lets go of every level the calling thread holds and
+    // returns their number, 0 when it holds none. RelockLevels takes that many again.
+    int UnlockAllLevels()
+    {
+        if (owner_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+            return 0;
+        const int levels = heldDepth_;
+        for (int i = 0; i < levels; ++i)
+            Unlock();
+        return levels;
+    }
+    void RelockLevels(int levels)
+    {
+        for (int i = 0; i < levels; ++i)
+            Lock();
+    }
 
     // What creation and teardown call; the defaults do nothing.
     HRESULT FinalConstruct() { return S_OK; }
@@ -104,6 +133,10 @@ protected:
 
 private:
     std::recursive_mutex lock_;
+    // Written only by the thread that holds lock_; the owner is read by others only to learn that
+    // they are not it.
+    std::atomic<std::thread::id> owner_{};
+    int heldDepth_ = 0;
 };
 
 template <class T>

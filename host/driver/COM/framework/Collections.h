@@ -55,6 +55,12 @@ HRESULT CNode::CollectionCount(LONG* count)
 template <class X, class I>
 HRESULT CNode::CollectionItem(BSTR name, I** item)
 {
+    return CollectionItem<X>(name, I::kIid, reinterpret_cast<void**>(item));
+}
+
+template <class X>
+HRESULT CNode::CollectionItem(BSTR name, REFIID iid, void** item)
+{
     const collections::OwnedBstr owned{name};
     if (item == nullptr)
         return E_POINTER;
@@ -64,10 +70,10 @@ HRESULT CNode::CollectionItem(BSTR name, I** item)
     if (array == nullptr)
         return E_UNEXPECTED;
     if (array->size() == 1 && trimmed.empty())
-        return array->front()->QueryInterface(I::kIid, reinterpret_cast<void**>(item));
+        return array->front()->QueryInterface(iid, item);
     const long found = collections::FindMember(*array, MapVirtualName(trimmed));
     if (found >= 0 && !trimmed.empty())
-        return (*array)[static_cast<size_t>(found)]->QueryInterface(I::kIid, reinterpret_cast<void**>(item));
+        return (*array)[static_cast<size_t>(found)]->QueryInterface(iid, item);
     return GetErrorReporter()->UnknownPhysicalSelector();
 }
 

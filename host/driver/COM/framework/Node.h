@@ -143,6 +143,9 @@ public:
     // `name` is owned by the helper and freed on every path.
     template <class X, class I>
     HRESULT CollectionItem(BSTR name, I** item);
+    // The same for an item interface known by its identifier alone.
+    template <class X>
+    HRESULT CollectionItem(BSTR name, REFIID iid, void** item);
     template <class X>
     HRESULT CollectionName(LONG index, BSTR* name);
     template <class X>

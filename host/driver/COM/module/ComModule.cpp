@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "COM/HalqDsa/HalqDsa.h"
 #include "COM/framework/Node.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "platform/Text.h"
@@ -51,9 +52,7 @@ HRESULT NotCreatable(REFIID, void** out)
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-// The driver object's class factory answers here once the driver object is part of the library;
-// until then the class is registered but yields no object.
-HRESULT HalqDsaClassObject(REFIID iid, void** out) { return NotCreatable(iid, out); }
+HRESULT HalqDsaClassObject(REFIID iid, void** out) { return platform::com::ClassFactory<HalqDsa>::GetClassObject(iid, out); }
 
 // Every class in the process's class table while the library is loaded, so their ProgIDs resolve;
 // only HalqDsa answers with a class object.

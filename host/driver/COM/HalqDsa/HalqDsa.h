@@ -1,0 +1,335 @@
+#pragma once
+
+// The creatable driver object: the root of the node tree (a CDriver), the owner of the instrument
+// model root ImpDsa from its final construction to its final release, and the body of every member
+// of the interfaces it carries. A body is HalqDsa::<Interface>_<member>, takes the member's COM
+// parameters, reaches the model through the root on every call and converts; the entry wrapper
+// around it (lock, call context, checks, trace) is the interface layer's.
+//
+// Every body runs inside the object's lock, held by its entry wrapper; the streaming-callback
+// adapters run on the model's callback thread without it.
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "COM/HalqDsa/HalqDsaRows.h"
+#include "COM/HalqDsa/StreamingCallbackAdapter.h"
+#include "COM/framework/ComConversions.h"
+#include "COM/framework/Driver.h"
+#include "COM/include/IHalqDsaStreamingCallback.h"
+#include "COM/resources/HalqDsaIds.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaDriverOperation.h"
+#include "dsa/session/ImpDsaIdentity.h"
+#include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/ImpHalqInherentPlatform.h"
+#include "dsa/trigger/ImpDsaArm.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/ivi/IviInterfaces.h"
+#include "transport/HalqException.h"
+
+// The driver's own interfaces, known here by identifier (HalqDsaIds.h) until their tables exist.
+struct IHalqDsaAlarms;
+struct IHalqDsaArm;
+struct IHalqDsaArmSource;
+struct IHalqDsaArmSources;
+struct IHalqDsaCalibration;
+struct IHalqDsaCalibrationFactory;
+struct IHalqDsaCalibrationFull;
+struct IHalqDsaCalibrationSelf;
+struct IHalqDsaChannel;
+struct IHalqDsaChannels;
+struct IHalqDsaConfiguration;
+struct IHalqDsaDac;
+struct IHalqDsaDacArbitrary;
+struct IHalqDsaDacArbitrarySequence;
+struct IHalqDsaDacArbitraryWaveform;
+struct IHalqDsaDacChannel;
+struct IHalqDsaDacChannels;
+struct IHalqDsaDevice;
+struct IHalqDsaDio;
+struct IHalqDsaDioChannel;
+struct IHalqDsaDioChannels;
+struct IHalqDsaEvent;
+struct IHalqDsaEvents;
+struct IHalqDsaInternalReferences;
+struct IHalqDsaMeasurement;
+struct IHalqDsaMeasurementSampling;
+struct IHalqDsaPlatform;
+struct IHalqDsaReferenceOscillator;
+struct IHalqDsaSelfTest;
+struct IHalqDsaStart;
+struct IHalqDsaStorage;
+struct IHalqDsaStorageDevices;
+struct IHalqDsaStreamingData;
+struct IHalqDsaSync;
+struct IHalqDsaTach;
+struct IHalqDsaTachChannel;
+struct IHalqDsaTachChannels;
+struct IHalqDsaTemperature;
+struct IHalqDsaTime;
+struct IHalqDsaTrigger;
+struct IHalqDsaTriggerSource;
+struct IHalqDsaTriggerSources;
+
+// The object's interfaces, in the order of its map; the first is its identity (IUnknown).
+// BASE(I, base class) is derived from and answers I; INHERITED(I) answers I through a base that
+// derives from it. The interface issues append theirs.
+#define HALQDSA_INTERFACES(BASE, INHERITED)                                      \
+    BASE(ISupportErrorInfo, ISupportErrorInfo)                                   \
+    INHERITED(IProvideClassInfo)                                                 \
+    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)
+
+#define HALQDSA_BASE_CLASS(I, Base) , public Base
+#define HALQDSA_NO_BASE_CLASS(I)
+
+// The framework's own answer of a BSTR getter, as the object's body: X(Interface, Property).
+#define HALQDSA_FRAMEWORK_TEXT_ROWS(X)                  \
+    X(IIviDriverOperation, LogicalName)                 \
+    X(IIviDriverOperation, IoResourceDescriptor)        \
+    X(IIviComponentIdentity, Description)               \
+    X(IIviComponentIdentity, Revision)                  \
+    X(IIviComponentIdentity, Vendor)                    \
+    X(IIviDriverIdentity, Identifier)                   \
+    X(IIviDriverIdentity, SupportedInstrumentModels)    \
+    X(IIviDriverIdentity, GroupCapabilities)
+
+// How an Item member finds its object: with the name as given first and, when that is message 36,
+// with the model's normalised name; or with the normalised name only. The "34" forms report a name
+// unknown both ways as message 34 in place of 36.
+enum class ItemLookup { NormalizedOnce, Normalized34, AsGivenThenNormalized, AsGivenThenNormalized34 };
+
+class HalqDsa : public CDriver,
+                public platform::com::ComObjectRoot HALQDSA_INTERFACES(HALQDSA_BASE_CLASS, HALQDSA_NO_BASE_CLASS) {
+public:
+    static const std::string& ClassName();
+    static std::span<const platform::com::ComInterfaceEntry> InterfaceMap();
+
+    // How the model root is made. Tests replace it to make a root that throws or counts its
+    // deletion; empty: a plain ImpDsa.
+    static std::function<std::unique_ptr<ImpDsa>()>& RootFactory();
+
+    HalqDsa();
+    ~HalqDsa() override;
+
+    // ISupportErrorInfo: S_OK for every interface of the map but ISupportErrorInfo itself.
+    HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
+
+    // CNode and CDriver
+    HRESULT FinalConstruct() override;
+    void FinalRelease() override;
+    HRESULT OnInitialize() override { return S_OK; }
+    HRESULT OnClose() override { return S_OK; }
+    // No formatted I/O session: the framework's I/O operations fail with message 2.
+    IIoSession* GetIo() override { return nullptr; }
+    const std::string& GetClassName() const override { return ClassName(); }
+    HRESULT GetRepCapNames(const std::string& className, std::vector<std::string>* names) override;
+    const RepCapClassEntry* GetRepCapClasses() override;
+    HRESULT CreateImplementation() override;
+    void DestroyImplementation() override;
+    HRESULT QueryInstrumentIdentity() override;
+    HRESULT OpenConnection() override;
+    HRESULT CloseConnection() override;
+
+    // A caught driver exception as the member's HRESULT: its code, and "HalqDsa: " with its
+    // message as the error information.
+    HRESULT ReportException(const Corvane::HalqException& error);
+
+    // The option text OpenConnection gives the model's Initialize, from the framework's flags and
+    // DriverSetup text.
+    std::string BuildModelOptions(const std::string& driverSetup);
+
+    // The model root; null only before FinalConstruct succeeded.
+    ImpDsa* root() const { return root_.get(); }
+
+    // ---- Shared bodies of unsupported class-compliant members ----
+    static HRESULT ReturnNotImplemented() { return E_NOTIMPL; }
+    // Framework hooks and defaults with nothing to do.
+    static void DoNothing() {}
+    static HRESULT ReturnZero() { return S_OK; }
+    // Message 9 or 10 naming the member the current call executes.
+    HRESULT ReportMethodNotSupported();
+    HRESULT ReportPropertyNotSupported();
+
+    // ---- Bodies of the rows (HalqDsaRows.h) ----
+#define HALQDSA_DECLARE_GET(I, P, Com, Value, getter) HRESULT I##_get_##P(Com* val);
+#define HALQDSA_DECLARE_GET_PUT(I, P, Com, Value, getter, setter) \
+    HRESULT I##_get_##P(Com* val);                               \
+    HRESULT I##_put_##P(Com val);
+#define HALQDSA_DECLARE_CALL(I, M, call) HRESULT I##_##M();
+#define HALQDSA_DECLARE_ONE_ARGUMENT(I, M, Com, Value, parameter, call) HRESULT I##_##M(Com parameter);
+#define HALQDSA_DECLARE_NAVIGATION(I, P, Target) HRESULT I##_get_##P(Target** val);
+#define HALQDSA_DECLARE_FRAMEWORK_TEXT(I, P) HRESULT I##_get_##P(BSTR* val);
+#define HALQDSA_DECLARE_COLLECTION(I, Class, Item, lookup) \
+    HRESULT I##_get_Count(LONG* val);                      \
+    HRESULT I##_get_Name(LONG Index, BSTR* val);           \
+    HRESULT I##_get_Item(BSTR Name, Item** val);
+    HALQDSA_GET_ROWS(HALQDSA_DECLARE_GET)
+    HALQDSA_GET_PUT_ROWS(HALQDSA_DECLARE_GET_PUT)
+    HALQDSA_CALL_ROWS(HALQDSA_DECLARE_CALL)
+    HALQDSA_ONE_ARGUMENT_ROWS(HALQDSA_DECLARE_ONE_ARGUMENT)
+    HALQDSA_NAVIGATION_ROWS(HALQDSA_DECLARE_NAVIGATION)
+    HALQDSA_FRAMEWORK_TEXT_ROWS(HALQDSA_DECLARE_FRAMEWORK_TEXT)
+    HALQDSA_COLLECTION_ROWS(HALQDSA_DECLARE_COLLECTION)
+#undef HALQDSA_DECLARE_GET
+#undef HALQDSA_DECLARE_GET_PUT
+#undef HALQDSA_DECLARE_CALL
+#undef HALQDSA_DECLARE_ONE_ARGUMENT
+#undef HALQDSA_DECLARE_NAVIGATION
+#undef HALQDSA_DECLARE_FRAMEWORK_TEXT
+#undef HALQDSA_DECLARE_COLLECTION
+
+    // ---- Inherent members with logic of their own (Inherent.cpp) ----
+    HRESULT IIviDriver_Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString);
+    HRESULT IIviDriver_get_Initialized(VARIANT_BOOL* val);
+    HRESULT IIviDriver_Close();
+    HRESULT IIviDriverOperation_put_Cache(VARIANT_BOOL val);
+    HRESULT IIviDriverOperation_put_InterchangeCheck(VARIANT_BOOL val);
+    HRESULT IIviDriverOperation_put_QueryInstrumentStatus(VARIANT_BOOL val);
+    HRESULT IIviDriverOperation_put_RangeCheck(VARIANT_BOOL val);
+    HRESULT IIviDriverOperation_put_RecordCoercions(VARIANT_BOOL val);
+    HRESULT IIviDriverOperation_put_Simulate(VARIANT_BOOL val);
+    HRESULT IIviDriverOperation_InvalidateAllAttributes();
+    HRESULT IIviDriverOperation_GetNextInterchangeWarning(BSTR* val);
+    HRESULT IIviDriverOperation_GetNextCoercionRecord(BSTR* val);
+    HRESULT IIviDriverUtility_Reset();
+    HRESULT IIviDriverUtility_ResetWithDefaults();
+    HRESULT IIviDriverUtility_SelfTest(LONG* TestResult, BSTR* TestMessage);
+    HRESULT IIviDriverUtility_ErrorQuery(LONG* ErrorCode, BSTR* ErrorMessage);
+
+    // ---- Root and system members (System.cpp) ----
+    HRESULT IHalqDsa_GetLib(LONGLONG* val);
+    HRESULT IHalqDsaConfiguration_GetConfigurationDigestFromStorageDevice(BSTR Device, BSTR* Digest);
+    HRESULT IHalqDsaSelfTest_GetStatus(LONG* Status, BSTR* Message);
+
+    // ---- Measurement (Measurement.cpp) ----
+    HRESULT IHalqDsaMeasurement_Read(LONG MaxTimeMilliseconds, LONG NumRecords, LONG* ActualRecords, BSTR* Channel,
+                                     SAFEARRAY** Data, SAFEARRAY** TimeSeconds, SAFEARRAY** TimeFraction,
+                                     BSTR* AdditionalData);
+    HRESULT IHalqDsaMeasurementSampling_Configure(LONGLONG RecordSize, double SampleRate, VARIANT_BOOL Oversample);
+    HRESULT IHalqDsaMeasurementSampling_GetFilterCoefficients(SAFEARRAY** FilterCoefficients);
+    HRESULT IHalqDsaMeasurementSampling_SetFilterCoefficients(SAFEARRAY** FilterCoefficients);
+
+    // ---- Streaming (Streaming.cpp) ----
+    HRESULT IHalqDsaStreamingData_MemoryRead(LONG NumRecords, LONG* ActualRecords, BSTR* Channel, SAFEARRAY** Data,
+                                             SAFEARRAY** TimeSeconds, SAFEARRAY** TimeFraction, BSTR* AdditionalData);
+    HRESULT IHalqDsaStreamingData_RegisterStreamingCallback(IHalqDsaStreamingCallback* Cb, BSTR ChannelList);
+    HRESULT IHalqDsaStreamingData_UnregisterStreamingCallback(IHalqDsaStreamingCallback* Cb);
+    HRESULT IHalqDsaStreamingData_SetCustomAttribute(BSTR Name, BSTR Value);
+    HRESULT IHalqDsaStreamingData_GetCustomAttributes(BSTR* Attributes);
+
+    // Adapters registered with the model, and the Global Interface Table cookies of their sinks.
+    std::size_t adapterCount() const { return adapters_.size(); }
+    std::size_t cookieCount() const { return cookies_.size(); }
+
+    // ---- Channel collections and arbitrary waveforms (Collections.cpp) ----
+    HRESULT IHalqDsaChannels_AddChannelGroup(BSTR Name, BSTR Channels);
+    HRESULT IHalqDsaChannels_RemoveAllChannelGroups();
+    HRESULT IHalqDsaChannels_RemoveChannelGroup(BSTR Name);
+    HRESULT IHalqDsaDacArbitraryWaveform_Create(SAFEARRAY** Data, LONG* Handle);
+    HRESULT IHalqDsaDacArbitrarySequence_Create(SAFEARRAY** WaveformHandle, SAFEARRAY** LoopCount, LONG* Handle);
+
+    // ---- Calibration, arm, trigger and events (Calibration.cpp, TriggerArm.cpp) ----
+    HRESULT IHalqDsaCalibrationSelf_GetStatus(HalqDsaCalibrationStatusEnum* Status, BSTR* Message);
+    HRESULT IHalqDsaEvents_Add(BSTR EventName);
+    HRESULT IHalqDsaEvents_Remove(BSTR EventName);
+
+    // ---- IVI digitizer and scope members of their own (ClassCompliant.cpp) ----
+    static constexpr LONG kScopeAcquisitionNormal = 0;
+    static constexpr LONG kScopeTriggerEdge = 1;
+    static constexpr LONG kScopeTriggerImmediate = 6;
+    // Polls the measurement state every 10 ms until Idle or until the time (-1 none) has passed:
+    // message 103. Below -1 is message 8.
+    HRESULT IIviDigitizerAcquisition_WaitForAcquisitionComplete(LONG MaxTimeMilliseconds);
+    HRESULT IIviDigitizerAcquisition_get_MaxSamplesPerChannel(LONGLONG* val);
+    HRESULT IIviDigitizerAcquisition_get_MinRecordSize(LONGLONG* val);
+    // The negative of the trigger count; a put whose negation leaves 32 bits is message 8.
+    HRESULT IIviDigitizerTrigger_get_PretriggerSamples(LONGLONG* val);
+    HRESULT IIviDigitizerTrigger_put_PretriggerSamples(LONGLONG val);
+    HRESULT IIviDigitizerChannels_get_Item(BSTR Name, IIviDigitizerChannel** val);
+    HRESULT IIviDigitizerTriggerSources_get_Item(BSTR Name, IIviDigitizerTriggerSource** val);
+    HRESULT IIviDigitizerArmSources_get_Item(BSTR Name, IIviDigitizerArmSource** val);
+    HRESULT IIviDigitizerArm_get_OutputEnabled(VARIANT_BOOL* val);
+    HRESULT IIviDigitizerMultiArm_get_SourceList(BSTR* val);
+    HRESULT IIviDigitizerMultiArm_put_SourceList(BSTR val);
+    HRESULT IIviDigitizerMultiTrigger_get_SourceList(BSTR* val);
+    HRESULT IIviDigitizerMultiTrigger_put_SourceList(BSTR val);
+    // The record size of the "ALL" channel, at most 2147483647.
+    HRESULT IIviScopeAcquisition_get_RecordLength(LONG* val);
+    HRESULT IIviScopeAcquisition_get_SampleRate(double* val);
+    HRESULT IIviScopeAcquisition_get_Type(LONG* val);
+    HRESULT IIviScopeAcquisition_put_Type(LONG val);
+    HRESULT IIviScopeAcquisition_get_NumberOfPointsMin(LONG* val);
+    HRESULT IIviScopeAcquisition_put_NumberOfPointsMin(LONG val);
+    HRESULT IIviScopeMeasurements_get_IsWaveformElementInvalid(double Element, VARIANT_BOOL* val);
+    HRESULT IIviScopeMeasurements_get_Item(BSTR Name, IIviScopeMeasurement** val);
+    HRESULT IIviScopeChannels_get_Item(BSTR Name, IIviScopeChannel** val);
+    HRESULT IIviScopeTrigger_put_Coupling(LONG val);
+    HRESULT IIviScopeTrigger_put_Type(LONG val);
+    // The first enabled trigger source, "None" when none is.
+    HRESULT IIviScopeTrigger_get_Source(BSTR* val);
+    // Looks the source up first (an unknown name changes nothing), then enables it alone.
+    HRESULT IIviScopeTrigger_put_Source(BSTR val);
+
+    // The one shape of a body: `call` converts, calls the model and writes the out parameters
+    // after the model returned, then answers S_OK. A driver exception becomes ReportException,
+    // running out of memory message 20, anything else 0x80044000 "An internal error has occurred".
+    template <class Call>
+    HRESULT Body(Call&& call) noexcept
+    {
+        try {
+            return call();
+        } catch (const Corvane::HalqException& error) {
+            return ReportException(error);
+        } catch (const std::bad_alloc&) {
+            return ReportOutOfMemory();
+        } catch (const std::exception& error) {
+            return ReportInternalError(error.what());
+        } catch (...) {
+            return ReportInternalError("unknown exception");
+        }
+    }
+
+    // The model root, or the driver exception 0x80044000 before there is one.
+    LibDsa& Model();
+
+private:
+    HRESULT ReportOutOfMemory() noexcept;
+    HRESULT ReportInternalError(const char* what) noexcept;
+
+    template <class Value, class Com, class Read>
+    HRESULT GetValue(Com* val, Read&& read);
+    template <class Value, class Com, class Write>
+    HRESULT PutValue(Com val, Write&& write);
+    template <class Call>
+    HRESULT CallModel(Call&& call);
+    template <class X>
+    HRESULT CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item);
+    template <class X>
+    HRESULT RemoveTrailing(LONG kept);
+
+    // After a successful reset: every adapter goes (one whose Invoke runs on this thread is
+    // retired until it returns) and every cookie is revoked.
+    void DiscardCallbacks();
+    void PurgeRetiredAdapters();
+    void RevokeCookies();
+
+    std::unique_ptr<ImpDsa> root_;
+    bool idQuery_ = false;
+    bool reset_ = false;
+    std::list<StreamingCallbackAdapter> adapters_;
+    std::list<StreamingCallbackAdapter> retiredAdapters_;
+    std::map<DWORD, IHalqDsaStreamingCallback*> cookies_;
+};
+
+// The identity text's clean-up: a JSON object or array gives the string value of its first member
+// (empty when that is not a string); any other text is kept as it is.
+std::string FirstMemberText(const std::string& text);

@@ -1,0 +1,65 @@
+// Measurement and measurement-sampling members with logic of their own.
+
+#include "COM/HalqDsa/HalqDsa.h"
+#include "COM/HalqDsa/ModelParts.h"
+#include "COM/framework/ArrayInput.h"
+
+namespace {
+
+constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+
+} // namespace
+
+HRESULT HalqDsa::IHalqDsaMeasurement_Read(LONG MaxTimeMilliseconds, LONG NumRecords, LONG* ActualRecords,
+                                          BSTR* Channel, SAFEARRAY** Data, SAFEARRAY** TimeSeconds,
+                                          SAFEARRAY** TimeFraction, BSTR* AdditionalData)
+{
+    return Body([&] {
+        try {
+            int32_t actual = 0;
+            Model().measurement->Read(MaxTimeMilliseconds, NumRecords, actual, Channel, Data, TimeSeconds,
+                                      TimeFraction, AdditionalData);
+            *ActualRecords = actual;
+        } catch (const Corvane::HalqException&) {
+            *ActualRecords = 0;
+            throw;
+        } catch (const std::bad_alloc&) {
+            // A later ErrorQuery finds it; the caller learns of it now too.
+            root_->GetErrorStore().queueError(kOutOfMemory);
+            throw;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IHalqDsaMeasurementSampling_Configure(LONGLONG RecordSize, double SampleRate, VARIANT_BOOL Oversample)
+{
+    return Body([&] {
+        Sampling(Model()).Configure(RecordSize, SampleRate, comconv::FlagIn(Oversample));
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IHalqDsaMeasurementSampling_GetFilterCoefficients(SAFEARRAY** FilterCoefficients)
+{
+    return Body([&] {
+        std::vector<double> coefficients;
+        Sampling(Model()).GetFilterCoefficients(coefficients);
+        SAFEARRAY* previous = *FilterCoefficients;
+        *FilterCoefficients = comconv::DoublesOut(coefficients);
+        // Replaced, not reused: the caller's array would otherwise be lost.
+        SafeArrayDestroy(previous);
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IHalqDsaMeasurementSampling_SetFilterCoefficients(SAFEARRAY** FilterCoefficients)
+{
+    return Body([&] {
+        std::vector<double> coefficients;
+        if (const HRESULT read = ReadArrayInput(FilterCoefficients, &coefficients); FAILED(read))
+            return read;
+        Sampling(Model()).SetFilterCoefficients(std::move(coefficients));
+        return S_OK;
+    });
+}

@@ -1,0 +1,36 @@
+// Root, configuration and self-test members with logic of their own.
+
+#include "COM/HalqDsa/HalqDsa.h"
+#include "COM/HalqDsa/ModelParts.h"
+
+HRESULT HalqDsa::IHalqDsa_GetLib(LONGLONG* val)
+{
+    // In-process clients use the model directly; the address holds until the final release.
+    *val = static_cast<LONGLONG>(reinterpret_cast<intptr_t>(static_cast<LibDsa*>(root_.get())));
+    return S_OK;
+}
+
+HRESULT HalqDsa::IHalqDsaConfiguration_GetConfigurationDigestFromStorageDevice(BSTR Device, BSTR* Digest)
+{
+    return Body([&] {
+        std::string digest;
+        Configuration(Model()).GetConfigurationDigestFromStorageDevice(comconv::TextIn(Device), digest);
+        BSTR result = comconv::TextOut(digest);
+        SysFreeString(*Digest);
+        *Digest = result;
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IHalqDsaSelfTest_GetStatus(LONG* Status, BSTR* Message)
+{
+    return Body([&] {
+        int32_t status = 0;
+        std::string message;
+        SelfTestPart(Model()).GetStatus(status, message);
+        BSTR text = comconv::TextOut(message);
+        *Status = status;
+        *Message = text;
+        return S_OK;
+    });
+}

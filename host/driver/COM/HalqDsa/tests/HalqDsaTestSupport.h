@@ -1,0 +1,80 @@
+#pragma once
+
+// What the driver object's tests share: a new HalqDsa with the test's reference, a body run the
+// way its generated wrapper will run it (inside RunEntry with the member's record), the COM
+// initialization of a test thread and the resource text that addresses a simulator.
+
+#include <string>
+
+#include "COM/HalqDsa/HalqDsa.h"
+#include "COM/framework/EntryContract.h"
+#include "COM/tests/ErrorInfoReader.h"
+#include "platform/com/ComRuntime.h"
+#include "testsupport/SimFixture.h"
+
+namespace halqdsatest {
+
+struct HeldHalqDsa {
+    HalqDsa* operator->() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+    HalqDsa* object = nullptr;
+    platform::com::ComPtr<ISupportErrorInfo> reference;
+};
+
+inline HeldHalqDsa MakeHalqDsa()
+{
+    platform::com::ComObject<HalqDsa>* object = nullptr;
+    if (FAILED(platform::com::ComObject<HalqDsa>::CreateInstance(&object)))
+        return {};
+    return {object, platform::com::ComPtr<ISupportErrorInfo>(static_cast<ISupportErrorInfo*>(object))};
+}
+
+// `call` runs as the body of member `member` of `interfaceName`: lock, call context, the
+// initialized check (unless exempt), trace, as a client's call would.
+template <class Call>
+HRESULT RunBody(HalqDsa* object, REFIID iid, const char* interfaceName, const char* member, Call&& call,
+                Exemption exemption = Exemption::None)
+{
+    const MethodInfo info(iid, interfaceName, member);
+    return RunEntry(object, info, exemption, {}, [](CMethodTrace&) {}, call);
+}
+
+// CoInitializeEx for the scope's thread.
+struct ScopedComInit {
+    ScopedComInit() : result(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ScopedComInit()
+    {
+        if (SUCCEEDED(result))
+            CoUninitialize();
+    }
+    HRESULT result;
+};
+
+inline std::string Resource(halqtest::SimFixture& sim) { return "TCPIP::" + sim.host() + "::INSTR"; }
+
+// Initialize through the object's own body, with an option text.
+inline HRESULT Initialize(HalqDsa* object, const std::string& resource, const std::string& options = "",
+                          bool idQuery = false, bool reset = false)
+{
+    BSTR name = platform::BstrFromUtf8(resource);
+    BSTR optionText = platform::BstrFromUtf8(options);
+    const HRESULT result = RunBody(
+        object, IID_IIviDriver, "IIviDriver", "Initialize",
+        [&] {
+            return object->IIviDriver_Initialize(name, idQuery ? VARIANT_TRUE : VARIANT_FALSE,
+                                                 reset ? VARIANT_TRUE : VARIANT_FALSE, optionText);
+        },
+        Exemption::Exempt);
+    SysFreeString(name);
+    SysFreeString(optionText);
+    return result;
+}
+
+inline std::string TakeText(BSTR text)
+{
+    std::string result = platform::Utf8FromBstr(text);
+    SysFreeString(text);
+    return result;
+}
+
+} // namespace halqdsatest
