@@ -298,13 +298,11 @@ SamplingChannelPaths ImpDsa::GetSamplingChannelPaths()
 
 void ImpDsa::ShutdownChildren()
 {
-    // The modules stop streaming the tach FIFOs, and a Read waiting on one returns.
+    // The modules stop streaming the tach FIFOs, and a Read waiting on one returns. Each FIFO in
+    // its own guard: one module that fails to answer must not leave the later ones flushing.
     if (isInitialized() && tach) {
-        try {
-            for (ImpDsaTachChannel* channel : tach->channels->Channels())
-                channel->Fifo().DisableStreaming();
-        } catch (...) {
-        }
+        for (ImpDsaTachChannel* channel : tach->channels->Channels())
+            DropFailure([channel] { channel->Fifo().DisableStreaming(); });
     }
     if (streamManager) {
         streamManager->clearSubscriptions();
