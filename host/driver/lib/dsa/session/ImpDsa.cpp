@@ -116,6 +116,10 @@ void ImpDsa::CreateCapabilities()
 
 ImpDsa::~ImpDsa()
 {
+    // First of all: a sink running on a callback thread may be reading any capability, and the
+    // shutdown below already empties their lists.
+    if (streamingData)
+        streamingData->StopForTeardown();
     DropFailure([this] { ShutdownChildren(); });
     DeleteCapabilities();
 }
