@@ -110,13 +110,12 @@ double DdsThroughput(int modules)
     std::vector<double> seconds(std::size_t{kStreams} * static_cast<std::size_t>(modules) * kFetchRecords);
     std::vector<double> fractions(seconds.size());
     auto fetch = [&] {
-        std::size_t namesSize = 0;
-        const std::size_t capacity = samples.size();
-        const std::size_t times = seconds.size();
-        const std::size_t contextSize = 0;
+        std::size_t namesSize = 0, sampleCount = samples.size(), secondsSize = seconds.size();
+        std::size_t fractionsSize = fractions.size(), contextSize = 0;
         const std::size_t got = receiver->fetchRecordsToArrays(kFetchRecords, nullptr, &namesSize, samples.data(),
-                                                               &capacity, seconds.data(), &times, fractions.data(),
-                                                               &times, nullptr, &contextSize);
+                                                               &sampleCount, seconds.data(), &secondsSize,
+                                                               fractions.data(), &fractionsSize, nullptr,
+                                                               &contextSize);
         benchmark::DoNotOptimize(samples.data());
         fetched += got;
         return got;

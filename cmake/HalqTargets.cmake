@@ -36,7 +36,8 @@ endfunction()
 # new/delete size check when a reader is deleted.
 set(HALQ_SANITIZE_CASES
     ImpDsaTach_e2e_test:TachE2eTest.CloseOrResetEndsAWaitingRead
-    StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall)
+    StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall
+    StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement)
 
 # halq_add_tests(<folder> <libs...>): one test program per *_test.cpp, so a slow or crashing case
 # names its file. Files ending in _e2e_test.cpp carry the label e2e (they start a simulator),

@@ -649,33 +649,48 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
                                                   std::size_t* secondsSize, double* fractions,
                                                   std::size_t* fractionsSize, char* context,
                                                   std::size_t* contextSize) {
-    if (!open.load() || queueEmpty())
+    const std::size_t namesRoom = namesSize ? *namesSize : 0;
+    const std::size_t contextRoom = contextSize ? *contextSize : 0;
+    // Every size says what was written, also when nothing is: a caller that trusts a capacity
+    // left in place would read what its arrays held before as samples.
+    const auto handBack = [&](std::size_t sampleTotal, std::size_t packets, std::size_t nameLength,
+                              std::size_t contextLength) {
+        if (sampleCount)
+            *sampleCount = sampleTotal;
+        if (secondsSize)
+            *secondsSize = packets;
+        if (fractionsSize)
+            *fractionsSize = packets;
+        if (namesSize)
+            *namesSize = nameLength;
+        if (contextSize)
+            *contextSize = contextLength;
+    };
+    if (!open.load() || queueEmpty()) {
+        CopyText(std::string(), names, namesRoom);
+        CopyText(std::string(), context, contextRoom);
+        handBack(0, 0, 0, 0);
         return 0;
+    }
     std::vector<Record> taken;
-    FetchResult result(names && namesSize && *namesSize > 0, context && contextSize && *contextSize > 0);
+    FetchResult result(names && namesRoom > 0, context && contextRoom > 0);
     ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
                     fractionsSize ? *fractionsSize : 0);
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
-    if (sampleCount)
-        *sampleCount = result.samplesNeeded;
-    if (secondsSize)
-        *secondsSize = result.packets;
-    if (fractionsSize)
-        *fractionsSize = result.packets;
+    const std::size_t nameLength = CopyText(result.names, names, namesRoom);
+    std::size_t contextLength = 0;
     try {
-        const std::size_t n = CopyText(result.names, names, namesSize ? *namesSize : 0);
-        if (namesSize)
-            *namesSize = n;
         std::string merged;
         result.mergedContext(errorStore, merged);
-        const std::size_t m = CopyText(merged, context, contextSize ? *contextSize : 0);
-        if (contextSize)
-            *contextSize = m;
+        contextLength = CopyText(merged, context, contextRoom);
     } catch (const std::bad_alloc&) {
+        // A text cut short would not parse: none.
+        CopyText(std::string(), context, contextRoom);
         errorStore.queueError(kOutOfMemory);
     }
+    handBack(result.samplesNeeded, result.packets, nameLength, contextLength);
     return result.records;
 }
 

@@ -137,7 +137,7 @@ public:
     // ends the fetch and stays at the head of the queue for the next call; the call returns the
     // records that fit, and queues 0x80047056 only when not even the first record fits. On return
     // *sampleCount, *secondsSize, *fractionsSize, *namesSize and *contextSize hold what was
-    // written.
+    // written: all 0, and the texts empty, when nothing is taken (also on a closed client).
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
                                      std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
                                      double* fractions, std::size_t* fractionsSize, char* context,

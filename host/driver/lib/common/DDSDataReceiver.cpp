@@ -302,15 +302,15 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
 }
 
 std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize,
-                                                  double* samples, const std::size_t* sampleCapacity, double* seconds,
-                                                  const std::size_t* secondsCapacity, double* fractions,
-                                                  const std::size_t* fractionsCapacity, char* context,
-                                                  const std::size_t* contextSize) {
+                                                  double* samples, std::size_t* sampleCount, double* seconds,
+                                                  std::size_t* secondsSize, double* fractions,
+                                                  std::size_t* fractionsSize, char* context,
+                                                  std::size_t* contextSize) {
     const std::size_t n = std::min(maxRecords, availableRecords());
     // A missing array holds nothing.
-    const std::size_t sampleRoom = samples && sampleCapacity ? *sampleCapacity : 0;
-    const std::size_t timeRoom = std::min(seconds && secondsCapacity ? *secondsCapacity : 0,
-                                          fractions && fractionsCapacity ? *fractionsCapacity : 0);
+    const std::size_t sampleRoom = samples && sampleCount ? *sampleCount : 0;
+    const std::size_t timeRoom =
+        std::min(seconds && secondsSize ? *secondsSize : 0, fractions && fractionsSize ? *fractionsSize : 0);
     std::vector<std::string> channelNames;
     std::string recordDescriptions;
     std::string contextOnlyDescriptions;
@@ -337,9 +337,20 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
         if (wrote)
             ++passesWithSamples;
     }
-    const std::size_t written = CopyText(JoinStrings(channelNames), names, namesSize ? *namesSize : 0);
+    const std::size_t nameLength = CopyText(JoinStrings(channelNames), names, namesSize ? *namesSize : 0);
+    const std::size_t contextLength =
+        CopyText(MergeContextJson(recordDescriptions, contextOnlyDescriptions), context, contextSize ? *contextSize : 0);
+    // What was written, also when nothing was: a capacity left in place would have the caller read
+    // what its arrays held before as samples.
+    if (sampleCount)
+        *sampleCount = sampleIndex;
+    if (secondsSize)
+        *secondsSize = recordIndex;
+    if (fractionsSize)
+        *fractionsSize = recordIndex;
     if (namesSize)
-        *namesSize = written;
-    CopyText(MergeContextJson(recordDescriptions, contextOnlyDescriptions), context, contextSize ? *contextSize : 0);
+        *namesSize = nameLength;
+    if (contextSize)
+        *contextSize = contextLength;
     return passesWithSamples;
 }

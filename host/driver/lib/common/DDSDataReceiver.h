@@ -58,12 +58,12 @@ public:
     // Caller buffers of the given capacities. Passes are taken whole: a pass whose samples or
     // timestamps do not fit ends the fetch and is held, whole, for the next fetch of any form;
     // 0x80047056 is queued only when not even the first pass fits. Returns the passes in which
-    // samples were written; *namesSize is set to the names' length written.
+    // samples were written. On return every size holds what was written (0 when nothing was
+    // taken): the samples, the timestamps of each array, the two texts' lengths.
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
-                                     const std::size_t* sampleCapacity, double* seconds,
-                                     const std::size_t* secondsCapacity, double* fractions,
-                                     const std::size_t* fractionsCapacity, char* context,
-                                     const std::size_t* contextSize);
+                                     std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
+                                     double* fractions, std::size_t* fractionsSize, char* context,
+                                     std::size_t* contextSize);
 
     DDSDataTopic& topic() { return dataTopic; }
 

@@ -509,11 +509,12 @@ int32_t ImpDigitizerStreamingData::MemoryReadToArrays(int32_t numRecords, int32_
         if (numRecords == -1)
             Raise(*root, E_IVI_INVALID_VALUE, "-1", "MemoryRead", "num_records");
         CheckRecordCount(numRecords);
+        // No COM lock here: an Initialize on another thread may be replacing the root's receiver,
+        // so the source is the reader taken, never the root's member.
         const Readers readers = TakeReaders();
         const auto count = static_cast<std::size_t>(numRecords);
-        if (root->ddsDataReceiver != nullptr) {
-            // The DDS fetch reports the names' length only; the other sizes stay the capacities.
-            actualRecords = static_cast<int32_t>(RequireReceiver(readers).fetchRecordsToArrays(
+        if (readers.dds) {
+            actualRecords = static_cast<int32_t>(readers.dds->fetchRecordsToArrays(
                 count, channel, &channelSize, data, &dataSize, timeSeconds, &timeSecondsSize, timeFraction,
                 &timeFractionSize, additionalData, &additionalDataSize));
             return;

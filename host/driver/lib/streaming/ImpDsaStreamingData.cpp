@@ -67,7 +67,9 @@ ImpDsaStreamingData::ImpDsaStreamingData(ImpHalqInherent* session) : ImpDigitize
     ImpDsaStreamingData::ResetStreamingState();
 }
 
-ImpDsaStreamingData::~ImpDsaStreamingData()
+ImpDsaStreamingData::~ImpDsaStreamingData() { StopForTeardown(); }
+
+void ImpDsaStreamingData::StopForTeardown() noexcept
 {
     // Whatever state streaming is in, no callback thread may outlive the registry.
     try {

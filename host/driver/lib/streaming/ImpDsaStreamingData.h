@@ -15,9 +15,13 @@ class ImpDsaStreamingData : public LibDsaStreamingData, public ImpDigitizerStrea
 public:
     // Binds the nine property delegates and runs this class's reset.
     explicit ImpDsaStreamingData(ImpHalqInherent* session);
-    // While streaming, stops the pipeline side of it (callbacks, disk writer, memory routing)
-    // before any member goes; nothing is sent to the modules.
+    // Runs StopForTeardown before any member goes.
     ~ImpDsaStreamingData() override;
+
+    // Joins every callback thread and, while streaming, stops the pipeline side of it (disk
+    // writer, memory routing); nothing is sent to the modules and nothing escapes. The root runs
+    // it before it tears down any other capability, since a sink may be calling into them.
+    void StopForTeardown() noexcept;
 
     // One forwarder per operation: each overrides the slot of both interfaces.
     int32_t EnableStreaming() override { return ImpDigitizerStreamingData::EnableStreaming(); }

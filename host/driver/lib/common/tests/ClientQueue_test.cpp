@@ -329,6 +329,54 @@ TEST_F(ClientQueueTest, CallerSampleCapacityKeepsTheRecordThatDoesNotFit) {
     EXPECT_EQ(ViaVectors(*client, 1).records, 0u);
 }
 
+// A caller-array fetch that takes nothing hands back 0 in every size and empty texts: a caller
+// trusting a capacity left in place would read its arrays' old contents as samples.
+TEST_F(ClientQueueTest, CallerArraysOfAFetchThatTakesNothingHoldNoCounts) {
+    struct Case {
+        const char* what;
+        bool queued;
+        bool closed;
+        std::size_t sampleRoom;
+        std::vector<int32_t> codes;
+    };
+    // The record queued holds 2 packets x 2 samples.
+    const Case cases[] = {
+        {"empty queue", false, false, 8, {}},
+        {"closed client, a record queued", true, true, 8, {}},
+        {"a record larger than the samples array", true, false, 3, {kOutOfMemory}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        client->clear();
+        client->reopen();
+        if (c.queued)
+            push({make.data(kCh1, {1, 2}, 1), make.data(kCh2, {3, 4}, 1)});
+        if (c.closed)
+            client->close();
+        char names[16], context[16];
+        std::fill(std::begin(names), std::end(names), 'x');
+        std::fill(std::begin(context), std::end(context), 'x');
+        std::vector<double> samples(8, -1.0), seconds(4, -1.0), fractions(4, -1.0);
+        std::size_t namesSize = sizeof names, sampleCount = c.sampleRoom, secondsSize = 4, fractionsSize = 4,
+                    contextSize = sizeof context;
+        EXPECT_EQ(client->fetchRecordsToArrays(5, names, &namesSize, samples.data(), &sampleCount, seconds.data(),
+                                               &secondsSize, fractions.data(), &fractionsSize, context, &contextSize),
+                  0u);
+        EXPECT_EQ(sampleCount, 0u);
+        EXPECT_EQ(secondsSize, 0u);
+        EXPECT_EQ(fractionsSize, 0u);
+        EXPECT_EQ(namesSize, 0u);
+        EXPECT_EQ(contextSize, 0u);
+        EXPECT_EQ(names[0], '\0');
+        EXPECT_EQ(context[0], '\0');
+        EXPECT_EQ(samples[0], -1.0);
+        EXPECT_EQ(queuedCodes(), c.codes);
+        EXPECT_EQ(client->size(), c.queued ? 1u : 0u) << "what is queued stays";
+    }
+    client->reopen();
+}
+
 TEST_F(ClientQueueTest, ContextOnlyDescriptionsFollowTheDataPackets) {
     const uint32_t trailer = (1U << 31) | (1U << 19);
     push({make.fifoOverflow(kCh1)});

@@ -168,16 +168,23 @@ TEST_F(DDSDataReceiverTest, CallerArraysKeepThePassThatDoesNotFit) {
             second().onSample(Sample(kCh2, {uint32_t(0x1000 * (k + 1))}, 0));
         }
         std::vector<double> samples(c.capacity + 1, -1.0), seconds(16), fractions(16);
-        const std::size_t sampleCapacity = c.capacity, timeCapacity = 16;
+        std::size_t sampleCount = c.capacity, secondsSize = 16, fractionsSize = 16;
         char names[64];
         std::size_t namesSize = sizeof names;
-        const std::size_t contextSize = 0;
-        EXPECT_EQ(receiver->fetchRecordsToArrays(10, names, &namesSize, samples.data(), &sampleCapacity,
-                                                 seconds.data(), &timeCapacity, fractions.data(), &timeCapacity,
+        std::size_t contextSize = 0;
+        EXPECT_EQ(receiver->fetchRecordsToArrays(10, names, &namesSize, samples.data(), &sampleCount,
+                                                 seconds.data(), &secondsSize, fractions.data(), &fractionsSize,
                                                  nullptr, &contextSize),
                   c.records);
         EXPECT_EQ(samples[c.capacity], -1.0) << "written past the capacity";
         EXPECT_EQ(namesSize, std::string(names).size());
+        // The counts written: each pass an item of either listener, the second's of one word.
+        std::size_t words = 0;
+        for (std::size_t k = 0; k < c.records; ++k)
+            words += c.firstSizes[k] + 1;
+        EXPECT_EQ(sampleCount, words);
+        EXPECT_EQ(secondsSize, 2 * c.records);
+        EXPECT_EQ(fractionsSize, 2 * c.records);
         int32_t code = 0;
         std::string text;
         errors.popError(code, text);
@@ -206,12 +213,12 @@ TEST_F(DDSDataReceiverTest, CallerNamesBufferKeepsRoomForTheNul) {
     second().onSample(Sample((12U << 24) | kCh1, {1}));
     receiver->topic().listeners.pop_back();
     double samples[4], seconds[4], fractions[4];
-    const std::size_t room = 4;
+    std::size_t sampleCount = 4, secondsSize = 4, fractionsSize = 4;
     char names[16];
     std::size_t namesSize = 10;
-    const std::size_t contextSize = 0;
-    EXPECT_EQ(receiver->fetchRecordsToArrays(1, names, &namesSize, samples, &room, seconds, &room, fractions, &room,
-                                             nullptr, &contextSize),
+    std::size_t contextSize = 0;
+    EXPECT_EQ(receiver->fetchRecordsToArrays(1, names, &namesSize, samples, &sampleCount, seconds, &secondsSize,
+                                             fractions, &fractionsSize, nullptr, &contextSize),
               1u);
     EXPECT_EQ(std::string(names), "102!CH1.1");
     EXPECT_EQ(namesSize, 9u);

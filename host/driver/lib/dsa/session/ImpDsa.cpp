@@ -116,6 +116,10 @@ void ImpDsa::CreateCapabilities()
 
 ImpDsa::~ImpDsa()
 {
+    // First of all: a sink running on a callback thread may be reading any capability, and the
+    // shutdown below already empties their lists.
+    if (streamingData)
+        streamingData->StopForTeardown();
     DropFailure([this] { ShutdownChildren(); });
     DeleteCapabilities();
 }
@@ -298,13 +302,11 @@ SamplingChannelPaths ImpDsa::GetSamplingChannelPaths()
 
 void ImpDsa::ShutdownChildren()
 {
-    // The modules stop streaming the tach FIFOs, and a Read waiting on one returns.
+    // The modules stop streaming the tach FIFOs, and a Read waiting on one returns. Each FIFO in
+    // its own guard: one module that fails to answer must not leave the later ones flushing.
     if (isInitialized() && tach) {
-        try {
-            for (ImpDsaTachChannel* channel : tach->channels->Channels())
-                channel->Fifo().DisableStreaming();
-        } catch (...) {
-        }
+        for (ImpDsaTachChannel* channel : tach->channels->Channels())
+            DropFailure([channel] { channel->Fifo().DisableStreaming(); });
     }
     if (streamManager) {
         streamManager->clearSubscriptions();

@@ -50,6 +50,13 @@ Digitizer::ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelN
 {
 }
 
+bool Digitizer::IsFanOut() const
+{
+    // The name is the card number, "!" and the module's listing entry.
+    const std::size_t mark = name.rfind('!');
+    return name.compare(mark == std::string::npos ? 0 : mark + 1, std::string::npos, "ALL") == 0;
+}
+
 int32_t Digitizer::Configure(int32_t outputMaskValue, int32_t stateValue)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerDioChannel::Configure", "Configure",
@@ -82,6 +89,10 @@ int32_t Digitizer::put_ReportingEnabled(bool value)
 
 int32_t Digitizer::GetStreamId()
 {
+    // Each port fanned out to has an id of its own, so the fan-out port never answers one; over
+    // HTTP asking would leave the module's 0x80044050 queued for the caller's next ErrorQuery.
+    if (IsFanOut())
+        return -1;
     return ReadOwnValue([&](int32_t& id) { root->ReadGroupInt32(groupIndex, "stream_id", id); }, int32_t{-1});
 }
 

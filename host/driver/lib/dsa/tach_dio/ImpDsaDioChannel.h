@@ -82,7 +82,8 @@ public:
 
     virtual std::string GetName() const { return name; }
     // No trace and no connection check: a transfer failure, or 0x80044050 from a port whose
-    // fanned-out ports disagree, gives -1 (false); any other failure passes.
+    // fanned-out ports disagree, gives -1 (false); any other failure passes. The fan-out port
+    // "ALL" gives -1 without a request.
     virtual int32_t GetStreamId();
     virtual bool IsReportingEnabled();
     virtual void InvalidateActiveCards() {}
@@ -93,6 +94,10 @@ public:
 
 protected:
     ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName);
+
+private:
+    // The module's fan-out entry "ALL", which stands for every port of its card at once.
+    bool IsFanOut() const;
 };
 
 class ImpDsaDioChannel : public LibDsaDioChannel, public ImpDigitizerDioChannel {

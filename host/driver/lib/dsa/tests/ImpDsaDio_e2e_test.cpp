@@ -8,6 +8,7 @@
 
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "dsa/tach_dio/ImpDsaDioChannels.h"
 #include "dsa/tests/SessionFixture.h"
@@ -51,6 +52,21 @@ protected:
         sim->addFault(0, fault);
     }
 
+    // The codes ErrorQuery hands out until its queues are empty.
+    std::vector<int32_t> QueuedErrors()
+    {
+        std::vector<int32_t> codes;
+        for (int i = 0; i < 20; ++i) {
+            int32_t code = 0;
+            std::string message;
+            EXPECT_EQ(root.utility->ErrorQuery(code, message), 0);
+            if (code == 0)
+                break;
+            codes.push_back(code);
+        }
+        return codes;
+    }
+
     SimFixture sim;
     ImpDsa root;
     const std::string list;
@@ -73,6 +89,24 @@ TEST_F(DioE2eTest, InitializeListsThePortsOfTheMultiFunctionCard)
 
     EXPECT_EQ(root.Close(), 0);
     EXPECT_TRUE(root.dio->channels->Channels().empty());
+}
+
+// The fan-out port has no stream of its own: asking the module for its id would only make the
+// module queue its "not consistent" error for the caller's next ErrorQuery.
+TEST_F(DioE2eTest, ASuccessfulInitializeAndTheStreamIdListsLeaveNoModuleErrorQueued)
+{
+    Initialize();
+    EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{});
+
+    const size_t from = sim->requests().size();
+    EXPECT_EQ(root.dio->channels->Lookup("201!ALL").GetStreamId(), -1);
+    StreamIdList ids;
+    root.dio->channels->GetStreamIds(ids);
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{});
+    const auto log = sim->requests();
+    for (size_t i = from; i < log.size(); ++i)
+        EXPECT_NE(log[i].path, "mfunc_1_2/dio/channels/ALL/stream_id") << "request " << i;
 }
 
 TEST_F(DioE2eTest, ListingEntriesTheRulesRefuseNameNoPortAndAFailedListLeavesTheDioPort)

@@ -22,6 +22,7 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/tests/TestSession.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "transport/DDSDataTypes.h"
 #include "transport/HalqException.h"
 #include "vrtgen/VrtBuilder.h"
 
@@ -98,6 +99,18 @@ public:
 private:
     std::deque<std::vector<uint32_t>> buffers;
 };
+
+// One DDS sample of one stream, its words big-endian as the cards send them.
+DDSOctetHandlePtr DdsSample(uint32_t streamId, const std::vector<uint32_t>& words)
+{
+    MultiSampleParameterDataPYX entry;
+    entry.parameterID = streamId;
+    entry.dataType = DataType::Octet;
+    vrtgen::appendBigEndian(entry.payload, words.data(), words.size());
+    MultiSampleParameterDataArray message;
+    message.dataArray.push_back(std::move(entry));
+    return new DDSOctetHandle(std::move(message));
+}
 
 class StreamingDataTest : public ::testing::Test {
 protected:
@@ -396,6 +409,87 @@ TEST_F(StreamingDataTest, CallerArrayReadStaysInsideTheArraysAndHandsCountsBack)
     EXPECT_EQ(actual, 1);
     EXPECT_EQ(channelSize, 0U);
     ASSERT_EQ(data->DisableStreaming(), 0);
+}
+
+// Every size of the caller-array read says what was written, on both data paths; nothing taken
+// is 0 everywhere. The source is the reader the object holds: the root's receiver may already be
+// another one while an Initialize on another thread replaces the readers.
+TEST_F(StreamingDataTest, CallerArrayReadHandsBackWhatWasWrittenFromTheReaderItHolds)
+{
+    enum class Root { Agrees, GainsAReceiver, LosesItsReceiver };
+    struct Row {
+        const char* what;
+        bool dds;
+        bool queued;
+        Root root;
+    };
+    const Row rows[] = {
+        {"memory, nothing queued", false, false, Root::Agrees},
+        {"memory, one record", false, true, Root::Agrees},
+        {"DDS, nothing queued", true, false, Root::Agrees},
+        {"DDS, one pass", true, true, Root::Agrees},
+        {"memory reader, the root already holds a receiver", false, true, Root::GainsAReceiver},
+        {"DDS reader, the root holds none any more", true, true, Root::LosesItsReceiver},
+    };
+    constexpr uint32_t kCh2 = 0x010102;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.what);
+        boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(root.errorStore));
+        root.options.ddsData = row.dds;
+        root.ddsDataReceiver = row.dds ? receiver : nullptr;
+        data->CreateDataReader();
+        LibDDSChassisDataListener& first = receiver->topic().subscribeParameter("ch1");
+        LibDDSChassisDataListener& second = receiver->topic().subscribeParameter("ch2");
+        ASSERT_EQ(data->EnableStreaming(), 0);
+        if (row.queued && row.dds) {
+            first.onSample(DdsSample(kCh1, {1U << 24, 2U << 24, 3U << 24}));
+            second.onSample(DdsSample(kCh2, {4U << 24, 5U << 24, 6U << 24}));
+        } else if (row.queued) {
+            Push({kCh1, kCh2}, 3);
+        }
+        if (row.root == Root::GainsAReceiver)
+            root.ddsDataReceiver = receiver;
+        if (row.root == Root::LosesItsReceiver)
+            root.ddsDataReceiver = nullptr;
+
+        int32_t actual = -1;
+        std::vector<char> channel(32, 'x'), context(64, 'x');
+        std::vector<double> samples(16, -1.0), seconds(4, -1.0), fractions(4, -1.0);
+        uint64_t channelSize = channel.size(), contextSize = context.size(), sampleSize = samples.size(),
+                 secondsSize = seconds.size(), fractionsSize = fractions.size();
+        std::string failure;
+        EXPECT_EQ(FailureCode(
+                      [&] {
+                          data->MemoryReadToArrays(5, actual, channel.data(), channelSize, samples.data(),
+                                                   sampleSize, seconds.data(), secondsSize, fractions.data(),
+                                                   fractionsSize, context.data(), contextSize);
+                      },
+                      &failure),
+                  0)
+            << failure;
+        // One record: two streams of three samples each.
+        EXPECT_EQ(actual, row.queued ? 1 : 0);
+        EXPECT_EQ(sampleSize, row.queued ? 6U : 0U);
+        EXPECT_EQ(secondsSize, row.queued ? 2U : 0U);
+        EXPECT_EQ(fractionsSize, row.queued ? 2U : 0U);
+        EXPECT_EQ(std::string(channel.data()), row.queued ? "101!CH1,101!CH2" : "");
+        EXPECT_EQ(channelSize, std::strlen(channel.data()));
+        EXPECT_EQ(contextSize, std::strlen(context.data()));
+        EXPECT_EQ(samples[sampleSize], -1.0) << "nothing past the count";
+        // The samples tell the source: the DDS samples count from 1, the memory packets from 0.
+        const std::vector<double> taken(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(sampleSize));
+        const std::vector<double> expected = !row.queued ? std::vector<double>{}
+                                             : row.dds   ? std::vector<double>{1, 2, 3, 4, 5, 6}
+                                                         : std::vector<double>{0, 1, 2, 0, 1, 2};
+        EXPECT_EQ(taken, expected);
+
+        root.ddsDataReceiver = row.dds ? receiver : nullptr;
+        ASSERT_EQ(data->DisableStreaming(), 0);
+    }
+    root.ddsDataReceiver = nullptr;
+    root.options.ddsData = false;
+    data->CreateDataReader();
 }
 
 // The caller-array read comes from the IVI-C layer without the COM lock: a read beside a stop, a

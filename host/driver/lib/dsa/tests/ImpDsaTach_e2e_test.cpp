@@ -452,6 +452,49 @@ TEST_F(TachE2eTest, CloseOrResetEndsAWaitingRead)
     std::remove(logName.c_str());
 }
 
+// Close stops every streaming FIFO on its module, also after one FIFO's stream-id read failed:
+// two multi-function cards, so two modules and four FIFOs.
+TEST(TachCloseE2eTest, AFifoWhoseStreamIdCannotBeReadLeavesNoOtherFifoFlushing)
+{
+    struct Row {
+        const char* card;
+        const char* channel;
+    };
+    // The first FIFO of the session, the second of its module, the first of the other module.
+    const Row rows[] = {{"slot2_1", "TACH1"}, {"slot2_1", "TACH2"}, {"slot3_1", "TACH1"}};
+    const std::vector<std::string> cards = {"slot2_1", "slot3_1"};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.card << " " << row.channel);
+        SimFixture sim{halqsim::SimulatorConfig::make(1, {"digitizer", "mfunc", "mfunc"})};
+        ImpDsa root;
+        const auto flush = [&](const std::string& card, const std::string& channel) {
+            return sim->value(0, card, "mfunc_1_2/tach/channels/" + channel + "/flush");
+        };
+        halqtest::Guarded([&] {
+            ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+            const std::vector<ImpDsaTachChannel*> channels = root.tach->channels->Channels();
+            ASSERT_EQ(channels.size(), 4u);
+            for (ImpDsaTachChannel* channel : channels)
+                ASSERT_EQ(channel->Fifo().StreamingEnabled.put(true), 0) << channel->GetName();
+            for (const std::string& card : cards)
+                for (const char* channel : {"TACH1", "TACH2"})
+                    ASSERT_TRUE(flush(card, channel) == zure::Object(int64_t{-1})) << card << " " << channel;
+
+            halqsim::Fault unreadable;
+            unreadable.card = row.card;
+            unreadable.path = std::string("mfunc_1_2/tach/channels/") + row.channel + "/stream_id";
+            unreadable.method = "GET";
+            unreadable.status = 500;
+            sim->addFault(0, unreadable);
+            EXPECT_EQ(root.Close(), 0);
+            for (const std::string& card : cards)
+                for (const char* channel : {"TACH1", "TACH2"})
+                    EXPECT_TRUE(flush(card, channel) == zure::Object(int64_t{0})) << card << " " << channel;
+        });
+    }
+}
+
 TEST_F(TachE2eTest, DataFileAttributesHoldTheEnabledChannelsSettings)
 {
     Initialize();

@@ -2,13 +2,16 @@
 // reaches it one whole record per call, memory reads take nothing while it is served, and a sink
 // that resets the session from inside its call gets the reset done and the session goes on.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,6 +186,56 @@ TEST(StreamingCallbacksE2e, ASinkThatResetsTheSessionFromInsideInvokeReturnsAndS
         EXPECT_EQ(sink.calls[i].numRecords, 1);
         EXPECT_EQ(sink.calls[i].channels, "101!CH1,101!CH2,101!CH4");
     }
+}
+
+// The root deleted while streaming, with a sink inside its call that goes on reading the
+// measurement: the deletion waits for the call to return before any capability goes, so the sink
+// never reads a freed object (this case runs under the address sanitizer).
+TEST(StreamingCallbacksE2e, DeletingTheRootWaitsForASinkThatReadsTheMeasurement)
+{
+    SimFixture sim{SimFixture::Layout::OneDigitizer};
+    sim.speedUpMeasurement({"slot1_1"});
+
+    auto session = std::make_unique<ImpDsa>();
+    LibDsaMeasurement* measurement = session->measurement;
+    std::promise<void> inside;
+    std::atomic<bool> deleting{false};
+    std::atomic<int> readsWhileDeleting{0};
+    std::atomic<bool> sinkReturned{false};
+    RecordingSink sink;
+    sink.onFirstCall = [&] {
+        inside.set_value();
+        const auto start = std::chrono::steady_clock::now();
+        while (!deleting.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Long enough for an unguarded teardown to have freed every capability meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        while (std::chrono::steady_clock::now() < until) {
+            int64_t perTrigger = 0;
+            try {
+                measurement->get_NumRecordsPerTrigger(perTrigger);
+            } catch (const Corvane::HalqException&) {
+                // Refused or failed reads are fine; a freed object is not.
+            }
+            ++readsWhileDeleting;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sinkReturned = true;
+    };
+    halqtest::Guarded([&] {
+        ASSERT_EQ(session->Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+        ConfigureRecords(*session);
+        ASSERT_EQ(session->streamingData->RegisterStreamingCallback(&sink, ""), 0);
+        ASSERT_EQ(session->streamingData->EnableStreaming(), 0);
+        ASSERT_EQ(session->measurement->Initiate(), 0);
+    });
+    std::future<void> called = inside.get_future();
+    ASSERT_EQ(called.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "no record reached the sink";
+
+    deleting = true;
+    session.reset();
+    EXPECT_TRUE(sinkReturned.load()) << "the root went before the sink's call returned";
+    EXPECT_GT(readsWhileDeleting.load(), 0);
 }
 
 } // namespace
