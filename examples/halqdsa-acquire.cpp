@@ -416,19 +416,33 @@ int Acquire(ImpDsa& session, const Settings& settings)
     if (streaming) {
         // The cards have stopped, but their last records may still be on their way, and the
         // file takes every record that arrives until streaming is disabled: the count is read
-        // once the host holds every record the cards acquired, so that it is the file's.
+        // once the host holds every record the digitizers acquired, so that it is the file's.
+        // A record is complete only with a packet of every stream, the multi-function cards'
+        // included, and the abort reaches the cards one after another: a card stopped a record
+        // earlier leaves the digitizers' last record incomplete for good. So the wait also ends
+        // once the count has stood still for a while after the cards went idle.
         int64_t acquired = 0;
         measurement.get_NumAcquiredRecords(acquired);
         int64_t streamed = 0;
+        const auto quiet = std::chrono::milliseconds(std::max<int64_t>(
+            500, static_cast<int64_t>(sampleRate > 0 ? 4000.0 * static_cast<double>(recordSize) / sampleRate : 0)));
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimit);
-        for (;;) {
+        auto moved = Clock::now();
+        for (int64_t last = -1;;) {
             streamingData.NumStreamedRecords.get(streamed);
-            if (streamed >= acquired || Clock::now() >= deadline)
+            const auto now = Clock::now();
+            if (streamed != last) {
+                last = streamed;
+                moved = now;
+            }
+            if (streamed >= acquired || now >= deadline || now - moved >= quiet)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (streamed < acquired)
-            std::fprintf(stderr, "halqdsa-acquire: %lld of the %lld records the modules acquired reached the host\n",
+            std::fprintf(stderr,
+                         "halqdsa-acquire: %lld of the %lld records the digitizers acquired reached the host with "
+                         "every stream\n",
                          static_cast<long long>(streamed), static_cast<long long>(acquired));
         // Disabling lets the disk writer finish the queued packets, then closes the file.
         streamingData.DisableStreaming();

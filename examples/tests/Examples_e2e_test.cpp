@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -152,7 +153,7 @@ TEST_F(ExamplesTest, EveryFailureSaysWhatWentWrong)
 
 // A stop signal once records arrive: the program stops reading, closes the session and the file,
 // summarises what it got and exits with 130; the file it wrote opens and holds every record it
-// reports.
+// reports on every stream.
 TEST_F(ExamplesTest, AStopSignalEndsTheAcquisitionWithWhatItGot)
 {
     ASSERT_TRUE(dir.valid());
@@ -186,9 +187,22 @@ TEST_F(ExamplesTest, AStopSignalEndsTheAcquisitionWithWhatItGot)
         ASSERT_NE(at, std::string::npos) << run.out;
         const long long streamed = std::stoll(run.out.substr(at + mark.size()));
         EXPECT_GT(streamed, 0);
+        // A streamed record holds a packet of every stream: the digitizer's channels and the
+        // multi-function card's trigger stream. The abort reaches the two cards one after the
+        // other, so one of them may have sent a record more than the other: the count is that of
+        // the stream with the fewest, and no stream has fewer.
+        const std::vector<std::string> tables = {
+            "/Slot 101/CH1/IF_MEAS_INT32", "/Slot 101/CH2/IF_MEAS_INT32", "/Slot 101/CH3/IF_MEAS_INT32",
+            "/Slot 101/CH4/IF_MEAS_INT32", "/Slot 201/MfuncInfo/MULTIFUNCTION_INFO"};
         try {
-            EXPECT_EQ(static_cast<long long>(ReadTable(file, "/Slot 101/CH1/IF_MEAS_INT32").records.size()), streamed)
-                << run.out << run.err;
+            long long fewest = -1;
+            std::string counts;
+            for (const std::string& table : tables) {
+                const auto held = static_cast<long long>(ReadTable(file, table).records.size());
+                counts += table + ": " + std::to_string(held) + "\n";
+                fewest = fewest < 0 ? held : std::min(fewest, held);
+            }
+            EXPECT_EQ(fewest, streamed) << counts << run.out << run.err;
         } catch (const H5::Exception& e) {
             ADD_FAILURE() << "the file does not read back: " << e.getDetailMsg();
         }

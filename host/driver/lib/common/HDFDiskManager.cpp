@@ -224,9 +224,12 @@ void HDFDiskManager::queuePacket(const boost::intrusive_ptr<VRTDataPacket>& pack
     if (!m_running.load(std::memory_order_relaxed) || !packet) return;
     {
         ReadLock maps(mapsLock, false);
+        const PacketDescriptorPtr& own = packet->getDescriptorPtr();
+        // An event's context-only packet lists its own context among its contexts: queued once,
+        // it is one row of its table and one streamed packet, as a data packet is.
         for (const VRTContextPacketPtr& context : packet->contexts)
-            if (context) queueDescriptorLocked(context->getDescriptorPtr());
-        queueDescriptorLocked(packet->getDescriptorPtr());
+            if (context && context->getDescriptorPtr() != own) queueDescriptorLocked(context->getDescriptorPtr());
+        queueDescriptorLocked(own);
     }
     if (m_waiting.load()) m_data_ready.notify_one();
 }

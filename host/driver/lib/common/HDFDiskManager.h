@@ -69,8 +69,8 @@ public:
     // file of index 0 when a pattern is set (else clears m_running). Failures are queued as thread
     // errors; never throws.
     void restart();
-    // Intake of one data packet with its associated context packets (contexts first). Does
-    // nothing while m_running is false.
+    // Intake of one data packet with its associated context packets (contexts first; a
+    // context-only packet's own context only once). Does nothing while m_running is false.
     void queuePacket(const boost::intrusive_ptr<VRTDataPacket>& packet);
     // Queues one descriptor under its stream key.
     void queueDescriptor(const PacketDescriptorPtr& descriptor);

@@ -10,6 +10,7 @@
 #include "common/PacketPool.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "libvrt/PacketDecoder.h"
 #include "libvrt/VrtPacket.h"
 #include "transport/ErrorStore.h"
 
@@ -23,10 +24,12 @@ constexpr uint32_t kMfunc = 0x00010200; // the card's multifunction stream 0
 // Keeps the words of contiguous packets alive for the descriptors that sit over them.
 class PacketMaker {
 public:
-    PacketDescriptorPtr descriptor(const TestPacketShape& shape)
+    PacketDescriptorPtr descriptor(const TestPacketShape& shape) { return words(MakeHostPacket(shape)); }
+    // A descriptor over the given host words, sent as they are.
+    PacketDescriptorPtr words(const std::vector<uint32_t>& host)
     {
-        words.push_back(ToWire(MakeHostPacket(shape)));
-        return PacketDescriptorPtr(new PacketDescriptor(words.back().data(), words.back().size()));
+        kept.push_back(ToWire(host));
+        return PacketDescriptorPtr(new PacketDescriptor(kept.back().data(), kept.back().size()));
     }
     // A class-1 data packet with one class-2 context packet (CIF 0, so nothing to decode).
     VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t dataWords, uint32_t contextWords, uint32_t seed)
@@ -34,7 +37,7 @@ public:
         TestPacketShape context{4, 2, contextWords, streamId, true, false, 0, seed};
         PacketDescriptorPtr contextDescriptor = descriptor(context);
         // The context indicator field (after the 7-word prefix) is 0: an empty context.
-        words.back()[7] = 0;
+        kept.back()[7] = 0;
         VRTContextList contexts;
         contexts.push_back(VRTContextPacketPtr(new VRTContextPacket(contextDescriptor, 0)));
         return VRTDataPacketPtr(new VRTDataPacket(descriptor({1, 1, dataWords, streamId, true, false, 0, seed}),
@@ -44,10 +47,10 @@ public:
     {
         return VRTDataPacketPtr(new VRTDataPacket(descriptor(shape), 0, false));
     }
-    const std::vector<uint32_t>& lastWords() const { return words.back(); }
+    const std::vector<uint32_t>& lastWords() const { return kept.back(); }
 
 private:
-    std::deque<std::vector<uint32_t>> words;
+    std::deque<std::vector<uint32_t>> kept;
 };
 
 std::vector<uint32_t> Padded(std::vector<uint32_t> words, size_t length)
@@ -219,6 +222,32 @@ TEST_F(DiskManagerTest, WithoutPatternOrFileNothingIsOpenedOrQueued)
     EXPECT_EQ(manager->m_pending.load(), 0);
     EXPECT_TRUE(manager->m_queues.empty());
     EXPECT_TRUE(DrainErrors(errors).empty());
+}
+
+// An event reaches the intake as a context-only packet that lists its own context among its
+// contexts (the card's stream record builds it so). It is one row of its table and one streamed
+// packet: two records of a data stream and the multifunction stream are two streamed records.
+TEST_F(DiskManagerTest, AnEventIsStoredAndCountedOnce)
+{
+    Begin("events.h5");
+    StreamRecord triggers(kMfunc, [this](const VRTDataPacketPtr& p) { manager->queuePacket(p); }, nullptr, nullptr);
+    std::vector<std::vector<uint32_t>> stored;
+    for (uint32_t r = 0; r < 2; ++r) {
+        manager->queuePacket(packets.data({1, 1, 16, kCh3, true, false, 0, r + 1}));
+        // Extension context, class 12, information class 8 (a trigger); the indicator word
+        // announces the repeat count, 1.
+        std::vector<uint32_t> host = {(5u << 28) | (1u << 27) | (r << 16) | 6u, kMfunc, 0x00123456,
+                                      (VRT_INFO_CLASS_TRIGGER << 16) | 12u, 1u << 26, 1};
+        triggers.addPacket(packets.words(host));
+        stored.push_back(Padded(packets.lastWords(), 136));
+    }
+    EXPECT_EQ(manager->m_pending.load(), 4);
+    EXPECT_EQ(manager->m_streamed.load(), 4);
+    EXPECT_EQ(manager->streamedRecords(), 2);
+    WriteAll();
+    manager->closeFile();
+    EXPECT_EQ(ReadTable(dir.file("events.h5"), "/Slot 102/MfuncInfo/MULTIFUNCTION_INFO").records, stored);
+    EXPECT_EQ(ReadTable(dir.file("events.h5"), "/Slot 102/CH3/IF_MEAS_INT32").records.size(), 2u);
 }
 
 TEST_F(DiskManagerTest, ARestartTruncatesTheFileAndEmptiesTheQueues)
