@@ -179,9 +179,11 @@ protected:
     ZureClientFanOut()
         : ZureClientE2E(halqsim::SimulatorConfig::make(1, std::vector<std::string>(10, "digitizer")))
     {
+        // Each answer is held long enough that every request of one batch is in flight together,
+        // even when a loaded machine is slow to open the connections; the peaks count exactly.
         Fault slow;
         slow.path = "common/version";
-        slow.delay = 50ms;
+        slow.delay = 200ms;
         sim->addFault(0, slow);
     }
     std::string card(int n) { return sim.cardBase(0, "slot" + std::to_string(n) + "_1") + "common/version"; }
