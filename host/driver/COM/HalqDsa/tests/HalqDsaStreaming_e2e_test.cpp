@@ -25,6 +25,7 @@ using halqdsatest::RunBody;
 using halqtest::SimFixture;
 
 constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr HRESULT kAlreadyStreaming = static_cast<HRESULT>(0x80044010U);
 
 struct Delivery {
     LONG numRecords;
@@ -356,7 +357,21 @@ TEST_F(HalqDsaStreamingE2e, ASinkCallingTheDriverWhileAnotherThreadStopsItGetsIn
             // Long enough for the stop to hold the object's lock and wait for this thread.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             halqdsatest::ScopedComInit threadCom;
-            sinkCall.set_value(row.unregisters ? Unregister(sink) : ReadStreamedRecords());
+            if (!row.unregisters) {
+                sinkCall.set_value(ReadStreamedRecords());
+                return;
+            }
+            // Refused while streaming counts as on; the stop turns it off before it waits, and
+            // the call then gets in during that wait, however late the stop began.
+            HRESULT result = S_OK;
+            const auto until = std::chrono::steady_clock::now() + kDeadline;
+            do {
+                result = Unregister(sink);
+                if (result != kAlreadyStreaming)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (std::chrono::steady_clock::now() < until);
+            sinkCall.set_value(result);
         };
         ASSERT_EQ(Register(sink), S_OK) << TakeErrorInfo().description;
         // From now on only the table holds the sink.
