@@ -119,8 +119,11 @@ protected:
     }
     void TearDown() override
     {
-        if (d)
-            Call("DisableStreaming", [&] { return d->IHalqDsaStreamingData_DisableStreaming(); });
+        if (!d)
+            return;
+        Call("DisableStreaming", [&] { return d->IHalqDsaStreamingData_DisableStreaming(); });
+        // The repeated-capability objects keep the driver alive until Close lets go of them.
+        RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); });
     }
 
     template <class Body>
@@ -246,6 +249,8 @@ TEST_F(HalqDsaStreamingE2e, ResetDropsTheRegistrationAndRevokesItsSink)
     EXPECT_EQ(Unregister(&sink), static_cast<HRESULT>(0x80047010U));
     // The model forgot it too: a new registration is accepted.
     EXPECT_EQ(Register(&sink), S_OK) << TakeErrorInfo().description;
+    // The sink lives on this stack: nothing may hold it past the test.
+    EXPECT_EQ(Unregister(&sink), S_OK);
 }
 
 TEST_F(HalqDsaStreamingE2e, ATableThatCannotBeReachedUndoesTheRegistration)
@@ -259,6 +264,7 @@ TEST_F(HalqDsaStreamingE2e, ATableThatCannotBeReachedUndoesTheRegistration)
     EXPECT_EQ(sink.references, 1);
     // Nothing stays registered with the model.
     EXPECT_EQ(Register(&sink), S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(Unregister(&sink), S_OK);
 }
 
 TEST_F(HalqDsaStreamingE2e, ASinkThatResetsTheDriverInsideItsCallOutlivesThatCall)
