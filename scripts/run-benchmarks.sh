@@ -44,6 +44,7 @@ rows=(
   "streaming_callback_bench|BM_CallbackAgainstMemoryRead|allocations_per_record|<=|0|allocations per record on the callback thread"
   "streaming_callback_bench|BM_CallbackAgainstMemoryRead|enqueue_to_invoke_median_us|<=|1000|streaming callback, enqueue to Invoke, median (us)"
   "streaming_callback_bench|BM_CallbackAgainstMemoryRead|idle_thread_core_share|<=|0.02|idle callback thread, share of one core"
+  "streaming_adapter_bench|BM_AdapterAgainstBareSink|adapter_vs_bare|>=|0.7|1,024-sample records through the COM callback adapter / a bare model sink"
   "tach_read_bench|BM_TachReadAgainstClientFetch|read_requests|<=|0|module requests per tach FIFO Read"
   "tach_read_bench|BM_TachReadAgainstClientFetch|wake_median_ms|<=|5|tach Read wake-up after its counts arrive, median (ms)"
   "vrt_decode_bench|BM_KernelInCacheCachedStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, in cache (cached stores)"

@@ -124,15 +124,19 @@ HRESULT HalqDsa::CreateImplementation()
     // DisableStreaming, Reset and ResetWithDefaults wait for the callback thread under this
     // object's lock; a sink that calls the driver from that thread needs the lock to finish, so
     // the wait lets go of it.
+    // Meanwhile other calls may drop the registration whose delivery the thread still runs.
     root_->streamingData->joinCallbackThread = [this](boost::thread& thread) {
+        ++stopsWaiting_;
         const int levels = UnlockAllLevels();
         try {
             thread.join();
         } catch (...) {
             RelockLevels(levels);
+            --stopsWaiting_;
             throw;
         }
         RelockLevels(levels);
+        --stopsWaiting_;
     };
     return S_OK;
 }

@@ -9,6 +9,7 @@
 // Every body runs inside the object's lock, held by its entry wrapper; the streaming-callback
 // adapters run on the model's callback thread without it.
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -316,9 +317,11 @@ private:
     template <class X>
     HRESULT RemoveTrailing(LONG kept);
 
-    // After a successful reset: every adapter goes (one whose Invoke runs on this thread is
-    // retired until it returns) and every cookie is revoked.
+    // After a successful reset: every adapter goes (DropAdapter) and every cookie is revoked.
     void DiscardCallbacks();
+    // Destroys an adapter nothing can call any more; one that a delivery may still reach (its
+    // own thread is in it, or a stop on another thread waits for a callback thread) is retired.
+    void DropAdapter(std::list<StreamingCallbackAdapter>::iterator adapter);
     void PurgeRetiredAdapters();
     void RevokeCookies();
 
@@ -328,6 +331,8 @@ private:
     std::list<StreamingCallbackAdapter> adapters_;
     std::list<StreamingCallbackAdapter> retiredAdapters_;
     std::map<DWORD, IHalqDsaStreamingCallback*> cookies_;
+    // Stops waiting for a callback thread with the object's lock let go.
+    std::atomic<int> stopsWaiting_{0};
 };
 
 // The identity text's clean-up: a JSON object or array gives the string value of its first member

@@ -96,6 +96,8 @@ HRESULT HalqDsa::IHalqDsaStreamingData_UnregisterStreamingCallback(IHalqDsaStrea
         if (adapter == adapters_.end())
             return ReportError(8, {"", "UnregisterStreamingCallback", "Cb"});
         Streaming(Model()).UnregisterStreamingCallback(&*adapter);
+        // Before the table lets go of the sink: a retired adapter holds it first.
+        DropAdapter(adapter);
         HRESULT result = S_OK;
         for (auto entry = cookies_.begin(); entry != cookies_.end(); ++entry)
             if (entry->second == Cb) {
@@ -106,7 +108,6 @@ HRESULT HalqDsa::IHalqDsaStreamingData_UnregisterStreamingCallback(IHalqDsaStrea
                 cookies_.erase(entry);
                 break;
             }
-        adapters_.erase(adapter);
         return result;
     });
 }
@@ -134,23 +135,29 @@ HRESULT HalqDsa::IHalqDsaStreamingData_GetCustomAttributes(BSTR* Attributes)
 void HalqDsa::DiscardCallbacks()
 {
     PurgeRetiredAdapters();
-    for (auto adapter = adapters_.begin(); adapter != adapters_.end();) {
-        auto next = std::next(adapter);
-        if (adapter->InvokingOnThisThread()) {
-            // The sink reset the driver from its own call: that call still runs on the adapter.
-            adapter->Retire();
-            retiredAdapters_.splice(retiredAdapters_.end(), adapters_, adapter);
-        } else {
-            adapters_.erase(adapter);
-        }
-        adapter = next;
-    }
+    while (!adapters_.empty())
+        DropAdapter(adapters_.begin());
     RevokeCookies();
+}
+
+void HalqDsa::DropAdapter(std::list<StreamingCallbackAdapter>::iterator adapter)
+{
+    // A sink that resets or unregisters from its own call, a delivery still running while a stop
+    // waits, or one that the waited-for thread fetched just before its stop and is about to make.
+    if (adapter->Invoking() || stopsWaiting_.load() > 0) {
+        adapter->Retire();
+        retiredAdapters_.splice(retiredAdapters_.end(), adapters_, adapter);
+    } else {
+        adapters_.erase(adapter);
+    }
 }
 
 void HalqDsa::PurgeRetiredAdapters()
 {
-    retiredAdapters_.remove_if([](const StreamingCallbackAdapter& adapter) { return adapter.Done(); });
+    // While a stop waits, its callback thread may still begin a delivery on a retired adapter.
+    if (stopsWaiting_.load() > 0)
+        return;
+    retiredAdapters_.remove_if([](const StreamingCallbackAdapter& adapter) { return adapter.Quiet(); });
 }
 
 void HalqDsa::RevokeCookies()

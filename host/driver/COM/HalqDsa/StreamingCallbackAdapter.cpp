@@ -37,59 +37,72 @@ void Fill(SAFEARRAY* array, const std::vector<double>& values)
     SafeArrayUnaccessData(array);
 }
 
-// Marks the adapter as invoking on this thread for the scope's life.
-class InvokingScope {
-public:
-    explicit InvokingScope(std::atomic<std::thread::id>& invoking) : invoking_(invoking)
-    {
-        invoking_.store(std::this_thread::get_id());
-    }
-    ~InvokingScope() { invoking_.store(std::thread::id()); }
-
-private:
-    std::atomic<std::thread::id>& invoking_;
-};
-
 } // namespace
 
-StreamingCallbackAdapter::~StreamingCallbackAdapter() = default;
+// One delivery's bookkeeping, on every way out of Invoke. Its end is the last the delivering
+// thread touches of the adapter: a retired adapter may be freed as soon as no call is counted.
+class StreamingCallbackAdapter::DeliveryScope {
+public:
+    explicit DeliveryScope(StreamingCallbackAdapter& adapter) : adapter_(adapter)
+    {
+        adapter_.state_.fetch_add(kCall);
+    }
+    ~DeliveryScope()
+    {
+        if ((adapter_.state_.load() & kRetired) != 0)
+            adapter_.ReleaseOnce();
+        adapter_.state_.fetch_sub(kCall);
+    }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+private:
+    StreamingCallbackAdapter& adapter_;
+};
+
+
+StreamingCallbackAdapter::~StreamingCallbackAdapter()
+{
+    if ((state_.load() & kRetired) != 0)
+        ReleaseOnce();
+}
 
 void StreamingCallbackAdapter::Invoke(int32_t numRecords, const std::string& channels, const std::vector<double>& data,
                                       const std::vector<double>& timestampSeconds,
                                       const std::vector<double>& timestampFractional,
                                       const std::string& additionalData)
 {
-    {
-        InvokingScope scope(invoking_);
-        Delivery delivery;
-        delivery.channels = platform::BstrFromNarrow(channels);
-        if (delivery.channels == nullptr)
+    // Declared first, so that it ends after the delivery's values are freed.
+    DeliveryScope scope(*this);
+    Delivery delivery;
+    delivery.channels = platform::BstrFromNarrow(channels);
+    if (delivery.channels == nullptr)
+        ThrowAllocationFailure();
+    const std::vector<double>* vectors[3] = {&data, &timestampSeconds, &timestampFractional};
+    for (int i = 0; i < 3; ++i) {
+        delivery.arrays[i] = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(vectors[i]->size()));
+        if (delivery.arrays[i] == nullptr)
             ThrowAllocationFailure();
-        const std::vector<double>* vectors[3] = {&data, &timestampSeconds, &timestampFractional};
-        for (int i = 0; i < 3; ++i) {
-            delivery.arrays[i] = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(vectors[i]->size()));
-            if (delivery.arrays[i] == nullptr)
-                ThrowAllocationFailure();
-        }
-        for (int i = 0; i < 3; ++i)
-            Fill(delivery.arrays[i], *vectors[i]);
-        delivery.additionalData = platform::BstrFromNarrow(additionalData);
-        if (delivery.additionalData == nullptr)
-            ThrowAllocationFailure();
-        sink_->StreamingCallback(numRecords, delivery.channels, &delivery.arrays[0], &delivery.arrays[1],
-                                 &delivery.arrays[2], delivery.additionalData);
     }
-    // Retirement happens only on this thread, inside the call above.
-    if (retired_) {
-        sink_->Release();
-        done_.store(true, std::memory_order_release);
-    }
+    for (int i = 0; i < 3; ++i)
+        Fill(delivery.arrays[i], *vectors[i]);
+    delivery.additionalData = platform::BstrFromNarrow(additionalData);
+    if (delivery.additionalData == nullptr)
+        ThrowAllocationFailure();
+    sink_->StreamingCallback(numRecords, delivery.channels, &delivery.arrays[0], &delivery.arrays[1],
+                             &delivery.arrays[2], delivery.additionalData);
 }
 
 void StreamingCallbackAdapter::Retire()
 {
-    if (retired_)
+    if ((state_.load() & kRetired) != 0)
         return;
     sink_->AddRef();
-    retired_ = true;
+    state_.fetch_or(kRetired);
+}
+
+void StreamingCallbackAdapter::ReleaseOnce()
+{
+    if (!released_.exchange(true))
+        sink_->Release();
 }

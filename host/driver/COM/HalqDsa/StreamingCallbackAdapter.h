@@ -4,13 +4,14 @@
 // StreamingCallback call with new BSTRs and VT_R8 arrays, freed again when the sink returns.
 //
 // The adapter takes no reference of its own while registered (the Global Interface Table entry
-// keeps the sink alive). A sink may reset the driver from inside its call, which discards the
-// driver's adapters and revokes that entry: an adapter whose Invoke runs on the discarding thread
-// is retired instead, holding a reference on the sink until its Invoke returns, and the driver
-// frees it once Done().
+// keeps the sink alive). The driver may drop the registration while a delivery is running or
+// may still begin: the sink resets or unregisters from inside its own call, or another thread
+// does so while a stop waits for the callback thread with the object's lock let go. Such an
+// adapter is retired instead of destroyed: it holds a reference on the sink from then on, the
+// delivery running at retirement lets go of it when it returns, and the driver frees the adapter
+// once Quiet() and no callback thread can call it any more.
 
 #include <atomic>
-#include <thread>
 
 #include "COM/include/IHalqDsaStreamingCallback.h"
 #include "streaming/LibDsaStreamingCallback.h"
@@ -18,6 +19,7 @@
 class StreamingCallbackAdapter final : public LibDsaStreamingCallback {
 public:
     explicit StreamingCallbackAdapter(IHalqDsaStreamingCallback* sink) : sink_(sink) {}
+    // A retired adapter lets go of its sink reference if no delivery did.
     ~StreamingCallbackAdapter() override;
     StreamingCallbackAdapter(const StreamingCallbackAdapter&) = delete;
     StreamingCallbackAdapter& operator=(const StreamingCallbackAdapter&) = delete;
@@ -29,16 +31,23 @@ public:
                 const std::string& additionalData) override;
 
     IHalqDsaStreamingCallback* sink() const { return sink_; }
-    bool InvokingOnThisThread() const { return invoking_.load() == std::this_thread::get_id(); }
-    // Only from inside this adapter's own Invoke (on its thread): takes a reference on the sink,
-    // dropped when the Invoke returns.
+    // A delivery is running (on whichever thread).
+    bool Invoking() const { return (state_.load() & ~kRetired) != 0; }
+    // Under the driver's lock, from any thread: takes a reference on the sink for the deliveries
+    // that may still run.
     void Retire();
-    // A retired adapter whose Invoke has returned: nothing touches it any more.
-    bool Done() const { return done_.load(std::memory_order_acquire); }
+    // Retired, and no delivery is running.
+    bool Quiet() const { return state_.load() == kRetired; }
 
 private:
+    // state_: kRetired, plus kCall for each delivery running.
+    static constexpr unsigned kRetired = 1;
+    static constexpr unsigned kCall = 2;
+
+    class DeliveryScope;
+    void ReleaseOnce();
+
     IHalqDsaStreamingCallback* sink_;
-    std::atomic<std::thread::id> invoking_{};
-    bool retired_ = false;
-    std::atomic<bool> done_{false};
+    std::atomic<unsigned> state_{0};
+    std::atomic<bool> released_{false};
 };

@@ -153,4 +153,61 @@ TEST_F(HalqDsaSessionE2e, TheOptionSettersTellTheFrameworkAndTheModelInTheirOrde
     EXPECT_EQ(flag, VARIANT_FALSE);
 }
 
+// A model that connects to the simulator's modules while the driver believes it simulates: the
+// model's own simulation has no modules to give a Simulate session (its simulated cards answer
+// nothing over HTTP, so its Initialize fails), yet the refusal to leave simulation is the driver's.
+struct ConnectedWhileSimulatingRoot : ImpDsa {
+    int32_t Initialize(const std::string& resourceName, bool idQuery, bool reset,
+                       const std::string& optionString) override
+    {
+        std::string options = optionString;
+        const std::string simulating = "Simulate=True";
+        if (const size_t at = options.find(simulating); at != std::string::npos)
+            options.replace(at, simulating.size(), "Simulate=False");
+        return ImpDsa::Initialize(resourceName, idQuery, reset, options);
+    }
+};
+
+TEST_F(HalqDsaSessionE2e, ASessionInitializedInSimulationCannotLeaveItAndTheModelIsNotTold)
+{
+    HalqDsa::RootFactory() = [] { return std::make_unique<ConnectedWhileSimulatingRoot>(); };
+    halqdsatest::HeldHalqDsa simulating = MakeHalqDsa();
+    HalqDsa::RootFactory() = nullptr;
+    ASSERT_TRUE(simulating);
+    ASSERT_EQ(Initialize(simulating.object, Resource(sim), "Simulate=true"), S_OK) << TakeErrorInfo().description;
+    ASSERT_TRUE(simulating->IsSimulating());
+    auto put = [&](VARIANT_BOOL value) {
+        return RunBody(simulating.object, IID_IIviDriverOperation, "IIviDriverOperation", "put_Simulate",
+                       [&] { return simulating->IIviDriverOperation_put_Simulate(value); });
+    };
+    auto modelSimulates = [&] {
+        bool flag = false;
+        simulating->root()->driverOperation->get_Simulate(flag);
+        return flag;
+    };
+
+    // True is always taken, and reaches the model.
+    ASSERT_EQ(put(VARIANT_TRUE), S_OK) << TakeErrorInfo().description;
+    EXPECT_TRUE(modelSimulates());
+    EXPECT_EQ(put(VARIANT_FALSE), static_cast<HRESULT>(0x80047062U));
+    EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: The simulation state cannot be changed.");
+    EXPECT_TRUE(simulating->IsSimulating());
+    EXPECT_TRUE(modelSimulates()) << "a refused put must not reach the model";
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    ASSERT_EQ(RunBody(simulating.object, IID_IIviDriverOperation, "IIviDriverOperation", "get_Simulate",
+                      [&] { return simulating->IIviDriverOperation_get_Simulate(&flag); }),
+              S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+
+    // A session that did not start in simulation may leave it again.
+    ASSERT_EQ(Initialize(d.object, Resource(sim)), S_OK) << TakeErrorInfo().description;
+    for (VARIANT_BOOL value : {VARIANT_TRUE, VARIANT_FALSE}) {
+        EXPECT_EQ(RunBody(d.object, IID_IIviDriverOperation, "IIviDriverOperation", "put_Simulate",
+                          [&] { return d->IIviDriverOperation_put_Simulate(value); }),
+                  S_OK)
+            << value << ": " << TakeErrorInfo().description;
+        EXPECT_EQ(d->IsSimulating(), value != 0);
+    }
+}
+
 } // namespace

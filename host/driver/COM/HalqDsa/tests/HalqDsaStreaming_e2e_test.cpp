@@ -25,6 +25,7 @@ using halqdsatest::RunBody;
 using halqtest::SimFixture;
 
 constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr HRESULT kAlreadyStreaming = static_cast<HRESULT>(0x80044010U);
 
 struct Delivery {
     LONG numRecords;
@@ -103,7 +104,11 @@ protected:
         ASSERT_TRUE(d);
         sim.speedUpMeasurement({"slot1_1"});
         ASSERT_EQ(Initialize(d.object, Resource(sim), "Cache=false"), S_OK) << TakeErrorInfo().description;
-        // One record of 1,024 samples on channel 1 alone.
+        ConfigureRecord();
+    }
+    // One record of 1,024 samples on channel 1 alone.
+    void ConfigureRecord()
+    {
         ImpDsa& root = *d->root();
         LibDsaMeasurementSampling& sampling = *root.measurement->sampling;
         ASSERT_EQ(sampling.SampleRate.put(25600.0), 0);
@@ -114,8 +119,11 @@ protected:
     }
     void TearDown() override
     {
-        if (d)
-            Call("DisableStreaming", [&] { return d->IHalqDsaStreamingData_DisableStreaming(); });
+        if (!d)
+            return;
+        Call("DisableStreaming", [&] { return d->IHalqDsaStreamingData_DisableStreaming(); });
+        // The repeated-capability objects keep the driver alive until Close lets go of them.
+        RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); });
     }
 
     template <class Body>
@@ -148,6 +156,16 @@ protected:
     {
         return RunBody(d.object, IID_IIviDriverUtility, "IIviDriverUtility", "Reset",
                        [&] { return d->IIviDriverUtility_Reset(); });
+    }
+    HRESULT ResetWithDefaults()
+    {
+        return RunBody(d.object, IID_IIviDriverUtility, "IIviDriverUtility", "ResetWithDefaults",
+                       [&] { return d->IIviDriverUtility_ResetWithDefaults(); });
+    }
+    HRESULT ReadStreamedRecords()
+    {
+        LONGLONG records = 0;
+        return Call("get_NumStreamedRecords", [&] { return d->IHalqDsaStreamingData_get_NumStreamedRecords(&records); });
     }
 
     halqdsatest::ScopedComInit com;
@@ -231,6 +249,8 @@ TEST_F(HalqDsaStreamingE2e, ResetDropsTheRegistrationAndRevokesItsSink)
     EXPECT_EQ(Unregister(&sink), static_cast<HRESULT>(0x80047010U));
     // The model forgot it too: a new registration is accepted.
     EXPECT_EQ(Register(&sink), S_OK) << TakeErrorInfo().description;
+    // The sink lives on this stack: nothing may hold it past the test.
+    EXPECT_EQ(Unregister(&sink), S_OK);
 }
 
 TEST_F(HalqDsaStreamingE2e, ATableThatCannotBeReachedUndoesTheRegistration)
@@ -244,6 +264,7 @@ TEST_F(HalqDsaStreamingE2e, ATableThatCannotBeReachedUndoesTheRegistration)
     EXPECT_EQ(sink.references, 1);
     // Nothing stays registered with the model.
     EXPECT_EQ(Register(&sink), S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(Unregister(&sink), S_OK);
 }
 
 TEST_F(HalqDsaStreamingE2e, ASinkThatResetsTheDriverInsideItsCallOutlivesThatCall)
@@ -307,6 +328,121 @@ TEST_F(HalqDsaStreamingE2e, ASinkCallingTheDriverWhileDisableStreamingWaitsGetsI
     EXPECT_EQ(stopped.get(), S_OK);
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(Unregister(&sink), S_OK);
+}
+
+// While one thread stops the callback thread (the object's lock let go for the wait), the sink
+// calls the driver from its delivery: a reading call gets in, and a call that drops the sink's own
+// registration must leave the adapter and the sink alive until the delivery has returned.
+TEST_F(HalqDsaStreamingE2e, ASinkCallingTheDriverWhileAnotherThreadStopsItGetsInAndOutlivesItsCall)
+{
+    const struct {
+        const char* name;
+        std::function<HRESULT()> stop;
+        bool resets;
+        bool unregisters; // the sink unregisters itself; otherwise it reads a count
+    } rows[] = {
+        {"Reset, sink reads", [&] { return Reset(); }, true, false},
+        {"ResetWithDefaults, sink reads", [&] { return ResetWithDefaults(); }, true, false},
+        {"DisableStreaming, sink unregisters", [&] { return Stop(); }, false, true},
+        {"Reset, sink unregisters", [&] { return Reset(); }, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConfigureRecord();
+        auto* sink = new CopyingSink;
+        std::promise<void> called;
+        std::promise<void> go;
+        std::shared_future<void> goSignal = go.get_future().share();
+        std::promise<HRESULT> sinkCall;
+        std::atomic<bool> once{false};
+        sink->during = [&, sink] {
+            if (once.exchange(true))
+                return;
+            called.set_value();
+            goSignal.wait();
+            // Long enough for the stop to hold the object's lock and wait for this thread.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            halqdsatest::ScopedComInit threadCom;
+            if (!row.unregisters) {
+                sinkCall.set_value(ReadStreamedRecords());
+                return;
+            }
+            // Refused while streaming counts as on; the stop turns it off before it waits, and
+            // the call then gets in during that wait, however late the stop began.
+            HRESULT result = S_OK;
+            const auto until = std::chrono::steady_clock::now() + kDeadline;
+            do {
+                result = Unregister(sink);
+                if (result != kAlreadyStreaming)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (std::chrono::steady_clock::now() < until);
+            sinkCall.set_value(result);
+        };
+        ASSERT_EQ(Register(sink), S_OK) << TakeErrorInfo().description;
+        // From now on only the table holds the sink.
+        sink->Release();
+        ASSERT_EQ(Start(), S_OK) << TakeErrorInfo().description;
+        ASSERT_EQ(called.get_future().wait_for(kDeadline), std::future_status::ready);
+        std::future<HRESULT> stopped = std::async(std::launch::async, [&] {
+            halqdsatest::ScopedComInit threadCom;
+            go.set_value();
+            return row.stop();
+        });
+        ASSERT_EQ(stopped.wait_for(kDeadline), std::future_status::ready) << "the stop and the sink wait for each other";
+        EXPECT_EQ(stopped.get(), S_OK) << TakeErrorInfo().description;
+        std::future<HRESULT> result = sinkCall.get_future();
+        ASSERT_EQ(result.wait_for(kDeadline), std::future_status::ready);
+        EXPECT_EQ(result.get(), S_OK);
+
+        // The stop joined the callback thread, so the delivery has returned: nothing holds the
+        // sink any more, and it was never let go inside its own call.
+        EXPECT_TRUE(sink->destroyed);
+        EXPECT_FALSE(sink->destroyedInCall);
+        EXPECT_EQ(d->adapterCount(), 0U);
+        EXPECT_EQ(d->cookieCount(), 0U);
+        if (sink->destroyed)
+            delete sink;
+        if (!row.resets)
+            continue;
+        // A reset forgot the registration in the model too.
+        CopyingSink next;
+        EXPECT_EQ(Register(&next), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(Unregister(&next), S_OK);
+    }
+}
+
+// The sink stops streaming from its own delivery and then unregisters itself: the adapter running
+// that delivery is not destroyed under it.
+TEST_F(HalqDsaStreamingE2e, ASinkThatStopsAndUnregistersInsideItsCallOutlivesThatCall)
+{
+    auto* sink = new CopyingSink;
+    ASSERT_EQ(Register(sink), S_OK);
+    sink->Release();
+    std::promise<std::pair<HRESULT, HRESULT>> calls;
+    std::atomic<bool> once{false};
+    sink->during = [&, sink] {
+        if (once.exchange(true))
+            return;
+        halqdsatest::ScopedComInit threadCom;
+        const HRESULT stopped = Stop();
+        calls.set_value({stopped, Unregister(sink)});
+    };
+    ASSERT_EQ(Start(), S_OK) << TakeErrorInfo().description;
+    std::future<std::pair<HRESULT, HRESULT>> results = calls.get_future();
+    ASSERT_EQ(results.wait_for(kDeadline), std::future_status::ready);
+    const auto [stopped, unregistered] = results.get();
+    EXPECT_EQ(stopped, S_OK);
+    EXPECT_EQ(unregistered, S_OK);
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!sink->destroyed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(sink->destroyed);
+    EXPECT_FALSE(sink->destroyedInCall);
+    EXPECT_EQ(d->adapterCount(), 0U);
+    EXPECT_EQ(d->cookieCount(), 0U);
+    if (sink->destroyed)
+        delete sink;
 }
 
 } // namespace
