@@ -3,6 +3,14 @@
 
 set(HALQ_WARNINGS -Wall -Wextra -Werror)
 
+# A test case's time limit in seconds. Under the thread sanitizer, whose memcpy checks every byte,
+# the codec cases that build and split long bodies take minutes.
+if(HALQ_TSAN)
+  set(HALQ_TEST_TIMEOUT 900)
+else()
+  set(HALQ_TEST_TIMEOUT 120)
+endif()
+
 # halq_add_layer(<target> <folder> [SHARED] [SUBDIRS ...] [DEPS ...]): every *.cpp directly in the
 # folder and in each named subfolder (the areas of one large layer), except main.cpp.
 function(halq_add_layer target dir)
@@ -78,7 +86,7 @@ function(halq_add_tests dir)
       set(label unit)
     endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                         PROPERTIES LABELS ${label} TIMEOUT 120)
+                         PROPERTIES LABELS ${label} TIMEOUT ${HALQ_TEST_TIMEOUT})
     halq_test_programs(${label} ${exe})
     set(chosen "")
     foreach(entry ${HALQ_SANITIZE_CASES})
