@@ -3,6 +3,14 @@
 
 set(HALQ_WARNINGS -Wall -Wextra -Werror)
 
+# A test case's time limit in seconds. Under the thread sanitizer, whose memcpy checks every byte,
+# the codec cases that build and split long bodies take minutes.
+if(HALQ_TSAN)
+  set(HALQ_TEST_TIMEOUT 900)
+else()
+  set(HALQ_TEST_TIMEOUT 120)
+endif()
+
 # halq_add_layer(<target> <folder> [SHARED] [SUBDIRS ...] [DEPS ...]): every *.cpp directly in the
 # folder and in each named subfolder (the areas of one large layer), except main.cpp.
 function(halq_add_layer target dir)
@@ -39,6 +47,29 @@ set(HALQ_SANITIZE_CASES
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement)
 
+# halq_test_programs(<label> <targets...>): the targets that the tests of a label run, so that
+# the build target halq_tests_<label> (made by halq_add_label_targets) builds them and nothing
+# else. halq_add_tests names its programs itself; a test added by hand with add_test names here
+# what its command runs.
+function(halq_test_programs label)
+  set_property(GLOBAL APPEND PROPERTY HALQ_TEST_PROGRAMS_${label} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY HALQ_TEST_LABELS ${label})
+endfunction()
+
+# halq_add_label_targets(): one target halq_tests_<label> per label named so far, building the
+# programs that label's tests run (`make test-sanitize` builds only the unit and sanitize ones).
+# Called once every layer has added its tests.
+function(halq_add_label_targets)
+  get_property(labels GLOBAL PROPERTY HALQ_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    get_property(programs GLOBAL PROPERTY HALQ_TEST_PROGRAMS_${label})
+    list(REMOVE_DUPLICATES programs)
+    add_custom_target(halq_tests_${label})
+    add_dependencies(halq_tests_${label} ${programs})
+  endforeach()
+endfunction()
+
 # halq_add_tests(<folder> <libs...>): one test program per *_test.cpp, so a slow or crashing case
 # names its file. Files ending in _e2e_test.cpp carry the label e2e (they start a simulator),
 # the others the label unit; the cases in HALQ_SANITIZE_CASES also carry sanitize.
@@ -56,7 +87,8 @@ function(halq_add_tests dir)
       set(label unit)
     endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                         PROPERTIES LABELS ${label} TIMEOUT 120)
+                         PROPERTIES LABELS ${label} TIMEOUT ${HALQ_TEST_TIMEOUT})
+    halq_test_programs(${label} ${exe})
     set(chosen "")
     foreach(entry ${HALQ_SANITIZE_CASES})
       if(entry MATCHES "^${exe}:(.+)$")
@@ -64,6 +96,7 @@ function(halq_add_tests dir)
       endif()
     endforeach()
     if(chosen)
+      halq_test_programs(sanitize ${exe})
       # Read by ctest after the discovered tests' own file, whose labels this extends.
       list(JOIN chosen " " names)
       set(script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_sanitize_labels.cmake)

@@ -151,16 +151,15 @@ void HDFDiskManager::openFileLocked()
 
 void HDFDiskManager::flushIfDue()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_flush_schedule.due(now)) return;
-    const int64_t written = m_written.load();
-    {
-        Hdf5Lock hdf5(Hdf5Mutex());
-        ImpHDFStreaming* open = m_file.load();
-        if (open == nullptr) return;
-        open->flush();
-    }
-    m_flushed = written;
+    // Initiate's restart resets the schedule and the counts and opens the next file under this
+    // lock: the schedule read, the flush and the count recorded must all be of one file, or a
+    // count of the previous recording would stand as flushed in the new one.
+    Hdf5Lock hdf5(Hdf5Mutex());
+    if (!m_flush_schedule.due(std::chrono::steady_clock::now())) return;
+    ImpHDFStreaming* open = m_file.load();
+    if (open == nullptr) return;
+    open->flush();
+    m_flushed = m_written.load();
     m_flush_schedule.flushed(std::chrono::steady_clock::now());
 }
 

@@ -151,7 +151,8 @@ public:
     std::atomic<int64_t> m_unsupported{0};
     std::atomic<bool> m_unsupported_reported{false};
     std::atomic<uint64_t> m_restarts{0};
-    // Packets appended in the recording, and of them those flushed; the schedule is the writer's.
+    // Packets appended in the recording, and of them those flushed. The schedule and m_written
+    // change only under Hdf5Mutex(): the writer appends and flushes, a restart resets them.
     std::atomic<int64_t> m_written{0};
     std::atomic<int64_t> m_flushed{0};
     FlushSchedule m_flush_schedule;
@@ -175,7 +176,7 @@ private:
     // last descriptor taken.
     void writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPtr& last);
     void shutDown();
-    // Flushes the open file when the schedule says so (Hdf5Mutex() not held).
+    // Flushes the open file when the schedule says so; takes Hdf5Mutex() (not to be held).
     void flushIfDue();
 
     tbb::spin_rw_mutex mapsLock;

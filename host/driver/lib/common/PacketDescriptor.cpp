@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -42,27 +43,59 @@ constexpr std::size_t HandleArrayOffset() {
     return (sizeof(PacketBuffer) + align - 1) / align * align;
 }
 
+// The words of a region, cache-line aligned, so every buffer of 4 x k words starts 16-byte
+// aligned. Throws std::bad_alloc.
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t kMaxRegionWords = std::numeric_limits<std::size_t>::max() / sizeof(uint32_t) - kCacheLine;
+
+#ifdef HALQ_PACKET_MALLOC
+// The thread-sanitizer build: malloc and free, which the sanitizer follows, so memory handed from
+// one thread to the next through a free is not taken for a race.
+uint32_t* AllocateWords(std::size_t count) {
+    const std::size_t bytes = (count * sizeof(uint32_t) + kCacheLine - 1) / kCacheLine * kCacheLine;
+    void* words = std::aligned_alloc(kCacheLine, bytes);
+    if (words == nullptr)
+        throw std::bad_alloc();
+    return static_cast<uint32_t*>(words);
+}
+
+void FreeWords(uint32_t* words, std::size_t) { std::free(words); }
+#else
+uint32_t* AllocateWords(std::size_t count) { return tbb::cache_aligned_allocator<uint32_t>().allocate(count); }
+
+void FreeWords(uint32_t* words, std::size_t count) { tbb::cache_aligned_allocator<uint32_t>().deallocate(words, count); }
+#endif
+
 }  // namespace
 
+#ifdef HALQ_PACKET_MALLOC
+void* ScalableAllocate(std::size_t bytes) {
+    void* p = std::malloc(bytes == 0 ? 1 : bytes);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void ScalableFree(void* p, std::size_t) { std::free(p); }
+#else
 void* ScalableAllocate(std::size_t bytes) { return tbb::tbb_allocator<char>().allocate(bytes); }
 
 void ScalableFree(void* p, std::size_t bytes) { tbb::tbb_allocator<char>().deallocate(static_cast<char*>(p), bytes); }
+#endif
 
 // --- PacketRegion ---
 
 PacketRegion* PacketRegion::create(std::size_t wordCount) {
-    // Cache-line aligned, so every buffer of 4 x k words starts 16-byte aligned.
-    tbb::cache_aligned_allocator<uint32_t> words;
-    if (wordCount == 0 || wordCount > words.max_size())
+    if (wordCount == 0 || wordCount > kMaxRegionWords)
         ThrowOutOfMemory();
     uint32_t* base = nullptr;
     void* record = nullptr;
     try {
-        base = words.allocate(wordCount);
+        base = AllocateWords(wordCount);
         record = ScalableAllocate(sizeof(PacketRegion));
     } catch (const std::bad_alloc&) {
         if (base)
-            words.deallocate(base, wordCount);
+            FreeWords(base, wordCount);
         ThrowOutOfMemory();
     }
     return new (record) PacketRegion(base, wordCount);
@@ -73,7 +106,7 @@ void intrusive_ptr_add_ref(PacketRegion* region) { AddRef(region->refCount); }
 void intrusive_ptr_release(PacketRegion* region) {
     if (!Release(region->refCount))
         return;
-    tbb::cache_aligned_allocator<uint32_t>().deallocate(region->base, region->count);
+    FreeWords(region->base, region->count);
     region->~PacketRegion();
     ScalableFree(region, sizeof(PacketRegion));
 }
@@ -173,7 +206,11 @@ void SubPacket::releaseHandle() {
 }
 
 SubPacketListPtr MakeSubPacketList() {
+#ifdef HALQ_PACKET_MALLOC
+    return std::make_shared<SubPacketList>();
+#else
     return std::allocate_shared<SubPacketList>(tbb::tbb_allocator<SubPacketList>());
+#endif
 }
 
 // --- PacketDescriptor ---

@@ -27,7 +27,8 @@ inline uint32_t WordFromBigEndian(uint32_t word) {
 }
 
 // Memory of pool records and packets: TBB's allocator, which uses the scalable allocator when it
-// is present. Allocation failure throws std::bad_alloc.
+// is present; malloc in a build with HALQ_PACKET_MALLOC (the thread-sanitizer build). Allocation
+// failure throws std::bad_alloc.
 void* ScalableAllocate(std::size_t bytes);
 void ScalableFree(void* p, std::size_t bytes);
 

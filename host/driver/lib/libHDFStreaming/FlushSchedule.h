@@ -10,7 +10,8 @@
 // the last one. Between flushes the file on disk may lag behind the records appended, never more
 // than the bound.
 //
-// No lock: the writer thread alone uses it.
+// No lock of its own: its owner holds one around every call (the writer flushes while a new
+// recording may restart the schedule from another thread).
 class FlushSchedule {
 public:
     using Clock = std::chrono::steady_clock;

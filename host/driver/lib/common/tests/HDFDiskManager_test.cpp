@@ -570,4 +570,49 @@ TEST_F(DiskManagerTest, ConcurrentIntakeKeepsEachStreamsOrder)
     }
 }
 
+// A measurement start restarts the recording while the writer runs. A flush that falls due just
+// then belongs to one file: the packets of the recording before the restart never count as
+// flushed in the new one. The restart here waits for the HDF5 lock before the writer's flush
+// does, so it takes the lock first and the flush comes right after it.
+TEST_F(DiskManagerTest, AFlushDueAsTheRecordingRestartsCountsNothingOfTheOldRecording)
+{
+    using namespace std::chrono_literals;
+    manager->m_flush_schedule = FlushSchedule(250ms, FlushSchedule::defaultBytes);
+    manager->setFilename(dir.file("again.h5"));
+    manager->m_running = true;
+    boost::thread writer([this] { manager->run(); });
+    struct StopWriter {
+        boost::thread& thread;
+        ~StopWriter()
+        {
+            thread.interrupt();
+            thread.join();
+        }
+    } stop{writer};
+    ASSERT_TRUE(manager->waitForRecording(0, 3000ms));
+    constexpr uint32_t sent = 10;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        manager->restart();
+        for (uint32_t p = 0; p < sent; ++p)
+            manager->queuePacket(packets.data({1, 1, 64, kCh3, true, false, 0, p}));
+        ASSERT_TRUE(WaitFor([this] { return manager->m_written.load() == sent; }));
+        std::unique_lock<std::mutex> hdf5 = manager->lockFile();
+        ASSERT_EQ(manager->flushedPackets(), 0) << "flushed before its interval";
+        std::thread initiate([this] { manager->restart(); });
+        // The writer's flush falls due meanwhile and waits behind the restart.
+        std::this_thread::sleep_for(400ms);
+        hdf5.unlock();
+        initiate.join();
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(manager->m_written.load(), 0);
+        EXPECT_EQ(manager->flushedPackets(), 0) << "the old recording's packets counted as flushed";
+    }
+    // The new recording's packets are flushed within the interval.
+    for (uint32_t p = 0; p < sent; ++p)
+        manager->queuePacket(packets.data({1, 1, 64, kCh3, true, false, 0, p}));
+    EXPECT_TRUE(WaitFor([this] { return manager->flushedPackets() == sent; }));
+    EXPECT_TRUE(DrainErrors(errors).empty());
+}
+
 } // namespace
