@@ -421,8 +421,9 @@ TEST(ZureCodec, NestingDepthIsLimited)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
         Bytes body;
+        const Bytes opening = cases[i].objects ? hex("7B 40 00 6B") : hex("5B");
         for (size_t level = 0; level < cases[i].depth; ++level)
-            body = body + (cases[i].objects ? hex("7B 40 00 6B") : hex("5B"));
+            body.insert(body.end(), opening.begin(), opening.end());
         body.push_back(0x7E);
         for (size_t level = 0; level < cases[i].depth; ++level)
             body.push_back(cases[i].objects ? 0x7D : 0x5D);
