@@ -96,16 +96,36 @@ int64_t HDFDiskManager::streamedRecords() const
     return streams == 0 ? 0 : m_streamed.load() / static_cast<int64_t>(streams);
 }
 
-bool HDFDiskManager::waitUntilWritten(std::chrono::milliseconds timeout) const
+bool HDFDiskManager::waitUntilWritten(std::chrono::milliseconds stall, std::chrono::milliseconds limit) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto started = std::chrono::steady_clock::now();
+    auto moved = started;
+    int64_t written = m_written.load();
+    int32_t fewest = m_pending.load();
     for (;;) {
-        if (m_pending.load() <= 0)
+        const int32_t pending = m_pending.load();
+        if (pending <= 0)
             return true;
-        if (!m_running.load() || m_file.load() == nullptr || std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        // The writer takes a batch off the queues before it appends it, so either shows it moving.
+        if (m_written.load() != written || pending < fewest) {
+            written = m_written.load();
+            fewest = std::min(fewest, pending);
+            moved = now;
+        }
+        if (!m_running.load() || m_file.load() == nullptr || now - moved >= stall || now - started >= limit)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+void HDFDiskManager::reportUnwritten()
+{
+    const int32_t lost = m_pending.load();
+    if (lost <= 0)
+        return;
+    m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE,
+                                    std::to_string(lost) + " queued packets not written when streaming stopped");
 }
 
 void HDFDiskManager::clearQueuesLocked()

@@ -104,10 +104,16 @@ public:
     int64_t unsupportedPackets() const { return m_unsupported.load(); }
     // Packets taken in per recorded stream: m_streamed / number of stream ids (0 without any).
     int64_t streamedRecords() const;
-    // Lets the writer take what is queued: returns once nothing is pending, the writer has no file
-    // or `timeout` has passed (true only in the first case). Called before the writer is stopped,
-    // whose stop empties the queues.
-    bool waitUntilWritten(std::chrono::milliseconds timeout) const;
+    // Lets the writer take what is queued: returns once nothing is pending, the writer has no file,
+    // it has appended nothing for `stall`, or `limit` has passed (true only in the first case).
+    // A writer on a loaded disk may take seconds for what a stop leaves queued, so the wait lasts
+    // as long as it keeps appending. Called before the writer is stopped, whose stop empties the
+    // queues.
+    bool waitUntilWritten(std::chrono::milliseconds stall, std::chrono::milliseconds limit) const;
+    // After a stop that waitUntilWritten could not wait out: queues one 0x8004401a thread error
+    // naming the packets the stop discarded, so that a file shorter than the streamed count is
+    // never silent. Nothing when none were left.
+    void reportUnwritten();
     // Packets of the recording that were in the file at its last flush (see FlushSchedule): a
     // process killed after that leaves at least these in a file that opens.
     int64_t flushedPackets() const { return m_flushed.load(); }

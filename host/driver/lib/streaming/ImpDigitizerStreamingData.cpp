@@ -322,10 +322,14 @@ void ImpDigitizerStreamingData::StopPipeline(bool drainDisk)
                     if (!streams)
                         return;
                     // Records the memory reads returned are queued for the file too: the writer
-                    // takes them before its stop empties the queues.
-                    if (drainDisk && streams->diskManager().m_running.load())
-                        streams->diskManager().waitUntilWritten(diskWaitTimeout);
+                    // takes them before its stop empties the queues, and what it cannot take in
+                    // time is reported, as the file then holds fewer than were streamed.
+                    HDFDiskManager& disk = streams->diskManager();
+                    const bool drain = drainDisk && disk.m_running.load() && disk.m_file.load() != nullptr;
+                    const bool written = !drain || disk.waitUntilWritten(diskWaitTimeout, diskDrainLimit);
                     streams->stopDiskStreaming();
+                    if (!written)
+                        disk.reportUnwritten();
                 },
                 [&] {
                     const Readers readers = TakeReaders();

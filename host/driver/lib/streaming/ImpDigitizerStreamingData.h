@@ -98,8 +98,8 @@ public:
     // streamingEnabled stays false and DisableStreaming would not undo it.
     virtual void StartStreaming();
     // The work of DisableStreaming; streamingEnabled is cleared first, and a module that refuses
-    // a write does not keep the host side from stopping. The disk writer gets up to
-    // diskWaitTimeout to write what is queued before it is stopped.
+    // a write does not keep the host side from stopping. The disk writer writes what is queued
+    // before it is stopped, for as long as it keeps appending (see diskDrainLimit).
     virtual void StopStreaming();
     virtual std::map<std::string, uint64_t> GetPacketQueueInfo();
     virtual void LogPacketQueueInfo();
@@ -134,9 +134,12 @@ public:
     static constexpr int64_t memoryLimitQuantum = 1048576;
     // The largest limit that rounds up to a whole quantum within int64.
     static constexpr int64_t largestMemoryLimit = INT64_MAX - memoryLimitQuantum + 1;
-    // The longest wait for the disk writer: for its first recording at the start, for the queued
-    // packets at the stop.
+    // The longest wait for the disk writer: for its first recording at the start; at the stop, the
+    // longest it may append nothing of the queued packets.
     static constexpr std::chrono::milliseconds diskWaitTimeout{2000};
+    // The longest wait at the stop for a disk writer that is still appending: a writer that never
+    // catches up (a card that goes on sending) cannot hold DisableStreaming for ever.
+    static constexpr std::chrono::milliseconds diskDrainLimit{30000};
 
     std::atomic<bool> streamingEnabled{false};
     std::map<std::string, std::string> customAttributes;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/thread/thread.hpp>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -613,6 +614,101 @@ TEST_F(DiskManagerTest, AFlushDueAsTheRecordingRestartsCountsNothingOfTheOldReco
         manager->queuePacket(packets.data({1, 1, 64, kCh3, true, false, 0, p}));
     EXPECT_TRUE(WaitFor([this] { return manager->flushedPackets() == sent; }));
     EXPECT_TRUE(DrainErrors(errors).empty());
+}
+
+// Rows of one channel's table in the file, 0 when the writer never made the table.
+size_t RowsOf(const std::string& file, uint32_t channel)
+{
+    const std::string table = "/Slot 102/CH" + std::to_string(channel) + "/IF_MEAS_INT32";
+    return LinkExists(file, table) ? ReadTable(file, table).records.size() : 0;
+}
+
+// A stop lets the writer take what is queued for as long as it keeps appending, however long that
+// takes in all, so that a loaded disk does not cost the end of a recording. A stand-in for the
+// writer appends one of ten queued packets every 200 ms (2 s in all); a writer that stops
+// appending, or one still appending at the limit, ends the wait with packets left.
+TEST_F(DiskManagerTest, TheStopWaitsForAWriterThatKeepsAppending)
+{
+    using std::chrono::milliseconds;
+    constexpr int32_t kQueued = 10;
+    struct Row {
+        const char* what;
+        int32_t appends;
+        milliseconds stall;
+        milliseconds limit;
+        bool written;
+    };
+    const std::vector<Row> rows = {
+        {"slow but appending", kQueued, milliseconds(1000), milliseconds(30000), true},
+        {"still appending at the limit", kQueued, milliseconds(30000), milliseconds(500), false},
+        {"stalled after two appends", 2, milliseconds(600), milliseconds(30000), false},
+    };
+    Begin("drain.h5");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.what << ")");
+        manager->m_pending = kQueued;
+        std::atomic<bool> stopping{false};
+        std::thread writer([&] {
+            for (int32_t n = 0; n < row.appends && !stopping.load(); ++n) {
+                std::this_thread::sleep_for(milliseconds(200));
+                --manager->m_pending;
+                ++manager->m_written;
+            }
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const bool written = manager->waitUntilWritten(row.stall, row.limit);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        stopping = true;
+        writer.join();
+        EXPECT_EQ(written, row.written) << manager->m_pending.load() << " packets left";
+        if (row.written)
+            EXPECT_GT(waited, row.stall) << "the writer was never slower than the stall";
+        else {
+            // The shorter of the two ended the wait, not the longer.
+            EXPECT_GE(waited, std::min(row.stall, row.limit));
+            EXPECT_LT(waited, std::max(row.stall, row.limit));
+        }
+    }
+    manager->m_pending = 0;
+}
+
+// A writer that appends nothing (held off by HDF5 work elsewhere) ends the wait after the stall,
+// and the stop reports the queued packets it discarded: the file's rows and the reported count
+// add up to what was streamed.
+TEST_F(DiskManagerTest, AStopThatDiscardsQueuedPacketsReportsThem)
+{
+    constexpr uint32_t kChannels = 3;
+    constexpr uint32_t kPerChannel = 4;
+    manager->setFilename(dir.file("stalled.h5"));
+    manager->m_running = true;
+    boost::thread writer([this] { manager->run(); });
+    ASSERT_TRUE(WaitFor([this] { return manager->m_file.load() != nullptr; }));
+    std::unique_lock<std::mutex> hdf5 = manager->lockFile();
+    for (uint32_t p = 0; p < kPerChannel; ++p)
+        for (uint32_t c = 1; c <= kChannels; ++c)
+            manager->queuePacket(packets.data({1, 1, 16, 0x00010200 + c, true, false, 0, p}));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(manager->waitUntilWritten(std::chrono::milliseconds(300), std::chrono::milliseconds(30000)));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(30000));
+    // The stop as the stream manager makes it; the writer may still append the batch it holds.
+    writer.interrupt();
+    hdf5.unlock();
+    writer.join();
+    manager->m_running = false;
+    manager->clearQueues();
+    manager->reportUnwritten();
+    size_t rows = 0;
+    for (uint32_t c = 1; c <= kChannels; ++c) rows += RowsOf(dir.file("stalled.h5"), c);
+    const size_t lost = kChannels * kPerChannel - rows;
+    ASSERT_GT(lost, 0u);
+    const auto queued = DrainErrors(errors);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].code, kFileWrite);
+    EXPECT_EQ(queued[0].text,
+              "Error writing file: " + std::to_string(lost) + " queued packets not written when streaming stopped");
 }
 
 } // namespace
