@@ -212,28 +212,27 @@ void PacketDistributor::deliver(const boost::intrusive_ptr<VRTDataPacket>& packe
         diskManager->queuePacket(packet);
 }
 
-void PacketDistributor::setEnabledStreams(const StreamIdSet& ids) {
+// One stream set of the distributor and of every registered assembler changes under the writer
+// lock; abandoned clients are dropped on the way.
+void PacketDistributor::changeStreams(StreamIdSet PacketDistributor::*set,
+                                      void (PacketAssembler::*apply)(const StreamIdSet&), const StreamIdSet& ids) {
     Registrations abandoned;
     {
         ReadLock guard(lock, true);
         abandoned = takeAbandonedLocked();
-        enabledSet = ids;
+        this->*set = ids;
         for (auto& entry : registrations)
-            entry.second->setEnabledStreams(enabledSet);
+            (entry.second.get()->*apply)(this->*set);
     }
     release(abandoned);
 }
 
+void PacketDistributor::setEnabledStreams(const StreamIdSet& ids) {
+    changeStreams(&PacketDistributor::enabledSet, &PacketAssembler::setEnabledStreams, ids);
+}
+
 void PacketDistributor::setSecondaryStreams(const StreamIdSet& ids) {
-    Registrations abandoned;
-    {
-        ReadLock guard(lock, true);
-        abandoned = takeAbandonedLocked();
-        secondarySet = ids;
-        for (auto& entry : registrations)
-            entry.second->setSecondaryStreams(secondarySet);
-    }
-    release(abandoned);
+    changeStreams(&PacketDistributor::secondarySet, &PacketAssembler::setSecondaryStreams, ids);
 }
 
 void PacketDistributor::clearSubscriptions() {

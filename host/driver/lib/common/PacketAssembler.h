@@ -109,6 +109,8 @@ private:
     // detached once the lock is released (a client freed there frees its records' packets).
     Registrations takeAbandonedLocked();
     static void release(Registrations& abandoned);
+    void changeStreams(StreamIdSet PacketDistributor::*set, void (PacketAssembler::*apply)(const StreamIdSet&),
+                       const StreamIdSet& ids);
 
     mutable tbb::spin_rw_mutex lock;
     std::map<BaseClient*, boost::shared_ptr<PacketAssembler>> registrations;
