@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -46,6 +47,7 @@ const Iface kTime{IID_IHalqDsaTime, "IHalqDsaTime"};
 const Iface kOscillator{IID_IHalqDsaReferenceOscillator, "IHalqDsaReferenceOscillator"};
 const Iface kAlarms{IID_IHalqDsaAlarms, "IHalqDsaAlarms"};
 const Iface kInternalReferences{IID_IHalqDsaInternalReferences, "IHalqDsaInternalReferences"};
+const Iface kTriggerSources{IID_IHalqDsaTriggerSources, "IHalqDsaTriggerSources"};
 const Iface kLxiSync{IID_IIviLxiSync, "IIviLxiSync"};
 const Iface kLxiArm{IID_IIviLxiSyncArm, "IIviLxiSyncArm"};
 const Iface kLxiArmSources{IID_IIviLxiSyncArmSources, "IIviLxiSyncArmSources"};
@@ -244,6 +246,7 @@ TEST_F(HalqDsaSyncMembersE2e, GettersReadTheirPathConvertAndLeaveTheClearedOutpu
 TEST_F(HalqDsaSyncMembersE2e, SettersAndCommandsWriteTheirPathWithTheValueUnchanged)
 {
     Start();
+    // `written` undefined: a command, whose value the test does not pin.
     const struct {
         const char* name;
         std::function<HRESULT()> call;
@@ -302,6 +305,7 @@ TEST_F(HalqDsaSyncMembersE2e, SettersAndCommandsWriteTheirPathWithTheValueUnchan
     for (size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + ": " + row.name);
+        // A line that no row writes, so each Line row's write shows.
         Seed("sync/source", zure::Object("PXI7"));
         sim->sim().clearRequests();
         EXPECT_EQ(row.call(), S_OK) << TakeErrorInfo().description;
@@ -724,6 +728,7 @@ TEST_F(HalqDsaSyncMembersE2e, LxiSourceAndEventItemsLookTheNameUpOnceAsGiven)
     for (const std::string& name : events)
         if (name.find('!') != std::string::npos)
             eventWithCard = name;
+    ASSERT_FALSE(eventWithCard.empty()) << "an event of the card (ALARM, DIO, EXT)";
 
     void* item = nullptr;
     using ItemBody = std::function<HRESULT(BSTR)>;
@@ -746,20 +751,18 @@ TEST_F(HalqDsaSyncMembersE2e, LxiSourceAndEventItemsLookTheNameUpOnceAsGiven)
         std::string text;
         HRESULT expected;
     };
-    std::vector<Row> rows = {
+    const Row rows[] = {
         {"trigger source as listed", kLxiTriggerSources, trigger, cardSource, kFound},
         {"trigger source without card", kLxiTriggerSources, trigger, withoutCard, kUnknownPhysical},
-        {"driver-specific trigger source without card", kLxiTriggerSources, specificTrigger, withoutCard, kFound},
+        {"driver-specific trigger source without card", kTriggerSources, specificTrigger, withoutCard, kFound},
         {"arm source as listed", kLxiArmSources, arm, armCardSource, kFound},
         {"arm source without card", kLxiArmSources, arm, armCardSource.substr(armCardSource.find('!') + 1),
          kUnknownPhysical},
         {"event as listed", kLxiEvents, event, events.front(), kFound},
         {"event unknown", kLxiEvents, event, "NOSUCH", kUnknownPhysical},
+        {"event without card", kLxiEvents, event, eventWithCard.substr(eventWithCard.find('!') + 1), kUnknownPhysical},
     };
-    if (!eventWithCard.empty())
-        rows.push_back({"event without card", kLxiEvents, event, eventWithCard.substr(eventWithCard.find('!') + 1),
-                        kUnknownPhysical});
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + ": " + row.name + " '" + row.text + "'");
         Text name(row.text.c_str());
