@@ -17,11 +17,10 @@ enum TestFilterEnum : int32_t { TestFilterFirst = 1000, TestFilterSecond = 1001 
 
 namespace tabletest {
 
-#define HALQ_DSA_IHalqDsaChannelSampling(M)                  \
-    M(get_FilterType, (TestFilterEnum* val), (val))          \
-    M(put_FilterType, (TestFilterEnum val), (val))           \
-    M(get_GroupDelay, (double* val), (val))                  \
-    M(put_GroupDelay, (double val), (val))
+// Its rows come through a macro of the table's own, as tables that share rows write them.
+#define TABLETEST_PROPERTY(M, name, type) M(get_##name, (type* val), (val)) M(put_##name, (type val), (val))
+#define HALQ_DSA_IHalqDsaChannelSampling(M) \
+    TABLETEST_PROPERTY(M, FilterType, TestFilterEnum) TABLETEST_PROPERTY(M, GroupDelay, double)
 HALQ_DSA_INTERFACE(IHalqDsaChannelSampling, IUnknown)
 #define HALQ_CELLS_IHalqDsaChannelSampling(C)
 
