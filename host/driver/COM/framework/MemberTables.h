@@ -559,8 +559,8 @@ HRESULT Enter(Self* self, const MethodInfo& info, Call&& call, P... parameters) 
             [&](CMethodTrace& trace) { (AddTrace<Row, I>(trace, std::get<I>(values)), ...); },
             [&]() -> HRESULT {
                 if constexpr (row.simulation != nullptr)
-                    return SimulatedOrCall(static_cast<CNode&>(*self), info, StoreValue(std::get<0>(values)),
-                                           [&] { return call(self); });
+                    return SimulatedOrCall(static_cast<CNode&>(*self), *row.simulation,
+                                           StoreValue(std::get<0>(values)), [&] { return call(self); });
                 return call(self);
             });
     }(std::index_sequence_for<P...>{});
