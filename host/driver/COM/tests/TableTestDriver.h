@@ -91,6 +91,7 @@ public:
 
     std::vector<BodyVisit> visits;
     HRESULT answer = S_OK; // every spy body's result
+    bool spying = true;    // off: the bodies answer without recording (and without allocating)
 
     // IHalqDsaChannelSampling
     HRESULT IHalqDsaChannelSampling_get_FilterType(TestFilterEnum* val) { return Visit("get_FilterType", val, TestFilterSecond); }
@@ -152,15 +153,18 @@ private:
     }
     HRESULT Visit(const char* body)
     {
-        visits.push_back(Seen(body));
+        if (spying)
+            visits.push_back(Seen(body));
         return answer;
     }
     template <class T, class V>
     HRESULT Visit(const char* body, T* val, V written)
     {
-        BodyVisit visit = Seen(body);
-        visit.value = static_cast<LONGLONG>(*val);
-        visits.push_back(visit);
+        if (spying) {
+            BodyVisit visit = Seen(body);
+            visit.value = static_cast<LONGLONG>(*val);
+            visits.push_back(visit);
+        }
         if (SUCCEEDED(answer))
             *val = static_cast<T>(written);
         return answer;
