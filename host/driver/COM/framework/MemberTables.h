@@ -65,6 +65,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -451,6 +452,10 @@ constexpr MemberDescriptor MakeRow(std::string_view interfaceName, std::string_v
     return row;
 }
 
+// A row's descriptor, evaluated once per row.
+template <class Row>
+inline constexpr MemberDescriptor kRow = Row::Get();
+
 // A descriptor's text as a null-terminated constant, for the frame's reports and records.
 template <std::size_t N>
 struct Name {
@@ -458,7 +463,7 @@ struct Name {
 };
 template <class Row, std::size_t I>
 inline constexpr auto kParameterName = [] {
-    constexpr std::string_view name = Row::Get().parameters[I].name;
+    constexpr std::string_view name = kRow<Row>.parameters[I].name;
     Name<name.size()> stored;
     std::copy(name.begin(), name.end(), stored.text.begin());
     return stored;
@@ -467,7 +472,7 @@ inline constexpr auto kParameterName = [] {
 template <class Row, std::size_t I, class P>
 OutPointer OutOf(P* pointer)
 {
-    constexpr ParameterDescriptor parameter = Row::Get().parameters[I];
+    constexpr ParameterDescriptor parameter = kRow<Row>.parameters[I];
     if constexpr (parameter.kind == ParameterKind::InArray)
         return InArrayPointer(pointer);
     else if constexpr (parameter.cleared)
@@ -479,7 +484,7 @@ OutPointer OutOf(P* pointer)
 template <class Row, std::size_t I, class P>
 void AddTrace(CMethodTrace& trace, P value)
 {
-    constexpr ParameterKind kind = Row::Get().parameters[I].kind;
+    constexpr ParameterKind kind = kRow<Row>.parameters[I].kind;
     const char* name = kParameterName<Row, I>.text.data();
     using K = ParameterKind;
     // Enumerations are 32-bit integers with an int32_t underlying type; the record reads them so.
@@ -531,12 +536,30 @@ auto StoreValue(P value)
         return value;
 }
 
-// The frame of one row: RunEntry with the row's checks, record and call, all decided at compile
-// time from Row::Get(). `call(self)` runs the body or the cell's target.
-template <class Row, class Self, class Call, class... P>
-HRESULT Enter(Self* self, const MethodInfo& info, Call&& call, P... parameters) noexcept
+// The row's method record, built on its first call; null when that ran out of memory (the next
+// call tries again).
+template <class Row, class Interface>
+const MethodInfo* RowInfo() noexcept
 {
-    static constexpr MemberDescriptor row = Row::Get();
+    try {
+        static const MethodInfo info(Interface::kIid, std::string(kRow<Row>.interfaceName),
+                                     std::string(kRow<Row>.member));
+        return &info;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The frame of one row: RunEntry with the row's checks, record and call, all decided at compile
+// time from the row's descriptor. `call(self)` runs the body or the cell's target.
+template <class Row, class Interface, class Self, class Call, class... P>
+HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
+{
+    static constexpr const MemberDescriptor& row = kRow<Row>;
+    const MethodInfo* record = RowInfo<Row, Interface>();
+    if (record == nullptr)
+        return E_OUTOFMEMORY;
+    const MethodInfo& info = *record;
     static_assert(!row.tooManyParameters, "a row has more than 25 parameters");
     static_assert(row.argumentsMatch, "a row's arguments are not its parameter names");
     static_assert(row.typesSupported, "a row has a parameter type the frame cannot trace");
@@ -778,11 +801,10 @@ HRESULT Enter(Self* self, const MethodInfo& info, Call&& call, P... parameters) 
                     ::membertables::FirstDispid<Interface>());                                                    \
             }                                                                                                     \
         };                                                                                                        \
-        static const MethodInfo halqInfo_(Interface::kIid, #Interface, #member);                                  \
-        return ::membertables::Enter<HalqRow_>(                                                                   \
-            static_cast<Self*>(this), halqInfo_,                                                                  \
+        return ::membertables::Enter<HalqRow_, Interface>(                                                       \
+            static_cast<Self*>(this),                                                                             \
             [&](auto* self) -> HRESULT {                                                                          \
-                if constexpr (HalqRow_::Get().target != CellKind::None)                                           \
+                if constexpr (::membertables::kRow<HalqRow_>.target != CellKind::None)                                           \
                     return self->halqTarget_##member arguments;                                        \
                 else                                                                                              \
                     return self->Interface##_##member arguments;                                                  \
