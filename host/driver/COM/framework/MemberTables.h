@@ -58,8 +58,8 @@
 // get, a cell naming no row or no fitting parameter, a store kind that is not the property's type,
 // and a BODY or DELEGATE target with other parameter types than its row.
 //
-// The bodies of a row's wrapper read nothing at run time that the table decided: checks, clears,
-// trace kinds and the simulation row are constants of the row.
+// A wrapper decides nothing at run time that its row decides: checks, clears, trace kinds and the
+// simulation row are compile-time constants, so an untraced call allocates nothing.
 
 #include <algorithm>
 #include <array>
