@@ -38,6 +38,7 @@
 #include "transport/HalqException.h"
 
 // The driver's own interfaces, known here by identifier (HalqDsaIds.h) until their tables exist.
+struct IHalqDsaAlarm;
 struct IHalqDsaAlarms;
 struct IHalqDsaArm;
 struct IHalqDsaArmSource;
@@ -61,6 +62,7 @@ struct IHalqDsaDioChannel;
 struct IHalqDsaDioChannels;
 struct IHalqDsaEvent;
 struct IHalqDsaEvents;
+struct IHalqDsaInternalReference;
 struct IHalqDsaInternalReferences;
 struct IHalqDsaMeasurement;
 struct IHalqDsaMeasurementSampling;
@@ -104,9 +106,9 @@ struct IHalqDsaTriggerSources;
     X(IIviDriverIdentity, GroupCapabilities)
 
 // How an Item member finds its object: with the name as given first and, when that is message 36,
-// with the model's normalised name; or with the normalised name only. The "34" forms report a name
-// unknown both ways as message 34 in place of 36.
-enum class ItemLookup { NormalizedOnce, Normalized34, AsGivenThenNormalized, AsGivenThenNormalized34 };
+// with the model's normalised name; with the normalised name only; or with the name as given only.
+// The "34" forms report a name unknown both ways as message 34 in place of 36.
+enum class ItemLookup { NormalizedOnce, Normalized34, AsGivenThenNormalized, AsGivenThenNormalized34, AsGivenOnce };
 
 class HalqDsa : public CDriver,
                 public platform::com::ComObjectRoot HALQDSA_INTERFACES(HALQDSA_BASE_CLASS, HALQDSA_NO_BASE_CLASS) {
@@ -173,6 +175,7 @@ public:
     HRESULT I##_get_Count(LONG* val);                      \
     HRESULT I##_get_Name(LONG Index, BSTR* val);           \
     HRESULT I##_get_Item(BSTR Name, Item** val);
+#define HALQDSA_DECLARE_ITEM(I, Class, Item, lookup) HRESULT I##_get_Item(BSTR Name, Item** val);
     HALQDSA_GET_ROWS(HALQDSA_DECLARE_GET)
     HALQDSA_GET_PUT_ROWS(HALQDSA_DECLARE_GET_PUT)
     HALQDSA_CALL_ROWS(HALQDSA_DECLARE_CALL)
@@ -180,6 +183,7 @@ public:
     HALQDSA_NAVIGATION_ROWS(HALQDSA_DECLARE_NAVIGATION)
     HALQDSA_FRAMEWORK_TEXT_ROWS(HALQDSA_DECLARE_FRAMEWORK_TEXT)
     HALQDSA_COLLECTION_ROWS(HALQDSA_DECLARE_COLLECTION)
+    HALQDSA_ITEM_ROWS(HALQDSA_DECLARE_ITEM)
 #undef HALQDSA_DECLARE_GET
 #undef HALQDSA_DECLARE_GET_PUT
 #undef HALQDSA_DECLARE_CALL
@@ -187,6 +191,7 @@ public:
 #undef HALQDSA_DECLARE_NAVIGATION
 #undef HALQDSA_DECLARE_FRAMEWORK_TEXT
 #undef HALQDSA_DECLARE_COLLECTION
+#undef HALQDSA_DECLARE_ITEM
 
     // ---- Inherent members with logic of their own (Inherent.cpp) ----
     HRESULT IIviDriver_Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString);
@@ -242,6 +247,27 @@ public:
     HRESULT IHalqDsaCalibrationSelf_GetStatus(HalqDsaCalibrationStatusEnum* Status, BSTR* Message);
     HRESULT IHalqDsaEvents_Add(BSTR EventName);
     HRESULT IHalqDsaEvents_Remove(BSTR EventName);
+
+    // ---- Sync, time and reference oscillator (Synchronization.cpp) ----
+    HRESULT IHalqDsaSync_SendSoftwareSyncAtTime(double Seconds, double Fraction);
+    // Both outputs change together, and only once the model answered; their values on entry are
+    // not read.
+    HRESULT IHalqDsaTime_GetSystemTime(double* TimeSeconds, double* TimeFractional);
+    // The model's status is the member's result.
+    HRESULT IHalqDsaReferenceOscillator_Configure(HalqDsaReferenceOscillatorSourceEnum Source, double Frequency);
+
+    // ---- IVI LXI sync members of their own (LxiSync.cpp) ----
+    // The arm source operator as a flag: AND (0) is false, OR (1) true; any other operator is
+    // message 8 and leaves the output alone.
+    HRESULT IIviLxiSyncArmSources_get_OrEnabled(VARIANT_BOOL* val);
+    HRESULT IIviLxiSyncArmSources_put_OrEnabled(VARIANT_BOOL val);
+    // Asks the model to remove its first event until none is left; the model refuses every
+    // removal, so with any event this fails at the first.
+    HRESULT IIviLxiSyncEvents_RemoveAllCustomEvents();
+    // The first enabled trigger source, the empty text when none is.
+    HRESULT IIviLxiSyncTrigger_get_TriggerSource(BSTR* val);
+    // Looks the source up first (an unknown name changes nothing), then enables it alone.
+    HRESULT IIviLxiSyncTrigger_put_TriggerSource(BSTR val);
 
     // ---- IVI digitizer and scope members of their own (ClassCompliant.cpp) ----
     static constexpr LONG kScopeAcquisitionNormal = 0;

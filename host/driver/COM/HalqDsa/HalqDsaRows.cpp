@@ -79,7 +79,8 @@ template <class X>
 HRESULT HalqDsa::CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item)
 {
     constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U);
-    const bool asGivenFirst = lookup == ItemLookup::AsGivenThenNormalized || lookup == ItemLookup::AsGivenThenNormalized34;
+    const bool asGivenFirst = lookup == ItemLookup::AsGivenThenNormalized ||
+                              lookup == ItemLookup::AsGivenThenNormalized34 || lookup == ItemLookup::AsGivenOnce;
     const bool unknownIs34 = lookup == ItemLookup::Normalized34 || lookup == ItemLookup::AsGivenThenNormalized34;
     return Body([&]() -> HRESULT {
         if (asGivenFirst) {
@@ -88,7 +89,7 @@ HRESULT HalqDsa::CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, 
             if (name != nullptr && copy == nullptr)
                 throw std::bad_alloc();
             const HRESULT result = CollectionItem<X>(copy, iid, item);
-            if (result != kUnknownPhysical)
+            if (result != kUnknownPhysical || lookup == ItemLookup::AsGivenOnce)
                 return result;
         }
         const HRESULT result =
@@ -99,14 +100,17 @@ HRESULT HalqDsa::CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, 
     });
 }
 
+#define HALQDSA_DEFINE_ITEM(I, Class, Item, lookup)                                                     \
+    HRESULT HalqDsa::I##_get_Item(BSTR Name, Item** val)                                                \
+    {                                                                                                   \
+        return CollectionItemLookup<Class>(ItemLookup::lookup, Name, IID_##Item, reinterpret_cast<void**>(val));   \
+    }
 #define HALQDSA_DEFINE_COLLECTION(I, Class, Item, lookup)                                               \
     HRESULT HalqDsa::I##_get_Count(LONG* val) { return CollectionCount<Class>(val); }                   \
     HRESULT HalqDsa::I##_get_Name(LONG Index, BSTR* val)                                                \
     {                                                                                                   \
         return Body([&] { return CollectionName<Class>(Index, val); });                                 \
     }                                                                                                   \
-    HRESULT HalqDsa::I##_get_Item(BSTR Name, Item** val)                                                \
-    {                                                                                                   \
-        return CollectionItemLookup<Class>(ItemLookup::lookup, Name, IID_##Item, reinterpret_cast<void**>(val));   \
-    }
+    HALQDSA_DEFINE_ITEM(I, Class, Item, lookup)
 HALQDSA_COLLECTION_ROWS(HALQDSA_DEFINE_COLLECTION)
+HALQDSA_ITEM_ROWS(HALQDSA_DEFINE_ITEM)

@@ -58,7 +58,12 @@
     X(IHalqDsaCalibrationSelf, Report, BSTR, std::string, CalibrationSelf(m).Report.get)                   \
     X(IHalqDsaCalibrationSelf, Results, BSTR, std::string, CalibrationSelf(m).Results.get)                 \
     X(IHalqDsaCalibrationSelf, IsSaved, VARIANT_BOOL, bool, CalibrationSelf(m).IsSaved.get)                \
-    X(IHalqDsaEvents, ListOfSources, BSTR, std::string, Events(m).ListOfSources.get)
+    X(IHalqDsaEvents, ListOfSources, BSTR, std::string, Events(m).ListOfSources.get)                       \
+    X(IHalqDsaSync, IsSynchronized, VARIANT_BOOL, bool, SyncPart(m).get_IsSynchronized)                    \
+    X(IHalqDsaSync, ListOfSources, BSTR, std::string, SyncPart(m).get_ListOfSources)                       \
+    X(IHalqDsaStart, ListOfSources, BSTR, std::string, StartPart(m).get_ListOfSources)                     \
+    X(IHalqDsaTime, IsSynchronized, VARIANT_BOOL, bool, TimePart(m).get_IsSynchronized)                    \
+    X(IHalqDsaTime, IsMaster, VARIANT_BOOL, bool, TimePart(m).get_IsMaster)
 
 // X(Interface, Property, COM type, model value type, model getter, model setter): get_ and put_.
 #define HALQDSA_GET_PUT_ROWS(X)                                                                                   \
@@ -116,7 +121,20 @@
     X(IHalqDsaTrigger, TriggerCount, LONG, int32_t, Trigger(m).TriggerCount.get, Trigger(m).TriggerCount.put)     \
     X(IHalqDsaTrigger, MaxQueueSize, LONG, int32_t, Trigger(m).MaxQueueSize.get, Trigger(m).MaxQueueSize.put)     \
     X(IHalqDsaTrigger, QueueEnabled, VARIANT_BOOL, bool, Trigger(m).QueueEnabled.get, Trigger(m).QueueEnabled.put) \
-    X(IHalqDsaEvents, WiredOrBiasMode, LONG, int32_t, Events(m).WiredOrBiasMode.get, Events(m).WiredOrBiasMode.put)
+    X(IHalqDsaEvents, WiredOrBiasMode, LONG, int32_t, Events(m).WiredOrBiasMode.get, Events(m).WiredOrBiasMode.put) \
+    X(IHalqDsaSync, CoordinationLine, BSTR, std::string, SyncPart(m).get_CoordinationLine,                       \
+      SyncPart(m).put_CoordinationLine)                                                                           \
+    X(IHalqDsaSync, Line, BSTR, std::string, SyncPart(m).get_Line, SyncPart(m).put_Line)                         \
+    X(IHalqDsaStart, Source, BSTR, std::string, StartPart(m).get_Source, StartPart(m).put_Source)                \
+    X(IHalqDsaReferenceOscillator, ExternalFrequency, double, double, ReferenceOscillator(m).get_ExternalFrequency, \
+      ReferenceOscillator(m).put_ExternalFrequency)                                                               \
+    X(IHalqDsaReferenceOscillator, OutputEnabled, VARIANT_BOOL, bool, ReferenceOscillator(m).get_OutputEnabled,   \
+      ReferenceOscillator(m).put_OutputEnabled)                                                                   \
+    X(IHalqDsaReferenceOscillator, Source, HalqDsaReferenceOscillatorSourceEnum,                                  \
+      HalqDsaReferenceOscillatorSourceEnum, ReferenceOscillator(m).get_Source, ReferenceOscillator(m).put_Source) \
+    X(IHalqDsaReferenceOscillator, TimestampSource, HalqDsaReferenceOscillatorTimestampSourceEnum,                \
+      HalqDsaReferenceOscillatorTimestampSourceEnum, ReferenceOscillator(m).get_TimestampSource,                  \
+      ReferenceOscillator(m).put_TimestampSource)
 
 // X(Interface, Method, model call): a method without arguments.
 #define HALQDSA_CALL_ROWS(X)                                                                 \
@@ -150,7 +168,11 @@
     X(IHalqDsaTrigger, SendSoftwareTrigger, Trigger(m).SendSoftwareTrigger)                  \
     X(IHalqDsaTriggerSources, DisableAll, Trigger(m).Sources->DisableAll)                    \
     X(IHalqDsaEvents, DisableAll, Events(m).DisableAll)                                     \
-    X(IIviDigitizerCalibration, SelfCalibrate, CalibrationSelf(m).Initiate)
+    X(IIviDigitizerCalibration, SelfCalibrate, CalibrationSelf(m).Initiate)                  \
+    X(IHalqDsaSync, SendSoftwareSync, SyncPart(m).SendSoftwareSync)                          \
+    X(IHalqDsaSync, AutoConfigure, SyncPart(m).AutoConfigure)                                \
+    X(IHalqDsaStart, SendSoftwareStart, StartPart(m).SendSoftwareStart)                      \
+    X(IHalqDsaAlarms, DisableAll, Alarms(m).DisableAll)
 
 // X(Interface, Method, COM type, model value type, parameter, model call): one argument.
 #define HALQDSA_ONE_ARGUMENT_ROWS(X)                                                                          \
@@ -206,7 +228,16 @@
     X(IHalqDsaCalibration, Self, IHalqDsaCalibrationSelf)           \
     X(IHalqDsaCalibration, InternalReferences, IHalqDsaInternalReferences) \
     X(IHalqDsaArm, Sources, IHalqDsaArmSources)                     \
-    X(IHalqDsaTrigger, Sources, IHalqDsaTriggerSources)
+    X(IHalqDsaTrigger, Sources, IHalqDsaTriggerSources)             \
+    X(IIviLxiSync, Arm, IIviLxiSyncArm)                             \
+    X(IIviLxiSync, EventLog, IIviLxiSyncEventLog)                   \
+    X(IIviLxiSync, Events, IIviLxiSyncEvents)                       \
+    X(IIviLxiSync, Time, IIviLxiSyncTime)                           \
+    X(IIviLxiSync, Trigger, IIviLxiSyncTrigger)                     \
+    X(IIviLxiSyncArm, Sources, IIviLxiSyncArmSources)               \
+    X(IIviLxiSyncArm, Alarms, IIviLxiSyncArmAlarms)                 \
+    X(IIviLxiSyncTrigger, Sources, IIviLxiSyncTriggerSources)       \
+    X(IIviLxiSyncTrigger, Alarms, IIviLxiSyncTriggerAlarms)
 
 // X(Interface, class of the collection's objects, item interface, ItemLookup): Count, Name and
 // Item answered from the node tree's collection of that class, Item looking the name up as the
@@ -219,4 +250,15 @@
     X(IHalqDsaDioChannels, HalqDsaDioChannel, IHalqDsaDioChannel, Normalized34)     \
     X(IHalqDsaArmSources, HalqDsaArmSource, IHalqDsaArmSource, AsGivenThenNormalized) \
     X(IHalqDsaTriggerSources, HalqDsaTriggerSource, IHalqDsaTriggerSource, AsGivenThenNormalized) \
-    X(IHalqDsaEvents, HalqDsaEvent, IHalqDsaEvent, AsGivenThenNormalized34)
+    X(IHalqDsaEvents, HalqDsaEvent, IHalqDsaEvent, AsGivenThenNormalized34)         \
+    X(IHalqDsaAlarms, HalqDsaAlarm, IHalqDsaAlarm, NormalizedOnce)                  \
+    X(IHalqDsaInternalReferences, HalqDsaInternalReference, IHalqDsaInternalReference, AsGivenThenNormalized34) \
+    X(IIviLxiSyncArmAlarms, HalqDsaArmAlarm, IIviLxiSyncArmAlarm, NormalizedOnce)   \
+    X(IIviLxiSyncTriggerAlarms, HalqDsaTriggerAlarm, IIviLxiSyncTriggerAlarm, NormalizedOnce)
+
+// X(Interface, class of the collection's objects, item interface, ItemLookup): Item alone, for the
+// class-compliant collections whose Count and Name are the driver-specific collection's.
+#define HALQDSA_ITEM_ROWS(X)                                                          \
+    X(IIviLxiSyncArmSources, HalqDsaArmSource, IIviLxiSyncArmSource, AsGivenOnce)     \
+    X(IIviLxiSyncEvents, HalqDsaEvent, IIviLxiSyncEvent, AsGivenOnce)                 \
+    X(IIviLxiSyncTriggerSources, HalqDsaTriggerSource, IIviLxiSyncTriggerSource, AsGivenOnce)

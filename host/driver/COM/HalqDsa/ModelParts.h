@@ -21,3 +21,8 @@ inline LibDsaCalibrationSelf& CalibrationSelf(LibDsa& m) { return *m.calibration
 inline LibDsaCalibrationFull& CalibrationFull(LibDsa& m) { return *m.calibration->Full; }
 inline LibDsaCalibrationFactory& CalibrationFactory(LibDsa& m) { return *m.calibration->Factory; }
 inline LibDsaChannels& Channels(LibDsa& m) { return *m.channels; }
+inline LibDsaSync& SyncPart(LibDsa& m) { return *m.sync; }
+inline LibDsaStart& StartPart(LibDsa& m) { return *m.start; }
+inline LibDsaTime& TimePart(LibDsa& m) { return *m.time; }
+inline LibDsaReferenceOscillator& ReferenceOscillator(LibDsa& m) { return *m.referenceOscillator; }
+inline LibDsaAlarms& Alarms(LibDsa& m) { return *m.alarms; }
