@@ -5,7 +5,8 @@
 //   another thread then free nothing the call uses: its reports and its trace go through that
 //   driver); lock O (re-entrant); push M's call context for O's driver on this thread; unless M is
 //   exempt, refuse with message 12 while O is not initialized; clear the thread's error information;
-//   refuse a null out-pointer with message 22 (member and parameter name); clear the [out,retval]
+//   refuse a null out-pointer with message 22 (member and parameter name), a null [in] array
+//   pointer with E_POINTER alone; clear the [out,retval]
 //   value; build the trace record
 //   (its parameters only when it is active); answer from the simulation store while simulating, or
 //   call the implementation; write the record's exit; pop; unlock.
@@ -21,6 +22,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <span>
 
 #include "COM/framework/MethodTrace.h"
 #include "COM/framework/Node.h"
@@ -37,11 +39,14 @@ struct HResultException {
 // An out-pointer of the member, checked for null in declaration order. A [out,retval] pointer
 // (Retval) also has its value cleared before the call, so a failing implementation that writes
 // nothing leaves 0, VARIANT_FALSE or null, never the caller's old value.
+// A pointer without a name (InArrayPointer) is an [in] array's: null is E_POINTER without a report.
 struct OutPointer {
     const void* pointer;
     const char* name;
     void (*clear)(void*) = nullptr;
 };
+
+inline OutPointer InArrayPointer(SAFEARRAY** array) { return {array, nullptr}; }
 
 template <class T>
 OutPointer Retval(T* value, const char* name = "val")
@@ -88,7 +93,7 @@ HRESULT Guarded(Call&& call, CHalqDsaErrorReporter* reporter = nullptr) noexcept
 // `object` is the final COM class (a ComObjectRoot and a CNode); `traceParameters(CMethodTrace&)`
 // adds the record's parameters and runs only for an active record; `call()` returns the HRESULT.
 template <class Object, class TraceParameters, class Call>
-HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, std::initializer_list<OutPointer> outs,
+HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, std::span<const OutPointer> outs,
                  TraceParameters&& traceParameters, Call&& call) noexcept
 {
     if (object == nullptr)
@@ -108,7 +113,8 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
         SetErrorInfo(0, nullptr);
         for (const OutPointer& out : outs)
             if (out.pointer == nullptr)
-                return reporter.ReportMessage(22, {info.memberName.c_str(), out.name});
+                return out.name != nullptr ? reporter.ReportMessage(22, {info.memberName.c_str(), out.name})
+                                           : E_POINTER;
         for (const OutPointer& out : outs)
             if (out.clear != nullptr)
                 out.clear(const_cast<void*>(out.pointer));
@@ -124,6 +130,14 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
         }
         return result;
     });
+}
+
+template <class Object, class TraceParameters, class Call>
+HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, std::initializer_list<OutPointer> outs,
+                 TraceParameters&& traceParameters, Call&& call) noexcept
+{
+    return RunEntry(object, info, exemption, std::span<const OutPointer>(outs.begin(), outs.size()), traceParameters,
+                    call);
 }
 
 // The implementation call of a property the simulation store serves: while simulating, the store

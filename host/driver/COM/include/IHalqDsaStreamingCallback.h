@@ -3,18 +3,14 @@
 // The streaming-callback sink a client implements and registers with the driver's streaming
 // interface. The driver calls it on its own callback thread, in no apartment and without holding
 // the driver object's lock, so it must be callable from any thread. The texts and arrays belong to
-// the driver and are freed when the call returns; a sink copies what it keeps.
+// the driver and are freed when the call returns; a sink copies what it keeps. The driver ignores
+// the HRESULT.
 
-#include "COM/resources/HalqDsaIds.h"
-#include "platform/OleAuto.h"
-#include "platform/com/Unknown.h"
+#include "COM/include/InterfaceTable.h"
 
-struct IHalqDsaStreamingCallback : IUnknown {
-    static constexpr IID kIid = IID_IHalqDsaStreamingCallback;
-    // The driver ignores the HRESULT.
-    virtual HRESULT StreamingCallback(LONG NumRecords, BSTR Channels, SAFEARRAY** Data, SAFEARRAY** TimestampSeconds,
-                                      SAFEARRAY** TimestampFractional, BSTR AdditionalData) = 0;
-
-protected:
-    ~IHalqDsaStreamingCallback() = default;
-};
+#define HALQ_DSA_IHalqDsaStreamingCallback(M)                                                                     \
+    M(StreamingCallback,                                                                                          \
+      (LONG NumRecords, BSTR Channels, SAFEARRAY** Data, SAFEARRAY** TimestampSeconds,                            \
+       SAFEARRAY** TimestampFractional, BSTR AdditionalData),                                                     \
+      (NumRecords, Channels, Data, TimestampSeconds, TimestampFractional, AdditionalData))
+HALQ_DSA_INTERFACE(IHalqDsaStreamingCallback, IUnknown)
