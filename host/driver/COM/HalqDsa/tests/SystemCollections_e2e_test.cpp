@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/HalqDsa/tests/SystemInterfaceRows.h"
 #include "COM/iface/Alarms.h"
 #include "COM/iface/InternalReferences.h"
 #include "COM/iface/Storage.h"
 #include "COM/iface/System.h"
+#include "platform/tests/TempDirectory.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ using halqdsatest::TakeText;
 using halqtest::SimFixture;
 using platform::com::ComPtr;
 
+constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);     // message 22
 constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
 constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
 constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
@@ -72,21 +75,24 @@ const char* CollectionName(Collection collection)
 // client holds them.
 class Session {
 public:
-    explicit Session(Cards cards) : sim_(ConfigFor(cards))
+    explicit Session(Cards cards, const std::string& options = "") : sim_(ConfigFor(cards))
     {
         if (!d_)
             return;
-        initialized_ = Initialize(d_.object, Resource(sim_), "Cache=false");
+        initialized_ = Initialize(d_.object, Resource(sim_), "Cache=false" + options);
         if (FAILED(initialized_))
             return;
         alarms_ = Query<IHalqDsaAlarms>();
         references_ = Query<IHalqDsaInternalReferences>();
         devices_ = Query<IHalqDsaStorageDevices>();
     }
-    ~Session()
+    ~Session() { Close(); }
+    HRESULT Close()
     {
-        if (SUCCEEDED(initialized_))
-            RunBody(d_.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d_->IIviDriver_Close(); });
+        if (FAILED(initialized_))
+            return S_OK;
+        initialized_ = E_FAIL;
+        return RunBody(d_.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d_->IIviDriver_Close(); });
     }
 
     // The driver object's interface I, as a client asks for it; null when the object lacks it.
@@ -100,6 +106,7 @@ public:
 
     bool ready() const { return SUCCEEDED(initialized_) && alarms_ && references_ && devices_; }
     HalqDsa& driver() { return *d_.object; }
+    IUnknown* unknown() { return d_.reference.get(); }
     SimFixture& sim() { return sim_; }
 
     HRESULT Count(Collection collection, LONG* count)
@@ -385,6 +392,60 @@ TEST(SystemCollectionsE2e, WhileSimulatingListOfSourcesReportAndIsMasterAnswerWi
     for (const halqsim::LoggedRequest& request : session.sim()->requests())
         for (const char* path : {"list_of_sources", "self_test", "is_master"})
             EXPECT_EQ(request.path.find(path), std::string::npos) << request.method << " " << request.target;
+}
+
+// The <Method> record names of a trace file, in order.
+std::vector<std::string> RecordNames(const std::string& file)
+{
+    std::vector<std::string> names;
+    const std::string open = "<Method Name=\"";
+    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        names.push_back(file.substr(start, file.find('"', start) - start));
+    }
+    return names;
+}
+
+// On an initialized session, each pointer of every driver-object member given null in turn (and
+// all of them at once) is message 22 naming the member and that parameter (the first one), before
+// anything is written or traced.
+TEST(SystemCollectionsE2e, EachNullPointerInTurnIsMessage22NamingItsParameterAndLeavesNoRecord)
+{
+    platform::testing::TempDirectory dir;
+    const std::string trace = dir.file("nulls");
+    Session session(Cards::OneDigitizer, ", DriverSetup=Trace=true, TraceName=" + trace);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    int refusals = 0;
+    for (const systemrows::Interface& expected : systemrows::Interfaces()) {
+        if (!expected.onDriver)
+            continue;
+        for (const systemrows::Member& member : expected.members) {
+            std::vector<std::pair<unsigned, const char*>> cases;
+            unsigned all = 0;
+            for (std::size_t i = 0; i < member.parameters.size(); ++i)
+                if (member.parameters[i].checked) {
+                    cases.emplace_back(1U << i, member.parameters[i].name);
+                    all |= 1U << i;
+                }
+            if (cases.size() > 1)
+                cases.emplace_back(all, cases.front().second);
+            for (const auto& [mask, parameter] : cases) {
+                SCOPED_TRACE(std::string(expected.name) + "::" + member.name + ", null mask " + std::to_string(mask));
+                const systemrows::Outcome outcome = member.call(session.unknown(), mask);
+                const ErrorInfoFields error = TakeErrorInfo();
+                EXPECT_EQ(outcome.result, kNullPointer);
+                EXPECT_TRUE(outcome.untouched);
+                EXPECT_EQ(error.description, std::string("HalqDsa: Null pointer passed for method '") + member.name +
+                                                 "', parameter '" + parameter + "'.");
+                EXPECT_EQ(error.iid, expected.iid);
+                ++refusals;
+            }
+        }
+    }
+    EXPECT_EQ(refusals, 30);
+    ASSERT_EQ(session.Close(), S_OK);
+    const std::vector<std::string> names = RecordNames(platform::testing::ReadWholeFile(trace + ".xml"));
+    EXPECT_EQ(names, std::vector<std::string>{"Close"});
 }
 
 } // namespace
