@@ -539,3 +539,149 @@ TEST_F(MemberTableTest, ADelegateToASimulatedPropertyAnswersFromTheStore)
 }
 
 } // namespace
+
+// ---- IVI tables: a layer holding its base's rows, and IIviDriver expanded in the class ----------
+
+namespace tabletest {
+
+#define HALQ_DSA_IHalqDsa(M) M(GetLib, (LONGLONG* val), (val))
+HALQ_DSA_INTERFACE(IHalqDsa, IIviDriver)
+#define HALQ_CELLS_IHalqDsa(C)
+#define HALQ_CELLS_IIviDriver(C) C(Initialize, NOCHECK) C(get_Initialized, NOCHECK)
+#define HALQ_CELLS_IIviComponentIdentity(C) C(get_Vendor, NOCHECK)
+#define HALQ_CELLS_IIviDriverIdentity(C) C(get_Identifier, NOCHECK)
+
+HALQ_WRAPPERS(IHalqDsa)
+HALQ_IVI_WRAPPERS_WITH_BASE(IIviDriverIdentity, IIviComponentIdentity)
+HALQ_DESCRIPTORS(IHalqDsa)
+HALQ_IVI_DESCRIPTORS(IIviDriver)
+
+} // namespace tabletest
+
+// TestDriver's hand-written IIviDriver entries give way to generated ones that override both of the
+// object's IIviDriver copies (its own and IHalqDsa's); their bodies call CDriver's qualified.
+class IviTableDriver : public TestDriver,
+                       public tabletest::Wrappers_IHalqDsa<IviTableDriver>,
+                       public tabletest::Wrappers_IIviDriverIdentity<IviTableDriver> {
+public:
+    static std::span<const platform::com::ComInterfaceEntry> InterfaceMap()
+    {
+        using platform::com::ComEntry;
+        static const platform::com::ComInterfaceEntry map[] = {
+            ComEntry<IviTableDriver, tabletest::IHalqDsa>(),
+            ComEntry<IviTableDriver, IIviDriverIdentity>(),
+            platform::com::ComAlias<IviTableDriver, IIviDriverIdentity>(IIviComponentIdentity::kIid),
+        };
+        return map;
+    }
+
+    HALQ_WRAPPERS_IN_CLASS(IviTableDriver, IIviDriver)
+
+    HRESULT IIviDriver_get_DriverOperation(IIviDriverOperation** val) { return TestDriver::get_DriverOperation(val); }
+    HRESULT IIviDriver_get_Identity(IIviDriverIdentity** val)
+    {
+        *val = this;
+        static_cast<IIviDriverIdentity*>(this)->AddRef();
+        return S_OK;
+    }
+    HRESULT IIviDriver_get_Utility(IIviDriverUtility** val) { return TestDriver::get_Utility(val); }
+    HRESULT IIviDriver_Initialize(BSTR ResourceName, VARIANT_BOOL IdQuery, VARIANT_BOOL Reset, BSTR OptionString)
+    {
+        return CDriver::Initialize(ResourceName, IdQuery, Reset, OptionString);
+    }
+    HRESULT IIviDriver_get_Initialized(VARIANT_BOOL* val) { return CDriver::get_Initialized(val); }
+    HRESULT IIviDriver_Close() { return CDriver::Close(); }
+    HRESULT IHalqDsa_GetLib(LONGLONG* val)
+    {
+        *val = 42;
+        return S_OK;
+    }
+#define HALQ_TEST_IDENTITY_BODY(Interface, member) \
+    HRESULT Interface##_##member(BSTR* val) { return CDriver::member(val); }
+    HALQ_TEST_IDENTITY_BODY(IIviComponentIdentity, get_Description)
+    HALQ_TEST_IDENTITY_BODY(IIviComponentIdentity, get_Revision)
+    HALQ_TEST_IDENTITY_BODY(IIviComponentIdentity, get_Vendor)
+    HALQ_TEST_IDENTITY_BODY(IIviDriverIdentity, get_InstrumentManufacturer)
+    HALQ_TEST_IDENTITY_BODY(IIviDriverIdentity, get_InstrumentModel)
+    HALQ_TEST_IDENTITY_BODY(IIviDriverIdentity, get_InstrumentFirmwareRevision)
+    HALQ_TEST_IDENTITY_BODY(IIviDriverIdentity, get_Identifier)
+    HALQ_TEST_IDENTITY_BODY(IIviDriverIdentity, get_SupportedInstrumentModels)
+    HALQ_TEST_IDENTITY_BODY(IIviDriverIdentity, get_GroupCapabilities)
+#undef HALQ_TEST_IDENTITY_BODY
+    HRESULT IIviDriverIdentity_get_SpecificationMajorVersion(LONG* val) { return CDriver::get_SpecificationMajorVersion(val); }
+    HRESULT IIviDriverIdentity_get_SpecificationMinorVersion(LONG* val) { return CDriver::get_SpecificationMinorVersion(val); }
+};
+
+namespace {
+
+TEST(MemberTableDescriptors, TheRootCountsItsIdsFromTheSecondLevelAndIviTablesCarryNone)
+{
+    ASSERT_EQ(std::size(tabletest::kIHalqDsaMembers), 1u);
+    EXPECT_EQ(tabletest::kIHalqDsaMembers[0].dispid, 0x60020000);
+    EXPECT_TRUE(tabletest::kIHalqDsaMembers[0].checksConnection);
+    ASSERT_EQ(std::size(tabletest::kIIviDriverMembers), 6u);
+    const bool checks[] = {false, false, false, false, false, true}; // navigation x3, two NOCHECK, Close
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(tabletest::kIIviDriverMembers[i].member);
+        EXPECT_EQ(tabletest::kIIviDriverMembers[i].dispid, 0);
+        EXPECT_EQ(tabletest::kIIviDriverMembers[i].checksConnection, checks[i]);
+    }
+    EXPECT_EQ(tabletest::kIIviDriverMembers[3].parameters[0].kind, ParameterKind::InString);
+    EXPECT_EQ(tabletest::kIIviDriverMembers[3].parameters[3].name, "OptionString");
+}
+
+TEST(IviMemberTables, OneSetOfIIviDriverWrappersServesEveryCopyAndBaseRowsKeepTheirInterface)
+{
+    platform::testing::TempDirectory dir;
+    platform::ivi::SetProcessConfigStoreLocation(dir.file("no-store.json"));
+    platform::com::ComObject<IviTableDriver>* object = nullptr;
+    ASSERT_EQ(platform::com::ComObject<IviTableDriver>::CreateInstance(&object), S_OK);
+    const platform::com::ComPtr<tabletest::IHalqDsa> root(static_cast<tabletest::IHalqDsa*>(object));
+    IIviDriver* own = static_cast<TestDriver*>(object);
+    IIviDriver* rootsCopy = static_cast<tabletest::IHalqDsa*>(object);
+    ASSERT_NE(static_cast<void*>(own), static_cast<void*>(rootsCopy));
+
+    // Before Initialize: GetLib and Close refuse, Initialized answers (NOCHECK), through either copy.
+    LONGLONG lib = 1;
+    EXPECT_EQ(root->GetLib(&lib), kNotConnected);
+    EXPECT_EQ(TakeErrorInfo().iid, tabletest::IHalqDsa::kIid);
+    for (IIviDriver* driver : {own, rootsCopy}) {
+        EXPECT_EQ(driver->Close(), kNotConnected);
+        EXPECT_EQ(TakeErrorInfo().iid, IIviDriver::kIid);
+        VARIANT_BOOL initialized = VARIANT_TRUE;
+        EXPECT_EQ(driver->get_Initialized(&initialized), S_OK);
+        EXPECT_EQ(initialized, VARIANT_FALSE);
+    }
+    // IIviComponentIdentity's rows report under their own interface.
+    IIviDriverIdentity* identity = nullptr;
+    ASSERT_EQ(rootsCopy->get_Identity(&identity), S_OK); // navigation: no check
+    BSTR text = nullptr;
+    EXPECT_EQ(identity->get_Description(&text), kNotConnected);
+    EXPECT_EQ(TakeErrorInfo().iid, IIviComponentIdentity::kIid);
+    EXPECT_EQ(identity->get_Vendor(&text), S_OK);
+    EXPECT_EQ(platform::Utf8FromBstr(text), "PYX Instruments Corporation");
+    SysFreeString(text);
+
+    const std::string trace = dir.file("ivi");
+    BSTR name = platform::BstrFromUtf8("TCPIP::a::INSTR");
+    BSTR options = platform::BstrFromUtf8("Simulate=true, DriverSetup=Trace=true, TraceName=" + trace);
+    EXPECT_EQ(rootsCopy->Initialize(name, VARIANT_FALSE, VARIANT_FALSE, options), S_OK);
+    SysFreeString(name);
+    SysFreeString(options);
+    EXPECT_EQ(root->GetLib(&lib), S_OK);
+    EXPECT_EQ(lib, 42);
+    EXPECT_EQ(identity->get_Revision(&text), S_OK);
+    SysFreeString(text);
+    EXPECT_EQ(own->Close(), S_OK);
+    identity->Release();
+
+    const std::vector<TraceRecord> records = OuterRecords(platform::testing::ReadWholeFile(trace + ".xml"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_NE(records[0].text.find("Name=\"GetLib\" Interface=\"IHalqDsa\""), std::string::npos) << records[0].text;
+    EXPECT_NE(records[1].text.find("Name=\"get_Revision\" Interface=\"IIviComponentIdentity\""), std::string::npos)
+        << records[1].text;
+    EXPECT_NE(records[2].text.find("Name=\"Close\" Interface=\"IIviDriver\""), std::string::npos) << records[2].text;
+    platform::ivi::SetProcessConfigStoreLocation("");
+}
+
+} // namespace
