@@ -2,6 +2,8 @@
 // lookups are rows (HalqDsaRows.h); members that call another member's entry land with that
 // entry's wrapper.
 
+#include <stdexcept>
+
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
 #include "dsa/trigger/ImpDsaTriggerSource.h"
@@ -33,8 +35,14 @@ HRESULT HalqDsa::IIviLxiSyncEvents_RemoveAllCustomEvents()
         // Only the model's list: the driver's collection of events is left as it is.
         LibDsaEvents& events = Events(Model());
         int32_t count = 0;
-        for (events.get_Count(count); count != 0; events.get_Count(count))
+        events.get_Count(count);
+        // Each removal that returns takes one event away; a list that does not shrink must not
+        // hold the object's lock for ever.
+        for (int32_t attempts = count; count != 0; events.get_Count(count)) {
+            if (attempts-- == 0)
+                throw std::runtime_error("LXI events remain after their removal");
             events.Remove(events.get_Name(1));
+        }
         return S_OK;
     });
 }
