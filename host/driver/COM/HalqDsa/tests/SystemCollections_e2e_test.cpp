@@ -335,14 +335,25 @@ TEST(SystemCollectionsE2e, UpdateListsTheDevicesAgainAndLeavesTheCollectionAsItW
     ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
     const ComPtr<IHalqDsaStorageDevices> devices = session.Query<IHalqDsaStorageDevices>();
     ASSERT_TRUE(devices);
+    auto names = [&] {
+        std::vector<std::string> listed;
+        LONG count = 0;
+        EXPECT_EQ(devices->get_Count(&count), S_OK);
+        for (LONG index = 1; index <= count; ++index) {
+            BSTR name = nullptr;
+            EXPECT_EQ(devices->get_Name(index, &name), S_OK);
+            listed.push_back(TakeText(name));
+        }
+        return listed;
+    };
+    const std::vector<std::string> before = names();
     session.sim()->setValue(0, "slot1_1", "common/storage/devices/usb1/enabled", zure::Object(true));
     ASSERT_EQ(devices->Update(), S_OK) << TakeErrorInfo().description;
     int32_t listed = 0;
     session.driver().root()->storage->Devices->Count.get(listed);
     ASSERT_EQ(listed, 3) << "the model lists the new device";
-    LONG count = 0;
-    ASSERT_EQ(devices->get_Count(&count), S_OK);
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(before, (std::vector<std::string>{"101!SD0", "101!usb0"}));
     Text added("101!usb1");
     ComPtr<IUnknown> item;
     EXPECT_EQ(session.Item(Collection::Devices, added.value, &item), kUnknownPhysical);
