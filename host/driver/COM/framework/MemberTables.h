@@ -125,6 +125,9 @@ struct MemberDescriptor {
     int parameterCount = 0;
     std::array<ParameterDescriptor, kMaxTracedParameters> parameters{};
     const SimulatedProperty* simulation = nullptr;
+    // Whether `simulation` is set: GCC's undefined-behaviour sanitizer does not take the comparison
+    // of a table row's address with null as a constant expression, so constant code asks this.
+    bool simulated = false;
     CellKind target = CellKind::None; // Body, Shared or Delegate when a cell replaces the body
     std::string_view targetName;
 
@@ -277,16 +280,17 @@ constexpr std::string_view PropertyName(std::string_view member)
     return member;
 }
 
-constexpr const SimulatedProperty* FindSimulated(std::string_view interfaceName, std::string_view member)
+// The position of the member's row in kProperties, or -1.
+constexpr int FindSimulated(std::string_view interfaceName, std::string_view member)
 {
     const std::string_view property = PropertyName(member);
-    for (const SimulatedProperty& row : kProperties) {
-        const std::string_view key = row.key;
+    for (std::size_t i = 0; i < std::size(kProperties); ++i) {
+        const std::string_view key = kProperties[i].key;
         if (key.size() == interfaceName.size() + 1 + property.size() && key.starts_with(interfaceName) &&
             key[interfaceName.size()] == '.' && key.ends_with(property))
-            return &row;
+            return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
 }
 
 constexpr bool ShapeFitsStore(Shape shape, SimulatedKind kind)
@@ -433,8 +437,10 @@ constexpr MemberDescriptor MakeRow(std::string_view interfaceName, std::string_v
     const bool navigation = member.starts_with("get_") && S::count == 1 && S::shapes[0] == Shape::InterfaceOut;
     row.checksConnection = !noCheck && !navigation;
 
-    row.simulation = FindSimulated(interfaceName, member);
-    if (row.simulation != nullptr) {
+    const int simulation = FindSimulated(interfaceName, member);
+    row.simulated = simulation >= 0;
+    if (row.simulated) {
+        row.simulation = &kProperties[simulation];
         const bool getter = member.starts_with("get_") && S::count == 1 && IsOut(S::shapes[0]);
         const bool setter = member.starts_with("put_") && S::count == 1 && !IsOut(S::shapes[0]);
         row.simulationFits = (getter || (setter && !row.simulation->fixed)) &&
@@ -581,7 +587,7 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
             std::span<const OutPointer>(outs.data(), outs.size()),
             [&](CMethodTrace& trace) { (AddTrace<Row, I>(trace, std::get<I>(values)), ...); },
             [&]() -> HRESULT {
-                if constexpr (row.simulation != nullptr)
+                if constexpr (row.simulated)
                     return SimulatedOrCall(static_cast<CNode&>(*self), *row.simulation,
                                            StoreValue(std::get<0>(values)), [&] { return call(self); });
                 return call(self);
