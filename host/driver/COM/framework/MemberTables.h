@@ -125,9 +125,6 @@ struct MemberDescriptor {
     int parameterCount = 0;
     std::array<ParameterDescriptor, kMaxTracedParameters> parameters{};
     const SimulatedProperty* simulation = nullptr;
-    // Whether `simulation` is set: GCC's undefined-behaviour sanitizer does not take the comparison
-    // of a table row's address with null as a constant expression, so constant code asks this.
-    bool simulated = false;
     CellKind target = CellKind::None; // Body, Shared or Delegate when a cell replaces the body
     std::string_view targetName;
 
@@ -280,17 +277,16 @@ constexpr std::string_view PropertyName(std::string_view member)
     return member;
 }
 
-// The position of the member's row in kProperties, or -1.
-constexpr int FindSimulated(std::string_view interfaceName, std::string_view member)
+constexpr const SimulatedProperty* FindSimulated(std::string_view interfaceName, std::string_view member)
 {
     const std::string_view property = PropertyName(member);
-    for (std::size_t i = 0; i < std::size(kProperties); ++i) {
-        const std::string_view key = kProperties[i].key;
+    for (const SimulatedProperty& row : kProperties) {
+        const std::string_view key = row.key;
         if (key.size() == interfaceName.size() + 1 + property.size() && key.starts_with(interfaceName) &&
             key[interfaceName.size()] == '.' && key.ends_with(property))
-            return static_cast<int>(i);
+            return &row;
     }
-    return -1;
+    return nullptr;
 }
 
 constexpr bool ShapeFitsStore(Shape shape, SimulatedKind kind)
@@ -437,10 +433,8 @@ constexpr MemberDescriptor MakeRow(std::string_view interfaceName, std::string_v
     const bool navigation = member.starts_with("get_") && S::count == 1 && S::shapes[0] == Shape::InterfaceOut;
     row.checksConnection = !noCheck && !navigation;
 
-    const int simulation = FindSimulated(interfaceName, member);
-    row.simulated = simulation >= 0;
-    if (row.simulated) {
-        row.simulation = &kProperties[simulation];
+    row.simulation = FindSimulated(interfaceName, member);
+    if (row.simulation != nullptr) {
         const bool getter = member.starts_with("get_") && S::count == 1 && IsOut(S::shapes[0]);
         const bool setter = member.starts_with("put_") && S::count == 1 && !IsOut(S::shapes[0]);
         row.simulationFits = (getter || (setter && !row.simulation->fixed)) &&
@@ -587,7 +581,7 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
             std::span<const OutPointer>(outs.data(), outs.size()),
             [&](CMethodTrace& trace) { (AddTrace<Row, I>(trace, std::get<I>(values)), ...); },
             [&]() -> HRESULT {
-                if constexpr (row.simulated)
+                if constexpr (row.simulation != nullptr)
                     return SimulatedOrCall(static_cast<CNode&>(*self), *row.simulation,
                                            StoreValue(std::get<0>(values)), [&] { return call(self); });
                 return call(self);
