@@ -58,8 +58,8 @@
 // get, a cell naming no row or no fitting parameter, a store kind that is not the property's type,
 // and a BODY or DELEGATE target with other parameter types than its row.
 //
-// The bodies of a row's wrapper read nothing at run time that the table decided: checks, clears,
-// trace kinds and the simulation row are constants of the row.
+// A wrapper decides nothing at run time that its row decides: checks, clears, trace kinds and the
+// simulation row are compile-time constants, so an untraced call allocates nothing.
 
 #include <algorithm>
 #include <array>
@@ -124,7 +124,8 @@ struct MemberDescriptor {
     bool checksConnection = true;
     int parameterCount = 0;
     std::array<ParameterDescriptor, kMaxTracedParameters> parameters{};
-    const SimulatedProperty* simulation = nullptr;
+    const SimulatedProperty* simulation = nullptr; // the store row of a simulated property
+    int simulationRow = -1;                         // its index in kProperties
     CellKind target = CellKind::None; // Body, Shared or Delegate when a cell replaces the body
     std::string_view targetName;
 
@@ -277,16 +278,18 @@ constexpr std::string_view PropertyName(std::string_view member)
     return member;
 }
 
-constexpr const SimulatedProperty* FindSimulated(std::string_view interfaceName, std::string_view member)
+// The index of the store row "<interface>.<property>", or -1. An index, not a pointer: compilers
+// instrumenting for undefined behaviour cannot compare such a pointer in a constant expression.
+constexpr int FindSimulated(std::string_view interfaceName, std::string_view member)
 {
     const std::string_view property = PropertyName(member);
-    for (const SimulatedProperty& row : kProperties) {
-        const std::string_view key = row.key;
+    for (std::size_t i = 0; i < std::size(kProperties); ++i) {
+        const std::string_view key = kProperties[i].key;
         if (key.size() == interfaceName.size() + 1 + property.size() && key.starts_with(interfaceName) &&
             key[interfaceName.size()] == '.' && key.ends_with(property))
-            return &row;
+            return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
 }
 
 constexpr bool ShapeFitsStore(Shape shape, SimulatedKind kind)
@@ -433,12 +436,14 @@ constexpr MemberDescriptor MakeRow(std::string_view interfaceName, std::string_v
     const bool navigation = member.starts_with("get_") && S::count == 1 && S::shapes[0] == Shape::InterfaceOut;
     row.checksConnection = !noCheck && !navigation;
 
-    row.simulation = FindSimulated(interfaceName, member);
-    if (row.simulation != nullptr) {
+    row.simulationRow = FindSimulated(interfaceName, member);
+    if (row.simulationRow >= 0) {
+        const SimulatedProperty& store = kProperties[row.simulationRow];
+        row.simulation = &store;
         const bool getter = member.starts_with("get_") && S::count == 1 && IsOut(S::shapes[0]);
         const bool setter = member.starts_with("put_") && S::count == 1 && !IsOut(S::shapes[0]);
-        row.simulationFits = (getter || (setter && !row.simulation->fixed)) &&
-                             ShapeFitsStore(S::shapes[0], row.simulation->kind) && row.target == CellKind::None;
+        row.simulationFits = (getter || (setter && !store.fixed)) && ShapeFitsStore(S::shapes[0], store.kind) &&
+                             row.target == CellKind::None;
     }
 
     if (firstDispid != 0) {
@@ -581,8 +586,8 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
             std::span<const OutPointer>(outs.data(), outs.size()),
             [&](CMethodTrace& trace) { (AddTrace<Row, I>(trace, std::get<I>(values)), ...); },
             [&]() -> HRESULT {
-                if constexpr (row.simulation != nullptr)
-                    return SimulatedOrCall(static_cast<CNode&>(*self), *row.simulation,
+                if constexpr (row.simulationRow >= 0)
+                    return SimulatedOrCall(static_cast<CNode&>(*self), kProperties[row.simulationRow],
                                            StoreValue(std::get<0>(values)), [&] { return call(self); });
                 return call(self);
             });

@@ -19,8 +19,11 @@ namespace tabletest {
 
 // Its rows come through a macro of the table's own, as tables that share rows write them.
 #define TABLETEST_PROPERTY(M, name, type) M(get_##name, (type* val), (val)) M(put_##name, (type val), (val))
-#define HALQ_DSA_IHalqDsaChannelSampling(M) \
-    TABLETEST_PROPERTY(M, FilterType, TestFilterEnum) TABLETEST_PROPERTY(M, GroupDelay, double)
+// get_Count is also a member of IHalqDsaDevice, get_Simulate a member of CDriver.
+#define HALQ_DSA_IHalqDsaChannelSampling(M)                                                     \
+    TABLETEST_PROPERTY(M, FilterType, TestFilterEnum) TABLETEST_PROPERTY(M, GroupDelay, double) \
+    M(get_Count, (LONG* val), (val))                                                            \
+    M(get_Simulate, (VARIANT_BOOL* val), (val))
 HALQ_DSA_INTERFACE(IHalqDsaChannelSampling, IUnknown)
 #define HALQ_CELLS_IHalqDsaChannelSampling(C)
 
@@ -98,6 +101,8 @@ public:
     HRESULT IHalqDsaChannelSampling_put_FilterType(TestFilterEnum) { return Visit("put_FilterType"); }
     HRESULT IHalqDsaChannelSampling_get_GroupDelay(double* val) { return Visit("get_GroupDelay", val, 2.5); }
     HRESULT IHalqDsaChannelSampling_put_GroupDelay(double) { return Visit("put_GroupDelay"); }
+    HRESULT IHalqDsaChannelSampling_get_Count(LONG* val) { return Visit("IHalqDsaChannelSampling_get_Count", val, 4); }
+    HRESULT IHalqDsaChannelSampling_get_Simulate(VARIANT_BOOL* val) { return Visit("get_Simulate", val, 0); }
 
     // IHalqDsaDevice
     HRESULT IHalqDsaDevice_get_Enabled(VARIANT_BOOL* val) { return Visit("get_Enabled", val, VARIANT_bool(false)); }
