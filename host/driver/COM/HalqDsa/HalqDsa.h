@@ -23,6 +23,10 @@
 #include "COM/HalqDsa/StreamingCallbackAdapter.h"
 #include "COM/framework/ComConversions.h"
 #include "COM/framework/Driver.h"
+#include "COM/iface/Alarms.h"
+#include "COM/iface/InternalReferences.h"
+#include "COM/iface/Storage.h"
+#include "COM/iface/System.h"
 #include "COM/include/IHalqDsaStreamingCallback.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "dsa/session/ImpDsa.h"
@@ -86,10 +90,19 @@ struct IHalqDsaTriggerSources;
 // The object's interfaces, in the order of its map; the first is its identity (IUnknown).
 // BASE(I, base class) is derived from and answers I; INHERITED(I) answers I through a base that
 // derives from it. The interface issues append theirs.
-#define HALQDSA_INTERFACES(BASE, INHERITED)                                      \
-    BASE(ISupportErrorInfo, ISupportErrorInfo)                                   \
-    INHERITED(IProvideClassInfo)                                                 \
-    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)
+#define HALQDSA_INTERFACES(BASE, INHERITED)                                                \
+    BASE(ISupportErrorInfo, ISupportErrorInfo)                                             \
+    INHERITED(IProvideClassInfo)                                                           \
+    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)               \
+    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                     \
+    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                             \
+    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                       \
+    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                                     \
+    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                             \
+    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>)         \
+    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                                 \
+    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)                 \
+    BASE(IHalqDsaStorage, Wrappers_IHalqDsaStorage<HalqDsa>)
 
 #define HALQDSA_BASE_CLASS(I, Base) , public Base
 #define HALQDSA_NO_BASE_CLASS(I)

@@ -11,9 +11,10 @@
 //
 // CNode takes no lock of its own beyond the links': the COM entry of the object a call arrives on
 // holds that object's lock, and the tree is built and released only inside Initialize and Close.
-// A Close on the driver detaches the other objects while calls on them may still run, so the links
-// are read atomically and a call takes its counted driver reference under the link lock
-// (HoldDriver), never from a link that a Close is clearing.
+// A Close on the driver detaches the other objects while calls on them may be starting, so the
+// links are read atomically and a call takes its counted driver reference under the link lock
+// (HoldDriver), never from a link that a Close is clearing; a repeated-capability object's clear
+// also waits for the call that holds its object lock (_RepCap::SetDriver).
 
 #include <atomic>
 #include <deque>

@@ -4,8 +4,9 @@
 // by its physical name and its 0-based index in its class. It owns no session state: every
 // question goes to the driver while the object is attached (its driver link set, which is also
 // what IsInitialized answers), and gets the neutral answer (empty, false, null, S_OK) once Close
-// has detached it. A call that was running when Close detached the object still reports and traces
-// through the driver that call holds, to its end.
+// has detached it. Close detaches an object only between calls on it (SetDriver takes the object's
+// lock), so a call that passed the connection check sees its object attached to its end; the next
+// one is refused with message 12.
 
 #include <string>
 
@@ -59,7 +60,7 @@ protected:
     CRepCap() = default;
 
     // The driver while attached, else the one a call on this object running on this thread holds
-    // (Close detached the object mid-call), else null.
+    // (the call itself led to a Close on this thread, which detached the object mid-call), else null.
     CNode* CallOrLinkedDriver();
 
 private:
@@ -98,6 +99,14 @@ public:
 
     HRESULT FinalConstruct() override { return S_OK; }
     void FinalRelease() override { CNode::FinalRelease(); }
+    // Waits for a call running on this object. Lock order: the driver object's lock (Close holds
+    // it) before a repeated-capability object's; a call on this object never takes the driver
+    // object's lock, so the wait ends.
+    void SetDriver(CNode* driver) override
+    {
+        platform::com::ObjectLock lock(*this);
+        CNode::SetDriver(driver);
+    }
     HRESULT OnInitialize() override { return S_OK; }
     HRESULT OnClose() override { return S_OK; }
     IIoSession* GetIo() override

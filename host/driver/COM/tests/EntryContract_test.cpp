@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "COM/tests/ErrorInfoReader.h"
 #include "COM/resources/HalqDsaIds.h"
@@ -102,6 +103,7 @@ HeldChannel TakeChannel(TestDriver& driver, size_t index)
 
 TEST_F(EntryContractTest, ACloseAndTheLastReleaseMidCallFreeNothingTheCallUses)
 {
+    const LONG driverAlone = CNode::Module().LockCount();
     const std::string trace = dir_.file("midcall");
     const std::string options = "Simulate=true, DriverSetup=Trace=true, TraceName=" + trace;
     ASSERT_EQ(Init(options.c_str()), S_OK);
@@ -111,13 +113,23 @@ TEST_F(EntryContractTest, ACloseAndTheLastReleaseMidCallFreeNothingTheCallUses)
     std::mutex mutex;
     std::condition_variable changed;
     bool inside = false;
-    bool release = false;
+    bool closeReturned = false;
+    // What the body sees once Close has had time to reach the object.
+    struct Seen {
+        bool closeReturned = true;
+        bool initialized = false;
+        bool simulating = false;
+        bool driver = false;
+    } seen;
     held.channel->onName = [&] {
         std::unique_lock lock(mutex);
         inside = true;
         changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
-        // The driver is closed and released by now; the body still reports through it.
+        // Close must not return while this call runs; without the wait it would well within this.
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return closeReturned; });
+        seen = {closeReturned, held.channel->IsInitialized(), held.channel->IsSimulating(),
+                held.channel->GetDriver() != nullptr};
+        lock.unlock();
         return held.channel->ReportErrorWithDetail(2, "late");
     };
     HRESULT result = S_OK;
@@ -132,26 +144,109 @@ TEST_F(EntryContractTest, ACloseAndTheLastReleaseMidCallFreeNothingTheCallUses)
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return inside; }));
     }
-    // Close detaches the channel mid-call, then the client's last reference on the driver goes.
-    EXPECT_EQ(driver->Close(), S_OK);
+    // Another thread closes the driver mid-call and drops the last client reference after it; this
+    // thread's reference goes first.
+    HRESULT closed = E_FAIL;
+    std::thread closer([&, reference = driver.reference, closing = driver.driver] () mutable {
+        closed = closing->Close();
+        {
+            std::lock_guard lock(mutex);
+            closeReturned = true;
+        }
+        changed.notify_all();
+        reference = {};
+    });
     driver = {};
-    const LONG aliveDuringCall = CNode::Module().LockCount();
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
     caller.join();
+    closer.join();
 
+    EXPECT_FALSE(seen.closeReturned) << "Close returned while a call on the object ran";
+    EXPECT_TRUE(seen.initialized);
+    EXPECT_TRUE(seen.simulating);
+    EXPECT_TRUE(seen.driver);
+    EXPECT_EQ(closed, S_OK);
     EXPECT_EQ(result, static_cast<HRESULT>(0x80047000));
     EXPECT_EQ(error.description, "HalqDsa: Unrecoverable failure.\r\nlate");
     EXPECT_EQ(error.iid, IHalqTestItem::kIid); // the report still names the executing member
-    // The call's reference was the driver's last: it went with the call.
-    EXPECT_EQ(CNode::Module().LockCount(), aliveDuringCall - 1);
     BSTR name = nullptr;
     EXPECT_EQ(held.item->get_Name(&name), static_cast<HRESULT>(0x8004701D)); // detached now
     TakeErrorInfo();
     EXPECT_EQ(held.item->Release(), 0u);
+    // The driver went with the last reference, and nothing of the tree stayed behind.
+    EXPECT_EQ(CNode::Module().LockCount(), driverAlone - 1);
+}
+
+// Many threads call members of repeated-capability objects while another thread closes the driver
+// and drops the last reference: every call either runs whole with its object attached to a live
+// driver, or is refused with message 12, and once refused an object stays refused.
+TEST_F(EntryContractTest, ManyCallsRacingCloseEachRunAttachedOrAreRefused)
+{
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        HeldDriver racing = MakeTestDriver();
+        BSTR resource = platform::BstrFromUtf8("TCPIP::a::INSTR");
+        BSTR options = platform::BstrFromUtf8("Simulate=true");
+        ASSERT_EQ(racing->Initialize(resource, VARIANT_FALSE, VARIANT_FALSE, options), S_OK);
+        SysFreeString(resource);
+        SysFreeString(options);
+        const HeldChannel channels[] = {TakeChannel(*racing.driver, 0), TakeChannel(*racing.driver, 1)};
+        for (const HeldChannel& held : channels) {
+            ASSERT_NE(held.item, nullptr);
+            TestChannel* const channel = held.channel;
+            // Asks the driver at the start and the end of the body, with a yield between: a detach
+            // inside the call shows as E_FAIL.
+            channel->onName = [channel] {
+                for (int check = 0; check < 2; ++check) {
+                    if (channel->GetDriver() == nullptr || !channel->IsSimulating())
+                        return E_FAIL;
+                    std::this_thread::yield();
+                }
+                return S_OK;
+            };
+        }
+        std::atomic<int> started{0};
+        std::vector<std::thread> callers;
+        for (int t = 0; t < kThreads; ++t)
+            callers.emplace_back([&, t] {
+                IHalqTestItem* const item = channels[t % 2].item;
+                bool first = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                for (long calls = 0; std::chrono::steady_clock::now() < deadline; ++calls) {
+                    BSTR name = nullptr;
+                    const HRESULT answered = item->get_Name(&name);
+                    SysFreeString(name);
+                    if (first) {
+                        ++started;
+                        first = false;
+                    }
+                    if (answered == static_cast<HRESULT>(0x8004701D)) {
+                        // Refused once, refused from then on.
+                        for (int again = 0; again < 3; ++again)
+                            if (const HRESULT later = item->get_Name(&name); later != answered)
+                                ADD_FAILURE() << "thread " << t << ": a call after the refusal answered " << std::hex
+                                              << later;
+                        TakeErrorInfo();
+                        return;
+                    }
+                    if (answered != S_OK)
+                        ADD_FAILURE() << "thread " << t << " call " << calls << " answered " << std::hex << answered;
+                }
+                ADD_FAILURE() << "thread " << t << ": the channel was never detached";
+            });
+        while (started < kThreads)
+            std::this_thread::yield();
+        std::thread closer([reference = racing.reference, closing = racing.driver] () mutable {
+            EXPECT_EQ(closing->Close(), S_OK);
+            reference = {};
+        });
+        racing = {};
+        closer.join();
+        for (std::thread& caller : callers)
+            caller.join();
+        for (const HeldChannel& held : channels)
+            EXPECT_EQ(held.item->Release(), 0u);
+    }
 }
 
 TEST_F(EntryContractTest, CallsRacingCloseAndTheLastReleaseNeverCrash)

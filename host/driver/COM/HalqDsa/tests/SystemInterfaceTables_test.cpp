@@ -1,0 +1,120 @@
+// The system, alarm, internal-reference and storage interfaces: each generated descriptor against
+// its member as the interface's table reads (order, member ids, connection check, simulation row,
+// trace kinds and names), and every driver-object member called before Initialize.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/HalqDsa/tests/SystemInterfaceRows.h"
+
+namespace {
+
+using halqdsatest::MakeHalqDsa;
+using platform::com::ComPtr;
+
+constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701D);
+
+std::string Describe(const ParameterDescriptor& p)
+{
+    return std::to_string(static_cast<int>(p.kind)) + " " + std::string(p.name) + (p.checked ? " checked" : "") +
+           (p.cleared ? " cleared" : "");
+}
+
+std::string Describe(const systemrows::Parameter& p)
+{
+    return std::to_string(static_cast<int>(p.kind)) + " " + p.name + (p.checked ? " checked" : "") +
+           (p.cleared ? " cleared" : "");
+}
+
+std::string Describe(const SimulatedProperty* row)
+{
+    if (row == nullptr)
+        return "none";
+    return std::string(row->key) + " kind " + std::to_string(static_cast<int>(row->kind)) + " default " +
+           std::to_string(row->defaultValue) + (row->fixed ? " fixed" : "");
+}
+
+std::string Describe(const systemrows::Simulation& row)
+{
+    if (row.key == nullptr)
+        return "none";
+    return std::string(row.key) + " kind " + std::to_string(static_cast<int>(row.kind)) + " default " +
+           std::to_string(row.defaultValue) + (row.fixed ? " fixed" : "");
+}
+
+TEST(SystemInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
+{
+    for (const systemrows::Interface& expected : systemrows::Interfaces()) {
+        SCOPED_TRACE(expected.name);
+        ASSERT_EQ(expected.descriptors.size(), expected.members.size());
+        for (std::size_t i = 0; i < expected.members.size(); ++i) {
+            const systemrows::Member& row = expected.members[i];
+            const MemberDescriptor& got = expected.descriptors[i];
+            SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
+            EXPECT_EQ(got.interfaceName, expected.name);
+            EXPECT_EQ(got.member, row.name);
+            EXPECT_EQ(got.dispid, row.dispid);
+            EXPECT_EQ(got.checksConnection, row.checksConnection);
+            EXPECT_EQ(Describe(got.simulation), Describe(row.simulation));
+            // No cell replaces a body: every member runs its own.
+            EXPECT_EQ(got.target, CellKind::None);
+            ASSERT_EQ(got.parameterCount, static_cast<int>(row.parameters.size()));
+            for (std::size_t j = 0; j < row.parameters.size(); ++j)
+                EXPECT_EQ(Describe(got.parameters[j]), Describe(row.parameters[j])) << "parameter " << j;
+        }
+    }
+}
+
+// Before Initialize every member that checks the connection is refused with message 12, naming its
+// interface and leaving the caller's variables alone; Storage's Devices still reaches its body.
+TEST(SystemInterfaceTables, BeforeInitializeCheckingMembersAreRefusedAndDevicesAnswers)
+{
+    halqdsatest::ScopedComInit com;
+    const halqdsatest::HeldHalqDsa d = MakeHalqDsa();
+    ASSERT_TRUE(d);
+    for (const systemrows::Interface& expected : systemrows::Interfaces()) {
+        SCOPED_TRACE(expected.name);
+        ComPtr<IUnknown> answered;
+        const HRESULT queried = d.reference->QueryInterface(expected.iid, answered.putVoid());
+        if (!expected.onDriver) {
+            // A repeated-capability object's interface, not the driver object's.
+            EXPECT_EQ(queried, E_NOINTERFACE);
+            continue;
+        }
+        ASSERT_EQ(queried, S_OK);
+        EXPECT_EQ(d.reference->InterfaceSupportsErrorInfo(expected.iid), S_OK);
+        for (const systemrows::Member& member : expected.members) {
+            SCOPED_TRACE(member.name);
+            const systemrows::Outcome outcome = member.call(d.reference.get(), 0);
+            const ErrorInfoFields error = TakeErrorInfo();
+            if (member.checksConnection) {
+                EXPECT_EQ(outcome.result, kNotConnected);
+                EXPECT_TRUE(outcome.untouched);
+                EXPECT_EQ(error.description, "HalqDsa: A connection to the instrument has not been established.");
+                EXPECT_EQ(error.iid, expected.iid);
+            } else {
+                EXPECT_EQ(outcome.result, S_OK);
+                EXPECT_FALSE(outcome.untouched) << "the body wrote its result";
+                EXPECT_FALSE(error.present);
+            }
+        }
+    }
+
+    // Devices is the driver object's own device collection, whose members then check.
+    ComPtr<IHalqDsaStorage> storage;
+    ASSERT_EQ(d.reference->QueryInterface(IHalqDsaStorage::kIid, storage.putVoid()), S_OK);
+    IHalqDsaStorageDevices* devices = nullptr;
+    ASSERT_EQ(storage->get_Devices(&devices), S_OK);
+    ComPtr<IHalqDsaStorageDevices> own;
+    ASSERT_EQ(d.reference->QueryInterface(IHalqDsaStorageDevices::kIid, own.putVoid()), S_OK);
+    EXPECT_EQ(devices, own.get());
+    LONG count = 9;
+    EXPECT_EQ(devices->get_Count(&count), kNotConnected);
+    EXPECT_EQ(count, 9);
+    TakeErrorInfo();
+    devices->Release();
+}
+
+} // namespace
