@@ -24,9 +24,12 @@
 #include "COM/framework/ComConversions.h"
 #include "COM/framework/Driver.h"
 #include "COM/iface/Alarms.h"
+#include "COM/iface/Events.h"
 #include "COM/iface/InternalReferences.h"
+#include "COM/iface/LxiSync.h"
 #include "COM/iface/Storage.h"
 #include "COM/iface/System.h"
+#include "COM/iface/TriggerArm.h"
 #include "COM/include/IHalqDsaStreamingCallback.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "dsa/session/ImpDsa.h"
@@ -94,6 +97,21 @@ struct IHalqDsaTriggerSources;
     BASE(ISupportErrorInfo, ISupportErrorInfo)                                             \
     INHERITED(IProvideClassInfo)                                                           \
     BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)               \
+    BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                                       \
+    BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                         \
+    BASE(IHalqDsaTrigger, Wrappers_IHalqDsaTrigger<HalqDsa>)                               \
+    BASE(IHalqDsaTriggerSources, Wrappers_IHalqDsaTriggerSources<HalqDsa>)                 \
+    BASE(IHalqDsaEvents, Wrappers_IHalqDsaEvents<HalqDsa>)                                 \
+    BASE(IIviLxiSync, Wrappers_IIviLxiSync<HalqDsa>)                                       \
+    BASE(IIviLxiSyncArm, Wrappers_IIviLxiSyncArm<HalqDsa>)                                 \
+    BASE(IIviLxiSyncArmSources, Wrappers_IIviLxiSyncArmSources<HalqDsa>)                   \
+    BASE(IIviLxiSyncArmAlarms, Wrappers_IIviLxiSyncArmAlarms<HalqDsa>)                     \
+    BASE(IIviLxiSyncEventLog, Wrappers_IIviLxiSyncEventLog<HalqDsa>)                       \
+    BASE(IIviLxiSyncEvents, Wrappers_IIviLxiSyncEvents<HalqDsa>)                           \
+    BASE(IIviLxiSyncTime, Wrappers_IIviLxiSyncTime<HalqDsa>)                               \
+    BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                         \
+    BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)           \
+    BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)             \
     BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                     \
     BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                             \
     BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                       \
@@ -281,6 +299,8 @@ public:
     HRESULT IIviLxiSyncTrigger_get_TriggerSource(BSTR* val);
     // Looks the source up first (an unknown name changes nothing), then enables it alone.
     HRESULT IIviLxiSyncTrigger_put_TriggerSource(BSTR val);
+    // DisableAll of both alarm collections: IHalqDsaAlarms::DisableAll's whole entry, nested.
+    HRESULT IIviLxiSyncArmAlarms_DisableAll();
 
     // ---- IVI digitizer and scope members of their own (ClassCompliant.cpp) ----
     static constexpr LONG kScopeAcquisitionNormal = 0;
