@@ -23,6 +23,10 @@
 #include "COM/HalqDsa/StreamingCallbackAdapter.h"
 #include "COM/framework/ComConversions.h"
 #include "COM/framework/Driver.h"
+#include "COM/iface/Configuration.h"
+#include "COM/iface/Inherent.h"
+#include "COM/iface/Root.h"
+#include "COM/iface/Streaming.h"
 #include "COM/include/IHalqDsaStreamingCallback.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "dsa/session/ImpDsa.h"
@@ -87,7 +91,15 @@ struct IHalqDsaTriggerSources;
 #define HALQDSA_INTERFACES(BASE, INHERITED)                                      \
     BASE(ISupportErrorInfo, ISupportErrorInfo)                                   \
     INHERITED(IProvideClassInfo)                                                 \
-    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)
+    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)    \
+    BASE(IHalqDsa, Wrappers_IHalqDsa<HalqDsa>)                                   \
+    INHERITED(IIviDriver)                                                        \
+    BASE(IIviDriverOperation, Wrappers_IIviDriverOperation<HalqDsa>)             \
+    BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)               \
+    INHERITED(IIviComponentIdentity)                                             \
+    BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                 \
+    BASE(IHalqDsaStreamingData, Wrappers_IHalqDsaStreamingData<HalqDsa>)         \
+    BASE(IHalqDsaConfiguration, Wrappers_IHalqDsaConfiguration<HalqDsa>)
 
 #define HALQDSA_BASE_CLASS(I, Base) , public Base
 #define HALQDSA_NO_BASE_CLASS(I)
@@ -120,6 +132,9 @@ public:
 
     HalqDsa();
     ~HalqDsa() override;
+
+    // IIviDriver begins several of the object's interfaces: one set of its wrappers serves them all.
+    HALQ_WRAPPERS_IN_CLASS(HalqDsa, IIviDriver)
 
     // ISupportErrorInfo: S_OK for every interface of the map but ISupportErrorInfo itself.
     HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
