@@ -9,6 +9,7 @@
 
 #include "COM/HalqDsa/HalqDsa.h"
 
+#include <functional>
 #include <span>
 
 namespace {
@@ -287,6 +288,33 @@ TEST(DriverInterfaceTables, TheObjectAnswersEachInterfaceAndItsAliasesWithOneIde
         EXPECT_EQ(static_cast<void*>(identity), static_cast<void*>(held.get()));
         identity->Release();
         EXPECT_EQ(held->InterfaceSupportsErrorInfo(*iid), S_OK);
+    }
+
+    // The navigation getters hand out the object's own pointers, before any session.
+    platform::com::ComPtr<IHalqDsa> driver;
+    ASSERT_EQ(held->QueryInterface(IID_IHalqDsa, driver.putVoid()), S_OK);
+    const struct {
+        const char* name;
+        std::function<HRESULT(void**)> get;
+        REFIID iid;
+    } getters[] = {
+        {"Configuration", [&](void** out) { return driver->get_Configuration(reinterpret_cast<IHalqDsaConfiguration**>(out)); },
+         IID_IHalqDsaConfiguration},
+        {"StreamingData", [&](void** out) { return driver->get_StreamingData(reinterpret_cast<IHalqDsaStreamingData**>(out)); },
+         IID_IHalqDsaStreamingData},
+        {"DriverOperation", [&](void** out) { return driver->get_DriverOperation(reinterpret_cast<IIviDriverOperation**>(out)); },
+         IIviDriverOperation::kIid},
+        {"Identity", [&](void** out) { return driver->get_Identity(reinterpret_cast<IIviDriverIdentity**>(out)); },
+         IIviDriverIdentity::kIid},
+        {"Utility", [&](void** out) { return driver->get_Utility(reinterpret_cast<IIviDriverUtility**>(out)); },
+         IIviDriverUtility::kIid},
+    };
+    for (const auto& getter : getters) {
+        SCOPED_TRACE(getter.name);
+        void* out = nullptr;
+        ASSERT_EQ(getter.get(&out), S_OK);
+        EXPECT_EQ(out, query(getter.iid));
+        static_cast<IUnknown*>(out)->Release();
     }
 }
 

@@ -14,10 +14,13 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "COM/iface/Configuration.h"
+#include "COM/iface/Inherent.h"
 #include "COM/iface/Root.h"
 #include "COM/iface/Streaming.h"
 #include "jansson.h"
@@ -517,6 +520,180 @@ TEST_F(DriverInterfacesE2e, ASimulatingSessionAnswersMemoryLimitExFromItsStoreAl
     ASSERT_EQ(streaming->get_MemoryLimitEx(&limit), S_OK);
     EXPECT_EQ(limit, modelLimit);
     EXPECT_NE(limit, -5);
+}
+
+// ---- The sweep: every member of the eight interfaces, called from its table ---------------------
+
+// Room for one argument of any type the tables use.
+struct Slot {
+    alignas(8) unsigned char bytes[8] = {};
+};
+
+// A zero value, or a pointer to a zeroed slot (null at the chosen position). An [in] interface
+// pointer is always null: the frame does not check it.
+template <class P>
+P Argument(Slot& slot, bool null)
+{
+    if constexpr (std::is_pointer_v<P> && !std::is_same_v<P, BSTR>) {
+        using T = std::remove_pointer_t<P>;
+        if constexpr (std::is_class_v<T>)
+            return nullptr;
+        else
+            return null ? nullptr : reinterpret_cast<P>(slot.bytes);
+    } else {
+        return P{};
+    }
+}
+
+// Frees what a body that ran left in an out slot.
+template <class P>
+void Free(Slot& slot)
+{
+    if constexpr (std::is_pointer_v<P> && !std::is_same_v<P, BSTR>) {
+        using T = std::remove_pointer_t<P>;
+        if constexpr (std::is_same_v<T, BSTR>) {
+            SysFreeString(*reinterpret_cast<BSTR*>(slot.bytes));
+        } else if constexpr (std::is_same_v<T, SAFEARRAY*>) {
+            if (SAFEARRAY* array = *reinterpret_cast<SAFEARRAY**>(slot.bytes))
+                SafeArrayDestroy(array);
+        } else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) {
+            if (IUnknown* unknown = *reinterpret_cast<IUnknown**>(slot.bytes))
+                unknown->Release();
+        }
+    }
+}
+
+template <class I, class... P>
+HRESULT CallMember(I* object, HRESULT (I::*member)(P...), int nullAt)
+{
+    std::array<Slot, sizeof...(P) + 1> slots{};
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+        const HRESULT result = (object->*member)(Argument<P>(slots[K], static_cast<int>(K) == nullAt)...);
+        (Free<P>(slots[K]), ...);
+        return result;
+    }(std::index_sequence_for<P...>{});
+}
+
+#define SWEEP_CALL(Self, Interface, member, parameters, arguments) \
+    [](Interface* object, int nullAt) { return CallMember<Interface>(object, &Interface::member, nullAt); },
+
+template <class I>
+using MemberCall = HRESULT (*)(I*, int nullAt);
+
+struct SweptMember {
+    const MemberDescriptor* descriptor;
+    IID iid; // the declaring interface's
+    std::function<HRESULT(int nullAt)> call;
+};
+
+template <class I, std::size_t N>
+void AddMembers(std::vector<SweptMember>& out, I* object, const MemberDescriptor (&descriptors)[N],
+                const std::vector<MemberCall<I>>& calls)
+{
+    ASSERT_EQ(calls.size(), N);
+    for (std::size_t i = 0; i < N; ++i)
+        out.push_back({&descriptors[i], I::kIid, [object, call = calls[i]](int nullAt) { return call(object, nullAt); }});
+}
+
+#define SWEEP_CALLS(TABLE, Interface) std::vector<MemberCall<Interface>>{HALQ_MT_FOR_ROWS(TABLE, SWEEP_CALL, ~, Interface)}
+
+class DriverInterfacesSweep : public DriverInterfacesE2e {
+protected:
+    std::vector<SweptMember> Members()
+    {
+        std::vector<SweptMember> members;
+        ComPtr<IIviComponentIdentity> component;
+        EXPECT_EQ(Query(d.object, component), S_OK);
+        AddMembers(members, root.get(), kIHalqDsaMembers, SWEEP_CALLS(HALQ_DSA_IHalqDsa, IHalqDsa));
+        AddMembers(members, static_cast<IIviDriver*>(root.get()), kIIviDriverMembers,
+                   SWEEP_CALLS(HALQ_IVI_IIviDriver, IIviDriver));
+        AddMembers(members, operation.get(), kIIviDriverOperationMembers,
+                   SWEEP_CALLS(HALQ_IVI_IIviDriverOperation, IIviDriverOperation));
+        AddMembers(members, component.get(), kIIviComponentIdentityMembers,
+                   SWEEP_CALLS(HALQ_IVI_IIviComponentIdentity, IIviComponentIdentity));
+        AddMembers(members, identity.get(), kIIviDriverIdentityMembers,
+                   SWEEP_CALLS(HALQ_IVI_IIviDriverIdentity, IIviDriverIdentity));
+        AddMembers(members, utility.get(), kIIviDriverUtilityMembers,
+                   SWEEP_CALLS(HALQ_IVI_IIviDriverUtility, IIviDriverUtility));
+        AddMembers(members, configuration.get(), kIHalqDsaConfigurationMembers,
+                   SWEEP_CALLS(HALQ_DSA_IHalqDsaConfiguration, IHalqDsaConfiguration));
+        AddMembers(members, streaming.get(), kIHalqDsaStreamingDataMembers,
+                   SWEEP_CALLS(HALQ_DSA_IHalqDsaStreamingData, IHalqDsaStreamingData));
+        return members;
+    }
+
+    // Without a session: the checking members refuse with message 12 under their own interface, the
+    // others reach their bodies (Initialize's finds the null ResourceName).
+    void ExpectRefusalsWithoutASession(const char* state)
+    {
+        const std::vector<SweptMember> members = Members();
+        EXPECT_EQ(members.size(), 21U + 44U + 9U + 26U);
+        int navigated = 0;
+        for (const SweptMember& member : members) {
+            const MemberDescriptor& row = *member.descriptor;
+            SCOPED_TRACE(testing::Message() << state << ": " << row.interfaceName << "::" << row.member);
+            const HRESULT result = member.call(-1);
+            const ErrorInfoFields error = TakeErrorInfo();
+            if (row.checksConnection) {
+                EXPECT_EQ(Hex(result), Hex(kNotInitialized));
+                EXPECT_EQ(error.description, "HalqDsa: A connection to the instrument has not been established.");
+                EXPECT_TRUE(error.iid == member.iid) << "the error names the member's own interface";
+            } else if (row.member == "Initialize") {
+                EXPECT_EQ(Hex(result), "0x80047010") << error.description;
+            } else if (row.parameterCount == 1 && row.parameters[0].kind == ParameterKind::OutInterface) {
+                // The object's own answer for the interface: one it does not carry yet is
+                // E_NOINTERFACE.
+                EXPECT_TRUE(result == S_OK || result == E_NOINTERFACE) << Hex(result);
+                navigated += result == S_OK;
+            } else {
+                EXPECT_EQ(Hex(result), "0x00000000") << error.description;
+            }
+        }
+        // At least the five the tables here give the object.
+        EXPECT_GE(navigated, 5) << state;
+    }
+};
+
+TEST_F(DriverInterfacesSweep, WithoutASessionCheckingMembersRefuseAndTheOthersReachTheirBodies)
+{
+    ExpectRefusalsWithoutASession("before Initialize");
+
+    platform::testing::TempDirectory dir;
+    const std::string trace = dir.file("session");
+    ASSERT_EQ(Init("Cache=false, DriverSetup=Trace=true, TraceName=" + trace), S_OK) << TakeErrorInfo().description;
+    ASSERT_EQ(root->Close(), S_OK);
+    const std::string closed = platform::testing::ReadWholeFile(trace + ".xml");
+    ExpectRefusalsWithoutASession("after Close");
+    EXPECT_FALSE(Initialized());
+    EXPECT_EQ(platform::testing::ReadWholeFile(trace + ".xml"), closed) << "no refusal writes a record";
+}
+
+TEST_F(DriverInterfacesSweep, InASessionEachNullPointerInTurnIsRefusedWithTheMemberAndParameterNames)
+{
+    platform::testing::TempDirectory dir;
+    const std::string trace = dir.file("session");
+    ASSERT_EQ(Init("Cache=false, DriverSetup=Trace=true, TraceName=" + trace), S_OK) << TakeErrorInfo().description;
+    int refusals = 0;
+    for (const SweptMember& member : Members()) {
+        const MemberDescriptor& row = *member.descriptor;
+        for (int j = 0; j < row.parameterCount; ++j) {
+            if (!row.parameters[j].checked)
+                continue;
+            SCOPED_TRACE(testing::Message() << row.interfaceName << "::" << row.member << " parameter " << j);
+            EXPECT_EQ(Hex(member.call(j)), Hex(kNullPointer));
+            EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Null pointer passed for method '" +
+                                                       std::string(row.member) + "', parameter '" +
+                                                       std::string(row.parameters[j].name) + "'.");
+            ++refusals;
+        }
+    }
+    // Every val, the two pairs of SelfTest and ErrorQuery, Digest, Attributes and MemoryRead's six.
+    EXPECT_EQ(refusals, 21 + 4 + 11 + 3 + 8 + 4 + 3 + 16);
+    EXPECT_TRUE(Initialized());
+    ASSERT_EQ(root->Close(), S_OK);
+    EXPECT_EQ(TracedCalls(platform::testing::ReadWholeFile(trace + ".xml")),
+              (std::vector<std::string>{"IIviDriver.get_Initialized", "IIviDriver.Close"}))
+        << "no refusal writes a record";
 }
 
 } // namespace
