@@ -191,6 +191,12 @@ TEST_F(DriverInterfacesE2e, InherentRefusalsAndTheCacheSwitch)
          "as the value for parameter 'val' in method 'put_InterchangeCheck'. / 0x00000000 0"},
         {"put_InterchangeCheck False", [&] { return Outcome(operation->put_InterchangeCheck(VARIANT_FALSE)); },
          "0x00000000"},
+        {"SelfTest with both pointers null names the first",
+         [&] { return Outcome(utility->SelfTest(nullptr, nullptr)); },
+         "0x80047058 HalqDsa: Null pointer passed for method 'SelfTest', parameter 'TestResult'."},
+        {"ErrorQuery with both pointers null names the first",
+         [&] { return Outcome(utility->ErrorQuery(nullptr, nullptr)); },
+         "0x80047058 HalqDsa: Null pointer passed for method 'ErrorQuery', parameter 'ErrorCode'."},
         {"put_Simulate False in a session begun simulating",
          [&] {
              HalqDsa::RootFactory() = [] { return std::make_unique<ConnectedWhileSimulatingRoot>(); };
