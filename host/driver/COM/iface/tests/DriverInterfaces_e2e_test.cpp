@@ -1,28 +1,28 @@
 // The driver object's root, inherent, configuration and streaming interfaces as a client reaches
 // them, through QueryInterface and each member's entry, against the simulator: the inherent
 // refusals, the trace file of a session, the digests keyed by card, the memory read, a sink and
-// the simulated MemoryLimitEx.
+// the simulated MemoryLimitEx; and one sweep over every member of these interfaces, called from its
+// table, for the refusals all members share.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <regex>
-#include <set>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
-#include "dsa/channels/ImpDsaChannel.h"
 #include "COM/iface/Configuration.h"
 #include "COM/iface/Inherent.h"
 #include "COM/iface/Root.h"
 #include "COM/iface/Streaming.h"
+#include "dsa/channels/ImpDsaChannel.h"
 #include "jansson.h"
 #include "platform/tests/TempDirectory.h"
 #include "transport/JsonPath.h"
@@ -407,7 +407,7 @@ TEST_F(DriverInterfacesE2e, MemoryReadChecksItsPointersInOrderAndMinusOneTakesEv
     SafeArrayDestroy(fractions);
 }
 
-// A free-threaded sink that counts its calls; `during`, when set, runs inside every call.
+// A free-threaded sink that keeps what its last call carried; `during`, when set, runs inside every call.
 class CountingSink final : public IHalqDsaStreamingCallback {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override
@@ -433,21 +433,13 @@ public:
             lastChannels = platform::Utf8FromBstr(Channels);
             lastSamples = (*Data)->rgsabound[0].cElements;
         }
-        changed.notify_all();
         if (during)
             during();
         return S_OK;
     }
-    bool WaitFor(int n)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, kDeadline, [&] { return calls >= n; });
-    }
-
     std::atomic<LONG> references{1};
     std::function<void()> during;
     std::mutex lock;
-    std::condition_variable changed;
     int calls = 0;
     LONG lastRecords = 0;
     std::string lastChannels;
