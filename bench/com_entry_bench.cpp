@@ -1,12 +1,16 @@
 // The cost of the COM entry contract with tracing off: an empty getter entered through the
 // contract (lock, call context, checks, trace decision, call, unwind) against the same getter's
-// body called directly through its interface, measured in the same run.
+// body called directly through its interface, measured in the same run. Then a simulated getter
+// through the wrapper the member tables generate against the same getter written by hand around
+// RunEntry, on one object, in alternating batches so that both see the same machine.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "COM/tests/TableTestDriver.h"
 #include "COM/tests/TestDriver.h"
 #include "platform/ivi/ConfigStore.h"
 
@@ -40,6 +44,52 @@ void DirectGetter(benchmark::State& state)
     }
 }
 
+TableDriver& SimulatingTableDriver()
+{
+    static TableDriver* driver = [] {
+        Driver(); // the configuration store location
+        TableDriver* made = nullptr;
+        static const platform::com::ComPtr<IIviDriver> reference = MakeTableDriver(&made);
+        BSTR name = platform::BstrFromUtf8("TCPIP::a::INSTR");
+        BSTR options = platform::BstrFromUtf8("Simulate=true");
+        made->Initialize(name, VARIANT_FALSE, VARIANT_FALSE, options);
+        SysFreeString(name);
+        SysFreeString(options);
+        return made;
+    }();
+    return *driver;
+}
+
+// Both getters read a double from the object's simulation store.
+void GeneratedAgainstHandWrittenSimulatedGetter(benchmark::State& state)
+{
+    TableDriver& driver = SimulatingTableDriver();
+    IHalqTestArm* handWritten = &driver;
+    tabletest::IHalqDsaChannelSampling* generated = &driver;
+    double value = 0;
+    constexpr int kBatch = 1000;
+    std::chrono::steady_clock::duration handTime{}, generatedTime{};
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            handWritten->get_GroupDelay(&value);
+            benchmark::DoNotOptimize(value);
+        }
+        auto middle = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            generated->get_GroupDelay(&value);
+            benchmark::DoNotOptimize(value);
+        }
+        generatedTime += std::chrono::steady_clock::now() - middle;
+        handTime += middle - start;
+    }
+    const double calls = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["hand_written_ns"] = std::chrono::duration<double, std::nano>(handTime).count() / calls;
+    state.counters["generated_ns"] = std::chrono::duration<double, std::nano>(generatedTime).count() / calls;
+    state.counters["generated_vs_hand_written"] =
+        std::chrono::duration<double>(generatedTime).count() / std::chrono::duration<double>(handTime).count();
+}
+
 void ContractGetter(benchmark::State& state)
 {
     IHalqTestArm* arm = Driver().driver;
@@ -56,6 +106,9 @@ int main(int argc, char** argv)
 {
     for (const auto& [name, body] : {std::pair{"DirectGetter", &DirectGetter}, std::pair{"ContractGetter", &ContractGetter}})
         benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kNanosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_GeneratedAgainstHandWrittenSimulatedGetter",
+                                 &GeneratedAgainstHandWrittenSimulatedGetter)
+        ->Unit(benchmark::kMicrosecond);
     halqbench::MedianReporter reporter;
     if (!halqbench::RunBenchmarks(argc, argv, reporter))
         return 1;
@@ -65,5 +118,6 @@ int main(int argc, char** argv)
         std::printf("\nempty call through the contract: %.1f ns, direct: %.1f ns, ratio %.1fx\n", contract, direct,
                     contract / direct);
     Driver()->Close();
+    SimulatingTableDriver().Close();
     return 0;
 }

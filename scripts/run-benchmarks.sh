@@ -47,6 +47,7 @@ rows=(
   "streaming_adapter_bench|BM_AdapterAgainstBareSink|adapter_vs_bare|>=|0.7|1,024-sample records through the COM callback adapter / a bare model sink"
   "tach_read_bench|BM_TachReadAgainstClientFetch|read_requests|<=|0|module requests per tach FIFO Read"
   "tach_read_bench|BM_TachReadAgainstClientFetch|wake_median_ms|<=|5|tach Read wake-up after its counts arrive, median (ms)"
+  "com_entry_bench|BM_GeneratedAgainstHandWrittenSimulatedGetter|generated_vs_hand_written|<=|1.1|simulated getter, generated wrapper / hand-written RunEntry"
   "vrt_decode_bench|BM_KernelInCacheCachedStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, in cache (cached stores)"
   "vrt_decode_bench|BM_KernelBeyondCacheNonTemporalStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, beyond the cache (non-temporal)"
 )

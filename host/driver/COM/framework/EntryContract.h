@@ -142,15 +142,24 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
 
 // The implementation call of a property the simulation store serves: while simulating, the store
 // answers (getters when `value` is a pointer, setters otherwise); otherwise `implementation()`.
+// The member tables know the row when they expand and pass it; a hand-written entry has it found.
+template <class T, class Implementation>
+HRESULT SimulatedOrCall(CNode& node, const SimulatedProperty& row, T value, Implementation&& implementation)
+{
+    if (node.IsSimulating()) {
+        if constexpr (std::is_pointer_v<T> && !std::is_same_v<T, BSTR>)
+            return SimulatedGet(node, row, value);
+        else
+            return SimulatedPut(node, row, value);
+    }
+    return implementation();
+}
+
 template <class T, class Implementation>
 HRESULT SimulatedOrCall(CNode& node, const MethodInfo& info, T value, Implementation&& implementation)
 {
     if (node.IsSimulating())
-        if (const SimulatedProperty* row = FindSimulatedProperty(info.dottedName)) {
-            if constexpr (std::is_pointer_v<T> && !std::is_same_v<T, BSTR>)
-                return SimulatedGet(node, *row, value);
-            else
-                return SimulatedPut(node, *row, value);
-        }
+        if (const SimulatedProperty* row = FindSimulatedProperty(info.dottedName))
+            return SimulatedOrCall(node, *row, value, implementation);
     return implementation();
 }

@@ -6,7 +6,9 @@
 // HALQ_DSA_<Interface>(M) for the driver's own interfaces (declared by HALQ_DSA_INTERFACE,
 // COM/include/InterfaceTable.h), HALQ_IVI_<Interface>(M) for the IVI ones (IviInterfaces.h). Beside
 // it, HALQ_CELLS_<Interface>(C) names the rows that differ from what their types say, one
-// C(member, CELL) each; an interface without such rows still defines it empty. Cells:
+// C(member, CELL) each; an interface without such rows still defines it empty (the expansion
+// names it). A table may hand M (and C) on to a macro of its own that writes shared rows; at most 64
+// rows a table. The CELL words are not macros. Cells:
 //   NOCHECK                   no connection check
 //   IN_ARRAY(param)           an [in] SAFEARRAY**: traced as "*param", the caller's array; null is
 //                             E_POINTER before any record and is never read
@@ -50,12 +52,20 @@
 // named val is the [out,retval], cleared first; a getter whose one parameter is an I** is exempt
 // from the connection check; a property whose dotted name is a row of kProperties answers from the
 // simulation store while simulating (SimulatedOrCall). The wrapper runs RunEntry around the call of
-// self-><Interface>_<member>(arguments), so a missing body does not compile.
+// self-><Interface>_<member>(arguments), so a missing body does not compile. The expansion refuses
+// (static_assert) a row of more than 25 parameters, arguments that are not the parameters' names, a
+// table whose rows are not its struct's kOwnMembers, a put of a driver table not right after its
+// get, a cell naming no row or no fitting parameter, a store kind that is not the property's type,
+// and a BODY or DELEGATE target with other parameter types than its row.
+//
+// A wrapper decides nothing at run time that its row decides: checks, clears, trace kinds and the
+// simulation row are compile-time constants, so an untraced call allocates nothing.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -114,7 +124,8 @@ struct MemberDescriptor {
     bool checksConnection = true;
     int parameterCount = 0;
     std::array<ParameterDescriptor, kMaxTracedParameters> parameters{};
-    const SimulatedProperty* simulation = nullptr;
+    const SimulatedProperty* simulation = nullptr; // the store row of a simulated property
+    int simulationRow = -1;                         // its index in kProperties
     CellKind target = CellKind::None; // Body, Shared or Delegate when a cell replaces the body
     std::string_view targetName;
 
@@ -267,16 +278,18 @@ constexpr std::string_view PropertyName(std::string_view member)
     return member;
 }
 
-constexpr const SimulatedProperty* FindSimulated(std::string_view interfaceName, std::string_view member)
+// The index of the store row "<interface>.<property>", or -1. An index, not a pointer: compilers
+// instrumenting for undefined behaviour cannot compare such a pointer in a constant expression.
+constexpr int FindSimulated(std::string_view interfaceName, std::string_view member)
 {
     const std::string_view property = PropertyName(member);
-    for (const SimulatedProperty& row : kProperties) {
-        const std::string_view key = row.key;
+    for (std::size_t i = 0; i < std::size(kProperties); ++i) {
+        const std::string_view key = kProperties[i].key;
         if (key.size() == interfaceName.size() + 1 + property.size() && key.starts_with(interfaceName) &&
             key[interfaceName.size()] == '.' && key.ends_with(property))
-            return &row;
+            return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
 }
 
 constexpr bool ShapeFitsStore(Shape shape, SimulatedKind kind)
@@ -423,12 +436,14 @@ constexpr MemberDescriptor MakeRow(std::string_view interfaceName, std::string_v
     const bool navigation = member.starts_with("get_") && S::count == 1 && S::shapes[0] == Shape::InterfaceOut;
     row.checksConnection = !noCheck && !navigation;
 
-    row.simulation = FindSimulated(interfaceName, member);
-    if (row.simulation != nullptr) {
+    row.simulationRow = FindSimulated(interfaceName, member);
+    if (row.simulationRow >= 0) {
+        const SimulatedProperty& store = kProperties[row.simulationRow];
+        row.simulation = &store;
         const bool getter = member.starts_with("get_") && S::count == 1 && IsOut(S::shapes[0]);
         const bool setter = member.starts_with("put_") && S::count == 1 && !IsOut(S::shapes[0]);
-        row.simulationFits = (getter || (setter && !row.simulation->fixed)) &&
-                             ShapeFitsStore(S::shapes[0], row.simulation->kind) && row.target == CellKind::None;
+        row.simulationFits = (getter || (setter && !store.fixed)) && ShapeFitsStore(S::shapes[0], store.kind) &&
+                             row.target == CellKind::None;
     }
 
     if (firstDispid != 0) {
@@ -442,6 +457,10 @@ constexpr MemberDescriptor MakeRow(std::string_view interfaceName, std::string_v
     return row;
 }
 
+// A row's descriptor, evaluated once per row.
+template <class Row>
+inline constexpr MemberDescriptor kRow = Row::Get();
+
 // A descriptor's text as a null-terminated constant, for the frame's reports and records.
 template <std::size_t N>
 struct Name {
@@ -449,7 +468,7 @@ struct Name {
 };
 template <class Row, std::size_t I>
 inline constexpr auto kParameterName = [] {
-    constexpr std::string_view name = Row::Get().parameters[I].name;
+    constexpr std::string_view name = kRow<Row>.parameters[I].name;
     Name<name.size()> stored;
     std::copy(name.begin(), name.end(), stored.text.begin());
     return stored;
@@ -458,7 +477,7 @@ inline constexpr auto kParameterName = [] {
 template <class Row, std::size_t I, class P>
 OutPointer OutOf(P* pointer)
 {
-    constexpr ParameterDescriptor parameter = Row::Get().parameters[I];
+    constexpr ParameterDescriptor parameter = kRow<Row>.parameters[I];
     if constexpr (parameter.kind == ParameterKind::InArray)
         return InArrayPointer(pointer);
     else if constexpr (parameter.cleared)
@@ -470,7 +489,7 @@ OutPointer OutOf(P* pointer)
 template <class Row, std::size_t I, class P>
 void AddTrace(CMethodTrace& trace, P value)
 {
-    constexpr ParameterKind kind = Row::Get().parameters[I].kind;
+    constexpr ParameterKind kind = kRow<Row>.parameters[I].kind;
     const char* name = kParameterName<Row, I>.text.data();
     using K = ParameterKind;
     // Enumerations are 32-bit integers with an int32_t underlying type; the record reads them so.
@@ -522,12 +541,30 @@ auto StoreValue(P value)
         return value;
 }
 
-// The frame of one row: RunEntry with the row's checks, record and call, all decided at compile
-// time from Row::Get(). `call(self)` runs the body or the cell's target.
-template <class Row, class Self, class Call, class... P>
-HRESULT Enter(Self* self, const MethodInfo& info, Call&& call, P... parameters) noexcept
+// The row's method record, built on its first call; null when that ran out of memory (the next
+// call tries again).
+template <class Row, class Interface>
+const MethodInfo* RowInfo() noexcept
 {
-    static constexpr MemberDescriptor row = Row::Get();
+    try {
+        static const MethodInfo info(Interface::kIid, std::string(kRow<Row>.interfaceName),
+                                     std::string(kRow<Row>.member));
+        return &info;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The frame of one row: RunEntry with the row's checks, record and call, all decided at compile
+// time from the row's descriptor. `call(self)` runs the body or the cell's target.
+template <class Row, class Interface, class Self, class Call, class... P>
+HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
+{
+    static constexpr const MemberDescriptor& row = kRow<Row>;
+    const MethodInfo* record = RowInfo<Row, Interface>();
+    if (record == nullptr)
+        return E_OUTOFMEMORY;
+    const MethodInfo& info = *record;
     static_assert(!row.tooManyParameters, "a row has more than 25 parameters");
     static_assert(row.argumentsMatch, "a row's arguments are not its parameter names");
     static_assert(row.typesSupported, "a row has a parameter type the frame cannot trace");
@@ -549,9 +586,9 @@ HRESULT Enter(Self* self, const MethodInfo& info, Call&& call, P... parameters) 
             std::span<const OutPointer>(outs.data(), outs.size()),
             [&](CMethodTrace& trace) { (AddTrace<Row, I>(trace, std::get<I>(values)), ...); },
             [&]() -> HRESULT {
-                if constexpr (row.simulation != nullptr)
-                    return SimulatedOrCall(static_cast<CNode&>(*self), info, StoreValue(std::get<0>(values)),
-                                           [&] { return call(self); });
+                if constexpr (row.simulationRow >= 0)
+                    return SimulatedOrCall(static_cast<CNode&>(*self), kProperties[row.simulationRow],
+                                           StoreValue(std::get<0>(values)), [&] { return call(self); });
                 return call(self);
             });
     }(std::index_sequence_for<P...>{});
@@ -561,16 +598,149 @@ HRESULT Enter(Self* self, const MethodInfo& info, Call&& call, P... parameters) 
 
 // ---- Expansion ---------------------------------------------------------------------------------
 
-#define HALQ_MT_EMPTY()
-#define HALQ_MT_OPEN() (
-#define HALQ_MT_EXPAND(...) __VA_ARGS__
 #define HALQ_MT_UNPAREN(...) __VA_ARGS__
-// A table's M is bound to (Self, Interface): each row becomes ROW(Self, Interface, member, ...).
-// The opening parenthesis appears one scan late, so ROW is called by HALQ_MT_EXPAND's rescan, once
-// the row's own cells have joined it.
-#define HALQ_MT_BIND(ROW, ...) ROW HALQ_MT_OPEN HALQ_MT_EMPTY() () __VA_ARGS__ HALQ_MT_BIND_REST
-#define HALQ_MT_BIND_REST(...) , __VA_ARGS__)
-#define HALQ_MT_FOR_ROWS(TABLE, ROW, Self, Interface) HALQ_MT_EXPAND(TABLE(HALQ_MT_BIND(ROW, Self, Interface)))
+#define HALQ_MT_CAT(a, b) HALQ_MT_CAT_(a, b)
+#define HALQ_MT_CAT_(a, b) a##b
+#define HALQ_MT_APPLY(ROW, arguments) ROW arguments
+// ROW(Self, Interface, <the row's cells>) for every row of TABLE, which hands each row to M as the
+// tuple "(cells)"; M stays one token, so a table may pass it on to a macro of its own. At most 64
+// rows; each step is a macro of its own, so none is painted by its own expansion.
+#define HALQ_MT_FOR_ROWS(TABLE, ROW, Self, Interface) HALQ_MT_DISPATCH(ROW, Self, Interface TABLE(HALQ_MT_LIST))
+#define HALQ_MT_LIST(...) , (__VA_ARGS__)
+#define HALQ_MT_DISPATCH(...) HALQ_MT_DISPATCH_(__VA_ARGS__)
+#define HALQ_MT_DISPATCH_(ROW, Self, Interface, ...) \
+    HALQ_MT_CAT(HALQ_MT_R, HALQ_MT_COUNT(__VA_ARGS__))(ROW, Self, Interface __VA_OPT__(, ) __VA_ARGS__)
+#define HALQ_MT_COUNT(...) HALQ_MT_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define HALQ_MT_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38, _39, _40, _41, _42, _43, _44, _45, _46, _47, _48, _49, _50, _51, _52, _53, _54, _55, _56, _57, _58, _59, _60, _61, _62, _63, _64, count, ...) count
+#define HALQ_MT_R0(ROW, Self, Interface)
+#define HALQ_MT_R1(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R0(ROW, Self, Interface)
+#define HALQ_MT_R2(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R1(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R3(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R2(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R4(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R3(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R5(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R4(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R6(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R5(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R7(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R6(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R8(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R7(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R9(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R8(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R10(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R9(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R11(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R10(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R12(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R11(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R13(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R12(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R14(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R13(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R15(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R14(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R16(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R15(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R17(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R16(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R18(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R17(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R19(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R18(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R20(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R19(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R21(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R20(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R22(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R21(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R23(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R22(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R24(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R23(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R25(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R24(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R26(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R25(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R27(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R26(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R28(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R27(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R29(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R28(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R30(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R29(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R31(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R30(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R32(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R31(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R33(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R32(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R34(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R33(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R35(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R34(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R36(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R35(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R37(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R36(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R38(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R37(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R39(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R38(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R40(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R39(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R41(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R40(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R42(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R41(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R43(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R42(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R44(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R43(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R45(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R44(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R46(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R45(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R47(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R46(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R48(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R47(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R49(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R48(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R50(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R49(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R51(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R50(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R52(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R51(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R53(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R52(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R54(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R53(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R55(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R54(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R56(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R55(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R57(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R56(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R58(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R57(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R59(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R58(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R60(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R59(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R61(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R60(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R62(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R61(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R63(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R62(ROW, Self, Interface, __VA_ARGS__)
+#define HALQ_MT_R64(ROW, Self, Interface, row, ...) \
+    HALQ_MT_APPLY(ROW, (Self, Interface, HALQ_MT_UNPAREN row)) HALQ_MT_R63(ROW, Self, Interface, __VA_ARGS__)
 
 // Cell data.
 #define HALQ_MT_CELL(member, cell) MemberCell{#member, HALQ_MT_CELL_##cell},
@@ -636,11 +806,10 @@ HRESULT Enter(Self* self, const MethodInfo& info, Call&& call, P... parameters) 
                     ::membertables::FirstDispid<Interface>());                                                    \
             }                                                                                                     \
         };                                                                                                        \
-        static const MethodInfo halqInfo_(Interface::kIid, #Interface, #member);                                  \
-        return ::membertables::Enter<HalqRow_>(                                                                   \
-            static_cast<Self*>(this), halqInfo_,                                                                  \
+        return ::membertables::Enter<HalqRow_, Interface>(                                                       \
+            static_cast<Self*>(this),                                                                             \
             [&](auto* self) -> HRESULT {                                                                          \
-                if constexpr (HalqRow_::Get().target != CellKind::None)                                           \
+                if constexpr (::membertables::kRow<HalqRow_>.target != CellKind::None)                                           \
                     return self->halqTarget_##member arguments;                                        \
                 else                                                                                              \
                     return self->Interface##_##member arguments;                                                  \

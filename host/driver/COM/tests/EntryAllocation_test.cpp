@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "COM/tests/TableTestDriver.h"
 #include "COM/tests/TestDriver.h"
 #include "platform/ivi/ConfigStore.h"
 #include "testsupport/AllocationCounter.h"
@@ -26,6 +27,46 @@ TEST(EntryAllocation, AnUntracedCallAllocatesNothing)
         driver->get_ArmCount(&count);
     halqtest::countingAllocations = false;
     EXPECT_EQ(halqtest::allocations.load() - before, 0U);
+    EXPECT_EQ(driver->Close(), S_OK);
+    platform::ivi::SetProcessConfigStoreLocation("");
+}
+
+// The same through wrappers the member tables generate: a row of seven [in] parameters, one of
+// eight out-pointers, and a row whose cell calls another body.
+TEST(EntryAllocation, AnUntracedCallThroughAGeneratedWrapperAllocatesNothing)
+{
+    platform::ivi::SetProcessConfigStoreLocation("/nonexistent/halq-store.json");
+    TableDriver* driver = nullptr;
+    const platform::com::ComPtr<IIviDriver> reference = MakeTableDriver(&driver);
+    ASSERT_NE(driver, nullptr);
+    driver->spying = false;
+    BSTR name = platform::BstrFromUtf8("TCPIP::a::INSTR");
+    BSTR options = platform::BstrFromUtf8("Simulate=true");
+    ASSERT_EQ(driver->Initialize(name, VARIANT_FALSE, VARIANT_FALSE, options), S_OK);
+    SysFreeString(options);
+    tabletest::IHalqDsaDevice* device = driver;
+    LONG actual = 0;
+    LONG count = 0;
+    BSTR channel = nullptr;
+    SAFEARRAY* data = nullptr;
+    double seconds = 0;
+    LONGLONG total = 0;
+    VARIANT_BOOL done = 0;
+    TestFilterEnum filter = TestFilterFirst;
+    const auto calls = [&] {
+        EXPECT_EQ(device->Configure(1, 2, 3.0, VARIANT_TRUE, name, nullptr, TestFilterSecond), S_OK);
+        EXPECT_EQ(device->Read(-1, &actual, &channel, &data, &seconds, &total, &done, &filter), S_OK);
+        EXPECT_EQ(device->get_Count(&count), S_OK);
+    };
+    calls(); // the first calls build the members' records
+    const uint64_t before = halqtest::allocations.load();
+    halqtest::countingAllocations = true;
+    for (int i = 0; i < 1000; ++i)
+        calls();
+    halqtest::countingAllocations = false;
+    EXPECT_EQ(halqtest::allocations.load() - before, 0U);
+    EXPECT_EQ(count, 11); // the cell's body ran
+    SysFreeString(name);
     EXPECT_EQ(driver->Close(), S_OK);
     platform::ivi::SetProcessConfigStoreLocation("");
 }

@@ -160,6 +160,8 @@ TEST(MemberTableDescriptors, EachRowDerivesKindsNamesChecksIdsAndSimulationFromI
                     {{K::OutDouble, "val", true, true}}},
                    {"put_GroupDelay", base + 2, true, "IHalqDsaChannelSampling.GroupDelay", CellKind::None,
                     {{K::InDouble, "val", false, false}}},
+                   {"get_Count", base + 4, true, nullptr, CellKind::None, {{K::OutInt32, "val", true, true}}},
+                   {"get_Simulate", base + 5, true, nullptr, CellKind::None, {{K::OutBoolean, "val", true, true}}},
                });
     EXPECT_EQ(tabletest::kIHalqDsaDeviceMembers[16].targetName, "CountBody");
     EXPECT_EQ(tabletest::kIHalqDsaDeviceMembers[17].targetName, "IHalqDsaChannelSampling::get_FilterType");
@@ -521,6 +523,32 @@ TEST_F(MemberTableTest, CellsReplaceTheBodyAndADelegateRunsItsOwnEntryNested)
     EXPECT_NE(records[1].text.find("\t\t<Method Name=\"get_FilterType\" Interface=\"IHalqDsaChannelSampling\""),
               std::string::npos)
         << records[1].text;
+}
+
+TEST_F(MemberTableTest, SameNamedMembersOfTwoInterfacesAndOfCDriverStaySeparate)
+{
+    ASSERT_EQ(InitTraced("Simulate=true"), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(sampling->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(device->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 11);
+    // CDriver's own get_Simulate still answers the session's flag; the interface's is its body.
+    VARIANT_BOOL simulate = VARIANT_FALSE;
+    EXPECT_EQ(static_cast<CDriver*>(driver)->get_Simulate(&simulate), S_OK);
+    EXPECT_EQ(simulate, VARIANT_TRUE);
+    EXPECT_EQ(sampling->get_Simulate(&simulate), S_OK);
+    EXPECT_EQ(simulate, VARIANT_FALSE);
+    ASSERT_EQ(driver->visits.size(), 3u);
+    EXPECT_EQ(driver->visits[0].body, "IHalqDsaChannelSampling_get_Count");
+    EXPECT_EQ(driver->visits[1].body, "CountBody");
+    EXPECT_EQ(driver->visits[2].body, "get_Simulate");
+
+    const std::vector<TraceRecord> records = CloseAndReadTrace();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_NE(records[0].text.find("Name=\"get_Count\" Interface=\"IHalqDsaChannelSampling\""), std::string::npos);
+    EXPECT_NE(records[1].text.find("Name=\"get_Count\" Interface=\"IHalqDsaDevice\""), std::string::npos);
+    EXPECT_NE(records[2].text.find("Name=\"get_Simulate\" Interface=\"IHalqDsaChannelSampling\""), std::string::npos);
 }
 
 TEST_F(MemberTableTest, ADelegateToASimulatedPropertyAnswersFromTheStore)

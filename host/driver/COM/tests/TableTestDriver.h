@@ -17,11 +17,13 @@ enum TestFilterEnum : int32_t { TestFilterFirst = 1000, TestFilterSecond = 1001 
 
 namespace tabletest {
 
-#define HALQ_DSA_IHalqDsaChannelSampling(M)                  \
-    M(get_FilterType, (TestFilterEnum* val), (val))          \
-    M(put_FilterType, (TestFilterEnum val), (val))           \
-    M(get_GroupDelay, (double* val), (val))                  \
-    M(put_GroupDelay, (double val), (val))
+// Its rows come through a macro of the table's own, as tables that share rows write them.
+#define TABLETEST_PROPERTY(M, name, type) M(get_##name, (type* val), (val)) M(put_##name, (type val), (val))
+// get_Count is also a member of IHalqDsaDevice, get_Simulate a member of CDriver.
+#define HALQ_DSA_IHalqDsaChannelSampling(M)                                                     \
+    TABLETEST_PROPERTY(M, FilterType, TestFilterEnum) TABLETEST_PROPERTY(M, GroupDelay, double) \
+    M(get_Count, (LONG* val), (val))                                                            \
+    M(get_Simulate, (VARIANT_BOOL* val), (val))
 HALQ_DSA_INTERFACE(IHalqDsaChannelSampling, IUnknown)
 #define HALQ_CELLS_IHalqDsaChannelSampling(C)
 
@@ -92,12 +94,15 @@ public:
 
     std::vector<BodyVisit> visits;
     HRESULT answer = S_OK; // every spy body's result
+    bool spying = true;    // off: the bodies answer without recording (and without allocating)
 
     // IHalqDsaChannelSampling
     HRESULT IHalqDsaChannelSampling_get_FilterType(TestFilterEnum* val) { return Visit("get_FilterType", val, TestFilterSecond); }
     HRESULT IHalqDsaChannelSampling_put_FilterType(TestFilterEnum) { return Visit("put_FilterType"); }
     HRESULT IHalqDsaChannelSampling_get_GroupDelay(double* val) { return Visit("get_GroupDelay", val, 2.5); }
     HRESULT IHalqDsaChannelSampling_put_GroupDelay(double) { return Visit("put_GroupDelay"); }
+    HRESULT IHalqDsaChannelSampling_get_Count(LONG* val) { return Visit("IHalqDsaChannelSampling_get_Count", val, 4); }
+    HRESULT IHalqDsaChannelSampling_get_Simulate(VARIANT_BOOL* val) { return Visit("get_Simulate", val, 0); }
 
     // IHalqDsaDevice
     HRESULT IHalqDsaDevice_get_Enabled(VARIANT_BOOL* val) { return Visit("get_Enabled", val, VARIANT_bool(false)); }
@@ -153,15 +158,18 @@ private:
     }
     HRESULT Visit(const char* body)
     {
-        visits.push_back(Seen(body));
+        if (spying)
+            visits.push_back(Seen(body));
         return answer;
     }
     template <class T, class V>
     HRESULT Visit(const char* body, T* val, V written)
     {
-        BodyVisit visit = Seen(body);
-        visit.value = static_cast<LONGLONG>(*val);
-        visits.push_back(visit);
+        if (spying) {
+            BodyVisit visit = Seen(body);
+            visit.value = static_cast<LONGLONG>(*val);
+            visits.push_back(visit);
+        }
         if (SUCCEEDED(answer))
             *val = static_cast<T>(written);
         return answer;
