@@ -321,7 +321,7 @@ TEST_F(DriverInterfacesE2e, DigestsAreKeyedByCardAndAFailedDeviceDigestKeepsTheC
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        BSTR digest = platform::BstrFromUtf8("junk");
+        BSTR digest = nullptr;
         ASSERT_EQ(row.read(&digest), S_OK) << TakeErrorInfo().description;
         // The model keys each module by its card number: slot x 100 + instance.
         EXPECT_EQ(MemberNames(TakeText(digest)), (std::vector<std::string>{"201", "501"}));
@@ -387,19 +387,20 @@ TEST_F(DriverInterfacesE2e, MemoryReadChecksItsPointersInOrderAndMinusOneTakesEv
     ASSERT_EQ(streaming->MemoryRead(-1, &actual, &channel, &data, &seconds, &fractions, &additional), S_OK)
         << TakeErrorInfo().description;
     EXPECT_EQ(actual, 3);
-    EXPECT_EQ(TakeText(channel), "101!CH1,101!CH1,101!CH1");
+    EXPECT_EQ(platform::Utf8FromBstr(channel), "101!CH1,101!CH1,101!CH1");
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->rgsabound[0].cElements, 3U * 256U);
     ASSERT_NE(seconds, nullptr);
     EXPECT_EQ(seconds->rgsabound[0].cElements, 3U);
-    channel = nullptr;
 
+    // Both texts still hold the first read's: the second read frees them as it replaces them.
     const auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(streaming->MemoryRead(5, &actual, &channel, &data, &seconds, &fractions, &additional), S_OK)
         << TakeErrorInfo().description;
     EXPECT_EQ(actual, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2)) << "the read does not wait";
     EXPECT_EQ(data->rgsabound[0].cElements, 0U) << "the caller's array shrinks to what was written";
+    EXPECT_EQ(platform::Utf8FromBstr(channel), "");
     SysFreeString(channel);
     SysFreeString(additional);
     SafeArrayDestroy(data);
