@@ -17,9 +17,11 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -134,7 +136,7 @@ public:
 
     // The entry under `key`, created invalid on a miss.
     template <class T>
-    CCacheEntry<T>& GetCacheEntry(const std::string& key);
+    CCacheEntry<T>& GetCacheEntry(std::string_view key);
 
     // The collections of a repeated-capability class X below this node (Collections.h): X names its
     // ClassName() (the key in children) and RepCapName() (the first half of a qualified name).
@@ -154,7 +156,14 @@ public:
     HRESULT CollectionRemove(BSTR name);
 
     std::unordered_map<std::string, ChildArray>& children() { return children_; }
-    std::unordered_map<std::string, std::unique_ptr<CCacheEntryBase>>& attributeCache() { return attributeCache_; }
+    // Looked up by a string_view, so that reading an existing entry allocates nothing.
+    struct CacheKeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    using AttributeCache =
+        std::unordered_map<std::string, std::unique_ptr<CCacheEntryBase>, CacheKeyHash, std::equal_to<>>;
+    AttributeCache& attributeCache() { return attributeCache_; }
     std::vector<std::string>& commandFormats() { return commandFormats_; }
     CNode* driverLink() const { return driver_.load(std::memory_order_acquire); }
     CNode* parentLink() const { return parent_.load(std::memory_order_acquire); }
@@ -179,16 +188,16 @@ private:
     std::unordered_map<std::string, ChildArray> children_;
     std::vector<std::string> commandFormats_;
     std::vector<std::string> responseFormats_;
-    std::unordered_map<std::string, std::unique_ptr<CCacheEntryBase>> attributeCache_;
+    AttributeCache attributeCache_;
 };
 
 template <class T>
-CCacheEntry<T>& CNode::GetCacheEntry(const std::string& key)
+CCacheEntry<T>& CNode::GetCacheEntry(std::string_view key)
 {
-    std::unique_ptr<CCacheEntryBase>& slot = attributeCache_[key];
-    if (!slot)
-        slot = std::make_unique<CCacheEntry<T>>();
-    return static_cast<CCacheEntry<T>&>(*slot);
+    auto found = attributeCache_.find(key);
+    if (found == attributeCache_.end())
+        found = attributeCache_.emplace(std::string(key), std::make_unique<CCacheEntry<T>>()).first;
+    return static_cast<CCacheEntry<T>&>(*found->second);
 }
 
 // Tree walks: each stops at the first failure and returns it; nodes visited stay as they are.

@@ -9,7 +9,7 @@ HRESULT SimulatedGet(CNode& node, const SimulatedProperty& row, T* value)
 {
     if (!SimulatedKindFits<T>(row.kind))
         return E_INVALIDARG;
-    if (!row.fixed && node.GetCacheEntry<T>(std::string(row.key)).GetValue(value))
+    if (!row.fixed && node.GetCacheEntry<T>(row.key).GetValue(value))
         return S_OK;
     if constexpr (std::is_same_v<T, BSTR>) {
         *value = SysAllocString(u"");
@@ -26,7 +26,7 @@ HRESULT SimulatedPut(CNode& node, const SimulatedProperty& row, T value)
 {
     if (!SimulatedKindFits<T>(row.kind) || row.fixed)
         return E_INVALIDARG;
-    CCacheEntry<T>& entry = node.GetCacheEntry<T>(std::string(row.key));
+    CCacheEntry<T>& entry = node.GetCacheEntry<T>(row.key);
     if constexpr (std::is_same_v<T, BSTR>) {
         entry.SetValue(value);
     } else {

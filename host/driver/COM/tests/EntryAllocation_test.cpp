@@ -32,7 +32,8 @@ TEST(EntryAllocation, AnUntracedCallAllocatesNothing)
 }
 
 // The same through wrappers the member tables generate: a row of seven [in] parameters, one of
-// eight out-pointers, and a row whose cell calls another body.
+// eight out-pointers, a row whose cell calls another body, and a simulated property written and
+// read back from the store.
 TEST(EntryAllocation, AnUntracedCallThroughAGeneratedWrapperAllocatesNothing)
 {
     platform::ivi::SetProcessConfigStoreLocation("/nonexistent/halq-store.json");
@@ -57,6 +58,8 @@ TEST(EntryAllocation, AnUntracedCallThroughAGeneratedWrapperAllocatesNothing)
         EXPECT_EQ(device->Configure(1, 2, 3.0, VARIANT_TRUE, name, nullptr, TestFilterSecond), S_OK);
         EXPECT_EQ(device->Read(-1, &actual, &channel, &data, &seconds, &total, &done, &filter), S_OK);
         EXPECT_EQ(device->get_Count(&count), S_OK);
+        EXPECT_EQ(device->put_FileCount(count + 1), S_OK);
+        EXPECT_EQ(device->get_FileCount(&count), S_OK);
     };
     calls(); // the first calls build the members' records
     const uint64_t before = halqtest::allocations.load();
@@ -65,7 +68,7 @@ TEST(EntryAllocation, AnUntracedCallThroughAGeneratedWrapperAllocatesNothing)
         calls();
     halqtest::countingAllocations = false;
     EXPECT_EQ(halqtest::allocations.load() - before, 0U);
-    EXPECT_EQ(count, 11); // the cell's body ran
+    EXPECT_EQ(count, 12); // the cell's body ran, then the store answered
     SysFreeString(name);
     EXPECT_EQ(driver->Close(), S_OK);
     platform::ivi::SetProcessConfigStoreLocation("");
