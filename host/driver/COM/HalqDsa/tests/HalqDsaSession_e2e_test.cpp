@@ -153,24 +153,9 @@ TEST_F(HalqDsaSessionE2e, TheOptionSettersTellTheFrameworkAndTheModelInTheirOrde
     EXPECT_EQ(flag, VARIANT_FALSE);
 }
 
-// A model that connects to the simulator's modules while the driver believes it simulates: the
-// model's own simulation has no modules to give a Simulate session (its simulated cards answer
-// nothing over HTTP, so its Initialize fails), yet the refusal to leave simulation is the driver's.
-struct ConnectedWhileSimulatingRoot : ImpDsa {
-    int32_t Initialize(const std::string& resourceName, bool idQuery, bool reset,
-                       const std::string& optionString) override
-    {
-        std::string options = optionString;
-        const std::string simulating = "Simulate=True";
-        if (const size_t at = options.find(simulating); at != std::string::npos)
-            options.replace(at, simulating.size(), "Simulate=False");
-        return ImpDsa::Initialize(resourceName, idQuery, reset, options);
-    }
-};
-
 TEST_F(HalqDsaSessionE2e, ASessionInitializedInSimulationCannotLeaveItAndTheModelIsNotTold)
 {
-    HalqDsa::RootFactory() = [] { return std::make_unique<ConnectedWhileSimulatingRoot>(); };
+    HalqDsa::RootFactory() = [] { return std::make_unique<halqdsatest::ConnectedWhileSimulatingRoot>(); };
     halqdsatest::HeldHalqDsa simulating = MakeHalqDsa();
     HalqDsa::RootFactory() = nullptr;
     ASSERT_TRUE(simulating);

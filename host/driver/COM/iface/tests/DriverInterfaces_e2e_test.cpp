@@ -143,20 +143,6 @@ protected:
     ComPtr<IHalqDsaStreamingData> streaming;
 };
 
-// A model that reaches the simulator's modules although the session simulates (the model's own
-// simulation has no modules for a Simulate session), so that a session can begin simulating.
-struct ConnectedWhileSimulatingRoot : ImpDsa {
-    int32_t Initialize(const std::string& resourceName, bool idQuery, bool reset,
-                       const std::string& optionString) override
-    {
-        std::string options = optionString;
-        const std::string simulating = "Simulate=True";
-        if (const size_t at = options.find(simulating); at != std::string::npos)
-            options.replace(at, simulating.size(), "Simulate=False");
-        return ImpDsa::Initialize(resourceName, idQuery, reset, options);
-    }
-};
-
 TEST_F(DriverInterfacesE2e, InherentRefusalsAndTheCacheSwitch)
 {
     const struct {
@@ -199,7 +185,7 @@ TEST_F(DriverInterfacesE2e, InherentRefusalsAndTheCacheSwitch)
          "0x80047058 HalqDsa: Null pointer passed for method 'ErrorQuery', parameter 'ErrorCode'."},
         {"put_Simulate False in a session begun simulating",
          [&] {
-             HalqDsa::RootFactory() = [] { return std::make_unique<ConnectedWhileSimulatingRoot>(); };
+             HalqDsa::RootFactory() = [] { return std::make_unique<halqdsatest::ConnectedWhileSimulatingRoot>(); };
              halqdsatest::HeldHalqDsa simulating = MakeHalqDsa();
              HalqDsa::RootFactory() = nullptr;
              ComPtr<IHalqDsa> simulatingRoot;
