@@ -22,6 +22,7 @@
 #include "COM/iface/Inherent.h"
 #include "COM/iface/Root.h"
 #include "COM/iface/Streaming.h"
+#include "COM/tests/StackStreamingSink.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "jansson.h"
 #include "platform/tests/TempDirectory.h"
@@ -395,21 +396,8 @@ TEST_F(DriverInterfacesE2e, MemoryReadChecksItsPointersInOrderAndMinusOneTakesEv
 }
 
 // A free-threaded sink that keeps what its last call carried; `during`, when set, runs inside every call.
-class CountingSink final : public IHalqDsaStreamingCallback {
+class CountingSink final : public StackStreamingSink {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IHalqDsaStreamingCallback)
-            return E_NOINTERFACE;
-        *out = static_cast<IHalqDsaStreamingCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++references); }
-    ULONG Release() override { return static_cast<ULONG>(--references); }
     HRESULT StreamingCallback(LONG NumRecords, BSTR Channels, SAFEARRAY** Data, SAFEARRAY**, SAFEARRAY**,
                               BSTR) override
     {
@@ -424,7 +412,6 @@ public:
             during();
         return S_OK;
     }
-    std::atomic<LONG> references{1};
     std::function<void()> during;
     std::mutex lock;
     int calls = 0;

@@ -14,6 +14,7 @@
 #include "COM/iface/Streaming.h"
 #include "COM/module/ComModule.h"
 #include "COM/resources/HalqDsaIds.h"
+#include "COM/tests/StackStreamingSink.h"
 #include "dsa/session/ImpDsa.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ErrorInfo.h"
@@ -41,21 +42,8 @@ std::string ErrorText()
     return Take(description);
 }
 
-class Sink final : public IHalqDsaStreamingCallback {
+class Sink final : public StackStreamingSink {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IHalqDsaStreamingCallback)
-            return E_NOINTERFACE;
-        *out = static_cast<IHalqDsaStreamingCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++references); }
-    ULONG Release() override { return static_cast<ULONG>(--references); }
     HRESULT StreamingCallback(LONG NumRecords, BSTR, SAFEARRAY** Data, SAFEARRAY**, SAFEARRAY**, BSTR) override
     {
         {
@@ -72,7 +60,6 @@ public:
         return changed.wait_for(guard, std::chrono::seconds(30), [&] { return records > 0; });
     }
 
-    std::atomic<LONG> references{1};
     std::mutex lock;
     std::condition_variable changed;
     LONG records = 0;
