@@ -24,10 +24,14 @@
 #include "COM/framework/ComConversions.h"
 #include "COM/framework/Driver.h"
 #include "COM/iface/Alarms.h"
+#include "COM/iface/Configuration.h"
 #include "COM/iface/Events.h"
+#include "COM/iface/Inherent.h"
 #include "COM/iface/InternalReferences.h"
 #include "COM/iface/LxiSync.h"
+#include "COM/iface/Root.h"
 #include "COM/iface/Storage.h"
+#include "COM/iface/Streaming.h"
 #include "COM/iface/System.h"
 #include "COM/iface/TriggerArm.h"
 #include "COM/include/IHalqDsaStreamingCallback.h"
@@ -93,33 +97,41 @@ struct IHalqDsaTriggerSources;
 // The object's interfaces, in the order of its map; the first is its identity (IUnknown).
 // BASE(I, base class) is derived from and answers I; INHERITED(I) answers I through a base that
 // derives from it. The interface issues append theirs.
-#define HALQDSA_INTERFACES(BASE, INHERITED)                                                \
-    BASE(ISupportErrorInfo, ISupportErrorInfo)                                             \
-    INHERITED(IProvideClassInfo)                                                           \
-    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)               \
-    BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                                       \
-    BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                         \
-    BASE(IHalqDsaTrigger, Wrappers_IHalqDsaTrigger<HalqDsa>)                               \
-    BASE(IHalqDsaTriggerSources, Wrappers_IHalqDsaTriggerSources<HalqDsa>)                 \
-    BASE(IHalqDsaEvents, Wrappers_IHalqDsaEvents<HalqDsa>)                                 \
-    BASE(IIviLxiSync, Wrappers_IIviLxiSync<HalqDsa>)                                       \
-    BASE(IIviLxiSyncArm, Wrappers_IIviLxiSyncArm<HalqDsa>)                                 \
-    BASE(IIviLxiSyncArmSources, Wrappers_IIviLxiSyncArmSources<HalqDsa>)                   \
-    BASE(IIviLxiSyncArmAlarms, Wrappers_IIviLxiSyncArmAlarms<HalqDsa>)                     \
-    BASE(IIviLxiSyncEventLog, Wrappers_IIviLxiSyncEventLog<HalqDsa>)                       \
-    BASE(IIviLxiSyncEvents, Wrappers_IIviLxiSyncEvents<HalqDsa>)                           \
-    BASE(IIviLxiSyncTime, Wrappers_IIviLxiSyncTime<HalqDsa>)                               \
-    BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                         \
-    BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)           \
-    BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)             \
-    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                     \
-    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                             \
-    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                       \
-    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                                     \
-    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                             \
-    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>)         \
-    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                                 \
-    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)                 \
+#define HALQDSA_INTERFACES(BASE, INHERITED)                                        \
+    BASE(ISupportErrorInfo, ISupportErrorInfo)                                     \
+    INHERITED(IProvideClassInfo)                                                   \
+    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)       \
+    BASE(IHalqDsa, Wrappers_IHalqDsa<HalqDsa>)                                     \
+    INHERITED(IIviDriver)                                                          \
+    BASE(IIviDriverOperation, Wrappers_IIviDriverOperation<HalqDsa>)               \
+    BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)                 \
+    INHERITED(IIviComponentIdentity)                                               \
+    BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                   \
+    BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                               \
+    BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                 \
+    BASE(IHalqDsaTrigger, Wrappers_IHalqDsaTrigger<HalqDsa>)                       \
+    BASE(IHalqDsaTriggerSources, Wrappers_IHalqDsaTriggerSources<HalqDsa>)         \
+    BASE(IHalqDsaEvents, Wrappers_IHalqDsaEvents<HalqDsa>)                         \
+    BASE(IIviLxiSync, Wrappers_IIviLxiSync<HalqDsa>)                               \
+    BASE(IIviLxiSyncArm, Wrappers_IIviLxiSyncArm<HalqDsa>)                         \
+    BASE(IIviLxiSyncArmSources, Wrappers_IIviLxiSyncArmSources<HalqDsa>)           \
+    BASE(IIviLxiSyncArmAlarms, Wrappers_IIviLxiSyncArmAlarms<HalqDsa>)             \
+    BASE(IIviLxiSyncEventLog, Wrappers_IIviLxiSyncEventLog<HalqDsa>)               \
+    BASE(IIviLxiSyncEvents, Wrappers_IIviLxiSyncEvents<HalqDsa>)                   \
+    BASE(IIviLxiSyncTime, Wrappers_IIviLxiSyncTime<HalqDsa>)                       \
+    BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                 \
+    BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)   \
+    BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)     \
+    BASE(IHalqDsaStreamingData, Wrappers_IHalqDsaStreamingData<HalqDsa>)           \
+    BASE(IHalqDsaConfiguration, Wrappers_IHalqDsaConfiguration<HalqDsa>)           \
+    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                             \
+    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                     \
+    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)               \
+    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                             \
+    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                     \
+    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>) \
+    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                         \
+    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)         \
     BASE(IHalqDsaStorage, Wrappers_IHalqDsaStorage<HalqDsa>)
 
 #define HALQDSA_BASE_CLASS(I, Base) , public Base
@@ -153,6 +165,9 @@ public:
 
     HalqDsa();
     ~HalqDsa() override;
+
+    // IIviDriver begins several of the object's interfaces: one set of its wrappers serves them all.
+    HALQ_WRAPPERS_IN_CLASS(HalqDsa, IIviDriver)
 
     // ISupportErrorInfo: S_OK for every interface of the map but ISupportErrorInfo itself.
     HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
