@@ -144,6 +144,9 @@ TEST(TriggerArmInterfaceTables, NavigationGettersAnswerTheDriverObjectsOwnInterf
         ComPtr<IUnknown> back;
         ASSERT_EQ(got->QueryInterface(IID_IUnknown, back.putVoid()), S_OK);
         EXPECT_EQ(back.get(), identity.get());
+        ComPtr<IIviLxiSync> lxiRoot;
+        ASSERT_EQ(got->QueryInterface(IIviLxiSync::kIid, lxiRoot.putVoid()), S_OK);
+        EXPECT_EQ(lxiRoot.get(), root.get());
         got->Release();
     }
 }
