@@ -9,27 +9,27 @@
 
 struct IHalqDsaEvent;
 
-#define HALQ_DSA_IHalqDsaEvents(M)                                 \
-    M(Add, (BSTR EventName), (EventName))                          \
-    M(DisableAll, (), ())                                          \
-    M(Remove, (BSTR EventName), (EventName))                       \
-    M(Pulse, (BSTR ListOfEvents), (ListOfEvents))                  \
-    M(get_Count, (LONG* val), (val))                               \
-    M(get_Item, (BSTR Name, IHalqDsaEvent** val), (Name, val))     \
-    M(get_Name, (LONG Index, BSTR* val), (Index, val))             \
-    M(get_ListOfSources, (BSTR* val), (val))                       \
-    M(get_WiredOrBiasMode, (LONG* val), (val))                     \
+#define HALQ_DSA_IHalqDsaEvents(M)                             \
+    M(Add, (BSTR EventName), (EventName))                      \
+    M(DisableAll, (), ())                                      \
+    M(Remove, (BSTR EventName), (EventName))                   \
+    M(Pulse, (BSTR ListOfEvents), (ListOfEvents))              \
+    M(get_Count, (LONG* val), (val))                           \
+    M(get_Item, (BSTR Name, IHalqDsaEvent** val), (Name, val)) \
+    M(get_Name, (LONG Index, BSTR* val), (Index, val))         \
+    M(get_ListOfSources, (BSTR* val), (val))                   \
+    M(get_WiredOrBiasMode, (LONG* val), (val))                 \
     M(put_WiredOrBiasMode, (LONG val), (val))
 #define HALQ_CELLS_IHalqDsaEvents(C)
 HALQ_DSA_INTERFACE(IHalqDsaEvents, IUnknown)
 
-#define HALQ_CELLS_IIviLxiSyncEvents(C)                                     \
-    C(DisableAll, DELEGATE(IHalqDsaEvents, DisableAll))                     \
-    C(Add, DELEGATE(IHalqDsaEvents, Add))                                   \
-    C(Remove, DELEGATE(IHalqDsaEvents, Remove))                             \
-    C(get_Count, BODY(IHalqDsaEvents_get_Count))                            \
-    C(get_Name, BODY(IHalqDsaEvents_get_Name))                              \
-    C(get_WiredOrBiasMode, DELEGATE(IHalqDsaEvents, get_WiredOrBiasMode))   \
+#define HALQ_CELLS_IIviLxiSyncEvents(C)                                   \
+    C(DisableAll, DELEGATE(IHalqDsaEvents, DisableAll))                   \
+    C(Add, DELEGATE(IHalqDsaEvents, Add))                                 \
+    C(Remove, DELEGATE(IHalqDsaEvents, Remove))                           \
+    C(get_Count, BODY(IHalqDsaEvents_get_Count))                          \
+    C(get_Name, BODY(IHalqDsaEvents_get_Name))                            \
+    C(get_WiredOrBiasMode, DELEGATE(IHalqDsaEvents, get_WiredOrBiasMode)) \
     C(put_WiredOrBiasMode, DELEGATE(IHalqDsaEvents, put_WiredOrBiasMode))
 
 HALQ_WRAPPERS(IHalqDsaEvents)

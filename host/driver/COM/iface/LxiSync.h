@@ -29,16 +29,16 @@
     C(Remove, SHARED(ReportMethodNotSupported))                 \
     C(RemoveAllTriggerAlarms, SHARED(ReportMethodNotSupported))
 
-#define HALQ_CELLS_IIviLxiSyncEventLog(C)                  \
-    C(Clear, SHARED(ReportMethodNotSupported))             \
-    C(GetNextEntry, SHARED(ReportMethodNotSupported))      \
-    C(get_EntryCount, SHARED(ReportPropertyNotSupported))  \
-    C(get_Enabled, SHARED(ReportPropertyNotSupported))     \
+#define HALQ_CELLS_IIviLxiSyncEventLog(C)                 \
+    C(Clear, SHARED(ReportMethodNotSupported))            \
+    C(GetNextEntry, SHARED(ReportMethodNotSupported))     \
+    C(get_EntryCount, SHARED(ReportPropertyNotSupported)) \
+    C(get_Enabled, SHARED(ReportPropertyNotSupported))    \
     C(put_Enabled, SHARED(ReportPropertyNotSupported))
 
-#define HALQ_CELLS_IIviLxiSyncTime(C)                               \
-    C(GetSystemTime, DELEGATE(IHalqDsaTime, GetSystemTime))         \
-    C(get_IsMaster, DELEGATE(IHalqDsaTime, get_IsMaster))           \
+#define HALQ_CELLS_IIviLxiSyncTime(C)                                 \
+    C(GetSystemTime, DELEGATE(IHalqDsaTime, GetSystemTime))           \
+    C(get_IsMaster, DELEGATE(IHalqDsaTime, get_IsMaster))             \
     C(get_IsSynchronized, DELEGATE(IHalqDsaTime, get_IsSynchronized))
 
 HALQ_IVI_WRAPPERS(IIviLxiSync)

@@ -12,10 +12,10 @@
 struct IHalqDsaArmSource;
 struct IHalqDsaTriggerSource;
 
-#define HALQ_DSA_IHalqDsaArmSources(M)                               \
-    M(DisableAll, (), ())                                            \
-    M(get_Count, (LONG* val), (val))                                 \
-    M(get_Item, (BSTR Name, IHalqDsaArmSource** val), (Name, val))   \
+#define HALQ_DSA_IHalqDsaArmSources(M)                             \
+    M(DisableAll, (), ())                                          \
+    M(get_Count, (LONG* val), (val))                               \
+    M(get_Item, (BSTR Name, IHalqDsaArmSource** val), (Name, val)) \
     M(get_Name, (LONG Index, BSTR* val), (Index, val))
 #define HALQ_CELLS_IHalqDsaArmSources(C)
 HALQ_DSA_INTERFACE(IHalqDsaArmSources, IUnknown)
@@ -32,10 +32,10 @@ HALQ_DSA_INTERFACE(IHalqDsaArmSources, IUnknown)
 #define HALQ_CELLS_IHalqDsaArm(C) C(get_Sources, NOCHECK)
 HALQ_DSA_INTERFACE(IHalqDsaArm, IUnknown)
 
-#define HALQ_DSA_IHalqDsaTriggerSources(M)                               \
-    M(DisableAll, (), ())                                                \
-    M(get_Count, (LONG* val), (val))                                     \
-    M(get_Item, (BSTR Name, IHalqDsaTriggerSource** val), (Name, val))   \
+#define HALQ_DSA_IHalqDsaTriggerSources(M)                             \
+    M(DisableAll, (), ())                                              \
+    M(get_Count, (LONG* val), (val))                                   \
+    M(get_Item, (BSTR Name, IHalqDsaTriggerSource** val), (Name, val)) \
     M(get_Name, (LONG Index, BSTR* val), (Index, val))
 #define HALQ_CELLS_IHalqDsaTriggerSources(C)
 HALQ_DSA_INTERFACE(IHalqDsaTriggerSources, IUnknown)
@@ -59,25 +59,25 @@ HALQ_DSA_INTERFACE(IHalqDsaTriggerSources, IUnknown)
 HALQ_DSA_INTERFACE(IHalqDsaTrigger, IUnknown)
 
 // The IVI tables are the platform's (IviInterfaces.h); these are their cells.
-#define HALQ_CELLS_IIviLxiSyncArm(C)                \
-    C(get_Sources, NOCHECK)                         \
+#define HALQ_CELLS_IIviLxiSyncArm(C)                     \
+    C(get_Sources, NOCHECK)                              \
     C(get_ArmCount, DELEGATE(IHalqDsaArm, get_ArmCount)) \
     C(put_ArmCount, DELEGATE(IHalqDsaArm, put_ArmCount)) \
-    C(get_Delay, DELEGATE(IHalqDsaArm, get_Delay))  \
-    C(put_Delay, DELEGATE(IHalqDsaArm, put_Delay))  \
+    C(get_Delay, DELEGATE(IHalqDsaArm, get_Delay))       \
+    C(put_Delay, DELEGATE(IHalqDsaArm, put_Delay))       \
     C(get_Alarms, NOCHECK)
 
 // OrEnabled reads the arm source operator as a flag; Item makes no second, normalised attempt.
-#define HALQ_CELLS_IIviLxiSyncArmSources(C)                   \
-    C(Add, SHARED(ReportMethodNotSupported))                  \
-    C(Remove, SHARED(ReportMethodNotSupported))               \
-    C(DisableAll, BODY(IHalqDsaArmSources_DisableAll))        \
+#define HALQ_CELLS_IIviLxiSyncArmSources(C)                        \
+    C(Add, SHARED(ReportMethodNotSupported))                       \
+    C(Remove, SHARED(ReportMethodNotSupported))                    \
+    C(DisableAll, BODY(IHalqDsaArmSources_DisableAll))             \
     C(RemoveAllCustomArmSources, SHARED(ReportMethodNotSupported)) \
-    C(get_Count, BODY(IHalqDsaArmSources_get_Count))          \
+    C(get_Count, BODY(IHalqDsaArmSources_get_Count))               \
     C(get_Name, BODY(IHalqDsaArmSources_get_Name))
 
-#define HALQ_CELLS_IIviLxiSyncTrigger(C)                          \
-    C(get_Sources, NOCHECK)                                       \
+#define HALQ_CELLS_IIviLxiSyncTrigger(C)                             \
+    C(get_Sources, NOCHECK)                                          \
     C(get_TriggerCount, DELEGATE(IHalqDsaTrigger, get_TriggerCount)) \
     C(put_TriggerCount, DELEGATE(IHalqDsaTrigger, put_TriggerCount)) \
     C(get_Alarms, NOCHECK)
