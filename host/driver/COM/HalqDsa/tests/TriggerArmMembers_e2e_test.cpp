@@ -268,8 +268,8 @@ TEST_F(TriggerArmMembersE2e, UnsupportedMembersAnswerMessage9Or10AndChangeNothin
     EXPECT_EQ(enabled, VARIANT_FALSE);
 }
 
-// Through their wrappers: OrEnabled refuses an operator that is neither AND nor OR, a trigger
-// source the model does not know changes nothing, both alarm views count the same alarms, and
+// Through their wrappers: OrEnabled refuses an operator that is neither AND nor OR, the trigger
+// source is the first enabled one, a trigger source the model does not know changes nothing, both alarm views count the same alarms, and
 // the fixed IsMaster answers through the nested entry while simulating.
 TEST_F(TriggerArmMembersE2e, EdgeCasesOfTheLxiBodiesThroughTheirWrappers)
 {
@@ -291,13 +291,27 @@ TEST_F(TriggerArmMembersE2e, EdgeCasesOfTheLxiBodiesThroughTheirWrappers)
     ASSERT_EQ(armSources->get_OrEnabled(&orEnabled), S_OK) << TakeErrorInfo().description;
     EXPECT_EQ(orEnabled, VARIANT_TRUE) << "1 is true";
 
-    BSTR first = nullptr;
-    ASSERT_EQ(trigger->get_TriggerSource(&first), S_OK) << TakeErrorInfo().description;
+    // The first enabled source by position; none is an empty text, not a null one.
     LibDsaTriggerSources& sources = *Trigger(model()).Sources;
-    const std::string chosen = sources.Name.get(2);
+    const std::string second = sources.Name.get(2);
+    const std::string fifth = sources.Name.get(5);
+    const struct {
+        std::vector<std::string> enabled;
+        const char* expected;
+    } triggerSources[] = {{{}, ""}, {{fifth}, fifth.c_str()}, {{second, fifth}, second.c_str()}};
+    for (std::size_t i = 0; i < std::size(triggerSources); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        sources.DisableAll();
+        for (const std::string& on : triggerSources[i].enabled)
+            sources.Item.get(on)->put_Enabled(true);
+        BSTR got = reinterpret_cast<BSTR>(0x5A50);
+        ASSERT_EQ(trigger->get_TriggerSource(&got), S_OK) << TakeErrorInfo().description;
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(TakeText(got), triggerSources[i].expected);
+    }
+    const std::string chosen = second;
     Text known(chosen.c_str());
     ASSERT_EQ(trigger->put_TriggerSource(known.value), S_OK) << TakeErrorInfo().description;
-    SysFreeString(first);
     Text unknown("NOSUCH");
     sim->sim().clearRequests();
     EXPECT_EQ(trigger->put_TriggerSource(unknown.value), kUnknownPhysical);
