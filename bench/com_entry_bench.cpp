@@ -2,7 +2,9 @@
 // contract (lock, call context, checks, trace decision, call, unwind) against the same getter's
 // body called directly through its interface, measured in the same run. Then a simulated getter
 // through the wrapper the member tables generate against the same getter written by hand around
-// RunEntry, on one object, in alternating batches so that both see the same machine.
+// RunEntry, on one object, in alternating batches so that both see the same machine. Last, an IVI
+// member that runs the driver-specific entry nested (IIviLxiSyncArm::get_ArmCount) beside that
+// entry called alone (IHalqDsaArm::get_ArmCount), both generated from the driver's tables.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "COM/tests/ArmTableDriver.h"
 #include "COM/tests/TableTestDriver.h"
 #include "COM/tests/TestDriver.h"
 #include "platform/ivi/ConfigStore.h"
@@ -100,11 +103,40 @@ void ContractGetter(benchmark::State& state)
     }
 }
 
+ArmTableDriver& ArmDriver()
+{
+    static ArmTableDriver* driver = nullptr;
+    static const platform::com::ComPtr<IIviDriver> reference = MakeArmTableDriver(&driver);
+    return *driver;
+}
+
+void PlainArmCount(benchmark::State& state)
+{
+    IHalqDsaArm* arm = &ArmDriver();
+    LONG value = 0;
+    for (auto _ : state) {
+        arm->get_ArmCount(&value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+void NestedArmCount(benchmark::State& state)
+{
+    IIviLxiSyncArm* arm = &ArmDriver();
+    LONG value = 0;
+    for (auto _ : state) {
+        arm->get_ArmCount(&value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (const auto& [name, body] : {std::pair{"DirectGetter", &DirectGetter}, std::pair{"ContractGetter", &ContractGetter}})
+    for (const auto& [name, body] : {std::pair{"DirectGetter", &DirectGetter}, std::pair{"ContractGetter", &ContractGetter},
+                                     std::pair{"PlainArmCount", &PlainArmCount},
+                                     std::pair{"NestedArmCount", &NestedArmCount}})
         benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kNanosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_GeneratedAgainstHandWrittenSimulatedGetter",
                                  &GeneratedAgainstHandWrittenSimulatedGetter)
@@ -117,7 +149,13 @@ int main(int argc, char** argv)
     if (direct > 0 && contract > 0)
         std::printf("\nempty call through the contract: %.1f ns, direct: %.1f ns, ratio %.1fx\n", contract, direct,
                     contract / direct);
+    const double plain = reporter.median("PlainArmCount");
+    const double nested = reporter.median("NestedArmCount");
+    if (plain > 0 && nested > 0)
+        std::printf("IHalqDsaArm::get_ArmCount: %.1f ns, IIviLxiSyncArm::get_ArmCount (nested): %.1f ns\n", plain,
+                    nested);
     Driver()->Close();
+    ArmDriver().Close();
     SimulatingTableDriver().Close();
     return 0;
 }

@@ -25,12 +25,15 @@
 #include "COM/framework/Driver.h"
 #include "COM/iface/Alarms.h"
 #include "COM/iface/Configuration.h"
+#include "COM/iface/Events.h"
 #include "COM/iface/Inherent.h"
 #include "COM/iface/InternalReferences.h"
+#include "COM/iface/LxiSync.h"
 #include "COM/iface/Root.h"
 #include "COM/iface/Storage.h"
 #include "COM/iface/Streaming.h"
 #include "COM/iface/System.h"
+#include "COM/iface/TriggerArm.h"
 #include "COM/include/IHalqDsaStreamingCallback.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "dsa/session/ImpDsa.h"
@@ -104,6 +107,21 @@ struct IHalqDsaTriggerSources;
     BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)                 \
     INHERITED(IIviComponentIdentity)                                               \
     BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                   \
+    BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                               \
+    BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                 \
+    BASE(IHalqDsaTrigger, Wrappers_IHalqDsaTrigger<HalqDsa>)                       \
+    BASE(IHalqDsaTriggerSources, Wrappers_IHalqDsaTriggerSources<HalqDsa>)         \
+    BASE(IHalqDsaEvents, Wrappers_IHalqDsaEvents<HalqDsa>)                         \
+    BASE(IIviLxiSync, Wrappers_IIviLxiSync<HalqDsa>)                               \
+    BASE(IIviLxiSyncArm, Wrappers_IIviLxiSyncArm<HalqDsa>)                         \
+    BASE(IIviLxiSyncArmSources, Wrappers_IIviLxiSyncArmSources<HalqDsa>)           \
+    BASE(IIviLxiSyncArmAlarms, Wrappers_IIviLxiSyncArmAlarms<HalqDsa>)             \
+    BASE(IIviLxiSyncEventLog, Wrappers_IIviLxiSyncEventLog<HalqDsa>)               \
+    BASE(IIviLxiSyncEvents, Wrappers_IIviLxiSyncEvents<HalqDsa>)                   \
+    BASE(IIviLxiSyncTime, Wrappers_IIviLxiSyncTime<HalqDsa>)                       \
+    BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                 \
+    BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)   \
+    BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)     \
     BASE(IHalqDsaStreamingData, Wrappers_IHalqDsaStreamingData<HalqDsa>)           \
     BASE(IHalqDsaConfiguration, Wrappers_IHalqDsaConfiguration<HalqDsa>)           \
     BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                             \
@@ -296,6 +314,8 @@ public:
     HRESULT IIviLxiSyncTrigger_get_TriggerSource(BSTR* val);
     // Looks the source up first (an unknown name changes nothing), then enables it alone.
     HRESULT IIviLxiSyncTrigger_put_TriggerSource(BSTR val);
+    // DisableAll of both alarm collections: IHalqDsaAlarms::DisableAll's whole entry, nested.
+    HRESULT IIviLxiSyncArmAlarms_DisableAll();
 
     // ---- IVI digitizer and scope members of their own (ClassCompliant.cpp) ----
     static constexpr LONG kScopeAcquisitionNormal = 0;

@@ -1,6 +1,6 @@
 // The IVI LXI sync members with a body of their own. Navigation getters and the alarm and item
-// lookups are rows (HalqDsaRows.h); members that call another member's entry land with that
-// entry's wrapper.
+// lookups are rows (HalqDsaRows.h); the other members that run another member's entry are cells of
+// their tables (COM/iface/TriggerArm.h, Events.h, LxiSync.h).
 
 #include <stdexcept>
 
@@ -78,4 +78,9 @@ HRESULT HalqDsa::IIviLxiSyncTrigger_put_TriggerSource(BSTR val)
         chosen->put_Enabled(true);
         return S_OK;
     });
+}
+
+HRESULT HalqDsa::IIviLxiSyncArmAlarms_DisableAll()
+{
+    return static_cast<IHalqDsaAlarms*>(this)->DisableAll();
 }

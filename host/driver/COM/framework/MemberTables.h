@@ -752,8 +752,9 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
 #define HALQ_MT_CELL_SHARED(function) CellKind::Shared, {}, {}, #function
 #define HALQ_MT_CELL_DELEGATE(Interface, member) CellKind::Delegate, {}, {}, #Interface "::" #member
 
-// Cell targets: halqTarget_<member>(arguments), a member template so that it compiles only for
-// the class that uses it.
+// Cell targets: halqTarget_<Interface>_<member>(arguments), named after the interface too so that
+// two layers of one class with cells on same-named members (get_Count) stay apart; a member
+// template so that it compiles only for the class that uses it.
 #define HALQ_MT_TARGET(Self, Interface, member, cell) HALQ_MT_TARGET_APPLY(HALQ_MT_TARGET_##cell, Self, Interface, member)
 #define HALQ_MT_TARGET_APPLY(...) HALQ_MT_TARGET_APPLY_(__VA_ARGS__)
 #define HALQ_MT_TARGET_APPLY_(emit, ...) emit(__VA_ARGS__)
@@ -767,7 +768,7 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
 #define HALQ_MT_TARGET_NONE(...)
 #define HALQ_MT_TARGET_EMIT_BODY(function, Self, Interface, member)                                              \
     template <class HalqSelf_ = Self, class... A>                                                                 \
-    HRESULT halqTarget_##member(A... arguments)                                                                   \
+    HRESULT halqTarget_##Interface##_##member(A... arguments)                                                                   \
     {                                                                                                             \
         static_assert(::membertables::kSameParameters<decltype(&HalqSelf_::function), decltype(&Interface::member)>, \
                       "BODY(" #function ") does not take the parameter types of " #Interface "::" #member);      \
@@ -775,7 +776,7 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
     }
 #define HALQ_MT_TARGET_EMIT_SHARED(function, Self, Interface, member)                                            \
     template <class HalqSelf_ = Self, class... A>                                                                 \
-    HRESULT halqTarget_##member(A...)                                                                             \
+    HRESULT halqTarget_##Interface##_##member(A...)                                                                             \
     {                                                                                                             \
         static_assert(::membertables::Signature<decltype(&HalqSelf_::function)>::count == 0,                    \
                       "SHARED(" #function ") takes parameters");                                                \
@@ -783,7 +784,7 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
     }
 #define HALQ_MT_TARGET_EMIT_DELEGATE(Target, targetMember, Self, Interface, member)                              \
     template <class HalqSelf_ = Self, class... A>                                                                 \
-    HRESULT halqTarget_##member(A... arguments)                                                                   \
+    HRESULT halqTarget_##Interface##_##member(A... arguments)                                                                   \
     {                                                                                                             \
         static_assert(::membertables::kSameParameters<decltype(&Target::targetMember), decltype(&Interface::member)>, \
                       "DELEGATE(" #Target ", " #targetMember ") does not take the parameter types of " #Interface \
@@ -810,7 +811,7 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
             static_cast<Self*>(this),                                                                             \
             [&](auto* self) -> HRESULT {                                                                          \
                 if constexpr (::membertables::kRow<HalqRow_>.target != CellKind::None)                                           \
-                    return self->halqTarget_##member arguments;                                        \
+                    return self->halqTarget_##Interface##_##member arguments;                                        \
                 else                                                                                              \
                     return self->Interface##_##member arguments;                                                  \
             } HALQ_MT_COMMA_ARGUMENTS arguments);                                                                 \

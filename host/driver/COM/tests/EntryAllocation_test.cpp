@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "COM/tests/ArmTableDriver.h"
 #include "COM/tests/TableTestDriver.h"
 #include "COM/tests/TestDriver.h"
 #include "platform/ivi/ConfigStore.h"
@@ -75,3 +76,30 @@ TEST(EntryAllocation, AnUntracedCallThroughAGeneratedWrapperAllocatesNothing)
 }
 
 } // namespace
+
+// An IVI member that runs the driver-specific entry nested allocates no more than that entry:
+// nothing, once both records exist.
+TEST(EntryAllocation, ANestedEntryAllocatesNothing)
+{
+    platform::ivi::SetProcessConfigStoreLocation("/nonexistent/halq-store.json");
+    ArmTableDriver* driver = nullptr;
+    const platform::com::ComPtr<IIviDriver> reference = MakeArmTableDriver(&driver);
+    ASSERT_NE(driver, nullptr);
+    IHalqDsaArm* arm = driver;
+    IIviLxiSyncArm* lxiArm = driver;
+    LONG count = 0;
+    ASSERT_EQ(lxiArm->put_ArmCount(5), S_OK); // the first calls build the members' records
+    ASSERT_EQ(lxiArm->get_ArmCount(&count), S_OK);
+    EXPECT_EQ(count, 5) << "the nested entry's body ran";
+    ASSERT_EQ(arm->get_ArmCount(&count), S_OK);
+    const uint64_t before = halqtest::allocations.load();
+    halqtest::countingAllocations = true;
+    for (int i = 0; i < 1000; ++i) {
+        lxiArm->get_ArmCount(&count);
+        arm->get_ArmCount(&count);
+    }
+    halqtest::countingAllocations = false;
+    EXPECT_EQ(halqtest::allocations.load() - before, 0U);
+    EXPECT_EQ(reference->Close(), S_OK);
+    platform::ivi::SetProcessConfigStoreLocation("");
+}

@@ -74,7 +74,8 @@ TEST(HalqDsaObject, IdentityIsTheFirstInterfaceAndErrorInfoIsAnsweredForTheOther
     EXPECT_EQ(static_cast<void*>(unknown.get()), static_cast<void*>(support.get()));
     ASSERT_EQ(unknown->QueryInterface(IID_IProvideClassInfo, classInfo.putVoid()), S_OK);
     platform::com::ComPtr<IUnknown> none;
-    EXPECT_EQ(unknown->QueryInterface(IID_IHalqDsaArm, none.putVoid()), E_NOINTERFACE);
+    // The client's sink interface is never the driver's.
+    EXPECT_EQ(unknown->QueryInterface(IID_IHalqDsaStreamingCallback, none.putVoid()), E_NOINTERFACE);
 
     const struct {
         const IID* iid;
@@ -82,6 +83,8 @@ TEST(HalqDsaObject, IdentityIsTheFirstInterfaceAndErrorInfoIsAnsweredForTheOther
     } rows[] = {
         {&IID_IProvideClassInfo2, S_OK},
         {&IID_IProvideClassInfo, S_OK},
+        {&IID_IHalqDsaArm, S_OK},
+        {&IID_IIviLxiSyncTriggerAlarms, S_OK},
         {&IID_ISupportErrorInfo, S_FALSE},
         {&IID_IUnknown, S_FALSE},
         {&IID_IHalqDsaStreamingCallback, S_FALSE},
