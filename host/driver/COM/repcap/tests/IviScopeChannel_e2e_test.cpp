@@ -19,6 +19,21 @@ constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);        // m
 constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);  // message 9
 constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U); // message 10
 
+// The PUT requests that reached the simulator since the last clear, as "<path>" each.
+std::vector<std::string> Writes(Session& session)
+{
+    std::vector<std::string> paths;
+    for (const halqsim::LoggedRequest& request : session.sim()->requests())
+        if (request.method == "PUT")
+            paths.push_back(request.path);
+    return paths;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 class IviScopeChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,6 +61,26 @@ TEST_F(IviScopeChannelTest, RangeWrittenThroughTheScopeIsTheChannelsRange)
     EXPECT_EQ(range, 10.0);
 }
 
+TEST_F(IviScopeChannelTest, AnyNonZeroFlagIsTrueAndTrueLeavesAsMinusOne)
+{
+    struct Case {
+        VARIANT_BOOL written;
+        VARIANT_BOOL read;
+    };
+    const Case cases[] = {{1, VARIANT_TRUE}, {0, VARIANT_FALSE}, {VARIANT_TRUE, VARIANT_TRUE}, {0x40, VARIANT_TRUE}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i) + ": " + std::to_string(cases[i].written));
+        session.sim()->clearRequests();
+        ASSERT_EQ(scope->put_Enabled(cases[i].written), S_OK);
+        const std::vector<std::string> writes = Writes(session);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_TRUE(EndsWith(writes.back(), "/enabled")) << writes.back();
+        VARIANT_BOOL enabled = 7;
+        ASSERT_EQ(scope->get_Enabled(&enabled), S_OK);
+        EXPECT_EQ(enabled, cases[i].read);
+    }
+}
+
 TEST_F(IviScopeChannelTest, FixedValuesAnswerWithoutTheInstrument)
 {
     session.sim()->clearRequests();
@@ -56,21 +91,6 @@ TEST_F(IviScopeChannelTest, FixedValuesAnswerWithoutTheInstrument)
     EXPECT_EQ(offset, 0.0);
     EXPECT_EQ(attenuation, 1.0);
     EXPECT_TRUE(session.sim()->requests().empty());
-}
-
-// The PUT requests that reached the simulator since the last clear, as "<path>" each.
-std::vector<std::string> Writes(Session& session)
-{
-    std::vector<std::string> paths;
-    for (const halqsim::LoggedRequest& request : session.sim()->requests())
-        if (request.method == "PUT")
-            paths.push_back(request.path);
-    return paths;
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST_F(IviScopeChannelTest, ProbeAttenuationWithinAThousandthOfOneIsAcceptedAndAnyOtherRefused)

@@ -112,4 +112,50 @@ TEST(RepCapRaces, GroupChangesResetAndCloseRacingChannelCallsEndEachCallWithItsR
         EXPECT_EQ(channel->get_Range(&range), kNotInitialized);
 }
 
+TEST(RepCapRaces, ACloseWaitsForACallInsideTheModelWhichEndsWithItsOwnResult)
+{
+    Session session(halqtest::SimFixture::Layout::OneDigitizer, "Cache=false");
+    ASSERT_EQ(session.initialized(), S_OK);
+    ComPtr<IIviScopeChannel> scope = session.Get<IIviScopeChannel>("HalqDsaIviScopeChannel");
+    ASSERT_TRUE(scope);
+    ASSERT_EQ(scope->put_Range(5.0), S_OK);
+    std::string rangePath;
+    std::string card;
+    for (const halqsim::LoggedRequest& request : session.sim()->requests())
+        if (request.method == "PUT" && request.path.ends_with("/range")) {
+            rangePath = request.path;
+            card = request.card;
+        }
+    ASSERT_FALSE(rangePath.empty());
+    halqsim::Fault delay;
+    delay.card = card;
+    delay.path = rangePath;
+    delay.method = "GET";
+    delay.delay = std::chrono::milliseconds(400);
+    delay.count = 1;
+    session.sim()->addFault(0, delay);
+    session.sim()->clearRequests();
+
+    HRESULT held = E_FAIL;
+    double range = 0;
+    std::thread caller([&] {
+        halqdsatest::ScopedComInit com;
+        held = scope->get_Range(&range);
+    });
+    // Close once the held read has reached the simulator.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool arrived = false;
+    while (!arrived && std::chrono::steady_clock::now() < deadline) {
+        for (const halqsim::LoggedRequest& request : session.sim()->requests())
+            arrived = arrived || (request.method == "GET" && request.path == rangePath);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(session.Close(), S_OK);
+    caller.join();
+    EXPECT_EQ(held, S_OK);
+    EXPECT_EQ(range, 5.0);
+    EXPECT_EQ(scope->get_Range(&range), kNotInitialized);
+}
+
 } // namespace
