@@ -272,4 +272,30 @@ TEST_F(IviScopeChannelTest, ANameTheModelDoesNotKnowIsItsRefusalWithThePrefix)
     EXPECT_EQ(scope->get_Range(&range), S_OK);
 }
 
+TEST_F(IviScopeChannelTest, AGroupWhoseChannelsDisagreeIsTheModelsRefusalWithThePrefix)
+{
+    const std::vector<CNode*> channels = repcaptest::ObjectsOf(session.driver(), "HalqDsaIviScopeChannel");
+    ASSERT_GE(channels.size(), 2u);
+    const std::string members = repcaptest::PhysicalName(channels[0]) + "," + repcaptest::PhysicalName(channels[1]);
+    repcaptest::Text name("Disagreeing");
+    repcaptest::Text list(members.c_str());
+    HalqDsa* driver = session.driver();
+    ASSERT_EQ(halqdsatest::RunBody(driver, IID_IHalqDsaChannels, "IHalqDsaChannels", "AddChannelGroup",
+                                   [&] { return driver->IHalqDsaChannels_AddChannelGroup(name.value, list.value); }),
+              S_OK);
+    ASSERT_EQ(repcaptest::InterfaceOf<IIviScopeChannel>(channels[0])->put_Range(5.0), S_OK);
+    ASSERT_EQ(repcaptest::InterfaceOf<IIviScopeChannel>(channels[1])->put_Range(10.0), S_OK);
+    const ComPtr<IIviScopeChannel> group = repcaptest::InterfaceOf<IIviScopeChannel>(
+        repcaptest::ObjectsOf(session.driver(), "HalqDsaIviScopeChannel").back());
+    ASSERT_TRUE(group);
+    double range = 3;
+    TakeErrorInfo();
+    EXPECT_EQ(group->get_Range(&range), static_cast<HRESULT>(0x80044050U));
+    EXPECT_TRUE(TakeErrorInfo().description.starts_with("HalqDsa: "));
+    EXPECT_EQ(range, 0.0);
+    ASSERT_EQ(group->put_Range(10.0), S_OK);
+    ASSERT_EQ(group->get_Range(&range), S_OK);
+    EXPECT_EQ(range, 10.0);
+}
+
 } // namespace
