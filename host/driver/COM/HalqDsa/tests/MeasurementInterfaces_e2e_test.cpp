@@ -1,0 +1,194 @@
+// The measurement, sampling, calibration, clock and output-root interfaces of the driver object,
+// called through their interfaces as a client calls them, against the simulator: what their
+// wrappers do beyond the sweep of every row (records, refusals that keep the caller's values,
+// simulated rows, the channel collections).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/HalqDsa/tests/MeasurementInterfaceRows.h"
+#include "COM/framework/TraceSession.h"
+#include "platform/tests/TempDirectory.h"
+#include "platform/Text.h"
+
+namespace {
+
+using halqdsatest::Initialize;
+using halqdsatest::MakeHalqDsa;
+using halqdsatest::Resource;
+using halqdsatest::RunBody;
+using halqdsatest::TakeText;
+using halqtest::SimFixture;
+using platform::com::ComPtr;
+
+constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU); // message 12
+constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);  // message 22
+constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U); // message 8
+constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);  // message 34
+constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
+
+// A clock for golden records: local time 10:30:05.123, a counter that advances 1000 ns a reading,
+// every thread thread 42.
+std::atomic<int64_t> gCounter{0};
+int64_t Calendar() { return 1000000000; }
+platform::win::LocalTime Local() { return {2019, 2, 4, 21, 10, 30, 5, 123}; }
+int64_t Counter() { return gCounter += 1000; }
+int64_t Frequency() { return 1000000000; }
+uint32_t Thread() { return 42; }
+constexpr TraceClock kGoldenClock{&Calendar, &Local, &Counter, &Frequency, &Thread};
+
+struct Text {
+    explicit Text(const char* text) : value(text != nullptr ? platform::BstrFromUtf8(text) : nullptr) {}
+    ~Text() { SysFreeString(value); }
+    BSTR value;
+};
+
+// One session on a simulator, the driver object as a client holds it.
+class Session {
+public:
+    explicit Session(SimFixture::Layout layout, const std::string& options = "",
+                     const TraceClock* clock = nullptr)
+        : sim_(SimFixture::configFor(layout))
+    {
+        if (!d_)
+            return;
+        if (clock != nullptr)
+            d_->GetTraceSession()->SetClock(clock);
+        initialized_ = Initialize(d_.object, Resource(sim_), "Cache=false" + options);
+    }
+    ~Session() { Close(); }
+    HRESULT Close()
+    {
+        if (FAILED(initialized_))
+            return S_OK;
+        initialized_ = E_FAIL;
+        return RunBody(d_.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d_->IIviDriver_Close(); });
+    }
+    template <class I>
+    ComPtr<I> Query()
+    {
+        ComPtr<I> pointer;
+        d_.reference->QueryInterface(I::kIid, pointer.putVoid());
+        return pointer;
+    }
+    bool ready() const { return SUCCEEDED(initialized_); }
+    HRESULT initialized() const { return initialized_; }
+    HalqDsa& driver() { return *d_.object; }
+    IUnknown* unknown() { return d_.reference.get(); }
+    SimFixture& sim() { return sim_; }
+    HRESULT Simulate(bool on)
+    {
+        return RunBody(d_.object, IID_IIviDriverOperation, "IIviDriverOperation", "put_Simulate",
+                       [&] { return d_->IIviDriverOperation_put_Simulate(on ? VARIANT_TRUE : VARIANT_FALSE); });
+    }
+    HRESULT InvalidateAll()
+    {
+        return RunBody(d_.object, IID_IIviDriverOperation, "IIviDriverOperation", "InvalidateAllAttributes",
+                       [&] { return d_->IIviDriverOperation_InvalidateAllAttributes(); });
+    }
+
+private:
+    halqdsatest::ScopedComInit com_;
+    SimFixture sim_;
+    halqdsatest::HeldHalqDsa d_ = MakeHalqDsa();
+    HRESULT initialized_ = E_FAIL;
+};
+
+SAFEARRAY* Longs(std::initializer_list<LONG> values)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
+    LONG i = 0;
+    for (LONG value : values) {
+        SafeArrayPutElement(array, &i, &value);
+        ++i;
+    }
+    return array;
+}
+
+TEST(MeasurementInterfacesE2e, GoldenRecordsOfReplaceSequenceCreateAndRead)
+{
+    platform::testing::TempDirectory dir;
+    const std::string trace = dir.file("golden");
+    gCounter = 0;
+    const char* const password = "Kx9-Quillon-7731";
+    Session session(SimFixture::Layout::OneDigitizer, ", DriverSetup=Trace=true, TraceName=" + trace, &kGoldenClock);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    session.sim()->setFactoryPassword(0, "", std::string(password));
+
+    const ComPtr<IHalqDsaCalibrationFactory> factory = session.Query<IHalqDsaCalibrationFactory>();
+    const ComPtr<IHalqDsaDacArbitrarySequence> sequence = session.Query<IHalqDsaDacArbitrarySequence>();
+    const ComPtr<IHalqDsaMeasurement> measurement = session.Query<IHalqDsaMeasurement>();
+    ASSERT_TRUE(factory && sequence && measurement);
+
+    Text secret(password);
+    const HRESULT replaced = factory->Replace(secret.value);
+    const ErrorInfoFields replaceError = TakeErrorInfo();
+
+    // A digitizer alone has no waveform memory: the model refuses, after the wrapper traced both arrays.
+    SAFEARRAY* handles = Longs({3, 4});
+    SAFEARRAY* loops = Longs({1});
+    LONG handle = 77;
+    const HRESULT created = sequence->Create(&handles, &loops, &handle);
+    const ErrorInfoFields createError = TakeErrorInfo();
+    SafeArrayDestroy(handles);
+    SafeArrayDestroy(loops);
+
+    LONG actual = 5;
+    BSTR channel = nullptr;
+    BSTR additional = nullptr;
+    SAFEARRAY* data = nullptr;
+    SAFEARRAY* seconds = nullptr;
+    SAFEARRAY* fractions = nullptr;
+    const HRESULT read = measurement->Read(0, 1, &actual, &channel, &data, &seconds, &fractions, &additional);
+    const ErrorInfoFields readError = TakeErrorInfo();
+    for (SAFEARRAY* array : {data, seconds, fractions})
+        SafeArrayDestroy(array);
+    SysFreeString(channel);
+    SysFreeString(additional);
+
+    ASSERT_EQ(session.Close(), S_OK);
+    const std::string file = platform::testing::ReadWholeFile(trace + ".xml");
+    EXPECT_EQ(file.find(password), std::string::npos);
+    EXPECT_EQ(replaced, S_OK) << replaceError.description;
+    EXPECT_EQ(handle, 77) << "a refused Create leaves the handle";
+    EXPECT_TRUE(FAILED(created));
+    EXPECT_TRUE(FAILED(read));
+    EXPECT_EQ(actual, 0) << "a failed Read sets ActualRecords to 0";
+    const std::string head = "\t<Method Name=\"%s\" Interface=\"%s\" StartTime=\"10:30:5:123\" Thread=\"42\" "
+                             "Timestamp=\"%d\">\r\n";
+    const std::string tail = "\t\t<Execution ExecutionTime=\"1.000000e-06\"/>\r\n\t</Method>\r\n";
+    const std::string expected =
+        "<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n" +
+        platform::FormatC(head.c_str(), "Replace", "IHalqDsaCalibrationFactory", 1000) +
+        "\t\t<Parameter Name=\"Password\" Direction=\"In\" Value=\"(hidden)\" DataType=\"String\"/>\r\n"
+        "\t\t<HRESULT Value=\"0x00000000\"/>\r\n" +
+        tail + platform::FormatC(head.c_str(), "Create", "IHalqDsaDacArbitrarySequence", 3000) +
+        "\t\t<Parameter Name=\"*WaveformHandle\" Direction=\"In\" NumDims=\"1\" DimSizes=\"2\" "
+        "DataType=\"Int32[]\"/>\r\n"
+        "\t\t<Parameter Name=\"*LoopCount\" Direction=\"In\" NumDims=\"1\" DimSizes=\"1\" DataType=\"Int32[]\"/>\r\n"
+        "\t\t<Parameter Name=\"Handle\" Direction=\"Out\" Value=\"77\" DataType=\"Int32\"/>\r\n"
+        "\t\t<HRESULT Value=\"0x80047011\" Message=\"" + createError.description + "\"/>\r\n" +
+        tail + platform::FormatC(head.c_str(), "Read", "IHalqDsaMeasurement", 5000) +
+        // The entry record holds the two [in] values only; the six [in,out] show as the call left them.
+        "\t\t<Parameter Name=\"MaxTimeMilliseconds\" Direction=\"In\" Value=\"0\" DataType=\"Int32\"/>\r\n"
+        "\t\t<Parameter Name=\"NumRecords\" Direction=\"In\" Value=\"1\" DataType=\"Int32\"/>\r\n"
+        "\t\t<Parameter Name=\"ActualRecords\" Direction=\"Out\" Value=\"0\" DataType=\"Int32\"/>\r\n"
+        "\t\t<Parameter Name=\"Channel\" Direction=\"Out\" Value=\"\" DataType=\"String\"/>\r\n"
+        "\t\t<Parameter Name=\"Data\" Direction=\"Out\" NumDims=\"0\"/>\r\n"
+        "\t\t<Parameter Name=\"TimeSeconds\" Direction=\"Out\" NumDims=\"0\"/>\r\n"
+        "\t\t<Parameter Name=\"TimeFraction\" Direction=\"Out\" NumDims=\"0\"/>\r\n"
+        "\t\t<Parameter Name=\"AdditionalData\" Direction=\"Out\" Value=\"\" DataType=\"String\"/>\r\n"
+        "\t\t<HRESULT Value=\"0x80042002\" Message=\"" + readError.description + "\"/>\r\n" +
+        tail + platform::FormatC(head.c_str(), "Close", "IIviDriver", 7000) +
+        "\t\t<HRESULT Value=\"0x00000000\"/>\r\n" + tail + "</TraceRecords>\r\n";
+    EXPECT_EQ(file, expected);
+    EXPECT_EQ(createError.description, "HalqDsa: Does not support this class-compliant feature: method Create.");
+    EXPECT_EQ(readError.description, "HalqDsa: Maximum time exceeded before the operation completed.");
+}
+
+} // namespace
