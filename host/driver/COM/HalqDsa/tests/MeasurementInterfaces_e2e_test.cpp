@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -189,6 +190,75 @@ TEST(MeasurementInterfacesE2e, GoldenRecordsOfReplaceSequenceCreateAndRead)
     EXPECT_EQ(file, expected);
     EXPECT_EQ(createError.description, "HalqDsa: Does not support this class-compliant feature: method Create.");
     EXPECT_EQ(readError.description, "HalqDsa: Maximum time exceeded before the operation completed.");
+}
+
+// The <Method> record names of a trace file, in order.
+std::vector<std::string> RecordNames(const std::string& file)
+{
+    std::vector<std::string> names;
+    const std::string open = "<Method Name=\"";
+    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        names.push_back(file.substr(start, file.find('"', start) - start));
+    }
+    return names;
+}
+
+// On an initialized session each out-pointer of every row given null in turn (and all of them at
+// once) is message 22 naming the member and the first null parameter; each [in] array pointer given
+// null is E_POINTER. Either way the caller's other variables keep their values ([in,out] ones
+// included) and nothing is traced.
+TEST(MeasurementInterfacesE2e, EachNullPointerInTurnIsRefusedBeforeAnythingIsWrittenOrTraced)
+{
+    platform::testing::TempDirectory dir;
+    const std::string trace = dir.file("nulls");
+    Session session(SimFixture::Layout::OneDigitizer, ", DriverSetup=Trace=true, TraceName=" + trace);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    int refusals = 0;
+    for (const systemrows::Interface& expected : measurementrows::Interfaces()) {
+        for (const systemrows::Member& member : expected.members) {
+            struct Case {
+                unsigned mask;
+                const char* parameter;
+                HRESULT result;
+            };
+            std::vector<Case> cases;
+            unsigned all = 0;
+            for (std::size_t i = 0; i < member.parameters.size(); ++i) {
+                const systemrows::Parameter& parameter = member.parameters[i];
+                if (parameter.checked) {
+                    cases.push_back({1U << i, parameter.name, kNullPointer});
+                    all |= 1U << i;
+                } else if (parameter.kind == ParameterKind::InArray) {
+                    cases.push_back({1U << i, parameter.name, E_POINTER});
+                }
+            }
+            const auto firstChecked =
+                std::find_if(cases.begin(), cases.end(), [](const Case& c) { return c.result == kNullPointer; });
+            if (std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.result == kNullPointer; }) > 1)
+                cases.push_back({all, firstChecked->parameter, kNullPointer});
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(expected.name) + "::" + member.name + ", null mask " + std::to_string(c.mask));
+                const systemrows::Outcome outcome = member.call(session.unknown(), c.mask);
+                const ErrorInfoFields error = TakeErrorInfo();
+                EXPECT_EQ(outcome.result, c.result);
+                EXPECT_TRUE(outcome.untouched);
+                if (c.result == kNullPointer) {
+                    EXPECT_EQ(error.description, std::string("HalqDsa: Null pointer passed for method '") +
+                                                     member.name + "', parameter '" + c.parameter + "'.");
+                    EXPECT_EQ(error.iid, expected.iid);
+                } else {
+                    EXPECT_FALSE(error.present) << error.description;
+                }
+                ++refusals;
+            }
+        }
+    }
+    // 63 getters, Read's six and its all-null case, GetFilterCoefficients, GetStatus's two and its
+    // all-null case, both Handles, and the four [in] arrays.
+    EXPECT_EQ(refusals, 80);
+    ASSERT_EQ(session.Close(), S_OK);
+    EXPECT_EQ(RecordNames(platform::testing::ReadWholeFile(trace + ".xml")), std::vector<std::string>{"Close"});
 }
 
 } // namespace
