@@ -261,4 +261,79 @@ TEST(MeasurementInterfacesE2e, EachNullPointerInTurnIsRefusedBeforeAnythingIsWri
     EXPECT_EQ(RecordNames(platform::testing::ReadWholeFile(trace + ".xml")), std::vector<std::string>{"Close"});
 }
 
+// The three simulated sampling properties while simulating: the store's default until a put, any
+// value kept as given (5 is no filter type), nothing sent, the defaults again once the attributes
+// are invalidated; outside Simulate they reach the module.
+TEST(MeasurementInterfacesE2e, SimulatedSamplingPropertiesAnswerFromTheDriverObjectsStore)
+{
+    Session session(SimFixture::Layout::OneDigitizer);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    const ComPtr<IHalqDsaMeasurementSampling> sampling = session.Query<IHalqDsaMeasurementSampling>();
+    ASSERT_TRUE(sampling);
+    struct Row {
+        const char* property;
+        double defaultValue;
+        double given;
+        HRESULT (*get)(IHalqDsaMeasurementSampling*, double*);
+        HRESULT (*put)(IHalqDsaMeasurementSampling*, double);
+    };
+    const Row rows[] = {
+        {"FilterType", 1000, 5,
+         [](IHalqDsaMeasurementSampling* s, double* v) {
+             HalqDsaDecimationFilterEnum value = static_cast<HalqDsaDecimationFilterEnum>(-1);
+             const HRESULT result = s->get_FilterType(&value);
+             *v = value;
+             return result;
+         },
+         [](IHalqDsaMeasurementSampling* s, double v) {
+             return s->put_FilterType(static_cast<HalqDsaDecimationFilterEnum>(static_cast<int>(v)));
+         }},
+        {"DownsamplingFactor", 0, 7,
+         [](IHalqDsaMeasurementSampling* s, double* v) {
+             LONG value = -1;
+             const HRESULT result = s->get_DownsamplingFactor(&value);
+             *v = value;
+             return result;
+         },
+         [](IHalqDsaMeasurementSampling* s, double v) { return s->put_DownsamplingFactor(static_cast<LONG>(v)); }},
+        {"GroupDelay", 0, 2.75,
+         [](IHalqDsaMeasurementSampling* s, double* v) {
+             *v = -1;
+             return s->get_GroupDelay(v);
+         },
+         [](IHalqDsaMeasurementSampling* s, double v) { return s->put_GroupDelay(v); }},
+    };
+
+    ASSERT_EQ(session.Simulate(true), S_OK) << TakeErrorInfo().description;
+    session.sim()->clearRequests();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.property);
+        double value = 0;
+        ASSERT_EQ(row.get(sampling.get(), &value), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(value, row.defaultValue);
+        ASSERT_EQ(row.put(sampling.get(), row.given), S_OK) << TakeErrorInfo().description;
+        ASSERT_EQ(row.get(sampling.get(), &value), S_OK);
+        EXPECT_EQ(value, row.given);
+    }
+    EXPECT_TRUE(session.sim()->requests().empty()) << session.sim()->requests().front().target;
+
+    ASSERT_EQ(session.InvalidateAll(), S_OK);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.property) + " after InvalidateAllAttributes");
+        double value = 0;
+        ASSERT_EQ(row.get(sampling.get(), &value), S_OK);
+        EXPECT_EQ(value, row.defaultValue);
+    }
+
+    ASSERT_EQ(session.Simulate(false), S_OK) << TakeErrorInfo().description;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.property) + " outside Simulate");
+        session.sim()->clearRequests();
+        double value = 0;
+        row.get(sampling.get(), &value);
+        TakeErrorInfo();
+        EXPECT_FALSE(session.sim()->requests().empty()) << "the getter reached no module";
+    }
+}
+
 } // namespace
