@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +56,11 @@ class Session {
 public:
     explicit Session(SimFixture::Layout layout, const std::string& options = "",
                      const TraceClock* clock = nullptr)
-        : sim_(SimFixture::configFor(layout))
+        : Session(SimFixture::configFor(layout), options, clock)
+    {
+    }
+    Session(const halqsim::SimulatorConfig& config, const std::string& options, const TraceClock* clock)
+        : sim_(config)
     {
         if (!d_)
             return;
@@ -333,6 +339,125 @@ TEST(MeasurementInterfacesE2e, SimulatedSamplingPropertiesAnswerFromTheDriverObj
         row.get(sampling.get(), &value);
         TakeErrorInfo();
         EXPECT_FALSE(session.sim()->requests().empty()) << "the getter reached no module";
+    }
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The three channel collections, one table: Name counts from 1 and reports an index outside the
+// collection as message 8; Item finds a channel by its physical name, by one card's own channel name
+// with blanks and in any case, the same object each time, and reports an unknown name with the
+// collection's own message; an empty name finds the one member of a one-member collection only.
+TEST(MeasurementInterfacesE2e, ChannelCollectionsNameAndFindTheirChannels)
+{
+    struct Collection {
+        const char* name;
+        HRESULT (*count)(IUnknown*, LONG*);
+        HRESULT (*nameAt)(IUnknown*, LONG, BSTR*);
+        HRESULT (*item)(IUnknown*, BSTR, IUnknown**);
+        HRESULT unknown;
+        const char* unknownText;
+        const char* className;
+        IID itemIid;
+    };
+    const Collection collections[] = {
+        {"IHalqDsaDacChannels",
+         [](IUnknown* o, LONG* v) { return static_cast<IHalqDsaDacChannels*>(static_cast<void*>(o))->get_Count(v); },
+         [](IUnknown* o, LONG i, BSTR* v) {
+             return static_cast<IHalqDsaDacChannels*>(static_cast<void*>(o))->get_Name(i, v);
+         },
+         [](IUnknown* o, BSTR n, IUnknown** v) {
+             return static_cast<IHalqDsaDacChannels*>(static_cast<void*>(o))
+                 ->get_Item(n, reinterpret_cast<IHalqDsaDacChannel**>(v));
+         },
+         kUnknownPhysical, "HalqDsa: Unknown physical repeated capability selector.", "HalqDsaDacChannel",
+         IID_IHalqDsaDacChannel},
+        {"IHalqDsaTachChannels",
+         [](IUnknown* o, LONG* v) { return static_cast<IHalqDsaTachChannels*>(static_cast<void*>(o))->get_Count(v); },
+         [](IUnknown* o, LONG i, BSTR* v) {
+             return static_cast<IHalqDsaTachChannels*>(static_cast<void*>(o))->get_Name(i, v);
+         },
+         [](IUnknown* o, BSTR n, IUnknown** v) {
+             return static_cast<IHalqDsaTachChannels*>(static_cast<void*>(o))
+                 ->get_Item(n, reinterpret_cast<IHalqDsaTachChannel**>(v));
+         },
+         kUnknownPhysical, "HalqDsa: Unknown physical repeated capability selector.", "HalqDsaTachChannel",
+         IID_IHalqDsaTachChannel},
+        {"IHalqDsaDioChannels",
+         [](IUnknown* o, LONG* v) { return static_cast<IHalqDsaDioChannels*>(static_cast<void*>(o))->get_Count(v); },
+         [](IUnknown* o, LONG i, BSTR* v) {
+             return static_cast<IHalqDsaDioChannels*>(static_cast<void*>(o))->get_Name(i, v);
+         },
+         [](IUnknown* o, BSTR n, IUnknown** v) {
+             return static_cast<IHalqDsaDioChannels*>(static_cast<void*>(o))
+                 ->get_Item(n, reinterpret_cast<IHalqDsaDioChannel**>(v));
+         },
+         kUnknownName, "HalqDsa: Unknown name in selector.", "HalqDsaDioChannel", IID_IHalqDsaDioChannel},
+    };
+    const IID* iids[] = {&IHalqDsaDacChannels::kIid, &IHalqDsaTachChannels::kIid, &IHalqDsaDioChannels::kIid};
+
+    Session session(halqsim::SimulatorConfig::make(1, {"mfunc"}), "", nullptr);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    for (std::size_t c = 0; c < std::size(collections); ++c) {
+        const Collection& collection = collections[c];
+        SCOPED_TRACE(collection.name);
+        ComPtr<IUnknown> typed;
+        ASSERT_EQ(session.unknown()->QueryInterface(*iids[c], typed.putVoid()), S_OK);
+        IUnknown* const object = typed.get();
+
+        LONG count = -1;
+        ASSERT_EQ(collection.count(object, &count), S_OK) << TakeErrorInfo().description;
+        ASSERT_GT(count, 0);
+        for (const LONG index : {LONG{0}, count + 1}) {
+            BSTR name = nullptr;
+            EXPECT_EQ(collection.nameAt(object, index, &name), kInvalidValue) << index;
+            EXPECT_EQ(name, nullptr);
+            EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Invalid value '" + std::to_string(index) +
+                                                       "' for method 'get_Name', parameter 'Index'.");
+        }
+        BSTR first = nullptr;
+        ASSERT_EQ(collection.nameAt(object, 1, &first), S_OK) << TakeErrorInfo().description;
+        const std::string physical = TakeText(first);
+        ASSERT_EQ(physical.rfind("101!", 0), 0U) << physical;
+        const std::string own = physical.substr(4);
+
+        // The first channel's object, under the collection's item interface. While its class does not
+        // answer that interface yet, Item finding it shows as that refusal instead.
+        ComPtr<IUnknown> expected;
+        const HRESULT answers =
+            session.driver().children().at(collection.className).at(0)->QueryInterface(collection.itemIid,
+                                                                                       expected.putVoid());
+        const std::string spellings[] = {physical, own, "  " + Upper(own) + "\t", physical};
+        IUnknown* found = nullptr;
+        for (const std::string& spelling : spellings) {
+            SCOPED_TRACE("'" + spelling + "'");
+            found = nullptr;
+            const HRESULT result = collection.item(object, Text(spelling.c_str()).value, &found);
+            const ComPtr<IUnknown> item = ComPtr<IUnknown>::Attach(found);
+            TakeErrorInfo();
+            EXPECT_EQ(result, answers);
+            EXPECT_EQ(item.get(), expected.get());
+        }
+        const std::string unknowns[] = {"101!NoSuchChannel", count == 1 ? "NoSuchChannel" : ""};
+        for (const std::string& name : unknowns) {
+            SCOPED_TRACE("'" + name + "'");
+            found = reinterpret_cast<IUnknown*>(std::uintptr_t{0x5A50});
+            EXPECT_EQ(collection.item(object, Text(name.c_str()).value, &found), collection.unknown);
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(TakeErrorInfo().description, collection.unknownText);
+        }
+        if (count == 1) {
+            found = nullptr;
+            EXPECT_EQ(collection.item(object, nullptr, &found), answers);
+            TakeErrorInfo();
+            const ComPtr<IUnknown> only = ComPtr<IUnknown>::Attach(found);
+            EXPECT_EQ(only.get(), expected.get());
+        }
     }
 }
 
