@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -459,6 +462,51 @@ TEST(MeasurementInterfacesE2e, ChannelCollectionsNameAndFindTheirChannels)
             EXPECT_EQ(only.get(), expected.get());
         }
     }
+}
+
+// A model root whose measurement runs out of memory in every Read.
+struct ExhaustedMeasurement : ImpDsaMeasurement {
+    using ImpDsaMeasurement::ImpDsaMeasurement;
+    int32_t Read(int32_t, int32_t, int32_t&, BSTR*, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, BSTR*) override
+    {
+        throw std::bad_alloc();
+    }
+};
+struct ExhaustedRoot : ImpDsa {
+    ExhaustedRoot()
+    {
+        delete measurement;
+        measurement = new ExhaustedMeasurement(this);
+    }
+};
+struct RootFactoryScope {
+    explicit RootFactoryScope(std::function<std::unique_ptr<ImpDsa>()> factory)
+    {
+        HalqDsa::RootFactory() = std::move(factory);
+    }
+    ~RootFactoryScope() { HalqDsa::RootFactory() = nullptr; }
+};
+
+// A Read that runs out of memory fails through the interface with message 20 (and leaves it queued
+// for ErrorQuery), and no stale record count is left in the caller's variable.
+TEST(MeasurementInterfacesE2e, AReadThatRunsOutOfMemoryFailsThroughItsInterface)
+{
+    RootFactoryScope scope([] { return std::make_unique<ExhaustedRoot>(); });
+    Session session(SimFixture::Layout::OneDigitizer);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    const ComPtr<IHalqDsaMeasurement> measurement = session.Query<IHalqDsaMeasurement>();
+    ASSERT_TRUE(measurement);
+    LONG actual = 9;
+    BSTR channel = nullptr, additional = nullptr;
+    SAFEARRAY *data = nullptr, *seconds = nullptr, *fractions = nullptr;
+    EXPECT_EQ(measurement->Read(0, 1, &actual, &channel, &data, &seconds, &fractions, &additional),
+              static_cast<HRESULT>(0x80047056U));
+    EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Could not allocate necessary memory.");
+    EXPECT_EQ(actual, 0);
+    int32_t code = 0;
+    std::string text;
+    session.driver().root()->GetErrorStore().popError(code, text);
+    EXPECT_EQ(static_cast<uint32_t>(code), 0x80047056U);
 }
 
 } // namespace
