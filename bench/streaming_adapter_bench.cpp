@@ -21,6 +21,7 @@
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/framework/EntryContract.h"
+#include "COM/tests/StackStreamingSink.h"
 #include "platform/com/ComRuntime.h"
 
 #include "LoopbackGenerator.h"
@@ -61,22 +62,9 @@ private:
 };
 
 // A free-threaded client sink; the object on the stack outlives every reference to it.
-class ComSink final : public IHalqDsaStreamingCallback {
+class ComSink final : public StackStreamingSink {
 public:
     explicit ComSink(Taker& taker) : taker_(taker) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IHalqDsaStreamingCallback)
-            return E_NOINTERFACE;
-        *out = static_cast<IHalqDsaStreamingCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++references_); }
-    ULONG Release() override { return static_cast<ULONG>(--references_); }
     HRESULT StreamingCallback(LONG NumRecords, BSTR, SAFEARRAY** Data, SAFEARRAY**, SAFEARRAY**, BSTR) override
     {
         taker_.take(NumRecords, static_cast<const double*>((*Data)->pvData));
@@ -85,7 +73,6 @@ public:
 
 private:
     Taker& taker_;
-    std::atomic<LONG> references_{1};
 };
 
 struct ComThread {

@@ -26,10 +26,14 @@
 #include "COM/iface/Alarms.h"
 #include "COM/iface/Calibration.h"
 #include "COM/iface/Clock.h"
+#include "COM/iface/Configuration.h"
+#include "COM/iface/Inherent.h"
 #include "COM/iface/InternalReferences.h"
 #include "COM/iface/Measurement.h"
 #include "COM/iface/Outputs.h"
+#include "COM/iface/Root.h"
 #include "COM/iface/Storage.h"
+#include "COM/iface/Streaming.h"
 #include "COM/iface/System.h"
 #include "COM/include/IHalqDsaStreamingCallback.h"
 #include "COM/resources/HalqDsaIds.h"
@@ -94,35 +98,43 @@ struct IHalqDsaTriggerSources;
 // The object's interfaces, in the order of its map; the first is its identity (IUnknown).
 // BASE(I, base class) is derived from and answers I; INHERITED(I) answers I through a base that
 // derives from it. The interface issues append theirs.
-#define HALQDSA_INTERFACES(BASE, INHERITED)                                                \
-    BASE(ISupportErrorInfo, ISupportErrorInfo)                                             \
-    INHERITED(IProvideClassInfo)                                                           \
-    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)               \
-    BASE(IHalqDsaCalibrationFactory, Wrappers_IHalqDsaCalibrationFactory<HalqDsa>)         \
-    BASE(IHalqDsaCalibrationFull, Wrappers_IHalqDsaCalibrationFull<HalqDsa>)               \
-    BASE(IHalqDsaCalibrationSelf, Wrappers_IHalqDsaCalibrationSelf<HalqDsa>)               \
-    BASE(IHalqDsaCalibration, Wrappers_IHalqDsaCalibration<HalqDsa>)                       \
-    BASE(IHalqDsaMeasurement, Wrappers_IHalqDsaMeasurement<HalqDsa>)                       \
-    BASE(IHalqDsaReferenceOscillator, Wrappers_IHalqDsaReferenceOscillator<HalqDsa>)       \
-    BASE(IHalqDsaStart, Wrappers_IHalqDsaStart<HalqDsa>)                                   \
-    BASE(IHalqDsaDacChannels, Wrappers_IHalqDsaDacChannels<HalqDsa>)                       \
-    BASE(IHalqDsaTachChannels, Wrappers_IHalqDsaTachChannels<HalqDsa>)                     \
-    BASE(IHalqDsaDio, Wrappers_IHalqDsaDio<HalqDsa>)                                       \
-    BASE(IHalqDsaDioChannels, Wrappers_IHalqDsaDioChannels<HalqDsa>)                       \
-    BASE(IHalqDsaTach, Wrappers_IHalqDsaTach<HalqDsa>)                                     \
-    BASE(IHalqDsaDac, Wrappers_IHalqDsaDac<HalqDsa>)                                       \
-    BASE(IHalqDsaDacArbitrary, Wrappers_IHalqDsaDacArbitrary<HalqDsa>)                     \
-    BASE(IHalqDsaDacArbitraryWaveform, Wrappers_IHalqDsaDacArbitraryWaveform<HalqDsa>)     \
-    BASE(IHalqDsaDacArbitrarySequence, Wrappers_IHalqDsaDacArbitrarySequence<HalqDsa>)     \
-    BASE(IHalqDsaMeasurementSampling, Wrappers_IHalqDsaMeasurementSampling<HalqDsa>)       \
-    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                     \
-    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                             \
-    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                       \
-    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                                     \
-    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                             \
-    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>)         \
-    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                                 \
-    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)                 \
+#define HALQDSA_INTERFACES(BASE, INHERITED)                                            \
+    BASE(ISupportErrorInfo, ISupportErrorInfo)                                         \
+    INHERITED(IProvideClassInfo)                                                       \
+    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)           \
+    BASE(IHalqDsa, Wrappers_IHalqDsa<HalqDsa>)                                         \
+    INHERITED(IIviDriver)                                                              \
+    BASE(IIviDriverOperation, Wrappers_IIviDriverOperation<HalqDsa>)                   \
+    BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)                     \
+    INHERITED(IIviComponentIdentity)                                                   \
+    BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                       \
+    BASE(IHalqDsaCalibrationFactory, Wrappers_IHalqDsaCalibrationFactory<HalqDsa>)     \
+    BASE(IHalqDsaCalibrationFull, Wrappers_IHalqDsaCalibrationFull<HalqDsa>)           \
+    BASE(IHalqDsaCalibrationSelf, Wrappers_IHalqDsaCalibrationSelf<HalqDsa>)           \
+    BASE(IHalqDsaCalibration, Wrappers_IHalqDsaCalibration<HalqDsa>)                   \
+    BASE(IHalqDsaMeasurement, Wrappers_IHalqDsaMeasurement<HalqDsa>)                   \
+    BASE(IHalqDsaReferenceOscillator, Wrappers_IHalqDsaReferenceOscillator<HalqDsa>)   \
+    BASE(IHalqDsaStart, Wrappers_IHalqDsaStart<HalqDsa>)                               \
+    BASE(IHalqDsaDacChannels, Wrappers_IHalqDsaDacChannels<HalqDsa>)                   \
+    BASE(IHalqDsaStreamingData, Wrappers_IHalqDsaStreamingData<HalqDsa>)               \
+    BASE(IHalqDsaConfiguration, Wrappers_IHalqDsaConfiguration<HalqDsa>)               \
+    BASE(IHalqDsaTachChannels, Wrappers_IHalqDsaTachChannels<HalqDsa>)                 \
+    BASE(IHalqDsaDio, Wrappers_IHalqDsaDio<HalqDsa>)                                   \
+    BASE(IHalqDsaDioChannels, Wrappers_IHalqDsaDioChannels<HalqDsa>)                   \
+    BASE(IHalqDsaTach, Wrappers_IHalqDsaTach<HalqDsa>)                                 \
+    BASE(IHalqDsaDac, Wrappers_IHalqDsaDac<HalqDsa>)                                   \
+    BASE(IHalqDsaDacArbitrary, Wrappers_IHalqDsaDacArbitrary<HalqDsa>)                 \
+    BASE(IHalqDsaDacArbitraryWaveform, Wrappers_IHalqDsaDacArbitraryWaveform<HalqDsa>) \
+    BASE(IHalqDsaDacArbitrarySequence, Wrappers_IHalqDsaDacArbitrarySequence<HalqDsa>) \
+    BASE(IHalqDsaMeasurementSampling, Wrappers_IHalqDsaMeasurementSampling<HalqDsa>)   \
+    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                 \
+    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                         \
+    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                   \
+    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                                 \
+    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                         \
+    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>)     \
+    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                             \
+    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)             \
     BASE(IHalqDsaStorage, Wrappers_IHalqDsaStorage<HalqDsa>)
 
 #define HALQDSA_BASE_CLASS(I, Base) , public Base
@@ -156,6 +168,9 @@ public:
 
     HalqDsa();
     ~HalqDsa() override;
+
+    // IIviDriver begins several of the object's interfaces: one set of its wrappers serves them all.
+    HALQ_WRAPPERS_IN_CLASS(HalqDsa, IIviDriver)
 
     // ISupportErrorInfo: S_OK for every interface of the map but ISupportErrorInfo itself.
     HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;

@@ -727,10 +727,17 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
             merged.clear();
         }
     }
-    if (names)
-        *names = BstrOrEmpty(joined);
-    if (context)
-        *context = BstrOrEmpty(merged);
+    // The texts the caller passed in are its own: the new ones replace them.
+    if (names) {
+        BSTR text = BstrOrEmpty(joined);
+        SysFreeString(*names);
+        *names = text;
+    }
+    if (context) {
+        BSTR text = BstrOrEmpty(merged);
+        SysFreeString(*context);
+        *context = text;
+    }
     return static_cast<int>(result.records);
 }
 

@@ -294,10 +294,17 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     }
     std::string joined = JoinStrings(channelNames);
     std::string merged = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
-    if (names)
-        *names = platform::BstrFromUtf8(joined);
-    if (context)
-        *context = platform::BstrFromUtf8(merged);
+    // The texts the caller passed in are its own: the new ones replace them.
+    if (names) {
+        BSTR text = platform::BstrFromUtf8(joined);
+        SysFreeString(*names);
+        *names = text;
+    }
+    if (context) {
+        BSTR text = platform::BstrFromUtf8(merged);
+        SysFreeString(*context);
+        *context = text;
+    }
     return static_cast<int>(passes);
 }
 

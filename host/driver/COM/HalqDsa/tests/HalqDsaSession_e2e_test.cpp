@@ -99,16 +99,16 @@ TEST_F(HalqDsaSessionE2e, AnIdQueryOfAModelNotSupportedFailsAndLeavesTheSessionC
     EXPECT_EQ(Initialize(d.object, Resource(sim)), S_OK) << TakeErrorInfo().description;
 }
 
-// The reset after the connection needs the object's IIviDriverUtility, which the interface
-// layer adds: until then the framework reports the reset as failed and closes again.
-TEST_F(HalqDsaSessionE2e, InitializeWithResetFailsUntilTheObjectCarriesItsUtilityInterface)
+// The reset after the connection goes through the object's own IIviDriverUtility.
+TEST_F(HalqDsaSessionE2e, InitializeWithResetResetsThroughTheObjectsUtilityInterface)
 {
-    EXPECT_EQ(Initialize(d.object, Resource(sim), "", false, true), static_cast<HRESULT>(0x8004705FU));
-    VARIANT_BOOL initialized = VARIANT_TRUE;
+    EXPECT_EQ(Initialize(d.object, Resource(sim), "", false, true), S_OK) << TakeErrorInfo().description;
+    VARIANT_BOOL initialized = VARIANT_FALSE;
     ASSERT_EQ(RunBody(d.object, IID_IIviDriver, "IIviDriver", "get_Initialized",
                       [&] { return d->IIviDriver_get_Initialized(&initialized); }, Exemption::Exempt),
               S_OK);
-    EXPECT_EQ(initialized, VARIANT_FALSE);
+    EXPECT_EQ(initialized, VARIANT_TRUE);
+    ASSERT_EQ(Run(IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); }), S_OK);
 }
 
 TEST_F(HalqDsaSessionE2e, TheOptionSettersTellTheFrameworkAndTheModelInTheirOrder)
@@ -153,24 +153,9 @@ TEST_F(HalqDsaSessionE2e, TheOptionSettersTellTheFrameworkAndTheModelInTheirOrde
     EXPECT_EQ(flag, VARIANT_FALSE);
 }
 
-// A model that connects to the simulator's modules while the driver believes it simulates: the
-// model's own simulation has no modules to give a Simulate session (its simulated cards answer
-// nothing over HTTP, so its Initialize fails), yet the refusal to leave simulation is the driver's.
-struct ConnectedWhileSimulatingRoot : ImpDsa {
-    int32_t Initialize(const std::string& resourceName, bool idQuery, bool reset,
-                       const std::string& optionString) override
-    {
-        std::string options = optionString;
-        const std::string simulating = "Simulate=True";
-        if (const size_t at = options.find(simulating); at != std::string::npos)
-            options.replace(at, simulating.size(), "Simulate=False");
-        return ImpDsa::Initialize(resourceName, idQuery, reset, options);
-    }
-};
-
 TEST_F(HalqDsaSessionE2e, ASessionInitializedInSimulationCannotLeaveItAndTheModelIsNotTold)
 {
-    HalqDsa::RootFactory() = [] { return std::make_unique<ConnectedWhileSimulatingRoot>(); };
+    HalqDsa::RootFactory() = [] { return std::make_unique<halqdsatest::ConnectedWhileSimulatingRoot>(); };
     halqdsatest::HeldHalqDsa simulating = MakeHalqDsa();
     HalqDsa::RootFactory() = nullptr;
     ASSERT_TRUE(simulating);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/tests/StackStreamingSink.h"
 #include "dsa/channels/ImpDsaChannel.h"
 
 namespace {
@@ -36,28 +37,12 @@ struct Delivery {
 };
 
 // A free-threaded sink that copies what it is given; `during`, when set, runs inside every call.
-class CopyingSink final : public IHalqDsaStreamingCallback {
+class CopyingSink final : public StackStreamingSink {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
+    void OnLastRelease() override
     {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IHalqDsaStreamingCallback)
-            return E_NOINTERFACE;
-        *out = static_cast<IHalqDsaStreamingCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++references); }
-    ULONG Release() override
-    {
-        const LONG left = --references;
-        if (left == 0) {
-            destroyedInCall = inCall.load();
-            destroyed = true;
-        }
-        return static_cast<ULONG>(left);
+        destroyedInCall = inCall.load();
+        destroyed = true;
     }
     HRESULT StreamingCallback(LONG NumRecords, BSTR Channels, SAFEARRAY** Data, SAFEARRAY** TimestampSeconds,
                               SAFEARRAY** TimestampFractional, BSTR) override
@@ -87,7 +72,6 @@ public:
         return deliveries.size();
     }
 
-    std::atomic<LONG> references{1};
     std::atomic<bool> inCall{false};
     std::atomic<bool> destroyed{false};
     std::atomic<bool> destroyedInCall{false};

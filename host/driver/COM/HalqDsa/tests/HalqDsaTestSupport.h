@@ -70,6 +70,21 @@ inline HRESULT Initialize(HalqDsa* object, const std::string& resource, const st
     return result;
 }
 
+// A model that connects to the simulator's modules while the driver believes it simulates: the
+// model's own simulation has no modules to give a Simulate session (its simulated cards answer
+// nothing over HTTP, so its Initialize fails), yet the refusal to leave simulation is the driver's.
+struct ConnectedWhileSimulatingRoot : ImpDsa {
+    int32_t Initialize(const std::string& resourceName, bool idQuery, bool reset,
+                       const std::string& optionString) override
+    {
+        std::string options = optionString;
+        const std::string simulating = "Simulate=True";
+        if (const size_t at = options.find(simulating); at != std::string::npos)
+            options.replace(at, simulating.size(), "Simulate=False");
+        return ImpDsa::Initialize(resourceName, idQuery, reset, options);
+    }
+};
+
 inline std::string TakeText(BSTR text)
 {
     std::string result = platform::Utf8FromBstr(text);
