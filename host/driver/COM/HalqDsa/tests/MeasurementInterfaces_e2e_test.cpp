@@ -19,6 +19,7 @@
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "COM/HalqDsa/tests/MeasurementInterfaceRows.h"
 #include "COM/framework/TraceSession.h"
+#include "COM/iface/Root.h"
 #include "platform/tests/TempDirectory.h"
 #include "platform/Text.h"
 
@@ -507,6 +508,85 @@ TEST(MeasurementInterfacesE2e, AReadThatRunsOutOfMemoryFailsThroughItsInterface)
     std::string text;
     session.driver().root()->GetErrorStore().popError(code, text);
     EXPECT_EQ(static_cast<uint32_t>(code), 0x80047056U);
+}
+
+// Before Initialize every navigation getter of these interfaces hands out the driver object itself,
+// reached by walking from the root as a client does; the collection so reached still refuses.
+TEST(MeasurementInterfacesE2e, NavigationGettersWalkTheDriverObjectBeforeInitialize)
+{
+    halqdsatest::ScopedComInit com;
+    const halqdsatest::HeldHalqDsa d = MakeHalqDsa();
+    ASSERT_TRUE(d);
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(d.reference->QueryInterface(IID_IUnknown, identity.putVoid()), S_OK);
+    ComPtr<IHalqDsa> root;
+    ASSERT_EQ(d.reference->QueryInterface(IHalqDsa::kIid, root.putVoid()), S_OK);
+    // The interface a getter answered, as the object's identity.
+    auto same = [&](auto* answered) {
+        ComPtr<IUnknown> unknown;
+        if (answered == nullptr || FAILED(answered->QueryInterface(IID_IUnknown, unknown.putVoid())))
+            return false;
+        const bool result = unknown.get() == identity.get();
+        answered->Release();
+        return result;
+    };
+    IHalqDsaMeasurement* measurement = nullptr;
+    ASSERT_EQ(root->get_Measurement(&measurement), S_OK);
+    IHalqDsaMeasurementSampling* sampling = nullptr;
+    EXPECT_EQ(measurement->get_Sampling(&sampling), S_OK);
+    EXPECT_TRUE(same(sampling));
+    EXPECT_TRUE(same(measurement));
+
+    IHalqDsaCalibration* calibration = nullptr;
+    ASSERT_EQ(root->get_Calibration(&calibration), S_OK);
+    IHalqDsaCalibrationFactory* factory = nullptr;
+    IHalqDsaCalibrationFull* full = nullptr;
+    IHalqDsaCalibrationSelf* self = nullptr;
+    IHalqDsaInternalReferences* references = nullptr;
+    EXPECT_EQ(calibration->get_Factory(&factory), S_OK);
+    EXPECT_EQ(calibration->get_Full(&full), S_OK);
+    EXPECT_EQ(calibration->get_Self(&self), S_OK);
+    EXPECT_EQ(calibration->get_InternalReferences(&references), S_OK);
+    EXPECT_TRUE(same(factory));
+    EXPECT_TRUE(same(full));
+    EXPECT_TRUE(same(self));
+    EXPECT_TRUE(same(references));
+    EXPECT_TRUE(same(calibration));
+
+    IHalqDsaDac* dac = nullptr;
+    ASSERT_EQ(root->get_Dac(&dac), S_OK);
+    IHalqDsaDacChannels* dacChannels = nullptr;
+    IHalqDsaDacArbitrary* arbitrary = nullptr;
+    EXPECT_EQ(dac->get_Channels(&dacChannels), S_OK);
+    ASSERT_EQ(dac->get_Arbitrary(&arbitrary), S_OK);
+    IHalqDsaDacArbitraryWaveform* waveform = nullptr;
+    IHalqDsaDacArbitrarySequence* sequence = nullptr;
+    EXPECT_EQ(arbitrary->get_Waveform(&waveform), S_OK);
+    EXPECT_EQ(arbitrary->get_Sequence(&sequence), S_OK);
+    LONG count = 9;
+    ASSERT_NE(dacChannels, nullptr);
+    EXPECT_EQ(dacChannels->get_Count(&count), kNotConnected);
+    EXPECT_EQ(count, 9);
+    EXPECT_EQ(TakeErrorInfo().iid, IHalqDsaDacChannels::kIid);
+    EXPECT_TRUE(same(dacChannels));
+    EXPECT_TRUE(same(waveform));
+    EXPECT_TRUE(same(sequence));
+    EXPECT_TRUE(same(arbitrary));
+    EXPECT_TRUE(same(dac));
+
+    IHalqDsaTach* tach = nullptr;
+    IHalqDsaDio* dio = nullptr;
+    ASSERT_EQ(root->get_Tach(&tach), S_OK);
+    ASSERT_EQ(root->get_Dio(&dio), S_OK);
+    IHalqDsaTachChannels* tachChannels = nullptr;
+    IHalqDsaDioChannels* dioChannels = nullptr;
+    EXPECT_EQ(tach->get_Channels(&tachChannels), S_OK);
+    EXPECT_EQ(dio->get_Channels(&dioChannels), S_OK);
+    EXPECT_TRUE(same(tachChannels));
+    EXPECT_TRUE(same(dioChannels));
+    EXPECT_TRUE(same(tach));
+    EXPECT_TRUE(same(dio));
+    EXPECT_FALSE(TakeErrorInfo().present);
 }
 
 } // namespace
