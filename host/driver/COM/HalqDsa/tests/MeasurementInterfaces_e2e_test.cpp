@@ -589,4 +589,34 @@ TEST(MeasurementInterfacesE2e, NavigationGettersWalkTheDriverObjectBeforeInitial
     EXPECT_FALSE(TakeErrorInfo().present);
 }
 
+// GetStatus's two [in,out] values change together, and only once the modules answered: a failing
+// module leaves the caller's status and text as they were; an answer replaces both.
+TEST(MeasurementInterfacesE2e, SelfCalibrationStatusChangesTheCallersValuesOnlyWhenTheModulesAnswer)
+{
+    Session session(SimFixture::Layout::OneDigitizer);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    const ComPtr<IHalqDsaCalibrationSelf> self = session.Query<IHalqDsaCalibrationSelf>();
+    ASSERT_TRUE(self);
+    const auto junk = static_cast<HalqDsaCalibrationStatusEnum>(0x5A5A);
+    HalqDsaCalibrationStatusEnum status = junk;
+    BSTR message = platform::BstrFromUtf8("the caller's text");
+    BSTR const given = message;
+
+    halqsim::Fault fault;
+    fault.method = "GET";
+    fault.status = 500;
+    session.sim()->addFault(0, fault);
+    EXPECT_TRUE(FAILED(self->GetStatus(&status, &message)));
+    EXPECT_TRUE(TakeErrorInfo().present);
+    session.sim()->clearFaults();
+    EXPECT_EQ(status, junk);
+    EXPECT_EQ(message, given);
+    EXPECT_EQ(platform::Utf8FromBstr(message), "the caller's text");
+
+    ASSERT_EQ(self->GetStatus(&status, &message), S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(status, HalqDsaCalibrationStatusNotStarted);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(TakeText(message).front(), '{') << "one member per module";
+}
+
 } // namespace
