@@ -619,4 +619,49 @@ TEST(MeasurementInterfacesE2e, SelfCalibrationStatusChangesTheCallersValuesOnlyW
     EXPECT_EQ(TakeText(message).front(), '{') << "one member per module";
 }
 
+// Same-named members of one object stay separate wrappers: each call is recorded under its own
+// interface, and a message the call reports names that interface.
+TEST(MeasurementInterfacesE2e, SameNamedMembersKeepTheirOwnRecordsAndErrorInterfaces)
+{
+    platform::testing::TempDirectory dir;
+    const std::string trace = dir.file("same");
+    Session session(SimFixture::Layout::OneDigitizer, ", DriverSetup=Trace=true, TraceName=" + trace);
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    const ComPtr<IHalqDsaDacArbitraryWaveform> waveform = session.Query<IHalqDsaDacArbitraryWaveform>();
+    const ComPtr<IHalqDsaDacArbitrarySequence> sequence = session.Query<IHalqDsaDacArbitrarySequence>();
+    const ComPtr<IHalqDsaDacChannels> dac = session.Query<IHalqDsaDacChannels>();
+    const ComPtr<IHalqDsaTachChannels> tach = session.Query<IHalqDsaTachChannels>();
+    const ComPtr<IHalqDsaDioChannels> dio = session.Query<IHalqDsaDioChannels>();
+    ASSERT_TRUE(waveform && sequence && dac && tach && dio);
+
+    // A digitizer alone has no waveform memory: both Clears fail in the model.
+    EXPECT_TRUE(FAILED(waveform->Clear(1)));
+    TakeErrorInfo();
+    EXPECT_TRUE(FAILED(sequence->Clear(1)));
+    TakeErrorInfo();
+    // Name's index check reports under the interface of the call.
+    BSTR name = nullptr;
+    EXPECT_EQ(dac->get_Name(0, &name), kInvalidValue);
+    EXPECT_EQ(TakeErrorInfo().iid, IHalqDsaDacChannels::kIid);
+    EXPECT_EQ(tach->get_Name(0, &name), kInvalidValue);
+    EXPECT_EQ(TakeErrorInfo().iid, IHalqDsaTachChannels::kIid);
+    EXPECT_EQ(dio->get_Name(0, &name), kInvalidValue);
+    EXPECT_EQ(TakeErrorInfo().iid, IHalqDsaDioChannels::kIid);
+    ASSERT_EQ(session.Close(), S_OK);
+
+    const std::string file = platform::testing::ReadWholeFile(trace + ".xml");
+    std::vector<std::string> records;
+    const std::string open = "<Method Name=\"";
+    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        const std::size_t interfaceAt = file.find("Interface=\"", start) + 11;
+        records.push_back(file.substr(start, file.find('"', start) - start) + " " +
+                          file.substr(interfaceAt, file.find('"', interfaceAt) - interfaceAt));
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"Clear IHalqDsaDacArbitraryWaveform",
+                                                 "Clear IHalqDsaDacArbitrarySequence",
+                                                 "get_Name IHalqDsaDacChannels", "get_Name IHalqDsaTachChannels",
+                                                 "get_Name IHalqDsaDioChannels", "Close IIviDriver"}));
+}
+
 } // namespace
