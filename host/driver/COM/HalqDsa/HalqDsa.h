@@ -25,11 +25,15 @@
 #include "COM/framework/ComConversions.h"
 #include "COM/framework/Driver.h"
 #include "COM/iface/Alarms.h"
+#include "COM/iface/Calibration.h"
+#include "COM/iface/Clock.h"
 #include "COM/iface/Configuration.h"
 #include "COM/iface/Events.h"
 #include "COM/iface/Inherent.h"
 #include "COM/iface/InternalReferences.h"
 #include "COM/iface/LxiSync.h"
+#include "COM/iface/Measurement.h"
+#include "COM/iface/Outputs.h"
 #include "COM/iface/Root.h"
 #include "COM/iface/Storage.h"
 #include "COM/iface/Streaming.h"
@@ -98,41 +102,58 @@ struct IHalqDsaTriggerSources;
 // The object's interfaces, in the order of its map; the first is its identity (IUnknown).
 // BASE(I, base class) is derived from and answers I; INHERITED(I) answers I through a base that
 // derives from it. The interface issues append theirs.
-#define HALQDSA_INTERFACES(BASE, INHERITED)                                        \
-    BASE(ISupportErrorInfo, ISupportErrorInfo)                                     \
-    INHERITED(IProvideClassInfo)                                                   \
-    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)       \
-    BASE(IHalqDsa, Wrappers_IHalqDsa<HalqDsa>)                                     \
-    INHERITED(IIviDriver)                                                          \
-    BASE(IIviDriverOperation, Wrappers_IIviDriverOperation<HalqDsa>)               \
-    BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)                 \
-    INHERITED(IIviComponentIdentity)                                               \
-    BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                   \
-    BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                               \
-    BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                 \
-    BASE(IHalqDsaTrigger, Wrappers_IHalqDsaTrigger<HalqDsa>)                       \
-    BASE(IHalqDsaTriggerSources, Wrappers_IHalqDsaTriggerSources<HalqDsa>)         \
-    BASE(IHalqDsaEvents, Wrappers_IHalqDsaEvents<HalqDsa>)                         \
-    BASE(IIviLxiSync, Wrappers_IIviLxiSync<HalqDsa>)                               \
-    BASE(IIviLxiSyncArm, Wrappers_IIviLxiSyncArm<HalqDsa>)                         \
-    BASE(IIviLxiSyncArmSources, Wrappers_IIviLxiSyncArmSources<HalqDsa>)           \
-    BASE(IIviLxiSyncArmAlarms, Wrappers_IIviLxiSyncArmAlarms<HalqDsa>)             \
-    BASE(IIviLxiSyncEventLog, Wrappers_IIviLxiSyncEventLog<HalqDsa>)               \
-    BASE(IIviLxiSyncEvents, Wrappers_IIviLxiSyncEvents<HalqDsa>)                   \
-    BASE(IIviLxiSyncTime, Wrappers_IIviLxiSyncTime<HalqDsa>)                       \
-    BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                 \
-    BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)   \
-    BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)     \
-    BASE(IHalqDsaStreamingData, Wrappers_IHalqDsaStreamingData<HalqDsa>)           \
-    BASE(IHalqDsaConfiguration, Wrappers_IHalqDsaConfiguration<HalqDsa>)           \
-    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                             \
-    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                     \
-    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)               \
-    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                             \
-    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                     \
-    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>) \
-    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                         \
-    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)         \
+#define HALQDSA_INTERFACES(BASE, INHERITED)                                            \
+    BASE(ISupportErrorInfo, ISupportErrorInfo)                                         \
+    INHERITED(IProvideClassInfo)                                                       \
+    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)           \
+    BASE(IHalqDsa, Wrappers_IHalqDsa<HalqDsa>)                                         \
+    INHERITED(IIviDriver)                                                              \
+    BASE(IIviDriverOperation, Wrappers_IIviDriverOperation<HalqDsa>)                   \
+    BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)                     \
+    INHERITED(IIviComponentIdentity)                                                   \
+    BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                       \
+    BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                                   \
+    BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                     \
+    BASE(IHalqDsaTrigger, Wrappers_IHalqDsaTrigger<HalqDsa>)                           \
+    BASE(IHalqDsaTriggerSources, Wrappers_IHalqDsaTriggerSources<HalqDsa>)             \
+    BASE(IHalqDsaEvents, Wrappers_IHalqDsaEvents<HalqDsa>)                             \
+    BASE(IIviLxiSync, Wrappers_IIviLxiSync<HalqDsa>)                                   \
+    BASE(IIviLxiSyncArm, Wrappers_IIviLxiSyncArm<HalqDsa>)                             \
+    BASE(IIviLxiSyncArmSources, Wrappers_IIviLxiSyncArmSources<HalqDsa>)               \
+    BASE(IIviLxiSyncArmAlarms, Wrappers_IIviLxiSyncArmAlarms<HalqDsa>)                 \
+    BASE(IIviLxiSyncEventLog, Wrappers_IIviLxiSyncEventLog<HalqDsa>)                   \
+    BASE(IIviLxiSyncEvents, Wrappers_IIviLxiSyncEvents<HalqDsa>)                       \
+    BASE(IIviLxiSyncTime, Wrappers_IIviLxiSyncTime<HalqDsa>)                           \
+    BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                     \
+    BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)       \
+    BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)         \
+    BASE(IHalqDsaCalibrationFactory, Wrappers_IHalqDsaCalibrationFactory<HalqDsa>)     \
+    BASE(IHalqDsaCalibrationFull, Wrappers_IHalqDsaCalibrationFull<HalqDsa>)           \
+    BASE(IHalqDsaCalibrationSelf, Wrappers_IHalqDsaCalibrationSelf<HalqDsa>)           \
+    BASE(IHalqDsaCalibration, Wrappers_IHalqDsaCalibration<HalqDsa>)                   \
+    BASE(IHalqDsaMeasurement, Wrappers_IHalqDsaMeasurement<HalqDsa>)                   \
+    BASE(IHalqDsaReferenceOscillator, Wrappers_IHalqDsaReferenceOscillator<HalqDsa>)   \
+    BASE(IHalqDsaStart, Wrappers_IHalqDsaStart<HalqDsa>)                               \
+    BASE(IHalqDsaDacChannels, Wrappers_IHalqDsaDacChannels<HalqDsa>)                   \
+    BASE(IHalqDsaStreamingData, Wrappers_IHalqDsaStreamingData<HalqDsa>)               \
+    BASE(IHalqDsaConfiguration, Wrappers_IHalqDsaConfiguration<HalqDsa>)               \
+    BASE(IHalqDsaTachChannels, Wrappers_IHalqDsaTachChannels<HalqDsa>)                 \
+    BASE(IHalqDsaDio, Wrappers_IHalqDsaDio<HalqDsa>)                                   \
+    BASE(IHalqDsaDioChannels, Wrappers_IHalqDsaDioChannels<HalqDsa>)                   \
+    BASE(IHalqDsaTach, Wrappers_IHalqDsaTach<HalqDsa>)                                 \
+    BASE(IHalqDsaDac, Wrappers_IHalqDsaDac<HalqDsa>)                                   \
+    BASE(IHalqDsaDacArbitrary, Wrappers_IHalqDsaDacArbitrary<HalqDsa>)                 \
+    BASE(IHalqDsaDacArbitraryWaveform, Wrappers_IHalqDsaDacArbitraryWaveform<HalqDsa>) \
+    BASE(IHalqDsaDacArbitrarySequence, Wrappers_IHalqDsaDacArbitrarySequence<HalqDsa>) \
+    BASE(IHalqDsaMeasurementSampling, Wrappers_IHalqDsaMeasurementSampling<HalqDsa>)   \
+    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                 \
+    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                         \
+    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                   \
+    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                                 \
+    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                         \
+    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>)     \
+    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                             \
+    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)             \
     BASE(IHalqDsaStorage, Wrappers_IHalqDsaStorage<HalqDsa>)
 
 #define HALQDSA_BASE_CLASS(I, Base) , public Base
@@ -388,8 +409,8 @@ private:
     HRESULT ReportOutOfMemory() noexcept;
     HRESULT ReportInternalError(const char* what) noexcept;
 
-    template <class Value, class Com, class Read>
-    HRESULT GetValue(Com* val, Read&& read);
+    template <class Value, class Com, class Reader>
+    HRESULT GetValue(Com* val, Reader&& read);
     template <class Value, class Com, class Write>
     HRESULT PutValue(Com val, Write&& write);
     template <class Call>

@@ -24,7 +24,9 @@ HRESULT HalqDsa::IHalqDsaMeasurement_Read(LONG MaxTimeMilliseconds, LONG NumReco
             *ActualRecords = 0;
             throw;
         } catch (const std::bad_alloc&) {
-            // A later ErrorQuery finds it; the caller learns of it now too.
+            // A later ErrorQuery finds it; the caller learns of it now too, with no record count
+            // left from before.
+            *ActualRecords = 0;
             root_->GetErrorStore().queueError(kOutOfMemory);
             throw;
         }

@@ -1,12 +1,16 @@
-// The system, alarm, internal-reference and storage interfaces: each generated descriptor against
-// its member as the interface's table reads (order, member ids, connection check, simulation row,
-// trace kinds and names), and every driver-object member called before Initialize.
+// The system, alarm, internal-reference, storage, measurement, sampling, calibration, clock, start and
+// output-root interfaces: each generated descriptor against its member as the interface's table
+// reads (order, member ids, connection check, simulation row, trace kinds and names), and every
+// driver-object member called before Initialize.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/HalqDsa/tests/MeasurementInterfaceRows.h"
 #include "COM/HalqDsa/tests/SystemInterfaceRows.h"
 
 namespace {
@@ -15,6 +19,14 @@ using halqdsatest::MakeHalqDsa;
 using platform::com::ComPtr;
 
 constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701D);
+
+std::vector<systemrows::Interface> TypedInterfaces()
+{
+    std::vector<systemrows::Interface> all = systemrows::Interfaces();
+    for (systemrows::Interface& more : measurementrows::Interfaces())
+        all.push_back(std::move(more));
+    return all;
+}
 
 std::string Describe(const ParameterDescriptor& p)
 {
@@ -46,7 +58,7 @@ std::string Describe(const systemrows::Simulation& row)
 
 TEST(SystemInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
 {
-    for (const systemrows::Interface& expected : systemrows::Interfaces()) {
+    for (const systemrows::Interface& expected : TypedInterfaces()) {
         SCOPED_TRACE(expected.name);
         ASSERT_EQ(expected.descriptors.size(), expected.members.size());
         for (std::size_t i = 0; i < expected.members.size(); ++i) {
@@ -74,7 +86,7 @@ TEST(SystemInterfaceTables, BeforeInitializeCheckingMembersAreRefusedAndDevicesA
     halqdsatest::ScopedComInit com;
     const halqdsatest::HeldHalqDsa d = MakeHalqDsa();
     ASSERT_TRUE(d);
-    for (const systemrows::Interface& expected : systemrows::Interfaces()) {
+    for (const systemrows::Interface& expected : TypedInterfaces()) {
         SCOPED_TRACE(expected.name);
         ComPtr<IUnknown> answered;
         const HRESULT queried = d.reference->QueryInterface(expected.iid, answered.putVoid());
