@@ -16,7 +16,10 @@ HRESULT HalqDsa::IHalqDsaChannels_AddChannelGroup(BSTR Name, BSTR Channels)
 {
     return Body([&] {
         const std::string members = comconv::TextIn(Channels);
-        ::Channels(Model()).AddChannelGroup(comconv::TextIn(Name), members);
+        {
+            const std::unique_lock items(modelItems_);
+            ::Channels(Model()).AddChannelGroup(comconv::TextIn(Name), members);
+        }
         // A group is a channel of the scope's collection too.
         const HRESULT added = CollectionAdd<HalqDsaChannel>(Name);
         return SUCCEEDED(added) ? CollectionAdd<HalqDsaIviScopeChannel>(Name) : added;
@@ -26,7 +29,10 @@ HRESULT HalqDsa::IHalqDsaChannels_AddChannelGroup(BSTR Name, BSTR Channels)
 HRESULT HalqDsa::IHalqDsaChannels_RemoveChannelGroup(BSTR Name)
 {
     return Body([&] {
-        Channels(Model()).RemoveChannelGroup(comconv::TextIn(Name));
+        {
+            const std::unique_lock items(modelItems_);
+            Channels(Model()).RemoveChannelGroup(comconv::TextIn(Name));
+        }
         HRESULT removed = CollectionRemove<HalqDsaChannel>(Name);
         if (SUCCEEDED(removed))
             removed = CollectionRemove<HalqDsaIviScopeChannel>(Name);
@@ -57,7 +63,10 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
 {
     return Body([&]() -> HRESULT {
         LibDsaChannels& channels = Channels(Model());
-        channels.RemoveAllChannelGroups();
+        {
+            const std::unique_lock items(modelItems_);
+            channels.RemoveAllChannelGroups();
+        }
         int32_t kept = 0;
         channels.Count.get(kept);
         HRESULT result = RemoveTrailing<HalqDsaChannel>(kept);

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -165,6 +166,13 @@ public:
 
     // The model root; null only before FinalConstruct succeeded.
     ImpDsa* root() const { return root_.get(); }
+
+    // The model's item lists (channels, groups, sources ...) as the repeated-capability bodies walk
+    // them: each body holds it shared around its lookups and model calls, and the steps that free
+    // or grow those lists (Close, Reset, ResetWithDefaults, group Add and Remove) hold it
+    // exclusive. Bodies run under their own object's lock alone, so without it a lookup on one
+    // thread could walk a list another thread is freeing.
+    std::shared_timed_mutex& ModelItemsLock() { return modelItems_; }
 
     // ---- Shared bodies of unsupported class-compliant members ----
     static HRESULT ReturnNotImplemented() { return E_NOTIMPL; }
@@ -365,6 +373,7 @@ private:
     void RevokeCookies();
 
     std::unique_ptr<ImpDsa> root_;
+    std::shared_timed_mutex modelItems_;
     bool idQuery_ = false;
     bool reset_ = false;
     std::list<StreamingCallbackAdapter> adapters_;

@@ -67,6 +67,7 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
 HRESULT HalqDsa::CloseConnection()
 {
     return Body([&] {
+        const std::unique_lock items(modelItems_);
         Model().Close();
         return S_OK;
     });
@@ -182,7 +183,10 @@ HRESULT HalqDsa::IIviDriverOperation_GetNextCoercionRecord(BSTR* val)
 HRESULT HalqDsa::IIviDriverUtility_Reset()
 {
     return Body([&] {
-        Model().utility->Reset();
+        {
+            const std::unique_lock items(modelItems_);
+            Model().utility->Reset();
+        }
         DiscardCallbacks();
         return S_OK;
     });
@@ -191,7 +195,10 @@ HRESULT HalqDsa::IIviDriverUtility_Reset()
 HRESULT HalqDsa::IIviDriverUtility_ResetWithDefaults()
 {
     return Body([&] {
-        Model().utility->ResetWithDefaults();
+        {
+            const std::unique_lock items(modelItems_);
+            Model().utility->ResetWithDefaults();
+        }
         DiscardCallbacks();
         return S_OK;
     });

@@ -31,3 +31,4 @@ HRESULT Read(SAFEARRAY** array, VARTYPE kind, std::vector<T>* values)
 
 HRESULT ReadArrayInput(SAFEARRAY** array, std::vector<double>* values) { return Read(array, VT_R8, values); }
 HRESULT ReadArrayInput(SAFEARRAY** array, std::vector<int32_t>* values) { return Read(array, VT_I4, values); }
+HRESULT ReadArrayInput(SAFEARRAY** array, std::vector<int16_t>* values) { return Read(array, VT_I2, values); }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "COM/framework/ErrorReporter.h"
 #include "COM/framework/Node.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ErrorInfo.h"
@@ -125,5 +126,28 @@ public:
         static const RepCapClassEntry none[] = {{nullptr, nullptr, nullptr}};
         return none;
     }
-    HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+    // S_OK for the interfaces of the class's own row; S_FALSE for ISupportErrorInfo, IUnknown and
+    // anything the class does not carry.
+    HRESULT InterfaceSupportsErrorInfo(REFIID iid) override
+    {
+        if (iid == IID_ISupportErrorInfo || iid == IID_IUnknown)
+            return S_FALSE;
+        for (const platform::com::ComInterfaceEntry& entry : X::InterfaceMap())
+            if (*entry.iid == iid)
+                return S_OK;
+        return S_FALSE;
+    }
+
+    // The shared bodies of unsupported class-compliant members: message 9 or 10 naming the member
+    // the current call executes.
+    HRESULT ReportMethodNotSupported()
+    {
+        CHalqDsaErrorReporter* reporter = GetErrorReporter();
+        return reporter != nullptr ? reporter->ClassCompliantMethodNotSupported(kCurrentMember) : E_UNEXPECTED;
+    }
+    HRESULT ReportPropertyNotSupported()
+    {
+        CHalqDsaErrorReporter* reporter = GetErrorReporter();
+        return reporter != nullptr ? reporter->ClassCompliantPropertyNotSupported(kCurrentMember) : E_UNEXPECTED;
+    }
 };

@@ -1,0 +1,240 @@
+#pragma once
+
+// The bodies of the repeated-capability classes: one frame and the cells a class's body rows are
+// made of. A body runs inside its entry wrapper (object lock, call context, attachment check,
+// trace); the frame adds what a repeated-capability object needs on top:
+//   - the driver is the one the running call holds (CallContextScope::CallDriver), never the
+//     object's link again: a Close on another thread may clear the link mid-call;
+//   - the driver's model items are held shared (HalqDsa::ModelItemsLock) around every lookup and
+//     model call, and the object's attachment is checked again under it: Close, Reset and group
+//     changes free model items only exclusively, so an attached object's item outlives the call;
+//   - the item is looked up by the object's physical name for every model call; nothing is kept;
+//   - outputs are stored only after the model returned; a driver exception becomes the driver's
+//     report ("HalqDsa: " and the text, its code), any other failure the driver body's handler.
+// Array inputs are read before any of this: a refused array returns its HRESULT with no report
+// and no model call.
+//
+// Cells:
+//   GetProperty / PutProperty<Lookup, Part, &PartT::Property>   a model property (PropertyDelegate)
+//   GetMapped / PutMapped<..., Map>       the same through a value map (message 8 outside it)
+//   CallModel<Lookup>(object, call)       a model method: call(item) after the lookup
+//   Navigate<I>(object, val)              another interface of the same object
+//   Fixed(val, value)                     a constant, no model call
+//   MapIn / MapOut                        a value map's two directions, for delegations
+// A Lookup is `Item& (*)(LibDsa&, const std::string& name)`, a Part `PartT& (*)(Item&)`.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "COM/HalqDsa/HalqDsa.h"
+#include "COM/HalqDsa/ModelParts.h"
+#include "COM/framework/ArrayInput.h"
+#include "COM/framework/ArrayOutput.h"
+#include "COM/framework/CallContext.h"
+#include "COM/framework/ComConversions.h"
+#include "COM/framework/RepCap.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannelFilter.h"
+#include "dsa/channels/ImpDsaChannelMeasurement.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "transport/HalqException.h"
+
+namespace repcap {
+
+// How long a body waits for Close, Reset or a group change on another thread to let go of the
+// model items; their own transfers are bounded by the I/O timeouts, far below this.
+inline constexpr std::chrono::seconds kModelItemsWait{60};
+
+// What a body's call reaches: the driver its call holds and the object's physical name.
+struct BodyContext {
+    HalqDsa& driver;
+    const std::string& name;
+    LibDsa& Model() const { return driver.Model(); }
+};
+
+// ---- Lookups: the class's model collection, asked by name ----
+
+// The model refuses an unknown name itself; a null entry is refused the same way.
+inline LibDsaChannel& ChannelItem(LibDsa& m, const std::string& name)
+{
+    LibDsaChannel* channel = Channels(m).Item.get(name);
+    if (channel == nullptr)
+        throw Corvane::HalqException(static_cast<int32_t>(0x80047065U), "Unknown name in selector.");
+    return *channel;
+}
+
+// ---- Parts of an item ----
+
+template <class Item>
+Item& Whole(Item& item)
+{
+    return item;
+}
+inline LibDsaFilter& FilterPart(LibDsaChannel& c) { return *c.Filter; }
+inline LibDsaChannelMeasurement& MeasurementPart(LibDsaChannel& c) { return *c.Measurement; }
+
+// ---- The frame ----
+
+template <class Object, class Call>
+HRESULT Run(Object& object, Call&& call) noexcept
+{
+    auto* driver = dynamic_cast<HalqDsa*>(CallContextScope::CallDriver(&object));
+    if (driver == nullptr)
+        return E_UNEXPECTED; // bodies run only inside their entry wrapper
+    return driver->Body([&]() -> HRESULT {
+        std::shared_lock items(driver->ModelItemsLock(), std::defer_lock);
+        if (!items.try_lock_for(kModelItemsWait))
+            throw Corvane::HalqException(static_cast<int32_t>(0x80044000U),
+                                         "An internal error has occurred: the model's items stayed busy.");
+        if (!object.IsInitialized())
+            return driver->GetErrorReporter()->NotInitialized();
+        const BodyContext context{*driver, object.physicalName()};
+        return call(context);
+    });
+}
+
+template <class Owner, class Value>
+Value ValueOf(const PropertyDelegate<Owner, Value>&);
+
+template <auto Lookup, auto Part, auto Property>
+auto& PartOf(const BodyContext& c)
+{
+    return Part(Lookup(c.Model(), c.name));
+}
+
+template <auto Lookup, auto Part, auto Property, class Object, class Com>
+HRESULT GetProperty(Object& object, Com* val)
+{
+    return Run(object, [&](const BodyContext& c) {
+        auto& property = PartOf<Lookup, Part, Property>(c).*Property;
+        decltype(ValueOf(property)) value{};
+        property.get(value);
+        *val = comconv::ToCom(value, val);
+        return S_OK;
+    });
+}
+
+template <auto Lookup, auto Part, auto Property, class Object, class Com>
+HRESULT PutProperty(Object& object, Com val)
+{
+    return Run(object, [&](const BodyContext& c) {
+        auto& property = PartOf<Lookup, Part, Property>(c).*Property;
+        using Value = decltype(ValueOf(property));
+        Value value = comconv::FromCom<Value>(val);
+        property.put(std::move(value));
+        return S_OK;
+    });
+}
+
+// ---- Value maps: pairs of (class-compliant value, driver value) ----
+
+struct ValuePair {
+    LONG classValue;
+    LONG driverValue;
+};
+using ValueMap = std::span<const ValuePair>;
+
+inline std::optional<LONG> MapIn(ValueMap map, LONG classValue)
+{
+    for (const ValuePair& pair : map)
+        if (pair.classValue == classValue)
+            return pair.driverValue;
+    return std::nullopt;
+}
+inline std::optional<LONG> MapOut(ValueMap map, LONG driverValue)
+{
+    for (const ValuePair& pair : map)
+        if (pair.driverValue == driverValue)
+            return pair.classValue;
+    return std::nullopt;
+}
+
+// Message 8 naming the refused value, the member and "val".
+template <class Object>
+HRESULT RefuseValue(Object& object, LONG value)
+{
+    CHalqDsaErrorReporter* reporter = object.GetErrorReporter();
+    return reporter != nullptr ? reporter->InvalidValue(kCurrentMember, "val", value, "%d") : E_UNEXPECTED;
+}
+
+template <auto Lookup, auto Part, auto Property, const ValueMap& Map, class Object>
+HRESULT GetMapped(Object& object, LONG* val)
+{
+    std::optional<LONG> refused;
+    const HRESULT result = Run(object, [&](const BodyContext& c) -> HRESULT {
+        auto& property = PartOf<Lookup, Part, Property>(c).*Property;
+        decltype(ValueOf(property)) value{};
+        property.get(value);
+        const std::optional<LONG> mapped = MapOut(Map, static_cast<LONG>(value));
+        if (!mapped) {
+            refused = static_cast<LONG>(value);
+            return S_FALSE;
+        }
+        *val = *mapped;
+        return S_OK;
+    });
+    return refused ? RefuseValue(object, *refused) : result;
+}
+
+// A value outside the map is refused before any lookup.
+template <auto Lookup, auto Part, auto Property, const ValueMap& Map, class Object>
+HRESULT PutMapped(Object& object, LONG val)
+{
+    const std::optional<LONG> mapped = MapIn(Map, val);
+    if (!mapped)
+        return RefuseValue(object, val);
+    return Run(object, [&](const BodyContext& c) {
+        auto& property = PartOf<Lookup, Part, Property>(c).*Property;
+        property.put(static_cast<decltype(ValueOf(property))>(*mapped));
+        return S_OK;
+    });
+}
+
+// A model method: `call(item)` after the lookup; it converts, calls once and stores its outputs.
+template <auto Lookup, class Object, class Call>
+HRESULT CallModel(Object& object, Call&& call)
+{
+    return Run(object, [&](const BodyContext& c) -> HRESULT {
+        call(Lookup(c.Model(), c.name));
+        return S_OK;
+    });
+}
+
+// Another interface of the same object, with a reference for the caller.
+template <class I, class Object>
+HRESULT Navigate(Object& object, I** val)
+{
+    return static_cast<CNode&>(object).QueryInterface(I::kIid, reinterpret_cast<void**>(val));
+}
+
+template <class Com>
+HRESULT Fixed(Com* val, Com value)
+{
+    *val = value;
+    return S_OK;
+}
+
+} // namespace repcap
+
+// Body rows inside a class X: the bodies the class's member tables call, one line per row.
+// HALQ_REPCAP_PROPERTY(I, P, Com, Lookup, Part, &PartT::P): I_get_P and I_put_P on the model property.
+#define HALQ_REPCAP_GET(I, P, Com, Lookup, Part, Property) \
+    HRESULT I##_get_##P(Com* val) { return ::repcap::GetProperty<Lookup, Part, Property>(*this, val); }
+#define HALQ_REPCAP_PUT(I, P, Com, Lookup, Part, Property) \
+    HRESULT I##_put_##P(Com val) { return ::repcap::PutProperty<Lookup, Part, Property>(*this, val); }
+#define HALQ_REPCAP_PROPERTY(I, P, Com, Lookup, Part, Property) \
+    HALQ_REPCAP_GET(I, P, Com, Lookup, Part, Property) HALQ_REPCAP_PUT(I, P, Com, Lookup, Part, Property)
+#define HALQ_REPCAP_MAPPED_PROPERTY(I, P, Lookup, Part, Property, Map)                                            \
+    HRESULT I##_get_##P(LONG* val) { return ::repcap::GetMapped<Lookup, Part, Property, Map>(*this, val); }     \
+    HRESULT I##_put_##P(LONG val) { return ::repcap::PutMapped<Lookup, Part, Property, Map>(*this, val); }
+#define HALQ_REPCAP_FIXED(I, P, Com, value) \
+    HRESULT I##_get_##P(Com* val) { return ::repcap::Fixed<Com>(val, value); }
+#define HALQ_REPCAP_NAVIGATION(I, P, Target) \
+    HRESULT I##_get_##P(Target** val) { return ::repcap::Navigate<Target>(*this, val); }
