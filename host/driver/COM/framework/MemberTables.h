@@ -809,9 +809,11 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
         return ::membertables::Enter<HalqRow_, Interface>(                                                       \
             static_cast<Self*>(this),                                                                             \
             [&](auto* self) -> HRESULT {                                                                          \
-                if constexpr (::membertables::kRow<HalqRow_>.target != CellKind::None)                                           \
-                    return self->halqTarget_##member arguments;                                        \
-                else                                                                                              \
+                if constexpr (::membertables::kRow<HalqRow_>.target != CellKind::None) {                                         \
+                    /* This layer's target: two layers of one class may both serve a member of this name. */                      \
+                    using HalqLayer_ = std::conditional_t<sizeof(*self) != 0, std::remove_pointer_t<decltype(this)>, void>;     \
+                    return static_cast<HalqLayer_*>(self)->halqTarget_##member arguments;                                     \
+                } else                                                                                                           \
                     return self->Interface##_##member arguments;                                                  \
             } HALQ_MT_COMMA_ARGUMENTS arguments);                                                                 \
     }
