@@ -125,6 +125,12 @@ HALQ_DSA_INTERFACE(IHalqDsaChannel, IUnknown)
     C(FetchMultiRecordWaveformReal64, INOUT_ARRAY(WaveformArray))         \
     C(FetchMultiRecordWaveformReal64, SHARED(ReportMethodNotSupported))
 
+HALQ_WRAPPERS(IHalqDsaChannel)
+HALQ_IVI_WRAPPERS(IIviDigitizerChannel)
+HALQ_IVI_WRAPPERS(IIviDigitizerChannelFilter)
+HALQ_IVI_WRAPPERS(IIviDigitizerChannelMeasurement)
+HALQ_IVI_WRAPPERS(IIviDigitizerChannelDownconversion)
+HALQ_IVI_WRAPPERS(IIviDigitizerChannelMultiRecordMeasurement)
 HALQ_DESCRIPTORS(IHalqDsaChannel)
 HALQ_IVI_DESCRIPTORS(IIviDigitizerChannel)
 HALQ_IVI_DESCRIPTORS(IIviDigitizerChannelFilter)

@@ -70,6 +70,11 @@ HALQ_DSA_INTERFACE(IHalqDsaChannelOverload, IUnknown)
 #define HALQ_CELLS_IHalqDsaChannelTEDS(C) C(WriteTEDS, IN_ARRAY(TEDS))
 HALQ_DSA_INTERFACE(IHalqDsaChannelTEDS, IUnknown)
 
+// The channel objects' layers, and each interface's descriptors for tests.
+HALQ_WRAPPERS(IHalqDsaChannelFilter)
+HALQ_WRAPPERS(IHalqDsaChannelMeasurement)
+HALQ_WRAPPERS(IHalqDsaChannelOverload)
+HALQ_WRAPPERS(IHalqDsaChannelTEDS)
 HALQ_DESCRIPTORS(IHalqDsaChannelFilter)
 HALQ_DESCRIPTORS(IHalqDsaChannelMeasurement)
 HALQ_DESCRIPTORS(IHalqDsaChannelOverload)

@@ -36,4 +36,5 @@
 #define HALQ_CELLS_IHalqDsaChannelSampling(C) C(SetFilterCoefficients, IN_ARRAY(FilterCoefficients))
 HALQ_DSA_INTERFACE(IHalqDsaChannelSampling, IUnknown)
 
+HALQ_WRAPPERS(IHalqDsaChannelSampling)
 HALQ_DESCRIPTORS(IHalqDsaChannelSampling)

@@ -51,4 +51,5 @@
 #define HALQ_CELLS_IHalqDsaChannelStrain(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelStrain, IUnknown)
 
+HALQ_WRAPPERS(IHalqDsaChannelStrain)
 HALQ_DESCRIPTORS(IHalqDsaChannelStrain)
