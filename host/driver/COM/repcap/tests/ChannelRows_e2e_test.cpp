@@ -84,7 +84,7 @@ protected:
         return puts;
     }
 
-    Session session;
+    Session session{halqtest::SimFixture::Layout::OneDigitizer, "Cache=false"};
     ComPtr<IUnknown> channel;
     std::string card;
     std::string prefix;
