@@ -25,7 +25,11 @@
 #include "COM/framework/ComConversions.h"
 #include "COM/framework/Driver.h"
 #include "COM/iface/Alarms.h"
+#include "COM/iface/Calibration.h"
+#include "COM/iface/Clock.h"
 #include "COM/iface/InternalReferences.h"
+#include "COM/iface/Measurement.h"
+#include "COM/iface/Outputs.h"
 #include "COM/iface/Storage.h"
 #include "COM/iface/System.h"
 #include "COM/include/IHalqDsaStreamingCallback.h"
@@ -95,6 +99,23 @@ struct IHalqDsaTriggerSources;
     BASE(ISupportErrorInfo, ISupportErrorInfo)                                             \
     INHERITED(IProvideClassInfo)                                                           \
     BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)               \
+    BASE(IHalqDsaCalibrationFactory, Wrappers_IHalqDsaCalibrationFactory<HalqDsa>)         \
+    BASE(IHalqDsaCalibrationFull, Wrappers_IHalqDsaCalibrationFull<HalqDsa>)               \
+    BASE(IHalqDsaCalibrationSelf, Wrappers_IHalqDsaCalibrationSelf<HalqDsa>)               \
+    BASE(IHalqDsaCalibration, Wrappers_IHalqDsaCalibration<HalqDsa>)                       \
+    BASE(IHalqDsaMeasurement, Wrappers_IHalqDsaMeasurement<HalqDsa>)                       \
+    BASE(IHalqDsaReferenceOscillator, Wrappers_IHalqDsaReferenceOscillator<HalqDsa>)       \
+    BASE(IHalqDsaStart, Wrappers_IHalqDsaStart<HalqDsa>)                                   \
+    BASE(IHalqDsaDacChannels, Wrappers_IHalqDsaDacChannels<HalqDsa>)                       \
+    BASE(IHalqDsaTachChannels, Wrappers_IHalqDsaTachChannels<HalqDsa>)                     \
+    BASE(IHalqDsaDio, Wrappers_IHalqDsaDio<HalqDsa>)                                       \
+    BASE(IHalqDsaDioChannels, Wrappers_IHalqDsaDioChannels<HalqDsa>)                       \
+    BASE(IHalqDsaTach, Wrappers_IHalqDsaTach<HalqDsa>)                                     \
+    BASE(IHalqDsaDac, Wrappers_IHalqDsaDac<HalqDsa>)                                       \
+    BASE(IHalqDsaDacArbitrary, Wrappers_IHalqDsaDacArbitrary<HalqDsa>)                     \
+    BASE(IHalqDsaDacArbitraryWaveform, Wrappers_IHalqDsaDacArbitraryWaveform<HalqDsa>)     \
+    BASE(IHalqDsaDacArbitrarySequence, Wrappers_IHalqDsaDacArbitrarySequence<HalqDsa>)     \
+    BASE(IHalqDsaMeasurementSampling, Wrappers_IHalqDsaMeasurementSampling<HalqDsa>)       \
     BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                     \
     BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                             \
     BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                       \
@@ -353,8 +374,8 @@ private:
     HRESULT ReportOutOfMemory() noexcept;
     HRESULT ReportInternalError(const char* what) noexcept;
 
-    template <class Value, class Com, class Read>
-    HRESULT GetValue(Com* val, Read&& read);
+    template <class Value, class Com, class Reader>
+    HRESULT GetValue(Com* val, Reader&& read);
     template <class Value, class Com, class Write>
     HRESULT PutValue(Com val, Write&& write);
     template <class Call>

@@ -6,8 +6,8 @@
 #include "COM/repcap/RepCapClasses.h"
 
 
-template <class Value, class Com, class Read>
-HRESULT HalqDsa::GetValue(Com* val, Read&& read)
+template <class Value, class Com, class Reader>
+HRESULT HalqDsa::GetValue(Com* val, Reader&& read)
 {
     if (val == nullptr)
         return E_POINTER;
