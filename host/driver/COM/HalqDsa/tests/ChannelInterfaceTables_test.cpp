@@ -325,8 +325,10 @@ std::vector<Interface> ChannelInterfaces()
 
     all.push_back({"IHalqDsaChannelSampling", kIHalqDsaChannelSamplingMembers, true,
                    Rows("IHalqDsaChannelSampling")
-                       .Property("ClockFrequency", "d")
                        .Method("Configure", "i8 RecordSize, id SampleRate, ib Oversample")
+                       .Method("GetFilterCoefficients", "oa FilterCoefficients!")
+                       .Method("SetFilterCoefficients", "ia *FilterCoefficients")
+                       .Property("ClockFrequency", "d")
                        .Property("Oversample", "b")
                        .Property("RecordSize", "8")
                        .Property("SampleRate", "d")
@@ -335,9 +337,7 @@ std::vector<Interface> ChannelInterfaces()
                        .Property("Multipass", "b")
                        .Simulated("DownsamplingFactor", "4")
                        .Simulated("FilterType", "4")
-                       .Method("GetFilterCoefficients", "oa FilterCoefficients!")
                        .Simulated("GroupDelay", "d")
-                       .Method("SetFilterCoefficients", "ia *FilterCoefficients")
                        .Done()});
     return all;
 }
