@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
 constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);
+// A module may refuse a write that meets its own reset: the call ends with the module's reply.
+constexpr HRESULT kModuleRefused = static_cast<HRESULT>(0x80047001U);
 
 HRESULT Driver(HalqDsa* driver, const char* member, const std::function<HRESULT()>& body)
 {
@@ -91,6 +94,7 @@ TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessa
 
     std::atomic<bool> stop{false};
     std::atomic<int> unexpected{0};
+    std::atomic<HRESULT> firstUnexpected{S_OK};
     std::vector<std::thread> callers;
     for (std::size_t t = 0; t < 3; ++t)
         callers.emplace_back([&, t] {
@@ -100,10 +104,15 @@ TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessa
                 IHalqDsaChannel* channel = objects[i++ % objects.size()].get();
                 double range = 0;
                 const HRESULT results[] = {channel->put_Range(5.0), channel->get_Range(&range)};
+                const ErrorInfoFields error = TakeErrorInfo();
                 for (HRESULT result : results)
-                    if (result != S_OK && result != kNotConnected && result != kUnknownName)
-                        ++unexpected;
-                TakeErrorInfo();
+                    if (result != S_OK && result != kNotConnected && result != kUnknownName &&
+                        result != kModuleRefused) {
+                        HRESULT none = S_OK;
+                        firstUnexpected.compare_exchange_strong(none, result);
+                        if (++unexpected == 1)
+                            std::fprintf(stderr, "unexpected %08x %s\n", static_cast<unsigned>(result), error.description.c_str());
+                    }
             }
         });
     for (int round = 0; round < 10; ++round) {
@@ -119,7 +128,7 @@ TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessa
     stop = true;
     for (std::thread& caller : callers)
         caller.join();
-    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_EQ(unexpected.load(), 0) << std::hex << firstUnexpected.load();
 }
 
 } // namespace
