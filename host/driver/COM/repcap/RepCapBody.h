@@ -14,6 +14,10 @@
 // Array inputs are read before any of this: a refused array returns its HRESULT with no report
 // and no model call.
 //
+// A body that calls other entries of its object (a sequence of puts, a delegation) does so outside
+// Run: the model items' lock is not re-entrant, and a Close waiting for it between two shared
+// holds of one thread would wait for ever.
+//
 // Cells:
 //   GetProperty / PutProperty<Lookup, Part, &PartT::Property>   a model property (PropertyDelegate)
 //   GetMapped / PutMapped<..., Map>       the same through a value map (message 8 outside it)

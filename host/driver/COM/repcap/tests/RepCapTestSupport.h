@@ -56,6 +56,15 @@ public:
         if (driver_)
             initialized_ = halqdsatest::Initialize(driver_.object, halqdsatest::Resource(sim_), options);
     }
+    // The objects hold the driver until Close breaks the cycle; a second Close is only refused.
+    ~Session()
+    {
+        if (SUCCEEDED(initialized_))
+            Close();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
     HRESULT initialized() const { return initialized_; }
     HalqDsa* driver() const { return driver_.object; }
     halqtest::SimFixture& sim() { return sim_; }
