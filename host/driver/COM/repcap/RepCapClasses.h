@@ -38,7 +38,6 @@
     X(TriggerAlarm)              \
     X(TriggerSource)             \
     X(Event)                     \
-    X(Channel)                   \
     X(IviDigitizerTriggerSource) \
     X(IviDigitizerArmSource)     \
     X(DacChannel)                \
@@ -63,4 +62,5 @@
 HALQDSA_REPCAP_SHELLS(HALQDSA_DECLARE_REPCAP_CLASS)
 #undef HALQDSA_DECLARE_REPCAP_CLASS
 
+#include "COM/repcap/HalqDsaChannel.h"
 #include "COM/repcap/HalqDsaIviScopeChannel.h"

@@ -1,7 +1,7 @@
 // The driver object's collection, measurement, calibration and class-compliant members against the
 // simulator. Until the repeated-capability classes carry their interfaces, an Item that finds its
-// object answers E_NOINTERFACE (the shell answers ISupportErrorInfo alone); a name it does not
-// find answers message 34 or 36.
+// object answers E_NOINTERFACE (the shell answers ISupportErrorInfo alone; the channel objects
+// carry theirs); a name it does not find answers message 34 or 36.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@ using halqdsatest::TakeText;
 using halqtest::SimFixture;
 
 constexpr HRESULT kFound = E_NOINTERFACE;
+constexpr HRESULT kFoundChannel = S_OK; // the channel objects carry their interfaces
 constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
 constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
 constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
@@ -161,7 +162,7 @@ TEST_F(HalqDsaMembersE2e, ItemsRetryUnderTheNormalisedNameAsEachCollectionSays)
         std::function<HRESULT(BSTR)> item;
         HRESULT expected;
     } rows[] = {
-        {"channels", "101!CH1", [&](BSTR n) { return d->IHalqDsaChannels_get_Item(n, reinterpret_cast<IHalqDsaChannel**>(&item)); }, kFound},
+        {"channels", "101!CH1", [&](BSTR n) { return d->IHalqDsaChannels_get_Item(n, reinterpret_cast<IHalqDsaChannel**>(&item)); }, kFoundChannel},
         // Two cards: no card prefix can be assumed.
         {"channels", "CH1", [&](BSTR n) { return d->IHalqDsaChannels_get_Item(n, reinterpret_cast<IHalqDsaChannel**>(&item)); }, kUnknownName},
         {"DIO channels", "nosuch", [&](BSTR n) { return d->IHalqDsaDioChannels_get_Item(n, reinterpret_cast<IHalqDsaDioChannel**>(&item)); }, kUnknownName},
@@ -177,6 +178,11 @@ TEST_F(HalqDsaMembersE2e, ItemsRetryUnderTheNormalisedNameAsEachCollectionSays)
         SCOPED_TRACE(std::string(row.collection) + " " + row.name);
         Text name(row.name);
         EXPECT_EQ(Run("get_Item", [&] { return row.item(name.value); }), row.expected);
+        if (row.expected == S_OK) {
+            ASSERT_NE(item, nullptr);
+            static_cast<IUnknown*>(item)->Release();
+            item = nullptr;
+        }
         EXPECT_EQ(item, nullptr);
     }
 
@@ -214,8 +220,13 @@ TEST_F(HalqDsaMembersE2e, WithOneCardAChannelNameWithoutItsCardIsFound)
     Start(SimFixture::Layout::OneDigitizer);
     Text name("CH1");
     void* item = nullptr;
-    EXPECT_EQ(Run("get_Item", [&] { return d->IHalqDsaChannels_get_Item(name.value, reinterpret_cast<IHalqDsaChannel**>(&item)); }),
-              kFound);
+    ASSERT_EQ(Run("get_Item", [&] { return d->IHalqDsaChannels_get_Item(name.value, reinterpret_cast<IHalqDsaChannel**>(&item)); }),
+              kFoundChannel);
+    ASSERT_NE(item, nullptr);
+    BSTR members = nullptr;
+    EXPECT_EQ(static_cast<IHalqDsaChannel*>(item)->get_Members(&members), S_OK);
+    EXPECT_EQ(TakeText(members), "101!CH1");
+    static_cast<IUnknown*>(item)->Release();
 }
 
 TEST_F(HalqDsaMembersE2e, ChannelGroupsJoinAndLeaveTheCollectionAndEventsCannotBeAdded)

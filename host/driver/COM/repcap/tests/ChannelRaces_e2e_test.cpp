@@ -1,0 +1,134 @@
+// Channel objects called from several threads: a call held open on one channel keeps no other
+// object waiting, and calls racing Close, Reset and group changes end with their result or
+// message 12, never a crash (run under the sanitizers).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "COM/repcap/tests/RepCapTestSupport.h"
+#include "COM/tests/ErrorInfoReader.h"
+
+namespace {
+
+using platform::com::ComPtr;
+using repcaptest::Session;
+using repcaptest::Text;
+using Clock = std::chrono::steady_clock;
+
+constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
+constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);
+// A module may refuse a write that meets its own reset: the call ends with the module's reply.
+constexpr HRESULT kModuleRefused = static_cast<HRESULT>(0x80047001U);
+
+HRESULT Driver(HalqDsa* driver, const char* member, const std::function<HRESULT()>& body)
+{
+    return halqdsatest::RunBody(driver, IID_IHalqDsa, "IHalqDsa", member, body);
+}
+
+TEST(ChannelRaces, ACallHeldOnOneChannelKeepsASimulatedPropertyOfAnotherAnswering)
+{
+    Session session(halqtest::SimFixture::Layout::OneDigitizer, "Cache=false");
+    ASSERT_EQ(session.initialized(), S_OK);
+    ASSERT_EQ(halqdsatest::RunBody(session.driver(), IID_IIviDriverOperation, "IIviDriverOperation", "put_Simulate",
+                                   [&] { return session.driver()->IIviDriverOperation_put_Simulate(VARIANT_TRUE); }),
+              S_OK);
+    ComPtr<IHalqDsaChannelStrain> held = session.Get<IHalqDsaChannelStrain>("HalqDsaChannel", 0);
+    ComPtr<IHalqDsaChannelStrain> other = session.Get<IHalqDsaChannelStrain>("HalqDsaChannel", 1);
+    ASSERT_TRUE(held && other);
+
+    halqsim::Fault delay;
+    delay.method = "GET"; // the held read; the other property never reaches the module
+    delay.delay = std::chrono::milliseconds(800);
+    delay.count = 1;
+    session.sim()->addFault(0, delay);
+    session.sim()->clearRequests();
+    Clock::duration heldFor{};
+    std::thread slow([&] {
+        halqdsatest::ScopedComInit com;
+        double factor = 0;
+        const auto began = Clock::now();
+        held->get_GaugeFactor(&factor);
+        heldFor = Clock::now() - began;
+    });
+    // Wait (bounded) until the held read is at the module.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool arrived = false;
+    while (!arrived && Clock::now() < deadline) {
+        for (const halqsim::LoggedRequest& request : session.sim()->requests())
+            arrived = arrived || request.path.ends_with("gauge_factor");
+        if (!arrived)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(arrived);
+    const auto start = Clock::now();
+    LONG pin = -1;
+    EXPECT_EQ(other->get_ExcitationPin(&pin), S_OK);
+    const auto took = Clock::now() - start;
+    slow.join();
+    EXPECT_EQ(pin, 0);
+    EXPECT_GE(heldFor, std::chrono::milliseconds(700)) << "the read was not held";
+    EXPECT_LT(took, std::chrono::milliseconds(400)) << "it waited for the held call";
+}
+
+TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessage12)
+{
+    Session session(halqtest::SimFixture::Layout::OneDigitizer, "Cache=false");
+    ASSERT_EQ(session.initialized(), S_OK);
+    HalqDsa* driver = session.driver();
+    Text name("front");
+    Text channels("101!CH1,101!CH2");
+    ASSERT_EQ(Driver(driver, "AddChannelGroup",
+                     [&] { return driver->IHalqDsaChannels_AddChannelGroup(name.value, channels.value); }),
+              S_OK)
+        << TakeErrorInfo().description;
+    std::vector<ComPtr<IHalqDsaChannel>> objects;
+    for (CNode* object : repcaptest::ObjectsOf(driver, "HalqDsaChannel"))
+        objects.push_back(repcaptest::InterfaceOf<IHalqDsaChannel>(object));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::atomic<HRESULT> firstUnexpected{S_OK};
+    std::vector<std::thread> callers;
+    for (std::size_t t = 0; t < 3; ++t)
+        callers.emplace_back([&, t] {
+            halqdsatest::ScopedComInit com;
+            std::size_t i = t;
+            while (!stop) {
+                IHalqDsaChannel* channel = objects[i++ % objects.size()].get();
+                double range = 0;
+                const HRESULT results[] = {channel->put_Range(5.0), channel->get_Range(&range)};
+                const ErrorInfoFields error = TakeErrorInfo();
+                for (HRESULT result : results)
+                    if (result != S_OK && result != kNotConnected && result != kUnknownName &&
+                        result != kModuleRefused) {
+                        HRESULT none = S_OK;
+                        firstUnexpected.compare_exchange_strong(none, result);
+                        if (++unexpected == 1)
+                            std::fprintf(stderr, "unexpected %08x %s\n", static_cast<unsigned>(result), error.description.c_str());
+                    }
+            }
+        });
+    for (int round = 0; round < 10; ++round) {
+        Driver(driver, "RemoveChannelGroup", [&] { return driver->IHalqDsaChannels_RemoveChannelGroup(name.value); });
+        Driver(driver, "AddChannelGroup",
+               [&] { return driver->IHalqDsaChannels_AddChannelGroup(name.value, channels.value); });
+        halqdsatest::RunBody(driver, IID_IIviDriverUtility, "IIviDriverUtility", "Reset",
+                             [&] { return driver->IIviDriverUtility_Reset(); });
+        TakeErrorInfo();
+    }
+    EXPECT_EQ(session.Close(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(unexpected.load(), 0) << std::hex << firstUnexpected.load();
+}
+
+} // namespace
