@@ -23,6 +23,7 @@ using halqdsatest::MakeHalqDsa;
 using halqdsatest::Resource;
 using halqdsatest::RunBody;
 using halqdsatest::TakeText;
+using halqdsatest::Text;
 using halqtest::SimFixture;
 
 constexpr HRESULT kFound = E_NOINTERFACE;
@@ -32,13 +33,6 @@ constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // messa
 constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
 constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);
 constexpr HRESULT kMaxTimeExceeded = static_cast<HRESULT>(0x80042002U);
-
-// A BSTR for the scope of one call.
-struct Text {
-    explicit Text(const std::string& text) : value(platform::BstrFromUtf8(text)) {}
-    ~Text() { SysFreeString(value); }
-    BSTR value;
-};
 
 class HalqDsaMembersE2e : public ::testing::Test {
 protected:

@@ -26,6 +26,7 @@ using halqdsatest::Initialize;
 using halqdsatest::MakeHalqDsa;
 using halqdsatest::Resource;
 using halqdsatest::TakeText;
+using halqdsatest::Text;
 using halqtest::SimFixture;
 
 constexpr HRESULT kFound = E_NOINTERFACE;
@@ -56,13 +57,6 @@ const Iface kLxiEvents{IID_IIviLxiSyncEvents, "IIviLxiSyncEvents"};
 const Iface kLxiTrigger{IID_IIviLxiSyncTrigger, "IIviLxiSyncTrigger"};
 const Iface kLxiTriggerSources{IID_IIviLxiSyncTriggerSources, "IIviLxiSyncTriggerSources"};
 const Iface kLxiTriggerAlarms{IID_IIviLxiSyncTriggerAlarms, "IIviLxiSyncTriggerAlarms"};
-
-// A BSTR for the scope of one call; "null" holds none.
-struct Text {
-    explicit Text(const char* text) : value(text != nullptr ? platform::BstrFromUtf8(text) : nullptr) {}
-    ~Text() { SysFreeString(value); }
-    BSTR value;
-};
 
 // An output as the tests compare it; a BSTR is freed here.
 std::string Show(BSTR value) { return value == nullptr ? "<null>" : "'" + TakeText(value) + "'"; }

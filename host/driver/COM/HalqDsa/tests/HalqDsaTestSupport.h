@@ -14,6 +14,16 @@
 
 namespace halqdsatest {
 
+// A BSTR for the scope of one call; a null text stays null.
+struct Text {
+    explicit Text(const char* text) : value(text != nullptr ? platform::BstrFromUtf8(text) : nullptr) {}
+    explicit Text(const std::string& text) : value(platform::BstrFromUtf8(text)) {}
+    ~Text() { SysFreeString(value); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    BSTR value;
+};
+
 struct HeldHalqDsa {
     HalqDsa* operator->() const { return object; }
     explicit operator bool() const { return object != nullptr; }

@@ -30,6 +30,7 @@ using halqdsatest::MakeHalqDsa;
 using halqdsatest::Resource;
 using halqdsatest::RunBody;
 using halqdsatest::TakeText;
+using halqdsatest::Text;
 using halqtest::SimFixture;
 using platform::com::ComPtr;
 
@@ -48,12 +49,6 @@ int64_t Counter() { return gCounter += 1000; }
 int64_t Frequency() { return 1000000000; }
 uint32_t Thread() { return 42; }
 constexpr TraceClock kGoldenClock{&Calendar, &Local, &Counter, &Frequency, &Thread};
-
-struct Text {
-    explicit Text(const char* text) : value(text != nullptr ? platform::BstrFromUtf8(text) : nullptr) {}
-    ~Text() { SysFreeString(value); }
-    BSTR value;
-};
 
 // One session on a simulator, the driver object as a client holds it.
 class Session {

@@ -22,6 +22,7 @@ using halqdsatest::MakeHalqDsa;
 using halqdsatest::Resource;
 using halqdsatest::RunBody;
 using halqdsatest::TakeText;
+using halqdsatest::Text;
 using halqtest::SimFixture;
 using platform::com::ComPtr;
 
@@ -29,13 +30,6 @@ constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);     // messa
 constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
 constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
 constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
-
-// A BSTR for the scope of one call; a null text stays null.
-struct Text {
-    explicit Text(const char* text) : value(text != nullptr ? platform::BstrFromUtf8(text) : nullptr) {}
-    ~Text() { SysFreeString(value); }
-    BSTR value;
-};
 
 enum class Cards { OneDigitizer, DigitizerAndMultiFunction, OneMultiFunction };
 

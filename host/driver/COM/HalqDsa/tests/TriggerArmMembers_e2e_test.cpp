@@ -23,6 +23,7 @@ using halqdsatest::MakeHalqDsa;
 using halqdsatest::Resource;
 using halqdsatest::RunBody;
 using halqdsatest::TakeText;
+using halqdsatest::Text;
 using halqtest::SimFixture;
 using platform::com::ComPtr;
 
@@ -31,12 +32,6 @@ constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);        // m
 constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);  // message 9
 constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U); // message 10
 constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U);     // message 36
-
-struct Text {
-    explicit Text(const char* text) : value(text != nullptr ? platform::BstrFromUtf8(text) : nullptr) {}
-    ~Text() { SysFreeString(value); }
-    BSTR value;
-};
 
 // The "Interface.member" of each <Method> record of a trace file, in order.
 std::vector<std::string> Records(const std::string& file)

@@ -33,6 +33,7 @@ namespace {
 using halqdsatest::MakeHalqDsa;
 using halqdsatest::Resource;
 using halqdsatest::TakeText;
+using halqdsatest::Text;
 using halqtest::SimFixture;
 using platform::com::ComPtr;
 
@@ -46,15 +47,6 @@ std::string Hex(HRESULT code)
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
     return text;
 }
-
-// A BSTR for the scope of one call.
-struct Text {
-    explicit Text(const std::string& text) : value(platform::BstrFromUtf8(text)) {}
-    ~Text() { SysFreeString(value); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    BSTR value;
-};
 
 // "0x80047061 HalqDsa: The driver is already initialized.": a call's code and its error text,
 // the text without the message table's line end.

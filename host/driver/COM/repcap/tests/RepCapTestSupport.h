@@ -13,16 +13,9 @@
 
 namespace repcaptest {
 
-using platform::com::ComPtr;
+using halqdsatest::Text;
 
-// A BSTR for the scope of one call; a null text stays null.
-struct Text {
-    explicit Text(const char* text) : value(text != nullptr ? platform::BstrFromUtf8(text) : nullptr) {}
-    ~Text() { SysFreeString(value); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    BSTR value;
-};
+using platform::com::ComPtr;
 
 // The objects of `className` the driver holds now, in its list order.
 inline std::vector<CNode*> ObjectsOf(HalqDsa* driver, const std::string& className)
