@@ -5,6 +5,7 @@
 // initialization of a test thread and the resource text that addresses a simulator.
 
 #include <string>
+#include <vector>
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/framework/EntryContract.h"
@@ -100,6 +101,18 @@ inline std::string TakeText(BSTR text)
     std::string result = platform::Utf8FromBstr(text);
     SysFreeString(text);
     return result;
+}
+
+// The <Method> record names of a trace file, in order.
+inline std::vector<std::string> RecordNames(const std::string& file)
+{
+    std::vector<std::string> names;
+    const std::string open = "<Method Name=\"";
+    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        names.push_back(file.substr(start, file.find('"', start) - start));
+    }
+    return names;
 }
 
 } // namespace halqdsatest

@@ -27,6 +27,7 @@ namespace {
 
 using halqdsatest::Initialize;
 using halqdsatest::MakeHalqDsa;
+using halqdsatest::RecordNames;
 using halqdsatest::Resource;
 using halqdsatest::RunBody;
 using halqdsatest::TakeText;
@@ -195,18 +196,6 @@ TEST(MeasurementInterfacesE2e, GoldenRecordsOfReplaceSequenceCreateAndRead)
     EXPECT_EQ(file, expected);
     EXPECT_EQ(createError.description, "HalqDsa: Does not support this class-compliant feature: method Create.");
     EXPECT_EQ(readError.description, "HalqDsa: Maximum time exceeded before the operation completed.");
-}
-
-// The <Method> record names of a trace file, in order.
-std::vector<std::string> RecordNames(const std::string& file)
-{
-    std::vector<std::string> names;
-    const std::string open = "<Method Name=\"";
-    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
-        const std::size_t start = at + open.size();
-        names.push_back(file.substr(start, file.find('"', start) - start));
-    }
-    return names;
 }
 
 // On an initialized session each out-pointer of every row given null in turn (and all of them at

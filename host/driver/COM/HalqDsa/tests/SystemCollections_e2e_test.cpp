@@ -19,6 +19,7 @@ namespace {
 
 using halqdsatest::Initialize;
 using halqdsatest::MakeHalqDsa;
+using halqdsatest::RecordNames;
 using halqdsatest::Resource;
 using halqdsatest::RunBody;
 using halqdsatest::TakeText;
@@ -397,18 +398,6 @@ TEST(SystemCollectionsE2e, WhileSimulatingListOfSourcesReportAndIsMasterAnswerWi
     for (const halqsim::LoggedRequest& request : session.sim()->requests())
         for (const char* path : {"list_of_sources", "self_test", "is_master"})
             EXPECT_EQ(request.path.find(path), std::string::npos) << request.method << " " << request.target;
-}
-
-// The <Method> record names of a trace file, in order.
-std::vector<std::string> RecordNames(const std::string& file)
-{
-    std::vector<std::string> names;
-    const std::string open = "<Method Name=\"";
-    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
-        const std::size_t start = at + open.size();
-        names.push_back(file.substr(start, file.find('"', start) - start));
-    }
-    return names;
 }
 
 // On an initialized session, each pointer of every driver-object member given null in turn (and
