@@ -145,6 +145,9 @@ private:
     void Fill(const Answer&, BSTR in) { Record(in == nullptr ? "BSTR null" : "BSTR " + platform::Utf8FromBstr(in)); }
     void Fill(const Answer&, VARIANT_BOOL in) { Record("BOOL " + std::to_string(in)); }
     void Fill(const Answer&, VARIANT_BOOL* out) { *out = VARIANT_TRUE; }
+    void Fill(const Answer& answer, double* out) { *out = answer.number; }
+    void Fill(const Answer&, double in) { Record("R64 " + std::to_string(in)); }
+    void Fill(const Answer&, LONG in) { Record("LONG " + std::to_string(in)); }
     template <class I>
     void Fill(const Answer&, I** out) { *out = nullptr; }
 
