@@ -4,7 +4,9 @@
 
 // The exported C functions as data. One table per group of exports, one row per export:
 //
-//   F(name, shape, access, interface, member, ((kind, name...), ...))
+//   ROW(name, shape, access, interface, member, ((kind, name...), ...))
+//
+// (The table's parameter is not named F, which is a shape.)
 //
 // shape  S: one interface of the session's driver object, found by the lookup in `access`;
 //        E: every item the selector names, found by the resolver in `access`, ranges allowed,
@@ -31,41 +33,41 @@
 // in the interface and member cells are only looked up where the definitions are made.
 
 // ---- Session: opening and closing ------------------------------------------------------------
-#define HALQ_IVIC_Session(F)                                                                         \
-    F(HalqDsa_init, BODY(InitBody), none, none, none,                                                \
+#define HALQ_IVIC_Session(ROW)                                                                         \
+    ROW(HalqDsa_init, BODY(InitBody), none, none, none,                                                \
       ((RSRC, ResourceName), (IN_BOOL, IdQuery), (IN_BOOL, Reset), (OUT_SESSION, Vi)))               \
-    F(HalqDsa_InitWithOptions, BODY(InitWithOptionsBody), none, none, none,                          \
+    ROW(HalqDsa_InitWithOptions, BODY(InitWithOptionsBody), none, none, none,                          \
       ((RSRC, ResourceName), (IN_BOOL, IdQuery), (IN_BOOL, Reset), (IN_STR, OptionString), (OUT_SESSION, Vi))) \
-    F(HalqDsa_close, BODY(CloseBody), none, none, none, ((SESSION, Vi)))
+    ROW(HalqDsa_close, BODY(CloseBody), none, none, none, ((SESSION, Vi)))
 
 // ---- Inherent and error functions ------------------------------------------------------------
-#define HALQ_IVIC_Inherent(F)                                                                        \
-    F(HalqDsa_reset, S, QueryIviDriverUtility, IIviDriverUtility, Reset, ((SESSION, Vi)))            \
-    F(HalqDsa_ResetWithDefaults, S, QueryIviDriverUtility, IIviDriverUtility, ResetWithDefaults, ((SESSION, Vi))) \
-    F(HalqDsa_Disable, S, QueryIviDriverUtility, IIviDriverUtility, Disable, ((SESSION, Vi)))        \
-    F(HalqDsa_self_test, S, QueryIviDriverUtility, IIviDriverUtility, SelfTest,                      \
+#define HALQ_IVIC_Inherent(ROW)                                                                        \
+    ROW(HalqDsa_reset, S, QueryIviDriverUtility, IIviDriverUtility, Reset, ((SESSION, Vi)))            \
+    ROW(HalqDsa_ResetWithDefaults, S, QueryIviDriverUtility, IIviDriverUtility, ResetWithDefaults, ((SESSION, Vi))) \
+    ROW(HalqDsa_Disable, S, QueryIviDriverUtility, IIviDriverUtility, Disable, ((SESSION, Vi)))        \
+    ROW(HalqDsa_self_test, S, QueryIviDriverUtility, IIviDriverUtility, SelfTest,                      \
       ((SESSION, Vi), (INOUT_I16, TestResult), (TEXT256, TestMessage)))                              \
-    F(HalqDsa_error_query, S, QueryIviDriverUtility, IIviDriverUtility, ErrorQuery,                  \
+    ROW(HalqDsa_error_query, S, QueryIviDriverUtility, IIviDriverUtility, ErrorQuery,                  \
       ((SESSION, Vi), (INOUT_I32, ErrorCode), (TEXT256, ErrorMessage)))                              \
-    F(HalqDsa_InvalidateAllAttributes, S, QueryIviDriverOperation, IIviDriverOperation, InvalidateAllAttributes, \
+    ROW(HalqDsa_InvalidateAllAttributes, S, QueryIviDriverOperation, IIviDriverOperation, InvalidateAllAttributes, \
       ((SESSION, Vi)))                                                                               \
-    F(HalqDsa_ClearInterchangeWarnings, S, QueryIviDriverOperation, IIviDriverOperation, ClearInterchangeWarnings, \
+    ROW(HalqDsa_ClearInterchangeWarnings, S, QueryIviDriverOperation, IIviDriverOperation, ClearInterchangeWarnings, \
       ((SESSION, Vi)))                                                                               \
-    F(HalqDsa_ResetInterchangeCheck, S, QueryIviDriverOperation, IIviDriverOperation, ResetInterchangeCheck, \
+    ROW(HalqDsa_ResetInterchangeCheck, S, QueryIviDriverOperation, IIviDriverOperation, ResetInterchangeCheck, \
       ((SESSION, Vi)))                                                                               \
-    F(HalqDsa_GetNextInterchangeWarning, S, QueryIviDriverOperation, IIviDriverOperation, GetNextInterchangeWarning, \
+    ROW(HalqDsa_GetNextInterchangeWarning, S, QueryIviDriverOperation, IIviDriverOperation, GetNextInterchangeWarning, \
       ((SESSION, Vi), (TEXT, BufferSize, InterchangeWarning)))                                       \
-    F(HalqDsa_GetNextCoercionRecord, S, QueryIviDriverOperation, IIviDriverOperation, GetNextCoercionRecord, \
+    ROW(HalqDsa_GetNextCoercionRecord, S, QueryIviDriverOperation, IIviDriverOperation, GetNextCoercionRecord, \
       ((SESSION, Vi), (TEXT, BufferSize, CoercionRecord)))                                           \
-    F(HalqDsa_revision_query, BODY(RevisionQueryBody), none, none, none,                             \
+    ROW(HalqDsa_revision_query, BODY(RevisionQueryBody), none, none, none,                             \
       ((SESSION, Vi), (TEXT256, DriverRev), (TEXT256, InstrRev)))                                    \
-    F(HalqDsa_LockSession, BODY(LockSessionBody), none, none, none, ((SESSION, Vi), (OUT_BOOL, CallerHasLock))) \
-    F(HalqDsa_UnlockSession, BODY(UnlockSessionBody), none, none, none, ((SESSION, Vi), (OUT_BOOL, CallerHasLock))) \
-    F(HalqDsa_error_message, BODY(ErrorMessageBody), none, none, none,                               \
+    ROW(HalqDsa_LockSession, BODY(LockSessionBody), none, none, none, ((SESSION, Vi), (OUT_BOOL, CallerHasLock))) \
+    ROW(HalqDsa_UnlockSession, BODY(UnlockSessionBody), none, none, none, ((SESSION, Vi), (OUT_BOOL, CallerHasLock))) \
+    ROW(HalqDsa_error_message, BODY(ErrorMessageBody), none, none, none,                               \
       ((SESSION, Vi), (IN_STATUS, ErrorCode), (TEXT256, ErrorMessage)))                              \
-    F(HalqDsa_GetError, BODY(GetErrorBody), none, none, none,                                        \
+    ROW(HalqDsa_GetError, BODY(GetErrorBody), none, none, none,                                        \
       ((SESSION, Vi), (OUT_STATUS, ErrorCode), (TEXT, BufferSize, Description)))                     \
-    F(HalqDsa_ClearError, BODY(ClearErrorBody), none, none, none, ((SESSION, Vi)))
+    ROW(HalqDsa_ClearError, BODY(ClearErrorBody), none, none, none, ((SESSION, Vi)))
 
 // Every group, in the order the header lists them.
 #define HALQ_IVIC_GROUPS(G) G(Session) G(Inherent)

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,6 +71,8 @@ public:
         std::string text;      // every BSTR* output
         LONG number = 0;       // every LONG* output (an in-out's in-value is recorded first)
         bool throwBadAlloc = false;
+        bool throwOther = false;
+        bool scribble = false; // overwrites the first character of every BSTR it receives
     };
 
     static Answer Fails(HRESULT result, std::string description)
@@ -124,6 +127,8 @@ public:
         }
         if (answer.throwBadAlloc)
             throw std::bad_alloc();
+        if (answer.throwOther)
+            throw std::runtime_error("spy");
         (Fill(answer, args), ...);
         if (answer.result != S_OK && !answer.description.empty())
             LeaveError(answer.description);
@@ -142,7 +147,14 @@ private:
         Record("LONG " + std::to_string(*inOut));
         *inOut = answer.number;
     }
-    void Fill(const Answer&, BSTR in) { Record(in == nullptr ? "BSTR null" : "BSTR " + platform::Utf8FromBstr(in)); }
+    void Fill(const Answer& answer, BSTR in)
+    {
+        Record(in == nullptr ? "BSTR null" : "BSTR " + platform::Utf8FromBstr(in));
+        if (answer.scribble && in != nullptr && in[0] != 0)
+            in[0] = u'#';
+    }
+    void Fill(const Answer& answer, LONGLONG* out) { *out = answer.number; }
+    void Fill(const Answer&, LONGLONG in) { Record("I64 " + std::to_string(in)); }
     void Fill(const Answer&, VARIANT_BOOL in) { Record("BOOL " + std::to_string(in)); }
     void Fill(const Answer&, VARIANT_BOOL* out) { *out = VARIANT_TRUE; }
     void Fill(const Answer& answer, double* out) { *out = answer.number; }
