@@ -46,11 +46,12 @@ ViStatus RunBarrier(ViSession session, Body&& body) noexcept
 
 // ---- Argument holders ------------------------------------------------------------------------
 // Each gives the member its arguments (MemberArgs, a tuple of zero or one value), converts inputs
-// before each call (Prepare), stores outputs (Store) and copies texts (Copy).
+// before each call (Prepare, whose nonzero status stops the call before the member), stores
+// outputs (Store) and copies texts and arrays back (Copy, 0 or the copy's result).
 struct HolderBase {
     static constexpr const char* nullText = "";
     bool IsNull() const { return false; }
-    void Prepare() {}
+    ViStatus Prepare() { return VI_SUCCESS; }
     void Store() {}
     ViInt32 Copy() { return 0; }
 };
@@ -84,7 +85,11 @@ struct InText : HolderBase {
     ViConstString value;
     ScopedBstr text;
     explicit InText(ViConstString v) : value(v) {}
-    void Prepare() { text = AnsiToBstr(value); }
+    ViStatus Prepare()
+    {
+        text = AnsiToBstr(value);
+        return VI_SUCCESS;
+    }
     std::tuple<BSTR> MemberArgs() { return {text.get()}; }
 };
 
@@ -116,7 +121,11 @@ struct InOutValue : HolderBase {
     LONG local = 0;
     InOutValue(C* t, const char* n) : target(t), nullText(n) {}
     bool IsNull() const { return target == nullptr; }
-    void Prepare() { local = static_cast<LONG>(*target); }
+    ViStatus Prepare()
+    {
+        local = static_cast<LONG>(*target);
+        return VI_SUCCESS;
+    }
     std::tuple<LONG*> MemberArgs() { return {&local}; }
     void Store() { *target = static_cast<C>(static_cast<std::make_unsigned_t<C>>(local)); }
 };
@@ -128,6 +137,60 @@ struct TextOut : HolderBase {
     TextOut(ViInt32 s, ViChar* b) : size(s), buffer(b) {}
     std::tuple<BSTR*> MemberArgs() { return {text.put()}; }
     ViInt32 Copy() { return CopyBstrToBuffer(text, buffer, size); }
+};
+
+// A caller array as a new SAFEARRAY for each call; one whose data could not be locked stops the
+// call with 0x80000000 before the member runs.
+template <class C, class Count, ViStatus (*Create)(SAFEARRAY**, const C*, Count)>
+struct ArrayIn : HolderBase {
+    Count size;
+    const C* source;
+    ScopedSafeArray array;
+    ArrayIn(Count n, const C* s) : size(n), source(s) {}
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return Create(array.put(), source, size);
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+};
+
+// The member's SAFEARRAY into the caller's array: min(size, its elements), the count into actual.
+struct ArrayOutR64 : HolderBase {
+    ViInt32 size;
+    ViReal64* target;
+    ViInt32* actual;
+    ScopedSafeArray array;
+    ArrayOutR64(ViInt32 n, ViReal64* t, ViInt32* a) : size(n), target(t), actual(a) {}
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return VI_SUCCESS;
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+    ViInt32 Copy() { return CopySafeArrayToReal64Array(array.get(), size, target, actual); }
+};
+
+// The caller's array in, and what the member leaves back into it; the count copied goes to a
+// variable of its own (the member reports its own count of points).
+template <class C, class Actual, ViStatus (*Create)(SAFEARRAY**, const C*, ViInt64),
+          ViStatus (*CopyBack)(SAFEARRAY*, ViInt32, C*, Actual*)>
+struct ArrayInOut : HolderBase {
+    ViInt64 size;
+    C* target;
+    ScopedSafeArray array;
+    ArrayInOut(ViInt64 n, C* t) : size(n), target(t) {}
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return Create(array.put(), target, size);
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+    ViInt32 Copy()
+    {
+        Actual copied = 0;
+        return CopyBack(array.get(), ClampArrayCount(size), target, &copied);
+    }
 };
 
 #define HALQ_IVIC_NULL_TEXT(name) "Parameter " #name " is VI_NULL."
@@ -147,6 +210,23 @@ struct TextOut : HolderBase {
 #define HALQ_IVIC_HOLD_INOUT_I16(name) ::halq::ivic::InOutValue<ViInt16>(name, HALQ_IVIC_NULL_TEXT(name))
 #define HALQ_IVIC_HOLD_TEXT(size, buffer) ::halq::ivic::TextOut(size, buffer)
 #define HALQ_IVIC_HOLD_TEXT256(buffer) ::halq::ivic::TextOut(256, buffer)
+#define HALQ_IVIC_HOLD_ARRAY_IN_R64(size, array) \
+    ::halq::ivic::ArrayIn<ViReal64, ViInt32, &::halq::ivic::SafeArrayFromReal64Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_IN_I32(size, array) \
+    ::halq::ivic::ArrayIn<ViInt32, ViInt32, &::halq::ivic::SafeArrayFromInt32Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_OUT_R64(size, array, actual) ::halq::ivic::ArrayOutR64(size, array, actual)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_I8(size, array)                                                        \
+    ::halq::ivic::ArrayInOut<ViInt8, ViInt64, &::halq::ivic::SafeArrayFromInt8Array,                      \
+                             &::halq::ivic::CopySafeArrayToInt8Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_I16(size, array)                                                       \
+    ::halq::ivic::ArrayInOut<ViInt16, ViInt64, &::halq::ivic::SafeArrayFromInt16Array,                    \
+                             &::halq::ivic::CopySafeArrayToInt16Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_I32(size, array)                                                       \
+    ::halq::ivic::ArrayInOut<ViInt32, ViInt64, &::halq::ivic::SafeArrayFromInt32ArrayInt64Count,          \
+                             &::halq::ivic::CopySafeArrayToInt32Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_R64(size, array)                                                       \
+    ::halq::ivic::ArrayInOut<ViReal64, ViInt32, &::halq::ivic::SafeArrayFromReal64ArrayInt64Count,        \
+                             &::halq::ivic::CopySafeArrayToReal64Array>(size, array)
 
 // ---- Shapes ----------------------------------------------------------------------------------
 namespace detail {
@@ -162,12 +242,17 @@ ViStatus CheckOutPointers(ViSession session, const H&... holders)
     return status;
 }
 
+// Converts the inputs, then calls the member and maps its HRESULT; a conversion that fails ends
+// the call with its status before the member runs.
 template <class Target, class Member, class... H>
-HRESULT CallMember(Target* target, Member member, H&... holders)
+ViStatus CallMember(ViSession session, Target* target, Member member, H&... holders)
 {
-    (holders.Prepare(), ...);
-    return std::apply([&](auto... args) { return (target->*member)(args...); },
-                      std::tuple_cat(holders.MemberArgs()...));
+    ViStatus prepared = VI_SUCCESS;
+    (void)(((prepared = holders.Prepare()) == VI_SUCCESS) && ...);
+    if (prepared != VI_SUCCESS)
+        return prepared;
+    return MapHResultToStatus(session, std::apply([&](auto... args) { return (target->*member)(args...); },
+                                                  std::tuple_cat(holders.MemberArgs()...)));
 }
 
 // Outputs only when the status is not negative; with a status of 0 the first nonzero text copy
@@ -218,7 +303,7 @@ struct ShapeS {
         detail::Release<typename detail::LookupTarget<std::remove_const_t<decltype(Row::kAccess)>>::type> target;
         if (const ViStatus status = Row::kAccess(session, &target.pointer); status != VI_SUCCESS)
             return status;
-        const ViStatus status = MapHResultToStatus(session, detail::CallMember(target.pointer, Row::kMember, holders...));
+        const ViStatus status = detail::CallMember(session, target.pointer, Row::kMember, holders...);
         return detail::StoreOutputs(status, holders...);
     }
 };
@@ -236,7 +321,7 @@ struct ShapeE {
             return status;
         ViStatus status = VI_SUCCESS;
         for (auto* item : items) {
-            status = MapHResultToStatus(session, detail::CallMember(item, Row::kMember, holders...));
+            status = detail::CallMember(session, item, Row::kMember, holders...);
             if (status != VI_SUCCESS)
                 break; // a warning ends the loop too
         }
@@ -256,7 +341,7 @@ struct ShapeF {
             return status;
         if (items.empty()) // blanks only or empty brackets: nothing to read from
             return SetSessionError(session, kStatusUnmapped, kNoItemText);
-        const ViStatus status = MapHResultToStatus(session, detail::CallMember(items[0], Row::kMember, holders...));
+        const ViStatus status = detail::CallMember(session, items[0], Row::kMember, holders...);
         return detail::StoreOutputs(status, holders...);
     }
 };

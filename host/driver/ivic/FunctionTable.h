@@ -27,6 +27,12 @@
 //   INOUT_I16      ViInt16*, checked; widened with its sign, the low 16 bits stored back
 //   TEXT(size, buffer)   ViInt32 size, ViChar buffer[]; the member's BSTR by the buffer rule
 //   TEXT256        ViChar buffer[256]; the same with size 256
+//   ARRAY_IN_R64(size, array), ARRAY_IN_I32(size, array)   ViInt32 size and the caller's array:
+//                  a new SAFEARRAY of a copy for each call, destroyed afterwards
+//   ARRAY_OUT_R64(size, array, actual)   ViInt32 size, ViReal64 array[], ViInt32* actual (may be
+//                  null): the member fills a SAFEARRAY; min(size, its count) elements come back
+//   ARRAY_INOUT_I8, _I16, _I32, _R64(size, array)   ViInt64 size (limited to 2^31 - 1) and the
+//                  caller's array, which goes in as a SAFEARRAY and comes back from the member's
 //   IN_STATUS, OUT_STATUS, RSRC, OUT_SESSION   C arguments of BODY rows only
 //
 // Nothing here includes a declaration: the header writer expands the same tables, and the names
@@ -111,6 +117,13 @@
 #define HALQ_IVIC_PARAM_INOUT_I16(name) ViInt16* name
 #define HALQ_IVIC_PARAM_TEXT(size, buffer) ViInt32 size, ViChar buffer[]
 #define HALQ_IVIC_PARAM_TEXT256(buffer) ViChar buffer[256]
+#define HALQ_IVIC_PARAM_ARRAY_IN_R64(size, array) ViInt32 size, ViReal64 array[]
+#define HALQ_IVIC_PARAM_ARRAY_IN_I32(size, array) ViInt32 size, ViInt32 array[]
+#define HALQ_IVIC_PARAM_ARRAY_OUT_R64(size, array, actual) ViInt32 size, ViReal64 array[], ViInt32* actual
+#define HALQ_IVIC_PARAM_ARRAY_INOUT_I8(size, array) ViInt64 size, ViInt8 array[]
+#define HALQ_IVIC_PARAM_ARRAY_INOUT_I16(size, array) ViInt64 size, ViInt16 array[]
+#define HALQ_IVIC_PARAM_ARRAY_INOUT_I32(size, array) ViInt64 size, ViInt32 array[]
+#define HALQ_IVIC_PARAM_ARRAY_INOUT_R64(size, array) ViInt64 size, ViReal64 array[]
 #define HALQ_IVIC_PARAM_IN_STATUS(name) ViStatus name
 #define HALQ_IVIC_PARAM_OUT_STATUS(name) ViStatus* name
 #define HALQ_IVIC_PARAM_RSRC(name) ViRsrc name

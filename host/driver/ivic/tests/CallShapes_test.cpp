@@ -19,7 +19,10 @@
     M(GiveScalars, (LONG* a, LONGLONG* b, double* c, VARIANT_BOOL* d), (a, b, c, d))             \
     M(InOut, (LONG* code, LONG* result), (code, result))                                         \
     M(GiveName, (LONG index, BSTR* name), (index, name))                                         \
-    M(GiveTwoTexts, (BSTR* first, BSTR* second), (first, second))
+    M(GiveTwoTexts, (BSTR* first, BSTR* second), (first, second))                                \
+    M(TakeArrays, (SAFEARRAY** doubles, SAFEARRAY** longs), (doubles, longs))                   \
+    M(GiveArray, (SAFEARRAY** data), (data))                                                     \
+    M(ReadInto, (SAFEARRAY** data, LONGLONG* actual), (data, actual))
 HALQ_IVI_INTERFACE(ISpyCalls, IUnknown, "5B0C3E64-7A55-4C1B-9E3D-2F8A6C1D0E71")
 
 namespace {
@@ -79,7 +82,12 @@ ViStatus ResolveSpy(ViSession session, ViConstString selector, bool rangesAllowe
       ((SESSION, Vi), (SELECTOR, Name), (OUT_I32, A), (OUT_I64, B), (OUT_R64, C), (OUT_BOOL, D)))               \
     ROW(Spy_InOut, S, QuerySpy, ISpyCalls, InOut, ((SESSION, Vi), (INOUT_I32, Code), (INOUT_I16, Result)))        \
     ROW(Spy_GiveName, N, QuerySpy, ISpyCalls, GiveName, ((SESSION, Vi), (IN_I32, Index), (TEXT, NameBufferSize, Name))) \
-    ROW(Spy_GiveTwoTexts, S, QuerySpy, ISpyCalls, GiveTwoTexts, ((SESSION, Vi), (TEXT256, First), (TEXT, SecondSize, Second)))
+    ROW(Spy_GiveTwoTexts, S, QuerySpy, ISpyCalls, GiveTwoTexts, ((SESSION, Vi), (TEXT256, First), (TEXT, SecondSize, Second))) \
+    ROW(Spy_TakeArrays, E, ResolveSpy, ISpyCalls, TakeArrays,                                                   \
+      ((SESSION, Vi), (SELECTOR, Name), (ARRAY_IN_R64, DoubleCount, Doubles), (ARRAY_IN_I32, LongCount, Longs))) \
+    ROW(Spy_GiveArray, S, QuerySpy, ISpyCalls, GiveArray, ((SESSION, Vi), (ARRAY_OUT_R64, DataSize, Data, ActualSize))) \
+    ROW(Spy_ReadInto, F, ResolveSpy, ISpyCalls, ReadInto,                                                       \
+      ((SESSION, Vi), (SELECTOR, Name), (ARRAY_INOUT_I16, WaveformArraySize, WaveformArray), (OUT_I64, ActualPoints)))
 HALQ_IVIC_Spy(HALQ_IVIC_DEFINE_ROW)
 
 namespace {
@@ -249,6 +257,78 @@ TEST_F(CallShapesTest, TheFirstCutTextDecidesASuccessfulCallsResult)
     EXPECT_EQ(Spy_GiveTwoTexts(vi, first, 4, second), 301) << "the first cut text, though the second is cut too";
     EXPECT_EQ(std::strlen(first), 255U);
     EXPECT_STREQ(second, "rrr");
+}
+
+HRESULT FailingAccess(SAFEARRAY*, void** data)
+{
+    *data = nullptr;
+    return E_UNEXPECTED;
+}
+
+TEST_F(CallShapesTest, ArraysInAreCopiedForEveryItemAndAnUnlockableOneStopsTheCall)
+{
+    ViReal64 doubles[] = {1.5, 2.5, 3.5};
+    ViInt32 longs[] = {7, 8};
+    EXPECT_EQ(Spy_TakeArrays(vi, "a,b", 3, doubles, 2, longs), VI_SUCCESS);
+    for (SpyCalls* spy : {gSpies[0], gSpies[1]})
+        EXPECT_EQ(spy->answers->Inputs(), (std::vector<std::string>{"ARRAY 5 3 1.5 3.5", "ARRAY 3 2 7.0 8.0"})) << spy->name;
+    EXPECT_EQ(Spy_TakeArrays(vi, "c", 3, nullptr, -1, longs), VI_SUCCESS);
+    EXPECT_EQ(gSpies[2]->answers->Inputs(), (std::vector<std::string>{"ARRAY null", "ARRAY null"}))
+        << "a null source or a negative count give a null array";
+
+    const auto previous = halq::ivic::SetArrayDataAccessForTest(&FailingAccess);
+    EXPECT_EQ(Spy_TakeArrays(vi, "a", 3, doubles, 2, longs), static_cast<ViStatus>(0x80000000U));
+    halq::ivic::SetArrayDataAccessForTest(previous);
+    EXPECT_EQ(gSpies[0]->answers->Calls("TakeArrays"), 1) << "no member with zeros for the caller's values";
+}
+
+TEST_F(CallShapesTest, ArraysOutCopyTheSmallerCountAndReportIt)
+{
+    struct Case {
+        LONG given; // elements the member hands out
+        HRESULT result;
+        ViInt32 size;
+        bool nullArray;
+        ViStatus status;
+        ViInt32 actual; // -7: untouched
+    };
+    const Case cases[] = {
+        {250, S_OK, 100, false, VI_SUCCESS, 100},
+        {40, S_OK, 100, false, VI_SUCCESS, 40},
+        {40, S_OK, 100, true, static_cast<ViStatus>(0x80000000U), -7},
+        {40, static_cast<HRESULT>(0x80044001U), 100, false, static_cast<ViStatus>(0xBFFA51A7U), -7},
+        {40, 0x00047066, 100, false, 0x3FFA0066, 40},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        gSpies[0]->answers->Set("GiveArray", Answers::Gives("", c.given, c.result));
+        std::vector<ViReal64> data(300, -1.0);
+        ViInt32 actual = -7;
+        EXPECT_EQ(Spy_GiveArray(vi, c.size, c.nullArray ? nullptr : data.data(), &actual), c.status);
+        EXPECT_EQ(actual, c.actual);
+        for (size_t k = 0; k < data.size(); ++k)
+            ASSERT_EQ(data[k], static_cast<ViInt32>(k) < std::max(c.actual, 0) ? (k + 1) * 10.0 : -1.0) << "element " << k;
+    }
+    EXPECT_EQ(gSpies[0]->answers->Inputs().back(), "ARRAY null") << "the member gets a null array to fill";
+}
+
+TEST_F(CallShapesTest, ArraysInOutGoInAndComeBackLimitedToTheCallersSize)
+{
+    gSpies[1]->answers->Set("ReadInto", Answers::Gives("", 8));
+    ViInt16 waveform[6] = {1, 2, 3, 4, 5, 99};
+    ViInt64 points = 0;
+    EXPECT_EQ(Spy_ReadInto(vi, "b", 5, waveform, &points), VI_SUCCESS);
+    EXPECT_EQ(gSpies[1]->answers->Inputs().front(), "ARRAY 2 5 1.0 5.0");
+    EXPECT_EQ(points, 8) << "the member's own count";
+    EXPECT_EQ(std::vector<ViInt16>(waveform, waveform + 6), (std::vector<ViInt16>{10, 20, 30, 40, 50, 99}))
+        << "no further than the caller's size";
+    gSpies[1]->answers->Set("ReadInto", Answers::Gives("", 3));
+    const ViInt16 fresh[6] = {1, 2, 3, 4, 5, 99};
+    std::copy(std::begin(fresh), std::end(fresh), waveform);
+    EXPECT_EQ(Spy_ReadInto(vi, "b", 5, waveform, &points), VI_SUCCESS);
+    EXPECT_EQ(std::vector<ViInt16>(waveform, waveform + 6), (std::vector<ViInt16>{10, 20, 30, 4, 5, 99}));
+    EXPECT_EQ(points, 3);
 }
 
 TEST_F(CallShapesTest, NothingThrownReachesTheCaller)

@@ -162,6 +162,45 @@ private:
     void Fill(const Answer&, LONG in) { Record("LONG " + std::to_string(in)); }
     template <class I>
     void Fill(const Answer&, I** out) { *out = nullptr; }
+    // An array argument: records its kind, count, first and last element; with a number in the
+    // answer, replaces it by that many elements 10, 20, ... of the same kind (doubles for none).
+    void Fill(const Answer& answer, SAFEARRAY** inOut)
+    {
+        VARTYPE vt = VT_R8;
+        if (*inOut == nullptr) {
+            Record("ARRAY null");
+        } else {
+            SafeArrayGetVartype(*inOut, &vt);
+            LONG upper = -1;
+            SafeArrayGetUBound(*inOut, 1, &upper);
+            std::string text = "ARRAY " + std::to_string(vt) + " " + std::to_string(upper + 1);
+            for (LONG index : {LONG{0}, upper}) {
+                if (upper < 0)
+                    break;
+                double value = 0;
+                if (vt == VT_R8) {
+                    SafeArrayGetElement(*inOut, &index, &value);
+                } else {
+                    LONGLONG wide = 0;
+                    SafeArrayGetElement(*inOut, &index, &wide);
+                    value = vt == VT_I4 ? static_cast<int32_t>(wide) : vt == VT_I2 ? static_cast<int16_t>(wide) : static_cast<int8_t>(wide);
+                }
+                text += " " + std::to_string(value).substr(0, std::to_string(value).find('.') + 2);
+            }
+            Record(text);
+        }
+        if (answer.number <= 0)
+            return;
+        SafeArrayDestroy(*inOut);
+        *inOut = SafeArrayCreateVector(vt, 0, static_cast<ULONG>(answer.number));
+        for (LONG i = 0; i < answer.number; ++i) {
+            const double d = (i + 1) * 10;
+            const LONG l = (i + 1) * 10;
+            const SHORT h = static_cast<SHORT>((i + 1) * 10);
+            const void* value = vt == VT_R8 ? static_cast<const void*>(&d) : vt == VT_I4 ? static_cast<const void*>(&l) : &h;
+            SafeArrayPutElement(*inOut, &i, value);
+        }
+    }
 
     mutable std::mutex lock_;
     std::map<std::string, Answer> answers_;
