@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "HalqDsa.h"
 #include "IvicSpies.h"
@@ -175,6 +178,38 @@ TEST(SessionBridge, AThreadKeepsItsApartmentAndItsClientsCount)
         CoUninitialize();
     });
     mta.join();
+    EXPECT_EQ(spies.driver.alive, 0);
+}
+
+// Calls on several threads while another closes the session: each ends with its own result or
+// with the refusal of a session that is gone, and the object outlives the calls that fetched it.
+TEST(SessionBridge, CallsRacingCloseEndWithTheirResultOrARefusal)
+{
+    ivictest::SpyClasses spies;
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(HalqDsa_init(nullptr, VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+    std::atomic<bool> closed{false};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                ViInt32 code = 0;
+                char text[256];
+                const ViStatus status = t % 2 == 0 ? HalqDsa_reset(vi) : HalqDsa_error_query(vi, &code, text);
+                // Between the revocation and the disposal a fetch finds the session but no object.
+                if (status != VI_SUCCESS && status != kInvalidSession && status != kFailure)
+                    ++unexpected;
+                if (closed && status == kInvalidSession)
+                    break;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
+    closed = true;
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(unexpected, 0);
     EXPECT_EQ(spies.driver.alive, 0);
 }
 
