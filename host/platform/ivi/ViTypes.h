@@ -3,7 +3,8 @@
 
 /* The VISA and IVI-C scalar types of the driver's C interface, one definition for C and C++.
    Widths are fixed: ViBoolean is 16 bits, ViInt32 and ViStatus are 32 bits whatever the
-   compiler's long is. Installed beside HalqDsa.h, so it includes nothing of this project. */
+   compiler's own integer widths are. Installed beside HalqDsa.h, so it includes nothing of this
+   project. */
 
 #include <stdint.h>
 
