@@ -315,6 +315,8 @@ struct ShapeE {
     {
         if (const ViStatus status = detail::CheckOutPointers(session, holders...); status != VI_SUCCESS)
             return status;
+        static_assert(std::is_same_v<std::tuple_element_t<1, std::tuple<H...>>, SelectorArg>,
+                      "an item row's second argument is its selector");
         RepCapItems<typename detail::ResolverItem<std::remove_const_t<decltype(Row::kAccess)>>::type> items;
         const ViConstString selector = std::get<1>(std::tie(holders...)).value;
         if (const ViStatus status = Row::kAccess(session, selector, true, items); status != VI_SUCCESS)
@@ -335,6 +337,8 @@ struct ShapeF {
     {
         if (const ViStatus status = detail::CheckOutPointers(session, holders...); status != VI_SUCCESS)
             return status;
+        static_assert(std::is_same_v<std::tuple_element_t<1, std::tuple<H...>>, SelectorArg>,
+                      "an item row's second argument is its selector");
         RepCapItems<typename detail::ResolverItem<std::remove_const_t<decltype(Row::kAccess)>>::type> items;
         const ViConstString selector = std::get<1>(std::tie(holders...)).value;
         if (const ViStatus status = Row::kAccess(session, selector, false, items); status != VI_SUCCESS)
@@ -365,7 +369,6 @@ inline ViSession SessionOrNull(ViSession session) { return session; }
 #define HALQ_IVIC_SHAPE_N ::halq::ivic::ShapeN
 #define HALQ_IVIC_BODY_NAME_BODY(body) body
 
-#define HALQ_IVIC_SESSION_ARG(kind, ...) HALQ_IVIC_SESSION_ARG_##kind(__VA_ARGS__)
 #define HALQ_IVIC_SESSION_ARG_SESSION(name) name
 #define HALQ_IVIC_SESSION_ARG_RSRC(name)
 #define HALQ_IVIC_NAMES_OF(kind, ...) __VA_ARGS__
