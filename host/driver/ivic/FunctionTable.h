@@ -33,10 +33,14 @@
 //                  null): the member fills a SAFEARRAY; min(size, its count) elements come back
 //   ARRAY_INOUT_I8, _I16, _I32, _R64(size, array)   ViInt64 size (limited to 2^31 - 1) and the
 //                  caller's array, which goes in as a SAFEARRAY and comes back from the member's
+//                  array, no further than the caller's size
 //   IN_STATUS, OUT_STATUS, RSRC, OUT_SESSION   C arguments of BODY rows only
 //
-// Nothing here includes a declaration: the header writer expands the same tables, and the names
-// in the interface and member cells are only looked up where the definitions are made.
+// Outputs are stored only when the mapped status is not negative; when it is 0, the first nonzero
+// result of the copies back (texts and arrays, in row order) is the function's result.
+//
+// Nothing here declares an interface: the header writer expands the same tables, and the names in
+// the interface and member cells are only looked up where the definitions are made.
 
 // ---- Session: opening and closing ------------------------------------------------------------
 #define HALQ_IVIC_Session(ROW)                                                                         \
