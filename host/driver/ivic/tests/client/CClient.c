@@ -1,6 +1,6 @@
 /* A C client of the installed driver: a failed init and its error, a session on the simulator with
-   its revisions, error query and an error message, and close twice. Exits 0 when every step
-   answered as expected, and names the first step that did not. */
+   its revisions, error query, a coercion record's size, the session lock and an error message, and
+   close twice. Exits 0 when every step answered as expected, and names each step that did not. */
 #include <stdio.h>
 #include <string.h>
 
@@ -49,6 +49,20 @@ int main(int argc, char** argv)
     status = HalqDsa_error_query(vi, &errorCode, text);
     Expect(status >= 0, "error_query", status);
     printf("error query: %ld %s\n", (long)errorCode, text);
+
+    text[0] = 'x';
+    status = HalqDsa_GetNextCoercionRecord(vi, 0, text);
+    Expect(status > 0 && text[0] == 'x', "GetNextCoercionRecord asking for the size", status);
+
+    {
+        ViBoolean hasLock = VI_FALSE;
+        status = HalqDsa_LockSession(vi, &hasLock);
+        Expect(status == VI_SUCCESS && hasLock == VI_TRUE, "LockSession", status);
+        status = HalqDsa_revision_query(vi, driverRev, instrRev);
+        Expect(status == VI_SUCCESS, "revision_query while holding the lock", status);
+        status = HalqDsa_UnlockSession(vi, &hasLock);
+        Expect(status == VI_SUCCESS && hasLock == VI_FALSE, "UnlockSession", status);
+    }
 
     status = HalqDsa_error_message(vi, (ViStatus)0xBFFA0066UL, text);
     Expect(status == VI_SUCCESS && strcmp(text, "The repeated capability selector is badly-formed.") == 0,
