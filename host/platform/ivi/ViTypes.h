@@ -1,9 +1,12 @@
-#pragma once
+#ifndef HALQ_PLATFORM_IVI_VITYPES_H
+#define HALQ_PLATFORM_IVI_VITYPES_H
 
-// The VISA and IVI-C scalar types of the driver's C interface. Widths are fixed: ViBoolean is 16
-// bits, ViInt32 and ViStatus are 32 bits whatever the compiler's long is.
+/* The VISA and IVI-C scalar types of the driver's C interface, one definition for C and C++.
+   Widths are fixed: ViBoolean is 16 bits, ViInt32 and ViStatus are 32 bits whatever the
+   compiler's own integer widths are. Installed beside HalqDsa.h, so it includes nothing of this
+   project. */
 
-#include <cstdint>
+#include <stdint.h>
 
 typedef uint16_t ViBoolean;
 typedef int8_t ViInt8;
@@ -34,7 +37,11 @@ typedef ViReal64* ViPReal64;
 typedef ViSession* ViPSession;
 typedef ViAddr* ViPAddr;
 
-inline constexpr ViBoolean VI_TRUE = 1;
-inline constexpr ViBoolean VI_FALSE = 0;
-inline constexpr ViStatus VI_SUCCESS = 0;
-inline constexpr ViSession VI_NULL = 0;
+/* Typed, so that C++ overloads and deductions see the IVI type; in C, VI_NULL is also a null
+   pointer constant (an integer constant expression of value 0). */
+#define VI_TRUE ((ViBoolean)1)
+#define VI_FALSE ((ViBoolean)0)
+#define VI_SUCCESS ((ViStatus)0)
+#define VI_NULL ((ViSession)0)
+
+#endif /* HALQ_PLATFORM_IVI_VITYPES_H */

@@ -1,19 +1,30 @@
 cmake_minimum_required(VERSION 3.25)
-# Checks that the driver library exports exactly the COM entry points and zstd's decompression
-# functions: -DNM=<nm> -DLIBRARY=<libHalqDsa.so>.
+# Checks that the driver library exports exactly the COM entry points, zstd's decompression
+# functions and the IVI-C functions of the function tables:
+# -DNM=<nm> -DLIBRARY=<libHalqDsa.so> -DWRITER=<header writer, which lists the tables' names>.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
+execute_process(COMMAND ${WRITER} --names OUTPUT_VARIABLE names RESULT_VARIABLE failed)
+if(failed OR names STREQUAL "")
+  message(FATAL_ERROR "${WRITER} --names failed")
+endif()
+string(STRIP "${names}" names)
+string(REPLACE "\n" ";" functions "${names}")
 string(REPLACE "\n" ";" lines "${symbols}")
 set(required DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer ZSTD_decompress
-    ZSTD_getFrameContentSize)
+    ZSTD_getFrameContentSize ${functions})
 set(seen "")
 foreach(line ${lines})
   if(line MATCHES "^[0-9a-f]+ ([A-Za-z]) (.+)$")
     set(name ${CMAKE_MATCH_2})
     string(REGEX REPLACE "@.*$" "" name "${name}")
-    if(NOT name MATCHES "^(Dll(CanUnloadNow|GetClassObject|Install|RegisterServer|UnregisterServer)|ZSTD_[A-Za-z0-9_]+)$")
+    if(name MATCHES "^HalqDsa_")
+      if(NOT name IN_LIST functions)
+        message(FATAL_ERROR "unexpected export: ${name} is in no function table")
+      endif()
+    elseif(NOT name MATCHES "^(Dll(CanUnloadNow|GetClassObject|Install|RegisterServer|UnregisterServer)|ZSTD_[A-Za-z0-9_]+)$")
       message(FATAL_ERROR "unexpected export: ${name}")
     endif()
     list(APPEND seen ${name})

@@ -1,0 +1,413 @@
+#pragma once
+
+// The one road of every exported function made from a table row (FunctionTable.h): the barrier
+// that turns any exception into a status, the argument holders each kind makes, and the shapes
+// S, E, F (and N) that find the interface or the items, check the out-pointers, call the member,
+// map its HRESULT and store the outputs. HALQ_IVIC_DEFINE_ROW expands one row into its
+// descriptor, its extern "C" definition and (for BODY rows) the call of its body.
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include "ivic/FunctionTable.h"
+#include "ivic/Marshalling.h"
+#include "ivic/Resolvers.h"
+#include "ivic/StatusCodes.h"
+
+#define HALQ_IVIC_API __attribute__((visibility("default")))
+
+namespace halq::ivic {
+
+inline constexpr char kNoItemText[] = "The repeated capability selector names no item.";
+
+// Every exported function ends here: nothing thrown reaches the C caller. Memory failure gives
+// 0xBFFA0056, anything else 0xBFFA0000, each recorded with its table text.
+template <class Body>
+ViStatus RunBarrier(ViSession session, Body&& body) noexcept
+{
+    ViStatus status = kStatusFailure;
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        status = kStatusOutOfMemory;
+    } catch (...) {
+        status = kStatusFailure;
+    }
+    try {
+        SetSessionError(session, status, LookupStatusMessage(status));
+    } catch (...) { // no memory even for the text: the status alone
+    }
+    return status;
+}
+
+// ---- Argument holders ------------------------------------------------------------------------
+// Each gives the member its arguments (MemberArgs, a tuple of zero or one value), converts inputs
+// before each call (Prepare, whose nonzero status stops the call before the member), stores
+// outputs (Store) and copies texts and arrays back (Copy, 0 or the copy's result).
+struct HolderBase {
+    static constexpr const char* nullText = "";
+    bool IsNull() const { return false; }
+    ViStatus Prepare() { return VI_SUCCESS; }
+    void Store() {}
+    ViInt32 Copy() { return 0; }
+};
+
+struct SessionArg : HolderBase {
+    ViSession value;
+    explicit SessionArg(ViSession v) : value(v) {}
+    std::tuple<> MemberArgs() { return {}; }
+};
+
+struct SelectorArg : HolderBase {
+    ViConstString value;
+    explicit SelectorArg(ViConstString v) : value(v) {}
+    std::tuple<> MemberArgs() { return {}; }
+};
+
+template <class C, class Com>
+struct InValue : HolderBase {
+    C value;
+    explicit InValue(C v) : value(v) {}
+    std::tuple<Com> MemberArgs() { return {static_cast<Com>(value)}; }
+};
+
+struct InBool : HolderBase {
+    ViBoolean value;
+    explicit InBool(ViBoolean v) : value(v) {}
+    std::tuple<VARIANT_BOOL> MemberArgs() { return {ToVariantBool(value)}; }
+};
+
+struct InText : HolderBase {
+    ViConstString value;
+    ScopedBstr text;
+    explicit InText(ViConstString v) : value(v) {}
+    ViStatus Prepare()
+    {
+        text = AnsiToBstr(value);
+        return VI_SUCCESS;
+    }
+    std::tuple<BSTR> MemberArgs() { return {text.get()}; }
+};
+
+// A scalar output: the member writes a local of its own type, stored through the caller's pointer
+// only when the status is not negative.
+template <class C, class Com>
+struct OutValue : HolderBase {
+    C* target;
+    const char* nullText;
+    Com local{};
+    OutValue(C* t, const char* n) : target(t), nullText(n) {}
+    bool IsNull() const { return target == nullptr; }
+    std::tuple<Com*> MemberArgs() { return {&local}; }
+    void Store()
+    {
+        if constexpr (std::is_same_v<Com, VARIANT_BOOL>)
+            *target = ToViBoolean(local);
+        else
+            *target = static_cast<C>(local);
+    }
+};
+
+// An in-out 32-bit value; a 16-bit caller variable is widened with its sign and gets the low 16
+// bits back.
+template <class C>
+struct InOutValue : HolderBase {
+    C* target;
+    const char* nullText;
+    LONG local = 0;
+    InOutValue(C* t, const char* n) : target(t), nullText(n) {}
+    bool IsNull() const { return target == nullptr; }
+    ViStatus Prepare()
+    {
+        local = static_cast<LONG>(*target);
+        return VI_SUCCESS;
+    }
+    std::tuple<LONG*> MemberArgs() { return {&local}; }
+    void Store() { *target = static_cast<C>(static_cast<std::make_unsigned_t<C>>(local)); }
+};
+
+struct TextOut : HolderBase {
+    ViInt32 size;
+    ViChar* buffer;
+    ScopedBstr text;
+    TextOut(ViInt32 s, ViChar* b) : size(s), buffer(b) {}
+    std::tuple<BSTR*> MemberArgs() { return {text.put()}; }
+    ViInt32 Copy() { return CopyBstrToBuffer(text, buffer, size); }
+};
+
+// A caller array as a new SAFEARRAY for each call; one whose data could not be locked stops the
+// call with 0x80000000 before the member runs.
+template <class C, class Count, ViStatus (*Create)(SAFEARRAY**, const C*, Count)>
+struct ArrayIn : HolderBase {
+    Count size;
+    const C* source;
+    ScopedSafeArray array;
+    ArrayIn(Count n, const C* s) : size(n), source(s) {}
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return Create(array.put(), source, size);
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+};
+
+// The member's SAFEARRAY into the caller's array: min(size, its elements), the count into actual.
+struct ArrayOutR64 : HolderBase {
+    ViInt32 size;
+    ViReal64* target;
+    ViInt32* actual;
+    ScopedSafeArray array;
+    ArrayOutR64(ViInt32 n, ViReal64* t, ViInt32* a) : size(n), target(t), actual(a) {}
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return VI_SUCCESS;
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+    ViInt32 Copy() { return CopySafeArrayToReal64Array(array.get(), size, target, actual); }
+};
+
+// The caller's array in, and what the member leaves back into it; the count copied goes to a
+// variable of its own (the member reports its own count of points).
+template <class C, class Actual, ViStatus (*Create)(SAFEARRAY**, const C*, ViInt64),
+          ViStatus (*CopyBack)(SAFEARRAY*, ViInt32, C*, Actual*)>
+struct ArrayInOut : HolderBase {
+    ViInt64 size;
+    C* target;
+    ScopedSafeArray array;
+    ArrayInOut(ViInt64 n, C* t) : size(n), target(t) {}
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return Create(array.put(), target, size);
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+    ViInt32 Copy()
+    {
+        Actual copied = 0;
+        return CopyBack(array.get(), ClampArrayCount(size), target, &copied);
+    }
+};
+
+#define HALQ_IVIC_NULL_TEXT(name) "Parameter " #name " is VI_NULL."
+#define HALQ_IVIC_HOLD(kind, ...) HALQ_IVIC_HOLD_##kind(__VA_ARGS__)
+#define HALQ_IVIC_HOLD_SESSION(name) ::halq::ivic::SessionArg(name)
+#define HALQ_IVIC_HOLD_SELECTOR(name) ::halq::ivic::SelectorArg(name)
+#define HALQ_IVIC_HOLD_IN_I32(name) ::halq::ivic::InValue<ViInt32, LONG>(name)
+#define HALQ_IVIC_HOLD_IN_I64(name) ::halq::ivic::InValue<ViInt64, LONGLONG>(name)
+#define HALQ_IVIC_HOLD_IN_R64(name) ::halq::ivic::InValue<ViReal64, double>(name)
+#define HALQ_IVIC_HOLD_IN_BOOL(name) ::halq::ivic::InBool(name)
+#define HALQ_IVIC_HOLD_IN_STR(name) ::halq::ivic::InText(name)
+#define HALQ_IVIC_HOLD_OUT_I32(name) ::halq::ivic::OutValue<ViInt32, LONG>(name, HALQ_IVIC_NULL_TEXT(name))
+#define HALQ_IVIC_HOLD_OUT_I64(name) ::halq::ivic::OutValue<ViInt64, LONGLONG>(name, HALQ_IVIC_NULL_TEXT(name))
+#define HALQ_IVIC_HOLD_OUT_R64(name) ::halq::ivic::OutValue<ViReal64, double>(name, HALQ_IVIC_NULL_TEXT(name))
+#define HALQ_IVIC_HOLD_OUT_BOOL(name) ::halq::ivic::OutValue<ViBoolean, VARIANT_BOOL>(name, HALQ_IVIC_NULL_TEXT(name))
+#define HALQ_IVIC_HOLD_INOUT_I32(name) ::halq::ivic::InOutValue<ViInt32>(name, HALQ_IVIC_NULL_TEXT(name))
+#define HALQ_IVIC_HOLD_INOUT_I16(name) ::halq::ivic::InOutValue<ViInt16>(name, HALQ_IVIC_NULL_TEXT(name))
+#define HALQ_IVIC_HOLD_TEXT(size, buffer) ::halq::ivic::TextOut(size, buffer)
+#define HALQ_IVIC_HOLD_TEXT256(buffer) ::halq::ivic::TextOut(256, buffer)
+#define HALQ_IVIC_HOLD_ARRAY_IN_R64(size, array) \
+    ::halq::ivic::ArrayIn<ViReal64, ViInt32, &::halq::ivic::SafeArrayFromReal64Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_IN_I32(size, array) \
+    ::halq::ivic::ArrayIn<ViInt32, ViInt32, &::halq::ivic::SafeArrayFromInt32Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_OUT_R64(size, array, actual) ::halq::ivic::ArrayOutR64(size, array, actual)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_I8(size, array)                                                        \
+    ::halq::ivic::ArrayInOut<ViInt8, ViInt64, &::halq::ivic::SafeArrayFromInt8Array,                      \
+                             &::halq::ivic::CopySafeArrayToInt8Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_I16(size, array)                                                       \
+    ::halq::ivic::ArrayInOut<ViInt16, ViInt64, &::halq::ivic::SafeArrayFromInt16Array,                    \
+                             &::halq::ivic::CopySafeArrayToInt16Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_I32(size, array)                                                       \
+    ::halq::ivic::ArrayInOut<ViInt32, ViInt64, &::halq::ivic::SafeArrayFromInt32ArrayInt64Count,          \
+                             &::halq::ivic::CopySafeArrayToInt32Array>(size, array)
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_R64(size, array)                                                       \
+    ::halq::ivic::ArrayInOut<ViReal64, ViInt32, &::halq::ivic::SafeArrayFromReal64ArrayInt64Count,        \
+                             &::halq::ivic::CopySafeArrayToReal64Array>(size, array)
+
+// ---- Shapes ----------------------------------------------------------------------------------
+namespace detail {
+
+template <class... H>
+ViStatus CheckOutPointers(ViSession session, const H&... holders)
+{
+    ViStatus status = VI_SUCCESS;
+    // In argument order; the first null pointer is the one reported.
+    (void)((holders.IsNull() ? (status = SetSessionError(session, kStatusNullPointer, holders.nullText), false)
+                             : true) &&
+           ...);
+    return status;
+}
+
+// Converts the inputs, then calls the member and maps its HRESULT; a conversion that fails ends
+// the call with its status before the member runs.
+template <class Target, class Member, class... H>
+ViStatus CallMember(ViSession session, Target* target, Member member, H&... holders)
+{
+    ViStatus prepared = VI_SUCCESS;
+    (void)(((prepared = holders.Prepare()) == VI_SUCCESS) && ...);
+    if (prepared != VI_SUCCESS)
+        return prepared;
+    return MapHResultToStatus(session, std::apply([&](auto... args) { return (target->*member)(args...); },
+                                                  std::tuple_cat(holders.MemberArgs()...)));
+}
+
+// Outputs only when the status is not negative; with a status of 0 the first nonzero text copy
+// (the size a cut text needs) becomes the result.
+template <class... H>
+ViStatus StoreOutputs(ViStatus status, H&... holders)
+{
+    if (status < 0)
+        return status;
+    (holders.Store(), ...);
+    ViInt32 copied = 0;
+    ((copied == 0 ? (copied = holders.Copy()) : (holders.Copy(), copied)), ...);
+    return status == VI_SUCCESS ? copied : status;
+}
+
+template <class T>
+struct Release {
+    T* pointer = nullptr;
+    ~Release()
+    {
+        if (pointer != nullptr)
+            AsUnknown(pointer)->Release();
+    }
+};
+
+template <class Lookup>
+struct LookupTarget;
+template <class T>
+struct LookupTarget<ViStatus (*)(ViSession, T**)> {
+    using type = T;
+};
+
+template <class Resolver>
+struct ResolverItem;
+template <class T>
+struct ResolverItem<ViStatus (*)(ViSession, ViConstString, bool, RepCapItems<T>&)> {
+    using type = T;
+};
+
+} // namespace detail
+
+struct ShapeS {
+    template <class Row, class... H>
+    static ViStatus Run(ViSession session, H&... holders)
+    {
+        if (const ViStatus status = detail::CheckOutPointers(session, holders...); status != VI_SUCCESS)
+            return status;
+        detail::Release<typename detail::LookupTarget<std::remove_const_t<decltype(Row::kAccess)>>::type> target;
+        if (const ViStatus status = Row::kAccess(session, &target.pointer); status != VI_SUCCESS)
+            return status;
+        const ViStatus status = detail::CallMember(session, target.pointer, Row::kMember, holders...);
+        return detail::StoreOutputs(status, holders...);
+    }
+};
+using ShapeN = ShapeS;
+
+struct ShapeE {
+    template <class Row, class... H>
+    static ViStatus Run(ViSession session, H&... holders)
+    {
+        if (const ViStatus status = detail::CheckOutPointers(session, holders...); status != VI_SUCCESS)
+            return status;
+        static_assert(std::is_same_v<std::tuple_element_t<1, std::tuple<H...>>, SelectorArg>,
+                      "an item row's second argument is its selector");
+        RepCapItems<typename detail::ResolverItem<std::remove_const_t<decltype(Row::kAccess)>>::type> items;
+        const ViConstString selector = std::get<1>(std::tie(holders...)).value;
+        if (const ViStatus status = Row::kAccess(session, selector, true, items); status != VI_SUCCESS)
+            return status;
+        ViStatus status = VI_SUCCESS;
+        for (auto* item : items) {
+            status = detail::CallMember(session, item, Row::kMember, holders...);
+            if (status != VI_SUCCESS)
+                break; // a warning ends the loop too
+        }
+        return status;
+    }
+};
+
+struct ShapeF {
+    template <class Row, class... H>
+    static ViStatus Run(ViSession session, H&... holders)
+    {
+        if (const ViStatus status = detail::CheckOutPointers(session, holders...); status != VI_SUCCESS)
+            return status;
+        static_assert(std::is_same_v<std::tuple_element_t<1, std::tuple<H...>>, SelectorArg>,
+                      "an item row's second argument is its selector");
+        RepCapItems<typename detail::ResolverItem<std::remove_const_t<decltype(Row::kAccess)>>::type> items;
+        const ViConstString selector = std::get<1>(std::tie(holders...)).value;
+        if (const ViStatus status = Row::kAccess(session, selector, false, items); status != VI_SUCCESS)
+            return status;
+        if (items.empty()) // blanks only or empty brackets: nothing to read from
+            return SetSessionError(session, kStatusUnmapped, kNoItemText);
+        const ViStatus status = detail::CallMember(session, items[0], Row::kMember, holders...);
+        return detail::StoreOutputs(status, holders...);
+    }
+};
+
+template <class Row, class First, class... H>
+ViStatus RunRow(First first, H... holders) noexcept
+{
+    static_assert(std::is_same_v<First, SessionArg>, "a shape row starts with its session");
+    return RunBarrier(first.value, [&] { return Row::Shape::template Run<Row>(first.value, first, holders...); });
+}
+
+inline ViSession SessionOrNull() { return VI_NULL; }
+inline ViSession SessionOrNull(ViSession session) { return session; }
+
+} // namespace halq::ivic
+
+// The shape cell: S, E, F, N, or BODY(body).
+#define HALQ_IVIC_SHAPE_S ::halq::ivic::ShapeS
+#define HALQ_IVIC_SHAPE_E ::halq::ivic::ShapeE
+#define HALQ_IVIC_SHAPE_F ::halq::ivic::ShapeF
+#define HALQ_IVIC_SHAPE_N ::halq::ivic::ShapeN
+#define HALQ_IVIC_BODY_NAME_BODY(body) body
+
+#define HALQ_IVIC_SESSION_ARG_SESSION(name) name
+#define HALQ_IVIC_SESSION_ARG_RSRC(name)
+#define HALQ_IVIC_NAMES_OF(kind, ...) __VA_ARGS__
+
+// A shaped row: its descriptor type (lookup or resolver, member) and the definition.
+#define HALQ_IVIC_DEFINE_SHAPED(name, shape, access, Interface, member, args)                       \
+    namespace halq::ivic::rows {                                                                    \
+    struct name {                                                                                   \
+        using Shape = HALQ_IVIC_SHAPE_##shape;                                                      \
+        static constexpr auto kAccess = &access;                                                    \
+        static constexpr auto kMember = &Interface::member;                                         \
+    };                                                                                              \
+    }                                                                                               \
+    extern "C" HALQ_IVIC_API ViStatus name(HALQ_IVIC_PARAMS(args))                                  \
+    {                                                                                               \
+        return ::halq::ivic::RunRow<::halq::ivic::rows::name>(HALQ_IVIC_EACH_COMMA(HALQ_IVIC_HOLD, args)); \
+    }
+
+// A BODY row: the body gets the C arguments; the barrier records for the row's session, or for
+// session 0 (the calling thread) in a row without one.
+#define HALQ_IVIC_DEFINE_BODY_ROW(name, body, args)                                                 \
+    extern "C" HALQ_IVIC_API ViStatus name(HALQ_IVIC_PARAMS(args))                                  \
+    {                                                                                               \
+        return ::halq::ivic::RunBarrier(::halq::ivic::SessionOrNull(HALQ_IVIC_FIRST_SESSION(args)), \
+                                        [&] { return ::halq::ivic::body(HALQ_IVIC_EACH_COMMA(HALQ_IVIC_NAMES_OF, args)); }); \
+    }
+
+#define HALQ_IVIC_FIRST_SESSION(args) HALQ_IVIC_FIRST_SESSION_I(HALQ_IVIC_UNPAREN args)
+#define HALQ_IVIC_FIRST_SESSION_I(...) HALQ_IVIC_FIRST_SESSION_II(__VA_ARGS__)
+#define HALQ_IVIC_FIRST_SESSION_II(first, ...) HALQ_IVIC_FIRST_SESSION_OF first
+#define HALQ_IVIC_FIRST_SESSION_OF(kind, ...) HALQ_IVIC_SESSION_ARG_##kind(__VA_ARGS__)
+
+// Dispatch on the shape cell: S/E/F/N rows and BODY(body) rows.
+#define HALQ_IVIC_DEFINE_ROW(name, shape, access, Interface, member, args) \
+    HALQ_IVIC_ROW_KIND_##shape(name, shape, access, Interface, member, args)
+#define HALQ_IVIC_ROW_KIND_S HALQ_IVIC_DEFINE_SHAPED
+#define HALQ_IVIC_ROW_KIND_E HALQ_IVIC_DEFINE_SHAPED
+#define HALQ_IVIC_ROW_KIND_F HALQ_IVIC_DEFINE_SHAPED
+#define HALQ_IVIC_ROW_KIND_N HALQ_IVIC_DEFINE_SHAPED
+#define HALQ_IVIC_ROW_KIND_BODY(body) HALQ_IVIC_DEFINE_BODY_CELLS
+#define HALQ_IVIC_DEFINE_BODY_CELLS(name, shape, access, Interface, member, args) \
+    HALQ_IVIC_DEFINE_BODY_ROW(name, HALQ_IVIC_BODY_NAME_##shape, args)

@@ -1,0 +1,182 @@
+#include "ivic/SessionBridge.h"
+
+#include <cstdint>
+
+#include "COM/resources/HalqDsaIds.h"
+#include "ivic/Marshalling.h"
+#include "ivic/StatusCodes.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/GlobalInterfaceTable.h"
+#include "platform/ivi/IviInterfaces.h"
+#include "platform/ivisession/IviSession.h"
+
+namespace halq::ivic {
+namespace {
+
+using platform::com::ComPtr;
+
+constexpr char kNoGit[] = "Could not access global interface table.";
+constexpr char kNoRegister[] = "Could not register IVI-COM driver pointer in global interface table.";
+constexpr char kNoComInit[] = "Could not initialize COM.";
+constexpr char kNoFetch[] = "Could not retrieve pointer to IVI-COM driver from global interface table.";
+constexpr char kNoRevoke[] = "Could not remove IVI-COM driver pointer from global interface table.";
+
+// True once this library has initialized COM on the thread; never uninitialized.
+thread_local bool tComInitialized = false;
+
+HRESULT GlobalInterfaceTable(ComPtr<IGlobalInterfaceTable>& git)
+{
+    return CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+                            git.putVoid());
+}
+
+DWORD CookieOf(ViAddr data) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(data)); }
+
+// The session lock for the length of a fetch, given back however the fetch ends.
+class SessionLock {
+public:
+    explicit SessionLock(ViSession session) : session_(session)
+    {
+        if (session_ != VI_NULL)
+            IviSession_Lock(session_, nullptr);
+    }
+    ~SessionLock()
+    {
+        if (session_ != VI_NULL)
+            IviSession_Unlock(session_, nullptr);
+    }
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
+
+private:
+    ViSession session_;
+};
+
+// Allocates the session and registers the object; a registration whose cookie could not be stored
+// is revoked again, so no object stays in the table for a session that cannot reach it.
+ViStatus RegisterSession(IIviDriver* driver, ViSession* session)
+{
+    *session = VI_NULL;
+    const ViStatus created = IviSession_New(session);
+    if (created != VI_SUCCESS)
+        return created;
+    ComPtr<IGlobalInterfaceTable> git;
+    if (FAILED(GlobalInterfaceTable(git)) || !git)
+        return SetSessionError(*session, kStatusFailure, kNoGit);
+    DWORD cookie = 0;
+    if (FAILED(git->RegisterInterfaceInGlobal(driver, IID_IUnknown, &cookie)))
+        return SetSessionError(*session, kStatusFailure, kNoRegister);
+    const ViStatus stored = IviSession_SetDataPtr(*session, reinterpret_cast<ViAddr>(static_cast<uintptr_t>(cookie)));
+    if (stored != VI_SUCCESS)
+        git->RevokeInterfaceFromGlobal(cookie);
+    return stored;
+}
+
+ViStatus UnregisterSession(ViSession session)
+{
+    ViAddr data = nullptr;
+    const ViStatus found = IviSession_GetDataPtr(session, &data);
+    if (found != VI_SUCCESS)
+        return found;
+    ViStatus result = VI_SUCCESS;
+    ComPtr<IGlobalInterfaceTable> git;
+    if (FAILED(GlobalInterfaceTable(git)) || !git)
+        result = SetSessionError(session, kStatusFailure, kNoGit);
+    else if (FAILED(git->RevokeInterfaceFromGlobal(CookieOf(data))))
+        result = SetSessionError(session, kStatusFailure, kNoRevoke);
+    const ViStatus disposed = IviSession_Dispose(session);
+    return result != VI_SUCCESS ? result : disposed;
+}
+
+} // namespace
+
+HRESULT InitializeComForThread()
+{
+    if (tComInitialized)
+        return S_OK;
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (result == RPC_E_CHANGED_MODE)
+        return S_OK;
+    if (result == S_FALSE) {
+        CoUninitialize(); // the client's own initialization stays as it counted it
+        return S_OK;
+    }
+    if (FAILED(result))
+        return result;
+    tComInitialized = true;
+    return S_OK;
+}
+
+HRESULT CreateDriverInstance(IUnknown** out)
+{
+    *out = nullptr;
+    const HRESULT initialized = InitializeComForThread();
+    if (FAILED(initialized))
+        return initialized;
+    return CoCreateInstance(CLSID_HalqDsa, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(out));
+}
+
+ViStatus InitSession(ViConstString resourceName, ViBoolean idQuery, ViBoolean reset, ViConstString optionString,
+                     ViSession* session)
+{
+    if (session == nullptr)
+        return kStatusNullPointer;
+    *session = VI_NULL;
+    ComPtr<IUnknown> object;
+    if (FAILED(CreateDriverInstance(object.put())) || !object)
+        return kStatusUnmapped;
+    ComPtr<IIviDriver> driver;
+    if (FAILED(object->QueryInterface(IID_IIviDriver, driver.putVoid())) || !driver)
+        return kStatusUnmapped;
+    const ScopedBstr resource = AnsiToBstr(resourceName);
+    const ScopedBstr options = AnsiToBstr(optionString);
+    const HRESULT initialized = driver->Initialize(resource.get(), ToVariantBool(idQuery), ToVariantBool(reset),
+                                                   options.get());
+    if (FAILED(initialized))
+        return MapHResultToStatus(VI_NULL, initialized);
+    const ViStatus registered = RegisterSession(driver.get(), session);
+    if (registered != VI_SUCCESS) {
+        // The object's node tree holds references on the object itself: only Close lets it go.
+        driver->Close();
+        SetErrorInfo(0, nullptr);
+        return registered;
+    }
+    return MapHResultToStatus(*session, initialized);
+}
+
+ViStatus CloseSession(ViSession session)
+{
+    ComPtr<IUnknown> object;
+    const ViStatus fetched = GetDriverUnknown(session, object.put());
+    if (fetched != VI_SUCCESS)
+        return fetched;
+    ComPtr<IIviDriver> driver;
+    if (FAILED(object->QueryInterface(IID_IIviDriver, driver.putVoid())) || !driver)
+        return VI_SUCCESS;
+    const ViStatus closed = MapHResultToStatus(session, driver->Close());
+    const ViStatus unregistered = UnregisterSession(session);
+    return closed != VI_SUCCESS ? closed : unregistered;
+}
+
+ViStatus GetDriverUnknown(ViSession session, IUnknown** out)
+{
+    *out = nullptr;
+    const SessionLock lock(session);
+    if (FAILED(InitializeComForThread()))
+        return SetSessionError(session, kStatusFailure, kNoComInit);
+    ViAddr data = nullptr;
+    const ViStatus found = IviSession_GetDataPtr(session, &data);
+    if (found != VI_SUCCESS)
+        return found;
+    ComPtr<IGlobalInterfaceTable> git;
+    if (FAILED(GlobalInterfaceTable(git)) || !git)
+        return SetSessionError(session, kStatusFailure, kNoGit);
+    if (FAILED(git->GetInterfaceFromGlobal(CookieOf(data), IID_IUnknown, reinterpret_cast<void**>(out)))) {
+        *out = nullptr;
+        return SetSessionError(session, kStatusFailure, kNoFetch);
+    }
+    return VI_SUCCESS;
+}
+
+} // namespace halq::ivic

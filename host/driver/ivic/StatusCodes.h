@@ -1,0 +1,50 @@
+#pragma once
+
+// The statuses of the C interface: the HRESULT-to-status table, the status-to-text table, and the
+// recording of a text in an IVI session. Both tables are constant arrays sorted for binary search,
+// so there is nothing to build on first use and nothing two first callers could race on.
+
+#include <span>
+#include <string_view>
+
+#include "platform/OleAuto.h"
+#include "platform/ivi/ViTypes.h"
+
+namespace halq::ivic {
+
+inline constexpr ViStatus kStatusFailure = static_cast<ViStatus>(0xBFFA0000U);
+inline constexpr ViStatus kStatusOutOfMemory = static_cast<ViStatus>(0xBFFA0056U);
+inline constexpr ViStatus kStatusNullPointer = static_cast<ViStatus>(0xBFFA0058U);
+inline constexpr ViStatus kStatusBadLevels = static_cast<ViStatus>(0xBFFA0063U);
+inline constexpr ViStatus kStatusBadRange = static_cast<ViStatus>(0xBFFA0064U);
+inline constexpr ViStatus kStatusBadSelector = static_cast<ViStatus>(0xBFFA0066U);
+// A COM code outside the table, a failed array copy, a COM call that yielded no object.
+inline constexpr ViStatus kStatusUnmapped = static_cast<ViStatus>(0x80000000U);
+
+struct StatusMapping {
+    HRESULT hresult;
+    ViStatus status;
+};
+
+struct StatusText {
+    ViStatus status;
+    std::string_view text;
+};
+
+// Sorted by HRESULT (signed) and by status (signed) ascending.
+std::span<const StatusMapping> HResultStatuses();
+std::span<const StatusText> StatusTexts();
+
+// 0 stays 0 and touches nothing; any other HRESULT becomes the table's status (0x80000000 when the
+// table does not hold it, S_FALSE included), and the thread's COM error description is recorded
+// under it in the session.
+ViStatus MapHResultToStatus(ViSession session, HRESULT result);
+// Takes the calling thread's COM error information and records its description (empty when it
+// cannot be read) under the status; without error information nothing is recorded.
+ViStatus ReportComError(ViSession session, ViStatus status);
+// Records the text under the status (session 0: the calling thread's slot); returns the status.
+ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view text);
+// The table's text, or the empty text for a status the table does not hold.
+std::string_view LookupStatusMessage(ViStatus status);
+
+} // namespace halq::ivic

@@ -1,0 +1,10 @@
+cmake_minimum_required(VERSION 3.25)
+# The committed HalqDsa.h must be what the header writer prints: -DWRITER=<program> -DHEADER=<file>.
+execute_process(COMMAND ${WRITER} OUTPUT_VARIABLE generated RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${WRITER} failed")
+endif()
+file(READ ${HEADER} committed)
+if(NOT generated STREQUAL committed)
+  message(FATAL_ERROR "${HEADER} is not the writer's output: regenerate it with ${WRITER} > ${HEADER}")
+endif()

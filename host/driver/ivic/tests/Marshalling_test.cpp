@@ -1,0 +1,163 @@
+// Texts into caller buffers by the string-buffer rule, caller arrays to SAFEARRAYs and back, with
+// the buffers filled with junk first so that a byte written where nothing should be shows.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "ivic/Marshalling.h"
+#include "ivic/StatusCodes.h"
+
+namespace {
+
+using namespace halq::ivic;
+
+constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+
+TEST(Marshalling, TextsFollowTheStringBufferRule)
+{
+    struct Case {
+        const char* text; // null: a null BSTR
+        bool nullBuffer;
+        ViInt32 size;
+        const char* written; // null: nothing written
+        ViInt32 result;
+    };
+    const Case cases[] = {
+        {"0123456789", false, 10, "012345678", 11},
+        {"0123456789", false, 11, "0123456789", 0},
+        {"0123456789", false, 0, nullptr, 11},
+        {"", false, 0, nullptr, 1},
+        {"0123456789", true, 5, nullptr, 11},
+        {nullptr, false, 5, "", 0},
+        {"0123456789", false, -1, "0123456789", 0},
+        {"0123456789", false, 1, "", 11},
+        {"h\xC3\xA9", false, 3, "h\xC3", 4}, // UTF-8 bytes count, and a cut may split a character
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": size " << c.size);
+        const ScopedBstr text(c.text != nullptr ? platform::BstrFromUtf8(c.text) : nullptr);
+        char buffer[32];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(CopyBstrToBuffer(text, c.nullBuffer ? nullptr : buffer, c.size), c.result);
+        if (c.written == nullptr) {
+            EXPECT_EQ(buffer[0], 'x');
+        } else {
+            EXPECT_STREQ(buffer, c.written);
+            EXPECT_EQ(buffer[std::strlen(c.written) + 1], 'x') << "nothing after the NUL";
+        }
+    }
+}
+
+TEST(Marshalling, AnsiToBstrKeepsANullTextNull)
+{
+    EXPECT_EQ(AnsiToBstr(nullptr).get(), nullptr);
+    const ScopedBstr empty = AnsiToBstr("");
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_EQ(SysStringLen(empty.get()), 0U);
+    EXPECT_EQ(platform::Utf8FromBstr(AnsiToBstr("Channel1").get()), "Channel1");
+}
+
+ScopedSafeArray Doubles(ViInt32 count)
+{
+    std::vector<ViReal64> values(static_cast<size_t>(count));
+    for (ViInt32 i = 0; i < count; ++i)
+        values[static_cast<size_t>(i)] = i + 0.5;
+    ScopedSafeArray array;
+    EXPECT_EQ(SafeArrayFromReal64Array(array.put(), values.data(), count), VI_SUCCESS);
+    return array;
+}
+
+TEST(Marshalling, CopiesBackTakeTheSmallerCountAndReportIt)
+{
+    struct Case {
+        ViInt32 driverElements; // -1: a null SAFEARRAY
+        ViInt32 callerCount;
+        bool nullTarget;
+        ViStatus result;
+        ViInt32 actual32; // after the 32-bit-count copy (-7: left as it was)
+    };
+    const Case cases[] = {
+        {250, 100, false, VI_SUCCESS, 100},
+        {40, 100, false, VI_SUCCESS, 40},
+        {-1, 100, false, VI_SUCCESS, 0},
+        {40, -3, false, VI_SUCCESS, 0},
+        {40, 100, true, kUnmapped, -7},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        ScopedSafeArray array = c.driverElements < 0 ? ScopedSafeArray() : Doubles(c.driverElements);
+        std::vector<ViReal64> target(300, -1.0);
+        ViInt32 actual = -7;
+        EXPECT_EQ(CopySafeArrayToReal64Array(array.get(), c.callerCount, c.nullTarget ? nullptr : target.data(), &actual),
+                  c.result);
+        EXPECT_EQ(actual, c.actual32);
+        for (size_t k = 0; k < target.size(); ++k)
+            ASSERT_EQ(target[k], static_cast<ViInt32>(k) < std::max(actual, 0) ? k + 0.5 : -1.0) << "element " << k;
+        ViInt32 ignored = 0;
+        EXPECT_EQ(CopySafeArrayToReal64Array(array.get(), c.callerCount, target.data(), nullptr), VI_SUCCESS)
+            << "a null count pointer is allowed" << ignored;
+    }
+}
+
+TEST(Marshalling, SixtyFourBitCountsAreStoredOnlyOnSuccessAndNeedTheirPointer)
+{
+    const ViInt16 source[] = {1, -2, 3, -4};
+    ScopedSafeArray array;
+    ASSERT_EQ(SafeArrayFromInt16Array(array.put(), source, 4), VI_SUCCESS);
+    VARTYPE vt = VT_EMPTY;
+    SafeArrayGetVartype(array.get(), &vt);
+    EXPECT_EQ(vt, VT_I2);
+    ViInt16 target[8] = {};
+    ViInt64 actual = -7;
+    EXPECT_EQ(CopySafeArrayToInt16Array(array.get(), 8, target, nullptr), kUnmapped);
+    EXPECT_EQ(CopySafeArrayToInt16Array(array.get(), 8, nullptr, &actual), kUnmapped);
+    EXPECT_EQ(actual, -7);
+    EXPECT_EQ(CopySafeArrayToInt16Array(array.get(), 8, target, &actual), VI_SUCCESS);
+    EXPECT_EQ(actual, 4);
+    EXPECT_EQ(target[3], -4);
+    EXPECT_EQ(target[4], 0);
+}
+
+TEST(Marshalling, CreatorsRefuseNullSourcesAndNegativeCountsAndClampWideOnes)
+{
+    const ViReal64 values[] = {1.5, 2.5};
+    SAFEARRAY* array = reinterpret_cast<SAFEARRAY*>(1);
+    EXPECT_EQ(SafeArrayFromReal64ArrayInt64Count(&array, nullptr, 5), VI_SUCCESS);
+    EXPECT_EQ(array, nullptr);
+    array = reinterpret_cast<SAFEARRAY*>(1);
+    EXPECT_EQ(SafeArrayFromReal64Array(&array, values, -1), VI_SUCCESS);
+    EXPECT_EQ(array, nullptr);
+    // The clamp decides the element count; 2^31 - 1 elements are not allocated here.
+    EXPECT_EQ(ClampArrayCount(ViInt64{1} << 40), INT_MAX);
+    EXPECT_EQ(ClampArrayCount(INT_MAX), INT_MAX);
+    EXPECT_EQ(ClampArrayCount(ViInt64{INT_MAX} + 1), INT_MAX);
+    EXPECT_EQ(ClampArrayCount(5), 5);
+}
+
+HRESULT FailingAccess(SAFEARRAY*, void** data)
+{
+    *data = nullptr;
+    return E_UNEXPECTED;
+}
+
+TEST(Marshalling, AnArrayWhoseDataCannotBeLockedFailsInsteadOfPassingZeros)
+{
+    ScopedSafeArray existing = Doubles(3);
+    const ArrayDataAccess previous = SetArrayDataAccessForTest(&FailingAccess);
+    const ViReal64 values[] = {1.5, 2.5};
+    SAFEARRAY* array = reinterpret_cast<SAFEARRAY*>(1);
+    EXPECT_EQ(SafeArrayFromReal64Array(&array, values, 2), kUnmapped);
+    EXPECT_EQ(array, nullptr);
+    ViReal64 target[3] = {};
+    ViInt64 actual = -7;
+    EXPECT_EQ(CopySafeArrayToInt64Array(existing.get(), 3, reinterpret_cast<ViInt64*>(target), &actual), kUnmapped);
+    EXPECT_EQ(actual, -7);
+    SetArrayDataAccessForTest(previous);
+}
+
+} // namespace
