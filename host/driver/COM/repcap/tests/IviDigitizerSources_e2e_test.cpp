@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
-#include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/framework/TraceSession.h"
+#include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/tests/ErrorInfoReader.h"
 #include "platform/Text.h"
 #include "platform/tests/TempDirectory.h"
@@ -777,3 +781,72 @@ TEST(IviSourcesAfterClose, AKeptObjectRefusesEveryMemberWithMessage12AndWritesNo
 
 } // namespace
 
+
+namespace {
+
+// The edge Configure (two nested entries), the coupling (a channel search and a lookup) and an arm
+// source's level (the trigger-source collection) racing Reset and Close on another thread: each
+// call ends with its own result or a refusal, never a crash or a hang.
+TEST(IviSourcesRaces, EdgeConfigureCouplingAndLevelRacingResetAndCloseEndWithTheirResultOrARefusal)
+{
+    Session session(halqtest::SimFixture::Layout::OneDigitizer);
+    ASSERT_EQ(session.initialized(), S_OK);
+    HalqDsa* driver = session.driver();
+    const ComPtr<IIviDigitizerTriggerEdge> edge =
+        repcaptest::InterfaceOf<IIviDigitizerTriggerEdge>(Named(session, kTriggerClass, kChannelSource));
+    const ComPtr<IIviDigitizerTriggerSource> source =
+        repcaptest::InterfaceOf<IIviDigitizerTriggerSource>(Named(session, kTriggerClass, kChannelSource));
+    const ComPtr<IIviDigitizerArmSource> arm =
+        repcaptest::InterfaceOf<IIviDigitizerArmSource>(Named(session, kArmClass, kExternal));
+    ASSERT_TRUE(edge && source && arm);
+
+    const std::function<HRESULT()> calls[] = {
+        [&] { return edge->Configure(0.5, 1); },
+        [&] {
+            LONG coupling = 0;
+            return source->get_Coupling(&coupling);
+        },
+        [&] {
+            double level = 0;
+            return arm->get_Level(&level);
+        },
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    std::mutex unexpectedLock;
+    std::set<HRESULT> unexpected;
+    std::vector<std::thread> threads;
+    for (const std::function<HRESULT()>& call : calls)
+        threads.emplace_back([&] {
+            halqdsatest::ScopedComInit com;
+            while (!stop.load()) {
+                const HRESULT result = call();
+                ++made;
+                // A Reset rebuilds the model's lists under the call: the lookups may miss a name.
+                if (result != S_OK && result != kNotInitialized && result != kUnknownSource &&
+                    result != static_cast<HRESULT>(0x80047065U)) {
+                    std::lock_guard lock(unexpectedLock);
+                    unexpected.insert(result);
+                }
+            }
+        });
+
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(halqdsatest::RunBody(driver, IID_IIviDriverUtility, "IIviDriverUtility", "Reset",
+                                       [&] { return driver->IIviDriverUtility_Reset(); }),
+                  S_OK);
+    EXPECT_EQ(session.Close(), S_OK);
+    const int beforeStop = made.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (made.load() < beforeStop + 30 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_TRUE(unexpected.empty()) << "first unexpected result: 0x" << std::hex << *unexpected.begin();
+    for (const std::function<HRESULT()>& call : calls)
+        EXPECT_EQ(call(), kNotInitialized);
+}
+
+} // namespace
