@@ -494,6 +494,8 @@ TEST_F(IviSources, EdgeConfigureWritesTheLevelThenTheSlopeAndKeepsTheLevelWhenTh
         EXPECT_EQ(Writes(), std::vector<std::string>{level + "=0.5"});
         EXPECT_EQ(Stored(detection).toInt64(), 1);
 
+        EXPECT_EQ(session.driver()->GetCallContext(), nullptr) << "the nested contexts and its own are popped";
+
         session.sim()->clearRequests();
         EXPECT_EQ(edge.configure(0.25, 1), S_OK) << TakeErrorInfo().description;
         EXPECT_EQ(Writes(), (std::vector<std::string>{level + "=0.25", detection + "=0"}));
@@ -574,6 +576,7 @@ TEST_F(IviSources, EveryMemberOfTheOtherTriggerTypesReportsItsMessageWithTheMemb
             EXPECT_EQ(info.iid, m.iid);
             for (double output : outcome.outputs)
                 EXPECT_EQ(output, 0.0) << "the wrapper's clear, nothing written after it";
+            EXPECT_EQ(session.driver()->GetCallContext(), nullptr) << "the call's context is popped";
             (method ? methods : properties)++;
         }
         EXPECT_EQ(methods, c.methodMessages);
