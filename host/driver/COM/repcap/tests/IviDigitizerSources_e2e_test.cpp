@@ -221,6 +221,8 @@ struct EdgeOf {
 template <class Edge>
 EdgeOf MakeEdge(const char* className, const std::string& source, const std::string& path, ComPtr<Edge> edge)
 {
+    if (!edge)
+        return {className, source, path, {}, {}};
     return {className, source, path, [edge](LONG v) { return edge->put_Slope(v); },
             [edge](LONG* v) { return edge->get_Slope(v); }};
 }
@@ -250,7 +252,7 @@ TEST_F(IviSources, EdgeSlopeIsTheDetectionRiseForOneAndFallForZeroAndRefusesEver
     };
     for (std::size_t e = 0; e < std::size(edges); ++e) {
         const EdgeOf& edge = edges[e];
-        SCOPED_TRACE(edge.className);
+        SCOPED_TRACE(std::string(edge.className) + " " + edge.source);
         ASSERT_TRUE(edge.put && edge.get);
         for (std::size_t i = 0; i < std::size(puts); ++i) {
             SCOPED_TRACE("put row " + std::to_string(i) + ": slope " + std::to_string(puts[i].slope));
@@ -297,6 +299,8 @@ struct CouplingOf {
 template <class Source>
 CouplingOf MakeCoupling(const char* className, ComPtr<Source> source)
 {
+    if (!source)
+        return {className, Source::kIid, {}, {}};
     return {className, Source::kIid, [source](LONG v) { return source->put_Coupling(v); },
             [source](LONG* v) { return source->get_Coupling(v); }};
 }
