@@ -38,8 +38,6 @@
     X(TriggerAlarm)              \
     X(TriggerSource)             \
     X(Event)                     \
-    X(IviDigitizerTriggerSource) \
-    X(IviDigitizerArmSource)     \
     X(DacChannel)                \
     X(TachChannel)               \
     X(DioChannel)                \
@@ -63,4 +61,5 @@ HALQDSA_REPCAP_SHELLS(HALQDSA_DECLARE_REPCAP_CLASS)
 #undef HALQDSA_DECLARE_REPCAP_CLASS
 
 #include "COM/repcap/HalqDsaChannel.h"
+#include "COM/repcap/HalqDsaIviDigitizerSources.h"
 #include "COM/repcap/HalqDsaIviScopeChannel.h"

@@ -33,8 +33,15 @@ const std::vector<ClassRow>& Classes()
         {"HalqDsaTriggerSource", "TriggerSource", {}},
         {"HalqDsaEvent", "Event", {}},
         {"HalqDsaChannel", "Channel", {}},
-        {"HalqDsaIviDigitizerTriggerSource", "IviDigitizerTriggerSource", {}},
-        {"HalqDsaIviDigitizerArmSource", "IviDigitizerArmSource", {}},
+        {"HalqDsaIviDigitizerTriggerSource",
+         "IviDigitizerTriggerSource",
+         {IID_IIviDigitizerTriggerEdge, IID_IIviDigitizerTriggerGlitch, IID_IIviDigitizerTriggerRunt,
+          IID_IIviDigitizerTriggerTV, IID_IIviDigitizerTriggerWidth, IID_IIviDigitizerTriggerWindow,
+          IID_IIviDigitizerTriggerSource}},
+        {"HalqDsaIviDigitizerArmSource",
+         "IviDigitizerArmSource",
+         {IID_IIviDigitizerArmEdge, IID_IIviDigitizerArmGlitch, IID_IIviDigitizerArmRunt, IID_IIviDigitizerArmTV,
+          IID_IIviDigitizerArmWidth, IID_IIviDigitizerArmWindow, IID_IIviDigitizerArmSource}},
         {"HalqDsaIviScopeChannel", "IviScopeChannel", {IID_IIviScopeMeasurement, IID_IIviScopeChannel}},
         {"HalqDsaDacChannel", "DacChannel", {}},
         {"HalqDsaTachChannel", "TachChannel", {}},
@@ -53,7 +60,14 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
     ASSERT_TRUE(driver);
     const RepCapClassEntry* registry = driver->GetRepCapClasses();
     // Every interface some class carries: a class answers those of its own row only.
-    const IID others[] = {IID_IIviScopeMeasurement, IID_IIviScopeChannel};
+    const IID others[] = {IID_IIviScopeMeasurement,       IID_IIviScopeChannel,
+                          IID_IIviDigitizerTriggerEdge,   IID_IIviDigitizerTriggerGlitch,
+                          IID_IIviDigitizerTriggerRunt,   IID_IIviDigitizerTriggerTV,
+                          IID_IIviDigitizerTriggerWidth,  IID_IIviDigitizerTriggerWindow,
+                          IID_IIviDigitizerTriggerSource, IID_IIviDigitizerArmEdge,
+                          IID_IIviDigitizerArmGlitch,     IID_IIviDigitizerArmRunt,
+                          IID_IIviDigitizerArmTV,         IID_IIviDigitizerArmWidth,
+                          IID_IIviDigitizerArmWindow,     IID_IIviDigitizerArmSource};
 
     std::size_t i = 0;
     for (; registry[i].className != nullptr; ++i) {
