@@ -27,11 +27,11 @@ struct ClassRow {
 const std::vector<ClassRow>& Classes()
 {
     static const std::vector<ClassRow> rows = {
-        {"HalqDsaArmAlarm", "ArmAlarm", {}},
-        {"HalqDsaArmSource", "ArmSource", {}},
-        {"HalqDsaTriggerAlarm", "TriggerAlarm", {}},
-        {"HalqDsaTriggerSource", "TriggerSource", {}},
-        {"HalqDsaEvent", "Event", {}},
+        {"HalqDsaArmAlarm", "ArmAlarm", {IID_IIviLxiSyncArmAlarm}},
+        {"HalqDsaArmSource", "ArmSource", {IID_IHalqDsaArmSource, IID_IIviLxiSyncArmSource, IID_IHalqDsaArmSourceRPM}},
+        {"HalqDsaTriggerAlarm", "TriggerAlarm", {IID_IIviLxiSyncTriggerAlarm}},
+        {"HalqDsaTriggerSource", "TriggerSource", {IID_IHalqDsaTriggerSource, IID_IIviLxiSyncTriggerSource}},
+        {"HalqDsaEvent", "Event", {IID_IHalqDsaEvent, IID_IIviLxiSyncEvent}},
         {"HalqDsaChannel", "Channel", {}},
         {"HalqDsaIviDigitizerTriggerSource",
          "IviDigitizerTriggerSource",
@@ -47,7 +47,7 @@ const std::vector<ClassRow>& Classes()
         {"HalqDsaTachChannel", "TachChannel", {}},
         {"HalqDsaDioChannel", "DioChannel", {}},
         {"HalqDsaInternalReference", "InternalReference", {}},
-        {"HalqDsaAlarm", "Alarm", {}},
+        {"HalqDsaAlarm", "Alarm", {IID_IHalqDsaAlarm}},
         {"HalqDsaDevice", "Device", {}},
     };
     return rows;
@@ -67,7 +67,12 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
                           IID_IIviDigitizerTriggerSource, IID_IIviDigitizerArmEdge,
                           IID_IIviDigitizerArmGlitch,     IID_IIviDigitizerArmRunt,
                           IID_IIviDigitizerArmTV,         IID_IIviDigitizerArmWidth,
-                          IID_IIviDigitizerArmWindow,     IID_IIviDigitizerArmSource};
+                          IID_IIviDigitizerArmWindow,     IID_IIviDigitizerArmSource,
+                          IID_IIviLxiSyncArmAlarm,        IID_IHalqDsaArmSource,
+                          IID_IIviLxiSyncArmSource,       IID_IHalqDsaArmSourceRPM,
+                          IID_IIviLxiSyncTriggerAlarm,    IID_IHalqDsaTriggerSource,
+                          IID_IIviLxiSyncTriggerSource,   IID_IHalqDsaEvent,
+                          IID_IIviLxiSyncEvent,           IID_IHalqDsaAlarm};
 
     std::size_t i = 0;
     for (; registry[i].className != nullptr; ++i) {
