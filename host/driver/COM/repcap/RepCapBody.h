@@ -242,3 +242,97 @@ HRESULT Fixed(Com* val, Com value)
     HRESULT I##_get_##P(Com* val) { return ::repcap::Fixed<Com>(val, value); }
 #define HALQ_REPCAP_NAVIGATION(I, P, Target) \
     HRESULT I##_get_##P(Target** val) { return ::repcap::Navigate<Target>(*this, val); }
+
+// ---- Cells of the sources, alarms and events ----
+// GetRootProperty / PutRootProperty<Part, &PartT::Property>   a property of a root object the
+//                                       whole session shares (the trigger's Delay): no lookup
+// GetThroughEntry / PutThroughEntry<&I::get_P or &I::put_P, Map>   a class-compliant value over the
+//                                       driver entry of the same object, through a value map
+// RefuseValue(object, parameter, value) message 8 naming a parameter other than "val"
+
+namespace repcap {
+
+template <auto Part, auto Property, class Object, class Com>
+HRESULT GetRootProperty(Object& object, Com* val)
+{
+    return Run(object, [&](const BodyContext& c) {
+        auto& property = Part(c.Model()).*Property;
+        decltype(ValueOf(property)) value{};
+        property.get(value);
+        *val = comconv::ToCom(value, val);
+        return S_OK;
+    });
+}
+
+template <auto Part, auto Property, class Object, class Com>
+HRESULT PutRootProperty(Object& object, Com val)
+{
+    return Run(object, [&](const BodyContext& c) {
+        auto& property = Part(c.Model()).*Property;
+        using Value = decltype(ValueOf(property));
+        Value value = comconv::FromCom<Value>(val);
+        property.put(std::move(value));
+        return S_OK;
+    });
+}
+
+template <class Object>
+HRESULT RefuseValue(Object& object, const char* parameter, LONG value)
+{
+    CHalqDsaErrorReporter* reporter = object.GetErrorReporter();
+    return reporter != nullptr ? reporter->InvalidValue(kCurrentMember, parameter, value, "%d") : E_UNEXPECTED;
+}
+
+// The interface and value type of a driver entry `HRESULT (I::*)(V*)` or `HRESULT (I::*)(V)`.
+template <class Entry>
+struct EntryTraits;
+template <class I, class V>
+struct EntryTraits<HRESULT (I::*)(V*)> {
+    using Interface = I;
+    using Value = V;
+};
+template <class I, class V>
+struct EntryTraits<HRESULT (I::*)(V)> {
+    using Interface = I;
+    using Value = V;
+};
+
+// The entry runs whole, nested (its own record, checks and reports), into a local; its failure
+// returns as it came. A driver value outside the map is message 8 and val keeps what it held.
+template <auto Getter, const ValueMap& Map, class Object, class Com>
+HRESULT GetThroughEntry(Object& object, Com* val)
+{
+    using Traits = EntryTraits<decltype(Getter)>;
+    typename Traits::Value value{};
+    const HRESULT result = (static_cast<typename Traits::Interface&>(object).*Getter)(&value);
+    if (FAILED(result))
+        return result;
+    const std::optional<LONG> mapped = MapOut(Map, static_cast<LONG>(value));
+    if (!mapped)
+        return RefuseValue(object, static_cast<LONG>(value));
+    *val = static_cast<Com>(*mapped);
+    return result;
+}
+
+// A value outside the map is message 8 and the entry is not called.
+template <auto Putter, const ValueMap& Map, class Object, class Com>
+HRESULT PutThroughEntry(Object& object, Com val)
+{
+    using Traits = EntryTraits<decltype(Putter)>;
+    const std::optional<LONG> mapped = MapIn(Map, static_cast<LONG>(val));
+    if (!mapped)
+        return RefuseValue(object, static_cast<LONG>(val));
+    return (static_cast<typename Traits::Interface&>(object).*Putter)(static_cast<typename Traits::Value>(*mapped));
+}
+
+} // namespace repcap
+
+// HALQ_REPCAP_ROOT_PROPERTY(I, P, Com, Part, Property): I_get_P and I_put_P on a root object's property.
+#define HALQ_REPCAP_ROOT_PROPERTY(I, P, Com, Part, Property)                                            \
+    HRESULT I##_get_##P(Com* val) { return ::repcap::GetRootProperty<Part, Property>(*this, val); }     \
+    HRESULT I##_put_##P(Com val) { return ::repcap::PutRootProperty<Part, Property>(*this, val); }
+// HALQ_REPCAP_MAPPED_ENTRY(I, P, Target, Map): I_get_P and I_put_P over Target's get_P and put_P
+// entries of the same object, through Map.
+#define HALQ_REPCAP_MAPPED_ENTRY(I, P, Target, Map)                                                                 \
+    HRESULT I##_get_##P(LONG* val) { return ::repcap::GetThroughEntry<&Target::get_##P, Map>(*this, val); }        \
+    HRESULT I##_put_##P(LONG val) { return ::repcap::PutThroughEntry<&Target::put_##P, Map>(*this, val); }

@@ -33,18 +33,10 @@
 
 // The classes whose interfaces are still to come: the traits block and ISupportErrorInfo alone.
 #define HALQDSA_REPCAP_SHELLS(X) \
-    X(ArmAlarm)                  \
-    X(ArmSource)                 \
-    X(TriggerAlarm)              \
-    X(TriggerSource)             \
-    X(Event)                     \
-    X(IviDigitizerTriggerSource) \
-    X(IviDigitizerArmSource)     \
     X(DacChannel)                \
     X(TachChannel)               \
     X(DioChannel)                \
     X(InternalReference)         \
-    X(Alarm)                     \
     X(Device)
 
 #define HALQDSA_DECLARE_REPCAP_CLASS(Short)                                                        \
@@ -62,5 +54,10 @@
 HALQDSA_REPCAP_SHELLS(HALQDSA_DECLARE_REPCAP_CLASS)
 #undef HALQDSA_DECLARE_REPCAP_CLASS
 
+#include "COM/repcap/HalqDsaAlarm.h"
+#include "COM/repcap/HalqDsaArmSource.h"
 #include "COM/repcap/HalqDsaChannel.h"
+#include "COM/repcap/HalqDsaIviDigitizerSources.h"
+#include "COM/repcap/HalqDsaEvent.h"
 #include "COM/repcap/HalqDsaIviScopeChannel.h"
+#include "COM/repcap/HalqDsaTriggerSource.h"

@@ -1,7 +1,7 @@
 // The driver object's sync, start, time, reference-oscillator, alarm, internal-reference and IVI
 // LXI sync members against the simulator, each run inside the entry contract with its own member
-// record. Until the repeated-capability classes carry their interfaces, an Item that finds its
-// object answers E_NOINTERFACE (the shell answers ISupportErrorInfo alone).
+// record. Until every repeated-capability class carries its interfaces, an Item that finds an
+// object of a shell answers E_NOINTERFACE (the shell answers ISupportErrorInfo alone).
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ using halqdsatest::Text;
 using halqtest::SimFixture;
 
 constexpr HRESULT kFound = E_NOINTERFACE;
+constexpr HRESULT kFoundObject = S_OK; // the alarm, source and event objects carry their interfaces
 constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
 constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
 constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
@@ -513,15 +514,15 @@ TEST_F(HalqDsaSyncMembersE2e, AlarmItemsNormaliseTheNameOnceAndInternalReference
         std::string text;
         HRESULT expected;
     } rows[] = {
-        {"alarm as listed", kAlarms, alarmItem, alarm, kFound},
-        {"alarm with blanks", kAlarms, alarmItem, padded, kFound},
-        {"alarm in other case", kAlarms, alarmItem, otherCase, kFound},
+        {"alarm as listed", kAlarms, alarmItem, alarm, kFoundObject},
+        {"alarm with blanks", kAlarms, alarmItem, padded, kFoundObject},
+        {"alarm in other case", kAlarms, alarmItem, otherCase, kFoundObject},
         // Two cards: a name without its card cannot be completed.
         {"alarm without card, two cards", kAlarms, alarmItem, entry, kUnknownPhysical},
         {"alarm unknown", kAlarms, alarmItem, "101!NOSUCH", kUnknownPhysical},
-        {"LXI arm alarm with blanks", kLxiArmAlarms, armAlarmItem, padded, kFound},
+        {"LXI arm alarm with blanks", kLxiArmAlarms, armAlarmItem, padded, kFoundObject},
         {"LXI arm alarm unknown", kLxiArmAlarms, armAlarmItem, "NOSUCH", kUnknownPhysical},
-        {"LXI trigger alarm with blanks", kLxiTriggerAlarms, triggerAlarmItem, padded, kFound},
+        {"LXI trigger alarm with blanks", kLxiTriggerAlarms, triggerAlarmItem, padded, kFoundObject},
         {"LXI trigger alarm unknown", kLxiTriggerAlarms, triggerAlarmItem, entry, kUnknownPhysical},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -530,7 +531,12 @@ TEST_F(HalqDsaSyncMembersE2e, AlarmItemsNormaliseTheNameOnceAndInternalReference
         Text name(row.text.c_str());
         void* item = reinterpret_cast<void*>(1);
         EXPECT_EQ(Run(row.iface, "get_Item", [&] { return row.item(name.value, &item); }), row.expected);
-        EXPECT_EQ(item, nullptr);
+        if (row.expected == kFoundObject) {
+            ASSERT_NE(item, nullptr);
+            static_cast<IUnknown*>(item)->Release();
+        } else {
+            EXPECT_EQ(item, nullptr);
+        }
         if (row.expected == kUnknownPhysical) {
             EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Unknown physical repeated capability selector.");
         }
@@ -565,11 +571,16 @@ TEST_F(HalqDsaSyncMembersE2e, WithOneCardAnAlarmNameWithoutItsCardIsFound)
     void* item = nullptr;
     EXPECT_EQ(Run(kAlarms, "get_Item",
                   [&] { return d->IHalqDsaAlarms_get_Item(entry.value, reinterpret_cast<IHalqDsaAlarm**>(&item)); }),
-              kFound);
+              kFoundObject);
+    ASSERT_NE(item, nullptr);
+    static_cast<IUnknown*>(item)->Release();
+    item = nullptr;
     EXPECT_EQ(Run(kLxiArmAlarms, "get_Item", [&] {
                   return d->IIviLxiSyncArmAlarms_get_Item(entry.value, reinterpret_cast<IIviLxiSyncArmAlarm**>(&item));
               }),
-              kFound);
+              kFoundObject);
+    ASSERT_NE(item, nullptr);
+    static_cast<IUnknown*>(item)->Release();
 }
 
 // ---- IVI LXI sync ----
@@ -746,13 +757,13 @@ TEST_F(HalqDsaSyncMembersE2e, LxiSourceAndEventItemsLookTheNameUpOnceAsGiven)
         HRESULT expected;
     };
     const Row rows[] = {
-        {"trigger source as listed", kLxiTriggerSources, trigger, cardSource, kFound},
+        {"trigger source as listed", kLxiTriggerSources, trigger, cardSource, kFoundObject},
         {"trigger source without card", kLxiTriggerSources, trigger, withoutCard, kUnknownPhysical},
-        {"driver-specific trigger source without card", kTriggerSources, specificTrigger, withoutCard, kFound},
-        {"arm source as listed", kLxiArmSources, arm, armCardSource, kFound},
+        {"driver-specific trigger source without card", kTriggerSources, specificTrigger, withoutCard, kFoundObject},
+        {"arm source as listed", kLxiArmSources, arm, armCardSource, kFoundObject},
         {"arm source without card", kLxiArmSources, arm, armCardSource.substr(armCardSource.find('!') + 1),
          kUnknownPhysical},
-        {"event as listed", kLxiEvents, event, events.front(), kFound},
+        {"event as listed", kLxiEvents, event, events.front(), kFoundObject},
         {"event unknown", kLxiEvents, event, "NOSUCH", kUnknownPhysical},
         {"event without card", kLxiEvents, event, eventWithCard.substr(eventWithCard.find('!') + 1), kUnknownPhysical},
     };
@@ -761,7 +772,13 @@ TEST_F(HalqDsaSyncMembersE2e, LxiSourceAndEventItemsLookTheNameUpOnceAsGiven)
         SCOPED_TRACE("row " + std::to_string(i) + ": " + row.name + " '" + row.text + "'");
         Text name(row.text.c_str());
         EXPECT_EQ(Run(row.iface, "get_Item", [&] { return row.item(name.value); }), row.expected);
-        EXPECT_EQ(item, nullptr);
+        if (row.expected == kFoundObject) {
+            ASSERT_NE(item, nullptr);
+            static_cast<IUnknown*>(item)->Release();
+            item = nullptr;
+        } else {
+            EXPECT_EQ(item, nullptr);
+        }
     }
 }
 

@@ -27,20 +27,27 @@ struct ClassRow {
 const std::vector<ClassRow>& Classes()
 {
     static const std::vector<ClassRow> rows = {
-        {"HalqDsaArmAlarm", "ArmAlarm", {}},
-        {"HalqDsaArmSource", "ArmSource", {}},
-        {"HalqDsaTriggerAlarm", "TriggerAlarm", {}},
-        {"HalqDsaTriggerSource", "TriggerSource", {}},
-        {"HalqDsaEvent", "Event", {}},
+        {"HalqDsaArmAlarm", "ArmAlarm", {IID_IIviLxiSyncArmAlarm}},
+        {"HalqDsaArmSource", "ArmSource", {IID_IHalqDsaArmSource, IID_IIviLxiSyncArmSource, IID_IHalqDsaArmSourceRPM}},
+        {"HalqDsaTriggerAlarm", "TriggerAlarm", {IID_IIviLxiSyncTriggerAlarm}},
+        {"HalqDsaTriggerSource", "TriggerSource", {IID_IHalqDsaTriggerSource, IID_IIviLxiSyncTriggerSource}},
+        {"HalqDsaEvent", "Event", {IID_IHalqDsaEvent, IID_IIviLxiSyncEvent}},
         {"HalqDsaChannel", "Channel", {}},
-        {"HalqDsaIviDigitizerTriggerSource", "IviDigitizerTriggerSource", {}},
-        {"HalqDsaIviDigitizerArmSource", "IviDigitizerArmSource", {}},
+        {"HalqDsaIviDigitizerTriggerSource",
+         "IviDigitizerTriggerSource",
+         {IID_IIviDigitizerTriggerEdge, IID_IIviDigitizerTriggerGlitch, IID_IIviDigitizerTriggerRunt,
+          IID_IIviDigitizerTriggerTV, IID_IIviDigitizerTriggerWidth, IID_IIviDigitizerTriggerWindow,
+          IID_IIviDigitizerTriggerSource}},
+        {"HalqDsaIviDigitizerArmSource",
+         "IviDigitizerArmSource",
+         {IID_IIviDigitizerArmEdge, IID_IIviDigitizerArmGlitch, IID_IIviDigitizerArmRunt, IID_IIviDigitizerArmTV,
+          IID_IIviDigitizerArmWidth, IID_IIviDigitizerArmWindow, IID_IIviDigitizerArmSource}},
         {"HalqDsaIviScopeChannel", "IviScopeChannel", {IID_IIviScopeMeasurement, IID_IIviScopeChannel}},
         {"HalqDsaDacChannel", "DacChannel", {}},
         {"HalqDsaTachChannel", "TachChannel", {}},
         {"HalqDsaDioChannel", "DioChannel", {}},
         {"HalqDsaInternalReference", "InternalReference", {}},
-        {"HalqDsaAlarm", "Alarm", {}},
+        {"HalqDsaAlarm", "Alarm", {IID_IHalqDsaAlarm}},
         {"HalqDsaDevice", "Device", {}},
     };
     return rows;
@@ -53,7 +60,19 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
     ASSERT_TRUE(driver);
     const RepCapClassEntry* registry = driver->GetRepCapClasses();
     // Every interface some class carries: a class answers those of its own row only.
-    const IID others[] = {IID_IIviScopeMeasurement, IID_IIviScopeChannel};
+    const IID others[] = {IID_IIviScopeMeasurement,       IID_IIviScopeChannel,
+                          IID_IIviDigitizerTriggerEdge,   IID_IIviDigitizerTriggerGlitch,
+                          IID_IIviDigitizerTriggerRunt,   IID_IIviDigitizerTriggerTV,
+                          IID_IIviDigitizerTriggerWidth,  IID_IIviDigitizerTriggerWindow,
+                          IID_IIviDigitizerTriggerSource, IID_IIviDigitizerArmEdge,
+                          IID_IIviDigitizerArmGlitch,     IID_IIviDigitizerArmRunt,
+                          IID_IIviDigitizerArmTV,         IID_IIviDigitizerArmWidth,
+                          IID_IIviDigitizerArmWindow,     IID_IIviDigitizerArmSource,
+                          IID_IIviLxiSyncArmAlarm,        IID_IHalqDsaArmSource,
+                          IID_IIviLxiSyncArmSource,       IID_IHalqDsaArmSourceRPM,
+                          IID_IIviLxiSyncTriggerAlarm,    IID_IHalqDsaTriggerSource,
+                          IID_IIviLxiSyncTriggerSource,   IID_IHalqDsaEvent,
+                          IID_IIviLxiSyncEvent,           IID_IHalqDsaAlarm};
 
     std::size_t i = 0;
     for (; registry[i].className != nullptr; ++i) {
