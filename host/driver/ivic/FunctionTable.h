@@ -197,12 +197,16 @@
     ROW(HalqDsa_AutoConfigure, S, QueryHalqDsaSync, IHalqDsaSync, AutoConfigure, ((SESSION, Vi))) \
     ROW(HalqDsa_DsaSendSoftwareArm, S, QueryHalqDsaArm, IHalqDsaArm, SendSoftwareArm, ((SESSION, Vi))) \
     ROW(HalqDsa_DisableAllArmSources, S, QueryHalqDsaArmSources, IHalqDsaArmSources, DisableAll, ((SESSION, Vi))) \
+    ROW(HalqDsa_ConfigureArmSource, E, ResolveHalqDsaArmSource, IHalqDsaArmSource, Configure, ((SESSION, Vi), (SELECTOR, SourceName), (IN_BOOL, Enabled), (IN_I32, Detection))) \
     ROW(HalqDsa_DsaSendSoftwareTrigger, S, QueryHalqDsaTrigger, IHalqDsaTrigger, SendSoftwareTrigger, ((SESSION, Vi))) \
     ROW(HalqDsa_DisableAllTriggerSources, S, QueryHalqDsaTriggerSources, IHalqDsaTriggerSources, DisableAll, ((SESSION, Vi))) \
+    ROW(HalqDsa_ConfigureTriggerSource, E, ResolveHalqDsaTriggerSource, IHalqDsaTriggerSource, Configure, ((SESSION, Vi), (SELECTOR, SourceName), (IN_BOOL, Enabled), (IN_I32, Detection))) \
+    ROW(HalqDsa_ConfigureAnalog, E, ResolveHalqDsaTriggerSource, IHalqDsaTriggerSource, ConfigureAnalog, ((SESSION, Vi), (SELECTOR, SourceName), (IN_BOOL, Enabled), (IN_I32, Detection), (IN_R64, Level), (IN_R64, Hysteresis))) \
     ROW(HalqDsa_AddEvent, S, QueryHalqDsaEvents, IHalqDsaEvents, Add, ((SESSION, Vi), (IN_STR, EventName))) \
     ROW(HalqDsa_DisableAllEvents, S, QueryHalqDsaEvents, IHalqDsaEvents, DisableAll, ((SESSION, Vi))) \
     ROW(HalqDsa_RemoveEvent, S, QueryHalqDsaEvents, IHalqDsaEvents, Remove, ((SESSION, Vi), (IN_STR, EventName))) \
     ROW(HalqDsa_Pulse, S, QueryHalqDsaEvents, IHalqDsaEvents, Pulse, ((SESSION, Vi), (IN_STR, ListOfEvents))) \
+    ROW(HalqDsa_ConfigureEvent, E, ResolveHalqDsaEvent, IHalqDsaEvent, Configure, ((SESSION, Vi), (SELECTOR, EventName), (IN_I32, DriveMode), (IN_STR, Source), (IN_STR, DestinationPath), (IN_I32, Slope))) \
     ROW(HalqDsa_SaveConfiguration, S, QueryHalqDsaConfiguration, IHalqDsaConfiguration, SaveConfiguration, ((SESSION, Vi))) \
     ROW(HalqDsa_LoadStoredConfiguration, S, QueryHalqDsaConfiguration, IHalqDsaConfiguration, LoadSavedConfiguration, ((SESSION, Vi))) \
     ROW(HalqDsa_ClearStoredConfiguration, S, QueryHalqDsaConfiguration, IHalqDsaConfiguration, ClearSavedConfiguration, ((SESSION, Vi))) \

@@ -173,12 +173,16 @@ ViStatus HalqDsa_SendSoftwareSyncAtTime(ViSession Vi, ViReal64 Seconds, ViReal64
 ViStatus HalqDsa_AutoConfigure(ViSession Vi);
 ViStatus HalqDsa_DsaSendSoftwareArm(ViSession Vi);
 ViStatus HalqDsa_DisableAllArmSources(ViSession Vi);
+ViStatus HalqDsa_ConfigureArmSource(ViSession Vi, ViConstString SourceName, ViBoolean Enabled, ViInt32 Detection);
 ViStatus HalqDsa_DsaSendSoftwareTrigger(ViSession Vi);
 ViStatus HalqDsa_DisableAllTriggerSources(ViSession Vi);
+ViStatus HalqDsa_ConfigureTriggerSource(ViSession Vi, ViConstString SourceName, ViBoolean Enabled, ViInt32 Detection);
+ViStatus HalqDsa_ConfigureAnalog(ViSession Vi, ViConstString SourceName, ViBoolean Enabled, ViInt32 Detection, ViReal64 Level, ViReal64 Hysteresis);
 ViStatus HalqDsa_AddEvent(ViSession Vi, ViConstString EventName);
 ViStatus HalqDsa_DisableAllEvents(ViSession Vi);
 ViStatus HalqDsa_RemoveEvent(ViSession Vi, ViConstString EventName);
 ViStatus HalqDsa_Pulse(ViSession Vi, ViConstString ListOfEvents);
+ViStatus HalqDsa_ConfigureEvent(ViSession Vi, ViConstString EventName, ViInt32 DriveMode, ViConstString Source, ViConstString DestinationPath, ViInt32 Slope);
 ViStatus HalqDsa_SaveConfiguration(ViSession Vi);
 ViStatus HalqDsa_LoadStoredConfiguration(ViSession Vi);
 ViStatus HalqDsa_ClearStoredConfiguration(ViSession Vi);
