@@ -8,6 +8,7 @@
 
 #include "COM/HalqDsa/tests/TriggerArmInterfaceRows.h"
 #include "COM/iface/IviDigitizer.h"
+#include "COM/iface/IviScope.h"
 #include "COM/iface/IviScopeDriver.h"
 
 namespace ivirows {
@@ -437,6 +438,71 @@ inline std::vector<Interface> Interfaces()
              IVIROW_AS(IIviScopeTriggerWidth, get_ThresholdLow, true, outDouble, S, kProperty),
              IVIROW_AS(IIviScopeTriggerWidth, put_ThresholdHigh, true, inDouble, S, kProperty),
              IVIROW_AS(IIviScopeTriggerWidth, get_ThresholdHigh, true, outDouble, S, kProperty),
+         }},
+    };
+}
+
+// The scope channel object's two interfaces (its wrappers are the repeated-capability class's).
+inline std::vector<Interface> ScopeChannelInterfaces()
+{
+    using K = ParameterKind;
+    using T = CellKind;
+    using P = std::vector<Parameter>;
+    const P outDouble{{K::OutDouble, "val", true, true}};
+    const P inDouble{{K::InDouble, "val", false, false}};
+    const P outLong{{K::OutInt32, "val", true, true}};
+    const P inLong{{K::InInt32, "val", false, false}};
+    const Parameter waveform{K::OutArray, "WaveformArray", true, false};
+    const Parameter minimum{K::OutArray, "MinWaveform", true, false};
+    const Parameter maximum{K::OutArray, "MaxWaveform", true, false};
+    const Parameter initialX{K::OutDouble, "InitialX", true, false};
+    const Parameter increment{K::OutDouble, "XIncrement", true, false};
+    const Parameter measurement{K::OutDouble, "Measurement", true, false};
+    const Parameter function{K::InInt32, "MeasFunction", false, false};
+    const Parameter maxTime{K::InInt32, "MaxTimeMilliseconds", false, false};
+    const T S = T::Shared;
+    return {
+        {"IIviScopeMeasurement",
+         IIviScopeMeasurement::kIid,
+         kIIviScopeMeasurementMembers,
+         {
+             IVIROW(IIviScopeMeasurement, FetchWaveform, true, P{waveform, initialX, increment}),
+             IVIROW_AS(IIviScopeMeasurement, FetchWaveformMeasurement, true, (P{function, measurement}), S, kMethod),
+             IVIROW_AS(IIviScopeMeasurement, FetchWaveformMinMax, true, (P{minimum, maximum, initialX, increment}), S,
+                       kMethod),
+             IVIROW(IIviScopeMeasurement, ReadWaveform, true, P{maxTime, waveform, initialX, increment}),
+             IVIROW_AS(IIviScopeMeasurement, ReadWaveformMeasurement, true, (P{function, maxTime, measurement}), S,
+                       kMethod),
+             IVIROW_AS(IIviScopeMeasurement, ReadWaveformMinMax, true,
+                       (P{maxTime, minimum, maximum, initialX, increment}), S, kMethod),
+         }},
+        {"IIviScopeChannel",
+         IIviScopeChannel::kIid,
+         kIIviScopeChannelMembers,
+         {
+             IVIROW(IIviScopeChannel, Configure, true,
+                    P{{K::InDouble, "Range", false, false},
+                      {K::InDouble, "Offset", false, false},
+                      {K::InInt32, "Coupling", false, false},
+                      {K::InDouble, "ProbeAttenuation", false, false},
+                      {K::InBoolean, "Enabled", false, false}}),
+             IVIROW(IIviScopeChannel, ConfigureCharacteristics, true,
+                    P{{K::InDouble, "InputImpedance", false, false}, {K::InDouble, "InputFrequencyMax", false, false}}),
+             IVIROW_AS(IIviScopeChannel, get_ProbeSense, true, outDouble, S, kProperty),
+             IVIROW(IIviScopeChannel, get_Coupling, true, outLong),
+             IVIROW(IIviScopeChannel, put_Coupling, true, inLong),
+             IVIROW(IIviScopeChannel, get_Enabled, true, P{{K::OutBoolean, "val", true, true}}),
+             IVIROW(IIviScopeChannel, put_Enabled, true, P{{K::InBoolean, "val", false, false}}),
+             IVIROW(IIviScopeChannel, get_InputFrequencyMax, true, outDouble),
+             IVIROW(IIviScopeChannel, put_InputFrequencyMax, true, inDouble),
+             IVIROW(IIviScopeChannel, get_InputImpedance, true, outDouble),
+             IVIROW(IIviScopeChannel, put_InputImpedance, true, inDouble),
+             IVIROW(IIviScopeChannel, get_Offset, true, outDouble),
+             IVIROW_AS(IIviScopeChannel, put_Offset, true, inDouble, S, kProperty),
+             IVIROW(IIviScopeChannel, get_ProbeAttenuation, true, outDouble),
+             IVIROW(IIviScopeChannel, put_ProbeAttenuation, true, inDouble),
+             IVIROW(IIviScopeChannel, get_Range, true, outDouble),
+             IVIROW(IIviScopeChannel, put_Range, true, inDouble),
          }},
     };
 }

@@ -89,19 +89,22 @@ std::string Describe(ParameterKind kind, std::string_view name, bool checked, bo
            (cleared ? " cleared" : "");
 }
 
-TEST(IviClassInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
-{
+struct Tally {
     int members = 0;
     int notImplemented = 0;
     int method = 0;
     int property = 0;
-    const std::vector<ivirows::Interface> interfaces = ivirows::Interfaces();
-    ASSERT_EQ(interfaces.size(), std::size(kTables));
-    for (std::size_t t = 0; t < interfaces.size(); ++t) {
-        const ivirows::Interface& expected = interfaces[t];
+};
+
+// Each descriptor of `interfaces` against its typed row.
+Tally CompareRows(const std::vector<ivirows::Interface>& interfaces)
+{
+    Tally tally;
+    for (const ivirows::Interface& expected : interfaces) {
         SCOPED_TRACE(expected.name);
-        EXPECT_EQ(expected.descriptors.data(), kTables[t].data()) << "the map's order";
-        ASSERT_EQ(expected.descriptors.size(), expected.members.size());
+        EXPECT_EQ(expected.descriptors.size(), expected.members.size());
+        if (expected.descriptors.size() != expected.members.size())
+            continue;
         for (std::size_t i = 0; i < expected.members.size(); ++i) {
             const ivirows::Member& row = expected.members[i];
             const MemberDescriptor& got = expected.descriptors[i];
@@ -112,25 +115,47 @@ TEST(IviClassInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
             EXPECT_EQ(got.checksConnection, row.checksConnection);
             EXPECT_EQ(got.target, row.target);
             EXPECT_EQ(got.targetName, row.targetName);
-            ASSERT_EQ(got.parameterCount, static_cast<int>(row.parameters.size()));
-            for (std::size_t j = 0; j < row.parameters.size(); ++j) {
+            EXPECT_EQ(got.simulation, nullptr) << "no class member is simulated";
+            EXPECT_EQ(got.parameterCount, static_cast<int>(row.parameters.size()));
+            for (std::size_t j = 0; j < row.parameters.size() && j < static_cast<std::size_t>(got.parameterCount); ++j) {
                 const ivirows::Parameter& p = row.parameters[j];
                 const ParameterDescriptor& g = got.parameters[j];
                 EXPECT_EQ(Describe(g.kind, g.name, g.checked, g.cleared), Describe(p.kind, p.name, p.checked, p.cleared))
                     << "parameter " << j;
             }
-            ++members;
+            ++tally.members;
             const std::string_view target = row.targetName;
-            notImplemented += target == ivirows::kNotImplemented ? 1 : 0;
-            method += target == ivirows::kMethod ? 1 : 0;
-            property += target == ivirows::kProperty ? 1 : 0;
+            tally.notImplemented += target == ivirows::kNotImplemented ? 1 : 0;
+            tally.method += target == ivirows::kMethod ? 1 : 0;
+            tally.property += target == ivirows::kProperty ? 1 : 0;
         }
     }
-    EXPECT_EQ(members, 197);
-    EXPECT_EQ(notImplemented, 36);
-    EXPECT_EQ(method, 6);
+    return tally;
+}
+
+TEST(IviClassInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
+{
+    const std::vector<ivirows::Interface> interfaces = ivirows::Interfaces();
+    ASSERT_EQ(interfaces.size(), std::size(kTables));
+    for (std::size_t t = 0; t < interfaces.size(); ++t)
+        EXPECT_EQ(interfaces[t].descriptors.data(), kTables[t].data()) << interfaces[t].name << ": the map's order";
+    const Tally tally = CompareRows(interfaces);
+    EXPECT_EQ(tally.members, 197);
+    EXPECT_EQ(tally.notImplemented, 36);
+    EXPECT_EQ(tally.method, 6);
     // The digitizer's 15 and the scope's 47, and the arm's OutputEnabled setter.
-    EXPECT_EQ(property, 63);
+    EXPECT_EQ(tally.property, 63);
+}
+
+// The scope channel object's measurement members check every output in order and clear none, its
+// arrays traced Out; four are not supported (message 9), and so are the probe sense and the
+// offset setter (message 10).
+TEST(IviClassInterfaceTables, TheScopeChannelRowsAreTheirMembersAsTheTableReads)
+{
+    const Tally tally = CompareRows(ivirows::ScopeChannelInterfaces());
+    EXPECT_EQ(tally.members, 23);
+    EXPECT_EQ(tally.method, 4);
+    EXPECT_EQ(tally.property, 2);
 }
 
 // QueryInterface answers each of the 26 identifiers with a pointer of the one object, and
