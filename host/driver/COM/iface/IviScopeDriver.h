@@ -12,33 +12,33 @@
 #include "COM/iface/TriggerArm.h"
 #include "platform/ivi/IviInterfaces.h"
 
-#define HALQ_CELLS_IIviScope(C)                      \
-    C(get_Acquisition, SHARED(ReturnNotImplemented)) \
-    C(get_Channels, SHARED(ReturnNotImplemented))    \
-    C(get_Measurements, SHARED(ReturnNotImplemented)) \
+#define HALQ_CELLS_IIviScope(C)                         \
+    C(get_Acquisition, SHARED(ReturnNotImplemented))    \
+    C(get_Channels, SHARED(ReturnNotImplemented))       \
+    C(get_Measurements, SHARED(ReturnNotImplemented))   \
     C(get_ReferenceLevel, SHARED(ReturnNotImplemented)) \
     C(get_Trigger, SHARED(ReturnNotImplemented))
 
-#define HALQ_CELLS_IIviScopeAcquisition(C)                      \
-    C(get_NumberOfAverages, SHARED(ReportPropertyNotSupported)) \
-    C(put_NumberOfAverages, SHARED(ReportPropertyNotSupported)) \
+#define HALQ_CELLS_IIviScopeAcquisition(C)                       \
+    C(get_NumberOfAverages, SHARED(ReportPropertyNotSupported))  \
+    C(put_NumberOfAverages, SHARED(ReportPropertyNotSupported))  \
     C(get_NumberOfEnvelopes, SHARED(ReportPropertyNotSupported)) \
     C(put_NumberOfEnvelopes, SHARED(ReportPropertyNotSupported)) \
-    C(get_Interpolation, SHARED(ReportPropertyNotSupported))    \
-    C(put_Interpolation, SHARED(ReportPropertyNotSupported))    \
-    C(get_SampleMode, SHARED(ReportPropertyNotSupported))       \
-    C(get_StartTime, DELEGATE(IHalqDsaTrigger, get_Delay))      \
+    C(get_Interpolation, SHARED(ReportPropertyNotSupported))     \
+    C(put_Interpolation, SHARED(ReportPropertyNotSupported))     \
+    C(get_SampleMode, SHARED(ReportPropertyNotSupported))        \
+    C(get_StartTime, DELEGATE(IHalqDsaTrigger, get_Delay))       \
     C(put_StartTime, DELEGATE(IHalqDsaTrigger, put_Delay))
 
-#define HALQ_CELLS_IIviScopeMeasurements(C)                \
-    C(get_Count, BODY(IHalqDsaChannels_get_Count))         \
-    C(get_Name, BODY(IHalqDsaChannels_get_Name))           \
-    C(Initiate, DELEGATE(IHalqDsaMeasurement, Initiate))   \
-    C(Abort, DELEGATE(IHalqDsaMeasurement, Abort))         \
+#define HALQ_CELLS_IIviScopeMeasurements(C)              \
+    C(get_Count, BODY(IHalqDsaChannels_get_Count))       \
+    C(get_Name, BODY(IHalqDsaChannels_get_Name))         \
+    C(Initiate, DELEGATE(IHalqDsaMeasurement, Initiate)) \
+    C(Abort, DELEGATE(IHalqDsaMeasurement, Abort))       \
     C(AutoSetup, SHARED(ReportMethodNotSupported))
 
-#define HALQ_CELLS_IIviScopeChannels(C)             \
-    C(get_Count, BODY(IHalqDsaChannels_get_Count))  \
+#define HALQ_CELLS_IIviScopeChannels(C)            \
+    C(get_Count, BODY(IHalqDsaChannels_get_Count)) \
     C(get_Name, BODY(IHalqDsaChannels_get_Name))
 
 #define HALQ_CELLS_IIviScopeReferenceLevel(C)       \
@@ -50,18 +50,18 @@
     C(get_Mid, SHARED(ReportPropertyNotSupported))  \
     C(put_Mid, SHARED(ReportPropertyNotSupported))
 
-#define HALQ_CELLS_IIviScopeTrigger(C)                        \
-    C(put_Continuous, SHARED(ReportPropertyNotSupported))     \
-    C(get_Continuous, SHARED(ReportPropertyNotSupported))     \
-    C(put_Modifier, SHARED(ReportPropertyNotSupported))       \
-    C(get_Modifier, SHARED(ReportPropertyNotSupported))       \
-    C(put_Holdoff, DELEGATE(IHalqDsaTrigger, put_Holdoff))    \
-    C(get_Holdoff, DELEGATE(IHalqDsaTrigger, get_Holdoff))    \
-    C(get_AcLine, SHARED(ReturnNotImplemented))               \
-    C(get_Edge, SHARED(ReturnNotImplemented))                 \
-    C(get_Glitch, SHARED(ReturnNotImplemented))               \
-    C(get_Runt, SHARED(ReturnNotImplemented))                 \
-    C(get_TV, SHARED(ReturnNotImplemented))                   \
+#define HALQ_CELLS_IIviScopeTrigger(C)                     \
+    C(put_Continuous, SHARED(ReportPropertyNotSupported))  \
+    C(get_Continuous, SHARED(ReportPropertyNotSupported))  \
+    C(put_Modifier, SHARED(ReportPropertyNotSupported))    \
+    C(get_Modifier, SHARED(ReportPropertyNotSupported))    \
+    C(put_Holdoff, DELEGATE(IHalqDsaTrigger, put_Holdoff)) \
+    C(get_Holdoff, DELEGATE(IHalqDsaTrigger, get_Holdoff)) \
+    C(get_AcLine, SHARED(ReturnNotImplemented))            \
+    C(get_Edge, SHARED(ReturnNotImplemented))              \
+    C(get_Glitch, SHARED(ReturnNotImplemented))            \
+    C(get_Runt, SHARED(ReturnNotImplemented))              \
+    C(get_TV, SHARED(ReturnNotImplemented))                \
     C(get_Width, SHARED(ReturnNotImplemented))
 
 #define HALQ_CELLS_IIviScopeTriggerAcLine(C)         \
@@ -88,15 +88,15 @@
     C(put_ThresholdLow, SHARED(ReportPropertyNotSupported))  \
     C(get_ThresholdLow, SHARED(ReportPropertyNotSupported))
 
-#define HALQ_CELLS_IIviScopeTriggerTv(C)                      \
-    C(Configure, SHARED(ReportMethodNotSupported))            \
-    C(put_LineNumber, SHARED(ReportPropertyNotSupported))     \
-    C(get_LineNumber, SHARED(ReportPropertyNotSupported))     \
-    C(put_Event, SHARED(ReportPropertyNotSupported))          \
-    C(get_Event, SHARED(ReportPropertyNotSupported))          \
-    C(put_polarity, SHARED(ReportPropertyNotSupported))       \
-    C(get_polarity, SHARED(ReportPropertyNotSupported))       \
-    C(put_SignalFormat, SHARED(ReportPropertyNotSupported))   \
+#define HALQ_CELLS_IIviScopeTriggerTv(C)                    \
+    C(Configure, SHARED(ReportMethodNotSupported))          \
+    C(put_LineNumber, SHARED(ReportPropertyNotSupported))   \
+    C(get_LineNumber, SHARED(ReportPropertyNotSupported))   \
+    C(put_Event, SHARED(ReportPropertyNotSupported))        \
+    C(get_Event, SHARED(ReportPropertyNotSupported))        \
+    C(put_polarity, SHARED(ReportPropertyNotSupported))     \
+    C(get_polarity, SHARED(ReportPropertyNotSupported))     \
+    C(put_SignalFormat, SHARED(ReportPropertyNotSupported)) \
     C(get_SignalFormat, SHARED(ReportPropertyNotSupported))
 
 #define HALQ_CELLS_IIviScopeTriggerWidth(C)                  \
