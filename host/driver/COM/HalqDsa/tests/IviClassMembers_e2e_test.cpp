@@ -18,6 +18,7 @@
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "COM/HalqDsa/tests/IviClassInterfaceRows.h"
+#include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/trigger/ImpDsaTriggerSource.h"
 #include "platform/tests/TempDirectory.h"
@@ -494,6 +495,134 @@ TEST_F(IviClassMembersE2e, TheScopeTriggerSourceChangesNothingForANameItDoesNotK
     BSTR got = nullptr;
     ASSERT_EQ(trigger->get_Source(&got), S_OK);
     EXPECT_EQ(TakeText(got), names[1]);
+}
+
+// The scope trigger's coupling, type and level are those of the first enabled source, and the edge
+// slope is its detection: no source reads "None", whose type is message 8; a source no channel
+// bears couples DC; a grounded channel's coupling is message 8.
+TEST_F(IviClassMembersE2e, TheScopeTriggerReadsTheFirstEnabledSourceInClassTerms)
+{
+    Start();
+    const ComPtr<IIviScopeTrigger> trigger = Query<IIviScopeTrigger>();
+    const ComPtr<IIviScopeTriggerEdge> edge = Query<IIviScopeTriggerEdge>();
+    ASSERT_TRUE(trigger && edge);
+    const std::string channel = Channels(model()).Name.get(1);
+    LibDsaChannel& modelChannel = *Channels(model()).Item.get(channel);
+    const struct {
+        const char* source; // null: no source enabled
+        HalqDsaCouplingEnum channelCoupling;
+        HRESULT typeResult;
+        LONG type;
+        HRESULT couplingResult;
+        LONG coupling;
+    } rows[] = {
+        {nullptr, HalqDsaCouplingAC, kInvalidValue, 0, S_OK, 1},
+        {"Immediate", HalqDsaCouplingAC, S_OK, 6, S_OK, 1},
+        {"channel", HalqDsaCouplingAC, S_OK, 1, S_OK, 0},
+        {"channel", HalqDsaCouplingDC, S_OK, 1, S_OK, 1},
+        {"channel", HalqDsaCouplingGnd, S_OK, 1, kInvalidValue, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const std::string source = rows[i].source == nullptr ? "None"
+                                   : std::string(rows[i].source) == "channel" ? channel
+                                                                              : rows[i].source;
+        SCOPED_TRACE("row " + std::to_string(i) + " " + source);
+        Trigger(model()).Sources->DisableAll();
+        if (rows[i].source != nullptr)
+            Trigger(model()).Sources->Item.get(source)->put_Enabled(true);
+        ASSERT_EQ(modelChannel.put_Coupling(rows[i].channelCoupling), 0);
+        BSTR name = nullptr;
+        ASSERT_EQ(trigger->get_Source(&name), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(TakeText(name), source);
+        LONG type = -1;
+        EXPECT_EQ(trigger->get_Type(&type), rows[i].typeResult);
+        const ErrorInfoFields typeError = TakeErrorInfo();
+        EXPECT_EQ(type, rows[i].type);
+        if (FAILED(rows[i].typeResult)) {
+            EXPECT_EQ(typeError.description, "HalqDsa: Invalid value '" + source +
+                                                 "' for method 'get_Type', parameter 'val'.");
+        }
+        LONG coupling = -1;
+        EXPECT_EQ(trigger->get_Coupling(&coupling), rows[i].couplingResult);
+        TakeErrorInfo();
+        EXPECT_EQ(coupling, rows[i].coupling);
+    }
+    double level = -1;
+    Trigger(model()).Sources->DisableAll();
+    EXPECT_EQ(trigger->get_Level(&level), kUnknownPhysical) << "no source is named None";
+    TakeErrorInfo();
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(trigger->put_Coupling(1), kInvalidValue) << "the coupling is not written";
+    TakeErrorInfo();
+
+    Text source(channel);
+    ASSERT_EQ(trigger->put_Source(source.value), S_OK) << TakeErrorInfo().description;
+    LibDsaTriggerSource& modelSource = *Trigger(model()).Sources->Item.get(channel);
+    const struct {
+        LONG put;
+        HRESULT result;
+        HalqDsaTriggerSourceDetectionEnum detection;
+    } slopes[] = {
+        {1, S_OK, HalqDsaTriggerSourceDetectionRise},
+        {0, S_OK, HalqDsaTriggerSourceDetectionFall},
+        {2, kInvalidValue, HalqDsaTriggerSourceDetectionFall},
+    };
+    for (std::size_t i = 0; i < std::size(slopes); ++i) {
+        SCOPED_TRACE("slope row " + std::to_string(i));
+        EXPECT_EQ(edge->put_Slope(slopes[i].put), slopes[i].result);
+        TakeErrorInfo();
+        HalqDsaTriggerSourceDetectionEnum detection{};
+        ASSERT_EQ(modelSource.get_Detection(detection), 0);
+        EXPECT_EQ(detection, slopes[i].detection);
+        LONG slope = -1;
+        ASSERT_EQ(edge->get_Slope(&slope), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(slope, detection == HalqDsaTriggerSourceDetectionRise ? 1 : 0);
+    }
+    ASSERT_EQ(modelSource.put_Detection(HalqDsaTriggerSourceDetectionHigh), 0);
+    LONG slope = -1;
+    EXPECT_EQ(edge->get_Slope(&slope), kInvalidValue);
+    TakeErrorInfo();
+    EXPECT_EQ(slope, 0) << "left cleared";
+    ASSERT_EQ(trigger->put_Level(0.75), S_OK) << TakeErrorInfo().description;
+    ASSERT_EQ(modelSource.get_Level(level), 0);
+    EXPECT_EQ(level, 0.75);
+}
+
+// The status members map the measurement state: the digitizer's 1 for its own state and 2 for any
+// other, the scope's Complete (1) for idle and InProgress (0) otherwise.
+TEST_F(IviClassMembersE2e, TheStatusMembersMapTheMeasurementState)
+{
+    Start();
+    const ComPtr<IIviDigitizerAcquisitionStatus> status = Query<IIviDigitizerAcquisitionStatus>();
+    const ComPtr<IIviScopeMeasurements> measurements = Query<IIviScopeMeasurements>();
+    ASSERT_TRUE(status && measurements);
+    const struct {
+        LONG state;
+        LONG idle, measuring, waitingForArm, waitingForTrigger, scope;
+    } rows[] = {
+        {HalqDsaMeasurementStateIdle, 1, 2, 2, 2, 1},
+        {HalqDsaMeasurementStateWaitingForArm, 2, 2, 1, 2, 0},
+        {HalqDsaMeasurementStateWaitingForTrigger, 2, 2, 2, 1, 0},
+        {HalqDsaMeasurementStateMeasuring, 2, 1, 2, 2, 0},
+        {HalqDsaMeasurementStateMixed, 2, 2, 2, 2, 0},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i) + " state " + std::to_string(rows[i].state));
+        sim->sim().clearFaults();
+        AnswerEveryRead(zure::Object(static_cast<long long>(rows[i].state)), "digitizer_1_3/measurement/state");
+        LONG got[5] = {-1, -1, -1, -1, -1};
+        ASSERT_EQ(status->get_IsIdle(&got[0]), S_OK) << TakeErrorInfo().description;
+        ASSERT_EQ(status->get_IsMeasuring(&got[1]), S_OK);
+        ASSERT_EQ(status->get_IsWaitingForArm(&got[2]), S_OK);
+        ASSERT_EQ(status->get_IsWaitingForTrigger(&got[3]), S_OK);
+        ASSERT_EQ(measurements->Status(&got[4]), S_OK);
+        EXPECT_EQ(got[0], rows[i].idle);
+        EXPECT_EQ(got[1], rows[i].measuring);
+        EXPECT_EQ(got[2], rows[i].waitingForArm);
+        EXPECT_EQ(got[3], rows[i].waitingForTrigger);
+        EXPECT_EQ(got[4], rows[i].scope);
+    }
+    sim->sim().clearFaults();
 }
 
 // Pretrigger samples are the negative trigger count in 64-bit arithmetic: a value whose negation
