@@ -20,6 +20,7 @@
 #include "COM/HalqDsa/tests/IviClassInterfaceRows.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/trigger/ImpDsaArmSource.h"
 #include "dsa/trigger/ImpDsaTriggerSource.h"
 #include "platform/tests/TempDirectory.h"
 
@@ -623,6 +624,67 @@ TEST_F(IviClassMembersE2e, TheStatusMembersMapTheMeasurementState)
         EXPECT_EQ(got[4], rows[i].scope);
     }
     sim->sim().clearFaults();
+}
+
+// The multi-trigger and multi-arm lists: a null list is the empty text and changes nothing; a
+// Configure whose operator is refused keeps the sources its list enabled and leaves the operator.
+TEST_F(IviClassMembersE2e, MultiSourceListsTakeANullListAsEmptyAndConfigureStopsAtABadOperator)
+{
+    Start();
+    const auto check = [&](auto* multi, auto& sources, const std::function<LONG()>& driverOperator) {
+        int32_t count = 0;
+        sources.Count.get(count);
+        ASSERT_GE(count, 3);
+        const std::string first = sources.Name.get(1);
+        const std::string second = sources.Name.get(2);
+        const auto enabled = [&] {
+            std::string list;
+            for (int32_t i = 1; i <= count; ++i) {
+                bool on = false;
+                sources.Item.get(sources.Name.get(i))->get_Enabled(on);
+                list += on ? sources.Name.get(i) + ";" : "";
+            }
+            return list;
+        };
+        sources.DisableAll();
+        sources.Item.get(first)->put_Enabled(true);
+        ASSERT_EQ(multi->put_SourceOperator(0), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(multi->put_SourceList(nullptr), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(enabled(), first + ";");
+
+        Text list("," + second + ",");
+        EXPECT_EQ(multi->Configure(list.value, 5), kInvalidValue);
+        EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Invalid value '5' for method 'put_SourceOperator', parameter 'val'.");
+        EXPECT_EQ(enabled(), first + ";" + second + ";") << "the list was added before the operator was refused";
+        EXPECT_EQ(driverOperator(), 0);
+        ASSERT_EQ(multi->Configure(list.value, 1), S_OK) << TakeErrorInfo().description;
+        EXPECT_EQ(driverOperator(), 1);
+        LONG got = -1;
+        ASSERT_EQ(multi->get_SourceOperator(&got), S_OK);
+        EXPECT_EQ(got, 1);
+        BSTR text = nullptr;
+        ASSERT_EQ(multi->get_SourceList(&text), S_OK);
+        EXPECT_EQ(TakeText(text), first + "," + second);
+    };
+    const ComPtr<IIviDigitizerMultiTrigger> multiTrigger = Query<IIviDigitizerMultiTrigger>();
+    const ComPtr<IIviDigitizerMultiArm> multiArm = Query<IIviDigitizerMultiArm>();
+    ASSERT_TRUE(multiTrigger && multiArm);
+    {
+        SCOPED_TRACE("trigger");
+        check(multiTrigger.get(), *Trigger(model()).Sources, [&] {
+            HalqDsaTriggerSourceOperatorEnum value{};
+            Trigger(model()).SourceOperator.get(value);
+            return static_cast<LONG>(value);
+        });
+    }
+    {
+        SCOPED_TRACE("arm");
+        check(multiArm.get(), *Arm(model()).Sources, [&] {
+            HalqDsaArmSourceOperatorEnum value{};
+            Arm(model()).SourceOperator.get(value);
+            return static_cast<LONG>(value);
+        });
+    }
 }
 
 // Pretrigger samples are the negative trigger count in 64-bit arithmetic: a value whose negation
