@@ -1,8 +1,10 @@
-// The IVI digitizer and scope members that have a body of their own and reach only the model or
-// the framework's helpers. Members that call another member's entry land with that entry's
-// wrapper; unsupported members are served by the shared bodies.
+// The IVI digitizer and scope members that have a body of their own: those that reach only the
+// model or the framework's helpers, and those that run other members' entries, nested, and map
+// what they answer. Members that only pass a call on, and unsupported members, are cells of their
+// tables (COM/iface/IviDigitizer.h, IviScopeDriver.h).
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -33,6 +35,31 @@ BSTR CopyOf(BSTR text)
 }
 
 LibDsaSampling& AllChannelsSampling(LibDsa& m) { return *Channels(m).Item.get("ALL")->Sampling; }
+
+// The class's source operators: 0 is AND and 1 is OR, in both driver enumerations.
+constexpr LONG kOperatorAnd = 0;
+constexpr LONG kOperatorOr = 1;
+
+constexpr LONG kStatusTrue = 1;
+constexpr LONG kStatusFalse = 2;
+constexpr LONG kScopeStatusComplete = 1;
+constexpr LONG kScopeStatusInProgress = 0;
+constexpr LONG kScopeCouplingAc = 0;
+constexpr LONG kScopeCouplingDc = 1;
+constexpr LONG kScopeSlopeNegative = 0;
+constexpr LONG kScopeSlopePositive = 1;
+
+// Whether one of the model's channels bears `name`, compared exactly; the first such channel.
+LibDsaChannel* ChannelNamed(LibDsa& m, const std::string& name)
+{
+    LibDsaChannels& channels = Channels(m);
+    int32_t count = 0;
+    channels.Count.get(count);
+    for (int32_t i = 1; i <= count; ++i)
+        if (channels.Name.get(i) == name)
+            return channels.Item.get(name);
+    return nullptr;
+}
 
 // The enabled sources of a collection, in collection order, joined by ",".
 template <class Sources>
@@ -229,7 +256,7 @@ HRESULT HalqDsa::IIviScopeAcquisition_put_NumberOfPointsMin(LONG val)
     return S_OK;
 }
 
-HRESULT HalqDsa::IIviScopeMeasurements_get_IsWaveformElementInvalid(double, VARIANT_BOOL* val)
+HRESULT HalqDsa::IIviScopeMeasurements_IsWaveformElementInvalid(double, VARIANT_BOOL* val)
 {
     *val = VARIANT_FALSE;
     return S_OK;
@@ -297,6 +324,312 @@ HRESULT HalqDsa::IIviScopeTrigger_put_Source(BSTR val)
                 source->put_Enabled(false);
         }
         chosen->put_Enabled(true);
+        return S_OK;
+    });
+}
+
+// ---- Members that run other members' entries ----
+
+HRESULT HalqDsa::IIviDigitizerAcquisition_ConfigureAcquisition(LONGLONG NumRecordsToAcquire, LONGLONG RecordSize,
+                                                               double SampleRate)
+{
+    IIviDigitizerAcquisition* acquisition = this;
+    HRESULT result = acquisition->put_NumRecordsToAcquire(NumRecordsToAcquire);
+    if (SUCCEEDED(result))
+        result = acquisition->put_RecordSize(RecordSize);
+    if (SUCCEEDED(result))
+        result = acquisition->put_SampleRate(SampleRate);
+    return result;
+}
+
+HRESULT HalqDsa::IIviDigitizerMultiTrigger_Configure(BSTR SourceList, LONG Operator)
+{
+    IIviDigitizerMultiTrigger* multi = this;
+    const HRESULT result = multi->put_SourceList(SourceList);
+    return FAILED(result) ? result : multi->put_SourceOperator(Operator);
+}
+
+HRESULT HalqDsa::IIviDigitizerMultiArm_Configure(BSTR SourceList, LONG Operator)
+{
+    IIviDigitizerMultiArm* multi = this;
+    const HRESULT result = multi->put_SourceList(SourceList);
+    return FAILED(result) ? result : multi->put_SourceOperator(Operator);
+}
+
+HRESULT HalqDsa::IIviScopeAcquisition_ConfigureRecord(double TimePerRecord, LONG MinNumPts,
+                                                      double AcquisitionStartTime)
+{
+    IIviScopeAcquisition* acquisition = this;
+    HRESULT result = acquisition->put_TimePerRecord(TimePerRecord);
+    if (SUCCEEDED(result))
+        result = acquisition->put_NumberOfPointsMin(MinNumPts);
+    if (SUCCEEDED(result))
+        result = acquisition->put_StartTime(AcquisitionStartTime);
+    return result;
+}
+
+HRESULT HalqDsa::IIviScopeTrigger_Configure(LONG Type, double Holdoff)
+{
+    IIviScopeTrigger* trigger = this;
+    const HRESULT result = trigger->put_Type(Type);
+    return FAILED(result) ? result : trigger->put_Holdoff(Holdoff);
+}
+
+HRESULT HalqDsa::IIviScopeTriggerEdge_Configure(BSTR Source, double Level, LONG Slope)
+{
+    IIviScopeTrigger* trigger = this;
+    HRESULT result = trigger->put_Source(Source);
+    if (SUCCEEDED(result))
+        result = trigger->put_Level(Level);
+    if (SUCCEEDED(result))
+        result = static_cast<IIviScopeTriggerEdge*>(this)->put_Slope(Slope);
+    return result;
+}
+
+HRESULT HalqDsa::MeasurementStateIs(int32_t state, LONG* val)
+{
+    HalqDsaMeasurementStateEnum current{};
+    const HRESULT result = static_cast<IHalqDsaMeasurement*>(this)->get_State(&current);
+    if (FAILED(result))
+        return result;
+    *val = current == state ? kStatusTrue : kStatusFalse;
+    return S_OK;
+}
+
+HRESULT HalqDsa::IIviDigitizerAcquisitionStatus_get_IsIdle(LONG* val)
+{
+    return MeasurementStateIs(HalqDsaMeasurementStateIdle, val);
+}
+
+HRESULT HalqDsa::IIviDigitizerAcquisitionStatus_get_IsMeasuring(LONG* val)
+{
+    return MeasurementStateIs(HalqDsaMeasurementStateMeasuring, val);
+}
+
+HRESULT HalqDsa::IIviDigitizerAcquisitionStatus_get_IsWaitingForArm(LONG* val)
+{
+    return MeasurementStateIs(HalqDsaMeasurementStateWaitingForArm, val);
+}
+
+HRESULT HalqDsa::IIviDigitizerAcquisitionStatus_get_IsWaitingForTrigger(LONG* val)
+{
+    return MeasurementStateIs(HalqDsaMeasurementStateWaitingForTrigger, val);
+}
+
+HRESULT HalqDsa::IIviDigitizerMultiTrigger_get_SourceOperator(LONG* val)
+{
+    HalqDsaTriggerSourceOperatorEnum sourceOperator{};
+    const HRESULT result = static_cast<IHalqDsaTrigger*>(this)->get_SourceOperator(&sourceOperator);
+    if (FAILED(result))
+        return result;
+    const LONG value = static_cast<LONG>(sourceOperator);
+    if (value != kOperatorAnd && value != kOperatorOr)
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", value, "%d");
+    *val = value;
+    return S_OK;
+}
+
+HRESULT HalqDsa::IIviDigitizerMultiTrigger_put_SourceOperator(LONG val)
+{
+    if (val != kOperatorAnd && val != kOperatorOr)
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", val, "%d");
+    return static_cast<IHalqDsaTrigger*>(this)->put_SourceOperator(
+        val == kOperatorOr ? HalqDsaTriggerSourceOperatorOR : HalqDsaTriggerSourceOperatorAND);
+}
+
+HRESULT HalqDsa::IIviDigitizerMultiArm_get_SourceOperator(LONG* val)
+{
+    HalqDsaArmSourceOperatorEnum sourceOperator{};
+    const HRESULT result = static_cast<IHalqDsaArm*>(this)->get_SourceOperator(&sourceOperator);
+    if (FAILED(result))
+        return result;
+    const LONG value = static_cast<LONG>(sourceOperator);
+    if (value != kOperatorAnd && value != kOperatorOr)
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", value, "%d");
+    *val = value;
+    return S_OK;
+}
+
+HRESULT HalqDsa::IIviDigitizerMultiArm_put_SourceOperator(LONG val)
+{
+    if (val != kOperatorAnd && val != kOperatorOr)
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", val, "%d");
+    return static_cast<IHalqDsaArm*>(this)->put_SourceOperator(val == kOperatorOr ? HalqDsaArmSourceOperatorOR
+                                                                                  : HalqDsaArmSourceOperatorAND);
+}
+
+HRESULT HalqDsa::IIviDigitizerReferenceOscillator_Configure(LONG Source, double Frequency)
+{
+    return static_cast<IHalqDsaReferenceOscillator*>(this)->Configure(
+        static_cast<HalqDsaReferenceOscillatorSourceEnum>(Source), Frequency);
+}
+
+HRESULT HalqDsa::IIviDigitizerReferenceOscillator_get_Source(LONG* val)
+{
+    HalqDsaReferenceOscillatorSourceEnum source{};
+    const HRESULT result = static_cast<IHalqDsaReferenceOscillator*>(this)->get_Source(&source);
+    if (SUCCEEDED(result))
+        *val = static_cast<LONG>(source);
+    return result;
+}
+
+HRESULT HalqDsa::IIviDigitizerReferenceOscillator_put_Source(LONG val)
+{
+    return static_cast<IHalqDsaReferenceOscillator*>(this)->put_Source(
+        static_cast<HalqDsaReferenceOscillatorSourceEnum>(val));
+}
+
+HRESULT HalqDsa::IIviScopeAcquisition_get_TimePerRecord(double* val)
+{
+    double rate = 0;
+    const HRESULT result = static_cast<IIviScopeAcquisition*>(this)->get_SampleRate(&rate);
+    if (FAILED(result))
+        return result;
+    return Body([&] {
+        int64_t size = 0;
+        AllChannelsSampling(Model()).get_RecordSize(size);
+        *val = static_cast<double>(size) * (1.0 / rate);
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeAcquisition_put_TimePerRecord(double val)
+{
+    if (!std::isfinite(val))
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", val, "%g");
+    double rate = 0;
+    const HRESULT result = static_cast<IIviScopeAcquisition*>(this)->get_SampleRate(&rate);
+    if (FAILED(result))
+        return result;
+    // The record size is the time divided by the sample period, truncated toward zero; it must be
+    // a 64-bit count.
+    const double size = std::trunc(val / (1.0 / rate));
+    constexpr double kInt64Limit = 9223372036854775808.0; // 2^63
+    if (!(rate > 0) || !std::isfinite(size) || size < -kInt64Limit || size >= kInt64Limit)
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", val, "%g");
+    return Body([&] {
+        AllChannelsSampling(Model()).put_RecordSize(static_cast<int64_t>(size));
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeMeasurements_Status(LONG* val)
+{
+    HalqDsaMeasurementStateEnum state{};
+    const HRESULT result = static_cast<IHalqDsaMeasurement*>(this)->get_State(&state);
+    if (FAILED(result))
+        return result;
+    *val = state == kIdle ? kScopeStatusComplete : kScopeStatusInProgress;
+    return S_OK;
+}
+
+HRESULT HalqDsa::ScopeTriggerSource(std::string& name)
+{
+    BSTR source = nullptr;
+    const HRESULT result = static_cast<IIviScopeTrigger*>(this)->get_Source(&source);
+    if (FAILED(result))
+        return result;
+    const collections::OwnedBstr owned{source};
+    return Body([&] {
+        name = comconv::TextIn(owned.text);
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeTrigger_get_Coupling(LONG* val)
+{
+    std::string source;
+    const HRESULT result = ScopeTriggerSource(source);
+    if (FAILED(result))
+        return result;
+    return Body([&]() -> HRESULT {
+        LibDsaChannel* channel = ChannelNamed(Model(), source);
+        if (channel == nullptr) {
+            // An external or digital source: the class's DC.
+            *val = kScopeCouplingDc;
+            return S_OK;
+        }
+        HalqDsaCouplingEnum coupling{};
+        channel->get_Coupling(coupling);
+        if (coupling != HalqDsaCouplingAC && coupling != HalqDsaCouplingDC)
+            return GetErrorReporter()->InvalidValue(kCurrentMember, "val", static_cast<LONG>(coupling), "%d");
+        *val = coupling == HalqDsaCouplingAC ? kScopeCouplingAc : kScopeCouplingDc;
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeTrigger_get_Level(double* val)
+{
+    std::string source;
+    const HRESULT result = ScopeTriggerSource(source);
+    if (FAILED(result))
+        return result;
+    return Body([&] {
+        double level = 0;
+        Trigger(Model()).Sources->Item.get(source)->get_Level(level);
+        *val = level;
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeTrigger_put_Level(double val)
+{
+    std::string source;
+    const HRESULT result = ScopeTriggerSource(source);
+    if (FAILED(result))
+        return result;
+    return Body([&] {
+        Trigger(Model()).Sources->Item.get(source)->put_Level(val);
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeTrigger_get_Type(LONG* val)
+{
+    std::string source;
+    const HRESULT result = ScopeTriggerSource(source);
+    if (FAILED(result))
+        return result;
+    return Body([&]() -> HRESULT {
+        if (source == "Immediate") {
+            *val = kScopeTriggerImmediate;
+            return S_OK;
+        }
+        if (ChannelNamed(Model(), source) == nullptr)
+            return GetErrorReporter()->InvalidValue(kCurrentMember, "val", source);
+        *val = kScopeTriggerEdge;
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeTriggerEdge_get_Slope(LONG* val)
+{
+    std::string source;
+    const HRESULT result = ScopeTriggerSource(source);
+    if (FAILED(result))
+        return result;
+    return Body([&]() -> HRESULT {
+        HalqDsaTriggerSourceDetectionEnum detection{};
+        Trigger(Model()).Sources->Item.get(source)->get_Detection(detection);
+        if (detection != HalqDsaTriggerSourceDetectionRise && detection != HalqDsaTriggerSourceDetectionFall)
+            return GetErrorReporter()->InvalidValue(kCurrentMember, "val", static_cast<LONG>(detection), "%d");
+        *val = detection == HalqDsaTriggerSourceDetectionRise ? kScopeSlopePositive : kScopeSlopeNegative;
+        return S_OK;
+    });
+}
+
+HRESULT HalqDsa::IIviScopeTriggerEdge_put_Slope(LONG val)
+{
+    if (val != kScopeSlopeNegative && val != kScopeSlopePositive)
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", val, "%d");
+    const HalqDsaTriggerSourceDetectionEnum detection =
+        val == kScopeSlopePositive ? HalqDsaTriggerSourceDetectionRise : HalqDsaTriggerSourceDetectionFall;
+    std::string source;
+    const HRESULT result = ScopeTriggerSource(source);
+    if (FAILED(result))
+        return result;
+    return Body([&] {
+        Trigger(Model()).Sources->Item.get(source)->put_Detection(detection);
         return S_OK;
     });
 }

@@ -57,8 +57,10 @@ const std::string& HalqDsa::ClassName()
 std::span<const platform::com::ComInterfaceEntry> HalqDsa::InterfaceMap()
 {
 #define HALQDSA_MAP_ROW(I, ...) platform::com::ComEntry<HalqDsa, I>(),
-    static const platform::com::ComInterfaceEntry map[] = {HALQDSA_INTERFACES(HALQDSA_MAP_ROW, HALQDSA_MAP_ROW)};
+#define HALQDSA_MAP_ALIAS(I, Via) platform::com::ComAlias<HalqDsa, Via>(I::kIid),
+    static const platform::com::ComInterfaceEntry map[] = {HALQDSA_INTERFACES(HALQDSA_MAP_ROW, HALQDSA_MAP_ALIAS)};
 #undef HALQDSA_MAP_ROW
+#undef HALQDSA_MAP_ALIAS
     return map;
 }
 

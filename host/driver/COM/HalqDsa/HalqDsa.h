@@ -31,6 +31,8 @@
 #include "COM/iface/Events.h"
 #include "COM/iface/Inherent.h"
 #include "COM/iface/InternalReferences.h"
+#include "COM/iface/IviDigitizer.h"
+#include "COM/iface/IviScopeDriver.h"
 #include "COM/iface/LxiSync.h"
 #include "COM/iface/Measurement.h"
 #include "COM/iface/Outputs.h"
@@ -100,17 +102,18 @@ struct IHalqDsaTriggerSource;
 struct IHalqDsaTriggerSources;
 
 // The object's interfaces, in the order of its map; the first is its identity (IUnknown).
-// BASE(I, base class) is derived from and answers I; INHERITED(I) answers I through a base that
-// derives from it. The interface issues append theirs.
+// BASE(I, base class) is derived from and answers I; INHERITED(I, Via) answers I with the pointer
+// of the object's interface Via, which derives from it (IIviDriver begins IHalqDsa, IIviDigitizer
+// and IIviScope: IHalqDsa's is the one handed out). The interface issues append theirs.
 #define HALQDSA_INTERFACES(BASE, INHERITED)                                            \
     BASE(ISupportErrorInfo, ISupportErrorInfo)                                         \
-    INHERITED(IProvideClassInfo)                                                       \
+    INHERITED(IProvideClassInfo, IProvideClassInfo2)                                   \
     BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)           \
     BASE(IHalqDsa, Wrappers_IHalqDsa<HalqDsa>)                                         \
-    INHERITED(IIviDriver)                                                              \
+    INHERITED(IIviDriver, IHalqDsa)                                                    \
     BASE(IIviDriverOperation, Wrappers_IIviDriverOperation<HalqDsa>)                   \
     BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)                     \
-    INHERITED(IIviComponentIdentity)                                                   \
+    INHERITED(IIviComponentIdentity, IIviDriverIdentity)                               \
     BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                       \
     BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                                   \
     BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                     \
@@ -127,6 +130,32 @@ struct IHalqDsaTriggerSources;
     BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                     \
     BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)       \
     BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)         \
+    BASE(IIviDigitizer, Wrappers_IIviDigitizer<HalqDsa>)                               \
+    BASE(IIviDigitizerAcquisition, Wrappers_IIviDigitizerAcquisition<HalqDsa>)         \
+    BASE(IIviDigitizerTrigger, Wrappers_IIviDigitizerTrigger<HalqDsa>)                 \
+    BASE(IIviDigitizerChannels, Wrappers_IIviDigitizerChannels<HalqDsa>)               \
+    BASE(IIviDigitizerCalibration, Wrappers_IIviDigitizerCalibration<HalqDsa>)         \
+    BASE(IIviDigitizerTemperature, Wrappers_IIviDigitizerTemperature<HalqDsa>)         \
+    BASE(IIviDigitizerReferenceOscillator, Wrappers_IIviDigitizerReferenceOscillator<HalqDsa>) \
+    BASE(IIviDigitizerSampleClock, Wrappers_IIviDigitizerSampleClock<HalqDsa>)         \
+    BASE(IIviDigitizerArm, Wrappers_IIviDigitizerArm<HalqDsa>)                         \
+    BASE(IIviDigitizerMultiArm, Wrappers_IIviDigitizerMultiArm<HalqDsa>)               \
+    BASE(IIviDigitizerMultiTrigger, Wrappers_IIviDigitizerMultiTrigger<HalqDsa>)       \
+    BASE(IIviDigitizerTriggerSources, Wrappers_IIviDigitizerTriggerSources<HalqDsa>)   \
+    BASE(IIviDigitizerArmSources, Wrappers_IIviDigitizerArmSources<HalqDsa>)           \
+    BASE(IIviDigitizerAcquisitionStatus, Wrappers_IIviDigitizerAcquisitionStatus<HalqDsa>) \
+    BASE(IIviScope, Wrappers_IIviScope<HalqDsa>)                                       \
+    BASE(IIviScopeAcquisition, Wrappers_IIviScopeAcquisition<HalqDsa>)                 \
+    BASE(IIviScopeMeasurements, Wrappers_IIviScopeMeasurements<HalqDsa>)               \
+    BASE(IIviScopeChannels, Wrappers_IIviScopeChannels<HalqDsa>)                       \
+    BASE(IIviScopeReferenceLevel, Wrappers_IIviScopeReferenceLevel<HalqDsa>)           \
+    BASE(IIviScopeTrigger, Wrappers_IIviScopeTrigger<HalqDsa>)                         \
+    BASE(IIviScopeTriggerAcLine, Wrappers_IIviScopeTriggerAcLine<HalqDsa>)             \
+    BASE(IIviScopeTriggerEdge, Wrappers_IIviScopeTriggerEdge<HalqDsa>)                 \
+    BASE(IIviScopeTriggerGlitch, Wrappers_IIviScopeTriggerGlitch<HalqDsa>)             \
+    BASE(IIviScopeTriggerRunt, Wrappers_IIviScopeTriggerRunt<HalqDsa>)                 \
+    BASE(IIviScopeTriggerTv, Wrappers_IIviScopeTriggerTv<HalqDsa>)                     \
+    BASE(IIviScopeTriggerWidth, Wrappers_IIviScopeTriggerWidth<HalqDsa>)               \
     BASE(IHalqDsaCalibrationFactory, Wrappers_IHalqDsaCalibrationFactory<HalqDsa>)     \
     BASE(IHalqDsaCalibrationFull, Wrappers_IHalqDsaCalibrationFull<HalqDsa>)           \
     BASE(IHalqDsaCalibrationSelf, Wrappers_IHalqDsaCalibrationSelf<HalqDsa>)           \
@@ -157,7 +186,7 @@ struct IHalqDsaTriggerSources;
     BASE(IHalqDsaStorage, Wrappers_IHalqDsaStorage<HalqDsa>)
 
 #define HALQDSA_BASE_CLASS(I, Base) , public Base
-#define HALQDSA_NO_BASE_CLASS(I)
+#define HALQDSA_NO_BASE_CLASS(I, Via)
 
 // The framework's own answer of a BSTR getter, as the object's body: X(Interface, Property).
 #define HALQDSA_FRAMEWORK_TEXT_ROWS(X)                  \
@@ -373,7 +402,7 @@ public:
     HRESULT IIviScopeAcquisition_put_Type(LONG val);
     HRESULT IIviScopeAcquisition_get_NumberOfPointsMin(LONG* val);
     HRESULT IIviScopeAcquisition_put_NumberOfPointsMin(LONG val);
-    HRESULT IIviScopeMeasurements_get_IsWaveformElementInvalid(double Element, VARIANT_BOOL* val);
+    HRESULT IIviScopeMeasurements_IsWaveformElementInvalid(double Element, VARIANT_BOOL* val);
     HRESULT IIviScopeMeasurements_get_Item(BSTR Name, IIviScopeMeasurement** val);
     HRESULT IIviScopeChannels_get_Item(BSTR Name, IIviScopeChannel** val);
     HRESULT IIviScopeTrigger_put_Coupling(LONG val);
@@ -382,6 +411,48 @@ public:
     HRESULT IIviScopeTrigger_get_Source(BSTR* val);
     // Looks the source up first (an unknown name changes nothing), then enables it alone.
     HRESULT IIviScopeTrigger_put_Source(BSTR val);
+
+    // ---- IVI digitizer and scope members that run other members' entries (ClassCompliant.cpp) ----
+    // Each step is a whole nested entry; the first failure ends the call and is its result, the
+    // steps before it stay in effect.
+    HRESULT IIviDigitizerAcquisition_ConfigureAcquisition(LONGLONG NumRecordsToAcquire, LONGLONG RecordSize,
+                                                          double SampleRate);
+    HRESULT IIviDigitizerMultiTrigger_Configure(BSTR SourceList, LONG Operator);
+    HRESULT IIviDigitizerMultiArm_Configure(BSTR SourceList, LONG Operator);
+    HRESULT IIviScopeAcquisition_ConfigureRecord(double TimePerRecord, LONG MinNumPts, double AcquisitionStartTime);
+    HRESULT IIviScopeTrigger_Configure(LONG Type, double Holdoff);
+    HRESULT IIviScopeTriggerEdge_Configure(BSTR Source, double Level, LONG Slope);
+    // 1 when the measurement state is the member's own, 2 in every other state.
+    HRESULT IIviDigitizerAcquisitionStatus_get_IsIdle(LONG* val);
+    HRESULT IIviDigitizerAcquisitionStatus_get_IsMeasuring(LONG* val);
+    HRESULT IIviDigitizerAcquisitionStatus_get_IsWaitingForArm(LONG* val);
+    HRESULT IIviDigitizerAcquisitionStatus_get_IsWaitingForTrigger(LONG* val);
+    // The class's operators 0 and 1 are the driver's AND and OR; any other value is message 8.
+    HRESULT IIviDigitizerMultiTrigger_get_SourceOperator(LONG* val);
+    HRESULT IIviDigitizerMultiTrigger_put_SourceOperator(LONG val);
+    HRESULT IIviDigitizerMultiArm_get_SourceOperator(LONG* val);
+    HRESULT IIviDigitizerMultiArm_put_SourceOperator(LONG val);
+    // The source number passes unchanged to and from the driver's enumeration.
+    HRESULT IIviDigitizerReferenceOscillator_Configure(LONG Source, double Frequency);
+    HRESULT IIviDigitizerReferenceOscillator_get_Source(LONG* val);
+    HRESULT IIviDigitizerReferenceOscillator_put_Source(LONG val);
+    // The "ALL" channel's record size over the sample rate. The put writes the time times the rate,
+    // truncated; a rate, time or record size that gives no finite 64-bit size is message 8.
+    HRESULT IIviScopeAcquisition_get_TimePerRecord(double* val);
+    HRESULT IIviScopeAcquisition_put_TimePerRecord(double val);
+    // Complete (1) when the measurement is idle, InProgress (0) otherwise.
+    HRESULT IIviScopeMeasurements_Status(LONG* val);
+    // The coupling of the channel that carries the trigger source's name: AC 0, DC 1 (also when no
+    // channel does); a grounded channel is message 8.
+    HRESULT IIviScopeTrigger_get_Coupling(LONG* val);
+    // The level of the current trigger source.
+    HRESULT IIviScopeTrigger_get_Level(double* val);
+    HRESULT IIviScopeTrigger_put_Level(double val);
+    // Immediate (6) for the source "Immediate", Edge (1) for a channel's name, else message 8.
+    HRESULT IIviScopeTrigger_get_Type(LONG* val);
+    // The current trigger source's detection: Rise is Positive (1), Fall Negative (0).
+    HRESULT IIviScopeTriggerEdge_get_Slope(LONG* val);
+    HRESULT IIviScopeTriggerEdge_put_Slope(LONG val);
 
     // The one shape of a body: `call` converts, calls the model and writes the out parameters
     // after the model returned, then answers S_OK. A driver exception becomes ReportException,
@@ -419,6 +490,10 @@ private:
     HRESULT CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item);
     template <class X>
     HRESULT RemoveTrailing(LONG kept);
+    // The acquisition-status answer for one measurement state, read through the measurement's entry.
+    HRESULT MeasurementStateIs(int32_t state, LONG* val);
+    // The name of the scope's trigger source, read through IIviScopeTrigger::get_Source's entry.
+    HRESULT ScopeTriggerSource(std::string& name);
 
     // After a successful reset: every adapter goes (DropAdapter) and every cookie is revoked.
     void DiscardCallbacks();

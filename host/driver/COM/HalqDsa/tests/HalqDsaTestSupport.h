@@ -115,4 +115,19 @@ inline std::vector<std::string> RecordNames(const std::string& file)
     return names;
 }
 
+// The "Interface.member" of each <Method> record of a trace file, in order.
+inline std::vector<std::string> QualifiedRecordNames(const std::string& file)
+{
+    std::vector<std::string> records;
+    const std::string open = "<Method Name=\"";
+    const std::string interfaceAttribute = "Interface=\"";
+    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        const std::string name = file.substr(start, file.find('"', start) - start);
+        const std::size_t iface = file.find(interfaceAttribute, at) + interfaceAttribute.size();
+        records.push_back(file.substr(iface, file.find('"', iface) - iface) + "." + name);
+    }
+    return records;
+}
+
 } // namespace halqdsatest
