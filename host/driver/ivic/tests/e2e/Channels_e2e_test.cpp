@@ -1,6 +1,7 @@
 // Channel functions of the installed library on the simulator: a channel list whose second item
 // refuses its write leaves the first configured and the third untouched; the waveform reads, which
-// the modules do not have, pass the refusal through.
+// the modules do not have, pass the refusal through; TEDS written to two channels reads back from
+// each.
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,25 @@ TEST_F(ChannelsE2e, TheWaveformReadsPassTheMembersRefusalThrough)
                                     &fraction, nullptr),
               kNullPointer);
     EXPECT_EQ(Error(), "Parameter XIncrement is VI_NULL.");
+}
+
+TEST_F(ChannelsE2e, TedsWrittenToTwoChannelsIsReadBackFromEach)
+{
+    const std::vector<ViInt16> words = {0x12, 0x34, -2, 0x7fff};
+    ASSERT_EQ(HalqDsa_WriteTEDS(vi, "101!CH1,101!CH2", static_cast<ViInt32>(words.size()),
+                                const_cast<ViInt16*>(words.data())),
+              VI_SUCCESS)
+        << Error();
+    for (const char* channel : {"101!CH1", "101!CH2"}) {
+        SCOPED_TRACE(channel);
+        std::vector<ViInt16> read(8, -1);
+        ViInt32 actual = -1;
+        ASSERT_EQ(HalqDsa_ReadTEDS(vi, channel, static_cast<ViInt32>(read.size()), read.data(), &actual), VI_SUCCESS)
+            << Error();
+        ASSERT_EQ(actual, static_cast<ViInt32>(words.size()));
+        EXPECT_EQ(std::vector<ViInt16>(read.begin(), read.begin() + actual), words);
+        EXPECT_EQ(read[actual], -1);
+    }
 }
 
 } // namespace
