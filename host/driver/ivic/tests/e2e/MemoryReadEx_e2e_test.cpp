@@ -54,6 +54,7 @@ TEST(MemoryReadExRaces, ReadsRacingCloseEndWithTheirStatus)
         std::atomic<int> afterClose{0};
         std::atomic<int> unexpected{0};
         std::atomic<int> before{0};
+        std::atomic<int> succeeded{0};
         std::vector<std::thread> readers;
         for (int t = 0; t < 3; ++t)
             readers.emplace_back([&] {
@@ -66,14 +67,17 @@ TEST(MemoryReadExRaces, ReadsRacingCloseEndWithTheirStatus)
                         unexpected += status != kBadSession;
                         if (++afterClose > 20)
                             return;
-                    } else if (status == VI_SUCCESS && (++before, true) &&
+                    } else if ((++before, status == VI_SUCCESS) && (++succeeded, true) &&
                                (buffers.records < 0 || buffers.dataActual < 0 ||
                                 buffers.dataActual > static_cast<ViInt32>(buffers.data.size()))) {
                         ++unexpected;
                     }
                 }
             });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
+        // The close lands among running reads: after some have ended, at a later point each round.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (before.load() < 10 + 200 * round && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
         closed = true;
         for (std::thread& reader : readers)
@@ -81,6 +85,7 @@ TEST(MemoryReadExRaces, ReadsRacingCloseEndWithTheirStatus)
         EXPECT_EQ(unexpected.load(), 0);
         EXPECT_GT(afterClose.load(), 0);
         EXPECT_GT(before.load(), 0) << "no read ran before the close";
+        EXPECT_GT(succeeded.load(), 0) << "no read before the close succeeded";
     }
 }
 
