@@ -18,11 +18,11 @@
 // Kinds (C type, what the member receives):
 //   SESSION        ViSession, the call's session (first in every row that has a session)
 //   SELECTOR       ViConstString, the repeated-capability selector (second, in E and F rows)
-//   IN_I32, IN_I64, IN_R64   unchanged
+//   IN_I32, IN_I64, IN_R64   unchanged (IN_I32 also to a member's 32-bit enumeration, unchecked)
 //   IN_BOOL        ViBoolean; nonzero low 16 bits give VARIANT_TRUE
 //   IN_STR         ViConstString; a BSTR made anew for each item
 //   OUT_I32, OUT_I64, OUT_R64, OUT_BOOL   pointer checked for VI_NULL; stored when the mapped
-//                  status is not negative
+//                  status is not negative (OUT_I32 also from a member's 32-bit enumeration)
 //   INOUT_I32      ViInt32*, checked; the member's in-out LONG
 //   INOUT_I16      ViInt16*, checked; widened with its sign, the low 16 bits stored back
 //   TEXT(size, buffer)   ViInt32 size, ViChar buffer[]; the member's BSTR by the buffer rule
