@@ -1,4 +1,5 @@
-// Channel-group, arbitrary-waveform, calibration-status and event members with logic of their own.
+// Channel-group, storage-device, arbitrary-waveform, calibration-status and event members with logic
+// of their own.
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
@@ -71,6 +72,15 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
         channels.Count.get(kept);
         HRESULT result = RemoveTrailing<HalqDsaChannel>(kept);
         return SUCCEEDED(result) ? RemoveTrailing<HalqDsaIviScopeChannel>(kept) : result;
+    });
+}
+
+HRESULT HalqDsa::IHalqDsaStorageDevices_Update()
+{
+    return Body([&] {
+        const std::unique_lock items(modelItems_);
+        Model().storage->Devices->Update();
+        return S_OK;
     });
 }
 

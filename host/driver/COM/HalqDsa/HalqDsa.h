@@ -223,9 +223,9 @@ public:
 
     // The model's item lists (channels, groups, sources ...) as the repeated-capability bodies walk
     // them: each body holds it shared around its lookups and model calls, and the steps that free
-    // or grow those lists (Close, Reset, ResetWithDefaults, group Add and Remove) hold it
-    // exclusive. Bodies run under their own object's lock alone, so without it a lookup on one
-    // thread could walk a list another thread is freeing.
+    // or grow those lists (Close, Reset, ResetWithDefaults, group Add and Remove, the storage
+    // devices' Update) hold it exclusive. Bodies run under their own object's lock alone, so
+    // without it a lookup on one thread could walk a list another thread is freeing.
     std::shared_timed_mutex& ModelItemsLock() { return modelItems_; }
 
     // ---- Shared bodies of unsupported class-compliant members ----
@@ -317,6 +317,9 @@ public:
     HRESULT IHalqDsaChannels_RemoveChannelGroup(BSTR Name);
     HRESULT IHalqDsaDacArbitraryWaveform_Create(SAFEARRAY** Data, LONG* Handle);
     HRESULT IHalqDsaDacArbitrarySequence_Create(SAFEARRAY** WaveformHandle, SAFEARRAY** LoopCount, LONG* Handle);
+    // The model deletes and lists its devices again: exclusive on the model items, as device bodies
+    // on other threads may be inside a call on one of them.
+    HRESULT IHalqDsaStorageDevices_Update();
 
     // ---- Calibration, arm, trigger and events (Calibration.cpp, TriggerArm.cpp) ----
     HRESULT IHalqDsaCalibrationSelf_GetStatus(HalqDsaCalibrationStatusEnum* Status, BSTR* Message);

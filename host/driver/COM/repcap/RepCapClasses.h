@@ -43,9 +43,7 @@
     X(DacChannel)                \
     X(TachChannel)               \
     X(DioChannel)                \
-    X(InternalReference)         \
-    X(Alarm)                     \
-    X(Device)
+    X(Alarm)
 
 #define HALQDSA_DECLARE_REPCAP_CLASS(Short)                                                        \
     class HalqDsa##Short : public _RepCap<HalqDsa##Short> {                                         \
@@ -63,4 +61,6 @@ HALQDSA_REPCAP_SHELLS(HALQDSA_DECLARE_REPCAP_CLASS)
 #undef HALQDSA_DECLARE_REPCAP_CLASS
 
 #include "COM/repcap/HalqDsaChannel.h"
+#include "COM/repcap/HalqDsaDevice.h"
+#include "COM/repcap/HalqDsaInternalReference.h"
 #include "COM/repcap/HalqDsaIviScopeChannel.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU); // messag
 struct ClassRow {
     const char* className;
     const char* repCapName;
+    const char* progId;
     std::vector<IID> row; // the interfaces of the class besides ISupportErrorInfo
 };
 
@@ -27,21 +29,28 @@ struct ClassRow {
 const std::vector<ClassRow>& Classes()
 {
     static const std::vector<ClassRow> rows = {
-        {"HalqDsaArmAlarm", "ArmAlarm", {}},
-        {"HalqDsaArmSource", "ArmSource", {}},
-        {"HalqDsaTriggerAlarm", "TriggerAlarm", {}},
-        {"HalqDsaTriggerSource", "TriggerSource", {}},
-        {"HalqDsaEvent", "Event", {}},
-        {"HalqDsaChannel", "Channel", {}},
-        {"HalqDsaIviDigitizerTriggerSource", "IviDigitizerTriggerSource", {}},
-        {"HalqDsaIviDigitizerArmSource", "IviDigitizerArmSource", {}},
-        {"HalqDsaIviScopeChannel", "IviScopeChannel", {IID_IIviScopeMeasurement, IID_IIviScopeChannel}},
-        {"HalqDsaDacChannel", "DacChannel", {}},
-        {"HalqDsaTachChannel", "TachChannel", {}},
-        {"HalqDsaDioChannel", "DioChannel", {}},
-        {"HalqDsaInternalReference", "InternalReference", {}},
-        {"HalqDsaAlarm", "Alarm", {}},
-        {"HalqDsaDevice", "Device", {}},
+        {"HalqDsaArmAlarm", "ArmAlarm", "HalqDsa.ArmAlarm.1", {}},
+        {"HalqDsaArmSource", "ArmSource", "HalqDsa.ArmSource.1", {}},
+        {"HalqDsaTriggerAlarm", "TriggerAlarm", "HalqDsa.TriggerAlarm.1", {}},
+        {"HalqDsaTriggerSource", "TriggerSource", "HalqDsa.TriggerSource.1", {}},
+        {"HalqDsaEvent", "Event", "HalqDsa.Event.1", {}},
+        {"HalqDsaChannel", "Channel", "HalqDsa.Channel.1",
+         {IID_IHalqDsaChannel, IID_IIviDigitizerChannel, IID_IIviDigitizerChannelFilter,
+          IID_IIviDigitizerChannelMeasurement, IID_IIviDigitizerChannelDownconversion,
+          IID_IIviDigitizerChannelMultiRecordMeasurement, IID_IHalqDsaChannelFilter, IID_IHalqDsaChannelMeasurement,
+          IID_IHalqDsaChannelOverload, IID_IHalqDsaChannelStrain, IID_IHalqDsaChannelTEDS,
+          IID_IHalqDsaChannelTemperature, IID_IHalqDsaChannelTemperatureRTD,
+          IID_IHalqDsaChannelTemperatureThermocouple, IID_IHalqDsaChannelTemperatureThermistor,
+          IID_IHalqDsaChannelTransducer, IID_IHalqDsaChannelSampling}},
+        {"HalqDsaIviDigitizerTriggerSource", "IviDigitizerTriggerSource", "HalqDsa.IviDigitizerTriggerSource.1", {}},
+        {"HalqDsaIviDigitizerArmSource", "IviDigitizerArmSource", "HalqDsa.IviDigitizerArmSource.1", {}},
+        {"HalqDsaIviScopeChannel", "IviScopeChannel", "HalqDsa.IviScopeChannel.1", {IID_IIviScopeMeasurement, IID_IIviScopeChannel}},
+        {"HalqDsaDacChannel", "DacChannel", "HalqDsa.DacChannel.1", {}},
+        {"HalqDsaTachChannel", "TachChannel", "HalqDsa.TachChannel.1", {}},
+        {"HalqDsaDioChannel", "DioChannel", "HalqDsa.DioChannel.1", {}},
+        {"HalqDsaInternalReference", "InternalReference", "HalqDsa.InternalReference.1", {IID_IHalqDsaInternalReference}},
+        {"HalqDsaAlarm", "Alarm", "HalqDsa.Alarm.1", {}},
+        {"HalqDsaDevice", "Device", "HalqDsa.Device.1", {IID_IHalqDsaDevice}},
     };
     return rows;
 }
@@ -53,7 +62,24 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
     ASSERT_TRUE(driver);
     const RepCapClassEntry* registry = driver->GetRepCapClasses();
     // Every interface some class carries: a class answers those of its own row only.
-    const IID others[] = {IID_IIviScopeMeasurement, IID_IIviScopeChannel};
+    std::vector<IID> others;
+    for (const ClassRow& row : Classes())
+        for (const IID& iid : row.row)
+            if (std::find(others.begin(), others.end(), iid) == others.end())
+                others.push_back(iid);
+    // The traits of each class, in the registry's order.
+    struct Traits {
+        const std::string& className;
+        const std::string& repCapName;
+        const char* progId;
+        const char* versionIndependentProgId;
+    };
+#define HALQ_TEST_TRAITS(Short)                                                                       \
+    Traits{HalqDsa##Short::ClassName(), HalqDsa##Short::RepCapName(), HalqDsa##Short::ProgId(), \
+           HalqDsa##Short::VersionIndependentProgId()},
+    const Traits traits[] = {HALQDSA_REPCAP_CLASSES(HALQ_TEST_TRAITS)};
+#undef HALQ_TEST_TRAITS
+    ASSERT_EQ(std::size(traits), Classes().size());
 
     std::size_t i = 0;
     for (; registry[i].className != nullptr; ++i) {
@@ -61,6 +87,10 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
         const ClassRow& expected = Classes()[i];
         SCOPED_TRACE("row " + std::to_string(i) + ": " + expected.className);
         EXPECT_STREQ(registry[i].className, expected.className);
+        EXPECT_EQ(traits[i].className, expected.className);
+        EXPECT_EQ(traits[i].repCapName, expected.repCapName);
+        EXPECT_STREQ(traits[i].progId, expected.progId);
+        EXPECT_EQ(traits[i].versionIndependentProgId + std::string(".1"), expected.progId);
         CNode* made = registry[i].factory();
         ASSERT_NE(made, nullptr);
         made->AddRef();
