@@ -227,6 +227,10 @@ public:
     // devices' Update) hold it exclusive. Bodies run under their own object's lock alone, so
     // without it a lookup on one thread could walk a list another thread is freeing.
     std::shared_timed_mutex& ModelItemsLock() { return modelItems_; }
+    // Close, Reset or ResetWithDefaults hold the model items exclusively. Each stops the streaming
+    // callback threads inside and waits for them, so a body on a delivering thread must not wait
+    // for the items: it would wait for a step that waits for it.
+    bool ItemsHeldByAStop() const { return itemsHeldByStops_.load() > 0; }
 
     // ---- Shared bodies of unsupported class-compliant members ----
     static HRESULT ReturnNotImplemented() { return E_NOTIMPL; }
@@ -431,8 +435,23 @@ private:
     void PurgeRetiredAdapters();
     void RevokeCookies();
 
+    // The model items held exclusively by a step that stops the callback threads; counted while
+    // held, the lock taken first and let go last.
+    class StopHold {
+    public:
+        explicit StopHold(HalqDsa& driver) : items_(driver.modelItems_), stops_(driver.itemsHeldByStops_) { ++stops_; }
+        ~StopHold() { --stops_; }
+        StopHold(const StopHold&) = delete;
+        StopHold& operator=(const StopHold&) = delete;
+
+    private:
+        std::unique_lock<std::shared_timed_mutex> items_;
+        std::atomic<int>& stops_;
+    };
+
     std::unique_ptr<ImpDsa> root_;
     std::shared_timed_mutex modelItems_;
+    std::atomic<int> itemsHeldByStops_{0};
     bool idQuery_ = false;
     bool reset_ = false;
     std::list<StreamingCallbackAdapter> adapters_;
