@@ -94,6 +94,8 @@ inline LibDsaChannelMeasurement& MeasurementPart(LibDsaChannel& c) { return *c.M
 // to end before they let go, so the call would wait for the step that waits for it.
 inline void HoldModelItems(HalqDsa& driver, std::shared_lock<std::shared_timed_mutex>& items)
 {
+    if (items.try_lock())
+        return;
     const bool delivering = StreamingCallbackAdapter::Delivering();
     const auto deadline = std::chrono::steady_clock::now() + kModelItemsWait;
     while (!items.try_lock_for(delivering ? std::chrono::steady_clock::duration(kModelItemsPoll)
