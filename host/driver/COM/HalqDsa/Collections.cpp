@@ -18,7 +18,7 @@ HRESULT HalqDsa::IHalqDsaChannels_AddChannelGroup(BSTR Name, BSTR Channels)
     return Body([&] {
         const std::string members = comconv::TextIn(Channels);
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Changes);
             ::Channels(Model()).AddChannelGroup(comconv::TextIn(Name), members);
         }
         // A group is a channel of the scope's collection too.
@@ -31,7 +31,7 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveChannelGroup(BSTR Name)
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Changes);
             Channels(Model()).RemoveChannelGroup(comconv::TextIn(Name));
         }
         HRESULT removed = CollectionRemove<HalqDsaChannel>(Name);
@@ -65,7 +65,7 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
     return Body([&]() -> HRESULT {
         LibDsaChannels& channels = Channels(Model());
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Changes);
             channels.RemoveAllChannelGroups();
         }
         int32_t kept = 0;
@@ -78,7 +78,7 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
 HRESULT HalqDsa::IHalqDsaStorageDevices_Update()
 {
     return Body([&] {
-        const std::unique_lock items(modelItems_);
+        const ItemsHold items(*this, ItemsStep::Changes);
         Model().storage->Devices->Update();
         return S_OK;
     });

@@ -39,7 +39,6 @@
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
-#include "COM/HalqDsa/StreamingCallbackAdapter.h"
 #include "COM/framework/ArrayInput.h"
 #include "COM/framework/ArrayOutput.h"
 #include "COM/framework/CallContext.h"
@@ -54,10 +53,8 @@
 namespace repcap {
 
 // How long a body waits for Close, Reset or a group change on another thread to let go of the
-// model items; their own transfers are bounded by the I/O timeouts, far below this.
-inline constexpr std::chrono::seconds kModelItemsWait{60};
-// How often a waiting body on a streaming callback thread looks again whether the holder is a stop.
-inline constexpr std::chrono::milliseconds kModelItemsPoll{10};
+// model items.
+inline constexpr std::chrono::seconds kModelItemsWait = HalqDsa::kModelItemsWait;
 
 // What a body's call reaches: the driver its call holds and the object's physical name.
 struct BodyContext {
@@ -89,25 +86,6 @@ inline LibDsaChannelMeasurement& MeasurementPart(LibDsaChannel& c) { return *c.M
 
 // ---- The frame ----
 
-// Takes the model items shared within kModelItemsWait. A sink's call on a callback thread is
-// refused at once (message 21) while Close or Reset hold them: those wait for the callback threads
-// to end before they let go, so the call would wait for the step that waits for it.
-inline void HoldModelItems(HalqDsa& driver, std::shared_lock<std::shared_timed_mutex>& items)
-{
-    if (items.try_lock())
-        return;
-    const bool delivering = StreamingCallbackAdapter::Delivering();
-    const auto deadline = std::chrono::steady_clock::now() + kModelItemsWait;
-    while (!items.try_lock_for(delivering ? std::chrono::steady_clock::duration(kModelItemsPoll)
-                                          : std::chrono::steady_clock::duration(kModelItemsWait))) {
-        if (delivering && driver.ItemsHeldByAStop())
-            throw Corvane::HalqException(static_cast<int32_t>(0x80047057U), "Operation in progress.");
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw Corvane::HalqException(static_cast<int32_t>(0x80044000U),
-                                         "An internal error has occurred: the model's items stayed busy.");
-    }
-}
-
 template <class Object, class Call>
 HRESULT Run(Object& object, Call&& call) noexcept
 {
@@ -116,7 +94,7 @@ HRESULT Run(Object& object, Call&& call) noexcept
         return E_UNEXPECTED; // bodies run only inside their entry wrapper
     return driver->Body([&]() -> HRESULT {
         std::shared_lock items(driver->ModelItemsLock(), std::defer_lock);
-        HoldModelItems(*driver, items);
+        driver->TakeModelItems(items);
         if (!object.IsInitialized())
             return driver->GetErrorReporter()->NotInitialized();
         const BodyContext context{*driver, object.physicalName()};

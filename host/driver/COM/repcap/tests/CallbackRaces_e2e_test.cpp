@@ -1,7 +1,8 @@
-// A client's streaming sink that calls a repeated-capability object from its delivery while Close,
-// Reset or ResetWithDefaults run on another thread. Those steps hold the model items exclusively
-// and wait inside for the callback thread, so the sink's call must not wait for the items: it ends
-// at once, with its result or message 21, and the step completes.
+// A client's streaming sink that calls a repeated-capability object, or a driver step that changes
+// the model's lists, from its delivery while Close, Reset or ResetWithDefaults run on another
+// thread. Those steps hold the model items exclusively and wait inside for the callback thread, so
+// the sink's call must not wait for the items: it ends at once, with its result or message 21, and
+// the step completes.
 
 #include <gtest/gtest.h>
 
@@ -73,26 +74,40 @@ protected:
 
     halqdsatest::ScopedComInit com;
     // Before the driver, so that they outlive whatever registration it still holds at its end.
-    CallingSink sinks[3];
+    CallingSink sinks[4];
     halqtest::SimFixture sim{halqtest::SimFixture::Layout::OneDigitizer};
     halqdsatest::HeldHalqDsa d = halqdsatest::MakeHalqDsa();
     ComPtr<IHalqDsaChannel> channel;
 };
 
-TEST_F(CallbackRaces, ASinkCallingAChannelWhileCloseOrResetWaitsForItEndsAtOnceAndTheStepCompletes)
+TEST_F(CallbackRaces, ASinkCallingTheDriverOrAChannelWhileCloseOrResetWaitsForItEndsAtOnceAndTheStepCompletes)
 {
+    const auto reset = [](HalqDsa* driver) { return driver->IIviDriverUtility_Reset(); };
+    const auto readRange = [&] {
+        double range = 0;
+        return channel->get_Range(&range);
+    };
+    // A driver step that changes the model's lists, so it wants the items exclusively too.
+    const auto addGroup = [&] {
+        Text name("SinkGroup");
+        Text members("101!CH1");
+        return Driver(IID_IHalqDsaChannels, "IHalqDsaChannels", "AddChannelGroup",
+                      [&] { return d->IHalqDsaChannels_AddChannelGroup(name.value, members.value); });
+    };
     const struct {
         const char* name;
         REFIID iid;
         const char* interfaceName;
         const char* member;
         std::function<HRESULT(HalqDsa*)> stop;
+        std::function<HRESULT()> sinkCall;
     } rows[] = {
-        {"Reset", IID_IIviDriverUtility, "IIviDriverUtility", "Reset",
-         [](HalqDsa* driver) { return driver->IIviDriverUtility_Reset(); }},
-        {"ResetWithDefaults", IID_IIviDriverUtility, "IIviDriverUtility", "ResetWithDefaults",
-         [](HalqDsa* driver) { return driver->IIviDriverUtility_ResetWithDefaults(); }},
-        {"Close", IID_IIviDriver, "IIviDriver", "Close", [](HalqDsa* driver) { return driver->IIviDriver_Close(); }},
+        {"Reset, sink reads a channel", IID_IIviDriverUtility, "IIviDriverUtility", "Reset", reset, readRange},
+        {"ResetWithDefaults, sink reads a channel", IID_IIviDriverUtility, "IIviDriverUtility", "ResetWithDefaults",
+         [](HalqDsa* driver) { return driver->IIviDriverUtility_ResetWithDefaults(); }, readRange},
+        {"Reset, sink adds a channel group", IID_IIviDriverUtility, "IIviDriverUtility", "Reset", reset, addGroup},
+        {"Close, sink reads a channel", IID_IIviDriver, "IIviDriver", "Close",
+         [](HalqDsa* driver) { return driver->IIviDriver_Close(); }, readRange},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
@@ -115,8 +130,7 @@ TEST_F(CallbackRaces, ASinkCallingAChannelWhileCloseOrResetWaitsForItEndsAtOnceA
             halqdsatest::ScopedComInit threadCom;
             Outcome outcome;
             const auto start = std::chrono::steady_clock::now();
-            double range = 0;
-            outcome.result = channel->get_Range(&range);
+            outcome.result = row.sinkCall();
             outcome.took = std::chrono::steady_clock::now() - start;
             if (FAILED(outcome.result))
                 outcome.description = TakeErrorInfo().description;
