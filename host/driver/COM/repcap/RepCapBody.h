@@ -6,8 +6,10 @@
 //   - the driver is the one the running call holds (CallContextScope::CallDriver), never the
 //     object's link again: a Close on another thread may clear the link mid-call;
 //   - the driver's model items are held shared (HalqDsa::ModelItemsLock) around every lookup and
-//     model call, and the object's attachment is checked again under it: Close, Reset and group
-//     changes free model items only exclusively, so an attached object's item outlives the call;
+//     model call, and the object's attachment is checked again under it: Close, Reset, group
+//     changes and the devices' Update free model items only exclusively, so an attached object's
+//     item outlives the call (HalqDsa::TakeModelItems: the wait's deadline, and a sink's call
+//     refused at once while Close or Reset wait for its callback thread);
 //   - the item is looked up by the object's physical name for every model call; nothing is kept;
 //   - outputs are stored only after the model returned; a driver exception becomes the driver's
 //     report ("HalqDsa: " and the text, its code), any other failure the driver body's handler.
