@@ -67,7 +67,7 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
 HRESULT HalqDsa::CloseConnection()
 {
     return Body([&] {
-        const std::unique_lock items(modelItems_);
+        const ItemsHold items(*this, ItemsStep::Stops);
         Model().Close();
         return S_OK;
     });
@@ -184,7 +184,7 @@ HRESULT HalqDsa::IIviDriverUtility_Reset()
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Stops);
             Model().utility->Reset();
         }
         DiscardCallbacks();
@@ -196,7 +196,7 @@ HRESULT HalqDsa::IIviDriverUtility_ResetWithDefaults()
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Stops);
             Model().utility->ResetWithDefaults();
         }
         DiscardCallbacks();

@@ -35,9 +35,7 @@
 #define HALQDSA_REPCAP_SHELLS(X) \
     X(DacChannel)                \
     X(TachChannel)               \
-    X(DioChannel)                \
-    X(InternalReference)         \
-    X(Device)
+    X(DioChannel)
 
 #define HALQDSA_DECLARE_REPCAP_CLASS(Short)                                                        \
     class HalqDsa##Short : public _RepCap<HalqDsa##Short> {                                         \
@@ -59,5 +57,7 @@ HALQDSA_REPCAP_SHELLS(HALQDSA_DECLARE_REPCAP_CLASS)
 #include "COM/repcap/HalqDsaChannel.h"
 #include "COM/repcap/HalqDsaIviDigitizerSources.h"
 #include "COM/repcap/HalqDsaEvent.h"
+#include "COM/repcap/HalqDsaDevice.h"
+#include "COM/repcap/HalqDsaInternalReference.h"
 #include "COM/repcap/HalqDsaIviScopeChannel.h"
 #include "COM/repcap/HalqDsaTriggerSource.h"
