@@ -2,11 +2,44 @@
 // the framework's Initialize and Close reach the instrument model.
 
 #include "COM/HalqDsa/HalqDsa.h"
+#include "dsa/dac/ImpDsaDacArbitrary.h"
+#include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "platform/com/GlobalInterfaceTable.h"
 
 namespace {
 
 const char* TrueFalse(bool flag) { return flag ? "True" : "False"; }
+
+// The model's items held exclusively by Close and Reset. A tach FIFO Read and a DAC Write hold them
+// shared for as long as they wait, so both are told to end first: the Reads return at once, a
+// Write after the packet in flight. The lists walked here change only under the driver object's
+// lock, which the caller holds.
+class ExclusiveItems {
+public:
+    ExclusiveItems(std::shared_timed_mutex& items, ImpDsa* root) : root_(root)
+    {
+        ForEachTachFifo([](ImpDsaTachFifo& fifo) { fifo.WakeReads(); });
+        if (root_ != nullptr && root_->dac != nullptr && root_->dac->arbitrary)
+            root_->dac->arbitrary->StopWrites();
+        lock_ = std::unique_lock(items);
+    }
+    // A FIFO still streaming (a Reset that failed before it stopped them) waits again.
+    ~ExclusiveItems() { ForEachTachFifo([](ImpDsaTachFifo& fifo) { fifo.ResumeReads(); }); }
+    ExclusiveItems(const ExclusiveItems&) = delete;
+    ExclusiveItems& operator=(const ExclusiveItems&) = delete;
+
+private:
+    template <class Step>
+    void ForEachTachFifo(Step step)
+    {
+        if (root_ != nullptr && root_->tach != nullptr && root_->tach->channels)
+            for (ImpDsaTachChannel* channel : root_->tach->channels->Channels())
+                step(channel->Fifo());
+    }
+
+    ImpDsa* const root_;
+    std::unique_lock<std::shared_timed_mutex> lock_;
+};
 
 } // namespace
 
@@ -67,7 +100,7 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
 HRESULT HalqDsa::CloseConnection()
 {
     return Body([&] {
-        const std::unique_lock items(modelItems_);
+        const ExclusiveItems items(modelItems_, root());
         Model().Close();
         return S_OK;
     });
@@ -184,7 +217,7 @@ HRESULT HalqDsa::IIviDriverUtility_Reset()
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ExclusiveItems items(modelItems_, root());
             Model().utility->Reset();
         }
         DiscardCallbacks();
@@ -196,7 +229,7 @@ HRESULT HalqDsa::IIviDriverUtility_ResetWithDefaults()
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ExclusiveItems items(modelItems_, root());
             Model().utility->ResetWithDefaults();
         }
         DiscardCallbacks();

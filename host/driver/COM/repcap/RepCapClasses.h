@@ -40,9 +40,6 @@
     X(Event)                     \
     X(IviDigitizerTriggerSource) \
     X(IviDigitizerArmSource)     \
-    X(DacChannel)                \
-    X(TachChannel)               \
-    X(DioChannel)                \
     X(InternalReference)         \
     X(Alarm)                     \
     X(Device)
@@ -63,4 +60,7 @@ HALQDSA_REPCAP_SHELLS(HALQDSA_DECLARE_REPCAP_CLASS)
 #undef HALQDSA_DECLARE_REPCAP_CLASS
 
 #include "COM/repcap/HalqDsaChannel.h"
+#include "COM/repcap/HalqDsaDacChannel.h"
+#include "COM/repcap/HalqDsaDioChannel.h"
 #include "COM/repcap/HalqDsaIviScopeChannel.h"
+#include "COM/repcap/HalqDsaTachChannel.h"
