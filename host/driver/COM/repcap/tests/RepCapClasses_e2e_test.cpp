@@ -36,9 +36,15 @@ const std::vector<ClassRow>& Classes()
         {"HalqDsaIviDigitizerTriggerSource", "IviDigitizerTriggerSource", {}},
         {"HalqDsaIviDigitizerArmSource", "IviDigitizerArmSource", {}},
         {"HalqDsaIviScopeChannel", "IviScopeChannel", {IID_IIviScopeMeasurement, IID_IIviScopeChannel}},
-        {"HalqDsaDacChannel", "DacChannel", {}},
-        {"HalqDsaTachChannel", "TachChannel", {}},
-        {"HalqDsaDioChannel", "DioChannel", {}},
+        {"HalqDsaDacChannel",
+         "DacChannel",
+         {IID_IHalqDsaDacChannel, IID_IHalqDsaDacChannelArbitrary, IID_IHalqDsaDacChannelSampling,
+          IID_IHalqDsaDacChannelStandardWaveform, IID_IHalqDsaDacChannelStandardWaveformRandom,
+          IID_IHalqDsaDacChannelStandardWaveformChirp}},
+        {"HalqDsaTachChannel",
+         "TachChannel",
+         {IID_IHalqDsaTachChannel, IID_IHalqDsaTachChannelPulses, IID_IHalqDsaTachChannelFIFO}},
+        {"HalqDsaDioChannel", "DioChannel", {IID_IHalqDsaDioChannel, IID_IHalqDsaDioChannelSampling}},
         {"HalqDsaInternalReference", "InternalReference", {}},
         {"HalqDsaAlarm", "Alarm", {}},
         {"HalqDsaDevice", "Device", {}},
@@ -53,7 +59,19 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
     ASSERT_TRUE(driver);
     const RepCapClassEntry* registry = driver->GetRepCapClasses();
     // Every interface some class carries: a class answers those of its own row only.
-    const IID others[] = {IID_IIviScopeMeasurement, IID_IIviScopeChannel};
+    const IID others[] = {IID_IIviScopeMeasurement,
+                          IID_IIviScopeChannel,
+                          IID_IHalqDsaDacChannel,
+                          IID_IHalqDsaDacChannelArbitrary,
+                          IID_IHalqDsaDacChannelSampling,
+                          IID_IHalqDsaDacChannelStandardWaveform,
+                          IID_IHalqDsaDacChannelStandardWaveformRandom,
+                          IID_IHalqDsaDacChannelStandardWaveformChirp,
+                          IID_IHalqDsaTachChannel,
+                          IID_IHalqDsaTachChannelPulses,
+                          IID_IHalqDsaTachChannelFIFO,
+                          IID_IHalqDsaDioChannel,
+                          IID_IHalqDsaDioChannelSampling};
 
     std::size_t i = 0;
     for (; registry[i].className != nullptr; ++i) {
