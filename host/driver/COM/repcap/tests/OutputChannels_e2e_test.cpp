@@ -379,6 +379,64 @@ TEST(OutputChannels, SimulatedRowsAnswerFromEachObjectsStoreUntilInvalidated)
     EXPECT_FALSE(session.Last("GET", "sampling/prescaler").path.empty());
 }
 
+// ---- Values passed on ----
+
+// Numbers reach the modules as given, enumerations outside their members and 64-bit values
+// included; a VARIANT_BOOL of 1 goes out as true and reads back as VARIANT_TRUE.
+TEST(OutputChannels, ValuesReachTheModulesUnchangedAndFlagsReadBackAsVariantTrue)
+{
+    Outputs session;
+    ASSERT_TRUE(session.ready()) << TakeErrorInfo().description;
+    ComPtr<IHalqDsaDacChannel> dac = session.Dac<IHalqDsaDacChannel>();
+    ComPtr<IHalqDsaDacChannelStandardWaveformChirp> chirp = session.Dac<IHalqDsaDacChannelStandardWaveformChirp>();
+    ComPtr<IHalqDsaDacChannelStandardWaveformRandom> random = session.Dac<IHalqDsaDacChannelStandardWaveformRandom>();
+    ComPtr<IHalqDsaTachChannel> tach = session.Tach<IHalqDsaTachChannel>();
+    ComPtr<IHalqDsaDioChannel> dio = session.Dio<IHalqDsaDioChannel>();
+    ComPtr<IHalqDsaDioChannelSampling> dioSampling = session.Dio<IHalqDsaDioChannelSampling>();
+    ASSERT_TRUE(dac && chirp && random && tach && dio && dioSampling);
+    const LONGLONG wide = (LONGLONG{1} << 33) + 5;
+    const struct {
+        const char* name;
+        std::function<HRESULT()> put;
+        const char* path;
+        zure::Object sent;
+    } rows[] = {
+        {"DAC Enabled 1", [&] { return dac->put_Enabled(1); }, "dac/channels/DAC1/enabled", zure::Object(true)},
+        {"DAC OperationMode 7", [&] { return dac->put_OperationMode(static_cast<HalqDsaDacOperationModeEnum>(7)); },
+         "dac/channels/DAC1/operation_mode", zure::Object(int64_t{7})},
+        {"chirp Mode 1001", [&] { return chirp->put_Mode(static_cast<HalqDsaChirpModeEnum>(1001)); },
+         "standard_waveform/chirp/mode", zure::Object(int64_t{1001})},
+        {"random Seed -3", [&] { return random->put_Seed(-3); }, "standard_waveform/random/seed",
+         zure::Object(int64_t{-3})},
+        {"random DownConversionEnabled 1", [&] { return random->put_DownConversionEnabled(1); },
+         "standard_waveform/random/down_conversion_enabled", zure::Object(true)},
+        {"tach Coupling 5", [&] { return tach->put_Coupling(static_cast<HalqDsaCouplingEnum>(5)); },
+         "tach/channels/TACH1/coupling", zure::Object(int64_t{5})},
+        {"DIO OutputMask -1", [&] { return dio->put_OutputMask(-1); }, "dio/channels/DIO1/output_mask",
+         zure::Object(int64_t{-1})},
+        {"DIO ReportingEnabled 1", [&] { return dio->put_ReportingEnabled(1); },
+         "dio/channels/DIO1/reporting_enabled", zure::Object(true)},
+        {"DIO RecordSize above 2^31", [&] { return dioSampling->put_RecordSize(wide); },
+         "dio/channels/DIO1/sampling/record_size", zure::Object(static_cast<long long>(wide))},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].name);
+        session.sim()->clearRequests();
+        EXPECT_EQ(rows[i].put(), S_OK) << TakeErrorInfo().description;
+        const halqsim::LoggedRequest sent = session.Last("PUT", rows[i].path);
+        ASSERT_FALSE(sent.path.empty());
+        EXPECT_TRUE(sent.value == rows[i].sent);
+    }
+    VARIANT_BOOL flag = 0;
+    ASSERT_EQ(dac->get_Enabled(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    ASSERT_EQ(random->get_DownConversionEnabled(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    LONGLONG recordSize = 0;
+    ASSERT_EQ(dioSampling->get_RecordSize(&recordSize), S_OK);
+    EXPECT_EQ(recordSize, wide);
+}
+
 // ---- Golden records ----
 
 TEST(OutputChannels, GoldenRecordsOfWriteTheConfiguresAndTheFifoRead)
