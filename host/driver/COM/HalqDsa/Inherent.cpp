@@ -12,23 +12,32 @@ const char* TrueFalse(bool flag) { return flag ? "True" : "False"; }
 
 // The model's items held exclusively by Close and Reset. A tach FIFO Read and a DAC Write hold them
 // shared for as long as they wait, so both are told to end first: the Reads return at once, a
-// Write after the packet in flight. The lists walked here change only under the driver object's
-// lock, which the caller holds.
+// Write after the packet in flight, and those that start meanwhile do not wait. Once done, Reads
+// of a FIFO still streaming (a Reset that failed before it stopped them) and Writes wait again.
+// The lists walked here change only under the driver object's lock, which the caller holds.
 class ExclusiveItems {
 public:
     ExclusiveItems(std::shared_timed_mutex& items, ImpDsa* root) : root_(root)
     {
         ForEachTachFifo([](ImpDsaTachFifo& fifo) { fifo.WakeReads(); });
-        if (root_ != nullptr && root_->dac != nullptr && root_->dac->arbitrary)
-            root_->dac->arbitrary->StopWrites();
+        if (ImpDsaDacArbitrary* memory = Memory())
+            memory->StopWrites();
         lock_ = std::unique_lock(items);
     }
-    // A FIFO still streaming (a Reset that failed before it stopped them) waits again.
-    ~ExclusiveItems() { ForEachTachFifo([](ImpDsaTachFifo& fifo) { fifo.ResumeReads(); }); }
+    ~ExclusiveItems()
+    {
+        ForEachTachFifo([](ImpDsaTachFifo& fifo) { fifo.ResumeReads(); });
+        if (ImpDsaDacArbitrary* memory = Memory())
+            memory->ResumeWrites();
+    }
     ExclusiveItems(const ExclusiveItems&) = delete;
     ExclusiveItems& operator=(const ExclusiveItems&) = delete;
 
 private:
+    ImpDsaDacArbitrary* Memory() const
+    {
+        return root_ != nullptr && root_->dac != nullptr ? root_->dac->arbitrary.get() : nullptr;
+    }
     template <class Step>
     void ForEachTachFifo(Step step)
     {

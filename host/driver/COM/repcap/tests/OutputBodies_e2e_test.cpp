@@ -380,6 +380,41 @@ TEST(OutputBodies, ResetEndsAWaitingRead)
     EXPECT_EQ(streaming, VARIANT_FALSE);
 }
 
+// A Write into a FIFO that drains slowly would go on for its whole budget; Close stops it after the
+// packet in flight and completes.
+TEST(OutputBodies, CloseEndsASlowWriteAfterItsPacket)
+{
+    Outputs session;
+    ASSERT_EQ(session.initialized(), S_OK) << TakeErrorInfo().description;
+    ComPtr<IHalqDsaDacChannelArbitrary> arbitrary = session.Dac<IHalqDsaDacChannelArbitrary>();
+    ASSERT_TRUE(arbitrary);
+    ASSERT_EQ(arbitrary->put_WriteSize(0), S_OK);
+    session.sim()->setValue(0, "slot2_1", kDac + "enabled", zure::Object(true));
+    session.sim()->dacStream(0, "slot2_1").setFifo({halqsim::DacFifoMode::RateLimited, 8192, 3.0});
+
+    HRESULT writeResult = E_FAIL;
+    LONG actual = kJunk;
+    std::thread writer([&] {
+        halqdsatest::ScopedComInit com;
+        SAFEARRAY* samples = Doubles(100 * 65531);
+        // A budget of 60 s, beyond the deadline.
+        writeResult = arbitrary->Write(60000, &samples, &actual);
+        SafeArrayDestroy(samples);
+    });
+    // Until the card has samples of the Write: it is sending.
+    halqsim::DacStream& stream = session.sim()->dacStream(0, "slot2_1");
+    for (const auto until = Clock::now() + kDeadline; stream.channelSamples("DAC1").empty() && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(stream.channelSamples("DAC1").empty());
+    const auto start = Clock::now();
+    EXPECT_EQ(session.Close(), S_OK);
+    writer.join();
+    EXPECT_LT(Clock::now() - start, kDeadline);
+    EXPECT_EQ(writeResult, S_OK) << "the Write ends as when its time runs out";
+    EXPECT_GT(actual, 0);
+    EXPECT_LT(actual, 100 * 65531);
+}
+
 // A Write waiting on a stalled output FIFO holds that DAC channel: its GetStatus waits for the
 // Write, while another DAC channel and the driver object answer meanwhile.
 TEST(OutputBodies, AWriteOnAStalledFifoBlocksItsChannelAlone)

@@ -102,7 +102,6 @@ int32_t ChannelArbitrary::Write(int32_t maxTimeMillis, std::vector<double> sampl
             const int32_t cardKey = CardKeyOf(streamId);
             const bool ownCard = NamesOwnCard(*root->clientManager, group, streamId);
 
-            const uint64_t stops = Memory().writeStops.load();
             std::size_t count = samples.size();
             const int32_t limit = Memory().writeSize.load();
             if (limit > 0)
@@ -112,7 +111,7 @@ int32_t ChannelArbitrary::Write(int32_t maxTimeMillis, std::vector<double> sampl
             int64_t packetLimit = std::min<int64_t>(maxTimeMillis, 1000) * kNsPerMs;
             std::size_t sent = 0;
             actualSamples = 0;
-            while (budget > 0 && sent < count && Memory().writeStops.load() == stops) {
+            while (budget > 0 && sent < count && !Memory().writesStopped.load()) {
                 packetLimit = std::min(packetLimit, budget);
                 const auto t0 = path.Now();
                 const std::size_t take = std::min(kMaxOutputSamples, count - sent);

@@ -128,10 +128,10 @@ TEST_F(DacChannelArbitraryTest, WriteFailsOnAPacketNobodyTookAndOnAForeignCard)
     EXPECT_TRUE(data->packets.empty());
 }
 
-// A StopWrites while a Write sends (Close and Reset raise it before they wait for the model's
-// items) ends that Write after the packet in flight, as its budget running out would; a Write that
-// begins after it sends everything.
-TEST_F(DacChannelArbitraryTest, StopWritesEndsARunningWriteAfterItsPacket)
+// StopWrites while a Write sends (Close and Reset call it before they wait for the model's items)
+// ends that Write after the packet in flight, as its budget running out would; until ResumeWrites
+// a Write sends nothing, and after it everything again.
+TEST_F(DacChannelArbitraryTest, StoppedWritesEndAfterThePacketInFlightUntilResumed)
 {
     memory.writeSize = 0;
     data->onPacket = [&] {
@@ -145,6 +145,12 @@ TEST_F(DacChannelArbitraryTest, StopWritesEndsARunningWriteAfterItsPacket)
 
     data->onPacket = {};
     data->packets.clear();
+    actual = -9;
+    ASSERT_EQ(dac2.Write(5000, Ramp(3 * kPacket), actual), 0);
+    EXPECT_EQ(actual, 0);
+    EXPECT_TRUE(data->packets.empty());
+
+    memory.ResumeWrites();
     ASSERT_EQ(dac1.Write(5000, Ramp(3 * kPacket), actual), 0);
     EXPECT_EQ(actual, static_cast<int32_t>(3 * kPacket));
     EXPECT_EQ(data->packets.size(), 3u);
