@@ -1,4 +1,5 @@
-// Channel-group, arbitrary-waveform, calibration-status and event members with logic of their own.
+// Channel-group, storage-device, arbitrary-waveform, calibration-status and event members with logic
+// of their own.
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
@@ -17,7 +18,7 @@ HRESULT HalqDsa::IHalqDsaChannels_AddChannelGroup(BSTR Name, BSTR Channels)
     return Body([&] {
         const std::string members = comconv::TextIn(Channels);
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Changes);
             ::Channels(Model()).AddChannelGroup(comconv::TextIn(Name), members);
         }
         // A group is a channel of the scope's collection too.
@@ -30,7 +31,7 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveChannelGroup(BSTR Name)
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Changes);
             Channels(Model()).RemoveChannelGroup(comconv::TextIn(Name));
         }
         HRESULT removed = CollectionRemove<HalqDsaChannel>(Name);
@@ -64,13 +65,22 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
     return Body([&]() -> HRESULT {
         LibDsaChannels& channels = Channels(Model());
         {
-            const std::unique_lock items(modelItems_);
+            const ItemsHold items(*this, ItemsStep::Changes);
             channels.RemoveAllChannelGroups();
         }
         int32_t kept = 0;
         channels.Count.get(kept);
         HRESULT result = RemoveTrailing<HalqDsaChannel>(kept);
         return SUCCEEDED(result) ? RemoveTrailing<HalqDsaIviScopeChannel>(kept) : result;
+    });
+}
+
+HRESULT HalqDsa::IHalqDsaStorageDevices_Update()
+{
+    return Body([&] {
+        const ItemsHold items(*this, ItemsStep::Changes);
+        Model().storage->Devices->Update();
+        return S_OK;
     });
 }
 

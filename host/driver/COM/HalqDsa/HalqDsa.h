@@ -10,6 +10,7 @@
 // adapters run on the model's callback thread without it.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <map>
@@ -252,10 +253,22 @@ public:
 
     // The model's item lists (channels, groups, sources ...) as the repeated-capability bodies walk
     // them: each body holds it shared around its lookups and model calls, and the steps that free
-    // or grow those lists (Close, Reset, ResetWithDefaults, group Add and Remove) hold it
-    // exclusive. Bodies run under their own object's lock alone, so without it a lookup on one
-    // thread could walk a list another thread is freeing.
+    // or grow those lists (Close, Reset, ResetWithDefaults, group Add and Remove, the storage
+    // devices' Update) hold it exclusive. Bodies run under their own object's lock alone, so
+    // without it a lookup on one thread could walk a list another thread is freeing.
     std::shared_timed_mutex& ModelItemsLock() { return modelItems_; }
+    // Close, Reset or ResetWithDefaults hold the model items exclusively. Each stops the streaming
+    // callback threads inside and waits for them, so a call on a delivering thread must not wait
+    // for the items: it would wait for a step that waits for it.
+    bool ItemsHeldByAStop() const { return itemsHeldByStops_.load() > 0; }
+    // How long a call waits for another thread's step to let go of the model items; the steps'
+    // own transfers are bounded by the I/O timeouts, far below this.
+    static constexpr std::chrono::seconds kModelItemsWait{60};
+    // Takes `items`, a shared or unique lock over ModelItemsLock, within kModelItemsWait
+    // (0x80044000 after it). On a streaming callback thread the wait ends at once with message 21
+    // while a stop holds them.
+    template <class ItemsLock>
+    void TakeModelItems(ItemsLock& items);
 
     // ---- Shared bodies of unsupported class-compliant members ----
     static HRESULT ReturnNotImplemented() { return E_NOTIMPL; }
@@ -346,6 +359,9 @@ public:
     HRESULT IHalqDsaChannels_RemoveChannelGroup(BSTR Name);
     HRESULT IHalqDsaDacArbitraryWaveform_Create(SAFEARRAY** Data, LONG* Handle);
     HRESULT IHalqDsaDacArbitrarySequence_Create(SAFEARRAY** WaveformHandle, SAFEARRAY** LoopCount, LONG* Handle);
+    // The model deletes and lists its devices again: exclusive on the model items, as device bodies
+    // on other threads may be inside a call on one of them.
+    HRESULT IHalqDsaStorageDevices_Update();
 
     // ---- Calibration, arm, trigger and events (Calibration.cpp, TriggerArm.cpp) ----
     HRESULT IHalqDsaCalibrationSelf_GetStatus(HalqDsaCalibrationStatusEnum* Status, BSTR* Message);
@@ -503,8 +519,36 @@ private:
     void PurgeRetiredAdapters();
     void RevokeCookies();
 
+    // The model items held exclusively by a step that frees or grows the model's lists. A step
+    // that also stops the callback threads is counted while it holds them; the lock is taken first
+    // and let go last.
+    enum class ItemsStep { Changes, Stops };
+    class ItemsHold {
+    public:
+        ItemsHold(HalqDsa& driver, ItemsStep step)
+            : items_(driver.modelItems_, std::defer_lock),
+              stops_(step == ItemsStep::Stops ? &driver.itemsHeldByStops_ : nullptr)
+        {
+            driver.TakeModelItems(items_);
+            if (stops_ != nullptr)
+                ++*stops_;
+        }
+        ~ItemsHold()
+        {
+            if (stops_ != nullptr)
+                --*stops_;
+        }
+        ItemsHold(const ItemsHold&) = delete;
+        ItemsHold& operator=(const ItemsHold&) = delete;
+
+    private:
+        std::unique_lock<std::shared_timed_mutex> items_;
+        std::atomic<int>* stops_;
+    };
+
     std::unique_ptr<ImpDsa> root_;
     std::shared_timed_mutex modelItems_;
+    std::atomic<int> itemsHeldByStops_{0};
     bool idQuery_ = false;
     bool reset_ = false;
     std::list<StreamingCallbackAdapter> adapters_;
@@ -517,3 +561,22 @@ private:
 // The identity text's clean-up: a JSON object or array gives the string value of its first member
 // (empty when that is not a string); any other text is kept as it is.
 std::string FirstMemberText(const std::string& text);
+
+template <class ItemsLock>
+void HalqDsa::TakeModelItems(ItemsLock& items)
+{
+    if (items.try_lock())
+        return;
+    // How often a waiting call on a callback thread looks again whether the holder is a stop.
+    constexpr std::chrono::milliseconds kPoll{10};
+    const bool delivering = StreamingCallbackAdapter::Delivering();
+    const auto deadline = std::chrono::steady_clock::now() + kModelItemsWait;
+    while (!items.try_lock_for(delivering ? std::chrono::steady_clock::duration(kPoll)
+                                          : std::chrono::steady_clock::duration(kModelItemsWait))) {
+        if (delivering && ItemsHeldByAStop())
+            throw Corvane::HalqException(static_cast<int32_t>(0x80047057U), "Operation in progress.");
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Corvane::HalqException(static_cast<int32_t>(0x80044000U),
+                                         "An internal error has occurred: the model's items stayed busy.");
+    }
+}

@@ -147,7 +147,6 @@
     X(IHalqDsaConfiguration, LoadSavedConfiguration, Configuration(m).LoadSavedConfiguration) \
     X(IHalqDsaConfiguration, ClearSavedConfiguration, Configuration(m).ClearSavedConfiguration) \
     X(IHalqDsaSelfTest, Initiate, SelfTestPart(m).Initiate)                                      \
-    X(IHalqDsaStorageDevices, Update, m.storage->Devices->Update)                            \
     X(IHalqDsaMeasurement, Initiate, m.measurement->Initiate)                                \
     X(IHalqDsaMeasurement, Abort, m.measurement->Abort)                                      \
     X(IHalqDsaStreamingData, EnableStreaming, Streaming(m).EnableStreaming)              \

@@ -1,12 +1,65 @@
 // The inherent members with logic of their own, and the three framework operations through which
 // the framework's Initialize and Close reach the instrument model.
 
+#include <optional>
+
 #include "COM/HalqDsa/HalqDsa.h"
+#include "dsa/dac/ImpDsaDacArbitrary.h"
+#include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "platform/com/GlobalInterfaceTable.h"
 
 namespace {
 
 const char* TrueFalse(bool flag) { return flag ? "True" : "False"; }
+
+// The model's items held exclusively by Close and Reset. A tach FIFO Read and a DAC Write hold them
+// shared for as long as they wait, so both are told to end first: the Reads return at once, a
+// Write after the packet in flight, and those that start meanwhile do not wait. Once done, Reads
+// of a FIFO still streaming (a Reset that failed before it stopped them) and Writes wait again.
+// The lists walked here change only under the driver object's lock, which the caller holds.
+template <class Hold>
+class ExclusiveItems {
+public:
+    template <class Step>
+    ExclusiveItems(HalqDsa& driver, ImpDsa* root, Step step) : root_(root)
+    {
+        ForEachTachFifo([](ImpDsaTachFifo& fifo) { fifo.WakeReads(); });
+        if (ImpDsaDacArbitrary* memory = Memory())
+            memory->StopWrites();
+        try {
+            hold_.emplace(driver, step);
+        } catch (...) {
+            Resume(); // the items stayed busy: the step fails and nothing stays stopped
+            throw;
+        }
+    }
+    // The waiters are let go while the items are still held; the hold ends last.
+    ~ExclusiveItems() { Resume(); }
+    ExclusiveItems(const ExclusiveItems&) = delete;
+    ExclusiveItems& operator=(const ExclusiveItems&) = delete;
+
+private:
+    void Resume()
+    {
+        ForEachTachFifo([](ImpDsaTachFifo& fifo) { fifo.ResumeReads(); });
+        if (ImpDsaDacArbitrary* memory = Memory())
+            memory->ResumeWrites();
+    }
+    ImpDsaDacArbitrary* Memory() const
+    {
+        return root_ != nullptr && root_->dac != nullptr ? root_->dac->arbitrary.get() : nullptr;
+    }
+    template <class Step>
+    void ForEachTachFifo(Step step)
+    {
+        if (root_ != nullptr && root_->tach != nullptr && root_->tach->channels)
+            for (ImpDsaTachChannel* channel : root_->tach->channels->Channels())
+                step(channel->Fifo());
+    }
+
+    ImpDsa* const root_;
+    std::optional<Hold> hold_;
+};
 
 } // namespace
 
@@ -67,7 +120,7 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
 HRESULT HalqDsa::CloseConnection()
 {
     return Body([&] {
-        const std::unique_lock items(modelItems_);
+        const ExclusiveItems<ItemsHold> items(*this, root(), ItemsStep::Stops);
         Model().Close();
         return S_OK;
     });
@@ -184,7 +237,7 @@ HRESULT HalqDsa::IIviDriverUtility_Reset()
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ExclusiveItems<ItemsHold> items(*this, root(), ItemsStep::Stops);
             Model().utility->Reset();
         }
         DiscardCallbacks();
@@ -196,7 +249,7 @@ HRESULT HalqDsa::IIviDriverUtility_ResetWithDefaults()
 {
     return Body([&] {
         {
-            const std::unique_lock items(modelItems_);
+            const ExclusiveItems<ItemsHold> items(*this, root(), ItemsStep::Stops);
             Model().utility->ResetWithDefaults();
         }
         DiscardCallbacks();

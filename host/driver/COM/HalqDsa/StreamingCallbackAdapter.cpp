@@ -9,6 +9,9 @@ namespace {
 
 constexpr int32_t kInternalError = static_cast<int32_t>(0x80044000U);
 
+// Deliveries the thread is inside; a sink may be called again from a nested delivery.
+thread_local int tDeliveries = 0;
+
 [[noreturn]] void ThrowAllocationFailure()
 {
     throw Corvane::HalqException(kInternalError, "Callback function internals failed to allocate memory");
@@ -46,9 +49,11 @@ public:
     explicit DeliveryScope(StreamingCallbackAdapter& adapter) : adapter_(adapter)
     {
         adapter_.state_.fetch_add(kCall);
+        ++tDeliveries;
     }
     ~DeliveryScope()
     {
+        --tDeliveries;
         if ((adapter_.state_.load() & kRetired) != 0)
             adapter_.ReleaseOnce();
         adapter_.state_.fetch_sub(kCall);
@@ -60,6 +65,7 @@ private:
     StreamingCallbackAdapter& adapter_;
 };
 
+bool StreamingCallbackAdapter::Delivering() { return tDeliveries > 0; }
 
 StreamingCallbackAdapter::~StreamingCallbackAdapter()
 {

@@ -30,6 +30,10 @@ public:
                 const std::vector<double>& timestampSeconds, const std::vector<double>& timestampFractional,
                 const std::string& additionalData) override;
 
+    // The calling thread is inside a delivery of some adapter: its sink's calls into the driver
+    // come from a callback thread that Close and Reset wait for.
+    static bool Delivering();
+
     IHalqDsaStreamingCallback* sink() const { return sink_; }
     // A delivery is running (on whichever thread).
     bool Invoking() const { return (state_.load() & ~kRetired) != 0; }

@@ -13,36 +13,7 @@ namespace {
 using platform::win::RegistryBatch;
 using platform::win::RegistryRoot;
 
-constexpr ModuleClass kClasses[] = {
-    {&CLSID_HalqDsaDevice, "HalqDsaDevice", "HalqDsa.Device", "HalqDsa.Device.1", "HalqDsaDevice Class", 118},
-    {&CLSID_HalqDsaAlarm, "HalqDsaAlarm", "HalqDsa.Alarm", "HalqDsa.Alarm.1", "HalqDsaAlarm Class", 117},
-    {&CLSID_HalqDsaInternalReference, "HalqDsaInternalReference", "HalqDsa.InternalReference",
-     "HalqDsa.InternalReference.1", "HalqDsaInternalReference Class", 116},
-    {&CLSID_HalqDsaDioChannel, "HalqDsaDioChannel", "HalqDsa.DioChannel", "HalqDsa.DioChannel.1",
-     "HalqDsaDioChannel Class", 115},
-    {&CLSID_HalqDsaTachChannel, "HalqDsaTachChannel", "HalqDsa.TachChannel", "HalqDsa.TachChannel.1",
-     "HalqDsaTachChannel Class", 114},
-    {&CLSID_HalqDsaDacChannel, "HalqDsaDacChannel", "HalqDsa.DacChannel", "HalqDsa.DacChannel.1",
-     "HalqDsaDacChannel Class", 113},
-    {&CLSID_HalqDsaIviScopeChannel, "HalqDsaIviScopeChannel", "HalqDsa.IviScopeChannel", "HalqDsa.IviScopeChannel.1",
-     "HalqDsaIviScopeChannel Class", 111},
-    {&CLSID_HalqDsaIviDigitizerArmSource, "HalqDsaIviDigitizerArmSource", "HalqDsa.IviDigitizerArmSource",
-     "HalqDsa.IviDigitizerArmSource.1", "HalqDsaIviDigitizerArmSource Class", 110},
-    {&CLSID_HalqDsaIviDigitizerTriggerSource, "HalqDsaIviDigitizerTriggerSource", "HalqDsa.IviDigitizerTriggerSource",
-     "HalqDsa.IviDigitizerTriggerSource.1", "HalqDsaIviDigitizerTriggerSource Class", 109},
-    {&CLSID_HalqDsaChannel, "HalqDsaChannel", "HalqDsa.Channel", "HalqDsa.Channel.1", "HalqDsaChannel Class", 108},
-    {&CLSID_HalqDsaEvent, "HalqDsaEvent", "HalqDsa.Event", "HalqDsa.Event.1", "HalqDsaEvent Class", 107},
-    {&CLSID_HalqDsaTriggerSource, "HalqDsaTriggerSource", "HalqDsa.TriggerSource", "HalqDsa.TriggerSource.1",
-     "HalqDsaTriggerSource Class", 106},
-    {&CLSID_HalqDsaTriggerAlarm, "HalqDsaTriggerAlarm", "HalqDsa.TriggerAlarm", "HalqDsa.TriggerAlarm.1",
-     "HalqDsaTriggerAlarm Class", 105},
-    {&CLSID_HalqDsaArmSource, "HalqDsaArmSource", "HalqDsa.ArmSource", "HalqDsa.ArmSource.1",
-     "HalqDsaArmSource Class", 104},
-    {&CLSID_HalqDsaArmAlarm, "HalqDsaArmAlarm", "HalqDsa.ArmAlarm", "HalqDsa.ArmAlarm.1", "HalqDsaArmAlarm Class",
-     103},
-    {&CLSID_HalqDsa, "HalqDsa", "HalqDsa.HalqDsa", "HalqDsa.HalqDsa.1", "HalqDsa Class", 102},
-};
-static_assert(std::size(kClasses) == 16);
+constexpr const auto& kClasses = kModuleClasses;
 
 // Repeated-capability objects are made by the node tree, never through a class factory.
 HRESULT NotCreatable(REFIID, void** out)

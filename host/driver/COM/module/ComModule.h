@@ -9,19 +9,11 @@
 #include <span>
 #include <string>
 
+#include "COM/resources/ModuleClasses.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/win/Registry.h"
 
-struct ModuleClass {
-    const CLSID* clsid;
-    const char* coclass;     // "HalqDsaChannel"
-    const char* progIdStem;  // "HalqDsa.Channel"
-    const char* versionedProgId; // "HalqDsa.Channel.1"
-    const char* description; // "HalqDsaChannel Class"
-    int resource;            // the registration script's resource id
-};
-
-// In the order of the object map.
+// kModuleClasses, in the order of the object map.
 std::span<const ModuleClass> ModuleClasses();
 
 // Registers the application id, then each class (its CLSID key replaced with its whole subtree);

@@ -6,8 +6,10 @@
 //   - the driver is the one the running call holds (CallContextScope::CallDriver), never the
 //     object's link again: a Close on another thread may clear the link mid-call;
 //   - the driver's model items are held shared (HalqDsa::ModelItemsLock) around every lookup and
-//     model call, and the object's attachment is checked again under it: Close, Reset and group
-//     changes free model items only exclusively, so an attached object's item outlives the call;
+//     model call, and the object's attachment is checked again under it: Close, Reset, group
+//     changes and the devices' Update free model items only exclusively, so an attached object's
+//     item outlives the call (HalqDsa::TakeModelItems: the wait's deadline, and a sink's call
+//     refused at once while Close or Reset wait for its callback thread);
 //   - the item is looked up by the object's physical name for every model call; nothing is kept;
 //   - outputs are stored only after the model returned; a driver exception becomes the driver's
 //     report ("HalqDsa: " and the text, its code), any other failure the driver body's handler.
@@ -53,8 +55,8 @@
 namespace repcap {
 
 // How long a body waits for Close, Reset or a group change on another thread to let go of the
-// model items; their own transfers are bounded by the I/O timeouts, far below this.
-inline constexpr std::chrono::seconds kModelItemsWait{60};
+// model items.
+inline constexpr std::chrono::seconds kModelItemsWait = HalqDsa::kModelItemsWait;
 
 // What a body's call reaches: the driver its call holds and the object's physical name.
 struct BodyContext {
@@ -94,9 +96,7 @@ HRESULT Run(Object& object, Call&& call) noexcept
         return E_UNEXPECTED; // bodies run only inside their entry wrapper
     return driver->Body([&]() -> HRESULT {
         std::shared_lock items(driver->ModelItemsLock(), std::defer_lock);
-        if (!items.try_lock_for(kModelItemsWait))
-            throw Corvane::HalqException(static_cast<int32_t>(0x80044000U),
-                                         "An internal error has occurred: the model's items stayed busy.");
+        driver->TakeModelItems(items);
         if (!object.IsInitialized())
             return driver->GetErrorReporter()->NotInitialized();
         const BodyContext context{*driver, object.physicalName()};

@@ -1,9 +1,8 @@
 #pragma once
 
 // The fifteen repeated-capability classes of the driver, as the driver object's class registry
-// creates them: each knows its class name, its repeated-capability name and its class id, and
-// answers ISupportErrorInfo. A class with interfaces of its own has its header; the others are
-// shells until theirs come.
+// creates them: each knows its class name, its repeated-capability name, its class id and ProgID,
+// and answers ISupportErrorInfo and the interfaces of its own header.
 
 #include <span>
 #include <string>
@@ -31,33 +30,15 @@
     X(Alarm)                      \
     X(Device)
 
-// The classes whose interfaces are still to come: the traits block and ISupportErrorInfo alone.
-#define HALQDSA_REPCAP_SHELLS(X) \
-    X(DacChannel)                \
-    X(TachChannel)               \
-    X(DioChannel)                \
-    X(InternalReference)         \
-    X(Device)
-
-#define HALQDSA_DECLARE_REPCAP_CLASS(Short)                                                        \
-    class HalqDsa##Short : public _RepCap<HalqDsa##Short> {                                         \
-    public:                                                                                         \
-        HALQDSA_REPCAP_TRAITS(Short)                                                                \
-        static std::span<const platform::com::ComInterfaceEntry> InterfaceMap()                     \
-        {                                                                                           \
-            static const platform::com::ComInterfaceEntry map[] = {                                 \
-                platform::com::ComEntry<HalqDsa##Short, ISupportErrorInfo>(),                       \
-            };                                                                                      \
-            return map;                                                                             \
-        }                                                                                           \
-    };
-HALQDSA_REPCAP_SHELLS(HALQDSA_DECLARE_REPCAP_CLASS)
-#undef HALQDSA_DECLARE_REPCAP_CLASS
-
 #include "COM/repcap/HalqDsaAlarm.h"
 #include "COM/repcap/HalqDsaArmSource.h"
 #include "COM/repcap/HalqDsaChannel.h"
-#include "COM/repcap/HalqDsaIviDigitizerSources.h"
+#include "COM/repcap/HalqDsaDacChannel.h"
+#include "COM/repcap/HalqDsaDevice.h"
+#include "COM/repcap/HalqDsaDioChannel.h"
 #include "COM/repcap/HalqDsaEvent.h"
+#include "COM/repcap/HalqDsaInternalReference.h"
+#include "COM/repcap/HalqDsaIviDigitizerSources.h"
 #include "COM/repcap/HalqDsaIviScopeChannel.h"
+#include "COM/repcap/HalqDsaTachChannel.h"
 #include "COM/repcap/HalqDsaTriggerSource.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU); // messag
 struct ClassRow {
     const char* className;
     const char* repCapName;
+    const char* progId;
     std::vector<IID> row; // the interfaces of the class besides ISupportErrorInfo
 };
 
@@ -27,28 +29,39 @@ struct ClassRow {
 const std::vector<ClassRow>& Classes()
 {
     static const std::vector<ClassRow> rows = {
-        {"HalqDsaArmAlarm", "ArmAlarm", {IID_IIviLxiSyncArmAlarm}},
-        {"HalqDsaArmSource", "ArmSource", {IID_IHalqDsaArmSource, IID_IIviLxiSyncArmSource, IID_IHalqDsaArmSourceRPM}},
-        {"HalqDsaTriggerAlarm", "TriggerAlarm", {IID_IIviLxiSyncTriggerAlarm}},
-        {"HalqDsaTriggerSource", "TriggerSource", {IID_IHalqDsaTriggerSource, IID_IIviLxiSyncTriggerSource}},
-        {"HalqDsaEvent", "Event", {IID_IHalqDsaEvent, IID_IIviLxiSyncEvent}},
-        {"HalqDsaChannel", "Channel", {}},
-        {"HalqDsaIviDigitizerTriggerSource",
-         "IviDigitizerTriggerSource",
+        {"HalqDsaArmAlarm", "ArmAlarm", "HalqDsa.ArmAlarm.1", {IID_IIviLxiSyncArmAlarm}},
+        {"HalqDsaArmSource", "ArmSource", "HalqDsa.ArmSource.1",
+         {IID_IHalqDsaArmSource, IID_IIviLxiSyncArmSource, IID_IHalqDsaArmSourceRPM}},
+        {"HalqDsaTriggerAlarm", "TriggerAlarm", "HalqDsa.TriggerAlarm.1", {IID_IIviLxiSyncTriggerAlarm}},
+        {"HalqDsaTriggerSource", "TriggerSource", "HalqDsa.TriggerSource.1",
+         {IID_IHalqDsaTriggerSource, IID_IIviLxiSyncTriggerSource}},
+        {"HalqDsaEvent", "Event", "HalqDsa.Event.1", {IID_IHalqDsaEvent, IID_IIviLxiSyncEvent}},
+        {"HalqDsaChannel", "Channel", "HalqDsa.Channel.1",
+         {IID_IHalqDsaChannel, IID_IIviDigitizerChannel, IID_IIviDigitizerChannelFilter,
+          IID_IIviDigitizerChannelMeasurement, IID_IIviDigitizerChannelDownconversion,
+          IID_IIviDigitizerChannelMultiRecordMeasurement, IID_IHalqDsaChannelFilter, IID_IHalqDsaChannelMeasurement,
+          IID_IHalqDsaChannelOverload, IID_IHalqDsaChannelStrain, IID_IHalqDsaChannelTEDS,
+          IID_IHalqDsaChannelTemperature, IID_IHalqDsaChannelTemperatureRTD,
+          IID_IHalqDsaChannelTemperatureThermocouple, IID_IHalqDsaChannelTemperatureThermistor,
+          IID_IHalqDsaChannelTransducer, IID_IHalqDsaChannelSampling}},
+        {"HalqDsaIviDigitizerTriggerSource", "IviDigitizerTriggerSource", "HalqDsa.IviDigitizerTriggerSource.1",
          {IID_IIviDigitizerTriggerEdge, IID_IIviDigitizerTriggerGlitch, IID_IIviDigitizerTriggerRunt,
           IID_IIviDigitizerTriggerTV, IID_IIviDigitizerTriggerWidth, IID_IIviDigitizerTriggerWindow,
           IID_IIviDigitizerTriggerSource}},
-        {"HalqDsaIviDigitizerArmSource",
-         "IviDigitizerArmSource",
+        {"HalqDsaIviDigitizerArmSource", "IviDigitizerArmSource", "HalqDsa.IviDigitizerArmSource.1",
          {IID_IIviDigitizerArmEdge, IID_IIviDigitizerArmGlitch, IID_IIviDigitizerArmRunt, IID_IIviDigitizerArmTV,
           IID_IIviDigitizerArmWidth, IID_IIviDigitizerArmWindow, IID_IIviDigitizerArmSource}},
-        {"HalqDsaIviScopeChannel", "IviScopeChannel", {IID_IIviScopeMeasurement, IID_IIviScopeChannel}},
-        {"HalqDsaDacChannel", "DacChannel", {}},
-        {"HalqDsaTachChannel", "TachChannel", {}},
-        {"HalqDsaDioChannel", "DioChannel", {}},
-        {"HalqDsaInternalReference", "InternalReference", {}},
-        {"HalqDsaAlarm", "Alarm", {IID_IHalqDsaAlarm}},
-        {"HalqDsaDevice", "Device", {}},
+        {"HalqDsaIviScopeChannel", "IviScopeChannel", "HalqDsa.IviScopeChannel.1", {IID_IIviScopeMeasurement, IID_IIviScopeChannel}},
+        {"HalqDsaDacChannel", "DacChannel", "HalqDsa.DacChannel.1",
+         {IID_IHalqDsaDacChannel, IID_IHalqDsaDacChannelArbitrary, IID_IHalqDsaDacChannelSampling,
+          IID_IHalqDsaDacChannelStandardWaveform, IID_IHalqDsaDacChannelStandardWaveformRandom,
+          IID_IHalqDsaDacChannelStandardWaveformChirp}},
+        {"HalqDsaTachChannel", "TachChannel", "HalqDsa.TachChannel.1",
+         {IID_IHalqDsaTachChannel, IID_IHalqDsaTachChannelPulses, IID_IHalqDsaTachChannelFIFO}},
+        {"HalqDsaDioChannel", "DioChannel", "HalqDsa.DioChannel.1", {IID_IHalqDsaDioChannel, IID_IHalqDsaDioChannelSampling}},
+        {"HalqDsaInternalReference", "InternalReference", "HalqDsa.InternalReference.1", {IID_IHalqDsaInternalReference}},
+        {"HalqDsaAlarm", "Alarm", "HalqDsa.Alarm.1", {IID_IHalqDsaAlarm}},
+        {"HalqDsaDevice", "Device", "HalqDsa.Device.1", {IID_IHalqDsaDevice}},
     };
     return rows;
 }
@@ -60,19 +73,24 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
     ASSERT_TRUE(driver);
     const RepCapClassEntry* registry = driver->GetRepCapClasses();
     // Every interface some class carries: a class answers those of its own row only.
-    const IID others[] = {IID_IIviScopeMeasurement,       IID_IIviScopeChannel,
-                          IID_IIviDigitizerTriggerEdge,   IID_IIviDigitizerTriggerGlitch,
-                          IID_IIviDigitizerTriggerRunt,   IID_IIviDigitizerTriggerTV,
-                          IID_IIviDigitizerTriggerWidth,  IID_IIviDigitizerTriggerWindow,
-                          IID_IIviDigitizerTriggerSource, IID_IIviDigitizerArmEdge,
-                          IID_IIviDigitizerArmGlitch,     IID_IIviDigitizerArmRunt,
-                          IID_IIviDigitizerArmTV,         IID_IIviDigitizerArmWidth,
-                          IID_IIviDigitizerArmWindow,     IID_IIviDigitizerArmSource,
-                          IID_IIviLxiSyncArmAlarm,        IID_IHalqDsaArmSource,
-                          IID_IIviLxiSyncArmSource,       IID_IHalqDsaArmSourceRPM,
-                          IID_IIviLxiSyncTriggerAlarm,    IID_IHalqDsaTriggerSource,
-                          IID_IIviLxiSyncTriggerSource,   IID_IHalqDsaEvent,
-                          IID_IIviLxiSyncEvent,           IID_IHalqDsaAlarm};
+    std::vector<IID> others;
+    for (const ClassRow& row : Classes())
+        for (const IID& iid : row.row)
+            if (std::find(others.begin(), others.end(), iid) == others.end())
+                others.push_back(iid);
+    // The traits of each class, in the registry's order.
+    struct Traits {
+        const std::string& className;
+        const std::string& repCapName;
+        const char* progId;
+        const char* versionIndependentProgId;
+    };
+#define HALQ_TEST_TRAITS(Short)                                                                       \
+    Traits{HalqDsa##Short::ClassName(), HalqDsa##Short::RepCapName(), HalqDsa##Short::ProgId(), \
+           HalqDsa##Short::VersionIndependentProgId()},
+    const Traits traits[] = {HALQDSA_REPCAP_CLASSES(HALQ_TEST_TRAITS)};
+#undef HALQ_TEST_TRAITS
+    ASSERT_EQ(std::size(traits), Classes().size());
 
     std::size_t i = 0;
     for (; registry[i].className != nullptr; ++i) {
@@ -80,6 +98,10 @@ TEST(RepCapClassTable, RegistryOrderNamesInterfacesAndErrorInfoOfEveryClass)
         const ClassRow& expected = Classes()[i];
         SCOPED_TRACE("row " + std::to_string(i) + ": " + expected.className);
         EXPECT_STREQ(registry[i].className, expected.className);
+        EXPECT_EQ(traits[i].className, expected.className);
+        EXPECT_EQ(traits[i].repCapName, expected.repCapName);
+        EXPECT_STREQ(traits[i].progId, expected.progId);
+        EXPECT_EQ(traits[i].versionIndependentProgId + std::string(".1"), expected.progId);
         CNode* made = registry[i].factory();
         ASSERT_NE(made, nullptr);
         made->AddRef();

@@ -16,6 +16,7 @@
 #include "dsa/channels/ImpDsaChannelMeasurement.h"
 #include "dsa/channels/ImpDsaChannelOverload.h"
 #include "dsa/sampling/ImpDsaChannelSampling.h"
+#include "dsa/session/Coupling.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/strain/ImpDsaStrain.h"
 #include "dsa/temperature/ImpDsaTEDS.h"
@@ -26,13 +27,6 @@
 class ImpHalqInherent;
 
 using StreamIdList = std::vector<int32_t>;
-
-// The numbers travel unchanged in both directions, whether or not they name a member.
-enum HalqDsaCouplingEnum : int32_t {
-    HalqDsaCouplingAC = 0,
-    HalqDsaCouplingDC = 1,
-    HalqDsaCouplingGnd = 2,
-};
 
 enum HalqDsaWeightingEnum : int32_t {
     HalqDsaWeightingNone = 1000,

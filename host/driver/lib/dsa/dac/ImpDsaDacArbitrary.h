@@ -42,6 +42,12 @@ public:
     // The largest number of samples one Write of any DAC channel sends, 0 for no limit. Channels
     // on different COM objects read and write it from different threads at once.
     std::atomic<int32_t> writeSize{defaultWriteSize};
+    // From StopWrites to ResumeWrites a channel's Write sends no further packet and returns the
+    // count sent, as when its time runs out. Close and Reset stop the writes before they wait for
+    // the model's items, which a Write holds for as long as it sends, and resume them once done.
+    std::atomic<bool> writesStopped{false};
+    void StopWrites() { writesStopped.store(true); }
+    void ResumeWrites() { writesStopped.store(false); }
     // The stream manager and the steady clock; tests put a script in its place (the waveform
     // object and the channels look it up on every call).
     std::unique_ptr<DacDataPath> dataPath;

@@ -111,7 +111,7 @@ int32_t ChannelArbitrary::Write(int32_t maxTimeMillis, std::vector<double> sampl
             int64_t packetLimit = std::min<int64_t>(maxTimeMillis, 1000) * kNsPerMs;
             std::size_t sent = 0;
             actualSamples = 0;
-            while (budget > 0 && sent < count) {
+            while (budget > 0 && sent < count && !Memory().writesStopped.load()) {
                 packetLimit = std::min(packetLimit, budget);
                 const auto t0 = path.Now();
                 const std::size_t take = std::min(kMaxOutputSamples, count - sent);

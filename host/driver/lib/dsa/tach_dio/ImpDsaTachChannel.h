@@ -11,18 +11,13 @@
 #include <cstdint>
 #include <string>
 
+#include "dsa/session/Coupling.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/tach_dio/ImpDsaTachFifo.h"
 
 class ImpHalqInherent;
 
 // The numbers travel unchanged in both directions, whether or not they name a member.
-enum HalqDsaCouplingEnum : int32_t {
-    HalqDsaCouplingAC = 0,
-    HalqDsaCouplingDC = 1,
-    HalqDsaCouplingGnd = 2,
-};
-
 enum HalqDsaTachSlopeEnum : int32_t {
     HalqDsaTachSlopePositive = 1000,
     HalqDsaTachSlopeNegative = 1001,

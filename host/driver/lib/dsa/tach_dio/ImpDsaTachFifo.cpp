@@ -180,6 +180,7 @@ void ImpDsaTachFifo::EnableStreaming()
         }
         if (!created)
             Refuse(*root, E_IVI_OUT_OF_MEMORY);
+        std::lock_guard<std::mutex> lock(readersMutex);
         client = std::move(created);
     }
 
@@ -202,6 +203,20 @@ void ImpDsaTachFifo::EnableStreaming()
 boost::intrusive_ptr<TachClient> ImpDsaTachFifo::CreateClient()
 {
     return root->streamManager->createTachClient();
+}
+
+void ImpDsaTachFifo::WakeReads()
+{
+    std::lock_guard<std::mutex> lock(readersMutex);
+    if (client)
+        client->close();
+}
+
+void ImpDsaTachFifo::ResumeReads()
+{
+    std::lock_guard<std::mutex> lock(readersMutex);
+    if (client && streaming.load())
+        client->reopen();
 }
 
 void ImpDsaTachFifo::DisableStreaming()

@@ -62,6 +62,15 @@ public:
     int32_t get_StreamingEnabled(bool& value) override;
     int32_t put_StreamingEnabled(bool value) override;
 
+    // Ends a Read waiting on another thread at once, and makes Reads that come before ResumeReads
+    // or the next EnableStreaming return what is queued without waiting: the client queue closes.
+    // Sends nothing and takes neither the channel object's lock nor the model's items, so Close
+    // and Reset run it before they wait for those, which a waiting Read holds.
+    void WakeReads();
+    // Opens the queue again after WakeReads when streaming is still on (a Reset that failed before
+    // it turned streaming off).
+    void ResumeReads();
+
     // No trace and no translation: failures pass to the caller's frame.
     void EnableStreaming();
     void DisableStreaming();
@@ -85,7 +94,8 @@ private:
     boost::intrusive_ptr<TachClient> client;
     ImpHalqInherent* root;
 
-    // Reads inside the object, for the destructor to wait on.
+    // Reads inside the object, for the destructor to wait on. It also guards the client pointer's
+    // replacement against WakeReads and ResumeReads, which run without the channel object's lock.
     std::mutex readersMutex;
     std::condition_variable readersLeft;
     int readers = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -106,6 +107,8 @@ public:
         }
         packets.push_back({cardKey, streamId, std::move(samples), timeLimitNs});
         now += packetTime;
+        if (onPacket)
+            onPacket();
         return taken;
     }
     void RestartCard(int32_t streamId) override
@@ -137,6 +140,8 @@ public:
     std::vector<int32_t> stalledCards;
     // How long each packet write takes on the fake clock.
     std::chrono::nanoseconds packetTime{0};
+    // Runs as each packet is taken, under the path's lock.
+    std::function<void()> onPacket;
     Clock::time_point now{};
 };
 

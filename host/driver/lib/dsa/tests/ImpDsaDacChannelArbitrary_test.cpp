@@ -128,6 +128,34 @@ TEST_F(DacChannelArbitraryTest, WriteFailsOnAPacketNobodyTookAndOnAForeignCard)
     EXPECT_TRUE(data->packets.empty());
 }
 
+// StopWrites while a Write sends (Close and Reset call it before they wait for the model's items)
+// ends that Write after the packet in flight, as its budget running out would; until ResumeWrites
+// a Write sends nothing, and after it everything again.
+TEST_F(DacChannelArbitraryTest, StoppedWritesEndAfterThePacketInFlightUntilResumed)
+{
+    memory.writeSize = 0;
+    data->onPacket = [&] {
+        if (data->packets.size() == 1)
+            memory.StopWrites();
+    };
+    int32_t actual = -9;
+    ASSERT_EQ(dac1.Write(5000, Ramp(3 * kPacket), actual), 0);
+    EXPECT_EQ(actual, static_cast<int32_t>(kPacket));
+    EXPECT_EQ(data->packets.size(), 1u);
+
+    data->onPacket = {};
+    data->packets.clear();
+    actual = -9;
+    ASSERT_EQ(dac2.Write(5000, Ramp(3 * kPacket), actual), 0);
+    EXPECT_EQ(actual, 0);
+    EXPECT_TRUE(data->packets.empty());
+
+    memory.ResumeWrites();
+    ASSERT_EQ(dac1.Write(5000, Ramp(3 * kPacket), actual), 0);
+    EXPECT_EQ(actual, static_cast<int32_t>(3 * kPacket));
+    EXPECT_EQ(data->packets.size(), 3u);
+}
+
 // Clear restarts the data connection of the channel's own card only; a stream id that names
 // another card of the session, or no card, restarts nothing. The module's FIFO is cleared either way.
 TEST_F(DacChannelArbitraryTest, ClearRestartsOnlyTheChannelsOwnCard)
