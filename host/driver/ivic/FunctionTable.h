@@ -252,6 +252,7 @@
     ROW(HalqDsa_MemoryRead, S, QueryHalqDsaStreamingData, IHalqDsaStreamingData, MemoryRead, ((SESSION, Vi), (IN_I32, NumRecords), (OUT_I32, ActualRecords), (TEXT, ChannelBufferSize, Channel), (ARRAY_GET_R64, DataArraySize, Data, DataActualSize), (ARRAY_GET_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (ARRAY_GET_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize), (TEXT, AdditionalDataBufferSize, AdditionalData))) \
     ROW(HalqDsa_MemoryReadEx, BODY(MemoryReadExBody), none, none, none, ((SESSION, Vi), (IN_I32, NumRecords), (OUT_I32, ActualRecords), (TEXT, ChannelBufferSize, Channel), (ARRAY_GET_R64, DataArraySize, Data, DataActualSize), (ARRAY_GET_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (ARRAY_GET_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize), (TEXT, AdditionalDataBufferSize, AdditionalData))) \
     ROW(HalqDsa_GetLib, S, QueryHalqDsa, IHalqDsa, GetLib, ((SESSION, Vi), (OUT_I64, Val))) \
+    ROW(HalqDsa_TachChannelReadFIFO, F, ResolveHalqDsaTachChannelFIFO, IHalqDsaTachChannelFIFO, Read, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, MaxTimeMilliseconds), (IN_I32, NumCounts), (OUT_I32, ActualCounts), (ARRAY_GET_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (ARRAY_GET_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize))) \
     ROW(HalqDsa_ReadURN, F, ResolveHalqDsaChannelTEDS, IHalqDsaChannelTEDS, ReadURN, ((SESSION, Vi), (SELECTOR, ChannelName), (ARRAY_GET_I16, URNArraySize, URN, URNActualSize))) \
     ROW(HalqDsa_ReadTEDS, F, ResolveHalqDsaChannelTEDS, IHalqDsaChannelTEDS, ReadTEDS, ((SESSION, Vi), (SELECTOR, ChannelName), (ARRAY_GET_I16, TEDSArraySize, TEDS, TEDSActualSize))) \
     ROW(HalqDsa_GetCustomCJCConversion, F, ResolveHalqDsaChannelTemperatureThermocouple, IHalqDsaChannelTemperatureThermocouple, GetCustomCJCConversion, ((SESSION, Vi), (SELECTOR, ChannelName), (ARRAY_GET_R64, ConversionArraySize, Conversion, ConversionActualSize))) \
@@ -264,7 +265,8 @@
     ROW(HalqDsa_SetFilterCoefficients, E, ResolveHalqDsaChannelSampling, IHalqDsaChannelSampling, SetFilterCoefficients, ((SESSION, Vi), (SELECTOR, ChannelName), (ARRAY_IN_R64, FilterCoefficientsArraySize, FilterCoefficients))) \
     ROW(HalqDsa_SetMeasurementFilterCoefficients, S, QueryHalqDsaMeasurementSampling, IHalqDsaMeasurementSampling, SetFilterCoefficients, ((SESSION, Vi), (ARRAY_IN_R64, FilterCoefficientsArraySize, FilterCoefficients))) \
     ROW(HalqDsa_DacArbitraryWaveformCreate, S, QueryHalqDsaDacArbitraryWaveform, IHalqDsaDacArbitraryWaveform, Create, ((SESSION, Vi), (ARRAY_IN_R64, DataArraySize, Data), (OUT_I32, Handle))) \
-    ROW(HalqDsa_DacArbitrarySequenceCreate, S, QueryHalqDsaDacArbitrarySequence, IHalqDsaDacArbitrarySequence, Create, ((SESSION, Vi), (ARRAY_IN_I32, WaveformHandleArraySize, WaveformHandle), (ARRAY_IN_I32, LoopCountArraySize, LoopCount), (OUT_I32, Handle)))
+    ROW(HalqDsa_DacArbitrarySequenceCreate, S, QueryHalqDsaDacArbitrarySequence, IHalqDsaDacArbitrarySequence, Create, ((SESSION, Vi), (ARRAY_IN_I32, WaveformHandleArraySize, WaveformHandle), (ARRAY_IN_I32, LoopCountArraySize, LoopCount), (OUT_I32, Handle))) \
+    ROW(HalqDsa_DacChannelArbitraryWrite, F, ResolveHalqDsaDacChannelArbitrary, IHalqDsaDacChannelArbitrary, Write, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, MaxTimeMilliseconds), (ARRAY_IN_R64, DataArraySize, Data), (OUT_I32, ActualSamples)))
 
 // ---- Driver-specific channel and output functions ------------------------------------------------
 #define HALQ_IVIC_Channel(ROW) \
@@ -285,8 +287,21 @@
     ROW(HalqDsa_ConfigureRTD, E, ResolveHalqDsaChannelTemperatureRTD, IHalqDsaChannelTemperatureRTD, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_R64, Alpha), (IN_R64, Resistance))) \
     ROW(HalqDsa_ConfigureThermocouple, E, ResolveHalqDsaChannelTemperatureThermocouple, IHalqDsaChannelTemperatureThermocouple, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, Type), (IN_R64, FixedRefJunction), (IN_I32, RefJunctionType))) \
     ROW(HalqDsa_GetTachChannelName, N, QueryHalqDsaTachChannels, IHalqDsaTachChannels, get_Name, ((SESSION, Vi), (IN_I32, Index), (TEXT, NameBufferSize, Name))) \
+    ROW(HalqDsa_ConfigureTachChannel, E, ResolveHalqDsaTachChannel, IHalqDsaTachChannel, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_BOOL, Enabled), (IN_R64, Range), (IN_I32, Coupling), (IN_R64, Level), (IN_I32, Slope), (IN_R64, Hysteresis), (IN_R64, MaxFrequency), (IN_R64, MinFrequency), (IN_R64, PulsesPerRevolution))) \
+    ROW(HalqDsa_TachChannelFifoClear, E, ResolveHalqDsaTachChannelFIFO, IHalqDsaTachChannelFIFO, Clear, ((SESSION, Vi), (SELECTOR, ChannelName))) \
     ROW(HalqDsa_GetDioChannelName, N, QueryHalqDsaDioChannels, IHalqDsaDioChannels, get_Name, ((SESSION, Vi), (IN_I32, Index), (TEXT, NameBufferSize, Name))) \
+    ROW(HalqDsa_ConfigureDioChannel, E, ResolveHalqDsaDioChannel, IHalqDsaDioChannel, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, OutputMask), (IN_I32, State))) \
+    ROW(HalqDsa_DioChannelSamplingConfigure, E, ResolveHalqDsaDioChannelSampling, IHalqDsaDioChannelSampling, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I64, RecordSize), (IN_R64, SampleRate))) \
     ROW(HalqDsa_GetDacChannelName, N, QueryHalqDsaDacChannels, IHalqDsaDacChannels, get_Name, ((SESSION, Vi), (IN_I32, Index), (TEXT, NameBufferSize, Name))) \
+    ROW(HalqDsa_DacChannelConfigure, E, ResolveHalqDsaDacChannel, IHalqDsaDacChannel, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_BOOL, Enabled), (IN_I32, OperationMode), (IN_I32, OutputMode), (IN_R64, BurstDutyCycle), (IN_R64, RampRate))) \
+    ROW(HalqDsa_DacChannelClearShutdown, E, ResolveHalqDsaDacChannel, IHalqDsaDacChannel, ClearShutdown, ((SESSION, Vi), (SELECTOR, ChannelName))) \
+    ROW(HalqDsa_DacChannelStandardWavefornConfigure, E, ResolveHalqDsaDacChannelStandardWaveform, IHalqDsaDacChannelStandardWaveform, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, Waveform), (IN_R64, Amplitude), (IN_R64, DCOffset), (IN_R64, Frequency), (IN_R64, StartPhase), (IN_I32, UpdateMode))) \
+    ROW(HalqDsa_SendSoftwareUpdate, E, ResolveHalqDsaDacChannelStandardWaveform, IHalqDsaDacChannelStandardWaveform, SendSoftwareUpdate, ((SESSION, Vi), (SELECTOR, ChannelName))) \
+    ROW(HalqDsa_DacChannelArbitraryClear, E, ResolveHalqDsaDacChannelArbitrary, IHalqDsaDacChannelArbitrary, Clear, ((SESSION, Vi), (SELECTOR, ChannelName))) \
+    ROW(HalqDsa_DacChannelArbitraryGetStatus, F, ResolveHalqDsaDacChannelArbitrary, IHalqDsaDacChannelArbitrary, GetStatus, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, ArbStatusMask), (OUT_I32, Status))) \
+    ROW(HalqDsa_DacChannelArbitraryConfigureWaveform, E, ResolveHalqDsaDacChannelArbitrary, IHalqDsaDacChannelArbitrary, ConfigureWaveform, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, Handle), (IN_R64, Gain), (IN_R64, Offset))) \
+    ROW(HalqDsa_DacChannelArbitraryConfigureSequence, E, ResolveHalqDsaDacChannelArbitrary, IHalqDsaDacChannelArbitrary, ConfigureSequence, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, Handle), (IN_R64, Gain), (IN_R64, Offset))) \
+    ROW(HalqDsa_DacChannelSamplingConfigure, E, ResolveHalqDsaDacChannelSampling, IHalqDsaDacChannelSampling, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I64, RecordSize), (IN_R64, SampleRate))) \
     ROW(HalqDsa_ClearMemory, S, QueryHalqDsaDacArbitrary, IHalqDsaDacArbitrary, ClearMemory, ((SESSION, Vi))) \
     ROW(HalqDsa_DacArbitraryWaveformClear, S, QueryHalqDsaDacArbitraryWaveform, IHalqDsaDacArbitraryWaveform, Clear, ((SESSION, Vi), (IN_I32, Handle))) \
     ROW(HalqDsa_DacArbitrarySequenceClear, S, QueryHalqDsaDacArbitrarySequence, IHalqDsaDacArbitrarySequence, Clear, ((SESSION, Vi), (IN_I32, Handle)))

@@ -100,6 +100,7 @@ ViStatus HalqDsa_ReadMeasurement(ViSession Vi, ViInt32 MaxTimeMilliseconds, ViIn
 ViStatus HalqDsa_MemoryRead(ViSession Vi, ViInt32 NumRecords, ViInt32* ActualRecords, ViInt32 ChannelBufferSize, ViChar Channel[], ViInt32 DataArraySize, ViReal64 Data[], ViInt32* DataActualSize, ViInt32 TimeSecondsArraySize, ViReal64 TimeSeconds[], ViInt32* TimeSecondsActualSize, ViInt32 TimeFractionArraySize, ViReal64 TimeFraction[], ViInt32* TimeFractionActualSize, ViInt32 AdditionalDataBufferSize, ViChar AdditionalData[]);
 ViStatus HalqDsa_MemoryReadEx(ViSession Vi, ViInt32 NumRecords, ViInt32* ActualRecords, ViInt32 ChannelBufferSize, ViChar Channel[], ViInt32 DataArraySize, ViReal64 Data[], ViInt32* DataActualSize, ViInt32 TimeSecondsArraySize, ViReal64 TimeSeconds[], ViInt32* TimeSecondsActualSize, ViInt32 TimeFractionArraySize, ViReal64 TimeFraction[], ViInt32* TimeFractionActualSize, ViInt32 AdditionalDataBufferSize, ViChar AdditionalData[]);
 ViStatus HalqDsa_GetLib(ViSession Vi, ViInt64* Val);
+ViStatus HalqDsa_TachChannelReadFIFO(ViSession Vi, ViConstString ChannelName, ViInt32 MaxTimeMilliseconds, ViInt32 NumCounts, ViInt32* ActualCounts, ViInt32 TimeSecondsArraySize, ViReal64 TimeSeconds[], ViInt32* TimeSecondsActualSize, ViInt32 TimeFractionArraySize, ViReal64 TimeFraction[], ViInt32* TimeFractionActualSize);
 ViStatus HalqDsa_ReadURN(ViSession Vi, ViConstString ChannelName, ViInt32 URNArraySize, ViInt16 URN[], ViInt32* URNActualSize);
 ViStatus HalqDsa_ReadTEDS(ViSession Vi, ViConstString ChannelName, ViInt32 TEDSArraySize, ViInt16 TEDS[], ViInt32* TEDSActualSize);
 ViStatus HalqDsa_GetCustomCJCConversion(ViSession Vi, ViConstString ChannelName, ViInt32 ConversionArraySize, ViReal64 Conversion[], ViInt32* ConversionActualSize);
@@ -113,6 +114,7 @@ ViStatus HalqDsa_SetFilterCoefficients(ViSession Vi, ViConstString ChannelName, 
 ViStatus HalqDsa_SetMeasurementFilterCoefficients(ViSession Vi, ViInt32 FilterCoefficientsArraySize, ViReal64 FilterCoefficients[]);
 ViStatus HalqDsa_DacArbitraryWaveformCreate(ViSession Vi, ViInt32 DataArraySize, ViReal64 Data[], ViInt32* Handle);
 ViStatus HalqDsa_DacArbitrarySequenceCreate(ViSession Vi, ViInt32 WaveformHandleArraySize, ViInt32 WaveformHandle[], ViInt32 LoopCountArraySize, ViInt32 LoopCount[], ViInt32* Handle);
+ViStatus HalqDsa_DacChannelArbitraryWrite(ViSession Vi, ViConstString ChannelName, ViInt32 MaxTimeMilliseconds, ViInt32 DataArraySize, ViReal64 Data[], ViInt32* ActualSamples);
 
 /* IviLxiSync functions */
 ViStatus HalqDsa_IviLxiSync_GetArmAlarmName(ViSession Vi, ViInt32 Index, ViInt32 NameBufferSize, ViChar Name[]);
@@ -226,8 +228,21 @@ ViStatus HalqDsa_MeasureThermalEMFOffset(ViSession Vi, ViConstString ChannelName
 ViStatus HalqDsa_ConfigureRTD(ViSession Vi, ViConstString ChannelName, ViReal64 Alpha, ViReal64 Resistance);
 ViStatus HalqDsa_ConfigureThermocouple(ViSession Vi, ViConstString ChannelName, ViInt32 Type, ViReal64 FixedRefJunction, ViInt32 RefJunctionType);
 ViStatus HalqDsa_GetTachChannelName(ViSession Vi, ViInt32 Index, ViInt32 NameBufferSize, ViChar Name[]);
+ViStatus HalqDsa_ConfigureTachChannel(ViSession Vi, ViConstString ChannelName, ViBoolean Enabled, ViReal64 Range, ViInt32 Coupling, ViReal64 Level, ViInt32 Slope, ViReal64 Hysteresis, ViReal64 MaxFrequency, ViReal64 MinFrequency, ViReal64 PulsesPerRevolution);
+ViStatus HalqDsa_TachChannelFifoClear(ViSession Vi, ViConstString ChannelName);
 ViStatus HalqDsa_GetDioChannelName(ViSession Vi, ViInt32 Index, ViInt32 NameBufferSize, ViChar Name[]);
+ViStatus HalqDsa_ConfigureDioChannel(ViSession Vi, ViConstString ChannelName, ViInt32 OutputMask, ViInt32 State);
+ViStatus HalqDsa_DioChannelSamplingConfigure(ViSession Vi, ViConstString ChannelName, ViInt64 RecordSize, ViReal64 SampleRate);
 ViStatus HalqDsa_GetDacChannelName(ViSession Vi, ViInt32 Index, ViInt32 NameBufferSize, ViChar Name[]);
+ViStatus HalqDsa_DacChannelConfigure(ViSession Vi, ViConstString ChannelName, ViBoolean Enabled, ViInt32 OperationMode, ViInt32 OutputMode, ViReal64 BurstDutyCycle, ViReal64 RampRate);
+ViStatus HalqDsa_DacChannelClearShutdown(ViSession Vi, ViConstString ChannelName);
+ViStatus HalqDsa_DacChannelStandardWavefornConfigure(ViSession Vi, ViConstString ChannelName, ViInt32 Waveform, ViReal64 Amplitude, ViReal64 DCOffset, ViReal64 Frequency, ViReal64 StartPhase, ViInt32 UpdateMode);
+ViStatus HalqDsa_SendSoftwareUpdate(ViSession Vi, ViConstString ChannelName);
+ViStatus HalqDsa_DacChannelArbitraryClear(ViSession Vi, ViConstString ChannelName);
+ViStatus HalqDsa_DacChannelArbitraryGetStatus(ViSession Vi, ViConstString ChannelName, ViInt32 ArbStatusMask, ViInt32* Status);
+ViStatus HalqDsa_DacChannelArbitraryConfigureWaveform(ViSession Vi, ViConstString ChannelName, ViInt32 Handle, ViReal64 Gain, ViReal64 Offset);
+ViStatus HalqDsa_DacChannelArbitraryConfigureSequence(ViSession Vi, ViConstString ChannelName, ViInt32 Handle, ViReal64 Gain, ViReal64 Offset);
+ViStatus HalqDsa_DacChannelSamplingConfigure(ViSession Vi, ViConstString ChannelName, ViInt64 RecordSize, ViReal64 SampleRate);
 ViStatus HalqDsa_ClearMemory(ViSession Vi);
 ViStatus HalqDsa_DacArbitraryWaveformClear(ViSession Vi, ViInt32 Handle);
 ViStatus HalqDsa_DacArbitrarySequenceClear(ViSession Vi, ViInt32 Handle);

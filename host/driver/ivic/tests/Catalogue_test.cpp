@@ -160,6 +160,9 @@ const std::map<std::string, std::vector<std::string>> kCheckedInOrder = {
     {"HalqDsa_IsIdle", {"Status"}},
     {"HalqDsa_QueryMinWaveformMemory", {"NumSamples"}},
     {"HalqDsa_StorageDeviceGetCustomAttributes", {}},
+    {"HalqDsa_TachChannelReadFIFO", {"ActualCounts", "TimeSecondsActualSize", "TimeFractionActualSize"}},
+    {"HalqDsa_DacChannelArbitraryWrite", {"ActualSamples"}},
+    {"HalqDsa_DacChannelArbitraryGetStatus", {"Status"}},
 };
 
 class CatalogueSweep : public testing::Test {

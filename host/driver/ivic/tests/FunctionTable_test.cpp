@@ -97,15 +97,8 @@ struct Awaited {
 };
 // clang-format off
 const Awaited kAwaited[] = {
-    {"HalqDsa_TachChannelReadFIFO", "Transfer", "F"}, {"HalqDsa_DacChannelArbitraryWrite", "Transfer", "F"},
     {"HalqDsa_AddChannelGroup", "Channel", "S"}, {"HalqDsa_RemoveChannelGroup", "Channel", "S"},
-    {"HalqDsa_RemoveAllChannelGroups", "Channel", "S"}, {"HalqDsa_ConfigureTachChannel", "Channel", "E"},
-    {"HalqDsa_TachChannelFifoClear", "Channel", "E"}, {"HalqDsa_ConfigureDioChannel", "Channel", "E"},
-    {"HalqDsa_DioChannelSamplingConfigure", "Channel", "E"}, {"HalqDsa_DacChannelConfigure", "Channel", "E"},
-    {"HalqDsa_DacChannelClearShutdown", "Channel", "E"}, {"HalqDsa_DacChannelStandardWavefornConfigure", "Channel", "E"},
-    {"HalqDsa_SendSoftwareUpdate", "Channel", "E"}, {"HalqDsa_DacChannelArbitraryClear", "Channel", "E"},
-    {"HalqDsa_DacChannelArbitraryGetStatus", "Channel", "F"}, {"HalqDsa_DacChannelArbitraryConfigureWaveform", "Channel", "E"},
-    {"HalqDsa_DacChannelArbitraryConfigureSequence", "Channel", "E"}, {"HalqDsa_DacChannelSamplingConfigure", "Channel", "E"},
+    {"HalqDsa_RemoveAllChannelGroups", "Channel", "S"},
 };
 // clang-format on
 
