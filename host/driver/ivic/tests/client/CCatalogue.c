@@ -1,8 +1,9 @@
 /* A C client of the installed driver's catalogue on the simulator: an LXI collection's refused Add,
    a measurement read whose channel buffer is too short, a streaming-memory read through COM and
    the direct read of the next record (the elements written reported, a negative size refused with
-   nothing taken), arbitrary waveform and sequence downloads, a self-test text cut to its buffer and
-   a null time output. The second argument is the option text, the third "records" (the measurement
+   nothing taken), arbitrary waveform and sequence downloads configured on DAC channel lists, custom
+   attributes of a device list, a tach FIFO read refused, a self-test text cut to its buffer and a
+   null time output. The second argument is the option text, the third "records" (the measurement
    and memory reads, on digitizers only, whose records every measurement waits for) or "downloads".
    The records are read once over HTTP and once with the data over DDS. Exits 0 when every step answered as expected, and names each step that did not. */
 #include <stdio.h>
@@ -152,10 +153,44 @@ int main(int argc, char** argv)
             handles[0] = waveform;
             status = HalqDsa_DacArbitrarySequenceCreate(vi, 1, handles, 1, loops, &sequence);
             Expect(status == VI_SUCCESS && sequence != 0, "DacArbitrarySequenceCreate", status);
+            status = HalqDsa_DacChannelConfigure(vi, "201!DAC1,201!DAC2", VI_TRUE, 0, 0, 50.0, 0.0);
+            Expect(status == VI_SUCCESS, "DacChannelConfigure on a list", status);
+            status = HalqDsa_DacChannelStandardWavefornConfigure(vi, "201!DAC1", 0, 1.0, 0.0, 100.0, 0.0, 0);
+            Expect(status == VI_SUCCESS, "DacChannelStandardWavefornConfigure", status);
+            status = HalqDsa_DacChannelArbitraryConfigureWaveform(vi, "201!DAC1", waveform, 1.0, 0.0);
+            Expect(status == VI_SUCCESS, "DacChannelArbitraryConfigureWaveform", status);
+            status = HalqDsa_DacChannelArbitraryConfigureSequence(vi, "201!DAC2", sequence, 0.5, 0.0);
+            Expect(status == VI_SUCCESS, "DacChannelArbitraryConfigureSequence", status);
+            {
+                ViInt32 arbitrary = -7;
+                status = HalqDsa_DacChannelArbitraryGetStatus(vi, "201!DAC1,201!DAC2", -1, &arbitrary);
+                Expect(status == VI_SUCCESS && arbitrary != -7, "DacChannelArbitraryGetStatus on a list", status);
+            }
             status = HalqDsa_DacArbitrarySequenceClear(vi, sequence);
             Expect(status == VI_SUCCESS, "DacArbitrarySequenceClear", status);
             status = HalqDsa_DacArbitraryWaveformClear(vi, waveform);
             Expect(status == VI_SUCCESS, "DacArbitraryWaveformClear", status);
+        }
+    }
+
+    if (strcmp(argv[3], "downloads") == 0) {
+        /* A custom attribute on each of two devices; a list reads the first device's only. */
+        ViChar attributes[256];
+        status = HalqDsa_StorageDeviceSetCustomAttribute(vi, "101!SD0", "site", "north");
+        Expect(status == VI_SUCCESS, "StorageDeviceSetCustomAttribute on the first device", status);
+        status = HalqDsa_StorageDeviceSetCustomAttribute(vi, "101!usb0", "site", "south");
+        Expect(status == VI_SUCCESS, "StorageDeviceSetCustomAttribute on the second device", status);
+        status = HalqDsa_StorageDeviceGetCustomAttributes(vi, "101!SD0,101!usb0", sizeof attributes, attributes);
+        Expect(status == VI_SUCCESS && strstr(attributes, "north") != NULL && strstr(attributes, "south") == NULL,
+               "StorageDeviceGetCustomAttributes on a list", status);
+
+        /* A tach FIFO read of a channel that does not stream: refused, nothing written. */
+        {
+            ViInt32 counts = -7, secondsCount = -7, fractionsCount = -7;
+            status = HalqDsa_TachChannelReadFIFO(vi, "201!TACH1", 100, 4, &counts, TIME_ROOM, seconds, &secondsCount,
+                                                 TIME_ROOM, fractions, &fractionsCount);
+            Expect(status == (ViStatus)0xBFFA51A8UL && counts == -7 && secondsCount == -7 && fractionsCount == -7,
+                   "TachChannelReadFIFO without streaming", status);
         }
     }
 
