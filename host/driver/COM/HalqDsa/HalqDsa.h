@@ -26,6 +26,7 @@
 #include "COM/framework/Driver.h"
 #include "COM/iface/Alarms.h"
 #include "COM/iface/Calibration.h"
+#include "COM/iface/Channels.h"
 #include "COM/iface/Clock.h"
 #include "COM/iface/Configuration.h"
 #include "COM/iface/Events.h"
@@ -127,6 +128,7 @@ struct IHalqDsaTriggerSources;
     BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                     \
     BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)       \
     BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)         \
+    BASE(IHalqDsaChannels, Wrappers_IHalqDsaChannels<HalqDsa>)                         \
     BASE(IHalqDsaCalibrationFactory, Wrappers_IHalqDsaCalibrationFactory<HalqDsa>)     \
     BASE(IHalqDsaCalibrationFull, Wrappers_IHalqDsaCalibrationFull<HalqDsa>)           \
     BASE(IHalqDsaCalibrationSelf, Wrappers_IHalqDsaCalibrationSelf<HalqDsa>)           \
@@ -417,8 +419,6 @@ private:
     HRESULT CallModel(Call&& call);
     template <class X>
     HRESULT CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item);
-    template <class X>
-    HRESULT RemoveTrailing(LONG kept);
 
     // After a successful reset: every adapter goes (DropAdapter) and every cookie is revoked.
     void DiscardCallbacks();

@@ -246,7 +246,7 @@ TEST_F(ChannelEdges, ArrayInputsSendTheirElementsOrAreRefusedWithoutARequest)
 }
 
 // The array outputs: a new one-dimensional array, lower bound 0, empty but never null, replacing
-// (and freeing) the caller's on success; on failure the caller's stays.
+// the caller's pointer on success (the array it held stays the caller's); on failure it stays.
 TEST_F(ChannelEdges, ArrayOutputsAreNewArraysOfWhatTheModulesHold)
 {
     auto sampling = As<IHalqDsaChannelSampling>();
@@ -305,7 +305,7 @@ HRESULT CountingDestroy(SAFEARRAY* array)
 }
 HRESULT FailingAccess(SAFEARRAY*, void**) { return E_UNEXPECTED; }
 
-TEST_F(ChannelEdges, TheCallersArrayIsFreedOnSuccessKeptOnFailureAndANewOneFreedWhenItsLockFails)
+TEST_F(ChannelEdges, TheCallersArrayIsLeftWholeOnSuccessKeptOnFailureAndANewOneFreedWhenItsLockFails)
 {
     auto sampling = As<IHalqDsaChannelSampling>();
     Store("sampling/filter_coefficients", List({1.0}));
@@ -317,10 +317,12 @@ TEST_F(ChannelEdges, TheCallersArrayIsFreedOnSuccessKeptOnFailureAndANewOneFreed
     SAFEARRAY* array = Array<double>(VT_R8, 0, {9.0, 9.0});
     SAFEARRAY* const callers = array;
     ASSERT_EQ(sampling->GetFilterCoefficients(&array), S_OK);
-    EXPECT_EQ(destroyed, 1) << "the caller's array";
+    EXPECT_EQ(destroyed, 0) << "the caller's array is still the caller's";
     EXPECT_NE(array, callers);
     EXPECT_EQ(Elements<double>(array), std::vector<double>({1.0}));
+    EXPECT_EQ(Elements<double>(callers), std::vector<double>({9.0, 9.0}));
     SafeArrayDestroy(array);
+    SafeArrayDestroy(callers);
 
     // A read the modules refuse leaves the caller's array.
     session.sim()->setValue(0, card, prefix + "sampling/filter_coefficients", zure::Object("no list"));
