@@ -261,4 +261,76 @@ TEST_F(ChannelTrace, EachCallWritesItsOwnAndItsNestedRecordsWithTheirParameters)
     }
 }
 
+ULONG References(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+// From the driver's collection through the navigation getters to the thermocouple's Configure:
+// each getter hands out the same object with one reference of its own, and the module gets the
+// three values in one record.
+TEST_F(ChannelTrace, AThermocoupleReachedFromTheCollectionIsConfiguredInOneRecord)
+{
+    ComPtr<IHalqDsaChannels> channels;
+    ASSERT_EQ(static_cast<ISupportErrorInfo*>(session.driver())->QueryInterface(IHalqDsaChannels::kIid,
+                                                                               channels.putVoid()),
+              S_OK);
+    Text name("101!CH1");
+    IHalqDsaChannel* item = nullptr;
+    ASSERT_EQ(channels->get_Item(name.value, &item), S_OK) << TakeErrorInfo().description;
+    ComPtr<IHalqDsaChannel> held(item);
+    EXPECT_EQ(static_cast<IUnknown*>(item), static_cast<IUnknown*>(channel.get()));
+
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(item->QueryInterface(IID_IUnknown, identity.putVoid()), S_OK);
+    const ULONG before = References(identity.get());
+    IHalqDsaChannelTemperature* temperature = nullptr;
+    ASSERT_EQ(item->get_Temperature(&temperature), S_OK);
+    EXPECT_EQ(References(identity.get()), before + 1);
+    IHalqDsaChannelTemperatureThermocouple* thermocouple = nullptr;
+    ASSERT_EQ(temperature->get_Thermocouple(&thermocouple), S_OK);
+    EXPECT_EQ(References(identity.get()), before + 2);
+    IHalqDsaChannelTemperatureThermocouple* again = nullptr;
+    ASSERT_EQ(temperature->get_Thermocouple(&again), S_OK);
+    EXPECT_EQ(again, thermocouple);
+    EXPECT_EQ(References(identity.get()), before + 3);
+    again->Release();
+    ComPtr<IUnknown> same;
+    ASSERT_EQ(thermocouple->QueryInterface(IID_IUnknown, same.putVoid()), S_OK);
+    EXPECT_EQ(same.get(), identity.get());
+    same = ComPtr<IUnknown>();
+
+    session.sim()->clearRequests();
+    ASSERT_EQ(thermocouple->Configure(HalqDsaThermocoupleTypeK, 25.0, HalqDsaRefJunctionTypeFixed), S_OK)
+        << TakeErrorInfo().description;
+    const std::vector<halqsim::LoggedRequest> log = session.sim()->requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].method, "PUT");
+    EXPECT_EQ(log[0].path, prefix + "temperature/thermocouple/configure");
+    zure::Object record;
+    record["type"] = zure::Object(6LL);
+    record["fixed_ref_junction"] = zure::Object(25.0);
+    record["ref_junction_type"] = zure::Object(1001LL);
+    EXPECT_TRUE(log[0].value == record);
+    thermocouple->Release();
+    temperature->Release();
+    EXPECT_EQ(References(identity.get()), before);
+
+    ASSERT_EQ(session.Close(), S_OK);
+    const std::vector<std::string> records = TopLevelRecords(platform::testing::ReadWholeFile(trace + ".xml"));
+    std::string configure;
+    for (const std::string& record : records)
+        if (Methods(record) == std::vector<std::string>{"IHalqDsaChannelTemperatureThermocouple::Configure"})
+            configure = record;
+    ASSERT_FALSE(configure.empty());
+    const std::size_t type = configure.find("Name=\"Type\" Direction=\"In\" Value=\"6\"");
+    const std::size_t fixed = configure.find("Name=\"FixedRefJunction\" Direction=\"In\" Value=\"25\"");
+    const std::size_t junction = configure.find("Name=\"RefJunctionType\" Direction=\"In\" Value=\"1001\"");
+    EXPECT_NE(type, std::string::npos) << configure;
+    EXPECT_LT(type, fixed) << configure;
+    EXPECT_LT(fixed, junction) << configure;
+    EXPECT_NE(junction, std::string::npos) << configure;
+}
+
 } // namespace
