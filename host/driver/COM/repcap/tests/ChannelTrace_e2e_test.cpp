@@ -333,4 +333,33 @@ TEST_F(ChannelTrace, AThermocoupleReachedFromTheCollectionIsConfiguredInOneRecor
     EXPECT_NE(junction, std::string::npos) << configure;
 }
 
+// An [in] array shows in the entry part under "*" and its name; a result array in the exit part,
+// as the caller holds it then.
+TEST_F(ChannelTrace, ArrayRecordsShowTheInputOnEntryAndTheResultOnExit)
+{
+    auto transducer = As<IHalqDsaChannelTransducer>();
+    ASSERT_TRUE(transducer);
+    SAFEARRAY* input = SafeArrayCreateVector(VT_R8, 0, 3);
+    ASSERT_EQ(transducer->SetConversion(&input), S_OK) << TakeErrorInfo().description;
+    SafeArrayDestroy(input);
+    SAFEARRAY* result = nullptr;
+    ASSERT_EQ(transducer->GetConversion(&result), S_OK) << TakeErrorInfo().description;
+    ASSERT_NE(result, nullptr);
+    SafeArrayDestroy(result);
+
+    ASSERT_EQ(session.Close(), S_OK);
+    const std::vector<std::string> records = TopLevelRecords(platform::testing::ReadWholeFile(trace + ".xml"));
+    ASSERT_EQ(records.size(), 2u + 2u + 1u);
+    EXPECT_EQ(Methods(records[2]), std::vector<std::string>{"IHalqDsaChannelTransducer::SetConversion"});
+    const std::size_t in = records[2].find(
+        "Name=\"*Conversion\" Direction=\"In\" NumDims=\"1\" DimSizes=\"3\" DataType=\"Double[]\"");
+    EXPECT_NE(in, std::string::npos) << records[2];
+    EXPECT_LT(in, records[2].find("<HRESULT")) << records[2];
+    EXPECT_EQ(Methods(records[3]), std::vector<std::string>{"IHalqDsaChannelTransducer::GetConversion"});
+    EXPECT_NE(records[3].find("Name=\"Conversion\" Direction=\"Out\" NumDims=\"1\" DimSizes=\"3\" "
+                              "DataType=\"Double[]\""),
+              std::string::npos)
+        << records[3];
+}
+
 } // namespace
