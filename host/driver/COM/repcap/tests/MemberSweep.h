@@ -19,6 +19,7 @@ namespace membersweep {
 
 constexpr unsigned char kJunk = 0xA5;
 
+
 // Room for one argument of any type the tables use.
 struct Slot {
     alignas(8) unsigned char bytes[8];
@@ -76,11 +77,13 @@ HRESULT CallMember(I* object, HRESULT (I::*member)(P...), int nullAt, bool junk,
     }(std::index_sequence_for<P...>{});
 }
 
-#define SWEEP_CALL(Self, Interface, member, parameters, arguments)                                        \
-    [](Interface* object, int nullAt, bool junk, bool* untouched) {                                       \
-        return ::membersweep::CallMember<Interface>(object, &Interface::member, nullAt, junk, untouched);                \
+// SWEEP_CALLS(HALQ_DSA_IHalqDsaChannel, IHalqDsaChannel): one caller per row of the table.
+#define SWEEP_CALL(Self, Interface, member, parameters, arguments)                                         \
+    [](Interface* object, int nullAt, bool junk, bool* untouched) {                                        \
+        return ::membersweep::CallMember<Interface>(object, &Interface::member, nullAt, junk, untouched); \
     },
-#define SWEEP_CALLS(TABLE, Interface) std::vector<::membersweep::MemberCall<Interface>>{HALQ_MT_FOR_ROWS(TABLE, SWEEP_CALL, ~, Interface)}
+#define SWEEP_CALLS(TABLE, Interface) \
+    std::vector<::membersweep::MemberCall<Interface>>{HALQ_MT_FOR_ROWS(TABLE, SWEEP_CALL, ~, Interface)}
 
 template <class I>
 using MemberCall = HRESULT (*)(I*, int nullAt, bool junk, bool* untouched);
@@ -91,8 +94,8 @@ struct SweptMember {
 };
 
 template <class I, std::size_t N>
-void AddMembers(std::vector<SweptMember>& out, const platform::com::ComPtr<I>& object, const MemberDescriptor (&descriptors)[N],
-                const std::vector<MemberCall<I>>& calls)
+void AddMembers(std::vector<SweptMember>& out, const platform::com::ComPtr<I>& object,
+                const MemberDescriptor (&descriptors)[N], const std::vector<MemberCall<I>>& calls)
 {
     ASSERT_TRUE(object);
     ASSERT_EQ(calls.size(), N);
