@@ -4,7 +4,9 @@
 // through the wrapper the member tables generate against the same getter written by hand around
 // RunEntry, on one object, in alternating batches so that both see the same machine. Last, an IVI
 // member that runs the driver-specific entry nested (IIviLxiSyncArm::get_ArmCount) beside that
-// entry called alone (IHalqDsaArm::get_ArmCount), both generated from the driver's tables.
+// entry called alone (IHalqDsaArm::get_ArmCount), both generated from the driver's tables. And a
+// simulated strain property of a real channel object, on a session of the driver object against a
+// simulator, read from the object's store through its generated wrapper.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "COM/tests/TestDriver.h"
 #include "platform/ivi/ConfigStore.h"
 
+#include "ChannelStrainBench.h"
 #include "MedianReporter.h"
 
 namespace {
@@ -136,7 +139,8 @@ int main(int argc, char** argv)
 {
     for (const auto& [name, body] : {std::pair{"DirectGetter", &DirectGetter}, std::pair{"ContractGetter", &ContractGetter},
                                      std::pair{"PlainArmCount", &PlainArmCount},
-                                     std::pair{"NestedArmCount", &NestedArmCount}})
+                                     std::pair{"NestedArmCount", &NestedArmCount},
+                                     std::pair{"SimulatedStrainGetter", &SimulatedStrainGetter}})
         benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kNanosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_GeneratedAgainstHandWrittenSimulatedGetter",
                                  &GeneratedAgainstHandWrittenSimulatedGetter)
@@ -154,6 +158,10 @@ int main(int argc, char** argv)
     if (plain > 0 && nested > 0)
         std::printf("IHalqDsaArm::get_ArmCount: %.1f ns, IIviLxiSyncArm::get_ArmCount (nested): %.1f ns\n", plain,
                     nested);
+    const double strain = reporter.median("SimulatedStrainGetter");
+    if (strain > 0)
+        std::printf("IHalqDsaChannelStrain::get_ShuntResistance, simulated: %.1f ns per call\n", strain);
+    CloseStrainSession();
     Driver()->Close();
     ArmDriver().Close();
     SimulatingTableDriver().Close();

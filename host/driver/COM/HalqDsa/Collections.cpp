@@ -1,6 +1,9 @@
 // Channel-group, storage-device, arbitrary-waveform, calibration-status and event members with logic
 // of their own.
 
+#include <algorithm>
+#include <string>
+
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/framework/ArrayInput.h"
@@ -11,19 +14,73 @@ namespace {
 
 constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U);
 
+// The model matches a group by its own name, ignoring case; the object that stands for it is found
+// the same way. Through the configuration store's virtual names a group named like a virtual
+// channel name would find the hardware channel that name maps to.
+template <class X>
+HRESULT RemoveGroupObject(CNode& driver, const std::string& name)
+{
+    CNode::ChildArray* array = collections::FindArray(driver, X::ClassName());
+    if (array == nullptr)
+        return E_UNEXPECTED;
+    const long found = collections::FindMember(*array, name);
+    if (found < 0)
+        return kUnknownPhysical;
+    return collections::RemoveAt(*array, static_cast<std::size_t>(found));
+}
+
+// The objects after the first `kept` are the client's groups: they go from the last backwards, by
+// position, whatever their names map to.
+template <class X>
+HRESULT RemoveTrailingObjects(CNode& driver, std::size_t kept)
+{
+    CNode::ChildArray* array = collections::FindArray(driver, X::ClassName());
+    if (array == nullptr)
+        return E_UNEXPECTED;
+    HRESULT result = S_OK;
+    while (array->size() > kept && SUCCEEDED(result))
+        result = collections::RemoveAt(*array, array->size() - 1);
+    return result;
+}
+
+template <class X>
+std::size_t ObjectCount(CNode& driver)
+{
+    const CNode::ChildArray* array = collections::FindArray(driver, X::ClassName());
+    return array != nullptr ? array->size() : 0;
+}
+
 } // namespace
 
+// When the model made the group but the collection cannot take its objects, the group goes again
+// (a failure to remove it changes nothing the client could act on) and the collection's failure is
+// the result, so model and collection keep listing the same names.
 HRESULT HalqDsa::IHalqDsaChannels_AddChannelGroup(BSTR Name, BSTR Channels)
 {
     return Body([&] {
+        const std::string name = comconv::TextIn(Name);
         const std::string members = comconv::TextIn(Channels);
         {
             const ItemsHold items(*this, ItemsStep::Changes);
-            ::Channels(Model()).AddChannelGroup(comconv::TextIn(Name), members);
+            ::Channels(Model()).AddChannelGroup(name, members);
         }
+        const std::size_t channels = ObjectCount<HalqDsaChannel>(*this);
+        const std::size_t scopeChannels = ObjectCount<HalqDsaIviScopeChannel>(*this);
         // A group is a channel of the scope's collection too.
-        const HRESULT added = CollectionAdd<HalqDsaChannel>(Name);
-        return SUCCEEDED(added) ? CollectionAdd<HalqDsaIviScopeChannel>(Name) : added;
+        HRESULT added = CollectionAdd<HalqDsaChannel>(Name);
+        if (SUCCEEDED(added))
+            added = CollectionAdd<HalqDsaIviScopeChannel>(Name);
+        if (FAILED(added)) {
+            // An object appended before its attachment failed goes too.
+            RemoveTrailingObjects<HalqDsaChannel>(*this, channels);
+            RemoveTrailingObjects<HalqDsaIviScopeChannel>(*this, scopeChannels);
+            try {
+                const ItemsHold items(*this, ItemsStep::Changes);
+                ::Channels(Model()).RemoveChannelGroup(name);
+            } catch (...) {
+            }
+        }
+        return added;
     });
 }
 
@@ -34,30 +91,12 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveChannelGroup(BSTR Name)
             const ItemsHold items(*this, ItemsStep::Changes);
             Channels(Model()).RemoveChannelGroup(comconv::TextIn(Name));
         }
-        HRESULT removed = CollectionRemove<HalqDsaChannel>(Name);
+        const std::string name = platform::Utf8FromBstr(Name);
+        HRESULT removed = RemoveGroupObject<HalqDsaChannel>(*this, name);
         if (SUCCEEDED(removed))
-            removed = CollectionRemove<HalqDsaIviScopeChannel>(Name);
+            removed = RemoveGroupObject<HalqDsaIviScopeChannel>(*this, name);
         return removed == kUnknownPhysical ? ReportError(34) : removed;
     });
-}
-
-// The groups the client added are the last objects of a channel collection: every object after
-// the first `kept` goes.
-template <class X>
-HRESULT HalqDsa::RemoveTrailing(LONG kept)
-{
-    LONG held = 0;
-    if (const HRESULT counted = CollectionCount<X>(&held); FAILED(counted))
-        return counted;
-    HRESULT result = S_OK;
-    for (LONG i = held; i > kept && SUCCEEDED(result); --i) {
-        BSTR name = nullptr;
-        if (const HRESULT named = CollectionName<X>(i, &name); FAILED(named))
-            return named;
-        result = CollectionRemove<X>(name);
-        SysFreeString(name);
-    }
-    return result;
 }
 
 HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
@@ -70,8 +109,9 @@ HRESULT HalqDsa::IHalqDsaChannels_RemoveAllChannelGroups()
         }
         int32_t kept = 0;
         channels.Count.get(kept);
-        HRESULT result = RemoveTrailing<HalqDsaChannel>(kept);
-        return SUCCEEDED(result) ? RemoveTrailing<HalqDsaIviScopeChannel>(kept) : result;
+        const std::size_t first = static_cast<std::size_t>(std::max(kept, 0));
+        const HRESULT result = RemoveTrailingObjects<HalqDsaChannel>(*this, first);
+        return SUCCEEDED(result) ? RemoveTrailingObjects<HalqDsaIviScopeChannel>(*this, first) : result;
     });
 }
 

@@ -27,6 +27,7 @@
 #include "COM/framework/Driver.h"
 #include "COM/iface/Alarms.h"
 #include "COM/iface/Calibration.h"
+#include "COM/iface/Channels.h"
 #include "COM/iface/Clock.h"
 #include "COM/iface/Configuration.h"
 #include "COM/iface/Events.h"
@@ -131,6 +132,7 @@ struct IHalqDsaTriggerSources;
     BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                     \
     BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)       \
     BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)         \
+    BASE(IHalqDsaChannels, Wrappers_IHalqDsaChannels<HalqDsa>)                         \
     BASE(IIviDigitizer, Wrappers_IIviDigitizer<HalqDsa>)                               \
     BASE(IIviDigitizerAcquisition, Wrappers_IIviDigitizerAcquisition<HalqDsa>)         \
     BASE(IIviDigitizerTrigger, Wrappers_IIviDigitizerTrigger<HalqDsa>)                 \
@@ -504,8 +506,6 @@ private:
     HRESULT CallModel(Call&& call);
     template <class X>
     HRESULT CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item);
-    template <class X>
-    HRESULT RemoveTrailing(LONG kept);
     // The acquisition-status answer for one measurement state, read through the measurement's entry.
     HRESULT MeasurementStateIs(int32_t state, LONG* val);
     // The name of the scope's trigger source, read through IIviScopeTrigger::get_Source's entry.

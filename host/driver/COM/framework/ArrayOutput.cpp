@@ -21,8 +21,6 @@ void Store(const std::vector<T>& values, VARTYPE kind, SAFEARRAY** out)
     }
     std::copy(values.begin(), values.end(), static_cast<T*>(data));
     SafeArrayUnaccessData(array);
-    if (*out != nullptr)
-        calls.destroy(*out);
     *out = array;
 }
 

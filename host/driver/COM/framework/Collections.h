@@ -33,6 +33,21 @@ inline long FindMember(const CNode::ChildArray& array, const std::string& mapped
     return -1;
 }
 
+// Takes the member at `position` out of the tree and the array: its own children released, its
+// links cleared, the array's reference dropped, every later member's index one lower. The result
+// is the release's.
+inline HRESULT RemoveAt(CNode::ChildArray& array, std::size_t position)
+{
+    CNode* member = array[position];
+    const HRESULT released = ReleaseNodeTree(member);
+    array.erase(array.begin() + static_cast<std::ptrdiff_t>(position));
+    for (std::size_t i = position; i < array.size(); ++i)
+        if (auto* repCap = dynamic_cast<CRepCap*>(array[i]))
+            repCap->setIndex(static_cast<LONG>(i));
+    member->Release();
+    return released;
+}
+
 struct OwnedBstr {
     ~OwnedBstr() { SysFreeString(text); }
     BSTR text;
@@ -130,12 +145,5 @@ HRESULT CNode::CollectionRemove(BSTR name)
     const long found = collections::FindMember(*array, MapVirtualName(text));
     if (found < 0)
         return GetErrorReporter()->UnknownPhysicalSelector();
-    CNode* member = (*array)[static_cast<size_t>(found)];
-    const HRESULT released = ReleaseNodeTree(member);
-    array->erase(array->begin() + found);
-    for (size_t i = static_cast<size_t>(found); i < array->size(); ++i)
-        if (auto* repCap = dynamic_cast<CRepCap*>((*array)[i]))
-            repCap->setIndex(static_cast<LONG>(i));
-    member->Release();
-    return released;
+    return collections::RemoveAt(*array, static_cast<std::size_t>(found));
 }

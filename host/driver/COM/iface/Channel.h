@@ -56,6 +56,7 @@
     M(get_Sampling, (IHalqDsaChannelSampling** val), (val))
 #define HALQ_CELLS_IHalqDsaChannel(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannel, IUnknown)
+static_assert(IHalqDsaChannel::kOwnMembers == 35);
 
 // Configure (four entries in turn, stopping at the first failure) and the coupling pair (the IVI
 // value map around the driver entry) have bodies of their own. InputConnectorSelection accepts
@@ -124,6 +125,13 @@ HALQ_DSA_INTERFACE(IHalqDsaChannel, IUnknown)
     C(FetchMultiRecordWaveformInt32, SHARED(ReportMethodNotSupported))    \
     C(FetchMultiRecordWaveformReal64, INOUT_ARRAY(WaveformArray))         \
     C(FetchMultiRecordWaveformReal64, SHARED(ReportMethodNotSupported))
+
+// The class interfaces' rows are the platform's; their counts are what these cells assume.
+static_assert(IIviDigitizerChannel::kOwnMembers == 22);
+static_assert(IIviDigitizerChannelFilter::kOwnMembers == 7);
+static_assert(IIviDigitizerChannelMeasurement::kOwnMembers == 8);
+static_assert(IIviDigitizerChannelDownconversion::kOwnMembers == 7);
+static_assert(IIviDigitizerChannelMultiRecordMeasurement::kOwnMembers == 4);
 
 HALQ_WRAPPERS(IHalqDsaChannel)
 HALQ_IVI_WRAPPERS(IIviDigitizerChannel)

@@ -19,6 +19,7 @@
     M(put_Type, (HalqDsaFilterEnum val), (val))
 #define HALQ_CELLS_IHalqDsaChannelFilter(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelFilter, IUnknown)
+static_assert(IHalqDsaChannelFilter::kOwnMembers == 9);
 
 // The model refuses both on every call; the scalars are [in,out] (checked, never cleared) and the
 // array keeps what it held.
@@ -35,6 +36,7 @@ HALQ_DSA_INTERFACE(IHalqDsaChannelFilter, IUnknown)
        InitialXTimeFraction, XIncrement))
 #define HALQ_CELLS_IHalqDsaChannelMeasurement(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelMeasurement, IUnknown)
+static_assert(IHalqDsaChannelMeasurement::kOwnMembers == 2);
 
 // Status, LatchEnabled, Indicator and EventEnabled are bit masks the modules define.
 #define HALQ_DSA_IHalqDsaChannelOverload(M)                                                            \
@@ -60,6 +62,7 @@ HALQ_DSA_INTERFACE(IHalqDsaChannelMeasurement, IUnknown)
     M(put_EventEnabled, (LONG val), (val))
 #define HALQ_CELLS_IHalqDsaChannelOverload(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelOverload, IUnknown)
+static_assert(IHalqDsaChannelOverload::kOwnMembers == 17);
 
 #define HALQ_DSA_IHalqDsaChannelTEDS(M)          \
     M(ReadURN, (SAFEARRAY** URN), (URN))         \
@@ -69,6 +72,7 @@ HALQ_DSA_INTERFACE(IHalqDsaChannelOverload, IUnknown)
     M(put_Enabled, (VARIANT_BOOL val), (val))
 #define HALQ_CELLS_IHalqDsaChannelTEDS(C) C(WriteTEDS, IN_ARRAY(TEDS))
 HALQ_DSA_INTERFACE(IHalqDsaChannelTEDS, IUnknown)
+static_assert(IHalqDsaChannelTEDS::kOwnMembers == 5);
 
 // The channel objects' layers, and each interface's descriptors for tests.
 HALQ_WRAPPERS(IHalqDsaChannelFilter)

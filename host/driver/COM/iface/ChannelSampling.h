@@ -12,6 +12,7 @@
 #define HALQ_DSA_IHalqDsaChannelSampling(M) HALQ_DSA_SAMPLING_MEMBERS(M)
 #define HALQ_CELLS_IHalqDsaChannelSampling(C) HALQ_DSA_SAMPLING_CELLS(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelSampling, IUnknown)
+static_assert(IHalqDsaChannelSampling::kOwnMembers == 23);
 
 HALQ_WRAPPERS(IHalqDsaChannelSampling)
 HALQ_DESCRIPTORS(IHalqDsaChannelSampling)

@@ -50,6 +50,7 @@
     HALQ_DSA_STRAIN_PROPERTY(M, RemoteShuntEnabled, VARIANT_BOOL)
 #define HALQ_CELLS_IHalqDsaChannelStrain(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelStrain, IUnknown)
+static_assert(IHalqDsaChannelStrain::kOwnMembers == 56);
 
 HALQ_WRAPPERS(IHalqDsaChannelStrain)
 HALQ_DESCRIPTORS(IHalqDsaChannelStrain)

@@ -15,6 +15,7 @@
     M(put_Resistance, (double val), (val))
 #define HALQ_CELLS_IHalqDsaChannelTemperatureRTD(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelTemperatureRTD, IUnknown)
+static_assert(IHalqDsaChannelTemperatureRTD::kOwnMembers == 5);
 
 #define HALQ_DSA_IHalqDsaChannelTemperatureThermocouple(M)                                                     \
     M(Configure, (HalqDsaThermocoupleTypeEnum Type, double FixedRefJunction, HalqDsaRefJunctionTypeEnum RefJunctionType), \
@@ -31,12 +32,14 @@ HALQ_DSA_INTERFACE(IHalqDsaChannelTemperatureRTD, IUnknown)
     M(put_CJCReportingEnabled, (VARIANT_BOOL val), (val))
 #define HALQ_CELLS_IHalqDsaChannelTemperatureThermocouple(C) C(SetCustomCJCConversion, IN_ARRAY(Conversion))
 HALQ_DSA_INTERFACE(IHalqDsaChannelTemperatureThermocouple, IUnknown)
+static_assert(IHalqDsaChannelTemperatureThermocouple::kOwnMembers == 11);
 
 #define HALQ_DSA_IHalqDsaChannelTemperatureThermistor(M) \
     M(get_Resistance, (double* val), (val))              \
     M(put_Resistance, (double val), (val))
 #define HALQ_CELLS_IHalqDsaChannelTemperatureThermistor(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelTemperatureThermistor, IUnknown)
+static_assert(IHalqDsaChannelTemperatureThermistor::kOwnMembers == 2);
 
 // The three sensor getters navigate to interfaces of the same object.
 #define HALQ_DSA_IHalqDsaChannelTemperature(M)                                   \
@@ -49,6 +52,7 @@ HALQ_DSA_INTERFACE(IHalqDsaChannelTemperatureThermistor, IUnknown)
     M(put_Units, (HalqDsaTemperatureUnitsEnum val), (val))
 #define HALQ_CELLS_IHalqDsaChannelTemperature(C)
 HALQ_DSA_INTERFACE(IHalqDsaChannelTemperature, IUnknown)
+static_assert(IHalqDsaChannelTemperature::kOwnMembers == 7);
 
 #define HALQ_DSA_IHalqDsaChannelTransducer(M)                     \
     M(GetConversion, (SAFEARRAY** Conversion), (Conversion))      \
@@ -59,6 +63,7 @@ HALQ_DSA_INTERFACE(IHalqDsaChannelTemperature, IUnknown)
     M(put_LowerLimit, (double val), (val))
 #define HALQ_CELLS_IHalqDsaChannelTransducer(C) C(SetConversion, IN_ARRAY(Conversion))
 HALQ_DSA_INTERFACE(IHalqDsaChannelTransducer, IUnknown)
+static_assert(IHalqDsaChannelTransducer::kOwnMembers == 6);
 
 HALQ_WRAPPERS(IHalqDsaChannelTemperatureRTD)
 HALQ_WRAPPERS(IHalqDsaChannelTemperatureThermocouple)

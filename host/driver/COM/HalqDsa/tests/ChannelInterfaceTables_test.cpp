@@ -1,4 +1,5 @@
-// The analog channel object's seventeen interfaces: each generated descriptor against its member as
+// The driver object's channel collection and the analog channel object's seventeen interfaces: each
+// generated descriptor against its member as
 // the interface's table reads (order, member ids, connection check, simulated value, the cell that
 // replaces the body, trace kinds and names). The rows are typed here in a short form, never read
 // back from the production tables:
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "COM/iface/Channel.h"
+#include "COM/iface/Channels.h"
 
 namespace {
 
@@ -117,6 +119,18 @@ const std::string kMultiRecord = "i8 FirstRecord, i8 NumRecords, i8 OffsetWithin
 std::vector<Interface> ChannelInterfaces()
 {
     std::vector<Interface> all;
+
+    // The collection's getters take a name or an index, or count: none navigates, all check.
+    all.push_back({"IHalqDsaChannels", kIHalqDsaChannelsMembers, true,
+                   Rows("IHalqDsaChannels")
+                       .Method("AddChannelGroup", "is Name, is Channels")
+                       .Method("RemoveAllChannelGroups")
+                       .Method("RemoveChannelGroup", "is Name")
+                       .Get("Count", "o4")
+                       .Method("get_Item", "is Name, oi val!~")
+                       .Method("get_Name", "i4 Index, os val!~")
+                       .Get("NumChannels", "o4")
+                       .Done()});
 
     all.push_back({"IHalqDsaChannel", kIHalqDsaChannelMembers, true,
                    Rows("IHalqDsaChannel")
@@ -345,7 +359,7 @@ std::vector<Interface> ChannelInterfaces()
 TEST(ChannelInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
 {
     const std::vector<Interface> interfaces = ChannelInterfaces();
-    ASSERT_EQ(interfaces.size(), 17u);
+    ASSERT_EQ(interfaces.size(), 18u);
     std::size_t members = 0;
     for (const Interface& expected : interfaces) {
         SCOPED_TRACE(expected.name);
@@ -368,7 +382,7 @@ TEST(ChannelInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
             EXPECT_EQ(Describe(got), row.parameters);
         }
     }
-    EXPECT_EQ(members, 226u);
+    EXPECT_EQ(members, 7u + 226u);
 }
 
 } // namespace

@@ -152,7 +152,7 @@ TEST_F(ArrayOutputTest, AnEmptyResultIsAnEmptyVectorWithLowerBoundZero)
     SafeArrayDestroy(out);
 }
 
-TEST_F(ArrayOutputTest, TheCallersArrayIsFreedOnSuccessAndKeptOnEveryFailure)
+TEST_F(ArrayOutputTest, TheCallersArrayIsNeverDestroyedAndKeptOnEveryFailure)
 {
     SAFEARRAY* callers = SafeArrayCreateVector(VT_R8, 0, 1);
     SAFEARRAY* out = callers;
@@ -179,7 +179,9 @@ TEST_F(ArrayOutputTest, TheCallersArrayIsFreedOnSuccessAndKeptOnEveryFailure)
     destroyed.clear();
     StoreArrayOutput(std::vector<int16_t>{-1, 5}, &out);
     ASSERT_NE(out, callers);
-    EXPECT_EQ(destroyed, std::vector<SAFEARRAY*>{callers});
+    EXPECT_TRUE(destroyed.empty()) << "the caller's array stays the caller's";
+    EXPECT_EQ(callers->cLocks, 0u);
+    SafeArrayDestroy(callers);
     VARTYPE kind = VT_EMPTY;
     SafeArrayGetVartype(out, &kind);
     EXPECT_EQ(kind, VT_I2);

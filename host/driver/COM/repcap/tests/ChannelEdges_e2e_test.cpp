@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -183,6 +184,34 @@ TEST_F(ChannelEdges, EachMethodWritesItsPathWithItsArgumentsInOneRequest)
 // The [in] arrays: read whole, in storage order, whatever the lower bound or the count; refused
 // before any request when they are not one-dimensional arrays of the member's element type. The
 // model writes an empty list as the undefined value.
+zure::Object List(const std::vector<double>& values)
+{
+    zure::Object list;
+    list.resize(0);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        list[i] = zure::Object(values[i]);
+    return list;
+}
+
+SAFEARRAY* Array(const std::vector<double>& values)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy(values.begin(), values.end(), static_cast<double*>(data));
+    SafeArrayUnaccessData(array);
+    return array;
+}
+
+// `count` distinct values in order.
+std::vector<double> Ramp(int count)
+{
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(0.5 * i - 3.0);
+    return values;
+}
+
 TEST_F(ChannelEdges, ArrayInputsSendTheirElementsOrAreRefusedWithoutARequest)
 {
     auto sampling = As<IHalqDsaChannelSampling>();
@@ -203,6 +232,16 @@ TEST_F(ChannelEdges, ArrayInputsSendTheirElementsOrAreRefusedWithoutARequest)
          Array<double>(VT_R8, 0, {1.5, -2.5, 3.0}), false, S_OK, "sampling/filter_coefficients", List({1.5, -2.5, 3.0})},
         {"coefficients, none", [&](SAFEARRAY** a) { return sampling->SetFilterCoefficients(a); },
          Array<double>(VT_R8, 0, {}), false, S_OK, "sampling/filter_coefficients", {}},
+        {"64 coefficients", [&](SAFEARRAY** a) { return sampling->SetFilterCoefficients(a); },
+         Array(Ramp(64)), false, S_OK, "sampling/filter_coefficients", List(Ramp(64))},
+        {"conversion of twenty", [&](SAFEARRAY** a) { return transducer->SetConversion(a); },
+         Array(Ramp(20)), false, S_OK, "transducer/conversion", List(Ramp(20))},
+        {"conversion, none", [&](SAFEARRAY** a) { return transducer->SetConversion(a); },
+         Array<double>(VT_R8, 0, {}), false, S_OK, "transducer/conversion", {}},
+        {"TEDS word -1 goes as -1", [&](SAFEARRAY** a) { return teds->WriteTEDS(a); },
+         Array<int16_t>(VT_I2, 0, {-1}), false, S_OK, "teds/data", List({-1})},
+        {"TEDS words for a conversion", [&](SAFEARRAY** a) { return transducer->SetConversion(a); },
+         Array<int16_t>(VT_I2, 0, {1, 2}), false, E_INVALIDARG, nullptr, {}},
         {"conversion of fifteen", [&](SAFEARRAY** a) { return transducer->SetConversion(a); },
          Array<double>(VT_R8, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), false, S_OK,
          "transducer/conversion", List<double>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
@@ -246,7 +285,7 @@ TEST_F(ChannelEdges, ArrayInputsSendTheirElementsOrAreRefusedWithoutARequest)
 }
 
 // The array outputs: a new one-dimensional array, lower bound 0, empty but never null, replacing
-// (and freeing) the caller's on success; on failure the caller's stays.
+// the caller's pointer on success (the array it held stays the caller's); on failure it stays.
 TEST_F(ChannelEdges, ArrayOutputsAreNewArraysOfWhatTheModulesHold)
 {
     auto sampling = As<IHalqDsaChannelSampling>();
@@ -270,6 +309,8 @@ TEST_F(ChannelEdges, ArrayOutputsAreNewArraysOfWhatTheModulesHold)
         {"CJC conversion", [&](SAFEARRAY** a) { return thermocouple->GetCustomCJCConversion(a); },
          "temperature/thermocouple/custom_cjc_conversion", List({2.0, -1.0, 0.125}), VT_R8, {2.0, -1.0, 0.125}},
         {"URN, none", [&](SAFEARRAY** a) { return teds->ReadURN(a); }, "teds/urn", List<int>({}), VT_I2, {}},
+        {"URN of eight words, each narrowed", [&](SAFEARRAY** a) { return teds->ReadURN(a); }, "teds/urn",
+         List({20, 4660, 22136, 39612, 0, 0, 0, 171}), VT_I2, {20, 4660, 22136, -25924, 0, 0, 0, 171}},
         {"TEDS, 65535 read as -1", [&](SAFEARRAY** a) { return teds->ReadTEDS(a); }, "teds/data", List({7, 65535}),
          VT_I2, {7, -1}},
     };
@@ -305,7 +346,7 @@ HRESULT CountingDestroy(SAFEARRAY* array)
 }
 HRESULT FailingAccess(SAFEARRAY*, void**) { return E_UNEXPECTED; }
 
-TEST_F(ChannelEdges, TheCallersArrayIsFreedOnSuccessKeptOnFailureAndANewOneFreedWhenItsLockFails)
+TEST_F(ChannelEdges, TheCallersArrayIsLeftWholeOnSuccessKeptOnFailureAndANewOneFreedWhenItsLockFails)
 {
     auto sampling = As<IHalqDsaChannelSampling>();
     Store("sampling/filter_coefficients", List({1.0}));
@@ -317,10 +358,12 @@ TEST_F(ChannelEdges, TheCallersArrayIsFreedOnSuccessKeptOnFailureAndANewOneFreed
     SAFEARRAY* array = Array<double>(VT_R8, 0, {9.0, 9.0});
     SAFEARRAY* const callers = array;
     ASSERT_EQ(sampling->GetFilterCoefficients(&array), S_OK);
-    EXPECT_EQ(destroyed, 1) << "the caller's array";
+    EXPECT_EQ(destroyed, 0) << "the caller's array is still the caller's";
     EXPECT_NE(array, callers);
     EXPECT_EQ(Elements<double>(array), std::vector<double>({1.0}));
+    EXPECT_EQ(Elements<double>(callers), std::vector<double>({9.0, 9.0}));
     SafeArrayDestroy(array);
+    SafeArrayDestroy(callers);
 
     // A read the modules refuse leaves the caller's array.
     session.sim()->setValue(0, card, prefix + "sampling/filter_coefficients", zure::Object("no list"));

@@ -77,6 +77,64 @@ TEST(ChannelRaces, ACallHeldOnOneChannelKeepsASimulatedPropertyOfAnotherAnswerin
     EXPECT_LT(took, std::chrono::milliseconds(400)) << "it waited for the held call";
 }
 
+// One channel's Configure held at the module by a delayed reply while another channel's call runs:
+// the other ends meanwhile, and each call's error names its own member, not the one on top of
+// another thread's calls.
+TEST(ChannelRaces, WhileOneChannelIsHeldAnotherEndsAndEachErrorNamesItsOwnMember)
+{
+    Session session(halqtest::SimFixture::Layout::OneDigitizer, "Cache=false");
+    ASSERT_EQ(session.initialized(), S_OK);
+    ComPtr<IIviDigitizerChannel> held = session.Get<IIviDigitizerChannel>("HalqDsaChannel", 0);
+    ComPtr<IIviDigitizerChannel> other = session.Get<IIviDigitizerChannel>("HalqDsaChannel", 1);
+    ASSERT_TRUE(held && other);
+    session.sim()->clearRequests();
+    ASSERT_EQ(held->put_Range(5.0), S_OK) << TakeErrorInfo().description;
+    const halqsim::LoggedRequest range = session.sim()->requests().back();
+
+    halqsim::Fault delay;
+    delay.card = range.card;
+    delay.path = range.path;
+    delay.method = "PUT";
+    delay.delay = std::chrono::milliseconds(800);
+    delay.count = 1;
+    session.sim()->addFault(0, delay);
+    session.sim()->clearRequests();
+    HRESULT heldResult = S_OK;
+    ErrorInfoFields heldError;
+    Clock::duration heldFor{};
+    std::thread slow([&] {
+        halqdsatest::ScopedComInit com;
+        const auto began = Clock::now();
+        heldResult = held->Configure(5.0, 0.5, 9, VARIANT_TRUE);
+        heldError = TakeErrorInfo();
+        heldFor = Clock::now() - began;
+    });
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool arrived = false;
+    while (!arrived && Clock::now() < deadline) {
+        for (const halqsim::LoggedRequest& request : session.sim()->requests())
+            arrived = arrived || request.path == range.path;
+        if (!arrived)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto start = Clock::now();
+    const HRESULT otherResult = other->put_InputConnectorSelection(2);
+    const ErrorInfoFields otherError = TakeErrorInfo();
+    const auto took = Clock::now() - start;
+    slow.join();
+    ASSERT_TRUE(arrived);
+
+    EXPECT_EQ(otherResult, static_cast<HRESULT>(0x80047010U));
+    EXPECT_EQ(otherError.description,
+              "HalqDsa: Invalid value '2' for method 'put_InputConnectorSelection', parameter 'val'.");
+    EXPECT_TRUE(otherError.iid == IIviDigitizerChannel::kIid);
+    EXPECT_LT(took, std::chrono::milliseconds(400)) << "it waited for the held call";
+    EXPECT_EQ(heldResult, static_cast<HRESULT>(0x80047010U));
+    EXPECT_EQ(heldError.description, "HalqDsa: Invalid value '9' for method 'put_Coupling', parameter 'val'.");
+    EXPECT_TRUE(heldError.iid == IIviDigitizerChannel::kIid);
+    EXPECT_GE(heldFor, std::chrono::milliseconds(700)) << "the write was not held";
+}
+
 TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessage12)
 {
     Session session(halqtest::SimFixture::Layout::OneDigitizer, "Cache=false");
