@@ -10,6 +10,7 @@
 #include "COM/iface/Calibration.h"
 #include "COM/iface/Channel.h"
 #include "COM/iface/ChannelFilter.h"
+#include "COM/iface/Channels.h"
 #include "COM/iface/ChannelSampling.h"
 #include "COM/iface/ChannelStrain.h"
 #include "COM/iface/ChannelTemperature.h"

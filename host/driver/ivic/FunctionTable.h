@@ -270,6 +270,9 @@
 
 // ---- Driver-specific channel and output functions ------------------------------------------------
 #define HALQ_IVIC_Channel(ROW) \
+    ROW(HalqDsa_AddChannelGroup, S, QueryHalqDsaChannels, IHalqDsaChannels, AddChannelGroup, ((SESSION, Vi), (IN_STR, Name), (IN_STR, Channels))) \
+    ROW(HalqDsa_RemoveChannelGroup, S, QueryHalqDsaChannels, IHalqDsaChannels, RemoveChannelGroup, ((SESSION, Vi), (IN_STR, Name))) \
+    ROW(HalqDsa_RemoveAllChannelGroups, S, QueryHalqDsaChannels, IHalqDsaChannels, RemoveAllChannelGroups, ((SESSION, Vi))) \
     ROW(HalqDsa_ChannelConfigure, E, ResolveHalqDsaChannel, IHalqDsaChannel, Configure, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_BOOL, Enabled), (IN_I32, Coupling), (IN_R64, Range), (IN_I32, Mode), (IN_I32, Function))) \
     ROW(HalqDsa_AutoCal, E, ResolveHalqDsaChannel, IHalqDsaChannel, AutoCal, ((SESSION, Vi), (SELECTOR, ChannelName))) \
     ROW(HalqDsa_AutoRangeOnce, E, ResolveHalqDsaChannel, IHalqDsaChannel, AutoRangeOnce, ((SESSION, Vi), (SELECTOR, ChannelName))) \

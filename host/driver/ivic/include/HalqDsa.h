@@ -211,6 +211,9 @@ ViStatus HalqDsa_StorageDeviceRemoveAllCustomAttributes(ViSession Vi, ViConstStr
 ViStatus HalqDsa_StorageDeviceGetCustomAttributes(ViSession Vi, ViConstString DeviceName, ViInt32 AttributesBufferSize, ViChar Attributes[]);
 
 /* Driver-specific channel and output functions */
+ViStatus HalqDsa_AddChannelGroup(ViSession Vi, ViConstString Name, ViConstString Channels);
+ViStatus HalqDsa_RemoveChannelGroup(ViSession Vi, ViConstString Name);
+ViStatus HalqDsa_RemoveAllChannelGroups(ViSession Vi);
 ViStatus HalqDsa_ChannelConfigure(ViSession Vi, ViConstString ChannelName, ViBoolean Enabled, ViInt32 Coupling, ViReal64 Range, ViInt32 Mode, ViInt32 Function);
 ViStatus HalqDsa_AutoCal(ViSession Vi, ViConstString ChannelName);
 ViStatus HalqDsa_AutoRangeOnce(ViSession Vi, ViConstString ChannelName);

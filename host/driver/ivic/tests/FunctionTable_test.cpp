@@ -87,21 +87,7 @@ TEST(FunctionTable, TheNineteenRowsAreTheFunctionsOfTheSessionAndInherentGroups)
     Compare(halq::ivic::kInherentRows, kInherent);
 }
 
-// The catalogue's groups by shape, as the Parts count them. The rows whose interfaces the COM layer
-// does not declare yet are named here, with their group and shape, and left out of the counts; a row
-// that lands comes off this list.
-struct Awaited {
-    const char* name;
-    const char* group;
-    const char* shape;
-};
-// clang-format off
-const Awaited kAwaited[] = {
-    {"HalqDsa_AddChannelGroup", "Channel", "S"}, {"HalqDsa_RemoveChannelGroup", "Channel", "S"},
-    {"HalqDsa_RemoveAllChannelGroups", "Channel", "S"},
-};
-// clang-format on
-
+// The catalogue's groups by shape, as the Parts count them.
 std::string ShapeOf(std::string_view shape) { return shape.starts_with("BODY") ? "BODY" : std::string(shape); }
 
 TEST(FunctionTable, TheCatalogueGroupsHaveThePartsShapeCounts)
@@ -132,15 +118,12 @@ TEST(FunctionTable, TheCatalogueGroupsHaveThePartsShapeCounts)
             EXPECT_TRUE(names.insert(std::string(row.name)).second) << row.name << " twice";
             ++rows;
         }
-        std::map<std::string, int> wanted = expected;
-        for (const Awaited& awaited : kAwaited)
-            if (awaited.group == group)
-                --wanted[awaited.shape];
-        EXPECT_EQ(counted, wanted);
+        EXPECT_EQ(counted, expected);
     }
-    for (const Awaited& awaited : kAwaited)
-        EXPECT_FALSE(names.count(awaited.name)) << awaited.name << " has landed: take it off the list";
-    EXPECT_EQ(rows + std::size(kAwaited), 225u);
+    EXPECT_EQ(rows, 225u);
+    // The one misspelt name the Parts keep, with no alias beside it.
+    EXPECT_TRUE(names.count("HalqDsa_DacChannelStandardWavefornConfigure"));
+    EXPECT_FALSE(names.count("HalqDsa_DacChannelStandardWaveformConfigure"));
 }
 
 // Rows whose names or members differ from the pattern of their neighbours, and the transfer rows'

@@ -2,7 +2,7 @@
    a measurement read whose channel buffer is too short, a streaming-memory read through COM and
    the direct read of the next record (the elements written reported, a negative size refused with
    nothing taken), arbitrary waveform and sequence downloads configured on DAC channel lists, custom
-   attributes of a device list, a tach FIFO read refused, a self-test text cut to its buffer and a
+   attributes of a device list, a channel group added and removed, a tach FIFO read refused, a self-test text cut to its buffer and a
    null time output. The second argument is the option text, the third "records" (the measurement
    and memory reads, on digitizers only, whose records every measurement waits for) or "downloads".
    The records are read once over HTTP and once with the data over DDS. Exits 0 when every step answered as expected, and names each step that did not. */
@@ -183,6 +183,16 @@ int main(int argc, char** argv)
         status = HalqDsa_StorageDeviceGetCustomAttributes(vi, "101!SD0,101!usb0", sizeof attributes, attributes);
         Expect(status == VI_SUCCESS && strstr(attributes, "north") != NULL && strstr(attributes, "south") == NULL,
                "StorageDeviceGetCustomAttributes on a list", status);
+
+        /* A channel group: added, then removed by name, then all removed. */
+        status = HalqDsa_AddChannelGroup(vi, "Pair", "101!CH1,101!CH2");
+        Expect(status == VI_SUCCESS, "AddChannelGroup", status);
+        status = HalqDsa_RemoveChannelGroup(vi, "Pair");
+        Expect(status == VI_SUCCESS, "RemoveChannelGroup", status);
+        status = HalqDsa_RemoveChannelGroup(vi, "Pair");
+        Expect(status < 0, "RemoveChannelGroup of a group no longer there", status);
+        status = HalqDsa_RemoveAllChannelGroups(vi);
+        Expect(status == VI_SUCCESS, "RemoveAllChannelGroups", status);
 
         /* A tach FIFO read of a channel that does not stream: refused, nothing written. */
         {
