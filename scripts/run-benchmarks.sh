@@ -40,6 +40,7 @@ rows=(
   "dac_download_bench|BM_DownloadAgainstRawLoopback|download_vs_raw|>=|0.5|waveform download of 6.5 M samples / raw loopback TCP"
   "memory_read_bench|BM_MemoryReadAgainstClientFetch|memory_read_vs_baseline|>=|0.9|MemoryRead(-1) / a direct client fetch"
   "memory_read_bench|BM_MemoryReadAgainstClientFetch|empty_call_allocations|<=|0|allocations of a MemoryRead with nothing queued"
+  "ivic_transfer_bench|BM_IvicTransfersAgainstDirectRead|memory_read_ex_vs_direct|>=|0.9|HalqDsa_MemoryReadEx / the model's MemoryReadToArrays from C++"
   "streaming_callback_bench|BM_CallbackAgainstMemoryRead|callback_vs_memory_read|>=|0.7|streaming callback / MemoryRead loop, records per second"
   "streaming_callback_bench|BM_CallbackAgainstMemoryRead|allocations_per_record|<=|0|allocations per record on the callback thread"
   "streaming_callback_bench|BM_CallbackAgainstMemoryRead|enqueue_to_invoke_median_us|<=|1000|streaming callback, enqueue to Invoke, median (us)"

@@ -7,6 +7,7 @@
 // descriptor, its extern "C" definition and (for BODY rows) the call of its body.
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -68,11 +69,42 @@ struct SelectorArg : HolderBase {
     std::tuple<> MemberArgs() { return {}; }
 };
 
+// A 32-bit value for a member parameter that is LONG or one of the driver's 32-bit enumerations,
+// which cross unchanged and unchecked.
+struct Int32Value {
+    LONG value;
+    template <class T>
+        requires(std::is_same_v<T, LONG> || (std::is_enum_v<T> && sizeof(T) == sizeof(LONG)))
+    operator T() const
+    {
+        return static_cast<T>(value);
+    }
+};
+
+// The address of a LONG local for a LONG* or 32-bit enumeration* output; an enumeration shares the
+// representation (and, for the compiler, the aliasing) of its 32-bit underlying type.
+struct Int32Slot {
+    LONG* local;
+    template <class T>
+        requires(std::is_same_v<T, LONG> ||
+                 (std::is_enum_v<T> && std::is_same_v<std::underlying_type_t<T>, int32_t>))
+    operator T*() const
+    {
+        return reinterpret_cast<T*>(local);
+    }
+};
+
 template <class C, class Com>
 struct InValue : HolderBase {
     C value;
     explicit InValue(C v) : value(v) {}
-    std::tuple<Com> MemberArgs() { return {static_cast<Com>(value)}; }
+    auto MemberArgs()
+    {
+        if constexpr (std::is_same_v<Com, LONG>)
+            return std::tuple<Int32Value>{Int32Value{value}};
+        else
+            return std::tuple<Com>{static_cast<Com>(value)};
+    }
 };
 
 struct InBool : HolderBase {
@@ -102,7 +134,13 @@ struct OutValue : HolderBase {
     Com local{};
     OutValue(C* t, const char* n) : target(t), nullText(n) {}
     bool IsNull() const { return target == nullptr; }
-    std::tuple<Com*> MemberArgs() { return {&local}; }
+    auto MemberArgs()
+    {
+        if constexpr (std::is_same_v<Com, LONG>)
+            return std::tuple<Int32Slot>{Int32Slot{&local}};
+        else
+            return std::tuple<Com*>{&local};
+    }
     void Store()
     {
         if constexpr (std::is_same_v<Com, VARIANT_BOOL>)
@@ -193,6 +231,77 @@ struct ArrayInOut : HolderBase {
     }
 };
 
+// ArrayInOut whose count copied goes to the caller's (checked) pointer.
+template <class C, ViStatus (*Create)(SAFEARRAY**, const C*, ViInt64),
+          ViStatus (*CopyBack)(SAFEARRAY*, ViInt32, C*, ViInt64*)>
+struct ArrayInOutCounted : ArrayInOut<C, ViInt64, Create, CopyBack> {
+    ViInt64* actual;
+    const char* nullText;
+    ArrayInOutCounted(ViInt64 n, C* t, ViInt64* a, const char* text)
+        : ArrayInOut<C, ViInt64, Create, CopyBack>(n, t), actual(a), nullText(text)
+    {
+    }
+    bool IsNull() const { return actual == nullptr; }
+    ViInt32 Copy() { return CopyBack(this->array.get(), ClampArrayCount(this->size), this->target, actual); }
+};
+
+// A null SAFEARRAY to the member, which creates it; its elements back into the caller's array, the
+// number copied into the caller's (checked) count.
+template <class C, ViStatus (*CopyBack)(SAFEARRAY*, ViInt32, C*, ViInt32*)>
+struct ArrayGet : HolderBase {
+    ViInt32 size;
+    C* target;
+    ViInt32* actual;
+    const char* nullText;
+    ScopedSafeArray array;
+    ArrayGet(ViInt32 n, C* t, ViInt32* a, const char* text) : size(n), target(t), actual(a), nullText(text) {}
+    bool IsNull() const { return actual == nullptr; }
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return VI_SUCCESS;
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+    ViInt32 Copy() { return CopyBack(array.get(), size, target, actual); }
+};
+
+// A per-record array of the multi-record fetch: passed null, copied back for min(records, its
+// elements) entries. The count copied has no output of its own.
+template <class C, class Actual, ViStatus (*CopyBack)(SAFEARRAY*, ViInt32, C*, Actual*)>
+struct RecordsOut : HolderBase {
+    ViInt64 count;
+    C* target;
+    ScopedSafeArray array;
+    RecordsOut(ViInt64 n, C* t) : count(n), target(t) {}
+    ViStatus Prepare()
+    {
+        array = ScopedSafeArray();
+        return VI_SUCCESS;
+    }
+    std::tuple<SAFEARRAY**> MemberArgs() { return {array.put()}; }
+    ViInt32 Copy()
+    {
+        Actual copied = 0;
+        return CopyBack(array.get(), ClampArrayCount(count), target, &copied);
+    }
+};
+
+// The Real64 waveform's count copied, for a 64-bit count that is stored only on success.
+inline ViStatus CopySafeArrayToReal64Array64(SAFEARRAY* array, ViInt32 count, ViReal64* target, ViInt64* actual)
+{
+    ViInt32 copied = 0;
+    const ViStatus status = CopySafeArrayToReal64Array(array, count, target, &copied);
+    if (status == VI_SUCCESS)
+        *actual = copied;
+    return status;
+}
+
+// TEDS words come with a 32-bit count.
+inline ViStatus SafeArrayFromInt16ArrayInt32Count(SAFEARRAY** out, const ViInt16* source, ViInt32 count)
+{
+    return SafeArrayFromInt16Array(out, source, count);
+}
+
 #define HALQ_IVIC_NULL_TEXT(name) "Parameter " #name " is VI_NULL."
 #define HALQ_IVIC_HOLD(kind, ...) HALQ_IVIC_HOLD_##kind(__VA_ARGS__)
 #define HALQ_IVIC_HOLD_SESSION(name) ::halq::ivic::SessionArg(name)
@@ -227,6 +336,30 @@ struct ArrayInOut : HolderBase {
 #define HALQ_IVIC_HOLD_ARRAY_INOUT_R64(size, array)                                                       \
     ::halq::ivic::ArrayInOut<ViReal64, ViInt32, &::halq::ivic::SafeArrayFromReal64ArrayInt64Count,        \
                              &::halq::ivic::CopySafeArrayToReal64Array>(size, array)
+
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_I8(size, array, actual)                                        \
+    ::halq::ivic::ArrayInOutCounted<ViInt8, &::halq::ivic::SafeArrayFromInt8Array,                         \
+                                    &::halq::ivic::CopySafeArrayToInt8Array>(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_I16(size, array, actual)                                       \
+    ::halq::ivic::ArrayInOutCounted<ViInt16, &::halq::ivic::SafeArrayFromInt16Array,                       \
+                                    &::halq::ivic::CopySafeArrayToInt16Array>(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_I32(size, array, actual)                                       \
+    ::halq::ivic::ArrayInOutCounted<ViInt32, &::halq::ivic::SafeArrayFromInt32ArrayInt64Count,             \
+                                    &::halq::ivic::CopySafeArrayToInt32Array>(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
+#define HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_R64(size, array, actual)                                       \
+    ::halq::ivic::ArrayInOutCounted<ViReal64, &::halq::ivic::SafeArrayFromReal64ArrayInt64Count,           \
+                                    &::halq::ivic::CopySafeArrayToReal64Array64>(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
+#define HALQ_IVIC_HOLD_ARRAY_GET_R64(size, array, actual) \
+    ::halq::ivic::ArrayGet<ViReal64, &::halq::ivic::CopySafeArrayToReal64Array>(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
+#define HALQ_IVIC_HOLD_ARRAY_GET_I16(size, array, actual)                                                 \
+    ::halq::ivic::ArrayGet<ViInt16, &::halq::ivic::CopySafeArrayToInt16ArrayInt32Count>(size, array, actual, \
+                                                                                       HALQ_IVIC_NULL_TEXT(actual))
+#define HALQ_IVIC_HOLD_ARRAY_IN_I16(size, array) \
+    ::halq::ivic::ArrayIn<ViInt16, ViInt32, &::halq::ivic::SafeArrayFromInt16ArrayInt32Count>(size, array)
+#define HALQ_IVIC_HOLD_RECORDS_I64(count, array) \
+    ::halq::ivic::RecordsOut<ViInt64, ViInt64, &::halq::ivic::CopySafeArrayToInt64Array>(count, array)
+#define HALQ_IVIC_HOLD_RECORDS_R64(count, array) \
+    ::halq::ivic::RecordsOut<ViReal64, ViInt32, &::halq::ivic::CopySafeArrayToReal64Array>(count, array)
 
 // ---- Shapes ----------------------------------------------------------------------------------
 namespace detail {

@@ -3,10 +3,40 @@
 // compile.
 #include "HalqDsa.h"
 
+#include <cstdint>
+#include <string>
+
+#include "COM/iface/Alarms.h"
+#include "COM/iface/Calibration.h"
+#include "COM/iface/Channel.h"
+#include "COM/iface/ChannelFilter.h"
+#include "COM/iface/Channels.h"
+#include "COM/iface/ChannelSampling.h"
+#include "COM/iface/ChannelStrain.h"
+#include "COM/iface/ChannelTemperature.h"
+#include "COM/iface/Clock.h"
+#include "COM/iface/Configuration.h"
+#include "COM/iface/DacChannel.h"
+#include "COM/iface/DioChannel.h"
+#include "COM/iface/EventObject.h"
+#include "COM/iface/Events.h"
+#include "COM/iface/InternalReferences.h"
+#include "COM/iface/LxiSync.h"
+#include "COM/iface/Measurement.h"
+#include "COM/iface/Outputs.h"
+#include "COM/iface/Root.h"
+#include "COM/iface/Sources.h"
+#include "COM/iface/Storage.h"
+#include "COM/iface/Streaming.h"
+#include "COM/iface/System.h"
+#include "COM/iface/TachChannel.h"
+#include "COM/iface/TriggerArm.h"
+#include "dsa/session/ImpDsa.h"
 #include "ivic/CallShapes.h"
 #include "ivic/Lookups.h"
 #include "ivic/SessionBridge.h"
 #include "platform/ivisession/IviSession.h"
+#include "transport/HalqException.h"
 
 namespace halq::ivic {
 namespace {
@@ -69,7 +99,95 @@ ViStatus GetErrorBody(ViSession vi, ViStatus* errorCode, ViInt32 bufferSize, ViC
 
 ViStatus ClearErrorBody(ViSession vi) { return IviSession_ClearError(vi); }
 
+namespace {
+
+// A size the direct read would take as a capacity of 2^64 - n elements: refused by name.
+ViStatus RefuseNegativeSize(ViSession vi, ViInt32 size, const char* parameter)
+{
+    const std::string text = "Invalid value (" + std::to_string(size) + ") for method MemoryReadEx, parameter " +
+                             parameter + ".";
+    return SetSessionError(vi, kStatusInvalidValue, text);
+}
+
+ViStatus MapModelFailure(ViSession vi, int32_t code, std::string_view message)
+{
+    const ViStatus status = MapHResultToStatus(vi, static_cast<HRESULT>(code));
+    if (status != VI_SUCCESS)
+        SetSessionError(vi, status, message.empty() ? LookupStatusMessage(status) : message);
+    return status;
+}
+
+} // namespace
+
+// The model writes straight into the caller's buffers, on this thread and without the driver
+// object's lock; the IHalqDsa reference held here keeps the root (and so the read's object) alive
+// against a Close on another thread, and the read guards its reader itself. The caller's sizes are
+// trusted, as any C interface must; only a negative one, which would widen to a huge capacity, is
+// refused before anything is read.
+ViStatus MemoryReadExBody(ViSession vi, ViInt32 numRecords, ViInt32* actualRecords, ViInt32 channelBufferSize,
+                          ViChar* channel, ViInt32 dataArraySize, ViReal64* data, ViInt32* dataActualSize,
+                          ViInt32 timeSecondsArraySize, ViReal64* timeSeconds, ViInt32* timeSecondsActualSize,
+                          ViInt32 timeFractionArraySize, ViReal64* timeFraction, ViInt32* timeFractionActualSize,
+                          ViInt32 additionalDataBufferSize, ViChar* additionalData)
+{
+    const std::pair<const void*, const char*> required[] = {{actualRecords, "ActualRecords"},
+                                                            {dataActualSize, "DataActualSize"},
+                                                            {timeSecondsActualSize, "TimeSecondsActualSize"},
+                                                            {timeFractionActualSize, "TimeFractionActualSize"}};
+    for (const auto& [pointer, name] : required)
+        if (pointer == nullptr)
+            return SetSessionError(vi, kStatusNullPointer, std::string("Parameter ") + name + " is VI_NULL.");
+    const std::pair<ViInt32, const char*> sizes[] = {{channelBufferSize, "ChannelBufferSize"},
+                                                     {dataArraySize, "DataArraySize"},
+                                                     {timeSecondsArraySize, "TimeSecondsArraySize"},
+                                                     {timeFractionArraySize, "TimeFractionArraySize"},
+                                                     {additionalDataBufferSize, "AdditionalDataBufferSize"}};
+    for (const auto& [size, name] : sizes)
+        if (size < 0)
+            return RefuseNegativeSize(vi, size, name);
+
+    detail::Release<IHalqDsa> driver;
+    if (const ViStatus status = QueryHalqDsa(vi, &driver.pointer); status != VI_SUCCESS)
+        return status;
+    LONGLONG lib = 0;
+    if (const ViStatus status = MapHResultToStatus(vi, driver.pointer->GetLib(&lib)); status != VI_SUCCESS)
+        return status;
+    auto* root = reinterpret_cast<LibDsa*>(static_cast<intptr_t>(lib));
+    if (root == nullptr || root->streamingData == nullptr)
+        return SetSessionError(vi, kStatusUnmapped, "");
+    ImpDigitizerStreamingData& streaming = *root->streamingData;
+
+    uint64_t channelSize = static_cast<uint64_t>(channelBufferSize);
+    uint64_t dataSize = static_cast<uint64_t>(dataArraySize);
+    uint64_t secondsSize = static_cast<uint64_t>(timeSecondsArraySize);
+    uint64_t fractionSize = static_cast<uint64_t>(timeFractionArraySize);
+    uint64_t additionalSize = static_cast<uint64_t>(additionalDataBufferSize);
+    int32_t records = 0;
+    ViStatus status = VI_SUCCESS;
+    try {
+        const int32_t result =
+            streaming.MemoryReadToArrays(numRecords, records, channel, channelSize, data, dataSize, timeSeconds,
+                                         secondsSize, timeFraction, fractionSize, additionalData, additionalSize);
+        status = MapModelFailure(vi, result, "");
+    } catch (const Corvane::HalqException& failure) {
+        return MapModelFailure(vi, failure.code, failure.message);
+    }
+    if (status < 0)
+        return status;
+    // What the read wrote, never the capacities: the caller reads these many elements as data.
+    *actualRecords = records;
+    *dataActualSize = static_cast<ViInt32>(dataSize);
+    *timeSecondsActualSize = static_cast<ViInt32>(secondsSize);
+    *timeFractionActualSize = static_cast<ViInt32>(fractionSize);
+    return status;
+}
+
 } // namespace halq::ivic
 
 HALQ_IVIC_Session(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_Inherent(HALQ_IVIC_DEFINE_ROW)
+HALQ_IVIC_Digitizer(HALQ_IVIC_DEFINE_ROW)
+HALQ_IVIC_Transfer(HALQ_IVIC_DEFINE_ROW)
+HALQ_IVIC_LxiSync(HALQ_IVIC_DEFINE_ROW)
+HALQ_IVIC_System(HALQ_IVIC_DEFINE_ROW)
+HALQ_IVIC_Channel(HALQ_IVIC_DEFINE_ROW)

@@ -13,6 +13,7 @@
 namespace halq::ivic {
 
 inline constexpr ViStatus kStatusFailure = static_cast<ViStatus>(0xBFFA0000U);
+inline constexpr ViStatus kStatusInvalidValue = static_cast<ViStatus>(0xBFFA0010U);
 inline constexpr ViStatus kStatusOutOfMemory = static_cast<ViStatus>(0xBFFA0056U);
 inline constexpr ViStatus kStatusNullPointer = static_cast<ViStatus>(0xBFFA0058U);
 inline constexpr ViStatus kStatusBadLevels = static_cast<ViStatus>(0xBFFA0063U);

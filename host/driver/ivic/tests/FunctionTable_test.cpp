@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <span>
+#include <set>
 #include <string>
 
 #include "ivic/FunctionTable.h"
@@ -82,6 +85,112 @@ TEST(FunctionTable, TheNineteenRowsAreTheFunctionsOfTheSessionAndInherentGroups)
 {
     Compare(halq::ivic::kSessionRows, kSession);
     Compare(halq::ivic::kInherentRows, kInherent);
+}
+
+// The catalogue's groups by shape, as the Parts count them.
+std::string ShapeOf(std::string_view shape) { return shape.starts_with("BODY") ? "BODY" : std::string(shape); }
+
+TEST(FunctionTable, TheCatalogueGroupsHaveThePartsShapeCounts)
+{
+    const std::map<std::string, std::map<std::string, int>> parts = {
+        {"Digitizer", {{"S", 24}, {"E", 17}, {"F", 1}, {"N", 3}}},
+        {"Transfer", {{"F", 21}, {"S", 7}, {"BODY", 1}, {"E", 4}}},
+        {"LxiSync", {{"S", 22}, {"E", 5}, {"N", 5}}},
+        {"System", {{"S", 46}, {"E", 8}, {"F", 1}, {"N", 3}}},
+        {"Channel", {{"S", 6}, {"E", 23}, {"F", 6}, {"N", 3}}},
+    };
+    const std::map<std::string, std::span<const RowDescriptor>> groups = {
+        {"Digitizer", halq::ivic::kDigitizerRows}, {"Transfer", halq::ivic::kTransferRows},
+        {"LxiSync", halq::ivic::kLxiSyncRows},     {"System", halq::ivic::kSystemRows},
+        {"Channel", halq::ivic::kChannelRows},
+    };
+    std::set<std::string> names;
+    for (const auto& group : {std::span<const RowDescriptor>(halq::ivic::kSessionRows),
+                              std::span<const RowDescriptor>(halq::ivic::kInherentRows)})
+        for (const RowDescriptor& row : group)
+            names.insert(std::string(row.name));
+    size_t rows = names.size();
+    for (const auto& [group, expected] : parts) {
+        SCOPED_TRACE(group);
+        std::map<std::string, int> counted;
+        for (const RowDescriptor& row : groups.at(group)) {
+            ++counted[ShapeOf(row.shape)];
+            EXPECT_TRUE(names.insert(std::string(row.name)).second) << row.name << " twice";
+            ++rows;
+        }
+        EXPECT_EQ(counted, expected);
+    }
+    EXPECT_EQ(rows, 225u);
+    // The one misspelt name the Parts keep, with no alias beside it.
+    EXPECT_TRUE(names.count("HalqDsa_DacChannelStandardWavefornConfigure"));
+    EXPECT_FALSE(names.count("HalqDsa_DacChannelStandardWaveformConfigure"));
+}
+
+// Rows whose names or members differ from the pattern of their neighbours, and the transfer rows'
+// parameter lists, as the Parts give them.
+TEST(FunctionTable, TheCatalogueRowsThatDepartFromThePatternAreAsThePartsSay)
+{
+    const Expected expected[] = {
+        {"HalqDsa_LoadStoredConfiguration", "S", "QueryHalqDsaConfiguration", "IHalqDsaConfiguration",
+         "LoadSavedConfiguration", "ViSession Vi"},
+        {"HalqDsa_ClearStoredConfiguration", "S", "QueryHalqDsaConfiguration", "IHalqDsaConfiguration",
+         "ClearSavedConfiguration", "ViSession Vi"},
+        {"HalqDsa_DsaSendSoftwareArm", "S", "QueryHalqDsaArm", "IHalqDsaArm", "SendSoftwareArm", "ViSession Vi"},
+        {"HalqDsa_DsaSendSoftwareTrigger", "S", "QueryHalqDsaTrigger", "IHalqDsaTrigger", "SendSoftwareTrigger",
+         "ViSession Vi"},
+        {"HalqDsa_SelfTestGetStatus", "S", "QueryHalqDsaSelfTest", "IHalqDsaSelfTest", "GetStatus",
+         "ViSession Vi, ViInt32* Status, ViInt32 MessageBufferSize, ViChar Message[]"},
+        {"HalqDsa_MemoryReadEx", "BODY(MemoryReadExBody)", "none", "none", "none",
+         "ViSession Vi, ViInt32 NumRecords, ViInt32* ActualRecords, ViInt32 ChannelBufferSize, ViChar Channel[], "
+         "ViInt32 DataArraySize, ViReal64 Data[], ViInt32* DataActualSize, ViInt32 TimeSecondsArraySize, "
+         "ViReal64 TimeSeconds[], ViInt32* TimeSecondsActualSize, ViInt32 TimeFractionArraySize, "
+         "ViReal64 TimeFraction[], ViInt32* TimeFractionActualSize, ViInt32 AdditionalDataBufferSize, "
+         "ViChar AdditionalData[]"},
+        {"HalqDsa_ReadMeasurement", "S", "QueryHalqDsaMeasurement", "IHalqDsaMeasurement", "Read",
+         "ViSession Vi, ViInt32 MaxTimeMilliseconds, ViInt32 NumRecords, ViInt32* ActualRecords, "
+         "ViInt32 ChannelBufferSize, ViChar Channel[], ViInt32 DataArraySize, ViReal64 Data[], "
+         "ViInt32* DataActualSize, ViInt32 TimeSecondsArraySize, ViReal64 TimeSeconds[], "
+         "ViInt32* TimeSecondsActualSize, ViInt32 TimeFractionArraySize, ViReal64 TimeFraction[], "
+         "ViInt32* TimeFractionActualSize, ViInt32 AdditionalDataBufferSize, ViChar AdditionalData[]"},
+        {"HalqDsa_FetchMultiRecordWaveformInt16", "F", "ResolveIviDigitizerChannelMultiRecordMeasurement",
+         "IIviDigitizerChannelMultiRecordMeasurement", "FetchMultiRecordWaveformInt16",
+         "ViSession Vi, ViConstString ChannelName, ViInt64 FirstRecord, ViInt64 NumRecords, "
+         "ViInt64 OffsetWithinRecord, ViInt64 NumPointsPerRecord, ViInt64 WaveformArraySize, "
+         "ViInt16 WaveformArray[], ViInt64* WaveformArrayActualSize, ViInt64* ActualRecords, "
+         "ViInt64 ActualPoints[], ViInt64 FirstValidPoint[], ViReal64 InitialXOffset[], "
+         "ViReal64 InitialXTimeSeconds[], ViReal64 InitialXTimeFraction[], ViReal64* XIncrement, "
+         "ViReal64* ScaleFactor, ViReal64* ScaleOffset"},
+        {"HalqDsa_ReadWaveform", "F", "ResolveHalqDsaChannelMeasurement", "IHalqDsaChannelMeasurement",
+         "ReadWaveform",
+         "ViSession Vi, ViConstString ChannelName, ViInt64 MaxTimeMilliseconds, ViInt32 WaveformArraySize, "
+         "ViReal64 WaveformArray[], ViInt32* WaveformArrayActualSize, ViInt64* ActualPoints, "
+         "ViInt64* FirstValidPoint, ViReal64* InitialXOffset, ViReal64* InitialXTimeSeconds, "
+         "ViReal64* InitialXTimeFraction, ViReal64* XIncrement"},
+        {"HalqDsa_WriteTEDS", "E", "ResolveHalqDsaChannelTEDS", "IHalqDsaChannelTEDS", "WriteTEDS",
+         "ViSession Vi, ViConstString ChannelName, ViInt32 TEDSArraySize, ViInt16 TEDS[]"},
+        {"HalqDsa_DacArbitrarySequenceCreate", "S", "QueryHalqDsaDacArbitrarySequence", "IHalqDsaDacArbitrarySequence",
+         "Create",
+         "ViSession Vi, ViInt32 WaveformHandleArraySize, ViInt32 WaveformHandle[], ViInt32 LoopCountArraySize, "
+         "ViInt32 LoopCount[], ViInt32* Handle"},
+    };
+    std::map<std::string, RowDescriptor> rows;
+    for (const auto& group : {std::span<const RowDescriptor>(halq::ivic::kDigitizerRows),
+                              std::span<const RowDescriptor>(halq::ivic::kTransferRows),
+                              std::span<const RowDescriptor>(halq::ivic::kLxiSyncRows),
+                              std::span<const RowDescriptor>(halq::ivic::kSystemRows),
+                              std::span<const RowDescriptor>(halq::ivic::kChannelRows)})
+        for (const RowDescriptor& row : group)
+            rows[std::string(row.name)] = row;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(rows.count(e.name));
+        const RowDescriptor& row = rows[e.name];
+        EXPECT_EQ(row.shape, e.shape);
+        EXPECT_EQ(row.access, e.access);
+        EXPECT_EQ(row.interface, e.interface);
+        EXPECT_EQ(row.member, e.member);
+        EXPECT_EQ(Tidy(row.parameters), e.parameters);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "COM/resources/HalqDsaIds.h"
@@ -162,6 +163,19 @@ private:
     void Fill(const Answer&, LONG in) { Record("LONG " + std::to_string(in)); }
     template <class I>
     void Fill(const Answer&, I** out) { *out = nullptr; }
+    // The driver's enumerations, recorded and answered as the 32-bit values they are.
+    template <class E>
+        requires std::is_enum_v<E>
+    void Fill(const Answer&, E in)
+    {
+        Record("LONG " + std::to_string(static_cast<long>(in)));
+    }
+    template <class E>
+        requires std::is_enum_v<E>
+    void Fill(const Answer& answer, E* out)
+    {
+        *out = static_cast<E>(answer.number);
+    }
     // An array argument: records its kind, count, first and last element; with a number in the
     // answer, replaces it by that many elements 10, 20, ... of the same kind (doubles for none).
     void Fill(const Answer& answer, SAFEARRAY** inOut)

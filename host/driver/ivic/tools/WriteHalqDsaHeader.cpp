@@ -20,6 +20,11 @@ struct Group {
 constexpr Group kGroups[] = {
     {"Opening and closing a session", halq::ivic::kSessionRows},
     {"Inherent and error functions", halq::ivic::kInherentRows},
+    {"IviDigitizer class functions", halq::ivic::kDigitizerRows},
+    {"Waveform and data transfer functions", halq::ivic::kTransferRows},
+    {"IviLxiSync functions", halq::ivic::kLxiSyncRows},
+    {"Driver-specific system functions", halq::ivic::kSystemRows},
+    {"Driver-specific channel and output functions", halq::ivic::kChannelRows},
 };
 
 // The preprocessor keeps a blank before each comma it joined; the header reads without them.

@@ -1,0 +1,361 @@
+// The catalogue's own edge cases, through the exports, on spy objects behind a real session: a
+// driver object with its collections and channels and devices, each answering the interfaces a
+// case needs, recording every member call in one log ("ch2.Configure") with its inputs.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "COM/iface/Channel.h"
+#include "COM/iface/ChannelFilter.h"
+#include "COM/iface/ChannelTemperature.h"
+#include "COM/iface/Measurement.h"
+#include "COM/iface/Storage.h"
+#include "COM/iface/System.h"
+#include "HalqDsa.h"
+#include "IvicSpies.h"
+
+namespace {
+
+constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047020U);
+constexpr ViStatus kUnknownNameStatus = static_cast<ViStatus>(0xBFFA0020U);
+constexpr HRESULT kWarningResult = static_cast<HRESULT>(0x00044001U);
+constexpr ViStatus kWarning = static_cast<ViStatus>(0x3FFA4001U);
+
+// One COM identity made of tear-offs, one per interface it answers; a collection's get_Item hands
+// out the named child's tear-off of the item type asked for.
+class SpyObject {
+public:
+    SpyObject(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
+
+    template <class Spy, class Interface>
+    void Add(REFIID iid)
+    {
+        auto tearOff = std::make_shared<Spy>(this);
+        Interface* pointer = tearOff.get();
+        tearOffs_.push_back({iid, pointer});
+        byType_[typeid(Interface)] = pointer;
+        owned_.push_back(tearOff);
+    }
+    IUnknown* Unknown() { return tearOffs_.front().second; }
+
+    HRESULT QueryInterface(REFIID iid, void** out)
+    {
+        *out = nullptr;
+        for (const auto& [id, pointer] : tearOffs_)
+            if (id == iid || iid == IID_IUnknown) {
+                *out = pointer;
+                AddRef();
+                return S_OK;
+            }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() { return static_cast<ULONG>(++count); }
+    ULONG Release() { return static_cast<ULONG>(--count); }
+
+    template <class... A>
+    HRESULT Call(const char* member, A... args)
+    {
+        log->push_back(name + "." + member);
+        return answers->Run(member, args...);
+    }
+    template <class Item>
+        requires std::is_class_v<Item>
+    HRESULT Call(const char*, BSTR itemName, Item** out)
+    {
+        *out = nullptr;
+        const std::string wanted = itemName == nullptr ? "" : platform::Utf8FromBstr(itemName);
+        const auto found = children.find(wanted);
+        if (found == children.end()) {
+            ivictest::LeaveError("Unknown name " + wanted);
+            return kUnknownName;
+        }
+        *out = static_cast<Item*>(found->second->byType_.at(typeid(Item)));
+        found->second->AddRef();
+        return S_OK;
+    }
+
+    std::string name;
+    std::vector<std::string>* log;
+    std::shared_ptr<ivictest::Answers> answers = std::make_shared<ivictest::Answers>();
+    std::map<std::string, SpyObject*> children;
+    std::atomic<int> count{1};
+
+private:
+    std::vector<std::pair<IID, IUnknown*>> tearOffs_;
+    std::map<std::type_index, IUnknown*> byType_;
+    std::vector<std::shared_ptr<void>> owned_;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define EDGE_MEMBER(member, parameters, arguments) \
+    HRESULT member parameters override { return owner->Call(#member HALQ_IVICTEST_COMMA_ARGS arguments); }
+#define EDGE_SPY(table, Interface)                                                                        \
+    class Spy##Interface final : public Interface {                                                      \
+    public:                                                                                              \
+        explicit Spy##Interface(SpyObject* o) : owner(o) {}                                              \
+        HRESULT QueryInterface(REFIID iid, void** out) override { return owner->QueryInterface(iid, out); } \
+        ULONG AddRef() override { return owner->AddRef(); }                                              \
+        ULONG Release() override { return owner->Release(); }                                            \
+        table(EDGE_MEMBER) SpyObject* owner;                                                             \
+    };
+EDGE_SPY(HALQ_IVI_IIviDigitizerChannels, IIviDigitizerChannels)
+EDGE_SPY(HALQ_IVI_IIviDigitizerChannel, IIviDigitizerChannel)
+EDGE_SPY(HALQ_IVI_IIviDigitizerChannelDownconversion, IIviDigitizerChannelDownconversion)
+EDGE_SPY(HALQ_IVI_IIviDigitizerChannelMeasurement, IIviDigitizerChannelMeasurement)
+EDGE_SPY(HALQ_IVI_IIviDigitizerMultiArm, IIviDigitizerMultiArm)
+EDGE_SPY(HALQ_IVI_IIviLxiSyncEventLog, IIviLxiSyncEventLog)
+EDGE_SPY(HALQ_IVI_IIviLxiSyncTime, IIviLxiSyncTime)
+EDGE_SPY(HALQ_DSA_IHalqDsaChannel, IHalqDsaChannel)
+EDGE_SPY(HALQ_DSA_IHalqDsaChannelTEDS, IHalqDsaChannelTEDS)
+EDGE_SPY(HALQ_DSA_IHalqDsaChannelTransducer, IHalqDsaChannelTransducer)
+EDGE_SPY(HALQ_DSA_IHalqDsaMeasurement, IHalqDsaMeasurement)
+EDGE_SPY(HALQ_DSA_IHalqDsaSelfTest, IHalqDsaSelfTest)
+EDGE_SPY(HALQ_DSA_IHalqDsaStorageDevices, IHalqDsaStorageDevices)
+EDGE_SPY(HALQ_DSA_IHalqDsaDevice, IHalqDsaDevice)
+#pragma GCC diagnostic pop
+
+class CatalogueEdges : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver.Add<SpyIIviDigitizerChannels, IIviDigitizerChannels>(IID_IIviDigitizerChannels);
+        driver.Add<SpyIIviDigitizerMultiArm, IIviDigitizerMultiArm>(IID_IIviDigitizerMultiArm);
+        driver.Add<SpyIIviLxiSyncEventLog, IIviLxiSyncEventLog>(IID_IIviLxiSyncEventLog);
+        driver.Add<SpyIIviLxiSyncTime, IIviLxiSyncTime>(IID_IIviLxiSyncTime);
+        driver.Add<SpyIHalqDsaMeasurement, IHalqDsaMeasurement>(IID_IHalqDsaMeasurement);
+        driver.Add<SpyIHalqDsaSelfTest, IHalqDsaSelfTest>(IID_IHalqDsaSelfTest);
+        driver.Add<SpyIHalqDsaStorageDevices, IHalqDsaStorageDevices>(IID_IHalqDsaStorageDevices);
+        for (const char* name : {"ch1", "ch2", "ch3"}) {
+            auto& channel = channels.emplace_back(std::make_unique<SpyObject>(name, &log));
+            channel->Add<SpyIIviDigitizerChannel, IIviDigitizerChannel>(IID_IIviDigitizerChannel);
+            channel->Add<SpyIIviDigitizerChannelDownconversion, IIviDigitizerChannelDownconversion>(
+                IID_IIviDigitizerChannelDownconversion);
+            channel->Add<SpyIIviDigitizerChannelMeasurement, IIviDigitizerChannelMeasurement>(
+                IID_IIviDigitizerChannelMeasurement);
+            channel->Add<SpyIHalqDsaChannel, IHalqDsaChannel>(IID_IHalqDsaChannel);
+            channel->Add<SpyIHalqDsaChannelTEDS, IHalqDsaChannelTEDS>(IID_IHalqDsaChannelTEDS);
+            channel->Add<SpyIHalqDsaChannelTransducer, IHalqDsaChannelTransducer>(IID_IHalqDsaChannelTransducer);
+            driver.children[name] = channel.get();
+        }
+        for (const char* name : {"d1", "d2"}) {
+            auto& device = devices.emplace_back(std::make_unique<SpyObject>(name, &log));
+            device->Add<SpyIHalqDsaDevice, IHalqDsaDevice>(IID_IHalqDsaDevice);
+            driver.children[name] = device.get();
+        }
+        ASSERT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
+        IGlobalInterfaceTable* git = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+                                   reinterpret_cast<void**>(&git)),
+                  S_OK);
+        ASSERT_EQ(git->RegisterInterfaceInGlobal(driver.Unknown(), IID_IUnknown, &cookie), S_OK);
+        git->Release();
+        ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+        IviSession_SetDataPtr(vi, reinterpret_cast<ViAddr>(static_cast<uintptr_t>(cookie)));
+    }
+    void TearDown() override
+    {
+        IGlobalInterfaceTable* git = nullptr;
+        CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+                         reinterpret_cast<void**>(&git));
+        git->RevokeInterfaceFromGlobal(cookie);
+        git->Release();
+        IviSession_Dispose(vi);
+        // Every reference a call took is given back.
+        EXPECT_EQ(driver.count, 1);
+        for (const auto& item : channels)
+            EXPECT_EQ(item->count, 1) << item->name;
+        for (const auto& item : devices)
+            EXPECT_EQ(item->count, 1) << item->name;
+        CoUninitialize();
+    }
+
+    SpyObject& Channel(int n) { return *channels[n - 1]; }
+    std::string Log() const
+    {
+        std::string text;
+        for (const std::string& call : log)
+            text += (text.empty() ? "" : " ") + call;
+        return text;
+    }
+    std::string Inputs(SpyObject& object) const
+    {
+        std::string text;
+        for (const std::string& input : object.answers->Inputs())
+            text += (text.empty() ? "" : "|") + input;
+        return text;
+    }
+
+    std::vector<std::string> log;
+    SpyObject driver{"driver", &log};
+    std::vector<std::unique_ptr<SpyObject>> channels;
+    std::vector<std::unique_ptr<SpyObject>> devices;
+    DWORD cookie = 0;
+    ViSession vi = VI_NULL;
+};
+
+// Item calls: every named item in selector order, up to the first status that is not 0.
+TEST_F(CatalogueEdges, ItemCallsRunInSelectorOrderAndStopAtTheFirstStatusThatIsNotZero)
+{
+    struct Case {
+        const char* what;
+        int failing;    // channel whose member answers `answer` (0: none)
+        HRESULT answer;
+        std::function<ViStatus(ViSession)> call;
+        ViStatus status;
+        const char* log;
+        const char* firstInputs; // what ch1's members received, null: not looked at
+    };
+    const ViInt16 teds[2] = {7, -7};
+    const Case cases[] = {
+        {"ConfigureChannel on a list", 0, S_OK,
+         [](ViSession s) { return HalqDsa_ConfigureChannel(s, "ch1,ch2", 5.0, 0.0, 1, VI_TRUE); }, VI_SUCCESS,
+         "ch1.Configure ch2.Configure", "R64 5.000000|R64 0.000000|LONG 1|BOOL -1"},
+        {"ConfigureChannel whose first item fails", 1, kUnknownName,
+         [](ViSession s) { return HalqDsa_ConfigureChannel(s, "ch1,ch2", 5.0, 0.0, 1, VI_TRUE); },
+         kUnknownNameStatus, "ch1.Configure", nullptr},
+        {"AutoZero whose second item warns", 2, kWarningResult,
+         [](ViSession s) { return HalqDsa_AutoZero(s, "ch1-ch3"); }, kWarning, "ch1.AutoZero ch2.AutoZero", nullptr},
+        {"WriteTEDS on two channels", 0, S_OK,
+         [&](ViSession s) { return HalqDsa_WriteTEDS(s, "ch1,ch2", 2, const_cast<ViInt16*>(teds)); }, VI_SUCCESS,
+         "ch1.WriteTEDS ch2.WriteTEDS", "ARRAY 2 2 7.0 -7.0"},
+        {"WriteTEDS whose first channel fails", 1, kUnknownName,
+         [&](ViSession s) { return HalqDsa_WriteTEDS(s, "ch1,ch2", 2, const_cast<ViInt16*>(teds)); },
+         kUnknownNameStatus, "ch1.WriteTEDS", nullptr},
+        {"QueryChannelTemperature on a list", 0, S_OK,
+         [](ViSession s) {
+             ViReal64 t = 0;
+             const ViStatus status = HalqDsa_QueryChannelTemperature(s, "ch2,ch1", &t);
+             return status == VI_SUCCESS && t != 9.0 ? kUnmapped : status;
+         },
+         VI_SUCCESS, "ch2.get_Temperature", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].what);
+        log.clear();
+        for (auto& channel : channels)
+            channel->answers = std::make_shared<ivictest::Answers>();
+        Channel(2).answers->Set("get_Temperature", ivictest::Answers::Gives("", 9));
+        if (cases[i].failing != 0)
+            for (const char* member : {"Configure", "AutoZero", "WriteTEDS"})
+                Channel(cases[i].failing).answers->Set(member, ivictest::Answers::Fails(cases[i].answer, "refused"));
+        EXPECT_EQ(cases[i].call(vi), cases[i].status);
+        EXPECT_EQ(Log(), cases[i].log);
+        if (cases[i].firstInputs != nullptr) {
+            EXPECT_EQ(Inputs(Channel(1)), cases[i].firstInputs);
+        }
+    }
+}
+
+TEST_F(CatalogueEdges, InputsCrossAsTheRowsSay)
+{
+    EXPECT_EQ(HalqDsa_ConfigureDownconversion(vi, "ch2", 256, 1.5e6), VI_SUCCESS);
+    EXPECT_EQ(Inputs(Channel(2)), "BOOL -1|R64 1500000.000000");
+    EXPECT_EQ(HalqDsa_ConfigureMultiArm(vi, nullptr, 2), VI_SUCCESS);
+    EXPECT_EQ(Inputs(driver), "BSTR null|LONG 2");
+    EXPECT_EQ(HalqDsa_ChannelConfigure(vi, "ch3", VI_TRUE, 2, 10.0, 1001, 1002), VI_SUCCESS);
+    EXPECT_EQ(Inputs(Channel(3)), "BOOL -1|LONG 2|R64 10.000000|LONG 1001|LONG 1002");
+}
+
+TEST_F(CatalogueEdges, ArraysAndTextsComeBackByTheCallersSizes)
+{
+    // Fetch of 250 points into room for 100: 100 copied, the member's count reported.
+    Channel(1).answers->Set("FetchWaveformInt16", ivictest::Answers::Gives("", 250));
+    std::vector<ViInt16> samples(101, -1);
+    ViInt64 points = 0, first = 0;
+    ViReal64 offset = 0, seconds = 0, fraction = 0, increment = 0, factor = 0, scaleOffset = 0;
+    EXPECT_EQ(HalqDsa_FetchWaveformInt16(vi, "ch1", 100, samples.data(), &points, &first, &offset, &seconds,
+                                         &fraction, &increment, &factor, &scaleOffset),
+              VI_SUCCESS);
+    EXPECT_EQ(points, 250);
+    EXPECT_EQ(samples[0], 10);
+    EXPECT_EQ(samples[99], 1000);
+    EXPECT_EQ(samples[100], -1);
+    EXPECT_EQ(factor, 250.0);
+
+    // A null waveform: the member gets no array, the outputs are written, the copy's failure is the
+    // result.
+    Channel(2).answers->Set("ReadWaveformReal64", ivictest::Answers::Gives("", 3));
+    points = 0;
+    EXPECT_EQ(HalqDsa_ReadWaveformReal64(vi, "ch2", 100, 10, nullptr, &points, &first, &offset, &seconds, &fraction,
+                                         &increment),
+              kUnmapped);
+    EXPECT_EQ(points, 3);
+    EXPECT_EQ(Inputs(Channel(2)), "LONG 100|ARRAY null");
+
+    // A measurement read with a short channel buffer: every array copied, the text's size returned.
+    driver.answers->Set("Read", ivictest::Answers::Gives("ch1,ch2", 3));
+    ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionActual = 0;
+    ViChar channel[4] = "xxx", additional[64] = "x";
+    ViReal64 data[8] = {}, times[8] = {}, fractions[8] = {};
+    EXPECT_EQ(HalqDsa_ReadMeasurement(vi, 1000, 3, &records, sizeof channel, channel, 8, data, &dataActual, 8, times,
+                                      &secondsActual, 8, fractions, &fractionActual, sizeof additional, additional),
+              8);
+    EXPECT_EQ(records, 3);
+    EXPECT_STREQ(channel, "ch1");
+    EXPECT_EQ(dataActual, 3);
+    EXPECT_EQ(secondsActual, 3);
+    EXPECT_EQ(fractionActual, 3);
+    EXPECT_EQ(data[2], 30.0);
+    EXPECT_STREQ(additional, "ch1,ch2");
+
+    // A conversion table into size 0: nothing copied, a count of 0, the member's status.
+    Channel(3).answers->Set("GetConversion", ivictest::Answers::Gives("", 5, kWarningResult));
+    ViReal64 conversion[2] = {-1, -1};
+    ViInt32 conversionActual = -1;
+    EXPECT_EQ(HalqDsa_GetConversion(vi, "ch3", 0, conversion, &conversionActual), kWarning);
+    EXPECT_EQ(conversionActual, 0);
+    EXPECT_EQ(conversion[0], -1);
+
+    // Status then message: the status stored, the message cut, the size it needs returned.
+    driver.answers->Set("GetStatus", ivictest::Answers::Gives("Self test passed", 4));
+    ViInt32 status = 0;
+    ViChar message[5] = "zzzz";
+    EXPECT_EQ(HalqDsa_SelfTestGetStatus(vi, &status, sizeof message, message), 17);
+    EXPECT_EQ(status, 4);
+    EXPECT_STREQ(message, "Self");
+
+    // An event-log entry asked with size 0: its size, nothing written.
+    driver.answers->Set("GetNextEntry", ivictest::Answers::Gives("entry one"));
+    ViChar entry[4] = "abc";
+    EXPECT_EQ(HalqDsa_IviLxiSync_GetNextEventLogEntry(vi, 0, entry), 10);
+    EXPECT_STREQ(entry, "abc");
+
+    // Custom attributes of a device list: the first device's only.
+    devices[0]->answers->Set("GetCustomAttributes", ivictest::Answers::Gives("a=1"));
+    devices[1]->answers->Set("GetCustomAttributes", ivictest::Answers::Gives("b=2"));
+    ViChar attributes[16] = {};
+    log.clear();
+    EXPECT_EQ(HalqDsa_StorageDeviceGetCustomAttributes(vi, "d1,d2", sizeof attributes, attributes), VI_SUCCESS);
+    EXPECT_STREQ(attributes, "a=1");
+    EXPECT_EQ(Log(), "d1.GetCustomAttributes");
+}
+
+TEST_F(CatalogueEdges, AFailingMemberWritesNoOutput)
+{
+    driver.answers->Set("GetSystemTime", ivictest::Answers::Fails(kUnknownName, "refused"));
+    ViReal64 whole = -1, fraction = -1;
+    EXPECT_EQ(HalqDsa_IviLxiSync_GetSystemTime(vi, &whole, &fraction), kUnknownNameStatus);
+    EXPECT_EQ(whole, -1);
+    EXPECT_EQ(fraction, -1);
+    const ivictest::Recorded recorded = ivictest::TakeError(vi);
+    EXPECT_EQ(recorded.text, "refused");
+
+    Channel(1).answers->Set("FetchWaveformInt16", ivictest::Answers::Fails(kUnknownName, "no record"));
+    ViInt16 samples[2] = {5, 5};
+    ViInt64 points = -1, first = -1;
+    ViReal64 r = -1;
+    EXPECT_EQ(HalqDsa_FetchWaveformInt16(vi, "ch1", 2, samples, &points, &first, &r, &r, &r, &r, &r, &r),
+              kUnknownNameStatus);
+    EXPECT_EQ(points, -1);
+    EXPECT_EQ(samples[0], 5);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// Channel functions of the installed library on the simulator: a channel list whose second item
+// refuses its write leaves the first configured and the third untouched; the waveform reads, which
+// the modules do not have, pass the refusal through; TEDS written to two channels reads back from
+// each.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HalqDsa.h"
+#include "testsupport/SimFixture.h"
+
+namespace {
+
+constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
+constexpr ViStatus kMethodNotSupported = static_cast<ViStatus>(0xBFFA0011U);
+
+class ChannelsE2e : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim.speedUpMeasurement({"slot1_1"});
+        const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
+        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false",
+                                          &vi),
+                  VI_SUCCESS);
+    }
+    void TearDown() override { EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS); }
+
+    std::string Error()
+    {
+        ViStatus code = 0;
+        ViChar text[512] = {};
+        HalqDsa_GetError(vi, &code, sizeof text, text);
+        return text;
+    }
+    // The channels whose settings a PUT since the last clear reached.
+    std::vector<std::string> Written()
+    {
+        std::vector<std::string> written;
+        for (const halqsim::LoggedRequest& request : sim->requests())
+            if (request.method == "PUT")
+                for (const char* channel : {"CH1", "CH2", "CH3"})
+                    if (request.path.find(std::string("channels/") + channel + "/") != std::string::npos ||
+                        request.path.find(std::string("{") + channel + "}") != std::string::npos)
+                        written.push_back(channel);
+        return written;
+    }
+
+    halqtest::SimFixture sim{halqtest::SimFixture::Layout::OneDigitizer};
+    ViSession vi = VI_NULL;
+};
+
+TEST_F(ChannelsE2e, AListWhoseSecondItemRefusesItsWriteStopsThere)
+{
+    halqsim::Fault fault;
+    fault.card = "slot1_1";
+    fault.method = "PUT";
+    fault.status = 500;
+    sim->clearRequests();
+    ASSERT_EQ(HalqDsa_ChannelConfigure(vi, "101!CH2", VI_TRUE, 1, 10.0, 1000, 1000), VI_SUCCESS) << Error();
+    std::vector<std::string> paths;
+    for (const halqsim::LoggedRequest& request : sim->requests())
+        if (request.method == "PUT")
+            paths.push_back(request.path);
+    ASSERT_FALSE(paths.empty());
+    fault.path = paths.front();
+    sim->addFault(0, fault);
+    sim->clearRequests();
+
+    const ViStatus status = HalqDsa_ChannelConfigure(vi, "101!CH1,101!CH2,101!CH3", VI_TRUE, 1, 10.0, 1000, 1000);
+    EXPECT_LT(status, 0);
+    const std::vector<std::string> written = Written();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), "CH1");
+    for (const std::string& channel : written)
+        EXPECT_NE(channel, "CH3") << "the item after the refusal was called";
+    sim->clearFaults();
+}
+
+// The modules read no waveform of their own: the member's refusal and its text pass through, and
+// nothing of the caller's is written.
+TEST_F(ChannelsE2e, TheWaveformReadsPassTheMembersRefusalThrough)
+{
+    ASSERT_EQ(HalqDsa_ConfigureMeasurementSampling(vi, 256, 25600.0, VI_FALSE), VI_SUCCESS) << Error();
+    std::vector<ViReal64> samples(300, 1e300);
+    ViInt64 points = -1, first = -1;
+    ViReal64 offset = -1, seconds = -1, fraction = -1, increment = -1;
+    EXPECT_EQ(HalqDsa_ReadWaveformReal64(vi, "101!CH1", 10000, 300, samples.data(), &points, &first, &offset,
+                                         &seconds, &fraction, &increment),
+              kMethodNotSupported);
+    EXPECT_EQ(Error(), "HalqDsa: Does not support this class-compliant feature: method ReadWaveform.");
+    ViInt32 copied = -1;
+    EXPECT_EQ(HalqDsa_FetchWaveform(vi, "101!CH1", 100, samples.data(), &copied, &points, &first, &offset, &seconds,
+                                    &fraction, &increment),
+              kMethodNotSupported);
+    EXPECT_EQ(points, -1);
+    EXPECT_EQ(copied, -1);
+    EXPECT_EQ(increment, -1);
+    EXPECT_EQ(samples[0], 1e300);
+
+    EXPECT_EQ(HalqDsa_FetchWaveform(vi, "101!CH1", 100, samples.data(), &copied, &points, &first, &offset, &seconds,
+                                    &fraction, nullptr),
+              kNullPointer);
+    EXPECT_EQ(Error(), "Parameter XIncrement is VI_NULL.");
+}
+
+TEST_F(ChannelsE2e, TedsWrittenToTwoChannelsIsReadBackFromEach)
+{
+    const std::vector<ViInt16> words = {0x12, 0x34, -2, 0x7fff};
+    ASSERT_EQ(HalqDsa_WriteTEDS(vi, "101!CH1,101!CH2", static_cast<ViInt32>(words.size()),
+                                const_cast<ViInt16*>(words.data())),
+              VI_SUCCESS)
+        << Error();
+    for (const char* channel : {"101!CH1", "101!CH2"}) {
+        SCOPED_TRACE(channel);
+        std::vector<ViInt16> read(8, -1);
+        ViInt32 actual = -1;
+        ASSERT_EQ(HalqDsa_ReadTEDS(vi, channel, static_cast<ViInt32>(read.size()), read.data(), &actual), VI_SUCCESS)
+            << Error();
+        ASSERT_EQ(actual, static_cast<ViInt32>(words.size()));
+        EXPECT_EQ(std::vector<ViInt16>(read.begin(), read.begin() + actual), words);
+        EXPECT_EQ(read[actual], -1);
+    }
+}
+
+} // namespace
