@@ -29,8 +29,7 @@ using halqdsatest::TakeText;
 using halqdsatest::Text;
 using halqtest::SimFixture;
 
-constexpr HRESULT kFound = E_NOINTERFACE;
-constexpr HRESULT kFoundObject = S_OK; // the alarm, source and event objects carry their interfaces
+constexpr HRESULT kFoundObject = S_OK; // every repeated-capability object carries its interfaces
 constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
 constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
 constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
@@ -558,7 +557,9 @@ TEST_F(HalqDsaSyncMembersE2e, AlarmItemsNormaliseTheNameOnceAndInternalReference
                   return d->IHalqDsaInternalReferences_get_Item(known.value,
                                                                 reinterpret_cast<IHalqDsaInternalReference**>(&reference));
               }),
-              kFound);
+              kFoundObject);
+    ASSERT_NE(reference, nullptr);
+    static_cast<IUnknown*>(reference)->Release();
 }
 
 TEST_F(HalqDsaSyncMembersE2e, WithOneCardAnAlarmNameWithoutItsCardIsFound)
