@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "COM/tests/DescriptorText.h"
 #include "COM/tests/ErrorInfoReader.h"
 #include "COM/tests/TableTestDriver.h"
 #include "platform/ivi/ConfigStore.h"
@@ -38,18 +39,6 @@ struct ExpectedRow {
     std::vector<ExpectedParameter> parameters;
 };
 
-std::string Describe(const ParameterDescriptor& p)
-{
-    return std::to_string(static_cast<int>(p.kind)) + " " + std::string(p.name) + (p.checked ? " checked" : "") +
-           (p.cleared ? " cleared" : "");
-}
-
-std::string Describe(const ExpectedParameter& p)
-{
-    return std::to_string(static_cast<int>(p.kind)) + " " + p.name + (p.checked ? " checked" : "") +
-           (p.cleared ? " cleared" : "");
-}
-
 void ExpectRows(std::span<const MemberDescriptor> actual, const std::vector<ExpectedRow>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
@@ -65,7 +54,7 @@ void ExpectRows(std::span<const MemberDescriptor> actual, const std::vector<Expe
         EXPECT_EQ(got.target, row.target);
         ASSERT_EQ(got.parameterCount, static_cast<int>(row.parameters.size()));
         for (std::size_t j = 0; j < row.parameters.size(); ++j)
-            EXPECT_EQ(Describe(got.parameters[j]), Describe(row.parameters[j])) << "parameter " << j;
+            EXPECT_EQ(descriptortext::Parameter(got.parameters[j]), descriptortext::Parameter(row.parameters[j])) << "parameter " << j;
     }
 }
 

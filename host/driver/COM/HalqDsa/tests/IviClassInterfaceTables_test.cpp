@@ -9,6 +9,7 @@
 #include <string>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/tests/DescriptorText.h"
 #include "COM/HalqDsa/tests/IviClassInterfaceRows.h"
 
 namespace {
@@ -83,12 +84,6 @@ static_assert(CountParameters(ParameterKind::OutBoolean) == 7);
 static_assert(CountParameters(ParameterKind::InBoolean) == 6);
 static_assert(CountParameters(ParameterKind::OutArray) == 0);
 
-std::string Describe(ParameterKind kind, std::string_view name, bool checked, bool cleared)
-{
-    return std::to_string(static_cast<int>(kind)) + " " + std::string(name) + (checked ? " checked" : "") +
-           (cleared ? " cleared" : "");
-}
-
 struct Tally {
     int members = 0;
     int notImplemented = 0;
@@ -120,7 +115,7 @@ Tally CompareRows(const std::vector<ivirows::Interface>& interfaces)
             for (std::size_t j = 0; j < row.parameters.size() && j < static_cast<std::size_t>(got.parameterCount); ++j) {
                 const ivirows::Parameter& p = row.parameters[j];
                 const ParameterDescriptor& g = got.parameters[j];
-                EXPECT_EQ(Describe(g.kind, g.name, g.checked, g.cleared), Describe(p.kind, p.name, p.checked, p.cleared))
+                EXPECT_EQ(descriptortext::Parameter(g), descriptortext::Parameter(p))
                     << "parameter " << j;
             }
             ++tally.members;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -137,6 +138,22 @@ struct Simulation {
     double defaultValue = 0;
     bool fixed = false;
 };
+
+// A store row as text ("none" for a member the store does not serve), for a generated descriptor's
+// row and for a typed one alike.
+inline std::string DescribeRow(std::string_view key, SimulatedKind kind, double defaultValue, bool fixed)
+{
+    return std::string(key) + " kind " + std::to_string(static_cast<int>(kind)) + " default " +
+           std::to_string(defaultValue) + (fixed ? " fixed" : "");
+}
+inline std::string Describe(const SimulatedProperty* row)
+{
+    return row == nullptr ? "none" : DescribeRow(row->key, row->kind, row->defaultValue, row->fixed);
+}
+inline std::string Describe(const Simulation& row)
+{
+    return row.key == nullptr ? "none" : DescribeRow(row.key, row.kind, row.defaultValue, row.fixed);
+}
 
 struct Member {
     const char* name;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/tests/DescriptorText.h"
 #include "COM/HalqDsa/tests/TriggerArmInterfaceRows.h"
 
 namespace {
@@ -16,12 +17,6 @@ using halqdsatest::MakeHalqDsa;
 using platform::com::ComPtr;
 
 constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701D);
-
-std::string Describe(ParameterKind kind, std::string_view name, bool checked, bool cleared)
-{
-    return std::to_string(static_cast<int>(kind)) + " " + std::string(name) + (checked ? " checked" : "") +
-           (cleared ? " cleared" : "");
-}
 
 TEST(TriggerArmInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
 {
@@ -47,7 +42,7 @@ TEST(TriggerArmInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableRead
             for (std::size_t j = 0; j < row.parameters.size(); ++j) {
                 const triggerrows::Parameter& p = row.parameters[j];
                 const ParameterDescriptor& g = got.parameters[j];
-                EXPECT_EQ(Describe(g.kind, g.name, g.checked, g.cleared), Describe(p.kind, p.name, p.checked, p.cleared))
+                EXPECT_EQ(descriptortext::Parameter(g), descriptortext::Parameter(p))
                     << "parameter " << j;
             }
             ++members;

@@ -7,36 +7,9 @@
 #include <string>
 
 #include "COM/repcap/tests/OutputChannelRows.h"
+#include "COM/tests/DescriptorText.h"
 
 namespace {
-
-std::string Describe(const ParameterDescriptor& p)
-{
-    return std::to_string(static_cast<int>(p.kind)) + " " + std::string(p.name) + (p.checked ? " checked" : "") +
-           (p.cleared ? " cleared" : "");
-}
-
-std::string Describe(const systemrows::Parameter& p)
-{
-    return std::to_string(static_cast<int>(p.kind)) + " " + p.name + (p.checked ? " checked" : "") +
-           (p.cleared ? " cleared" : "");
-}
-
-std::string Describe(const SimulatedProperty* row)
-{
-    if (row == nullptr)
-        return "none";
-    return std::string(row->key) + " kind " + std::to_string(static_cast<int>(row->kind)) + " default " +
-           std::to_string(row->defaultValue) + (row->fixed ? " fixed" : "");
-}
-
-std::string Describe(const systemrows::Simulation& row)
-{
-    if (row.key == nullptr)
-        return "none";
-    return std::string(row.key) + " kind " + std::to_string(static_cast<int>(row.kind)) + " default " +
-           std::to_string(row.defaultValue) + (row.fixed ? " fixed" : "");
-}
 
 TEST(OutputChannelTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
 {
@@ -55,12 +28,12 @@ TEST(OutputChannelTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
             EXPECT_EQ(got.member, row.name);
             EXPECT_EQ(got.dispid, row.dispid);
             EXPECT_EQ(got.checksConnection, row.checksConnection);
-            EXPECT_EQ(Describe(got.simulation), Describe(row.simulation));
+            EXPECT_EQ(systemrows::Describe(got.simulation), systemrows::Describe(row.simulation));
             // No cell replaces a body: every member runs its own.
             EXPECT_EQ(got.target, CellKind::None);
             ASSERT_EQ(got.parameterCount, static_cast<int>(row.parameters.size()));
             for (std::size_t j = 0; j < row.parameters.size(); ++j)
-                EXPECT_EQ(Describe(got.parameters[j]), Describe(row.parameters[j])) << "parameter " << j;
+                EXPECT_EQ(descriptortext::Parameter(got.parameters[j]), descriptortext::Parameter(row.parameters[j])) << "parameter " << j;
         }
     }
     EXPECT_EQ(members, 138u);

@@ -7,15 +7,10 @@
 #include <string>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/tests/DescriptorText.h"
 #include "COM/repcap/tests/SyncObjectRows.h"
 
 namespace {
-
-std::string Describe(ParameterKind kind, std::string_view name, bool checked, bool cleared)
-{
-    return std::to_string(static_cast<int>(kind)) + " " + std::string(name) + (checked ? " checked" : "") +
-           (cleared ? " cleared" : "");
-}
 
 TEST(SyncObjectTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
 {
@@ -40,7 +35,7 @@ TEST(SyncObjectTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
             for (std::size_t j = 0; j < row.parameters.size(); ++j) {
                 const systemrows::Parameter& p = row.parameters[j];
                 const ParameterDescriptor& g = got.parameters[j];
-                EXPECT_EQ(Describe(g.kind, g.name, g.checked, g.cleared), Describe(p.kind, p.name, p.checked, p.cleared))
+                EXPECT_EQ(descriptortext::Parameter(g), descriptortext::Parameter(p))
                     << "parameter " << j;
             }
             ++members;
