@@ -9,9 +9,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
-#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -322,7 +322,21 @@ public:
     }
     HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override
     {
-        return Faults().revoke ? E_INVALIDARG : real_->RevokeInterfaceFromGlobal(cookie);
+        if (Faults().revoke) {
+            const std::lock_guard lock(refusedLock_);
+            refused_.push_back(cookie);
+            return E_INVALIDARG;
+        }
+        return real_->RevokeInterfaceFromGlobal(cookie);
+    }
+    // The registrations a refused revocation left in the real table: the test that refused them
+    // lets them go, so their objects are freed before the process ends.
+    void RevokeRefused()
+    {
+        const std::lock_guard lock(refusedLock_);
+        for (DWORD cookie : refused_)
+            real_->RevokeInterfaceFromGlobal(cookie);
+        refused_.clear();
     }
     HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID iid, void** out) override
     {
@@ -342,6 +356,8 @@ private:
         factory->Release();
     }
     IGlobalInterfaceTable* real_ = nullptr;
+    std::mutex refusedLock_;
+    std::vector<DWORD> refused_;
 };
 
 // The class object of the faulty table, which refuses to hand it out while `create` is set.
@@ -438,6 +454,7 @@ public:
     ~SpyClasses()
     {
         Faults().create = Faults().registration = Faults().fetch = Faults().revoke = false;
+        FaultyGit::Instance().RevokeRefused();
         platform::com::UnregisterComClass(CLSID_HalqDsa);
         platform::com::UnregisterComClass(CLSID_StdGlobalInterfaceTable);
         platform::com::RegisterComClass(
