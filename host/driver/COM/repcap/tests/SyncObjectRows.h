@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "COM/HalqDsa/tests/SystemInterfaceRows.h"
+#include "COM/HalqDsa/tests/TriggerArmInterfaceRows.h"
 #include "COM/repcap/RepCapClasses.h"
 
 namespace syncobjectrows {
@@ -17,15 +18,8 @@ using systemrows::Invoker;
 using systemrows::Outcome;
 using systemrows::Parameter;
 
-struct Member {
-    const char* name;
-    LONG dispid;
-    bool checksConnection;
-    std::vector<Parameter> parameters;
-    Invoker call;
-    CellKind target = CellKind::None; // what runs instead of the member's own body
-    const char* targetName = "";
-};
+// A member row as the driver object's tables type it.
+using triggerrows::Member;
 
 struct Interface {
     const char* name;
