@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the driver into a fresh prefix, builds a plain C client against the installed header
+# Installs the driver, stripped, into a fresh prefix, builds a plain C client against the installed header
 # with the C compiler, linked with -lHalqDsa alone, and runs it on a simulator started on an
 # ephemeral loopback port.
 #
@@ -20,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
 "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -I"$work/prefix/include" "$source" \
   -L"$work/prefix/lib" -lHalqDsa -Wl,-rpath,"$work/prefix/lib" -o "$work/client"
 
