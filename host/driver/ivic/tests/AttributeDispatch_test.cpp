@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "HalqDsa.h"
 #include "IvicSpies.h"
@@ -24,6 +28,8 @@ constexpr ViStatus kNull = static_cast<ViStatus>(0xBFFA0058U);
 constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
 constexpr HRESULT kRefusedHr = static_cast<HRESULT>(0x80044001U);
 constexpr ViStatus kRefused = static_cast<ViStatus>(0xBFFA51A7U);
+constexpr ViStatus kInvalidSession = static_cast<ViStatus>(0xBFFA1190U);
+constexpr ViStatus kFailure = static_cast<ViStatus>(0xBFFA0000U);
 
 class AttributeDispatchTest : public testing::Test {
 protected:
@@ -264,6 +270,57 @@ TEST_F(InherentAttributeKindsTest, TheBooleanReadsPointersAndABooleanWrittenAsTw
     EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_SIMULATE, &simulate),
               VI_SUCCESS);
     EXPECT_EQ(simulate, VI_TRUE);
+}
+
+// Reads and writes of every inherent kind racing a close on other threads end with their result
+// or the session's refusal; the object is gone once they have.
+TEST_F(InherentAttributeKindsTest, AttributeCallsRacingCloseEndWithTheirResultOrARefusal)
+{
+    Open();
+    std::atomic<bool> closed{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                ViBoolean flag = 0;
+                ViChar text[32];
+                ViStatus status = VI_SUCCESS;
+                switch (t) {
+                case 0:
+                    status = HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, &flag);
+                    break;
+                case 1:
+                    status = HalqDsa_SetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, 1);
+                    break;
+                case 2:
+                    status = HalqDsa_GetAttributeViString(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_LOGICAL_NAME,
+                                                          sizeof text, text);
+                    break;
+                default:
+                    status = HalqDsa_GetAttributeViString(vi, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_VENDOR, sizeof text,
+                                                          text);
+                    break;
+                }
+                ++calls;
+                // Between the revocation and the disposal a fetch finds the session but no object.
+                if (status != VI_SUCCESS && status != kInvalidSession && status != kFailure)
+                    ++unexpected;
+                if (closed && status == kInvalidSession)
+                    break;
+            }
+        });
+    // The close comes once every caller is under way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
+    vi = VI_NULL;
+    closed = true;
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(unexpected, 0);
 }
 
 } // namespace
