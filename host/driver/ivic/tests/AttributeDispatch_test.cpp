@@ -14,6 +14,8 @@
 
 #include "HalqDsa.h"
 #include "IvicSpies.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/session/Coupling.h"
 #include "ivic/attr/AttributeTable.h"
 
 namespace {
@@ -30,6 +32,14 @@ constexpr HRESULT kRefusedHr = static_cast<HRESULT>(0x80044001U);
 constexpr ViStatus kRefused = static_cast<ViStatus>(0xBFFA51A7U);
 constexpr ViStatus kInvalidSession = static_cast<ViStatus>(0xBFFA1190U);
 constexpr ViStatus kFailure = static_cast<ViStatus>(0xBFFA0000U);
+
+// The header's names: the interface without its prefix, then the property; the enumeration members
+// without HalqDsa, both in upper snake case.
+static_assert(HALQDSA_ATTR_CHANNEL_RANGE == 1150056 && HALQDSA_ATTR_DIGITIZER_CHANNEL_RANGE == 1250026 &&
+              HALQDSA_ATTR_DRIVER_PREFIX == 1050302);
+static_assert(HALQDSA_VAL_COUPLING_DC == HalqDsaCouplingDC &&
+              HALQDSA_VAL_CHANNEL_FUNCTION_IEPE == HalqDsaChannelFunctionIEPE &&
+              HALQDSA_VAL_CHANNEL_MODE_PSEUDO_DIFFERENTIAL == HalqDsaChannelModePseudoDifferential);
 
 class AttributeDispatchTest : public testing::Test {
 protected:
