@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
 constexpr ViStatus kMethodNotSupported = static_cast<ViStatus>(0xBFFA0011U);
+constexpr ViStatus kMultiRecordFetchRequired = static_cast<ViStatus>(0xBFFA2004U);
 
 class ChannelsE2e : public testing::Test {
 protected:
@@ -104,6 +106,63 @@ TEST_F(ChannelsE2e, TheWaveformReadsPassTheMembersRefusalThrough)
                                     &fraction, nullptr),
               kNullPointer);
     EXPECT_EQ(Error(), "Parameter XIncrement is VI_NULL.");
+}
+
+// The per-channel waveform reads ask the modules nothing: a hardware channel does not support
+// them and a channel group is sent to the multi-record fetch, both before any request, through
+// the class's functions and the driver's own alike.
+TEST_F(ChannelsE2e, TheWaveformReadsAreRefusedBeforeAnyRequest)
+{
+    ASSERT_EQ(HalqDsa_AddChannelGroup(vi, "Pair", "101!CH1,101!CH2"), VI_SUCCESS) << Error();
+    struct Outputs {
+        std::vector<ViReal64> samples = std::vector<ViReal64>(64, 1e300);
+        ViInt32 copied = -1;
+        ViInt64 points = -1, first = -1;
+        ViReal64 offset = -1, seconds = -1, fraction = -1, increment = -1;
+    };
+    struct Function {
+        const char* name;
+        std::function<ViStatus(ViSession, ViConstString, Outputs&)> call;
+    };
+    const Function functions[] = {
+        {"ReadWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_ReadWaveformReal64(s, channel, 2000, 64, o.samples.data(), &o.points, &o.first, &o.offset,
+                                               &o.seconds, &o.fraction, &o.increment);
+         }},
+        {"FetchWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_FetchWaveformReal64(s, channel, 64, o.samples.data(), &o.points, &o.first, &o.offset,
+                                                &o.seconds, &o.fraction, &o.increment);
+         }},
+        {"ReadWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_ReadWaveform(s, channel, 2000, 64, o.samples.data(), &o.copied, &o.points, &o.first,
+                                         &o.offset, &o.seconds, &o.fraction, &o.increment);
+         }},
+        {"FetchWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_FetchWaveform(s, channel, 64, o.samples.data(), &o.copied, &o.points, &o.first, &o.offset,
+                                          &o.seconds, &o.fraction, &o.increment);
+         }},
+    };
+    for (size_t i = 0; i < std::size(functions); ++i)
+        for (const char* channel : {"101!CH3", "Pair"}) {
+            SCOPED_TRACE(testing::Message() << "function " << i << " on " << channel);
+            const bool group = std::string(channel) == "Pair";
+            Outputs outputs;
+            sim->clearRequests();
+            EXPECT_EQ(functions[i].call(vi, channel, outputs), group ? kMultiRecordFetchRequired : kMethodNotSupported);
+            EXPECT_EQ(Error(), group ? "HalqDsa: The multi-record acquisition fetch functions must be used if the "
+                                       "number of records to acquire is greater than 1."
+                                     : std::string("HalqDsa: Does not support this class-compliant feature: method ") +
+                                           functions[i].name + ".");
+            EXPECT_TRUE(sim->requests().empty()) << sim->requests().front().path;
+            EXPECT_EQ(outputs.samples, std::vector<ViReal64>(64, 1e300));
+            EXPECT_EQ(outputs.copied, -1);
+            EXPECT_EQ(outputs.points, -1);
+            EXPECT_EQ(outputs.increment, -1);
+        }
 }
 
 TEST_F(ChannelsE2e, TedsWrittenToTwoChannelsIsReadBackFromEach)
