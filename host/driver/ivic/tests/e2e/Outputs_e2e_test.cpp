@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "HalqDsa.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/tach_dio/ImpDsaTachChannel.h"
+#include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "testsupport/SimFixture.h"
 
 namespace {
@@ -46,6 +49,15 @@ protected:
         ViChar text[512] = {};
         HalqDsa_GetError(vi, &code, sizeof text, text);
         return text;
+    }
+    // Tach streaming has no IVI-C function: its switch is the FIFO's own, reached through the
+    // session's model handle while no other call runs.
+    void EnableTachStreaming(const std::string& channel)
+    {
+        ViInt64 lib = 0;
+        ASSERT_EQ(HalqDsa_GetLib(vi, &lib), VI_SUCCESS) << Error();
+        auto* root = reinterpret_cast<LibDsa*>(static_cast<intptr_t>(lib));
+        ASSERT_EQ(root->tach->channels->Item.get(channel)->FIFO->StreamingEnabled.put(true), 0);
     }
     // A setting of the multi-function card as the module holds it.
     zure::Object Held(const std::string& path) { return sim->value(0, "slot2_1", "mfunc_1_2/" + path); }
@@ -155,6 +167,42 @@ TEST_F(OutputsE2e, ArbitrarySamplesAndSequencesReachTheCard)
     EXPECT_EQ(Held("dac/channels/DAC2/arbitrary/handle_id"), zure::Object(int64_t{sequence}));
     EXPECT_EQ(Held("dac/channels/DAC2/arbitrary/gain"), zure::Object(2.0));
     EXPECT_EQ(Held("dac/channels/DAC2/arbitrary/offset"), zure::Object(-0.25));
+}
+
+// Counts pulsed on a streaming tach input come back through the FIFO read of a list's first input:
+// the member's count, the time stamps the card gave them (1, 2, ... seconds, fractions below 1),
+// each array cut to its caller's room and the rest of it left as it was.
+TEST_F(OutputsE2e, ATachFifoReadTakesTheCountsStreamedFromTheInput)
+{
+    EnableTachStreaming("201!TACH1");
+    halqsim::TachPulses pulses;
+    pulses.counts = 20;
+    pulses.countsPerPacket = 10;
+    pulses.burst = true;
+    ASSERT_TRUE(sim->pulseTach(0, "slot2_1", pulses));
+
+    ViInt32 counts = -7, secondsActual = -7, fractionsActual = -7;
+    std::vector<ViReal64> seconds(9, -1.0), fractions(32, -1.0);
+    ASSERT_EQ(HalqDsa_TachChannelReadFIFO(vi, "201!TACH1,201!TACH2", 10000, 20, &counts, 8, seconds.data(),
+                                          &secondsActual, 32, fractions.data(), &fractionsActual),
+              VI_SUCCESS)
+        << Error();
+    EXPECT_EQ(counts, 20);
+    EXPECT_EQ(secondsActual, 8);
+    EXPECT_EQ(fractionsActual, 20);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(seconds[i], static_cast<double>(i + 1)) << i;
+    EXPECT_EQ(seconds[8], -1.0);
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_TRUE(fractions[i] >= 0.0 && fractions[i] < 1.0) << i << ": " << fractions[i];
+    EXPECT_EQ(fractions[20], -1.0);
+
+    // The second input streams nothing: its read is refused and writes nothing.
+    counts = -7;
+    EXPECT_LT(HalqDsa_TachChannelReadFIFO(vi, "201!TACH2", 100, 1, &counts, 8, seconds.data(), &secondsActual, 32,
+                                          fractions.data(), &fractionsActual),
+              0);
+    EXPECT_EQ(counts, -7);
 }
 
 } // namespace
