@@ -1,7 +1,7 @@
 // Channel functions of the installed library on the simulator: a channel list whose second item
-// refuses its write leaves the first configured and the third untouched; the waveform reads, which
-// the modules do not have, pass the refusal through; TEDS written to two channels reads back from
-// each.
+// refuses its write leaves the first configured and the third untouched; the per-channel waveform
+// reads, which the driver refuses before asking any module, pass the refusal through; TEDS
+// written to two channels reads back from each.
 
 #include <gtest/gtest.h>
 
