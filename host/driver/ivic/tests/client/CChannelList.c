@@ -1,8 +1,9 @@
-/* A C client of the installed driver on a simulator whose second analog channel refuses every TEDS
-   write and whose third holds TEDS of its own (RefusedTedsWrite.json beside this program): TEDS
-   written to a list of the three channels configures the first, ends at the second with the
-   refusal's status and text, and leaves the third as it was, each read back. Exits 0 when every
-   step answered as expected, and names each step that did not. */
+/* A C client of the installed driver on a simulator whose second analog channel refuses every
+   configure and TEDS write, and whose first and third hold settings of their own
+   (SecondChannelRefusesWrites.json beside this program): a configure and a TEDS write on a list of
+   the three channels each configure the first, end at the second with the refusal's status and
+   text, and leave the third as it was, each read back. Exits 0 when every step answered as
+   expected, and names each step that did not. */
 #include <stdio.h>
 #include <string.h>
 
@@ -21,6 +22,25 @@ static void Expect(int condition, const char* step, ViStatus status)
 }
 
 /* The TEDS words of a channel and their count, with the slot after them left as it was. */
+static ViReal64 Range(ViSession vi, const char* channel)
+{
+    ViReal64 range = -1.0;
+    ViStatus status = HalqDsa_GetAttributeViReal64(vi, channel, HALQDSA_ATTR_CHANNEL_RANGE, &range);
+    Expect(status == VI_SUCCESS, channel, status);
+    return range;
+}
+
+/* The refusal the last call returned: its status recorded with the module's answer in the text. */
+static void ExpectRefusal(ViSession vi, ViStatus status, const char* step)
+{
+    ViStatus code = 0;
+    ViChar text[512];
+    text[0] = '\0';
+    Expect(status == NET_ERROR, step, status);
+    HalqDsa_GetError(vi, &code, sizeof text, text);
+    Expect(code == status && strstr(text, "(403)") != NULL, "the refusal's text", code);
+}
+
 static ViInt32 ReadBack(ViSession vi, const char* channel, ViInt16* words)
 {
     ViInt32 actual = -7;
@@ -36,10 +56,9 @@ static ViInt32 ReadBack(ViSession vi, const char* channel, ViInt16* words)
 int main(int argc, char** argv)
 {
     ViSession vi = VI_NULL;
-    ViStatus status, code = 0;
+    ViStatus status;
     ViInt16 written[4] = {0x12, 0x34, -2, 0x7fff}, read[16];
     const ViInt16 own[3] = {7, -8, 9};
-    ViChar text[512];
     ViInt32 count;
 
     if (argc != 2) {
@@ -51,13 +70,13 @@ int main(int argc, char** argv)
     if (vi == VI_NULL)
         return 1;
 
-    status = HalqDsa_WriteTEDS(vi, "101!CH1,101!CH2,101!CH3", 4, written);
-    Expect(status == NET_ERROR, "WriteTEDS on three channels", status);
-    text[0] = '\0';
-    HalqDsa_GetError(vi, &code, sizeof text, text);
-    Expect(code == status && strstr(text, "(403)") != NULL, "the refusal's text", code);
-    printf("refusal: 0x%08lX %s\n", (unsigned long)(ViUInt32)code, text);
+    status = HalqDsa_ChannelConfigure(vi, "101!CH1,101!CH2,101!CH3", VI_TRUE, 1, 10.0, 1000, 1000);
+    ExpectRefusal(vi, status, "ChannelConfigure on three channels");
+    Expect(Range(vi, "101!CH1") == 10.0, "the first channel's range", 0);
+    Expect(Range(vi, "101!CH3") == 1.0, "the third channel's own range", 0);
 
+    status = HalqDsa_WriteTEDS(vi, "101!CH1,101!CH2,101!CH3", 4, written);
+    ExpectRefusal(vi, status, "WriteTEDS on three channels");
     count = ReadBack(vi, "101!CH1", read);
     Expect(count == 4 && memcmp(read, written, sizeof written) == 0, "the first channel's TEDS", count);
     count = ReadBack(vi, "101!CH2", read);

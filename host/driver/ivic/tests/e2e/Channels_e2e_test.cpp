@@ -1,7 +1,7 @@
-// Channel functions of the installed library on the simulator: a channel list whose second item
-// refuses its write leaves the first configured and the third untouched; the per-channel waveform
-// reads, which the driver refuses before asking any module, pass the refusal through; TEDS
-// written to two channels reads back from each.
+// Channel functions of the installed library on the simulator: the per-channel waveform reads,
+// which the driver refuses before asking any module, pass the refusal through; TEDS written to
+// two channels reads back from each. (A channel list whose second item refuses its write is the C
+// program client/CChannelList.c.)
 
 #include <gtest/gtest.h>
 
@@ -37,49 +37,10 @@ protected:
         HalqDsa_GetError(vi, &code, sizeof text, text);
         return text;
     }
-    // The channels whose settings a PUT since the last clear reached.
-    std::vector<std::string> Written()
-    {
-        std::vector<std::string> written;
-        for (const halqsim::LoggedRequest& request : sim->requests())
-            if (request.method == "PUT")
-                for (const char* channel : {"CH1", "CH2", "CH3"})
-                    if (request.path.find(std::string("channels/") + channel + "/") != std::string::npos ||
-                        request.path.find(std::string("{") + channel + "}") != std::string::npos)
-                        written.push_back(channel);
-        return written;
-    }
 
     halqtest::SimFixture sim{halqtest::SimFixture::Layout::OneDigitizer};
     ViSession vi = VI_NULL;
 };
-
-TEST_F(ChannelsE2e, AListWhoseSecondItemRefusesItsWriteStopsThere)
-{
-    halqsim::Fault fault;
-    fault.card = "slot1_1";
-    fault.method = "PUT";
-    fault.status = 500;
-    sim->clearRequests();
-    ASSERT_EQ(HalqDsa_ChannelConfigure(vi, "101!CH2", VI_TRUE, 1, 10.0, 1000, 1000), VI_SUCCESS) << Error();
-    std::vector<std::string> paths;
-    for (const halqsim::LoggedRequest& request : sim->requests())
-        if (request.method == "PUT")
-            paths.push_back(request.path);
-    ASSERT_FALSE(paths.empty());
-    fault.path = paths.front();
-    sim->addFault(0, fault);
-    sim->clearRequests();
-
-    const ViStatus status = HalqDsa_ChannelConfigure(vi, "101!CH1,101!CH2,101!CH3", VI_TRUE, 1, 10.0, 1000, 1000);
-    EXPECT_LT(status, 0);
-    const std::vector<std::string> written = Written();
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.front(), "CH1");
-    for (const std::string& channel : written)
-        EXPECT_NE(channel, "CH3") << "the item after the refusal was called";
-    sim->clearFaults();
-}
 
 // The modules read no waveform of their own: the member's refusal and its text pass through, and
 // nothing of the caller's is written.

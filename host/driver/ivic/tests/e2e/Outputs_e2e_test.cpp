@@ -14,9 +14,6 @@
 #include <vector>
 
 #include "HalqDsa.h"
-#include "dsa/session/ImpDsa.h"
-#include "dsa/tach_dio/ImpDsaTachChannel.h"
-#include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "testsupport/SimFixture.h"
 
 namespace {
@@ -49,15 +46,6 @@ protected:
         ViChar text[512] = {};
         HalqDsa_GetError(vi, &code, sizeof text, text);
         return text;
-    }
-    // Tach streaming has no IVI-C function: its switch is the FIFO's own, reached through the
-    // session's model handle while no other call runs.
-    void EnableTachStreaming(const std::string& channel)
-    {
-        ViInt64 lib = 0;
-        ASSERT_EQ(HalqDsa_GetLib(vi, &lib), VI_SUCCESS) << Error();
-        auto* root = reinterpret_cast<LibDsa*>(static_cast<intptr_t>(lib));
-        ASSERT_EQ(root->tach->channels->Item.get(channel)->FIFO->StreamingEnabled.put(true), 0);
     }
     // A setting of the multi-function card as the module holds it.
     zure::Object Held(const std::string& path) { return sim->value(0, "slot2_1", "mfunc_1_2/" + path); }
@@ -174,7 +162,9 @@ TEST_F(OutputsE2e, ArbitrarySamplesAndSequencesReachTheCard)
 // each array cut to its caller's room and the rest of it left as it was.
 TEST_F(OutputsE2e, ATachFifoReadTakesTheCountsStreamedFromTheInput)
 {
-    EnableTachStreaming("201!TACH1");
+    ASSERT_EQ(HalqDsa_SetAttributeViBoolean(vi, "201!TACH1", HALQDSA_ATTR_TACH_CHANNEL_FIFO_STREAMING_ENABLED, VI_TRUE),
+              VI_SUCCESS)
+        << Error();
     halqsim::TachPulses pulses;
     pulses.counts = 20;
     pulses.countsPerPacket = 10;
