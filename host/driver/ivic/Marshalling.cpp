@@ -48,6 +48,10 @@ ViStatus ToArray(SAFEARRAY* array, ViInt32 count, T* target, Count* actual)
             *actual = 0;
         return VI_SUCCESS;
     }
+    // Elements of another width than the caller's would be copied as bytes they are not, or
+    // read past the array's end: a failed copy.
+    if (SafeArrayGetElemsize(array) != sizeof(T))
+        return kStatusUnmapped;
     LONG upper = 0;
     void* data = nullptr;
     if (FAILED(SafeArrayGetUBound(array, 1, &upper)) || FAILED(gAccess.load()(array, &data)))

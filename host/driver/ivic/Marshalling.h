@@ -85,7 +85,8 @@ ViInt32 ClampArrayCount(ViInt64 count);
 
 // SAFEARRAY back into a caller array: 0 or 0x80000000. A null caller array gives 0x80000000 and
 // touches nothing; a null SAFEARRAY copies nothing and reports 0; a negative caller count copies
-// nothing and reports 0. The 32-bit-count forms clear the count first and accept a null count
+// nothing and reports 0; an array whose elements are not of the caller's width gives 0x80000000
+// and copies nothing. The 32-bit-count forms clear the count first and accept a null count
 // pointer; the 64-bit-count forms store it only on success.
 ViStatus CopySafeArrayToReal64Array(SAFEARRAY* array, ViInt32 count, ViReal64* target, ViInt32* actual);
 ViStatus CopySafeArrayToInt16ArrayInt32Count(SAFEARRAY* array, ViInt32 count, ViInt16* target, ViInt32* actual);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -15,8 +18,10 @@
 #include "COM/iface/ChannelFilter.h"
 #include "COM/iface/ChannelTemperature.h"
 #include "COM/iface/Measurement.h"
+#include "COM/iface/Outputs.h"
 #include "COM/iface/Storage.h"
 #include "COM/iface/System.h"
+#include "COM/iface/TachChannel.h"
 #include "HalqDsa.h"
 #include "IvicSpies.h"
 
@@ -35,13 +40,14 @@ public:
     SpyObject(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
 
     template <class Spy, class Interface>
-    void Add(REFIID iid)
+    Spy& Add(REFIID iid)
     {
         auto tearOff = std::make_shared<Spy>(this);
         Interface* pointer = tearOff.get();
         tearOffs_.push_back({iid, pointer});
         byType_[typeid(Interface)] = pointer;
         owned_.push_back(tearOff);
+        return *tearOff;
     }
     IUnknown* Unknown() { return tearOffs_.front().second; }
 
@@ -120,7 +126,99 @@ EDGE_SPY(HALQ_DSA_IHalqDsaMeasurement, IHalqDsaMeasurement)
 EDGE_SPY(HALQ_DSA_IHalqDsaSelfTest, IHalqDsaSelfTest)
 EDGE_SPY(HALQ_DSA_IHalqDsaStorageDevices, IHalqDsaStorageDevices)
 EDGE_SPY(HALQ_DSA_IHalqDsaDevice, IHalqDsaDevice)
+EDGE_SPY(HALQ_DSA_IHalqDsaTachChannels, IHalqDsaTachChannels)
+EDGE_SPY(HALQ_DSA_IHalqDsaTachChannel, IHalqDsaTachChannel)
+EDGE_SPY(HALQ_DSA_IHalqDsaTachChannelFIFO, IHalqDsaTachChannelFIFO)
 #pragma GCC diagnostic pop
+
+// An array of 8-byte elements: doubles, or 64-bit counts. The platform's arrays have no 8-byte
+// integer type, so counts travel in an array of doubles' width, as the copy back takes them.
+template <class Element>
+SAFEARRAY* Vector(std::initializer_list<Element> values)
+{
+    static_assert(sizeof(Element) == sizeof(double));
+    SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy(values.begin(), values.end(), static_cast<Element*>(data));
+    SafeArrayUnaccessData(array);
+    return array;
+}
+
+// The multi-record fetch of a channel that holds three records of four points, whatever the caller
+// asks: it replaces the waveform by their twelve samples and makes the five per-record arrays,
+// and records what it was given.
+class SpyMultiRecord final : public IIviDigitizerChannelMultiRecordMeasurement {
+public:
+    explicit SpyMultiRecord(SpyObject* o) : owner(o) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override { return owner->QueryInterface(iid, out); }
+    ULONG AddRef() override { return owner->AddRef(); }
+    ULONG Release() override { return owner->Release(); }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+    HRESULT FetchMultiRecordWaveformInt16(LONGLONG, LONGLONG, LONGLONG, LONGLONG, SAFEARRAY**, LONGLONG*,
+                                          SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, double*,
+                                          double*, double*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT FetchMultiRecordWaveformInt8(LONGLONG, LONGLONG, LONGLONG, LONGLONG, SAFEARRAY**, LONGLONG*, SAFEARRAY**,
+                                         SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, double*, double*,
+                                         double*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT FetchMultiRecordWaveformInt32(LONGLONG, LONGLONG, LONGLONG, LONGLONG, SAFEARRAY**, LONGLONG*,
+                                          SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, double*,
+                                          double*, double*) override
+    {
+        return E_NOTIMPL;
+    }
+#pragma GCC diagnostic pop
+    HRESULT FetchMultiRecordWaveformReal64(LONGLONG FirstRecord, LONGLONG NumRecords, LONGLONG OffsetWithinRecord,
+                                           LONGLONG NumPointsPerRecord, SAFEARRAY** WaveformArray,
+                                           LONGLONG* ActualRecords, SAFEARRAY** ActualPoints,
+                                           SAFEARRAY** FirstValidPoint, SAFEARRAY** InitialXOffset,
+                                           SAFEARRAY** InitialXTimeSeconds, SAFEARRAY** InitialXTimeFraction,
+                                           double* XIncrement) override
+    {
+        owner->log->push_back(owner->name + ".FetchMultiRecordWaveformReal64");
+        LONG upper = -1;
+        double first = 0;
+        if (*WaveformArray != nullptr) {
+            SafeArrayGetUBound(*WaveformArray, 1, &upper);
+            LONG zero = 0;
+            SafeArrayGetElement(*WaveformArray, &zero, &first);
+        }
+        const bool recordsNull = *ActualPoints == nullptr && *FirstValidPoint == nullptr &&
+                                 *InitialXOffset == nullptr && *InitialXTimeSeconds == nullptr &&
+                                 *InitialXTimeFraction == nullptr;
+        inputs = std::to_string(FirstRecord) + " " + std::to_string(NumRecords) + " " +
+                 std::to_string(OffsetWithinRecord) + " " + std::to_string(NumPointsPerRecord) + " " +
+                 (*WaveformArray == nullptr ? std::string("null")
+                                            : std::to_string(upper + 1) + " of " + std::to_string(first)) +
+                 (recordsNull ? " records null" : " records given");
+        if (result < 0) {
+            ivictest::LeaveError("no records");
+            return result;
+        }
+        SafeArrayDestroy(*WaveformArray);
+        *WaveformArray = Vector<double>({1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24});
+        *ActualRecords = 3;
+        *ActualPoints = Vector<LONGLONG>({4, 4, 3});
+        *FirstValidPoint = Vector<LONGLONG>({0, 1, 2});
+        *InitialXOffset = Vector<double>({-0.25, -0.5, -0.75});
+        *InitialXTimeSeconds = Vector<double>({100, 101, 102});
+        *InitialXTimeFraction = Vector<double>({0.125, 0.25, 0.375});
+        *XIncrement = 1e-3;
+        return result;
+    }
+
+    SpyObject* owner;
+    HRESULT result = S_OK;
+    std::string inputs;
+};
 
 class CatalogueEdges : public testing::Test {
 protected:
@@ -133,6 +231,7 @@ protected:
         driver.Add<SpyIHalqDsaMeasurement, IHalqDsaMeasurement>(IID_IHalqDsaMeasurement);
         driver.Add<SpyIHalqDsaSelfTest, IHalqDsaSelfTest>(IID_IHalqDsaSelfTest);
         driver.Add<SpyIHalqDsaStorageDevices, IHalqDsaStorageDevices>(IID_IHalqDsaStorageDevices);
+        driver.Add<SpyIHalqDsaTachChannels, IHalqDsaTachChannels>(IID_IHalqDsaTachChannels);
         for (const char* name : {"ch1", "ch2", "ch3"}) {
             auto& channel = channels.emplace_back(std::make_unique<SpyObject>(name, &log));
             channel->Add<SpyIIviDigitizerChannel, IIviDigitizerChannel>(IID_IIviDigitizerChannel);
@@ -143,12 +242,20 @@ protected:
             channel->Add<SpyIHalqDsaChannel, IHalqDsaChannel>(IID_IHalqDsaChannel);
             channel->Add<SpyIHalqDsaChannelTEDS, IHalqDsaChannelTEDS>(IID_IHalqDsaChannelTEDS);
             channel->Add<SpyIHalqDsaChannelTransducer, IHalqDsaChannelTransducer>(IID_IHalqDsaChannelTransducer);
+            multiRecords.push_back(&channel->Add<SpyMultiRecord, IIviDigitizerChannelMultiRecordMeasurement>(
+                IID_IIviDigitizerChannelMultiRecordMeasurement));
             driver.children[name] = channel.get();
         }
         for (const char* name : {"d1", "d2"}) {
             auto& device = devices.emplace_back(std::make_unique<SpyObject>(name, &log));
             device->Add<SpyIHalqDsaDevice, IHalqDsaDevice>(IID_IHalqDsaDevice);
             driver.children[name] = device.get();
+        }
+        for (const char* name : {"t1", "t2"}) {
+            auto& tach = tachs.emplace_back(std::make_unique<SpyObject>(name, &log));
+            tach->Add<SpyIHalqDsaTachChannel, IHalqDsaTachChannel>(IID_IHalqDsaTachChannel);
+            tach->Add<SpyIHalqDsaTachChannelFIFO, IHalqDsaTachChannelFIFO>(IID_IHalqDsaTachChannelFIFO);
+            driver.children[name] = tach.get();
         }
         ASSERT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
         IGlobalInterfaceTable* git = nullptr;
@@ -174,6 +281,8 @@ protected:
             EXPECT_EQ(item->count, 1) << item->name;
         for (const auto& item : devices)
             EXPECT_EQ(item->count, 1) << item->name;
+        for (const auto& item : tachs)
+            EXPECT_EQ(item->count, 1) << item->name;
         CoUninitialize();
     }
 
@@ -197,6 +306,8 @@ protected:
     SpyObject driver{"driver", &log};
     std::vector<std::unique_ptr<SpyObject>> channels;
     std::vector<std::unique_ptr<SpyObject>> devices;
+    std::vector<std::unique_ptr<SpyObject>> tachs;
+    std::vector<SpyMultiRecord*> multiRecords; // one per channel
     DWORD cookie = 0;
     ViSession vi = VI_NULL;
 };
@@ -356,6 +467,102 @@ TEST_F(CatalogueEdges, AFailingMemberWritesNoOutput)
               kUnknownNameStatus);
     EXPECT_EQ(points, -1);
     EXPECT_EQ(samples[0], 5);
+}
+
+// NumRecords 4 on a channel that holds three records: three entries of each per-record array come
+// back and the fourth keeps what the caller had; every copy is made before the result is chosen,
+// and the member's own status comes before a failed copy.
+TEST_F(CatalogueEdges, AMultiRecordFetchCopiesTheRecordsThatCameAndLeavesTheRest)
+{
+    constexpr double kUnset = -99.0;
+    const std::vector<ViReal64> samples = {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24};
+    const std::vector<ViInt64> points = {4, 4, 3}, firsts = {0, 1, 2};
+    const std::vector<ViReal64> offsets = {-0.25, -0.5, -0.75}, seconds = {100, 101, 102},
+                                fractions = {0.125, 0.25, 0.375};
+    struct Case {
+        const char* what;
+        ViInt64 room; // WaveformArraySize
+        bool nullWaveform;
+        int nullRecords; // the per-record array passed null, in argument order from 0; -1: none
+        HRESULT answer;
+        ViStatus status;
+        ViInt64 copied; // WaveformArrayActualSize afterwards; -7: left as it was
+    };
+    const Case cases[] = {
+        {"room for every sample", 16, false, -1, S_OK, VI_SUCCESS, 12},
+        {"room for five samples", 5, false, -1, S_OK, VI_SUCCESS, 5},
+        {"a warning", 16, false, -1, kWarningResult, kWarning, 12},
+        {"no waveform array", 16, true, -1, S_OK, kUnmapped, -7},
+        {"no FirstValidPoint array", 16, false, 1, S_OK, kUnmapped, 12},
+        {"no InitialXTimeFraction array and a warning", 16, false, 4, kWarningResult, kWarning, 12},
+        {"a failure", 16, false, -1, kUnknownName, kUnknownNameStatus, -7},
+    };
+    // What one caller array holds afterwards: the first `count` of `values` when written, the rest
+    // as the caller left it.
+    auto after = [](const auto& values, size_t count, size_t size, auto unset) {
+        std::vector<std::decay_t<decltype(values[0])>> expected(size, unset);
+        for (size_t k = 0; k < std::min(count, values.size()); ++k)
+            expected[k] = values[k];
+        return expected;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        multiRecords[1]->result = c.answer;
+        log.clear();
+        std::vector<ViReal64> waveform(17, kUnset);
+        std::vector<std::vector<ViInt64>> counts(2, std::vector<ViInt64>(4, -99));
+        std::vector<std::vector<ViReal64>> times(3, std::vector<ViReal64>(4, kUnset));
+        ViInt64* countArgs[2] = {counts[0].data(), counts[1].data()};
+        ViReal64* timeArgs[3] = {times[0].data(), times[1].data(), times[2].data()};
+        if (c.nullRecords >= 0 && c.nullRecords < 2)
+            countArgs[c.nullRecords] = nullptr;
+        else if (c.nullRecords >= 2)
+            timeArgs[c.nullRecords - 2] = nullptr;
+        ViInt64 copied = -7, records = -7;
+        ViReal64 increment = kUnset;
+
+        EXPECT_EQ(HalqDsa_FetchMultiRecordWaveformReal64(vi, "ch2,ch1", 7, 4, 2, 4, c.room,
+                                                         c.nullWaveform ? nullptr : waveform.data(), &copied,
+                                                         &records, countArgs[0], countArgs[1], timeArgs[0],
+                                                         timeArgs[1], timeArgs[2], &increment),
+                  c.status);
+        EXPECT_EQ(Log(), "ch2.FetchMultiRecordWaveformReal64");
+        EXPECT_EQ(multiRecords[1]->inputs,
+                  "7 4 2 4 " + (c.nullWaveform ? std::string("null") : std::to_string(c.room) + " of -99.000000") +
+                      " records null");
+
+        const bool written = c.answer >= 0; // the member succeeded or warned
+        EXPECT_EQ(copied, c.copied);
+        EXPECT_EQ(records, written ? 3 : -7);
+        EXPECT_EQ(increment, written ? 1e-3 : kUnset);
+        EXPECT_EQ(waveform, after(samples, written && !c.nullWaveform ? static_cast<size_t>(c.room) : 0, 17, kUnset));
+        const size_t taken = written ? 4 : 0; // NumRecords entries at most
+        EXPECT_EQ(counts[0], after(points, c.nullRecords == 0 ? 0 : taken, 4, ViInt64{-99})) << "ActualPoints";
+        EXPECT_EQ(counts[1], after(firsts, c.nullRecords == 1 ? 0 : taken, 4, ViInt64{-99})) << "FirstValidPoint";
+        EXPECT_EQ(times[0], after(offsets, c.nullRecords == 2 ? 0 : taken, 4, kUnset)) << "InitialXOffset";
+        EXPECT_EQ(times[1], after(seconds, c.nullRecords == 3 ? 0 : taken, 4, kUnset)) << "InitialXTimeSeconds";
+        EXPECT_EQ(times[2], after(fractions, c.nullRecords == 4 ? 0 : taken, 4, kUnset)) << "InitialXTimeFraction";
+    }
+}
+
+// A warning from the FIFO's Read is the result, and all it handed back is written: the count and
+// both time arrays with their sizes, from the first channel of a list.
+TEST_F(CatalogueEdges, ATachFifoWarningStillFillsTheOutputs)
+{
+    tachs[0]->answers->Set("Read", ivictest::Answers::Gives("", 3, kWarningResult));
+    ViInt32 counts = -7, secondsActual = -7, fractionsActual = -7;
+    ViReal64 seconds[4] = {-1, -1, -1, -1}, fractions[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(HalqDsa_TachChannelReadFIFO(vi, "t1,t2", 500, 4, &counts, 4, seconds, &secondsActual, 4, fractions,
+                                          &fractionsActual),
+              kWarning);
+    EXPECT_EQ(Log(), "t1.Read");
+    EXPECT_EQ(Inputs(*tachs[0]), "LONG 500|LONG 4|LONG 0|ARRAY null|ARRAY null");
+    EXPECT_EQ(counts, 3);
+    EXPECT_EQ(secondsActual, 3);
+    EXPECT_EQ(fractionsActual, 3);
+    EXPECT_EQ(std::vector<ViReal64>(seconds, seconds + 4), (std::vector<ViReal64>{10, 20, 30, -1}));
+    EXPECT_EQ(std::vector<ViReal64>(fractions, fractions + 4), (std::vector<ViReal64>{10, 20, 30, -1}));
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "ivic/Marshalling.h"
@@ -158,6 +160,62 @@ TEST(Marshalling, AnArrayWhoseDataCannotBeLockedFailsInsteadOfPassingZeros)
     EXPECT_EQ(CopySafeArrayToInt64Array(existing.get(), 3, reinterpret_cast<ViInt64*>(target), &actual), kUnmapped);
     EXPECT_EQ(actual, -7);
     SetArrayDataAccessForTest(previous);
+}
+
+// A member that hands back elements of another width than the caller's array: nothing is copied
+// (neither bytes read past the array's end nor doubles taken apart as words), and the copy fails.
+TEST(Marshalling, ElementsOfAnotherWidthAreAFailedCopy)
+{
+    const ViInt16 words[] = {1, -2, 3, -4};
+    const ViReal64 doubles[] = {1.5, -2.5};
+    ScopedSafeArray narrow, wide;
+    ASSERT_EQ(SafeArrayFromInt16Array(narrow.put(), words, 4), VI_SUCCESS);
+    ASSERT_EQ(SafeArrayFromReal64Array(wide.put(), doubles, 2), VI_SUCCESS);
+    struct Case {
+        const char* what;
+        std::function<ViStatus(ViInt32*, ViInt64*, unsigned char*)> copy;
+        bool narrowCount; // the count is cleared first rather than kept
+    };
+    const Case cases[] = {
+        {"words into doubles",
+         [&](ViInt32* n, ViInt64*, unsigned char* t) {
+             return CopySafeArrayToReal64Array(narrow.get(), 4, reinterpret_cast<ViReal64*>(t), n);
+         },
+         true},
+        {"words into 64-bit integers",
+         [&](ViInt32*, ViInt64* n, unsigned char* t) {
+             return CopySafeArrayToInt64Array(narrow.get(), 4, reinterpret_cast<ViInt64*>(t), n);
+         },
+         false},
+        {"doubles into words",
+         [&](ViInt32* n, ViInt64*, unsigned char* t) {
+             return CopySafeArrayToInt16ArrayInt32Count(wide.get(), 2, reinterpret_cast<ViInt16*>(t), n);
+         },
+         true},
+        {"doubles into 32-bit integers",
+         [&](ViInt32*, ViInt64* n, unsigned char* t) {
+             return CopySafeArrayToInt32Array(wide.get(), 2, reinterpret_cast<ViInt32*>(t), n);
+         },
+         false},
+        {"doubles into bytes",
+         [&](ViInt32*, ViInt64* n, unsigned char* t) {
+             return CopySafeArrayToInt8Array(wide.get(), 2, reinterpret_cast<ViInt8*>(t), n);
+         },
+         false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].what);
+        alignas(8) unsigned char target[64];
+        std::memset(target, 0xA5, sizeof target);
+        ViInt32 narrowCount = -7;
+        ViInt64 wideCount = -7;
+        EXPECT_EQ(cases[i].copy(&narrowCount, &wideCount, target), kUnmapped);
+        EXPECT_EQ(std::count(std::begin(target), std::end(target), 0xA5), 64) << "a byte was written";
+        if (cases[i].narrowCount)
+            EXPECT_EQ(narrowCount, 0);
+        else
+            EXPECT_EQ(wideCount, -7);
+    }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
-// Channel functions of the installed library on the simulator: a channel list whose second item
-// refuses its write leaves the first configured and the third untouched; the waveform reads, which
-// the modules do not have, pass the refusal through; TEDS written to two channels reads back from
-// each.
+// Channel functions of the installed library on the simulator: the per-channel waveform reads,
+// which the driver refuses before asking any module, pass the refusal through; TEDS written to
+// two channels reads back from each. (A channel list whose second item refuses its write is the C
+// program client/CChannelList.c.)
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
 constexpr ViStatus kMethodNotSupported = static_cast<ViStatus>(0xBFFA0011U);
+constexpr ViStatus kMultiRecordFetchRequired = static_cast<ViStatus>(0xBFFA2004U);
 
 class ChannelsE2e : public testing::Test {
 protected:
@@ -35,49 +37,10 @@ protected:
         HalqDsa_GetError(vi, &code, sizeof text, text);
         return text;
     }
-    // The channels whose settings a PUT since the last clear reached.
-    std::vector<std::string> Written()
-    {
-        std::vector<std::string> written;
-        for (const halqsim::LoggedRequest& request : sim->requests())
-            if (request.method == "PUT")
-                for (const char* channel : {"CH1", "CH2", "CH3"})
-                    if (request.path.find(std::string("channels/") + channel + "/") != std::string::npos ||
-                        request.path.find(std::string("{") + channel + "}") != std::string::npos)
-                        written.push_back(channel);
-        return written;
-    }
 
     halqtest::SimFixture sim{halqtest::SimFixture::Layout::OneDigitizer};
     ViSession vi = VI_NULL;
 };
-
-TEST_F(ChannelsE2e, AListWhoseSecondItemRefusesItsWriteStopsThere)
-{
-    halqsim::Fault fault;
-    fault.card = "slot1_1";
-    fault.method = "PUT";
-    fault.status = 500;
-    sim->clearRequests();
-    ASSERT_EQ(HalqDsa_ChannelConfigure(vi, "101!CH2", VI_TRUE, 1, 10.0, 1000, 1000), VI_SUCCESS) << Error();
-    std::vector<std::string> paths;
-    for (const halqsim::LoggedRequest& request : sim->requests())
-        if (request.method == "PUT")
-            paths.push_back(request.path);
-    ASSERT_FALSE(paths.empty());
-    fault.path = paths.front();
-    sim->addFault(0, fault);
-    sim->clearRequests();
-
-    const ViStatus status = HalqDsa_ChannelConfigure(vi, "101!CH1,101!CH2,101!CH3", VI_TRUE, 1, 10.0, 1000, 1000);
-    EXPECT_LT(status, 0);
-    const std::vector<std::string> written = Written();
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.front(), "CH1");
-    for (const std::string& channel : written)
-        EXPECT_NE(channel, "CH3") << "the item after the refusal was called";
-    sim->clearFaults();
-}
 
 // The modules read no waveform of their own: the member's refusal and its text pass through, and
 // nothing of the caller's is written.
@@ -104,6 +67,63 @@ TEST_F(ChannelsE2e, TheWaveformReadsPassTheMembersRefusalThrough)
                                     &fraction, nullptr),
               kNullPointer);
     EXPECT_EQ(Error(), "Parameter XIncrement is VI_NULL.");
+}
+
+// The per-channel waveform reads ask the modules nothing: a hardware channel does not support
+// them and a channel group is sent to the multi-record fetch, both before any request, through
+// the class's functions and the driver's own alike.
+TEST_F(ChannelsE2e, TheWaveformReadsAreRefusedBeforeAnyRequest)
+{
+    ASSERT_EQ(HalqDsa_AddChannelGroup(vi, "Pair", "101!CH1,101!CH2"), VI_SUCCESS) << Error();
+    struct Outputs {
+        std::vector<ViReal64> samples = std::vector<ViReal64>(64, 1e300);
+        ViInt32 copied = -1;
+        ViInt64 points = -1, first = -1;
+        ViReal64 offset = -1, seconds = -1, fraction = -1, increment = -1;
+    };
+    struct Function {
+        const char* name;
+        std::function<ViStatus(ViSession, ViConstString, Outputs&)> call;
+    };
+    const Function functions[] = {
+        {"ReadWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_ReadWaveformReal64(s, channel, 2000, 64, o.samples.data(), &o.points, &o.first, &o.offset,
+                                               &o.seconds, &o.fraction, &o.increment);
+         }},
+        {"FetchWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_FetchWaveformReal64(s, channel, 64, o.samples.data(), &o.points, &o.first, &o.offset,
+                                                &o.seconds, &o.fraction, &o.increment);
+         }},
+        {"ReadWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_ReadWaveform(s, channel, 2000, 64, o.samples.data(), &o.copied, &o.points, &o.first,
+                                         &o.offset, &o.seconds, &o.fraction, &o.increment);
+         }},
+        {"FetchWaveform",
+         [](ViSession s, ViConstString channel, Outputs& o) {
+             return HalqDsa_FetchWaveform(s, channel, 64, o.samples.data(), &o.copied, &o.points, &o.first, &o.offset,
+                                          &o.seconds, &o.fraction, &o.increment);
+         }},
+    };
+    for (size_t i = 0; i < std::size(functions); ++i)
+        for (const char* channel : {"101!CH3", "Pair"}) {
+            SCOPED_TRACE(testing::Message() << "function " << i << " on " << channel);
+            const bool group = std::string(channel) == "Pair";
+            Outputs outputs;
+            sim->clearRequests();
+            EXPECT_EQ(functions[i].call(vi, channel, outputs), group ? kMultiRecordFetchRequired : kMethodNotSupported);
+            EXPECT_EQ(Error(), group ? "HalqDsa: The multi-record acquisition fetch functions must be used if the "
+                                       "number of records to acquire is greater than 1."
+                                     : std::string("HalqDsa: Does not support this class-compliant feature: method ") +
+                                           functions[i].name + ".");
+            EXPECT_TRUE(sim->requests().empty()) << sim->requests().front().path;
+            EXPECT_EQ(outputs.samples, std::vector<ViReal64>(64, 1e300));
+            EXPECT_EQ(outputs.copied, -1);
+            EXPECT_EQ(outputs.points, -1);
+            EXPECT_EQ(outputs.increment, -1);
+        }
 }
 
 TEST_F(ChannelsE2e, TedsWrittenToTwoChannelsIsReadBackFromEach)
