@@ -34,7 +34,7 @@ ViStatus HalqDsa_error_message(ViSession Vi, ViStatus ErrorCode, ViChar ErrorMes
 ViStatus HalqDsa_GetError(ViSession Vi, ViStatus* ErrorCode, ViInt32 BufferSize, ViChar Description[]);
 ViStatus HalqDsa_ClearError(ViSession Vi);
 
-/* Attributes by id: HALQDSA_ATTR_* below */
+/* Attributes by id (the HALQDSA_ATTR_* ids below) */
 ViStatus HalqDsa_GetAttributeViInt32(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID, ViInt32* AttributeValue);
 ViStatus HalqDsa_GetAttributeViInt64(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID, ViInt64* AttributeValue);
 ViStatus HalqDsa_GetAttributeViReal64(ViSession Vi, ViConstString RepCapIdentifier, ViAttr AttributeID, ViReal64* AttributeValue);

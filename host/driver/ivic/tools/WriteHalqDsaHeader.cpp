@@ -22,7 +22,7 @@ struct Group {
 constexpr Group kGroups[] = {
     {"Opening and closing a session", halq::ivic::kSessionRows},
     {"Inherent and error functions", halq::ivic::kInherentRows},
-    {"Attributes by id: HALQDSA_ATTR_* below", halq::ivic::kAttributeRows},
+    {"Attributes by id (the HALQDSA_ATTR_* ids below)", halq::ivic::kAttributeRows},
     {"IviDigitizer class functions", halq::ivic::kDigitizerRows},
     {"Waveform and data transfer functions", halq::ivic::kTransferRows},
     {"IviLxiSync functions", halq::ivic::kLxiSyncRows},

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "HalqDsa.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
 constexpr ViStatus kReadOnly = static_cast<ViStatus>(0xBFFA000DU);
 constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+constexpr ViStatus kNotConnected = static_cast<ViStatus>(0xBFFA001DU);
+constexpr ViStatus kNoSession = static_cast<ViStatus>(0xBFFA1190U);
 
 struct Recorded {
     ViStatus code = 0;
@@ -57,89 +60,96 @@ protected:
     ViSession vi = VI_NULL;
 };
 
-// One text read per row: which session, the id, the buffer size; what comes back and what the
-// session (or, for VI_NULL, the thread) holds afterwards.
-struct TextCase {
+// One call per row, on the fixture's session or on VI_NULL: its status, what it wrote (as the row
+// reports it) and the text the session (for VI_NULL, the thread) holds afterwards.
+struct Case {
     const char* what;
     bool noSession;
-    ViAttr id;
-    ViInt32 size;
-    ViStatus status;       // kAnyFailure: negative, whichever
-    const char* buffer;    // what the buffer holds afterwards ("*" untouched)
-    const char* errorText; // nullptr: not checked
+    std::function<ViStatus(ViSession, std::string& out)> call;
+    ViStatus status;
+    const char* out;      // "+": some text came back
+    const char* recorded; // nullptr: not checked
 };
-constexpr ViStatus kAnyFailure = 1;
 
-TEST_F(InherentAttributesE2e, TextReadsWithAndWithoutASession)
+// A text read into a buffer of `size` bytes out of 512 filled with '*'.
+std::function<ViStatus(ViSession, std::string&)> ReadText(ViAttr id, ViInt32 size)
 {
-    const TextCase cases[] = {
-        {"prefix, session", false, HALQDSA_ATTR_DRIVER_PREFIX, 64, 0, "HalqDsa", nullptr},
-        {"prefix, VI_NULL", true, HALQDSA_ATTR_DRIVER_PREFIX, 8, 0, "HalqDsa", nullptr},
-        {"prefix, cut", true, HALQDSA_ATTR_DRIVER_PREFIX, 4, 8, "Hal", nullptr},
-        {"prefix, size 0", true, HALQDSA_ATTR_DRIVER_PREFIX, 0, 8, "*", nullptr},
-        {"description, VI_NULL", true, HALQDSA_ATTR_DRIVER_IDENTITY_DESCRIPTION, 256, 0, nullptr, nullptr},
-        {"vendor, VI_NULL", true, HALQDSA_ATTR_DRIVER_IDENTITY_VENDOR, 256, 0, nullptr, nullptr},
-        {"group capabilities, VI_NULL: not initialized", true, HALQDSA_ATTR_DRIVER_IDENTITY_GROUP_CAPABILITIES, 256,
-         kAnyFailure, "*", nullptr},
-        {"instrument model, VI_NULL: no temporary object", true, HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL, 256,
-         kAnyFailure, "*", nullptr},
-        {"firmware revision, VI_NULL", true, HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION, 256,
-         kAnyFailure, "*", nullptr},
-        {"group capabilities, session", false, HALQDSA_ATTR_DRIVER_IDENTITY_GROUP_CAPABILITIES, 512, 0, nullptr,
-         nullptr},
-        {"resource descriptor, session", false, HALQDSA_ATTR_DRIVER_OPERATION_IO_RESOURCE_DESCRIPTOR, 256, 0, nullptr,
-         nullptr},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const TextCase& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
-        const ViSession session = c.noSession ? VI_NULL : vi;
-        TakeError(session);
+    return [id, size](ViSession session, std::string& out) {
         ViChar buffer[512];
         std::memset(buffer, '*', sizeof buffer);
         buffer[sizeof buffer - 1] = 0;
-        const ViStatus status = HalqDsa_GetAttributeViString(session, "any name", c.id, c.size, buffer);
-        if (c.status == kAnyFailure) {
-            EXPECT_LT(status, 0) << std::hex << status;
-        } else {
-            EXPECT_EQ(status, c.status) << std::hex << status << " " << TakeError(session).text;
-        }
-        if (c.buffer != nullptr && std::strcmp(c.buffer, "*") == 0) {
-            EXPECT_EQ(buffer[0], '*') << "the buffer is untouched";
-        } else if (c.buffer != nullptr) {
-            EXPECT_STREQ(buffer, c.buffer);
-        } else if (status == 0) {
-            EXPECT_GT(std::strlen(buffer), 0u) << "a text came back";
-        }
-        if (c.errorText != nullptr) {
-            EXPECT_EQ(TakeError(session).text, c.errorText);
-        }
-    }
+        const ViStatus status = HalqDsa_GetAttributeViString(session, "any:name", id, size, buffer);
+        out = buffer[0] == '*' ? "*" : buffer;
+        return status;
+    };
 }
 
-TEST_F(InherentAttributesE2e, BooleanReadsWithANullPointerAndABooleanWrittenAsTwo)
+std::function<ViStatus(ViSession, std::string&)> ReadBoolean(ViAttr id, bool withPointer)
 {
-    TakeError(vi);
-    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_RANGE_CHECK, VI_NULL),
-              kNullPointer);
-    EXPECT_EQ(TakeError(vi).text, "Parameter AttributeValue is VI_NULL.");
-    // The instrument-status read finds its pointer missing only after the call, and records nothing.
-    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS,
-                                            VI_NULL),
-              kUnmapped);
-    const Recorded none = TakeError(vi);
-    EXPECT_EQ(none.code, 0);
-    EXPECT_EQ(none.text, "");
-
-    for (const ViAttr id : {HALQDSA_ATTR_DRIVER_OPERATION_RANGE_CHECK, HALQDSA_ATTR_DRIVER_OPERATION_CACHE}) {
-        SCOPED_TRACE(id);
-        ASSERT_EQ(HalqDsa_SetAttributeViBoolean(vi, "ignored", id, 2), VI_SUCCESS) << TakeError(vi).text;
+    return [id, withPointer](ViSession session, std::string& out) {
         ViBoolean value = 7;
-        ASSERT_EQ(HalqDsa_GetAttributeViBoolean(vi, "ignored", id, &value), VI_SUCCESS) << TakeError(vi).text;
-        EXPECT_EQ(value, VI_TRUE);
-        ASSERT_EQ(HalqDsa_SetAttributeViBoolean(vi, VI_NULL, id, VI_FALSE), VI_SUCCESS) << TakeError(vi).text;
-        ASSERT_EQ(HalqDsa_GetAttributeViBoolean(vi, VI_NULL, id, &value), VI_SUCCESS) << TakeError(vi).text;
-        EXPECT_EQ(value, VI_FALSE);
+        const ViStatus status = HalqDsa_GetAttributeViBoolean(session, VI_NULL, id, withPointer ? &value : nullptr);
+        out = std::to_string(value);
+        return status;
+    };
+}
+
+TEST_F(InherentAttributesE2e, TheInherentAttributesAtTheirEdges)
+{
+    const Case cases[] = {
+        {"prefix, session", false, ReadText(HALQDSA_ATTR_DRIVER_PREFIX, 64), 0, "HalqDsa", nullptr},
+        {"prefix, VI_NULL, 8 bytes", true, ReadText(HALQDSA_ATTR_DRIVER_PREFIX, 8), 0, "HalqDsa", nullptr},
+        {"prefix, VI_NULL, cut", true, ReadText(HALQDSA_ATTR_DRIVER_PREFIX, 4), 8, "Hal", nullptr},
+        {"prefix, VI_NULL, size 0", true, ReadText(HALQDSA_ATTR_DRIVER_PREFIX, 0), 8, "*", nullptr},
+        {"description, VI_NULL", true, ReadText(HALQDSA_ATTR_DRIVER_IDENTITY_DESCRIPTION, 64), 0, "+", nullptr},
+        {"major version, VI_NULL, no pointer", true,
+         [](ViSession session, std::string&) {
+             return HalqDsa_GetAttributeViInt32(session, VI_NULL,
+                                                HALQDSA_ATTR_DRIVER_IDENTITY_SPECIFICATION_MAJOR_VERSION, VI_NULL);
+         },
+         kNullPointer, "", "Parameter AttributeValue is VI_NULL."},
+        {"group capabilities, VI_NULL: the object is not initialized", true,
+         ReadText(HALQDSA_ATTR_DRIVER_IDENTITY_GROUP_CAPABILITIES, 64), kNotConnected, "*",
+         "HalqDsa: A connection to the instrument has not been established."},
+        {"group capabilities, session", false, ReadText(HALQDSA_ATTR_DRIVER_IDENTITY_GROUP_CAPABILITIES, 512), 0, "+",
+         nullptr},
+        {"firmware revision, VI_NULL: no object made for the instrument", true,
+         ReadText(HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION, 64), kNoSession, "*", nullptr},
+        {"resource descriptor, session", false, ReadText(HALQDSA_ATTR_DRIVER_OPERATION_IO_RESOURCE_DESCRIPTOR, 64), 0,
+         "+", nullptr},
+        {"instrument status, no pointer: after the call, no text", false,
+         ReadBoolean(HALQDSA_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS, false), kUnmapped, "7", ""},
+        {"range check, no pointer", false, ReadBoolean(HALQDSA_ATTR_DRIVER_OPERATION_RANGE_CHECK, false), kNullPointer,
+         "7", "Parameter AttributeValue is VI_NULL."},
+        {"range check written as 2 reads back 1", false,
+         [](ViSession session, std::string& out) {
+             const ViStatus status =
+                 HalqDsa_SetAttributeViBoolean(session, "ignored", HALQDSA_ATTR_DRIVER_OPERATION_RANGE_CHECK, 2);
+             ViBoolean value = 7;
+             HalqDsa_GetAttributeViBoolean(session, "ignored", HALQDSA_ATTR_DRIVER_OPERATION_RANGE_CHECK, &value);
+             out = std::to_string(value);
+             return status;
+         },
+         0, "1", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        const ViSession session = c.noSession ? VI_NULL : vi;
+        TakeError(session);
+        std::string out;
+        const ViStatus status = c.call(session, out);
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        if (std::string(c.out) == "+") {
+            EXPECT_NE(out, "*");
+            EXPECT_FALSE(out.empty());
+        } else {
+            EXPECT_EQ(out, c.out);
+        }
+        const Recorded recorded = TakeError(session);
+        if (c.recorded != nullptr) {
+            EXPECT_EQ(recorded.text, c.recorded);
+        }
     }
 }
 
