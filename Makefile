@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 
 # What the demo runs; the driver libraries come with them.
-DEMO_TARGETS = halqdsa-sim halqdsa-acquire halqdsa-probe
+DEMO_TARGETS = halqdsa-sim halqdsa-acquire halqdsa-ivic-acquire halqdsa-probe
 
 .PHONY: all deps configure build test test-sanitize test-tsan fuzz-smoke bench demo clean
 

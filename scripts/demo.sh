@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the module simulator on loopback with two digitizer cards, lists the cards with the
-# probe, runs one acquisition against them that also writes an HDF5 file, prints its summary and
-# stops the simulator again.
+# probe, runs one acquisition against them through the driver's C interface (the C program
+# halqdsa-ivic-acquire) that also writes an HDF5 file, prints its summary and stops the simulator
+# again.
 #
 #   scripts/demo.sh [BUILD-DIR] [ACQUIRE-OPTIONS...]   (default build, --records 100)
 set -euo pipefail
@@ -21,4 +22,4 @@ url=$(grep -o '"url": *"[^"]*"' "$out" | head -n 1 | sed 's/.*"\([^"]*\)"$/\1/')
 echo "simulator on $url"
 "$build/examples/halqdsa-probe" "TCPIP::$url::INSTR" common/model common/serial
 echo
-"$build/examples/halqdsa-acquire" "TCPIP::$url::INSTR" --hdf5 "$build/demo.h5" "$@"
+"$build/examples/halqdsa-ivic-acquire" "TCPIP::$url::INSTR" --hdf5 "$build/demo.h5" "$@"
