@@ -35,6 +35,7 @@
 #include "ivic/CallShapes.h"
 #include "ivic/Lookups.h"
 #include "ivic/SessionBridge.h"
+#include "ivic/attr/AttributeTable.h"
 #include "platform/ivisession/IviSession.h"
 #include "transport/HalqException.h"
 
@@ -186,6 +187,7 @@ ViStatus MemoryReadExBody(ViSession vi, ViInt32 numRecords, ViInt32* actualRecor
 
 HALQ_IVIC_Session(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_Inherent(HALQ_IVIC_DEFINE_ROW)
+HALQ_IVIC_Attribute(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_Digitizer(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_Transfer(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_LxiSync(HALQ_IVIC_DEFINE_ROW)

@@ -43,7 +43,7 @@
 //   RECORDS_I64, RECORDS_R64(count, array)   the caller's per-record array of `count` entries,
 //                  where count names an earlier ViInt64 argument: a null SAFEARRAY passed, the
 //                  member's array copied back for min(count, its elements)
-//   IN_STATUS, OUT_STATUS, RSRC, OUT_SESSION   C arguments of BODY rows only
+//   IN_STATUS, OUT_STATUS, RSRC, OUT_SESSION, IN_SESSION, IN_ATTR   C arguments of BODY rows only
 //
 // Outputs are stored only when the mapped status is not negative; when it is 0, the first nonzero
 // result of the copies back (texts and arrays, in row order) is the function's result.
@@ -309,8 +309,25 @@
     ROW(HalqDsa_DacArbitraryWaveformClear, S, QueryHalqDsaDacArbitraryWaveform, IHalqDsaDacArbitraryWaveform, Clear, ((SESSION, Vi), (IN_I32, Handle))) \
     ROW(HalqDsa_DacArbitrarySequenceClear, S, QueryHalqDsaDacArbitrarySequence, IHalqDsaDacArbitrarySequence, Clear, ((SESSION, Vi), (IN_I32, Handle)))
 
+// ---- Attributes by id ------------------------------------------------------------------------
+// Each export hands its arguments unchanged to the dispatch of its type and direction over the
+// attribute table (attr/AttributeTable.h).
+#define HALQ_IVIC_Attribute(ROW) \
+    ROW(HalqDsa_GetAttributeViInt32, BODY(attr::DispatchGetAttributeViInt32), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (OUT_I32, AttributeValue))) \
+    ROW(HalqDsa_GetAttributeViInt64, BODY(attr::DispatchGetAttributeViInt64), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (OUT_I64, AttributeValue))) \
+    ROW(HalqDsa_GetAttributeViReal64, BODY(attr::DispatchGetAttributeViReal64), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (OUT_R64, AttributeValue))) \
+    ROW(HalqDsa_GetAttributeViBoolean, BODY(attr::DispatchGetAttributeViBoolean), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (OUT_BOOL, AttributeValue))) \
+    ROW(HalqDsa_GetAttributeViSession, BODY(attr::DispatchGetAttributeViSession), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (OUT_SESSION, AttributeValue))) \
+    ROW(HalqDsa_GetAttributeViString, BODY(attr::DispatchGetAttributeViString), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (TEXT, BufferSize, AttributeValue))) \
+    ROW(HalqDsa_SetAttributeViInt32, BODY(attr::DispatchSetAttributeViInt32), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (IN_I32, AttributeValue))) \
+    ROW(HalqDsa_SetAttributeViInt64, BODY(attr::DispatchSetAttributeViInt64), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (IN_I64, AttributeValue))) \
+    ROW(HalqDsa_SetAttributeViReal64, BODY(attr::DispatchSetAttributeViReal64), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (IN_R64, AttributeValue))) \
+    ROW(HalqDsa_SetAttributeViBoolean, BODY(attr::DispatchSetAttributeViBoolean), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (IN_BOOL, AttributeValue))) \
+    ROW(HalqDsa_SetAttributeViSession, BODY(attr::DispatchSetAttributeViSession), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (IN_SESSION, AttributeValue))) \
+    ROW(HalqDsa_SetAttributeViString, BODY(attr::DispatchSetAttributeViString), none, none, none, ((SESSION, Vi), (SELECTOR, RepCapIdentifier), (IN_ATTR, AttributeID), (IN_STR, AttributeValue)))
+
 // Every group, in the order the header lists them.
-#define HALQ_IVIC_GROUPS(G) G(Session) G(Inherent) G(Digitizer) G(Transfer) G(LxiSync) G(System) G(Channel)
+#define HALQ_IVIC_GROUPS(G) G(Session) G(Inherent) G(Attribute) G(Digitizer) G(Transfer) G(LxiSync) G(System) G(Channel)
 
 // ---- Expansion helpers -----------------------------------------------------------------------
 // A for-each over a parenthesized list of cells, recursing by deferred expansion.
@@ -366,6 +383,8 @@
 #define HALQ_IVIC_PARAM_OUT_STATUS(name) ViStatus* name
 #define HALQ_IVIC_PARAM_RSRC(name) ViRsrc name
 #define HALQ_IVIC_PARAM_OUT_SESSION(name) ViSession* name
+#define HALQ_IVIC_PARAM_IN_SESSION(name) ViSession name
+#define HALQ_IVIC_PARAM_IN_ATTR(name) ViAttr name
 
 // The C parameter list of a row's argument list.
 #define HALQ_IVIC_PARAMS(args) HALQ_IVIC_EACH_COMMA(HALQ_IVIC_PARAM, args)
@@ -390,6 +409,7 @@ struct RowDescriptor {
 
 inline constexpr RowDescriptor kSessionRows[] = {HALQ_IVIC_Session(HALQ_IVIC_DESCRIBE)};
 inline constexpr RowDescriptor kInherentRows[] = {HALQ_IVIC_Inherent(HALQ_IVIC_DESCRIBE)};
+inline constexpr RowDescriptor kAttributeRows[] = {HALQ_IVIC_Attribute(HALQ_IVIC_DESCRIBE)};
 inline constexpr RowDescriptor kDigitizerRows[] = {HALQ_IVIC_Digitizer(HALQ_IVIC_DESCRIBE)};
 inline constexpr RowDescriptor kTransferRows[] = {HALQ_IVIC_Transfer(HALQ_IVIC_DESCRIBE)};
 inline constexpr RowDescriptor kLxiSyncRows[] = {HALQ_IVIC_LxiSync(HALQ_IVIC_DESCRIBE)};

@@ -10,8 +10,10 @@
 // interface, property   the COM property behind the attribute: &interface::get_<property> and
 //           &interface::put_<property>
 // reach     a lookup (Query...: the selector is ignored) or a resolver (Resolve...: the selector
-//           names the items; a read takes the first, a write every one); DriverIdentity and
-//           GetDriverPrefix for the identity reads that need no session
+//           names the items; a read takes the first, a write every one); DriverIdentity (kind D:
+//           the session's driver object, or one made for the read when the session is VI_NULL)
+//           and GetDriverPrefix (kind E, whose interface cell is none) for the identity reads that
+//           need no session; both are in AttributeAccessors.h
 // kind      PLAIN, or the inherent reads A to E (how a boolean or text read departs from its shape)
 // read, write   what the simulator sweep expects of each direction, on its session of two digitizers
 //           and two multifunction cards: OK (a write gives back what it wrote), NOTSUP (0xBFFA0012),
@@ -20,7 +22,8 @@
 //           status on a session of several modules), BECOMES(v, r) (a write of v reads back as r),
 //           NONE (no write accessor)
 //
-// The accessor shape follows from reach, type and direction and is never written in a row.
+// The accessor shape follows from reach, type and direction and is never written in a row
+// (AttributeAccessors.h); AttributeTable.cpp makes the entries and checks the rows at compile time.
 
 #include "ivic/attr/ArmTriggerAttributes.h"
 #include "ivic/attr/ChannelAttributes.h"
