@@ -121,7 +121,7 @@ protected:
     }
     void SetUp() override { ASSERT_EQ(session->initStatus(), VI_SUCCESS) << session->Error(); }
 
-    // The row's selector: none for the driver-level rows (they must ignore it), else the first
+    // The row's selector: none for the driver-level rows (which must ignore any), else the first
     // name of the collection its resolver reaches.
     static const char* Selector(const Row& row)
     {
@@ -172,6 +172,11 @@ protected:
         default:
             fault << " no such read expectation";
             break;
+        }
+        if (selector == nullptr) {
+            AttrValue again = Junk();
+            if (const ViStatus s = session->Get(row.type, "no such item,[", row.id, again); s != read)
+                fault << " read with a badly formed selector " << Hex(s) << ", without one " << Hex(read);
         }
         fault << Write(row, selector, read >= 0 ? value : AttrValue{});
         return fault.str();
