@@ -1,10 +1,10 @@
 // Every attribute id of the rows, through the installed library's typed exports, against the
 // simulator. Each read answers as its row's expectation says. Each writable one takes the value it
-// read and gives it back, and takes a second value (the opposite boolean, twice the number, or
-// 2^20 and 1.0 for a zero) that it either refuses or gives back as written: a write whose path is
-// not the one its read asks shows there. An id that shares its setting with another shows through
-// that one what was written through this one. The features the driver lacks answer with their
-// exact status and store nothing. A failing row names its id and name.
+// read and gives it back, and takes a second value (the opposite boolean, twice the number, 2^20
+// and 1.0 for a zero, "PXI0" for an empty text) that it either refuses or gives back as written:
+// a write whose path is not the one its read asks shows there. An id that shares its setting with
+// another shows through that one what was written through this one. The features the driver lacks
+// answer with their exact status and store nothing. A failing row names its id and name.
 
 #include <gtest/gtest.h>
 
@@ -108,6 +108,7 @@ AttrValue Another(const AttrValue& held)
     v.i32 = held.i32 != 0 ? held.i32 * 2 : 1 << 20;
     v.i64 = held.i64 != 0 ? held.i64 * 2 : 1 << 20;
     v.r64 = held.r64 != 0 ? held.r64 * 2 : 1.0;
+    v.s = "PXI0"; // a source name, which the source lists take as well as any text does
     return v;
 }
 
@@ -221,9 +222,10 @@ protected:
         case Expect::Ok:
         case Expect::SameAs: {
             fault << RoundTrip(row, selector, read, read);
-            if (row.type == AttrType::ViString)
+            // Refused or stored as written; then the value read is put back. A text only when it
+            // is empty: a source list keeps an empty text as "Immediate".
+            if (row.type == AttrType::ViString && !read.s.empty())
                 break;
-            // Refused or stored as written; then the value read is put back.
             const AttrValue other = Another(read);
             if (const ViStatus s = session->Set(row.type, selector, row.id, other); s == VI_SUCCESS)
                 fault << ReadsBack(row, selector, other, other);
