@@ -48,7 +48,8 @@ ViStatus DriverIdentity(ViSession session, IIviDriverIdentity** out)
     unknown->Release();
     if (FAILED(answered))
         *out = nullptr;
-    return MapHResultToStatus(session, answered);
+    const ViStatus status = MapHResultToStatus(session, answered);
+    return status == VI_SUCCESS && *out == nullptr ? kStatusUnmapped : status; // an answer with no object
 }
 
 namespace {
