@@ -1,13 +1,15 @@
 // Every attribute id of the rows, through the installed library's typed exports, against the
 // simulator. Each read answers as its row's expectation says. Each writable one takes the value it
 // read and gives it back, and takes a second value (the opposite boolean, twice the number, 2^20
-// and 1.0 for a zero, "PXI0" for an empty text) that it either refuses or gives back as written:
-// a write whose path is not the one its read asks shows there. An id that shares its setting with
-// another shows through that one what was written through this one. The features the driver lacks
-// answer with their exact status and store nothing. A failing row names its id and name.
+// and 1.0 for a zero, a source name for an empty text) that it either refuses or gives back as
+// written: a write whose path is not the one its read asks shows there. An id that shares its
+// setting with another shows through that one what was written through this one. The features the
+// driver lacks answer with their exact status and store nothing. A failing row names its id and
+// name.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <string>
@@ -105,8 +107,9 @@ AttrValue Another(const AttrValue& held)
 {
     AttrValue v = held;
     v.b = held.b ? VI_FALSE : VI_TRUE;
-    v.i32 = held.i32 != 0 ? held.i32 * 2 : 1 << 20;
-    v.i64 = held.i64 != 0 ? held.i64 * 2 : 1 << 20;
+    // Doubled as unsigned, so the largest values wrap instead of overflowing.
+    v.i32 = held.i32 != 0 ? static_cast<ViInt32>(static_cast<uint32_t>(held.i32) * 2u) : 1 << 20;
+    v.i64 = held.i64 != 0 ? static_cast<ViInt64>(static_cast<uint64_t>(held.i64) * 2u) : 1 << 20;
     v.r64 = held.r64 != 0 ? held.r64 * 2 : 1.0;
     v.s = "PXI0"; // a source name, which the source lists take as well as any text does
     return v;
@@ -223,7 +226,8 @@ protected:
         case Expect::SameAs: {
             fault << RoundTrip(row, selector, read, read);
             // Refused or stored as written; then the value read is put back. A text only when it
-            // is empty: a source list keeps an empty text as "Immediate".
+            // is empty: a source list adds the sources it names to those enabled, and an empty one
+            // reads as "Immediate".
             if (row.type == AttrType::ViString && !read.s.empty())
                 break;
             const AttrValue other = Another(read);
