@@ -1,5 +1,6 @@
 #include "sim/Card.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,15 @@ std::string upSteps(int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += "../";
     return out;
+}
+
+// `target` as an invalidation item, relative to the parent of the written `path`.
+std::string relativeItem(const std::string& path, const std::string& target) {
+    size_t common = 0;
+    for (size_t i = 0; i < path.size() && i < target.size() && path[i] == target[i]; ++i)
+        if (path[i] == '/') common = i + 1;
+    const std::string below = path.substr(common);
+    return upSteps(segmentCount(below) - 1) + target.substr(common);
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -328,6 +338,10 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
         if (paths_.count(path) == 0) return refusal(404, "no such path");
         targets.push_back(path);
     }
+    // A shared setting (one clock behind several channels) takes the value on every path of it.
+    for (size_t i = 0, written = targets.size(); i < written; ++i)
+        for (const auto& other : paths_.at(targets[i]).sharedWith)
+            if (std::find(targets.begin(), targets.end(), other) == targets.end()) targets.push_back(other);
     // The driver sends an empty list as the undefined value: an array path takes it as [].
     if (value.kind() == zure::Object::undefined && paths_.at(targets.front()).role == PathRole::Value &&
         paths_.at(targets.front()).value.kind() == zure::Object::array) {
@@ -393,6 +407,9 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
     } else {
         addFanoutInvalidations(path, answer.invalidate);
     }
+    for (const auto& target : targets)
+        if (target != path && !paths_.at(target).sharedWith.empty())
+            answer.invalidate.push_back(relativeItem(path, target));
     written = std::move(targets);
     return answer;
 }

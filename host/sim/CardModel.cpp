@@ -142,7 +142,8 @@ std::string digitizerModel(const std::string& model, const std::string& serial, 
 
 // The multi-function card's stream numbers (the id's low byte) are the ones the driver names its
 // streams by: DAC n is n, TACH n is 10 + n, and 0 is the card's measurement stream, whose
-// multi-function information packets the driver files as "MfuncInfo".
+// multi-function information packets the driver files as "MfuncInfo". Its two DAC channels run
+// from one sampling clock, so a clock frequency written to either is the other's as well.
 const char kMultiFunctionModel[] = R"json({
   "type": "mfunc_1_2",
   "values": {
@@ -215,7 +216,8 @@ const char kMultiFunctionModel[] = R"json({
   "invalidate": {
     "common/reset": ["../*"]
   },
-  "fanout": ["mfunc_1_2/dac/channels/", "mfunc_1_2/dio/channels/"]
+  "fanout": ["mfunc_1_2/dac/channels/", "mfunc_1_2/dio/channels/"],
+  "shared": ["mfunc_1_2/dac/channels/{DAC1,DAC2}/sampling/clock_frequency"]
 })json";
 
 // A chassis controller lists no card type, so discovery leaves it out; the driver finds it by
@@ -450,6 +452,22 @@ CardModel CardModel::fromJsonParts(const std::vector<std::string>& parts) {
                 auto& list = declared(path).invalidate;
                 list.insert(list.end(), items.begin(), items.end());
             }
+        }
+    }
+    // Each entry is one setting, so its braces are expanded here and not by stringList.
+    const json_t* shared = json_object_get(root.get(), "shared");
+    if (shared && !json_is_array(shared)) throw std::invalid_argument("model section 'shared' must be an array");
+    std::size_t index;
+    json_t* entry;
+    json_array_foreach(shared, index, entry) {
+        if (!json_is_string(entry)) throw std::invalid_argument("model section 'shared' must hold strings");
+        std::vector<std::string> paths;
+        expandBraces(std::string(json_string_value(entry), json_string_length(entry)), paths);
+        for (const auto& path : paths) {
+            PathSpec& spec = declared(path);
+            if (spec.role != PathRole::Value) throw std::invalid_argument("only values can be shared: '" + path + "'");
+            for (const auto& other : paths)
+                if (other != path) spec.sharedWith.push_back(other);
         }
     }
     for (auto& dir : stringList(json_object_get(root.get(), "fanout"), "fanout")) {

@@ -16,6 +16,8 @@
 //   "directories": [ "<dir>/", ... ],            directories that list nothing of their own ([])
 //   "invalidate": { "<path>": [ "<item>", ... ] }, "X-Cache-Invalidate" items sent on a PUT
 //   "fanout":   [ "<dir>/", ... ]                <dir>/ALL/<rest> reads and writes every child
+//   "shared":   [ "<path>", ... ]                the paths of one entry (after brace expansion)
+//                                                hold one setting: a PUT to one writes them all
 // }
 // A record write carries any of its members (a member it does not name is refused), each of the
 // kind its sibling value holds, so {"record_size": 10, "sample_rate": 1.0} suits a record that
@@ -46,6 +48,7 @@ struct PathSpec {
     bool readOnly = false;               // Value: a PUT answers 405
     std::vector<std::string> invalidate; // "X-Cache-Invalidate" items of a successful PUT
     std::vector<std::string> members;    // Record: the sibling values its members set
+    std::vector<std::string> sharedWith; // Value: the other paths of its "shared" entry
 };
 
 class CardModel {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -380,3 +381,26 @@ TEST(CardSupportedValues, SampleRatesAndRangesOutsideTheModelsListsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The multi-function card's DAC channels run from one sampling clock: the driver writes the clock
+// to DAC1 alone and reads it from every DAC channel, so the other channel must follow.
+TEST(CardSharedSettings, TheDacChannelsShareOneSamplingClock) {
+    Card card("slot2_1", CardModel::builtin("mfunc"));
+    const std::string dac = "mfunc_1_2/dac/channels/";
+    CardAnswer answer = card.put(dac + "DAC1/sampling/clock_frequency", zure::Object(6553600.0));
+    ASSERT_EQ(answer.status, 200) << answer.text;
+    for (const char* channel : {"DAC1", "DAC2", "ALL"})
+        EXPECT_EQ(read(card, dac + channel + "/sampling/clock_frequency"), zure::Object(6553600.0)) << channel;
+    EXPECT_NE(std::find(answer.invalidate.begin(), answer.invalidate.end(), "../../DAC2/sampling/clock_frequency"),
+              answer.invalidate.end());
+
+    ASSERT_EQ(card.put(dac + "DAC2/sampling/clock_frequency", zure::Object(13107200.0)).status, 200);
+    EXPECT_EQ(read(card, dac + "DAC1/sampling/clock_frequency"), zure::Object(13107200.0));
+    // The other sampling settings stay each channel's own.
+    ASSERT_EQ(card.put(dac + "DAC1/sampling/sample_rate", zure::Object(25600.0)).status, 200);
+    EXPECT_EQ(read(card, dac + "DAC2/sampling/sample_rate"), zure::Object(51200.0));
+}
+
+} // namespace

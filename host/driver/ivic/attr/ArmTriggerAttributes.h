@@ -31,9 +31,9 @@
     ROW(1150140, CONFIGURATION_SAVED_CONFIGURATION_DIGEST, ViString, R, IHalqDsaConfiguration, SavedConfigurationDigest, QueryHalqDsaConfiguration, PLAIN, OK, NONE) \
     ROW(1150141, STREAMING_DATA_MEMORY_CHANNEL_LIST, ViString, RW, IHalqDsaStreamingData, MemoryChannelList, QueryHalqDsaStreamingData, PLAIN, OK, OK) \
     ROW(1150142, STREAMING_DATA_FILENAME, ViString, RW, IHalqDsaStreamingData, Filename, QueryHalqDsaStreamingData, PLAIN, OK, OK) \
-    ROW(1150143, STREAMING_DATA_FILE_MAX_SIZE, ViInt32, RW, IHalqDsaStreamingData, FileMaxSize, QueryHalqDsaStreamingData, PLAIN, OK, OK) \
-    ROW(1150144, STREAMING_DATA_FILE_COUNT, ViInt32, RW, IHalqDsaStreamingData, FileCount, QueryHalqDsaStreamingData, PLAIN, OK, OK) \
-    ROW(1150145, STREAMING_DATA_FILE_ROTATE, ViBoolean, RW, IHalqDsaStreamingData, FileRotate, QueryHalqDsaStreamingData, PLAIN, OK, OK) \
+    ROW(1150143, STREAMING_DATA_FILE_MAX_SIZE, ViInt32, RW, IHalqDsaStreamingData, FileMaxSize, QueryHalqDsaStreamingData, PLAIN, NOTSUP, NOTSUP) \
+    ROW(1150144, STREAMING_DATA_FILE_COUNT, ViInt32, RW, IHalqDsaStreamingData, FileCount, QueryHalqDsaStreamingData, PLAIN, NOTSUP, NOTSUP) \
+    ROW(1150145, STREAMING_DATA_FILE_ROTATE, ViBoolean, RW, IHalqDsaStreamingData, FileRotate, QueryHalqDsaStreamingData, PLAIN, NOTSUP, NOTSUP) \
     ROW(1150146, STREAMING_DATA_MEMORY_LIMIT, ViInt32, RW, IHalqDsaStreamingData, MemoryLimit, QueryHalqDsaStreamingData, PLAIN, OK, OK) \
     ROW(1150210, TRIGGER_MAX_QUEUE_SIZE, ViInt32, RW, IHalqDsaTrigger, MaxQueueSize, QueryHalqDsaTrigger, PLAIN, OK, OK) \
     ROW(1150220, STREAMING_DATA_NUM_STREAMED_RECORDS, ViInt64, R, IHalqDsaStreamingData, NumStreamedRecords, QueryHalqDsaStreamingData, PLAIN, OK, NONE) \

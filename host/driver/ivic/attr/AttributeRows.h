@@ -15,9 +15,12 @@
 //           and GetDriverPrefix (kind E, whose interface cell is none) for the identity reads that
 //           need no session; both are in AttributeAccessors.h
 // kind      PLAIN, or the inherent reads A to E (how a boolean or text read departs from its shape)
-// read, write   what the simulator sweep expects of each direction: OK (a write gives back what it
-//           wrote), NOTSUP, NOTIMPL, CONST(v) (reads v), ACCEPT(v) (takes only v), SAME(id) (the
-//           same setting as another id), NONE (no write accessor)
+// read, write   what the simulator sweep expects of each direction, on its session of two digitizers
+//           and two multifunction cards: OK (a write gives back what it wrote), NOTSUP (0xBFFA0012),
+//           NOTIMPL (0x80000000), CONST(v) (reads v), ACCEPT(v) (takes v and refuses another value
+//           with 0xBFFA0010), SAME(id) (the same setting as another id), REFUSED(status) (that
+//           status on a session of several modules), BECOMES(v, r) (a write of v reads back as r),
+//           NONE (no write accessor)
 //
 // The accessor shape follows from reach, type and direction and is never written in a row
 // (AttributeAccessors.h); AttributeTable.cpp makes the entries and checks the rows at compile time.

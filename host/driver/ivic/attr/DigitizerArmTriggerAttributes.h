@@ -5,7 +5,7 @@
 
 #define HALQ_IVIC_ATTR_DigitizerArmTrigger(ROW) \
     ROW(1250001, DIGITIZER_TRIGGER_ACTIVE_SOURCE, ViString, RW, IIviDigitizerTrigger, ActiveSource, QueryIviDigitizerTrigger, PLAIN, NOTSUP, NOTSUP) \
-    ROW(1250016, DIGITIZER_TRIGGER_SOURCE_COUPLING, ViInt32, RW, IIviDigitizerTriggerSource, Coupling, ResolveIviDigitizerTriggerSource, PLAIN, OK, OK) \
+    ROW(1250016, DIGITIZER_TRIGGER_SOURCE_COUPLING, ViInt32, RW, IIviDigitizerTriggerSource, Coupling, ResolveIviDigitizerTriggerSource, PLAIN, NOTSUP, NOTSUP) \
     ROW(1250017, DIGITIZER_TRIGGER_DELAY, ViReal64, RW, IIviDigitizerTrigger, Delay, QueryIviDigitizerTrigger, PLAIN, SAME(1150095), SAME(1150095)) \
     ROW(1250018, DIGITIZER_TRIGGER_SOURCE_HYSTERESIS, ViReal64, RW, IIviDigitizerTriggerSource, Hysteresis, ResolveIviDigitizerTriggerSource, PLAIN, OK, OK) \
     ROW(1250019, DIGITIZER_TRIGGER_SOURCE_LEVEL, ViReal64, RW, IIviDigitizerTriggerSource, Level, ResolveIviDigitizerTriggerSource, PLAIN, OK, OK) \
@@ -15,11 +15,11 @@
     ROW(1250023, DIGITIZER_TRIGGER_SOURCE_TYPE, ViInt32, RW, IIviDigitizerTriggerSource, Type, ResolveIviDigitizerTriggerSource, PLAIN, CONST(1), ACCEPT(1)) \
     ROW(1251000, DIGITIZER_ARM_ACTIVE_SOURCE, ViString, RW, IIviDigitizerArm, ActiveSource, QueryIviDigitizerArm, PLAIN, NOTSUP, NOTSUP) \
     ROW(1251001, DIGITIZER_ARM_COUNT, ViInt32, RW, IIviDigitizerArm, Count, QueryIviDigitizerArm, PLAIN, SAME(1950007), SAME(1950007)) \
-    ROW(1251002, DIGITIZER_ARM_SOURCE_COUPLING, ViInt32, RW, IIviDigitizerArmSource, Coupling, ResolveIviDigitizerArmSource, PLAIN, OK, OK) \
+    ROW(1251002, DIGITIZER_ARM_SOURCE_COUPLING, ViInt32, RW, IIviDigitizerArmSource, Coupling, ResolveIviDigitizerArmSource, PLAIN, NOTSUP, NOTSUP) \
     ROW(1251003, DIGITIZER_ARM_DELAY, ViReal64, RW, IIviDigitizerArm, Delay, QueryIviDigitizerArm, PLAIN, SAME(1950008), SAME(1950008)) \
     ROW(1251004, DIGITIZER_ARM_SOURCE_HYSTERESIS, ViReal64, RW, IIviDigitizerArmSource, Hysteresis, ResolveIviDigitizerArmSource, PLAIN, SAME(1250018), SAME(1250018)) \
     ROW(1251005, DIGITIZER_ARM_SOURCE_LEVEL, ViReal64, RW, IIviDigitizerArmSource, Level, ResolveIviDigitizerArmSource, PLAIN, SAME(1250019), SAME(1250019)) \
-    ROW(1251006, DIGITIZER_ARM_OUTPUT_ENABLED, ViBoolean, RW, IIviDigitizerArm, OutputEnabled, QueryIviDigitizerArm, PLAIN, OK, OK) \
+    ROW(1251006, DIGITIZER_ARM_OUTPUT_ENABLED, ViBoolean, RW, IIviDigitizerArm, OutputEnabled, QueryIviDigitizerArm, PLAIN, CONST(0), NOTSUP) \
     ROW(1251007, DIGITIZER_ARM_EDGE_SLOPE, ViInt32, RW, IIviDigitizerArmEdge, Slope, ResolveIviDigitizerArmEdge, PLAIN, OK, OK) \
     ROW(1251008, DIGITIZER_ARM_SOURCES_COUNT, ViInt32, R, IIviDigitizerArmSources, Count, QueryIviDigitizerArmSources, PLAIN, SAME(1950009), NONE) \
     ROW(1251009, DIGITIZER_ARM_SOURCE_TYPE, ViInt32, RW, IIviDigitizerArmSource, Type, ResolveIviDigitizerArmSource, PLAIN, CONST(1), ACCEPT(1)) \

@@ -17,7 +17,7 @@
     ROW(1950011, LXI_SYNC_ARM_SOURCE_ENABLED, ViBoolean, RW, IIviLxiSyncArmSource, Enabled, ResolveIviLxiSyncArmSource, PLAIN, OK, OK) \
     ROW(1950012, LXI_SYNC_ARM_SOURCE_EVENT_ID, ViString, RW, IIviLxiSyncArmSource, EventId, ResolveIviLxiSyncArmSource, PLAIN, OK, OK) \
     ROW(1950013, LXI_SYNC_ARM_SOURCE_FILTER, ViString, RW, IIviLxiSyncArmSource, Filter, ResolveIviLxiSyncArmSource, PLAIN, OK, OK) \
-    ROW(1950014, LXI_SYNC_ARM_SOURCES_OR_ENABLED, ViBoolean, RW, IIviLxiSyncArmSources, OrEnabled, QueryIviLxiSyncArmSources, PLAIN, OK, OK) \
+    ROW(1950014, LXI_SYNC_ARM_SOURCES_OR_ENABLED, ViBoolean, RW, IIviLxiSyncArmSources, OrEnabled, QueryIviLxiSyncArmSources, PLAIN, OK, ACCEPT(1)) \
     ROW(1950015, LXI_SYNC_TRIGGER_ALARMS_COUNT, ViInt32, R, IIviLxiSyncTriggerAlarms, Count, QueryIviLxiSyncTriggerAlarms, PLAIN, OK, NONE) \
     ROW(1950016, LXI_SYNC_TRIGGER_ALARM_ENABLED, ViBoolean, RW, IIviLxiSyncTriggerAlarm, Enabled, ResolveIviLxiSyncTriggerAlarm, PLAIN, OK, OK) \
     ROW(1950017, LXI_SYNC_TRIGGER_ALARM_PERIOD, ViReal64, RW, IIviLxiSyncTriggerAlarm, Period, ResolveIviLxiSyncTriggerAlarm, PLAIN, OK, OK) \
@@ -37,7 +37,7 @@
     ROW(1950031, LXI_SYNC_EVENT_SLOPE, ViInt32, RW, IIviLxiSyncEvent, Slope, ResolveIviLxiSyncEvent, PLAIN, OK, OK) \
     ROW(1950032, LXI_SYNC_EVENT_SOURCE, ViString, RW, IIviLxiSyncEvent, Source, ResolveIviLxiSyncEvent, PLAIN, OK, OK) \
     ROW(1950033, LXI_SYNC_EVENTS_WIRED_OR_BIAS_MODE, ViInt32, RW, IIviLxiSyncEvents, WiredOrBiasMode, QueryIviLxiSyncEvents, PLAIN, OK, OK) \
-    ROW(1950034, LXI_SYNC_EVENT_LOG_ENABLED, ViBoolean, RW, IIviLxiSyncEventLog, Enabled, QueryIviLxiSyncEventLog, PLAIN, OK, OK) \
-    ROW(1950035, LXI_SYNC_EVENT_LOG_ENTRY_COUNT, ViInt32, R, IIviLxiSyncEventLog, EntryCount, QueryIviLxiSyncEventLog, PLAIN, OK, NONE) \
+    ROW(1950034, LXI_SYNC_EVENT_LOG_ENABLED, ViBoolean, RW, IIviLxiSyncEventLog, Enabled, QueryIviLxiSyncEventLog, PLAIN, NOTSUP, NOTSUP) \
+    ROW(1950035, LXI_SYNC_EVENT_LOG_ENTRY_COUNT, ViInt32, R, IIviLxiSyncEventLog, EntryCount, QueryIviLxiSyncEventLog, PLAIN, NOTSUP, NONE) \
     ROW(1950036, LXI_SYNC_TIME_IS_MASTER, ViBoolean, R, IIviLxiSyncTime, IsMaster, QueryIviLxiSyncTime, PLAIN, OK, NONE) \
     ROW(1950037, LXI_SYNC_TIME_IS_SYNCHRONIZED, ViBoolean, R, IIviLxiSyncTime, IsSynchronized, QueryIviLxiSyncTime, PLAIN, OK, NONE)

@@ -12,7 +12,7 @@
     ROW(1150006, CALIBRATION_FACTORY_DATE, ViString, R, IHalqDsaCalibrationFactory, Date, QueryHalqDsaCalibrationFactory, PLAIN, OK, NONE) \
     ROW(1150007, CALIBRATION_FACTORY_ADJUSTMENTS, ViString, R, IHalqDsaCalibrationFactory, Adjustments, QueryHalqDsaCalibrationFactory, PLAIN, OK, NONE) \
     ROW(1150008, CALIBRATION_FULL_DATE, ViString, R, IHalqDsaCalibrationFull, Date, QueryHalqDsaCalibrationFull, PLAIN, OK, NONE) \
-    ROW(1150009, CALIBRATION_FULL_ADJUSTMENTS, ViString, RW, IHalqDsaCalibrationFull, Adjustments, QueryHalqDsaCalibrationFull, PLAIN, OK, OK) \
+    ROW(1150009, CALIBRATION_FULL_ADJUSTMENTS, ViString, RW, IHalqDsaCalibrationFull, Adjustments, QueryHalqDsaCalibrationFull, PLAIN, OK, REFUSED(0xBFFA51AD)) \
     ROW(1150012, CALIBRATION_SELF_DATE, ViString, R, IHalqDsaCalibrationSelf, Date, QueryHalqDsaCalibrationSelf, PLAIN, OK, NONE) \
     ROW(1150013, CALIBRATION_SELF_ADJUSTMENTS, ViString, R, IHalqDsaCalibrationSelf, Adjustments, QueryHalqDsaCalibrationSelf, PLAIN, OK, NONE) \
     ROW(1150014, CALIBRATION_SELF_LOG, ViString, R, IHalqDsaCalibrationSelf, Log, QueryHalqDsaCalibrationSelf, PLAIN, OK, NONE) \
@@ -24,7 +24,7 @@
     ROW(1150031, MEASUREMENT_DATA_FORMAT, ViInt32, RW, IHalqDsaMeasurement, DataFormat, QueryHalqDsaMeasurement, PLAIN, OK, OK) \
     ROW(1150032, REFERENCE_OSCILLATOR_EXTERNAL_FREQUENCY, ViReal64, RW, IHalqDsaReferenceOscillator, ExternalFrequency, QueryHalqDsaReferenceOscillator, PLAIN, OK, OK) \
     ROW(1150033, REFERENCE_OSCILLATOR_OUTPUT_ENABLED, ViBoolean, RW, IHalqDsaReferenceOscillator, OutputEnabled, QueryHalqDsaReferenceOscillator, PLAIN, OK, OK) \
-    ROW(1150034, REFERENCE_OSCILLATOR_SOURCE, ViInt32, RW, IHalqDsaReferenceOscillator, Source, QueryHalqDsaReferenceOscillator, PLAIN, OK, OK) \
+    ROW(1150034, REFERENCE_OSCILLATOR_SOURCE, ViInt32, RW, IHalqDsaReferenceOscillator, Source, QueryHalqDsaReferenceOscillator, PLAIN, OK, BECOMES(0, 1002)) \
     ROW(1150213, MEASUREMENT_SAMPLING_CLOCK_FREQUENCY, ViReal64, RW, IHalqDsaMeasurementSampling, ClockFrequency, QueryHalqDsaMeasurementSampling, PLAIN, OK, OK) \
     ROW(1150214, MEASUREMENT_SAMPLING_OVERSAMPLE, ViBoolean, RW, IHalqDsaMeasurementSampling, Oversample, QueryHalqDsaMeasurementSampling, PLAIN, OK, OK) \
     ROW(1150215, MEASUREMENT_SAMPLING_RECORD_SIZE, ViInt64, RW, IHalqDsaMeasurementSampling, RecordSize, QueryHalqDsaMeasurementSampling, PLAIN, OK, OK) \
@@ -35,9 +35,9 @@
     ROW(1150233, CALIBRATION_SELF_REPORT, ViString, R, IHalqDsaCalibrationSelf, Report, QueryHalqDsaCalibrationSelf, PLAIN, OK, NONE) \
     ROW(1150234, CALIBRATION_SELF_RESULTS, ViString, R, IHalqDsaCalibrationSelf, Results, QueryHalqDsaCalibrationSelf, PLAIN, OK, NONE) \
     ROW(1150235, CALIBRATION_FULL_LOAD_BY_DEFAULT, ViBoolean, RW, IHalqDsaCalibrationFull, LoadByDefault, QueryHalqDsaCalibrationFull, PLAIN, OK, OK) \
-    ROW(1150236, REFERENCE_OSCILLATOR_TIMESTAMP_SOURCE, ViInt32, RW, IHalqDsaReferenceOscillator, TimestampSource, QueryHalqDsaReferenceOscillator, PLAIN, OK, OK) \
+    ROW(1150236, REFERENCE_OSCILLATOR_TIMESTAMP_SOURCE, ViInt32, RW, IHalqDsaReferenceOscillator, TimestampSource, QueryHalqDsaReferenceOscillator, PLAIN, OK, BECOMES(0, 1002)) \
     ROW(1150240, MEASUREMENT_SAMPLING_PRESCALER, ViInt32, RW, IHalqDsaMeasurementSampling, Prescaler, QueryHalqDsaMeasurementSampling, PLAIN, OK, OK) \
-    ROW(1150243, CALIBRATION_FULL_SPECIAL_OPERATIONS, ViString, RW, IHalqDsaCalibrationFull, SpecialOperations, QueryHalqDsaCalibrationFull, PLAIN, OK, OK) \
+    ROW(1150243, CALIBRATION_FULL_SPECIAL_OPERATIONS, ViString, RW, IHalqDsaCalibrationFull, SpecialOperations, QueryHalqDsaCalibrationFull, PLAIN, OK, REFUSED(0xBFFA51AD)) \
     ROW(1150244, CALIBRATION_SELF_IS_SAVED, ViBoolean, R, IHalqDsaCalibrationSelf, IsSaved, QueryHalqDsaCalibrationSelf, PLAIN, OK, NONE) \
     ROW(1150245, CALIBRATION_FULL_IS_SAVED, ViBoolean, R, IHalqDsaCalibrationFull, IsSaved, QueryHalqDsaCalibrationFull, PLAIN, OK, NONE) \
     ROW(1150246, MEASUREMENT_SAMPLING_MULTIPASS, ViBoolean, RW, IHalqDsaMeasurementSampling, Multipass, QueryHalqDsaMeasurementSampling, PLAIN, OK, OK) \

@@ -8,7 +8,7 @@
     ROW(1150036, START_LIST_OF_SOURCES, ViString, R, IHalqDsaStart, ListOfSources, QueryHalqDsaStart, PLAIN, OK, NONE) \
     ROW(1150222, PLATFORM_SERIAL_NUMBER, ViString, R, IHalqDsaPlatform, SerialNumber, QueryHalqDsaPlatform, PLAIN, OK, NONE) \
     ROW(1150223, PLATFORM_TEMPERATURE, ViString, R, IHalqDsaPlatform, Temperature, QueryHalqDsaPlatform, PLAIN, OK, NONE) \
-    ROW(1150237, TEMPERATURE_BOARD_TEMPERATURE, ViReal64, R, IHalqDsaTemperature, BoardTemperature, QueryHalqDsaTemperature, PLAIN, OK, NONE) \
+    ROW(1150237, TEMPERATURE_BOARD_TEMPERATURE, ViReal64, R, IHalqDsaTemperature, BoardTemperature, QueryHalqDsaTemperature, PLAIN, REFUSED(0xBFFA51BA), NONE) \
     ROW(1150238, TEMPERATURE_UNITS, ViInt32, RW, IHalqDsaTemperature, Units, QueryHalqDsaTemperature, PLAIN, OK, OK) \
     ROW(1150252, PLATFORM_INSTRUMENT_FIRMWARE_REVISION, ViString, R, IHalqDsaPlatform, InstrumentFirmwareRevision, QueryHalqDsaPlatform, PLAIN, OK, NONE) \
     ROW(1150253, PLATFORM_INSTRUMENT_MANUFACTURER, ViString, R, IHalqDsaPlatform, InstrumentManufacturer, QueryHalqDsaPlatform, PLAIN, OK, NONE) \

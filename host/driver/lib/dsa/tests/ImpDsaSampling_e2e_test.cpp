@@ -126,16 +126,23 @@ TEST_F(SamplingE2eTest, ClockFrequencyWritesOnlyTheFirstDacChannelOfTheModule)
     ImpDsaMeasurementSampling sampling(&session);
     sampling.BuildAddressGroups();
     LibDsaMeasurementSampling& lib = sampling;
+    const size_t before = sim->requests().size();
     EXPECT_EQ(lib.ClockFrequency.put(6553600.0), 0);
+    std::vector<std::string> dacPuts;
+    for (const halqsim::LoggedRequest& put : PutsSince(before))
+        if (put.path.find("/dac/") != std::string::npos)
+            dacPuts.push_back(put.path);
+    EXPECT_EQ(dacPuts, std::vector<std::string>{"mfunc_1_2/dac/channels/DAC1/sampling/clock_frequency"});
     EXPECT_EQ(sim->value(0, "slot2_1", "mfunc_1_2/dac/channels/DAC1/sampling/clock_frequency"),
               zure::Object(6553600.0));
-    EXPECT_EQ(sim->value(0, "slot2_1", "mfunc_1_2/dac/channels/DAC2/sampling/clock_frequency"),
-              zure::Object(13107200.0));
     EXPECT_EQ(sim->value(0, "slot1_1", "digitizer_1_3/channels/CH1/sampling/clock_frequency"),
               zure::Object(6553600.0));
-    // The read takes DAC2 in too, which still holds the old clock.
+    // The read takes DAC2 in too, which runs from DAC1's clock.
     double clock = 0;
-    EXPECT_EQ(failure([&] { lib.get_ClockFrequency(clock); }).code, code(0x80044050U));
+    EXPECT_EQ(lib.get_ClockFrequency(clock), 0);
+    EXPECT_EQ(clock, 6553600.0);
+    EXPECT_EQ(sim->value(0, "slot2_1", "mfunc_1_2/dac/channels/DAC2/sampling/clock_frequency"),
+              zure::Object(6553600.0));
 }
 
 TEST_F(SamplingE2eTest, DacAndDioChannelsReadAndWriteTheirOwnNode)

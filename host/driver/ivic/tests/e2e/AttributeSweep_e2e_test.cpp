@@ -1,0 +1,316 @@
+// Every attribute id of the rows, through the installed library's typed exports, against the
+// simulator. Each read answers as its row's expectation says. Each writable one takes the value it
+// read and gives it back, and takes a second value (the opposite boolean, twice the number, 2^20
+// and 1.0 for a zero, a source name for an empty text) that it either refuses or gives back as
+// written: a write whose path is not the one its read asks shows there. An id that shares its
+// setting with another shows through that one what was written through this one. The features the
+// driver lacks answer with their exact status and store nothing. A failing row names its id and
+// name.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AttributeSession.h"
+#include "ivic/attr/AttributeRows.h"
+
+namespace {
+
+using halqtest::AttrType;
+using halqtest::AttrValue;
+
+constexpr ViStatus kReadOnly = static_cast<ViStatus>(0xBFFA000DU);
+constexpr ViStatus kInvalidValue = static_cast<ViStatus>(0xBFFA0010U);
+constexpr ViStatus kNotSupported = static_cast<ViStatus>(0xBFFA0012U);
+constexpr ViStatus kNotImplemented = static_cast<ViStatus>(0x80000000U);
+
+enum class Expect { Ok, NotSupported, NotImplemented, Constant, AcceptsOnly, SameAs, Refused, Becomes, None };
+struct Expectation {
+    Expect kind;
+    long long value = 0; // the constant, the one accepted or the written value, the status, the id
+    long long other = 0; // Becomes: what the written value reads back as
+};
+
+struct Row {
+    ViAttr id;
+    const char* name;
+    AttrType type;
+    bool writable;
+    const char* reach;
+    Expectation read;
+    Expectation write;
+};
+
+#define SWEEP_EXPECT_OK {Expect::Ok}
+#define SWEEP_EXPECT_NOTSUP {Expect::NotSupported}
+#define SWEEP_EXPECT_NOTIMPL {Expect::NotImplemented}
+#define SWEEP_EXPECT_CONST(v) {Expect::Constant, v}
+#define SWEEP_EXPECT_ACCEPT(v) {Expect::AcceptsOnly, v}
+#define SWEEP_EXPECT_SAME(id) {Expect::SameAs, id}
+#define SWEEP_EXPECT_REFUSED(status) {Expect::Refused, status}
+#define SWEEP_EXPECT_BECOMES(v, r) {Expect::Becomes, v, r}
+#define SWEEP_EXPECT_NONE {Expect::None}
+#define SWEEP_WRITABLE_R false
+#define SWEEP_WRITABLE_RW true
+#define SWEEP_ROW(id, name, type, access, interface, property, reach, kind, read, write)                           \
+    Row{id, #name, AttrType::type, SWEEP_WRITABLE_##access, #reach, SWEEP_EXPECT_##read, SWEEP_EXPECT_##write},
+#define SWEEP_FAMILY(family) HALQ_IVIC_ATTR_##family(SWEEP_ROW)
+const Row kRows[] = {HALQ_IVIC_ATTRIBUTE_FAMILIES(SWEEP_FAMILY)};
+#undef SWEEP_FAMILY
+#undef SWEEP_ROW
+
+const Row* FindRow(ViAttr id)
+{
+    for (const Row& row : kRows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+std::string Hex(ViStatus status)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << std::uppercase << static_cast<unsigned>(status);
+    return out.str();
+}
+
+// A value no read can have produced, so a store the row should not make shows.
+AttrValue Junk()
+{
+    AttrValue v;
+    v.i32 = -777;
+    v.i64 = -777;
+    v.r64 = -777.5;
+    v.b = 77;
+    v.s = "junk";
+    return v;
+}
+
+// A number of the row's type (an integer, or a boolean when the type is ViBoolean).
+AttrValue Number(AttrType type, long long number)
+{
+    AttrValue v;
+    v.i32 = static_cast<ViInt32>(number);
+    v.i64 = number;
+    v.r64 = static_cast<ViReal64>(number);
+    v.b = type == AttrType::ViBoolean ? static_cast<ViBoolean>(number != 0) : VI_FALSE;
+    return v;
+}
+
+// The second value a writable row is offered: one that differs from what it holds and that a
+// model either stores as it is or refuses.
+AttrValue Another(const AttrValue& held)
+{
+    AttrValue v = held;
+    v.b = held.b ? VI_FALSE : VI_TRUE;
+    // Doubled as unsigned, so the largest values wrap instead of overflowing.
+    v.i32 = held.i32 != 0 ? static_cast<ViInt32>(static_cast<uint32_t>(held.i32) * 2u) : 1 << 20;
+    v.i64 = held.i64 != 0 ? static_cast<ViInt64>(static_cast<uint64_t>(held.i64) * 2u) : 1 << 20;
+    v.r64 = held.r64 != 0 ? held.r64 * 2 : 1.0;
+    v.s = "PXI0"; // a source name, which the source lists take as well as any text does
+    return v;
+}
+
+class AttributeSweep : public testing::Test {
+protected:
+    static void SetUpTestSuite() { session = new halqtest::AttributeSession(); }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(session->initStatus(), VI_SUCCESS) << session->Error(); }
+
+    // The row's selector: none for the driver-level rows (which must ignore any), else the first
+    // name of the collection its resolver reaches.
+    static const char* Selector(const Row& row)
+    {
+        if (std::string_view(row.reach).starts_with("Resolve")) {
+            const std::string* name = session->FirstName(row.reach);
+            return name != nullptr && !name->empty() ? name->c_str() : "no collection";
+        }
+        return nullptr;
+    }
+
+    static std::string Refusal(const char* what, ViStatus got, ViStatus want)
+    {
+        return std::string(" ") + what + " " + Hex(got) + " (want " + Hex(want) + "): " + session->Error();
+    }
+
+    // Runs one row; the text of every departure from its expectation, "" when none.
+    static std::string Sweep(const Row& row)
+    {
+        std::ostringstream fault;
+        const char* selector = Selector(row);
+        AttrValue value = Junk();
+        const ViStatus read = session->Get(row.type, selector, row.id, value);
+        switch (row.read.kind) {
+        case Expect::NotSupported:
+        case Expect::NotImplemented:
+        case Expect::Refused: {
+            const ViStatus want = row.read.kind == Expect::NotSupported     ? kNotSupported
+                                  : row.read.kind == Expect::NotImplemented ? kNotImplemented
+                                                                            : static_cast<ViStatus>(row.read.value);
+            if (read != want)
+                fault << Refusal("read", read, want);
+            else if (!SameValue(row.type, value, Junk()))
+                fault << " refused read stored " << Show(row.type, value);
+            break;
+        }
+        case Expect::Constant:
+        case Expect::Ok:
+        case Expect::SameAs:
+            if (read != VI_SUCCESS) {
+                fault << " read " << Hex(read) << ": " << session->Error();
+                return fault.str();
+            }
+            if (row.read.kind == Expect::Constant && !SameValue(row.type, value, Number(row.type, row.read.value)))
+                fault << " read " << Show(row.type, value) << " (want always " << row.read.value << ")";
+            if (row.read.kind == Expect::SameAs)
+                fault << ReadsAlike(row, static_cast<ViAttr>(row.read.value), value);
+            break;
+        default:
+            fault << " no such read expectation";
+            break;
+        }
+        if (selector == nullptr) {
+            AttrValue again = Junk();
+            if (const ViStatus s = session->Get(row.type, "no such item,[", row.id, again); s != read)
+                fault << " read with a badly formed selector " << Hex(s) << ", without one " << Hex(read);
+        }
+        fault << Write(row, selector, read >= 0 ? value : AttrValue{});
+        return fault.str();
+    }
+
+    static std::string Write(const Row& row, const char* selector, const AttrValue& read)
+    {
+        std::ostringstream fault;
+        if (row.writable != (row.write.kind != Expect::None))
+            fault << " access and write expectation disagree";
+        switch (row.write.kind) {
+        case Expect::None:
+            if (const ViStatus s = session->Set(row.type, selector, row.id, read); s != kReadOnly)
+                fault << Refusal("write", s, kReadOnly);
+            break;
+        case Expect::NotSupported:
+        case Expect::NotImplemented:
+        case Expect::Refused: {
+            const ViStatus want = row.write.kind == Expect::NotSupported     ? kNotSupported
+                                  : row.write.kind == Expect::NotImplemented ? kNotImplemented
+                                                                             : static_cast<ViStatus>(row.write.value);
+            if (const ViStatus s = session->Set(row.type, selector, row.id, read); s != want)
+                fault << Refusal("write", s, want);
+            break;
+        }
+        case Expect::AcceptsOnly: {
+            const AttrValue only = Number(row.type, row.write.value);
+            if (const ViStatus s = session->Set(row.type, selector, row.id, only); s != VI_SUCCESS)
+                fault << Refusal("write of the accepted value", s, VI_SUCCESS);
+            const AttrValue other = Another(only);
+            if (const ViStatus s = session->Set(row.type, selector, row.id, other); s != kInvalidValue)
+                fault << Refusal("write of another value", s, kInvalidValue);
+            break;
+        }
+        case Expect::Becomes: {
+            const AttrValue written = Number(row.type, row.write.value);
+            const AttrValue becomes = Number(row.type, row.write.other);
+            fault << RoundTrip(row, selector, written, becomes);
+            fault << RoundTrip(row, selector, becomes, becomes);
+            break;
+        }
+        case Expect::Ok:
+        case Expect::SameAs: {
+            fault << RoundTrip(row, selector, read, read);
+            // Refused or stored as written; then the value read is put back. A text only when it
+            // is empty: a source list adds the sources it names to those enabled, and an empty one
+            // reads as "Immediate".
+            if (row.type == AttrType::ViString && !read.s.empty())
+                break;
+            const AttrValue other = Another(read);
+            if (const ViStatus s = session->Set(row.type, selector, row.id, other); s == VI_SUCCESS)
+                fault << ReadsBack(row, selector, other, other);
+            else if (s > 0)
+                fault << " write of " << Show(row.type, other) << " gave the warning " << Hex(s);
+            fault << RoundTrip(row, selector, read, read);
+            break;
+        }
+        default:
+            fault << " no such write expectation";
+            break;
+        }
+        return fault.str();
+    }
+
+    // The row and the one it shares its setting with read the same value.
+    static std::string ReadsAlike(const Row& row, ViAttr otherId, const AttrValue& value)
+    {
+        std::ostringstream fault;
+        const Row* other = FindRow(otherId);
+        AttrValue theirs = Junk();
+        if (other == nullptr || other->type != row.type)
+            fault << " shares its setting with " << otherId << ", no row of its type";
+        else if (const ViStatus s = session->Get(row.type, Selector(*other), other->id, theirs); s != VI_SUCCESS)
+            fault << " read of " << other->id << " " << Hex(s) << ": " << session->Error();
+        else if (!SameValue(row.type, value, theirs))
+            fault << " reads " << Show(row.type, value) << ", " << other->id << " reads " << Show(row.type, theirs);
+        return fault.str();
+    }
+
+    static std::string RoundTrip(const Row& row, const char* selector, const AttrValue& value, const AttrValue& back)
+    {
+        if (const ViStatus s = session->Set(row.type, selector, row.id, value); s != VI_SUCCESS)
+            return " write of " + Show(row.type, value) + " " + Hex(s) + ": " + session->Error();
+        return ReadsBack(row, selector, value, back);
+    }
+
+    // After a write of `written`, the row reads `back`, and so does the row it shares its setting
+    // with.
+    static std::string ReadsBack(const Row& row, const char* selector, const AttrValue& written, const AttrValue& back)
+    {
+        std::ostringstream fault;
+        AttrValue got = Junk();
+        if (const ViStatus s = session->Get(row.type, selector, row.id, got); s != VI_SUCCESS)
+            fault << " read after the write of " << Show(row.type, written) << " " << Hex(s) << ": "
+                  << session->Error();
+        else if (!SameValue(row.type, got, back))
+            fault << " wrote " << Show(row.type, written) << ", reads back " << Show(row.type, got);
+        if (row.write.kind == Expect::SameAs)
+            fault << ReadsAlike(row, static_cast<ViAttr>(row.write.value), back);
+        return fault.str();
+    }
+
+    static halqtest::AttributeSession* session;
+};
+
+halqtest::AttributeSession* AttributeSweep::session = nullptr;
+
+TEST_F(AttributeSweep, EveryRowAnswersAsItsExpectationSays)
+{
+    ASSERT_EQ(std::size(kRows), 408u);
+    for (const Row& row : kRows) {
+        const std::string fault = Sweep(row);
+        EXPECT_TRUE(fault.empty()) << row.id << " " << row.name << " (selector "
+                                   << (Selector(row) != nullptr ? Selector(row) : "none") << "):" << fault;
+    }
+}
+
+// Every resolver the rows name reaches a collection that has a first item, so no row is swept
+// with a selector that names nothing.
+TEST_F(AttributeSweep, EveryRowsCollectionHasAFirstItem)
+{
+    std::set<std::string> reaches;
+    for (const Row& row : kRows)
+        if (std::string_view(row.reach).starts_with("Resolve"))
+            reaches.insert(row.reach);
+    for (const std::string& reach : reaches) {
+        const std::string* name = session->FirstName(reach.c_str());
+        ASSERT_NE(name, nullptr) << reach << " reaches no known collection";
+        EXPECT_NE(*name, "") << reach << ": " << session->Error();
+    }
+}
+
+} // namespace
