@@ -25,7 +25,10 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# Only the programs the tests run (halq_tests, see cmake/HalqTargets.cmake); `make build` and
+# `make bench` build the benchmarks.
+test: configure
+	cmake --build $(BUILD) -j $(JOBS) --target halq_tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Only the programs of the tests it runs (halq_tests_<label>, see cmake/HalqTargets.cmake).

@@ -57,16 +57,19 @@ function(halq_test_programs label)
 endfunction()
 
 # halq_add_label_targets(): one target halq_tests_<label> per label named so far, building the
-# programs that label's tests run (`make test-sanitize` builds only the unit and sanitize ones).
-# Called once every layer has added its tests.
+# programs that label's tests run (`make test-sanitize` builds only the unit and sanitize ones),
+# and halq_tests, building those of every label: what `make test` builds, so that it leaves out
+# the benchmarks, which no test runs. Called once every layer has added its tests.
 function(halq_add_label_targets)
   get_property(labels GLOBAL PROPERTY HALQ_TEST_LABELS)
   list(REMOVE_DUPLICATES labels)
+  add_custom_target(halq_tests)
   foreach(label ${labels})
     get_property(programs GLOBAL PROPERTY HALQ_TEST_PROGRAMS_${label})
     list(REMOVE_DUPLICATES programs)
     add_custom_target(halq_tests_${label})
     add_dependencies(halq_tests_${label} ${programs})
+    add_dependencies(halq_tests halq_tests_${label})
   endforeach()
 endfunction()
 

@@ -17,10 +17,7 @@
 
 namespace {
 
-using halqdsatest::Text;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
+using namespace halqdsatest;
 
 // Which class's factory fails, and whether it fails now.
 const char* failingClass = nullptr;

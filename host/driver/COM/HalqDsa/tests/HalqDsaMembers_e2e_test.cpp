@@ -18,21 +18,10 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::Resource;
-using halqdsatest::RunBody;
-using halqdsatest::TakeText;
-using halqdsatest::Text;
-using halqtest::SimFixture;
+using namespace halqdsatest;
 
 constexpr HRESULT kFound = E_NOINTERFACE;
 constexpr HRESULT kFoundChannel = S_OK; // the channel objects carry their interfaces
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);
-constexpr HRESULT kMaxTimeExceeded = static_cast<HRESULT>(0x80042002U);
 
 class HalqDsaMembersE2e : public ::testing::Test {
 protected:

@@ -12,11 +12,7 @@
 
 namespace {
 
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::RunBody;
-using halqdsatest::TakeText;
-
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
+using namespace halqdsatest;
 
 // A root whose deletions are counted.
 int& RootDeletions()

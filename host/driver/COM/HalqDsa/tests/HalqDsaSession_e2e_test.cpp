@@ -8,12 +8,7 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::Resource;
-using halqdsatest::RunBody;
-using halqdsatest::TakeText;
-using halqtest::SimFixture;
+using namespace halqdsatest;
 
 class HalqDsaSessionE2e : public ::testing::Test {
 protected:

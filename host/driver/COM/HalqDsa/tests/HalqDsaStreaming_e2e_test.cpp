@@ -19,11 +19,7 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::Resource;
-using halqdsatest::RunBody;
-using halqtest::SimFixture;
+using namespace halqdsatest;
 
 constexpr auto kDeadline = std::chrono::seconds(30);
 constexpr HRESULT kAlreadyStreaming = static_cast<HRESULT>(0x80044010U);

@@ -22,18 +22,9 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::Resource;
-using halqdsatest::TakeText;
-using halqdsatest::Text;
-using halqtest::SimFixture;
+using namespace halqdsatest;
 
 constexpr HRESULT kFoundObject = S_OK; // every repeated-capability object carries its interfaces
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);
 constexpr HRESULT kNotSynchronized = static_cast<HRESULT>(0x80044019U);
 constexpr HRESULT kNetworkError = static_cast<HRESULT>(0x80044001U);
 

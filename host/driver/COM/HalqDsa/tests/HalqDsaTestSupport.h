@@ -1,8 +1,9 @@
 #pragma once
 
-// What the driver object's tests share: a new HalqDsa with the test's reference, a body run the
-// way its generated wrapper will run it (inside RunEntry with the member's record), the COM
-// initialization of a test thread and the resource text that addresses a simulator.
+// What the driver object's tests share: the driver's codes they expect, a new HalqDsa with the
+// test's reference, a body run the way its generated wrapper will run it (inside RunEntry with the
+// member's record), the COM initialization of a test thread and the resource text that addresses a
+// simulator. A test file takes them all with `using namespace halqdsatest;`.
 
 #include <string>
 #include <vector>
@@ -14,6 +15,20 @@
 #include "testsupport/SimFixture.h"
 
 namespace halqdsatest {
+
+using halqtest::SimFixture;
+using platform::com::ComPtr;
+
+// The codes of the message table's rows that many tests expect, typed here rather than read from
+// the table, so that a row with a wrong code fails them.
+constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);         // message 8
+constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);   // message 9
+constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U); // message 10
+constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);         // message 12
+constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);          // message 22
+constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);          // message 34
+constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U);      // message 36
+constexpr HRESULT kMaxTimeExceeded = static_cast<HRESULT>(0x80042002U);      // message 103
 
 // A BSTR for the scope of one call; a null text stays null.
 struct Text {

@@ -14,10 +14,7 @@
 
 namespace {
 
-using halqdsatest::MakeHalqDsa;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
+using namespace halqdsatest;
 
 // Every descriptor of the 26 tables, in the object's map order.
 constexpr std::span<const MemberDescriptor> kTables[] = {

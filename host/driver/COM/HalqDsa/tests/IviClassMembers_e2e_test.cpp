@@ -26,22 +26,7 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::Resource;
-using halqdsatest::RunBody;
-using halqdsatest::TakeText;
-using halqdsatest::Text;
-using halqtest::SimFixture;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);          // message 12
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);           // message 22
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);          // message 8
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);    // message 9
-constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U);  // message 10
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U);       // message 36
-constexpr HRESULT kMaxTimeExceeded = static_cast<HRESULT>(0x80042002U);       // message 103
+using namespace halqdsatest;
 
 class IviClassMembersE2e : public ::testing::Test {
 protected:

@@ -25,21 +25,7 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::RecordNames;
-using halqdsatest::Resource;
-using halqdsatest::RunBody;
-using halqdsatest::TakeText;
-using halqdsatest::Text;
-using halqtest::SimFixture;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU); // message 12
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);  // message 22
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U); // message 8
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);  // message 34
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
+using namespace halqdsatest;
 
 // A clock for golden records: local time 10:30:05.123, a counter that advances 1000 ns a reading,
 // every thread thread 42.

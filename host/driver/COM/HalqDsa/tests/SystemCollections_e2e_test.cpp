@@ -17,20 +17,7 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::RecordNames;
-using halqdsatest::Resource;
-using halqdsatest::RunBody;
-using halqdsatest::TakeText;
-using halqdsatest::Text;
-using halqtest::SimFixture;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);     // message 22
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
+using namespace halqdsatest;
 
 enum class Cards { OneDigitizer, DigitizerAndMultiFunction, OneMultiFunction };
 

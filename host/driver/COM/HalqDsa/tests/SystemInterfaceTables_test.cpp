@@ -16,10 +16,7 @@
 
 namespace {
 
-using halqdsatest::MakeHalqDsa;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701D);
+using namespace halqdsatest;
 
 std::vector<systemrows::Interface> TypedInterfaces()
 {

@@ -13,10 +13,7 @@
 
 namespace {
 
-using halqdsatest::MakeHalqDsa;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701D);
+using namespace halqdsatest;
 
 TEST(TriggerArmInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
 {

@@ -18,34 +18,7 @@
 
 namespace {
 
-using halqdsatest::Initialize;
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::Resource;
-using halqdsatest::RunBody;
-using halqdsatest::TakeText;
-using halqdsatest::Text;
-using halqtest::SimFixture;
-using platform::com::ComPtr;
-
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);         // message 22
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);        // message 8
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);  // message 9
-constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U); // message 10
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U);     // message 36
-
-// The "Interface.member" of each <Method> record of a trace file, in order.
-std::vector<std::string> Records(const std::string& file)
-{
-    std::vector<std::string> records;
-    const std::string open = "<Method Name=\"";
-    for (std::size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
-        const std::size_t start = at + open.size();
-        const std::string name = file.substr(start, file.find('"', start) - start);
-        const std::size_t iface = file.find("Interface=\"", at) + 11;
-        records.push_back(file.substr(iface, file.find('"', iface) - iface) + "." + name);
-    }
-    return records;
-}
+using namespace halqdsatest;
 
 class TriggerArmMembersE2e : public ::testing::Test {
 protected:
@@ -126,7 +99,7 @@ TEST_F(TriggerArmMembersE2e, EachNullPointerInTurnIsMessage22OfTheOuterMemberAnd
     }
     EXPECT_EQ(refusals, 60);
     ASSERT_EQ(Close(), S_OK);
-    EXPECT_EQ(Records(platform::testing::ReadWholeFile(trace + ".xml")), std::vector<std::string>{"IIviDriver.Close"});
+    EXPECT_EQ(QualifiedRecordNames(platform::testing::ReadWholeFile(trace + ".xml")), std::vector<std::string>{"IIviDriver.Close"});
 }
 
 // With tracing on, an IVI member served by a driver-specific entry writes that entry's record
@@ -188,7 +161,7 @@ TEST_F(TriggerArmMembersE2e, NestedEntriesWriteTheirRecordInsideTheOuterOne)
         "IIviLxiSyncTrigger.get_TriggerSource", "IIviLxiSyncArmSources.get_OrEnabled",
         "IIviLxiSyncEvents.RemoveAllCustomEvents", "IIviDriver.Close",
     };
-    EXPECT_EQ(Records(platform::testing::ReadWholeFile(trace + ".xml")), expected);
+    EXPECT_EQ(QualifiedRecordNames(platform::testing::ReadWholeFile(trace + ".xml")), expected);
 }
 
 // The members the driver does not support answer, after the wrapper's checks, message 9 (methods)

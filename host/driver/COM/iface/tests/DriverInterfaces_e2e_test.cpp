@@ -6,22 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <mutex>
-#include <regex>
 #include <thread>
-#include <type_traits>
-#include <utility>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "COM/iface/Configuration.h"
 #include "COM/iface/Inherent.h"
 #include "COM/iface/Root.h"
 #include "COM/iface/Streaming.h"
+#include "COM/repcap/tests/MemberSweep.h"
 #include "COM/tests/StackStreamingSink.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "jansson.h"
@@ -30,16 +27,11 @@
 
 namespace {
 
-using halqdsatest::MakeHalqDsa;
-using halqdsatest::Resource;
-using halqdsatest::TakeText;
-using halqdsatest::Text;
-using halqtest::SimFixture;
-using platform::com::ComPtr;
+using namespace halqdsatest;
+using membersweep::AddMembers;
+using membersweep::SweptMember;
 
 constexpr auto kDeadline = std::chrono::seconds(30);
-constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU);
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);
 
 std::string Hex(HRESULT code)
 {
@@ -225,17 +217,6 @@ TEST_F(DriverInterfacesE2e, InherentRefusalsAndTheCacheSwitch)
     }
 }
 
-// Every <Method> element of a trace file, outermost and nested alike, as "Interface.Name" in file
-// order.
-std::vector<std::string> TracedCalls(const std::string& file)
-{
-    static const std::regex method("<Method Name=\"([^\"]+)\" Interface=\"([^\"]+)\"");
-    std::vector<std::string> calls;
-    for (auto it = std::sregex_iterator(file.begin(), file.end(), method); it != std::sregex_iterator(); ++it)
-        calls.push_back((*it)[2].str() + "." + (*it)[1].str());
-    return calls;
-}
-
 TEST_F(DriverInterfacesE2e, TheTraceFileBeginsWithTheNestedResetAndEndsWithClose)
 {
     platform::testing::TempDirectory dir;
@@ -248,7 +229,7 @@ TEST_F(DriverInterfacesE2e, TheTraceFileBeginsWithTheNestedResetAndEndsWithClose
     ASSERT_EQ(root->Close(), S_OK);
 
     const std::string file = platform::testing::ReadWholeFile(trace + ".xml");
-    const std::vector<std::string> calls = TracedCalls(file);
+    const std::vector<std::string> calls = QualifiedRecordNames(file);
     ASSERT_GE(calls.size(), 3U) << file;
     EXPECT_EQ(calls.front(), "IIviDriverUtility.Reset") << file;
     EXPECT_EQ(calls.back(), "IIviDriver.Close") << file;
@@ -488,79 +469,6 @@ TEST_F(DriverInterfacesE2e, ASimulatingSessionAnswersMemoryLimitExFromItsStoreAl
 
 // ---- The sweep: every member of the eight interfaces, called from its table ---------------------
 
-// Room for one argument of any type the tables use.
-struct Slot {
-    alignas(8) unsigned char bytes[8] = {};
-};
-
-// A zero value, or a pointer to a zeroed slot (null at the chosen position). An [in] interface
-// pointer is always null: the frame does not check it.
-template <class P>
-P Argument(Slot& slot, bool null)
-{
-    if constexpr (std::is_pointer_v<P> && !std::is_same_v<P, BSTR>) {
-        using T = std::remove_pointer_t<P>;
-        if constexpr (std::is_class_v<T>)
-            return nullptr;
-        else
-            return null ? nullptr : reinterpret_cast<P>(slot.bytes);
-    } else {
-        return P{};
-    }
-}
-
-// Frees what a body that ran left in an out slot.
-template <class P>
-void Free(Slot& slot)
-{
-    if constexpr (std::is_pointer_v<P> && !std::is_same_v<P, BSTR>) {
-        using T = std::remove_pointer_t<P>;
-        if constexpr (std::is_same_v<T, BSTR>) {
-            SysFreeString(*reinterpret_cast<BSTR*>(slot.bytes));
-        } else if constexpr (std::is_same_v<T, SAFEARRAY*>) {
-            if (SAFEARRAY* array = *reinterpret_cast<SAFEARRAY**>(slot.bytes))
-                SafeArrayDestroy(array);
-        } else if constexpr (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>) {
-            if (IUnknown* unknown = *reinterpret_cast<IUnknown**>(slot.bytes))
-                unknown->Release();
-        }
-    }
-}
-
-template <class I, class... P>
-HRESULT CallMember(I* object, HRESULT (I::*member)(P...), int nullAt)
-{
-    std::array<Slot, sizeof...(P) + 1> slots{};
-    return [&]<std::size_t... K>(std::index_sequence<K...>) {
-        const HRESULT result = (object->*member)(Argument<P>(slots[K], static_cast<int>(K) == nullAt)...);
-        (Free<P>(slots[K]), ...);
-        return result;
-    }(std::index_sequence_for<P...>{});
-}
-
-#define SWEEP_CALL(Self, Interface, member, parameters, arguments) \
-    [](Interface* object, int nullAt) { return CallMember<Interface>(object, &Interface::member, nullAt); },
-
-template <class I>
-using MemberCall = HRESULT (*)(I*, int nullAt);
-
-struct SweptMember {
-    const MemberDescriptor* descriptor;
-    IID iid; // the declaring interface's
-    std::function<HRESULT(int nullAt)> call;
-};
-
-template <class I, std::size_t N>
-void AddMembers(std::vector<SweptMember>& out, I* object, const MemberDescriptor (&descriptors)[N],
-                const std::vector<MemberCall<I>>& calls)
-{
-    ASSERT_EQ(calls.size(), N);
-    for (std::size_t i = 0; i < N; ++i)
-        out.push_back({&descriptors[i], I::kIid, [object, call = calls[i]](int nullAt) { return call(object, nullAt); }});
-}
-
-#define SWEEP_CALLS(TABLE, Interface) std::vector<MemberCall<Interface>>{HALQ_MT_FOR_ROWS(TABLE, SWEEP_CALL, ~, Interface)}
-
 class DriverInterfacesSweep : public DriverInterfacesE2e {
 protected:
     std::vector<SweptMember> Members()
@@ -568,20 +476,20 @@ protected:
         std::vector<SweptMember> members;
         ComPtr<IIviComponentIdentity> component;
         EXPECT_EQ(Query(d.object, component), S_OK);
-        AddMembers(members, root.get(), kIHalqDsaMembers, SWEEP_CALLS(HALQ_DSA_IHalqDsa, IHalqDsa));
-        AddMembers(members, static_cast<IIviDriver*>(root.get()), kIIviDriverMembers,
+        AddMembers(members, root, kIHalqDsaMembers, SWEEP_CALLS(HALQ_DSA_IHalqDsa, IHalqDsa));
+        AddMembers(members, ComPtr<IIviDriver>(root.get()), kIIviDriverMembers,
                    SWEEP_CALLS(HALQ_IVI_IIviDriver, IIviDriver));
-        AddMembers(members, operation.get(), kIIviDriverOperationMembers,
+        AddMembers(members, operation, kIIviDriverOperationMembers,
                    SWEEP_CALLS(HALQ_IVI_IIviDriverOperation, IIviDriverOperation));
-        AddMembers(members, component.get(), kIIviComponentIdentityMembers,
+        AddMembers(members, component, kIIviComponentIdentityMembers,
                    SWEEP_CALLS(HALQ_IVI_IIviComponentIdentity, IIviComponentIdentity));
-        AddMembers(members, identity.get(), kIIviDriverIdentityMembers,
+        AddMembers(members, identity, kIIviDriverIdentityMembers,
                    SWEEP_CALLS(HALQ_IVI_IIviDriverIdentity, IIviDriverIdentity));
-        AddMembers(members, utility.get(), kIIviDriverUtilityMembers,
+        AddMembers(members, utility, kIIviDriverUtilityMembers,
                    SWEEP_CALLS(HALQ_IVI_IIviDriverUtility, IIviDriverUtility));
-        AddMembers(members, configuration.get(), kIHalqDsaConfigurationMembers,
+        AddMembers(members, configuration, kIHalqDsaConfigurationMembers,
                    SWEEP_CALLS(HALQ_DSA_IHalqDsaConfiguration, IHalqDsaConfiguration));
-        AddMembers(members, streaming.get(), kIHalqDsaStreamingDataMembers,
+        AddMembers(members, streaming, kIHalqDsaStreamingDataMembers,
                    SWEEP_CALLS(HALQ_DSA_IHalqDsaStreamingData, IHalqDsaStreamingData));
         return members;
     }
@@ -596,10 +504,10 @@ protected:
         for (const SweptMember& member : members) {
             const MemberDescriptor& row = *member.descriptor;
             SCOPED_TRACE(testing::Message() << state << ": " << row.interfaceName << "::" << row.member);
-            const HRESULT result = member.call(-1);
+            const HRESULT result = member.call(-1, false, nullptr);
             const ErrorInfoFields error = TakeErrorInfo();
             if (row.checksConnection) {
-                EXPECT_EQ(Hex(result), Hex(kNotInitialized));
+                EXPECT_EQ(Hex(result), Hex(kNotConnected));
                 EXPECT_EQ(error.description, "HalqDsa: A connection to the instrument has not been established.");
                 EXPECT_TRUE(error.iid == member.iid) << "the error names the member's own interface";
             } else if (row.member == "Initialize") {
@@ -644,7 +552,7 @@ TEST_F(DriverInterfacesSweep, InASessionEachNullPointerInTurnIsRefusedWithTheMem
             if (!row.parameters[j].checked)
                 continue;
             SCOPED_TRACE(testing::Message() << row.interfaceName << "::" << row.member << " parameter " << j);
-            EXPECT_EQ(Hex(member.call(j)), Hex(kNullPointer));
+            EXPECT_EQ(Hex(member.call(j, false, nullptr)), Hex(kNullPointer));
             EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Null pointer passed for method '" +
                                                        std::string(row.member) + "', parameter '" +
                                                        std::string(row.parameters[j].name) + "'.");
@@ -655,7 +563,7 @@ TEST_F(DriverInterfacesSweep, InASessionEachNullPointerInTurnIsRefusedWithTheMem
     EXPECT_EQ(refusals, 21 + 4 + 11 + 3 + 8 + 4 + 3 + 16);
     EXPECT_TRUE(Initialized());
     ASSERT_EQ(root->Close(), S_OK);
-    EXPECT_EQ(TracedCalls(platform::testing::ReadWholeFile(trace + ".xml")),
+    EXPECT_EQ(QualifiedRecordNames(platform::testing::ReadWholeFile(trace + ".xml")),
               (std::vector<std::string>{"IIviDriver.get_Initialized", "IIviDriver.Close"}))
         << "no refusal writes a record";
 }

@@ -90,6 +90,7 @@ using MemberCall = HRESULT (*)(I*, int nullAt, bool junk, bool* untouched);
 
 struct SweptMember {
     const MemberDescriptor* descriptor;
+    IID iid; // the declaring interface's
     std::function<HRESULT(int nullAt, bool junk, bool* untouched)> call;
 };
 
@@ -100,7 +101,7 @@ void AddMembers(std::vector<SweptMember>& out, const platform::com::ComPtr<I>& o
     ASSERT_TRUE(object);
     ASSERT_EQ(calls.size(), N);
     for (std::size_t i = 0; i < N; ++i)
-        out.push_back({&descriptors[i], [object, call = calls[i]](int nullAt, bool junk, bool* untouched) {
+        out.push_back({&descriptors[i], I::kIid, [object, call = calls[i]](int nullAt, bool junk, bool* untouched) {
                            return call(object.get(), nullAt, junk, untouched);
                        }});
 }
