@@ -321,7 +321,7 @@ TEST_F(MultiFunctionAcquisitionE2eTest, ReadsEveryRecordAtTheRecordSizeAndRateSe
         for (size_t r = 0; r < std::size(rows); ++r) {
             const Row& row = rows[r];
             SCOPED_TRACE("row " + std::to_string(r) + ": " + std::to_string(row.recordSize) + " samples at " +
-                         std::to_string(row.sampleRate) + " Hz");
+                         std::to_string(static_cast<int>(row.sampleRate)) + " Hz");
             ASSERT_EQ(sampling.SampleRate.put(row.sampleRate), 0);
             ASSERT_EQ(sampling.RecordSize.put(row.recordSize), 0);
             ASSERT_EQ(measurement.Initiate(), 0);
