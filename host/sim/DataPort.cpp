@@ -505,6 +505,9 @@ std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
     timing.timeBaseNs = timeBaseNs_;
     std::string firstAnalog;
 
+    // DIO channels that carry sampling settings: the first listed, and the first reporting one.
+    std::string firstSampledDio, firstReportingDio;
+
     std::vector<Stream> out;
     auto flag = [&](const std::string& path, bool fallback) {
         zure::Object f;
@@ -519,7 +522,15 @@ std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
             const std::string& name = entry.stringRef();
             if (name.empty() || name.back() != '/' || name == "ALL/") continue;
             const std::string channel = dir + name;
-            if (!flag(channel + enabledKey, enabledFallback)) continue;
+            const bool enabled = flag(channel + enabledKey, enabledFallback);
+            if (kind == Stream::Kind::Dio) {
+                zure::Object size;
+                if (card_.value(channel + "sampling/record_size", size)) {
+                    if (firstSampledDio.empty()) firstSampledDio = channel;
+                    if (enabled && firstReportingDio.empty()) firstReportingDio = channel;
+                }
+            }
+            if (!enabled) continue;
             zure::Object id;
             if (!card_.value(channel + "stream_id", id) || id.kind() != zure::Object::integer) continue;
             Stream s;
@@ -536,6 +547,13 @@ std::vector<DataPort::Stream> DataPort::streams(RecordTiming& timing) const {
     // enabled channel's settings decide the record geometry over the card-level ones.
     if (!firstAnalog.empty()) readSampling(firstAnalog + "sampling/");
     collect(base + "dio/channels/", Stream::Kind::Dio, "reporting_enabled", false);
+    // A card without enabled analog channels (a multi-function card) measures by its DIO
+    // channels' sampling, which the driver's measurement-wide settings write: its records, and
+    // so its trigger contexts, then come at the pace of the digitizers' records.
+    if (firstAnalog.empty()) {
+        const std::string& dio = firstReportingDio.empty() ? firstSampledDio : firstReportingDio;
+        if (!dio.empty()) readSampling(dio + "sampling/");
+    }
     collect(base + "tach/channels/", Stream::Kind::Tach, "enabled", false);
     return out;
 }

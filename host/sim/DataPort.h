@@ -19,8 +19,10 @@
 // Stream ids are the channels' current "stream_id" values (the driver writes them). Every packet
 // carries the timestamp of the record's first sample: timeBase + r x recordSize / sampleRate,
 // sampleRate and recordSize from the first enabled analog channel's "sampling/sample_rate" and
-// "sampling/record_size", else from "<type>/sampling/" (51200 and 1024 when absent). Packet counts run per stream and packet type
-// and start at 0 on each connection.
+// "sampling/record_size"; on a card without one, from the first reporting DIO channel that has
+// sampling settings, else the first such DIO channel; else from "<type>/sampling/" (51200 and
+// 1024 when absent). Packet counts run per stream and packet type and start at 0 on each
+// connection.
 //
 // Records go out when the card's measurement (sim/Measurement.h) flushes them from its FIFO
 // ("flush_records", "flush_packets"): the flushed records are sent in order while

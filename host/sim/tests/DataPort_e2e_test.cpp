@@ -453,6 +453,80 @@ TEST_F(DataPortTest, MultiFunctionCardSendsDioDataAndTachPairs) {
     }
 }
 
+// The driver's measurement-wide record size and sample rate reach the digitizer's channels and
+// the multi-function card's DIO channels (the card has no analog channel). Both cards' records,
+// the multi-function card's trigger contexts included, must then come at the same pace: a record
+// waits for a packet of every stream, so a slower multi-function card stalls the records.
+TEST_F(DataPortTest, MultiFunctionRecordsKeepThePaceOfTheMeasurementSampling) {
+    onlyChannel1();
+    auto digitizer = open("slot1_1");
+    auto mfunc = open("slot2_1");
+    ASSERT_TRUE(digitizer->readBanner());
+    ASSERT_TRUE(mfunc->readBanner());
+    struct Row {
+        long long recordSize;
+        double sampleRate;
+    } rows[] = {{128, 25600.0}, {256, 25600.0}, {512, 25600.0}, {128, 51200.0}, {256, 51200.0}, {512, 51200.0}};
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(testing::Message() << "row " << r << ": " << row.recordSize << " samples at " << row.sampleRate << " Hz");
+        zure::Object configure;
+        configure["record_size"] = zure::Object(row.recordSize);
+        configure["sample_rate"] = zure::Object(row.sampleRate);
+        ASSERT_EQ(http.putValue("/card/slot1_1/digitizer_1_3/channels/ALL/sampling/configure", configure).status, 200);
+        for (const char* dio : {"DIO1", "DIO2", "DIO3"})
+            ASSERT_EQ(http.putValue(std::string("/card/slot2_1/mfunc_1_2/dio/channels/") + dio + "/sampling/configure", configure)
+                          .status,
+                      200);
+
+        ASSERT_TRUE(sim->sendRecords(0, "slot1_1", 2));
+        ASSERT_TRUE(sim->sendRecords(0, "slot2_1", 2));
+        const std::vector<Packet> data = digitizer->readPackets(6);
+        const std::vector<Packet> triggers = mfunc->readPackets(2);
+        ASSERT_EQ(data.size(), 6u);
+        ASSERT_EQ(triggers.size(), 2u);
+        const auto period = std::llround(row.recordSize * 1e9 / row.sampleRate);
+        EXPECT_EQ(data[5].body().size(), static_cast<std::size_t>(row.recordSize));
+        EXPECT_EQ(data[5].ns() - data[2].ns(), period);
+        EXPECT_EQ(triggers[0].packetClass(), 12u);
+        EXPECT_EQ(triggers[1].ns() - triggers[0].ns(), period) << "one trigger context per record of the measurement";
+        EXPECT_EQ(sim->dataPort(0, "slot2_1").timing().recordSeconds(), sim->dataPort(0, "slot1_1").timing().recordSeconds())
+            << "the measurements' FIFOs fill at the same pace";
+    }
+}
+
+// DIO channels set apart: a reporting one with sampling settings decides, else the first listed
+// one that has them (DIO4 has none); its records carry that many samples on every DIO stream.
+TEST_F(DataPortTest, MultiFunctionRecordsFollowTheReportingDioChannelsSampling) {
+    const std::string dio = "mfunc_1_2/dio/channels/";
+    const long long sizes[] = {256, 128, 64};  // DIO1, DIO2, DIO3
+    for (int n = 0; n < 3; ++n)
+        sim->setValue(0, "slot2_1", dio + "DIO" + std::to_string(n + 1) + "/sampling/record_size", zure::Object(sizes[n]));
+    struct Row {
+        const char* reporting;  // the one DIO channel switched on, or none
+        std::size_t recordSize;
+    } rows[] = {{nullptr, 256}, {"DIO3", 64}, {"DIO2", 128}, {"DIO4", 256}};
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(testing::Message() << "row " << r << ": reporting " << (row.reporting ? row.reporting : "none"));
+        for (const char* channel : {"DIO1", "DIO2", "DIO3", "DIO4"})
+            sim->setValue(0, "slot2_1", dio + channel + "/reporting_enabled",
+                          zure::Object(row.reporting && std::string(row.reporting) == channel));
+        auto client = open("slot2_1");
+        ASSERT_TRUE(client->readBanner());
+        ASSERT_TRUE(sim->sendRecords(0, "slot2_1", 2));
+        // Per record the trigger context, then the reporting channel's contexts and data.
+        const std::size_t perRecord = row.reporting ? 4 : 1;
+        const std::vector<Packet> packets = client->readPackets(2 * perRecord);
+        ASSERT_EQ(packets.size(), 2 * perRecord);
+        EXPECT_EQ(packets[perRecord].ns() - packets[0].ns(), std::llround(row.recordSize * 1e9 / 51200.0));
+        if (row.reporting) {
+            EXPECT_EQ(packets[perRecord - 1].type(), 1u);
+            EXPECT_EQ(packets[perRecord - 1].body().size(), row.recordSize);
+        }
+    }
+}
+
 TEST_F(DataPortTest, BannerFaults) {
     struct Row {
         const char* name;

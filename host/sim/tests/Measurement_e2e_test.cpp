@@ -33,10 +33,14 @@ protected:
         for (const std::string card : {"slot1_1", "slot2_1"}) {
             const std::string type = sim->cardType(0, card);
             sim->setValue(0, card, type + "/sampling/record_size", zure::Object(64));
-            // A digitizer's records follow its channels' own settings.
+            // A digitizer's records follow its channels' own settings, a multi-function card's
+            // its DIO channels'.
             if (type.rfind("digitizer", 0) == 0)
                 for (const char* channel : {"CH1", "CH2", "CH3", "CH4"})
                     sim->setValue(0, card, type + "/channels/" + channel + "/sampling/record_size", zure::Object(64));
+            else
+                for (const char* channel : {"DIO1", "DIO2", "DIO3"})
+                    sim->setValue(0, card, type + "/dio/channels/" + channel + "/sampling/record_size", zure::Object(64));
         }
     }
 

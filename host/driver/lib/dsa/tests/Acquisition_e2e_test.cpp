@@ -304,4 +304,44 @@ TEST_F(MultiFunctionAcquisitionE2eTest, ReadsTheDigitizerChannelsBesideAMultiFun
     });
 }
 
+// The measurement-wide record size and sample rate set through the driver reach both cards, so
+// every record finds the multi-function card's trigger context beside the channels: a Read gets
+// all its records whatever the records' length.
+TEST_F(MultiFunctionAcquisitionE2eTest, ReadsEveryRecordAtTheRecordSizeAndRateSet)
+{
+    Guarded([&] {
+        struct Row {
+            int64_t recordSize;
+            double sampleRate;
+        } rows[] = {{128, 25600.0}, {256, 25600.0}, {512, 25600.0}, {128, 51200.0}, {256, 51200.0}, {512, 51200.0}};
+        constexpr int32_t kRecords = 10;
+        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        LibDsaMeasurement& measurement = *session.measurement;
+        ASSERT_EQ(measurement.put_NumRecordsPerTrigger(kRecords), 0);
+        for (size_t r = 0; r < std::size(rows); ++r) {
+            const Row& row = rows[r];
+            SCOPED_TRACE("row " + std::to_string(r) + ": " + std::to_string(row.recordSize) + " samples at " +
+                         std::to_string(static_cast<int>(row.sampleRate)) + " Hz");
+            ASSERT_EQ(sampling.SampleRate.put(row.sampleRate), 0);
+            ASSERT_EQ(sampling.RecordSize.put(row.recordSize), 0);
+            ASSERT_EQ(measurement.Initiate(), 0);
+            const ReadResult read = Read(5000, kRecords);
+            EXPECT_EQ(read.records, static_cast<uint32_t>(kRecords));
+            EXPECT_EQ(read.data.size(), read.records * 4 * static_cast<size_t>(row.recordSize));
+            for (size_t p = 4; p < read.seconds.size(); ++p)
+                EXPECT_NEAR(read.seconds[p] + read.fractions[p] - (read.seconds[p - 4] + read.fractions[p - 4]),
+                            row.recordSize / row.sampleRate, 1e-6)
+                    << "packet " << p;
+            // Nothing queued: no short read's warning.
+            int32_t code = -1;
+            std::string message;
+            for (int entry = 0; entry < 100 && code != 0; ++entry) {
+                ASSERT_EQ(session.utility->ErrorQuery(code, message), 0);
+                EXPECT_TRUE(code == 0 || code == E_HALQDSA_VIRTUAL_INSTRUMENT_NOT_CONSISTENT) << message;
+            }
+            EXPECT_EQ(measurement.Abort(), 0);
+        }
+    });
+}
+
 } // namespace
