@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "HalqDsa.h"
-#include "testsupport/SimFixture.h"
+#include "LibrarySession.h"
 
 namespace {
 
@@ -18,28 +17,15 @@ constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
 constexpr ViStatus kMethodNotSupported = static_cast<ViStatus>(0xBFFA0011U);
 constexpr ViStatus kMultiRecordFetchRequired = static_cast<ViStatus>(0xBFFA2004U);
 
-class ChannelsE2e : public testing::Test {
+class ChannelsE2e : public halqtest::LibrarySessionTest {
 protected:
+    ChannelsE2e() : LibrarySessionTest(halqtest::SimFixture::Layout::OneDigitizer) {}
+
     void SetUp() override
     {
         sim.speedUpMeasurement({"slot1_1"});
-        const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
-        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false",
-                                          &vi),
-                  VI_SUCCESS);
+        LibrarySessionTest::SetUp();
     }
-    void TearDown() override { EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS); }
-
-    std::string Error()
-    {
-        ViStatus code = 0;
-        ViChar text[512] = {};
-        HalqDsa_GetError(vi, &code, sizeof text, text);
-        return text;
-    }
-
-    halqtest::SimFixture sim{halqtest::SimFixture::Layout::OneDigitizer};
-    ViSession vi = VI_NULL;
 };
 
 // The modules read no waveform of their own: the member's refusal and its text pass through, and

@@ -10,8 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "HalqDsa.h"
-#include "testsupport/SimFixture.h"
+#include "LibrarySession.h"
 
 // The library's count of live objects and locks, through its COM entry point: 0 (S_OK) when none.
 extern "C" int32_t DllCanUnloadNow();
@@ -40,24 +39,9 @@ Recorded TakeError(ViSession vi)
     return recorded;
 }
 
-class InherentAttributesE2e : public testing::Test {
+class InherentAttributesE2e : public halqtest::LibrarySessionTest {
 protected:
-    void SetUp() override
-    {
-        const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
-        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false",
-                                          &vi),
-                  VI_SUCCESS);
-    }
-    void TearDown() override
-    {
-        if (vi != VI_NULL) {
-            EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
-        }
-    }
-
-    halqtest::SimFixture sim{halqtest::SimFixture::Layout::OneDigitizer};
-    ViSession vi = VI_NULL;
+    InherentAttributesE2e() : LibrarySessionTest(halqtest::SimFixture::Layout::OneDigitizer) {}
 };
 
 // One call per row, on the fixture's session or on VI_NULL: its status, what it wrote (as the row

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "HalqDsa.h"
-#include "testsupport/SimFixture.h"
+#include "LibrarySession.h"
 
 namespace {
 
@@ -28,30 +27,13 @@ std::vector<int32_t> Codes(const std::vector<ViReal64>& samples)
     return codes;
 }
 
-class OutputsE2e : public testing::Test {
+class OutputsE2e : public halqtest::LibrarySessionTest {
 protected:
-    void SetUp() override
-    {
-        const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
-        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false",
-                                          &vi),
-                  VI_SUCCESS);
-    }
-    void TearDown() override { EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS); }
+    OutputsE2e() : LibrarySessionTest(halqtest::SimFixture::Layout::DigitizerAndMultiFunction) {}
 
-    std::string Error()
-    {
-        ViStatus code = 0;
-        ViChar text[512] = {};
-        HalqDsa_GetError(vi, &code, sizeof text, text);
-        return text;
-    }
     // A setting of the multi-function card as the module holds it.
     zure::Object Held(const std::string& path) { return sim->value(0, "slot2_1", "mfunc_1_2/" + path); }
     halqsim::DacStream& Dac() { return sim->dacStream(0, "slot2_1"); }
-
-    halqtest::SimFixture sim{halqtest::SimFixture::Layout::DigitizerAndMultiFunction};
-    ViSession vi = VI_NULL;
 };
 
 // Each configuring function over a channel list: every listed channel holds the values in the

@@ -1,0 +1,47 @@
+#pragma once
+
+// The fixture of the installed library's tests on the simulator: a session opened through the
+// library's own init on one simulator layout, reading every value from the modules (Cache=false),
+// closed after the test.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HalqDsa.h"
+#include "testsupport/SimFixture.h"
+
+namespace halqtest {
+
+class LibrarySessionTest : public testing::Test {
+protected:
+    explicit LibrarySessionTest(SimFixture::Layout layout) : sim(layout) {}
+
+    void SetUp() override
+    {
+        const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
+        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false",
+                                          &vi),
+                  VI_SUCCESS);
+    }
+    void TearDown() override
+    {
+        if (vi != VI_NULL) {
+            EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
+        }
+    }
+
+    // The description of the session's last error.
+    std::string Error()
+    {
+        ViStatus code = 0;
+        ViChar text[512] = {};
+        HalqDsa_GetError(vi, &code, sizeof text, text);
+        return text;
+    }
+
+    SimFixture sim;
+    ViSession vi = VI_NULL;
+};
+
+}  // namespace halqtest
