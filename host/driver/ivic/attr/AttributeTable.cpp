@@ -2,7 +2,9 @@
 
 #include "ivic/attr/AttributeTable.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "COM/iface/Alarms.h"
 #include "COM/iface/Calibration.h"
@@ -54,8 +56,17 @@ ViStatus DriverIdentity(ViSession session, IIviDriverIdentity** out)
 
 namespace {
 
+#define HALQ_IVIC_ATTR_COUNT_ROW(...) +1
+#define HALQ_IVIC_ATTR_FAMILY_COUNT(family) (0 HALQ_IVIC_ATTR_##family(HALQ_IVIC_ATTR_COUNT_ROW))
+#define HALQ_IVIC_ATTR_FAMILY_TERM(family) +HALQ_IVIC_ATTR_FAMILY_COUNT(family)
+constexpr size_t kRowCount = 0 HALQ_IVIC_ATTRIBUTE_FAMILIES(HALQ_IVIC_ATTR_FAMILY_TERM);
+#undef HALQ_IVIC_ATTR_FAMILY_TERM
+
+// The array's type is spelled out: deducing it from all the rows passes clang's limit on the
+// nesting of a fold expression.
 #define HALQ_IVIC_ATTR_FAMILY_ENTRIES(family) HALQ_IVIC_ATTR_##family(HALQ_IVIC_ATTR_ENTRY)
-constexpr auto kAttributes = SortedById(std::array{HALQ_IVIC_ATTRIBUTE_FAMILIES(HALQ_IVIC_ATTR_FAMILY_ENTRIES)});
+constexpr auto kAttributes =
+    SortedById(std::array<AttributeEntry, kRowCount>{HALQ_IVIC_ATTRIBUTE_FAMILIES(HALQ_IVIC_ATTR_FAMILY_ENTRIES)});
 #undef HALQ_IVIC_ATTR_FAMILY_ENTRIES
 
 #define HALQ_IVIC_ATTR_FAMILY_CHECKS(family) HALQ_IVIC_ATTR_##family(HALQ_IVIC_ATTR_CHECK_ACCESS)
@@ -63,8 +74,6 @@ HALQ_IVIC_ATTRIBUTE_FAMILIES(HALQ_IVIC_ATTR_FAMILY_CHECKS)
 #undef HALQ_IVIC_ATTR_FAMILY_CHECKS
 
 // ---- What the table must hold ------------------------------------------------------------------
-#define HALQ_IVIC_ATTR_COUNT_ROW(...) +1
-#define HALQ_IVIC_ATTR_FAMILY_COUNT(family) (0 HALQ_IVIC_ATTR_##family(HALQ_IVIC_ATTR_COUNT_ROW))
 static_assert(HALQ_IVIC_ATTR_FAMILY_COUNT(Inherent) == 21);
 static_assert(HALQ_IVIC_ATTR_FAMILY_COUNT(LxiSync) == 37);
 static_assert(HALQ_IVIC_ATTR_FAMILY_COUNT(DigitizerArmTrigger) == 60);
@@ -98,13 +107,14 @@ HALQ_IVIC_ATTRIBUTE_FAMILIES(HALQ_IVIC_ATTR_FAMILY_SORTED)
 #undef HALQ_IVIC_ATTR_FAMILY_SORTED
 #undef HALQ_IVIC_ATTR_ID_OF
 
+// Sorted first: comparing every pair passes clang's limit on the steps of a constant evaluation.
 constexpr bool NamesUnique()
 {
+    std::array<std::string_view, kAttributes.size()> names{};
     for (size_t i = 0; i < kAttributes.size(); ++i)
-        for (size_t j = i + 1; j < kAttributes.size(); ++j)
-            if (kAttributes[i].name == kAttributes[j].name)
-                return false;
-    return true;
+        names[i] = kAttributes[i].name;
+    std::ranges::sort(names);
+    return std::ranges::adjacent_find(names) == names.end();
 }
 static_assert(NamesUnique(), "two attributes share a header name");
 
