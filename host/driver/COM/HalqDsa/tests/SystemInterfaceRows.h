@@ -5,6 +5,9 @@
 // member on an object: every pointer parameter points at junk, or is null when its bit of the
 // mask is set, and the call tells whether the junk was left alone.
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,6 +21,7 @@
 #include "COM/iface/InternalReferences.h"
 #include "COM/iface/Storage.h"
 #include "COM/iface/System.h"
+#include "COM/tests/DescriptorText.h"
 
 namespace systemrows {
 
@@ -172,6 +176,34 @@ struct Interface {
     bool onDriver;
     std::vector<Member> members;
 };
+
+// Each descriptor of a typed interface against its row, in order; the number of rows compared.
+inline std::size_t ExpectDescriptorsAsTyped(const Interface& expected)
+{
+    SCOPED_TRACE(expected.name);
+    EXPECT_EQ(expected.descriptors.size(), expected.members.size());
+    if (expected.descriptors.size() != expected.members.size())
+        return 0;
+    for (std::size_t i = 0; i < expected.members.size(); ++i) {
+        const Member& row = expected.members[i];
+        const MemberDescriptor& got = expected.descriptors[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
+        EXPECT_EQ(got.interfaceName, expected.name);
+        EXPECT_EQ(got.member, row.name);
+        EXPECT_EQ(got.dispid, row.dispid);
+        EXPECT_EQ(got.checksConnection, row.checksConnection);
+        EXPECT_EQ(Describe(got.simulation), Describe(row.simulation));
+        // No cell replaces a body: every member runs its own.
+        EXPECT_EQ(got.target, CellKind::None);
+        EXPECT_EQ(got.parameterCount, static_cast<int>(row.parameters.size()));
+        if (got.parameterCount != static_cast<int>(row.parameters.size()))
+            continue;
+        for (std::size_t j = 0; j < row.parameters.size(); ++j)
+            EXPECT_EQ(descriptortext::Parameter(got.parameters[j]), descriptortext::Parameter(row.parameters[j]))
+                << "parameter " << j;
+    }
+    return expected.members.size();
+}
 
 inline std::vector<Interface> Interfaces()
 {

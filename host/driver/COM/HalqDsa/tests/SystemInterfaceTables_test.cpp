@@ -28,25 +28,8 @@ std::vector<systemrows::Interface> TypedInterfaces()
 
 TEST(SystemInterfaceTables, EachDescriptorIsItsMemberAsTheInterfaceTableReads)
 {
-    for (const systemrows::Interface& expected : TypedInterfaces()) {
-        SCOPED_TRACE(expected.name);
-        ASSERT_EQ(expected.descriptors.size(), expected.members.size());
-        for (std::size_t i = 0; i < expected.members.size(); ++i) {
-            const systemrows::Member& row = expected.members[i];
-            const MemberDescriptor& got = expected.descriptors[i];
-            SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
-            EXPECT_EQ(got.interfaceName, expected.name);
-            EXPECT_EQ(got.member, row.name);
-            EXPECT_EQ(got.dispid, row.dispid);
-            EXPECT_EQ(got.checksConnection, row.checksConnection);
-            EXPECT_EQ(systemrows::Describe(got.simulation), systemrows::Describe(row.simulation));
-            // No cell replaces a body: every member runs its own.
-            EXPECT_EQ(got.target, CellKind::None);
-            ASSERT_EQ(got.parameterCount, static_cast<int>(row.parameters.size()));
-            for (std::size_t j = 0; j < row.parameters.size(); ++j)
-                EXPECT_EQ(descriptortext::Parameter(got.parameters[j]), descriptortext::Parameter(row.parameters[j])) << "parameter " << j;
-        }
-    }
+    for (const systemrows::Interface& expected : TypedInterfaces())
+        systemrows::ExpectDescriptorsAsTyped(expected);
 }
 
 // Before Initialize every member that checks the connection is refused with message 12, naming its
