@@ -415,9 +415,11 @@ TEST(OutputBodies, CloseEndsASlowWriteAfterItsPacket)
     EXPECT_LT(actual, 100 * 65531);
 }
 
-// A Write waiting on a stalled output FIFO holds that DAC channel: its GetStatus waits for the
-// Write, while another DAC channel and the driver object answer meanwhile.
-TEST(OutputBodies, AWriteOnAStalledFifoBlocksItsChannelAlone)
+// A Write waiting on a slowly draining output FIFO holds that DAC channel: its GetStatus waits
+// for the Write, while another DAC channel and the driver object answer meanwhile. The FIFO plays
+// too slowly for the Write to end on its own, so what ran while it was held is known without
+// timing: the test ends the Write by letting the FIFO take everything.
+TEST(OutputBodies, AWriteOnAFullFifoBlocksItsChannelAlone)
 {
     Outputs session;
     ASSERT_EQ(session.initialized(), S_OK) << TakeErrorInfo().description;
@@ -429,27 +431,29 @@ TEST(OutputBodies, AWriteOnAStalledFifoBlocksItsChannelAlone)
     ASSERT_TRUE(arbitrary && other && memory);
     ASSERT_EQ(arbitrary->put_WriteSize(0), S_OK);
     session.sim()->setValue(0, "slot2_1", kDac + "enabled", zure::Object(true));
-    session.sim()->dacStream(0, "slot2_1").setFifo({halqsim::DacFifoMode::Stalled, 8192, 1.0});
+    halqsim::DacStream& stream = session.sim()->dacStream(0, "slot2_1");
+    stream.setFifo({halqsim::DacFifoMode::RateLimited, 8192, 3.0});
 
+    constexpr LONG kCount = 100 * 65531;
     std::atomic<bool> writeDone{false};
-    HRESULT writeResult = S_OK;
+    HRESULT writeResult = E_FAIL;
+    LONG actual = kJunk;
     std::thread writer([&] {
         halqdsatest::ScopedComInit com;
-        SAFEARRAY* samples = Doubles(40 * 65531);
-        LONG actual = 0;
-        writeResult = arbitrary->Write(5000, &samples, &actual);
+        SAFEARRAY* samples = Doubles(kCount);
+        // A budget of 60 s: at this rate the samples take longer still.
+        writeResult = arbitrary->Write(60000, &samples, &actual);
         writeDone = true;
         SafeArrayDestroy(samples);
     });
     ASSERT_TRUE(session.AwaitBodyInside());
 
     std::atomic<bool> sameDone{false};
-    bool sameAfterWrite = false;
+    HRESULT sameResult = E_FAIL;
     std::thread same([&] {
         halqdsatest::ScopedComInit com;
         LONG status = 0;
-        arbitrary->GetStatus(-1, &status);
-        sameAfterWrite = writeDone.load();
+        sameResult = arbitrary->GetStatus(-1, &status);
         sameDone = true;
     });
     LONG status = kJunk;
@@ -457,12 +461,17 @@ TEST(OutputBodies, AWriteOnAStalledFifoBlocksItsChannelAlone)
     EXPECT_NE(status, kJunk);
     LONG sizeMax = 0;
     EXPECT_EQ(memory->get_SizeMax(&sizeMax), S_OK) << TakeErrorInfo().description;
-    EXPECT_FALSE(writeDone.load()) << "the Write ended before the other calls did";
+    // Time for the writing channel's GetStatus to run, were it not held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(writeDone.load()) << "the Write ended before the test let the FIFO take it";
+    EXPECT_FALSE(sameDone.load()) << "GetStatus of the writing channel ran beside its Write";
 
+    stream.setFifo({halqsim::DacFifoMode::Unlimited, 8192, 1.0});
     writer.join();
     same.join();
-    EXPECT_EQ(writeResult, kInternal);
-    EXPECT_TRUE(sameAfterWrite) << "GetStatus of the writing channel ran beside its Write";
+    EXPECT_EQ(writeResult, S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(actual, kCount);
+    EXPECT_EQ(sameResult, S_OK);
 }
 
 } // namespace
