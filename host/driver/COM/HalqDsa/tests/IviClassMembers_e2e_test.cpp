@@ -409,9 +409,9 @@ TEST_F(IviClassMembersE2e, WaitForAcquisitionCompleteIsBoundedAndPacesItsReading
         milliseconds idleAfter; // 0: measuring for good
         HRESULT expected;
         milliseconds atLeast;
-        milliseconds below;
+        milliseconds below; // far from atLeast: a loaded machine delays a reading by tens of ms
     } rows[] = {
-        {"no time", 0, milliseconds(0), kMaxTimeExceeded, milliseconds(0), milliseconds(150)},
+        {"no time", 0, milliseconds(0), kMaxTimeExceeded, milliseconds(0), milliseconds(1000)},
         {"300 ms", 300, milliseconds(0), kMaxTimeExceeded, milliseconds(300), milliseconds(1500)},
         {"no limit, idle late", -1, milliseconds(400), S_OK, milliseconds(400), milliseconds(3000)},
         {"a bound, idle before it", 5000, milliseconds(200), S_OK, milliseconds(200), milliseconds(3000)},

@@ -19,12 +19,12 @@ namespace {
 using platform::com::ComPtr;
 using repcaptest::Session;
 
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);
-constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U);
+using halqdsatest::kInvalidValue;
+using halqdsatest::kMethodNotSupported;
+using halqdsatest::kPropertyNotSupported;
 constexpr HRESULT kMultiRecordNeeded = static_cast<HRESULT>(0x80042004U);
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);
+using halqdsatest::kNotConnected;
+using halqdsatest::kUnknownName;
 constexpr HRESULT kInconsistent = static_cast<HRESULT>(0x80044050U);
 
 template <class T>

@@ -16,10 +16,10 @@ using platform::com::ComPtr;
 using repcaptest::Session;
 using repcaptest::Text;
 
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);
+using halqdsatest::kMethodNotSupported;
 constexpr HRESULT kMultiRecordNeeded = static_cast<HRESULT>(0x80042004U);
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);
+using halqdsatest::kNotConnected;
+using halqdsatest::kUnknownName;
 constexpr HRESULT kInconsistent = static_cast<HRESULT>(0x80044050U);
 
 const IID* const kRow[] = {

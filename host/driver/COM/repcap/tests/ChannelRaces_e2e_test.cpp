@@ -22,8 +22,8 @@ using repcaptest::Session;
 using repcaptest::Text;
 using Clock = std::chrono::steady_clock;
 
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);
+using halqdsatest::kNotConnected;
+using halqdsatest::kUnknownName;
 // A module may refuse a write that meets its own reset: the call ends with the module's reply.
 constexpr HRESULT kModuleRefused = static_cast<HRESULT>(0x80047001U);
 

@@ -30,8 +30,8 @@ using repcaptest::Text;
 using membersweep::AddMembers;
 using membersweep::SweptMember;
 
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);
+using halqdsatest::kNotConnected;
+using halqdsatest::kNullPointer;
 
 std::string Hex(HRESULT code)
 {

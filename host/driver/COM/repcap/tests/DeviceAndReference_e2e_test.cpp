@@ -24,9 +24,9 @@ using platform::com::ComPtr;
 using repcaptest::Session;
 using repcaptest::Text;
 
-constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU); // message 12
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U);
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);
+constexpr HRESULT kNotInitialized = halqdsatest::kNotConnected;
+using halqdsatest::kUnknownPhysical;
+using halqdsatest::kUnknownName;
 
 constexpr const char* kDevice = "HalqDsaDevice";
 constexpr const char* kReference = "HalqDsaInternalReference";

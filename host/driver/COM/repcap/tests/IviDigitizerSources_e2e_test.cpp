@@ -28,12 +28,12 @@ namespace {
 using platform::com::ComPtr;
 using repcaptest::Session;
 
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);         // message 8
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);   // message 9
-constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U); // message 10
-constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU);       // message 12
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);          // message 22
-constexpr HRESULT kUnknownSource = static_cast<HRESULT>(0x80047067U);        // message 36
+using halqdsatest::kInvalidValue;
+using halqdsatest::kMethodNotSupported;
+using halqdsatest::kPropertyNotSupported;
+constexpr HRESULT kNotInitialized = halqdsatest::kNotConnected;
+using halqdsatest::kNullPointer;
+constexpr HRESULT kUnknownSource = halqdsatest::kUnknownPhysical;
 
 const char* const kTriggerClass = "HalqDsaIviDigitizerTriggerSource";
 const char* const kArmClass = "HalqDsaIviDigitizerArmSource";

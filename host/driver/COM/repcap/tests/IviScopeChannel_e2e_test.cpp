@@ -15,9 +15,9 @@ namespace {
 using platform::com::ComPtr;
 using repcaptest::Session;
 
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);        // message 8
-constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011U);  // message 9
-constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012U); // message 10
+using halqdsatest::kInvalidValue;
+using halqdsatest::kMethodNotSupported;
+using halqdsatest::kPropertyNotSupported;
 
 // The PUT requests that reached the simulator since the last clear, as "<path>" each.
 std::vector<std::string> Writes(Session& session)

@@ -21,7 +21,7 @@ using halqtest::SimFixture;
 using platform::com::ComPtr;
 using Clock = std::chrono::steady_clock;
 
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU);
+using halqdsatest::kNotConnected;
 constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x80047056U);
 constexpr HRESULT kInternal = static_cast<HRESULT>(0x80044000U);
 constexpr HRESULT kNotStreaming = static_cast<HRESULT>(E_HALQDSA_NOT_STREAMING);

@@ -27,8 +27,8 @@ using halqdsatest::RunBody;
 using halqtest::SimFixture;
 using platform::com::ComPtr;
 
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU); // message 12
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);  // message 22
+using halqdsatest::kNotConnected;
+using halqdsatest::kNullPointer;
 constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x80047056U);  // message 20
 constexpr HRESULT kInternal = static_cast<HRESULT>(0x80044000U);
 constexpr const char* kNotConnectedText = "HalqDsa: A connection to the instrument has not been established.";

@@ -16,7 +16,7 @@ namespace {
 using platform::com::ComPtr;
 using repcaptest::Session;
 
-constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU); // message 12
+constexpr HRESULT kNotInitialized = halqdsatest::kNotConnected;
 
 struct ClassRow {
     const char* className;

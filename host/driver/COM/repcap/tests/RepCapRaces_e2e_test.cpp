@@ -22,8 +22,8 @@ using platform::com::ComPtr;
 using repcaptest::Session;
 using repcaptest::Text;
 
-constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU); // message 12
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);
+constexpr HRESULT kNotInitialized = halqdsatest::kNotConnected;
+using halqdsatest::kUnknownName;
 
 HRESULT DriverCall(HalqDsa* driver, const char* interfaceName, const char* member, REFIID iid,
                    const std::function<HRESULT()>& call)

@@ -17,8 +17,8 @@ namespace {
 using platform::com::ComPtr;
 using repcaptest::Session;
 
-constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701DU); // message 12
-constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058U);  // message 22
+using halqdsatest::kNotConnected;
+using halqdsatest::kNullPointer;
 
 // Objects kept across Close answer every member with message 12, the navigation getter and the
 // members served by another entry or body included, and touch none of the caller's variables.

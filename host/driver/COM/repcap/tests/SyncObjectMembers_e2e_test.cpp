@@ -22,9 +22,9 @@ using platform::com::ComPtr;
 using repcaptest::Session;
 using repcaptest::Text;
 
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U);    // message 8
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
+using halqdsatest::kInvalidValue;
+using halqdsatest::kUnknownName;
+using halqdsatest::kUnknownPhysical;
 
 std::string Show(BSTR value)
 {

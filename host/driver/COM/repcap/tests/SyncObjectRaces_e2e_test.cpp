@@ -22,9 +22,9 @@ using platform::com::ComPtr;
 using repcaptest::Session;
 using repcaptest::Text;
 
-constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x8004701DU);  // message 12
-constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047065U);     // message 34
-constexpr HRESULT kUnknownPhysical = static_cast<HRESULT>(0x80047067U); // message 36
+constexpr HRESULT kNotInitialized = halqdsatest::kNotConnected;
+using halqdsatest::kUnknownName;
+using halqdsatest::kUnknownPhysical;
 
 template <class I>
 ComPtr<I> As(const ComPtr<IUnknown>& object)

@@ -19,7 +19,7 @@ using platform::com::ComPtr;
 using repcaptest::Session;
 using repcaptest::Text;
 
-constexpr HRESULT kInvalidValue = static_cast<HRESULT>(0x80047010U); // message 8
+using halqdsatest::kInvalidValue;
 
 // "Interface.Member" of each <Method> record of a trace file, in order.
 std::vector<std::string> Records(const std::string& file)
