@@ -2,7 +2,8 @@
 // simulator. Each read answers as its row's expectation says. Each writable one takes the value it
 // read and gives it back, and takes a second value (the opposite boolean, twice the number, 2^20
 // and 1.0 for a zero, a source name for an empty text) that it either refuses or gives back as
-// written: a write whose path is not the one its read asks shows there. An id that shares its
+// written; a channel range and a sample rate take one the modules offer, which they must give back.
+// A write whose path is not the one its read asks shows there. An id that shares its
 // setting with another shows through that one what was written through this one. The features the
 // driver lacks answer with their exact status and store nothing. A failing row names its id and
 // name.
@@ -113,6 +114,28 @@ AttrValue Another(const AttrValue& held)
     v.r64 = held.r64 != 0 ? held.r64 * 2 : 1.0;
     v.s = "PXI0"; // a source name, which the source lists take as well as any text does
     return v;
+}
+
+// Rows whose doubled value the modules refuse (no such range or sample rate) take one of these
+// instead, which the modules offer: the first that differs from what the row holds. Their write
+// must then succeed and read back, through the row and through the one it shares its setting with.
+struct SecondValue {
+    ViAttr id;
+    ViReal64 values[2];
+};
+constexpr SecondValue kSecondValues[] = {
+    {1150056, {5.0, 2.0}},         // channel range
+    {1250026, {5.0, 2.0}},         // the same through the class channel
+    {1150216, {25600.0, 12800.0}}, // measurement sample rate
+    {1250015, {25600.0, 12800.0}}, // the same through the class acquisition
+};
+
+const SecondValue* FindSecondValue(ViAttr id)
+{
+    for (const SecondValue& second : kSecondValues)
+        if (second.id == id)
+            return &second;
+    return nullptr;
 }
 
 class AttributeSweep : public testing::Test {
@@ -230,6 +253,13 @@ protected:
             // reads as "Immediate".
             if (row.type == AttrType::ViString && !read.s.empty())
                 break;
+            if (const SecondValue* second = FindSecondValue(row.id)) {
+                AttrValue other = read;
+                other.r64 = second->values[0] != read.r64 ? second->values[0] : second->values[1];
+                fault << RoundTrip(row, selector, other, other);
+                fault << RoundTrip(row, selector, read, read);
+                break;
+            }
             const AttrValue other = Another(read);
             if (const ViStatus s = session->Set(row.type, selector, row.id, other); s == VI_SUCCESS)
                 fault << ReadsBack(row, selector, other, other);
