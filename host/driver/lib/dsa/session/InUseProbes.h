@@ -2,9 +2,8 @@
 
 // Which named sources (trigger and arm sources, alarms, LXI events) are in use, told by one key
 // on each of their cards. The collections add a probe per member; every key of every probe is then
-// read in one parallel exchange, so the cost does not grow with the number of sources. A host
-// with more than 64 keys to answer gets them over several exchanges, the most one DDS control
-// reply carries.
+// read in one parallel exchange, so the cost does not grow with the number of sources (over DDS a
+// host with more than 64 keys to answer gets them in rounds, the most one control reply carries).
 
 #include <set>
 #include <string>

@@ -79,16 +79,15 @@ TEST(InUseProbes, NothingToReadReadsNothing)
     EXPECT_TRUE(clients.calls.empty());
 }
 
-// Up to 64 keys per host go out in one read with every other host's; beyond that the rest follow
-// in further reads, and every answer still reaches its own name.
-TEST(InUseProbes, AHostWithMoreThan64KeysIsAskedInSeveralReads)
+// Every key of every host goes out in one read, however many a host has (the DDS transport asks
+// one with more than 64 in rounds), and every answer reaches its own name.
+TEST(InUseProbes, EveryKeyGoesOutInOneReadAndEachAnswerReachesItsName)
 {
     struct Row {
         size_t keysOnA;
         size_t keysOnB;
-        size_t reads;
     };
-    const Row rows[] = {{64, 3, 1}, {65, 3, 2}, {70, 70, 2}, {129, 0, 3}};
+    const Row rows[] = {{64, 3}, {65, 3}, {70, 70}, {129, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.keysOnA) + " on A, " + std::to_string(row.keysOnB) + " on B");
         StubOwner owner;
@@ -99,7 +98,7 @@ TEST(InUseProbes, AHostWithMoreThan64KeysIsAskedInSeveralReads)
             for (size_t i = 0; i < count; ++i) {
                 const std::string name = std::string(host) + std::to_string(i);
                 const std::string base = Card(host, static_cast<int>(i % 3) + 1) + name + "/";
-                // Every seventh one is enabled, the last one too: it lies in the last read.
+                // Every seventh one is enabled, the last one too.
                 const bool on = i % 7 == 0 || i + 1 == count;
                 clients.values[base + "enabled"] = zure::Object(on);
                 if (on)
@@ -110,16 +109,10 @@ TEST(InUseProbes, AHostWithMoreThan64KeysIsAskedInSeveralReads)
         add("A", row.keysOnA);
         add("B", row.keysOnB);
         EXPECT_EQ(probes.ReadNames(clients), expected);
-        ASSERT_EQ(clients.calls.size(), row.reads);
-        std::set<std::string> read;
-        for (const TextList& call : clients.calls) {
-            for (const auto& [host, keys] : KeysPerHost(call))
-                EXPECT_LE(keys, 64u) << host;
-            read.insert(call.begin(), call.end());
-        }
-        EXPECT_EQ(read.size(), row.keysOnA + row.keysOnB);
-        // Both hosts share the first read.
-        EXPECT_EQ(KeysPerHost(clients.calls.front()).size(), row.keysOnB == 0 ? 1u : 2u);
+        ASSERT_EQ(clients.calls.size(), 1u);
+        const std::map<std::string, size_t> keys = KeysPerHost(clients.calls.front());
+        EXPECT_EQ(clients.calls.front().size(), row.keysOnA + row.keysOnB);
+        EXPECT_EQ(keys.size(), row.keysOnB == 0 ? 1u : 2u);
     }
 }
 

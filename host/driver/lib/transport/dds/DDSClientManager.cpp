@@ -236,6 +236,47 @@ PYXConfiguration DDSClientManager::buildRequest(const std::vector<std::string>& 
 void DDSClientManager::read(const std::vector<std::string>& nodes, const TextList& addresses, ReadForm form,
                             ValueList& values)
 {
+    // The positions of each node's addresses, nodes in order of first appearance.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> byNode;
+    std::size_t largest = 0;
+    if (form != ReadForm::Single)
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            const std::string node = NodeOf(addresses[i]);
+            auto entry = std::find_if(byNode.begin(), byNode.end(), [&](const auto& known) { return known.first == node; });
+            if (entry == byNode.end()) entry = byNode.insert(byNode.end(), {node, {}});
+            entry->second.push_back(i);
+            largest = std::max(largest, entry->second.size());
+        }
+    if (largest <= kMaxValues) {
+        readOnce(nodes, addresses, form, values);
+        return;
+    }
+    std::vector<zure::Object> placed(addresses.size());
+    for (std::size_t from = 0; from < largest; from += kMaxValues) {
+        TextList roundAddresses;
+        std::vector<std::size_t> positions;
+        for (const auto& entry : byNode)
+            for (std::size_t k = from; k < entry.second.size() && k < from + kMaxValues; ++k) {
+                roundAddresses.push_back(addresses[entry.second[k]]);
+                positions.push_back(entry.second[k]);
+            }
+        // The nodes asked are those of the read that have addresses in this round.
+        std::vector<std::string> roundNodes;
+        for (const std::string& node : nodes) {
+            const auto entry = std::find_if(byNode.begin(), byNode.end(), [&](const auto& known) { return known.first == node; });
+            if (entry != byNode.end() && from < entry->second.size()) roundNodes.push_back(node);
+        }
+        // Every round is answered address by address, or the read fails as a group read does.
+        ValueList round;
+        readOnce(roundNodes, roundAddresses, ReadForm::Group, round);
+        for (std::size_t k = 0; k < positions.size(); ++k) placed[positions[k]] = std::move(round[k]);
+    }
+    for (zure::Object& value : placed) values.push_back(std::move(value));
+}
+
+void DDSClientManager::readOnce(const std::vector<std::string>& nodes, const TextList& addresses, ReadForm form,
+                                ValueList& values)
+{
     PYXConfiguration request = buildRequest(nodes, addresses, {});
     translated([&] {
         const DDSResponseSetPtr replies =

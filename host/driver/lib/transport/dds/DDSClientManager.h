@@ -82,7 +82,11 @@ private:
     TextList groupAddresses(int32_t number, const TextList& paths, const std::string* filter = nullptr) const;
     PYXConfiguration buildRequest(const std::vector<std::string>& nodes, const TextList& addresses,
                                   const ValueList& values) const;
+    // A node's reply carries at most kMaxValues values (a longer one is dropped on receipt), so a
+    // read that asks one node for more goes out in rounds: each round asks every node for its next
+    // kMaxValues addresses at most, and the values are put back in address order.
     void read(const std::vector<std::string>& nodes, const TextList& addresses, ReadForm form, ValueList& values);
+    void readOnce(const std::vector<std::string>& nodes, const TextList& addresses, ReadForm form, ValueList& values);
     void write(const std::vector<std::string>& nodes, const TextList& addresses, const ValueList& values);
     // Runs one exchange under the manager's lock and translates the transport's failures.
     template <class Body>

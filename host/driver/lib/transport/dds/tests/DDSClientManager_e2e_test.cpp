@@ -160,6 +160,65 @@ TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
     EXPECT_TRUE(configurationLog(f.node()).empty());
 }
 
+// A node's reply carries at most 64 values: a read that asks one node for more goes out in rounds
+// of at most 64 addresses per node, each round asking only the nodes with addresses left, and every
+// value comes back in its address's place.
+TEST(DdsClientManager, AReadOfMoreThan64AddressesOfOneNodeGoesOutInRounds)
+{
+    DdsFixture f(151);
+    succeeds([&] { f.connect(); });
+    const std::string slots[] = {"slot1_1", "slot2_1"};
+    const std::string paths[] = {"common/serial", "common/model", "common/version"};
+    struct Row {
+        std::size_t onFirst;  // addresses of host 0, alternating its two cards and three paths
+        std::size_t onSecond; // addresses of host 1's digitizer
+        std::size_t samples;  // configuration samples the nodes receive
+    };
+    const Row rows[] = {{64, 3, 2}, {65, 0, 2}, {70, 3, 3}, {130, 70, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.onFirst) + " on host 0, " + std::to_string(row.onSecond) + " on host 1");
+        TextList urls;
+        ValueList expected;
+        for (std::size_t i = 0; i < std::max(row.onFirst, row.onSecond); ++i) {
+            const std::string& path = paths[i % 3];
+            if (i < row.onFirst) {
+                const std::string& slot = slots[i % 2];
+                urls.push_back((slot == "slot1_1" ? f.sim.digitizerBase(0) : f.sim.multiFunctionBase(0)) + path);
+                expected.push_back(f.sim->value(0, slot, path));
+            }
+            if (i < row.onSecond) {
+                urls.push_back(f.sim.digitizerBase(1) + path);
+                expected.push_back(f.sim->value(1, "slot1_1", path));
+            }
+        }
+        f.node().clearRequests();
+        ValueList values;
+        succeeds([&] { f.manager->getUrls(urls, values); });
+        EXPECT_EQ(values, expected);
+        const auto log = configurationLog(f.node());
+        EXPECT_EQ(log.size(), row.samples);
+        for (const auto& sample : log) {
+            const auto own = std::count_if(sample.paths.begin(), sample.paths.end(),
+                                           [&](const std::string& path) { return path.starts_with(sample.hosts + "/"); });
+            EXPECT_GT(own, 0) << sample.hosts << " was asked for nothing";
+            EXPECT_LE(own, 64) << sample.hosts;
+        }
+    }
+
+    // A group read of 4 channels x 20 paths on one node, the same way.
+    const std::string digitizer0 = f.sim.cardPath(0, "slot1_1");
+    const int32_t channels = f.manager->addAddressGroup({digitizer0 + "channels/CH1/", digitizer0 + "channels/CH2/",
+                                                         digitizer0 + "channels/CH3/", digitizer0 + "channels/CH4/"});
+    const TextList ranges(20, "range");
+    f.manager->putUrl(digitizer0 + "channels/CH3/range", zure::Object(2.0));
+    ValueList values;
+    succeeds([&] { f.manager->getGroupPaths(channels, ranges, values); });
+    ASSERT_EQ(values.size(), 80u);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i], f.sim->value(0, "slot1_1", "digitizer_1_3/channels/CH" + std::to_string(i / 20 + 1) + "/range"))
+            << i;
+}
+
 TEST(DdsClientManager, FailuresAreTranslated)
 {
     DdsFixture f(12);
@@ -396,3 +455,4 @@ TEST(DdsClientManager, NetworkInterfaceByAddressOrByName)
 }
 
 } // namespace
+
