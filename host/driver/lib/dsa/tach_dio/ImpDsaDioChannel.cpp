@@ -98,6 +98,10 @@ int32_t Digitizer::GetStreamId()
 
 bool Digitizer::IsReportingEnabled()
 {
+    // Nor does the fan-out port report a stream of its own: its ports report theirs, and asking it
+    // while only some do would leave the module's 0x80044050 queued as well.
+    if (IsFanOut())
+        return false;
     return ReadOwnValue([&](bool& reporting) { root->ReadGroupBoolean(groupIndex, "reporting_enabled", reporting); },
                         false);
 }

@@ -91,8 +91,9 @@ TEST_F(DioE2eTest, InitializeListsThePortsOfTheMultiFunctionCard)
     EXPECT_TRUE(root.dio->channels->Channels().empty());
 }
 
-// The fan-out port has no stream of its own: asking the module for its id would only make the
-// module queue its "not consistent" error for the caller's next ErrorQuery.
+// The fan-out port has no stream of its own: asking the module for its id or its reporting would
+// only make the module queue its "not consistent" error for the caller's next ErrorQuery while its
+// ports differ, and the enabled ids never hold the fan-out port's -1, whichever ports report.
 TEST_F(DioE2eTest, ASuccessfulInitializeAndTheStreamIdListsLeaveNoModuleErrorQueued)
 {
     Initialize();
@@ -104,9 +105,33 @@ TEST_F(DioE2eTest, ASuccessfulInitializeAndTheStreamIdListsLeaveNoModuleErrorQue
     root.dio->channels->GetStreamIds(ids);
     EXPECT_EQ(ids.size(), 5u);
     EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{});
+
+    const std::string ports[] = {"DIO1", "DIO2", "DIO3", "DIO4"};
+    const struct {
+        const char* what;
+        bool reporting[4];
+        std::size_t enabled;
+    } rows[] = {
+        {"only DIO1 reports", {true, false, false, false}, 1},
+        {"every port reports", {true, true, true, true}, 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (std::size_t p = 0; p < 4; ++p)
+            sim->setValue(0, "slot2_1", "mfunc_1_2/dio/channels/" + ports[p] + "/reporting_enabled",
+                          zure::Object(row.reporting[p]));
+        EXPECT_FALSE(root.dio->channels->Lookup("201!ALL").IsReportingEnabled());
+        StreamIdList enabled;
+        root.dio->channels->GetEnabledStreamIds(enabled);
+        EXPECT_EQ(enabled.size(), row.enabled);
+        EXPECT_EQ(std::count(enabled.begin(), enabled.end(), -1), 0);
+        EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{});
+    }
     const auto log = sim->requests();
-    for (size_t i = from; i < log.size(); ++i)
+    for (size_t i = from; i < log.size(); ++i) {
         EXPECT_NE(log[i].path, "mfunc_1_2/dio/channels/ALL/stream_id") << "request " << i;
+        EXPECT_NE(log[i].path, "mfunc_1_2/dio/channels/ALL/reporting_enabled") << "request " << i;
+    }
 }
 
 TEST_F(DioE2eTest, ListingEntriesTheRulesRefuseNameNoPortAndAFailedListLeavesTheDioPort)
