@@ -35,33 +35,24 @@ enum class ReadKind { PLAIN, A, B, C, D, E };
 // The IVI-C type codes.
 enum class AttributeType : int32_t { Int32 = 1, Int64 = 2, Real64 = 3, Boolean = 4, Session = 5, String = 6 };
 
+// A row type's code and the type its Set function takes.
+template <AttributeType Code, class W>
+struct ViTypeOf {
+    static constexpr AttributeType code = Code;
+    using Write = W;
+};
 template <class Vi>
 struct ViType;
 template <>
-struct ViType<ViInt32> {
-    static constexpr AttributeType code = AttributeType::Int32;
-    using Write = ViInt32;
-};
+struct ViType<ViInt32> : ViTypeOf<AttributeType::Int32, ViInt32> {};
 template <>
-struct ViType<ViInt64> {
-    static constexpr AttributeType code = AttributeType::Int64;
-    using Write = ViInt64;
-};
+struct ViType<ViInt64> : ViTypeOf<AttributeType::Int64, ViInt64> {};
 template <>
-struct ViType<ViReal64> {
-    static constexpr AttributeType code = AttributeType::Real64;
-    using Write = ViReal64;
-};
+struct ViType<ViReal64> : ViTypeOf<AttributeType::Real64, ViReal64> {};
 template <>
-struct ViType<ViBoolean> {
-    static constexpr AttributeType code = AttributeType::Boolean;
-    using Write = ViBoolean;
-};
+struct ViType<ViBoolean> : ViTypeOf<AttributeType::Boolean, ViBoolean> {};
 template <>
-struct ViType<ViString> {
-    static constexpr AttributeType code = AttributeType::String;
-    using Write = ViConstString;
-};
+struct ViType<ViString> : ViTypeOf<AttributeType::String, ViConstString> {};
 
 // The COM type a row's IVI-C type stands for: a 32-bit integer also for the driver's enumerations.
 template <class Com>

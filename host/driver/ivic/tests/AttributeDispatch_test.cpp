@@ -17,6 +17,7 @@
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/session/Coupling.h"
 #include "ivic/attr/AttributeTable.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
@@ -24,14 +25,14 @@ using ivictest::Answers;
 using ivictest::TakeError;
 
 constexpr ViStatus kUnknown = static_cast<ViStatus>(0xBFFA000CU);
-constexpr ViStatus kReadOnly = static_cast<ViStatus>(0xBFFA000DU);
+using ivictest::kReadOnly;
 constexpr ViStatus kWrongType = static_cast<ViStatus>(0xBFFA0015U);
-constexpr ViStatus kNull = static_cast<ViStatus>(0xBFFA0058U);
-constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+constexpr ViStatus kNull = ivictest::kNullPointer;
+using ivictest::kUnmapped;
 constexpr HRESULT kRefusedHr = static_cast<HRESULT>(0x80044001U);
-constexpr ViStatus kRefused = static_cast<ViStatus>(0xBFFA51A7U);
-constexpr ViStatus kInvalidSession = static_cast<ViStatus>(0xBFFA1190U);
-constexpr ViStatus kFailure = static_cast<ViStatus>(0xBFFA0000U);
+constexpr ViStatus kRefused = ivictest::kNetworkError;
+using ivictest::kInvalidSession;
+using ivictest::kFailure;
 
 // The header's names: the interface without its prefix, then the property; the enumeration members
 // without HalqDsa, both in upper snake case.

@@ -13,6 +13,7 @@
 
 #include "IvicSpies.h"
 #include "ivic/attr/AttributeTable.h"
+#include "ivic/tests/IvicStatus.h"
 
 enum SpyModeEnum : int32_t { SpyModeSlow = 1000, SpyModeFast = 1001 };
 
@@ -37,10 +38,10 @@ namespace {
 constexpr HRESULT kWarningHr = static_cast<HRESULT>(0x00044003U); // data may have been lost
 constexpr ViStatus kWarning = static_cast<ViStatus>(0x3FFA4003U);
 constexpr HRESULT kRefusedHr = static_cast<HRESULT>(0x80044001U);
-constexpr ViStatus kRefused = static_cast<ViStatus>(0xBFFA51A7U);
-constexpr ViStatus kNull = static_cast<ViStatus>(0xBFFA0058U);
-constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
-constexpr ViStatus kBadSelector = static_cast<ViStatus>(0xBFFA0066U);
+constexpr ViStatus kRefused = ivictest::kNetworkError;
+constexpr ViStatus kNull = ivictest::kNullPointer;
+using ivictest::kUnmapped;
+using ivictest::kBadSelector;
 constexpr ViStatus kUnknownName = static_cast<ViStatus>(0xBFFA0065U);
 
 // One item: the values its properties hold, the HRESULT every member answers (a getter writes its

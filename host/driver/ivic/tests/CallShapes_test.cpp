@@ -9,6 +9,7 @@
 
 #include "IvicSpies.h"
 #include "ivic/CallShapes.h"
+#include "ivic/tests/IvicStatus.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -95,7 +96,7 @@ namespace {
 using ivictest::Answers;
 using ivictest::TakeError;
 
-constexpr ViStatus kNull = static_cast<ViStatus>(0xBFFA0058U);
+constexpr ViStatus kNull = ivictest::kNullPointer;
 
 class CallShapesTest : public testing::Test {
 protected:

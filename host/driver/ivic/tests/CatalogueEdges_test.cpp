@@ -24,12 +24,13 @@
 #include "COM/iface/TachChannel.h"
 #include "HalqDsa.h"
 #include "IvicSpies.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
-constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+using ivictest::kUnmapped;
 constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80047020U);
-constexpr ViStatus kUnknownNameStatus = static_cast<ViStatus>(0xBFFA0020U);
+constexpr ViStatus kUnknownNameStatus = ivictest::kUnknownChannel;
 constexpr HRESULT kWarningResult = static_cast<HRESULT>(0x00044001U);
 constexpr ViStatus kWarning = static_cast<ViStatus>(0x3FFA4001U);
 

@@ -18,14 +18,15 @@
 #include "HalqDsa.h"
 #include "IvicSpies.h"
 #include "ivic/FunctionTable.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
-constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
-constexpr ViStatus kBadSession = static_cast<ViStatus>(0xBFFA1190U);
-constexpr ViStatus kBadSelector = static_cast<ViStatus>(0xBFFA0066U);
-constexpr ViStatus kBadRange = static_cast<ViStatus>(0xBFFA0064U);
-constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+using ivictest::kNullPointer;
+constexpr ViStatus kBadSession = ivictest::kInvalidSession;
+using ivictest::kBadSelector;
+using ivictest::kBadRange;
+using ivictest::kUnmapped;
 
 // The arguments of one call: valid storage for every pointer, except the checked pointer whose
 // turn it is, which is null. Checked pointers are counted in argument order.

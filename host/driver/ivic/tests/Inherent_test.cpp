@@ -9,15 +9,16 @@
 
 #include "HalqDsa.h"
 #include "IvicSpies.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
 using ivictest::Answers;
 using ivictest::TakeError;
 
-constexpr ViStatus kNull = static_cast<ViStatus>(0xBFFA0058U);
+constexpr ViStatus kNull = ivictest::kNullPointer;
 constexpr HRESULT kNetwork = static_cast<HRESULT>(0x80044001U);
-constexpr ViStatus kNetworkStatus = static_cast<ViStatus>(0xBFFA51A7U);
+constexpr ViStatus kNetworkStatus = ivictest::kNetworkError;
 
 class InherentTest : public testing::Test {
 protected:

@@ -11,12 +11,13 @@
 
 #include "ivic/Marshalling.h"
 #include "ivic/StatusCodes.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
 using namespace halq::ivic;
 
-constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+using ivictest::kUnmapped;
 
 TEST(Marshalling, TextsFollowTheStringBufferRule)
 {

@@ -7,13 +7,14 @@
 #include "IvicSpies.h"
 #include "ivic/RepCapSelector.h"
 #include "ivic/StatusCodes.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
 using halq::ivic::RepCapSelector;
 
-constexpr ViStatus kBad = static_cast<ViStatus>(0xBFFA0066U);
-constexpr ViStatus kRange = static_cast<ViStatus>(0xBFFA0064U);
+constexpr ViStatus kBad = ivictest::kBadSelector;
+constexpr ViStatus kRange = ivictest::kBadRange;
 constexpr ViStatus kLevels = static_cast<ViStatus>(0xBFFA0063U);
 
 enum Ranges { kYes, kNo, kEither };

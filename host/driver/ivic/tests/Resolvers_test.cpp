@@ -6,12 +6,13 @@
 
 #include "IvicSpies.h"
 #include "ivic/Resolvers.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
 using namespace halq::ivic;
 
-constexpr ViStatus kUnknownName = static_cast<ViStatus>(0xBFFA0020U);
+constexpr ViStatus kUnknownName = ivictest::kUnknownChannel;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"

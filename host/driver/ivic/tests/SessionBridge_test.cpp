@@ -11,6 +11,7 @@
 
 #include "HalqDsa.h"
 #include "IvicSpies.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ using ivictest::Answers;
 using ivictest::Faults;
 using ivictest::TakeError;
 
-constexpr ViStatus kFailure = static_cast<ViStatus>(0xBFFA0000U);
-constexpr ViStatus kInvalidSession = static_cast<ViStatus>(0xBFFA1190U);
+using ivictest::kFailure;
+using ivictest::kInvalidSession;
 
 struct InitCase {
     const char* name;

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "AttributeSession.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
 using halqtest::AttrType;
 using halqtest::AttrValue;
 
-constexpr ViStatus kBadSelector = static_cast<ViStatus>(0xBFFA0066U);
+using ivictest::kBadSelector;
 
 // Both members, so the row's type picks its own.
 AttrValue Of(int number)

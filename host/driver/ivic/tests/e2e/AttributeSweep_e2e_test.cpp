@@ -18,16 +18,17 @@
 
 #include "AttributeSession.h"
 #include "ivic/attr/AttributeRows.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
 using halqtest::AttrType;
 using halqtest::AttrValue;
 
-constexpr ViStatus kReadOnly = static_cast<ViStatus>(0xBFFA000DU);
+using ivictest::kReadOnly;
 constexpr ViStatus kInvalidValue = static_cast<ViStatus>(0xBFFA0010U);
 constexpr ViStatus kNotSupported = static_cast<ViStatus>(0xBFFA0012U);
-constexpr ViStatus kNotImplemented = static_cast<ViStatus>(0x80000000U);
+constexpr ViStatus kNotImplemented = ivictest::kUnmapped;
 
 enum class Expect { Ok, NotSupported, NotImplemented, Constant, AcceptsOnly, SameAs, Refused, Becomes, None };
 struct Expectation {

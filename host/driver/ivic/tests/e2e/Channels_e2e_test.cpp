@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "LibrarySession.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
-constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
+using ivictest::kNullPointer;
 constexpr ViStatus kMethodNotSupported = static_cast<ViStatus>(0xBFFA0011U);
 constexpr ViStatus kMultiRecordFetchRequired = static_cast<ViStatus>(0xBFFA2004U);
 

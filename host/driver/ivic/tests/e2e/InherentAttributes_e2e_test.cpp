@@ -11,6 +11,7 @@
 #include <string>
 
 #include "LibrarySession.h"
+#include "ivic/tests/IvicStatus.h"
 
 // The library's count of live objects and locks, through its COM entry point: 0 (S_OK) when none.
 extern "C" int32_t DllCanUnloadNow();
@@ -18,11 +19,11 @@ constexpr int32_t kNoObjects = 0;
 
 namespace {
 
-constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
-constexpr ViStatus kReadOnly = static_cast<ViStatus>(0xBFFA000DU);
-constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);
+using ivictest::kNullPointer;
+using ivictest::kReadOnly;
+using ivictest::kUnmapped;
 constexpr ViStatus kNotConnected = static_cast<ViStatus>(0xBFFA001DU);
-constexpr ViStatus kNoSession = static_cast<ViStatus>(0xBFFA1190U);
+constexpr ViStatus kNoSession = ivictest::kInvalidSession;
 
 struct Recorded {
     ViStatus code = 0;

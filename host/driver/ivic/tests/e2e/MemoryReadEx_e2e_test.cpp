@@ -12,10 +12,11 @@
 
 #include "HalqDsa.h"
 #include "testsupport/SimFixture.h"
+#include "ivic/tests/IvicStatus.h"
 
 namespace {
 
-constexpr ViStatus kBadSession = static_cast<ViStatus>(0xBFFA1190U);
+constexpr ViStatus kBadSession = ivictest::kInvalidSession;
 
 struct Buffers {
     std::vector<ViReal64> data = std::vector<ViReal64>(1 << 16);
