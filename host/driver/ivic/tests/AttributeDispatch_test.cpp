@@ -49,6 +49,19 @@ protected:
     ViSession vi = VI_NULL;
 };
 
+// A read of `id` through `get` that must leave the caller's value as it was.
+template <class V>
+std::function<ViStatus(ViSession)> ReadLeavingUntouched(ViStatus (*get)(ViSession, ViConstString, ViAttr, V*), ViAttr id,
+                                                        V junk)
+{
+    return [=](ViSession s) {
+        V v = junk;
+        const ViStatus r = get(s, "", id, &v);
+        EXPECT_EQ(v, junk);
+        return r;
+    };
+}
+
 TEST_F(AttributeDispatchTest, RefusalsComeInOrderWithTheirTextsForAnySession)
 {
     struct Case {
@@ -59,20 +72,10 @@ TEST_F(AttributeDispatchTest, RefusalsComeInOrderWithTheirTextsForAnySession)
     };
     const Case cases[] = {
         {"id 0",
-         [](ViSession s) {
-             ViInt32 v = 77;
-             const ViStatus r = HalqDsa_GetAttributeViInt32(s, "", 0, &v);
-             EXPECT_EQ(v, 77);
-             return r;
-         },
+         ReadLeavingUntouched<ViInt32>(HalqDsa_GetAttributeViInt32, 0, 77),
          kUnknown, "Attribute ID not recognized."},
         {"a real through the 32-bit read, pointer untouched",
-         [](ViSession s) {
-             ViInt32 v = 77;
-             const ViStatus r = HalqDsa_GetAttributeViInt32(s, "", 1950003, &v);
-             EXPECT_EQ(v, 77);
-             return r;
-         },
+         ReadLeavingUntouched<ViInt32>(HalqDsa_GetAttributeViInt32, 1950003, 77),
          kWrongType, "Wrong attribute accessor invoked for attribute type."},
         {"a real through the 32-bit read, VI_NULL pointer",
          [](ViSession s) { return HalqDsa_GetAttributeViInt32(s, "", 1950003, nullptr); }, kWrongType,
@@ -90,23 +93,13 @@ TEST_F(AttributeDispatchTest, RefusalsComeInOrderWithTheirTextsForAnySession)
          [](ViSession s) { return HalqDsa_SetAttributeViInt64(s, "", 1950038, 1); }, kUnknown,
          "Attribute ID not recognized."},
         {"an unknown id through the session read",
-         [](ViSession s) {
-             ViSession v = 77;
-             const ViStatus r = HalqDsa_GetAttributeViSession(s, "", 1250000, &v);
-             EXPECT_EQ(v, 77u);
-             return r;
-         },
+         ReadLeavingUntouched<ViSession>(HalqDsa_GetAttributeViSession, 1250000, 77),
          kUnknown, "Attribute ID not recognized."},
         {"a known id through the session write",
          [](ViSession s) { return HalqDsa_SetAttributeViSession(s, "", 1150056, 3); }, kWrongType,
          "Wrong attribute accessor invoked for attribute type."},
         {"a text through the real read",
-         [](ViSession s) {
-             ViReal64 v = 0.5;
-             const ViStatus r = HalqDsa_GetAttributeViReal64(s, "", 1050302, &v);
-             EXPECT_EQ(v, 0.5);
-             return r;
-         },
+         ReadLeavingUntouched<ViReal64>(HalqDsa_GetAttributeViReal64, 1050302, 0.5),
          kWrongType, "Wrong attribute accessor invoked for attribute type."},
         {"a real through the text read",
          [](ViSession s) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HalqDsa.h"
+#include "LibrarySession.h"
 #include "testsupport/SimFixture.h"
 
 namespace halqtest {
@@ -102,13 +103,7 @@ public:
     ViSession vi() const { return vi_; }
     SimFixture& sim() { return sim_; }
 
-    std::string Error() const
-    {
-        ViStatus code = 0;
-        ViChar text[1024] = {};
-        HalqDsa_GetError(vi_, &code, sizeof text, text);
-        return text;
-    }
+    std::string Error() const { return LastError(vi_).text; }
 
     // Item index (from 1) of a collection, or "" when the name function refuses it.
     std::string Name(ViStatus (*name)(ViSession, ViInt32, ViInt32, ViChar[]), ViInt32 index) const

@@ -25,17 +25,10 @@ using ivictest::kUnmapped;
 constexpr ViStatus kNotConnected = static_cast<ViStatus>(0xBFFA001DU);
 constexpr ViStatus kNoSession = ivictest::kInvalidSession;
 
-struct Recorded {
-    ViStatus code = 0;
-    std::string text;
-};
-
-Recorded TakeError(ViSession vi)
+// The session's last error, cleared.
+halqtest::LibraryError TakeError(ViSession vi)
 {
-    Recorded recorded;
-    ViChar text[512] = {};
-    HalqDsa_GetError(vi, &recorded.code, sizeof text, text);
-    recorded.text = text;
+    const halqtest::LibraryError recorded = halqtest::LastError(vi);
     HalqDsa_ClearError(vi);
     return recorded;
 }
@@ -131,7 +124,7 @@ TEST_F(InherentAttributesE2e, TheInherentAttributesAtTheirEdges)
         } else {
             EXPECT_EQ(out, c.out);
         }
-        const Recorded recorded = TakeError(session);
+        const halqtest::LibraryError recorded = TakeError(session);
         if (c.recorded != nullptr) {
             EXPECT_EQ(recorded.text, c.recorded);
         }

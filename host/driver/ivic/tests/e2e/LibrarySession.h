@@ -13,6 +13,21 @@
 
 namespace halqtest {
 
+// The code and description of a session's last error (VI_NULL: this thread's), as the library's
+// HalqDsa_GetError reports them.
+struct LibraryError {
+    ViStatus code = 0;
+    std::string text;
+};
+inline LibraryError LastError(ViSession vi)
+{
+    LibraryError error;
+    ViChar text[1024] = {};
+    HalqDsa_GetError(vi, &error.code, sizeof text, text);
+    error.text = text;
+    return error;
+}
+
 class LibrarySessionTest : public testing::Test {
 protected:
     explicit LibrarySessionTest(SimFixture::Layout layout) : sim(layout) {}
@@ -32,13 +47,7 @@ protected:
     }
 
     // The description of the session's last error.
-    std::string Error()
-    {
-        ViStatus code = 0;
-        ViChar text[512] = {};
-        HalqDsa_GetError(vi, &code, sizeof text, text);
-        return text;
-    }
+    std::string Error() { return LastError(vi).text; }
 
     SimFixture sim;
     ViSession vi = VI_NULL;
