@@ -106,6 +106,11 @@ struct ReachOf<ViStatus (*)(ViSession, ViConstString, bool, RepCapItems<T>&)> {
     using Target = T;
 };
 
+// Whether the property `Member` (of Getter or Setter `Access`) belongs to the interface `Reach` gives.
+template <template <class> class Access, auto Member, auto Reach>
+inline constexpr bool kMemberOfReach =
+    std::is_base_of_v<typename Access<decltype(Member)>::Class, typename ReachOf<decltype(Reach)>::Target>;
+
 // Kind D's reach: the driver object's identity, on a new driver object when the session is
 // VI_NULL (whose creation failing is 0x80000000 without text), else on the session's object.
 ViStatus DriverIdentity(ViSession session, IIviDriverIdentity** out);
@@ -113,6 +118,16 @@ ViStatus DriverIdentity(ViSession session, IIviDriverIdentity** out);
 constexpr std::string_view GetDriverPrefix() { return "HalqDsa"; }
 
 namespace detail {
+
+// The interface of a lookup, released after the call.
+template <auto Reach, class Call>
+ViStatus OnLookup(ViSession session, Call& call)
+{
+    ivic::detail::Release<typename ReachOf<decltype(Reach)>::Target> target;
+    if (const ViStatus status = Reach(session, &target.pointer); status != VI_SUCCESS)
+        return status;
+    return call(target.pointer);
+}
 
 // The interface of a lookup, or the first item a resolver names (ranges refused; every name of the
 // selector resolved first). A resolver that names no item gives 0x80000000 and calls nothing.
@@ -129,10 +144,7 @@ ViStatus OnFirst(ViSession session, ViConstString selector, Call&& call)
         return call(items[0]);
     } else {
         (void)selector;
-        ivic::detail::Release<typename R::Target> target;
-        if (const ViStatus status = Reach(session, &target.pointer); status != VI_SUCCESS)
-            return status;
-        return call(target.pointer);
+        return OnLookup<Reach>(session, call);
     }
 }
 
@@ -153,10 +165,7 @@ ViStatus OnEvery(ViSession session, ViConstString selector, Call&& call)
         return status;
     } else {
         (void)selector;
-        ivic::detail::Release<typename R::Target> target;
-        if (const ViStatus status = Reach(session, &target.pointer); status != VI_SUCCESS)
-            return status;
-        return call(target.pointer);
+        return OnLookup<Reach>(session, call);
     }
 }
 
@@ -195,8 +204,7 @@ template <class Vi, auto Reach, auto Get, ReadKind Kind>
 struct ReadAccessor {
     using Com = typename Getter<decltype(Get)>::Value;
     static_assert(kComTypeFits<Vi, Com>, "the row's type is not its property's COM type");
-    static_assert(std::is_base_of_v<typename Getter<decltype(Get)>::Class, typename ReachOf<decltype(Reach)>::Target>,
-                  "the property is not a member of the interface the row reaches");
+    static_assert(kMemberOfReach<Getter, Get, Reach>, "the property is not a member of the interface the row reaches");
     static_assert(Kind != ReadKind::C && Kind != ReadKind::E, "kinds C and E read texts");
     static constexpr int kShape = detail::ReadShape<Reach, Kind, 1>();
 
@@ -242,8 +250,7 @@ struct ReadAccessor<ViString, Reach, Get, Kind> {
         } else {
             static_assert(kComTypeFits<ViString, typename Getter<decltype(Get)>::Value>,
                           "the row's type is not its property's COM type");
-            static_assert(std::is_base_of_v<typename Getter<decltype(Get)>::Class,
-                                            typename ReachOf<decltype(Reach)>::Target>,
+            static_assert(kMemberOfReach<Getter, Get, Reach>,
                           "the property is not a member of the interface the row reaches");
             return detail::OnFirst<Reach>(session, selector, [&](auto* target) {
                 ScopedBstr text;
@@ -266,8 +273,7 @@ template <class Vi, auto Reach, auto Put>
 struct WriteAccessor {
     using Com = typename Setter<decltype(Put)>::Value;
     static_assert(kComTypeFits<Vi, Com>, "the row's type is not its property's COM type");
-    static_assert(std::is_base_of_v<typename Setter<decltype(Put)>::Class, typename ReachOf<decltype(Reach)>::Target>,
-                  "the property is not a member of the interface the row reaches");
+    static_assert(kMemberOfReach<Setter, Put, Reach>, "the property is not a member of the interface the row reaches");
     static constexpr bool kText = std::is_same_v<Vi, ViString>;
     static constexpr int kShape = (kText ? 7 : 3) + (ReachOf<decltype(Reach)>::resolver ? 1 : 0);
 

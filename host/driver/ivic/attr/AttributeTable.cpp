@@ -118,12 +118,18 @@ constexpr bool NamesUnique()
 }
 static_assert(NamesUnique(), "two attributes share a header name");
 
-constexpr int CountType(AttributeType type)
+// The sum over the rows of what `count` gives each (0, 1, or 2 for a row's read and write).
+template <class Count>
+constexpr int Sum(Count count)
 {
     int n = 0;
     for (const AttributeEntry& entry : kAttributes)
-        n += entry.type == type;
+        n += count(entry);
     return n;
+}
+constexpr int CountType(AttributeType type)
+{
+    return Sum([=](const AttributeEntry& e) { return e.type == type; });
 }
 static_assert(CountType(AttributeType::Int32) == 148);
 static_assert(CountType(AttributeType::Int64) == 18);
@@ -134,19 +140,15 @@ static_assert(CountType(AttributeType::Session) == 0);
 
 constexpr int CountReadOnly()
 {
-    int n = 0;
-    for (const AttributeEntry& entry : kAttributes)
-        n += entry.readable && !entry.writable;
-    return n;
+    return Sum([](const AttributeEntry& e) { return e.readable && !e.writable; });
 }
 static_assert(CountReadOnly() == 90);
 
 constexpr int CountShape(int shape)
 {
-    int n = 0;
-    for (const AttributeEntry& entry : kAttributes)
-        n += (entry.readable && entry.readShape == shape) + (entry.writable && entry.writeShape == shape);
-    return n;
+    return Sum([=](const AttributeEntry& e) {
+        return (e.readable && e.readShape == shape) + (e.writable && e.writeShape == shape);
+    });
 }
 static_assert(CountShape(1) == 109);
 static_assert(CountShape(2) == 230);
@@ -160,10 +162,7 @@ static_assert(CountShape(0) == 20, "the inherent reads of their own kinds");
 
 constexpr int CountKind(ReadKind kind)
 {
-    int n = 0;
-    for (const AttributeEntry& entry : kAttributes)
-        n += entry.kind == kind;
-    return n;
+    return Sum([=](const AttributeEntry& e) { return e.kind == kind; });
 }
 static_assert(CountKind(ReadKind::A) == 5 && CountKind(ReadKind::B) == 1 && CountKind(ReadKind::C) == 6 &&
               CountKind(ReadKind::D) == 7 && CountKind(ReadKind::E) == 1);
