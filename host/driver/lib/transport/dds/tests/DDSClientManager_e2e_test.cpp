@@ -217,6 +217,16 @@ TEST(DdsClientManager, AReadOfMoreThan64AddressesOfOneNodeGoesOutInRounds)
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(values[i], f.sim->value(0, "slot1_1", "digitizer_1_3/channels/CH" + std::to_string(i / 20 + 1) + "/range"))
             << i;
+
+    // A round answered with a value too many fails the whole read, as a group read does, and
+    // nothing of it is handed out.
+    TextList urls(70, f.sim.digitizerBase(0) + "common/serial");
+    urls.back() = f.sim.digitizerBase(0) + "common/vendor";
+    f.node().addFault({DdsFaultKind::ExtraValue, f.sim.host(0), "common/vendor", {}, 1});
+    ValueList partial;
+    const InternalException failed = internalFailure([&] { f.manager->getUrls(urls, partial); });
+    EXPECT_EQ(failed.message, "An internal error has occurred: Expected 6 results but got 7.");
+    EXPECT_TRUE(partial.empty());
 }
 
 TEST(DdsClientManager, FailuresAreTranslated)
