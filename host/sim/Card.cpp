@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -238,18 +240,64 @@ std::vector<std::string> Card::fanoutTargets(const std::string& path, std::strin
     return targets;
 }
 
-void Card::addFanoutInvalidations(const std::string& path, std::vector<std::string>& items) const {
-    // A write through "<dir>/ALL/<rest>" changes "<dir>/*/<rest>"; a write to one child changes
-    // what "<dir>/ALL/<rest>" answers. Items are relative to the written URL's parent.
+std::string Card::fanoutAlias(const std::string& path) const {
     for (const auto& fanout : fanouts_) {
         if (!startsWith(path, fanout)) continue;
-        std::string below = path.substr(fanout.size());
-        std::size_t slash = below.find('/');
-        if (slash == std::string::npos) continue;
-        std::string child = below.substr(0, slash), rest = below.substr(slash + 1);
-        std::string up = upSteps(segmentCount(rest));
-        items.push_back(up + (child == "ALL" ? "*/" : "ALL/") + rest);
+        const std::string below = path.substr(fanout.size());
+        const std::size_t slash = below.find('/');
+        if (slash == std::string::npos || below.compare(0, slash, "ALL") == 0) continue;
+        return fanout + "ALL/" + below.substr(slash + 1);
     }
+    return {};
+}
+
+Card::Held Card::heldLocked() const {
+    Held held;
+    for (const auto& [path, spec] : paths_) {
+        if (spec.role != PathRole::Value || spec.noCache) continue;
+        zure::Object live;
+        held.emplace_hint(held.end(), path, liveValue(path, live) ? live : spec.value);
+    }
+    return held;
+}
+
+void Card::nameChangesLocked(const std::string& path, const Held& before, std::vector<std::string>& items) const {
+    const Held now = heldLocked();
+    std::vector<std::string> changed;
+    std::set<std::string> named;
+    const auto name = [&](const std::string& target) {
+        if (target != path && named.insert(target).second) changed.push_back(target);
+    };
+    const auto note = [&](const std::string& target, bool listingChanged) {
+        name(target);
+        if (const std::string alias = fanoutAlias(target); !alias.empty()) name(alias);
+        if (listingChanged) name(target.substr(0, target.rfind('/') == std::string::npos ? 0 : target.rfind('/')));
+    };
+    auto was = before.begin();
+    auto is = now.begin();
+    while (was != before.end() || is != now.end()) {
+        if (is == now.end() || (was != before.end() && was->first < is->first)) {
+            note((was++)->first, true);
+        } else if (was == before.end() || is->first < was->first) {
+            note((is++)->first, true);
+        } else {
+            if (!(was->second == is->second)) note(is->first, false);
+            ++was;
+            ++is;
+        }
+    }
+    if (changed.size() > kMaxNamedChanges) {
+        std::string common = changed.front();
+        for (const auto& target : changed) {
+            std::size_t same = 0;
+            while (same < common.size() && same < target.size() && common[same] == target[same]) ++same;
+            common.resize(same);
+        }
+        // The directory that holds them all, without its '/': the item drops its whole subtree.
+        const std::size_t slash = common.rfind('/');
+        changed.assign(1, common.substr(0, slash == std::string::npos ? 0 : slash));
+    }
+    for (const auto& target : changed) items.push_back(relativeItem(path, target));
 }
 
 CardAnswer Card::answerValue(const PathSpec& spec) const {
@@ -317,12 +365,17 @@ CardAnswer Card::get(const std::string& path) {
 CardAnswer Card::put(const std::string& path, const zure::Object& value) {
     std::vector<std::string> written;
     CardAnswer answer;
+    Held before;
     {
         boost::lock_guard<boost::mutex> lock(lock_);
+        before = heldLocked();
         answer = putLocked(path, value, written);
     }
     if (observer_)
         for (const auto& target : written) observer_(target, value);
+    // After the observer: what it changed in reaction (a "disable_all", a cleared FIFO) is named too.
+    boost::lock_guard<boost::mutex> lock(lock_);
+    nameChangesLocked(path, before, answer.invalidate);
     return answer;
 }
 
@@ -395,21 +448,7 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
             selfTestEnds_ = std::chrono::steady_clock::now() + selfTestDuration_;
         }
     }
-    const PathSpec& first = paths_.at(targets.front());
-    answer.invalidate = first.invalidate;
-    if (first.role == PathRole::Record) {
-        // The record changed its siblings: each is stale where this URL sits and on the fan-out.
-        std::string parent = parentOf(path);
-        for (const auto& member : value.members()) {
-            answer.invalidate.push_back(member.first);
-            addFanoutInvalidations(parent + member.first, answer.invalidate);
-        }
-    } else {
-        addFanoutInvalidations(path, answer.invalidate);
-    }
-    for (const auto& target : targets)
-        if (target != path && !paths_.at(target).sharedWith.empty())
-            answer.invalidate.push_back(relativeItem(path, target));
+    answer.invalidate = paths_.at(targets.front()).invalidate;
     written = std::move(targets);
     return answer;
 }

@@ -23,6 +23,15 @@
 // A fan-out path "<dir>/ALL/<rest>" stands for "<rest>" under every child of "<dir>/" that holds
 // it. A write goes to every one; a read answers their common value, or, when they differ, status
 // 202 without a body and kInconsistentError queued, as a module reports an instrument error.
+//
+// A write answers, besides the "X-Cache-Invalidate" items its model declares, one item for every
+// cached entry the write changed, whatever changed it (the write itself, a record's members, a
+// shared setting, a command's reaction here or in the command observer): the card compares what a
+// client may hold from its reads before and after, so that cached reads stay true. A changed entry
+// under a fan-out directory names its "ALL/" entry too, and an entry that appeared or went names
+// its directory, whose listing changed. Entries answered "no-cache" are never held, so never named;
+// nor is the written path, which the client drops itself. Items are relative to the written path's
+// parent; past kMaxNamedChanges entries the card names their closest common directory instead.
 
 #include <chrono>
 #include <cstdint>
@@ -52,6 +61,10 @@ struct CardAnswer {
     bool noCache = false;                // "Cache-Control: no-cache"
     std::vector<std::string> invalidate; // "X-Cache-Invalidate" items
 };
+
+// How many changed entries a write names one by one (a reset or a restored configuration changes
+// more: their common directory stands for them).
+inline constexpr std::size_t kMaxNamedChanges = 64;
 
 // "Virtual instrument not consistent across slots." in the driver's tables.
 inline constexpr long long kInconsistentError = 0x80044050;
@@ -119,6 +132,13 @@ public:
 private:
     // put under the lock; written gets the paths a successful write changed.
     CardAnswer putLocked(const std::string& path, const zure::Object& value, std::vector<std::string>& written);
+    // What a client may hold from its reads: every value a GET answers without "no-cache".
+    using Held = std::map<std::string, zure::Object>;
+    Held heldLocked() const;
+    // Appends to items the invalidation of every entry that differs from before (see above).
+    void nameChangesLocked(const std::string& path, const Held& before, std::vector<std::string>& items) const;
+    // "<dir>/ALL/<rest>" for "<dir>/<child>/<rest>" under a fan-out directory; empty otherwise.
+    std::string fanoutAlias(const std::string& path) const;
     // The reacting paths: true when path is one of them and out got its current value.
     bool liveValue(const std::string& path, zure::Object& out) const;
     // Why value is refused at path: a "sample_rate" or "range" outside the list the model holds at
@@ -131,7 +151,6 @@ private:
     // The real paths an "<dir>/ALL/<rest>" path stands for; empty when path is no fan-out path.
     std::vector<std::string> fanoutTargets(const std::string& path, std::string& rest) const;
     bool listDirectory(const std::string& dir, zure::Object& listing) const;
-    void addFanoutInvalidations(const std::string& path, std::vector<std::string>& items) const;
     CardAnswer answerValue(const PathSpec& spec) const;
 
     std::string name_;

@@ -174,7 +174,7 @@ TEST(Card, WritesKeepKindsAndReportInvalidations) {
     EXPECT_TRUE(card.get("rep").noCache);
 
     EXPECT_EQ(card.put("a/X/r", zure::Object(3.0)).invalidate, (std::vector<std::string>{"..", "/other", "../ALL/r"}));
-    EXPECT_EQ(card.put("a/ALL/q", zure::Object(3)).invalidate, (std::vector<std::string>{"../*/q"}));
+    EXPECT_EQ(card.put("a/ALL/q", zure::Object(3)).invalidate, (std::vector<std::string>{"../X/q", "../Y/q"}));
     EXPECT_EQ(card.get("a/ALL/q").value, zure::Object(3));
     card.setValue("a/Y/q", zure::Object(4));
     CardAnswer differ = card.get("a/ALL/q");

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "sim/Card.h"
@@ -120,7 +122,13 @@ TEST(CardReset, ResetRestoresSeededValuesAndKeepsTheErrorQueue) {
 
     CardAnswer reset = card.put("common/reset", zure::Object(1));
     ASSERT_EQ(reset.status, 200);
-    EXPECT_EQ(reset.invalidate, (std::vector<std::string>{"../*"}));  // every cached value of the card is stale
+    // Every cached value of the card is stale, and the entries the reset changed are named: a value
+    // under a fan-out with its "ALL/" entry, and a value that went with its directory.
+    EXPECT_EQ(reset.invalidate,
+              (std::vector<std::string>{"../*", "stream/enable", "version", "../digitizer_1_3/channels/CH2/range",
+                                        "../digitizer_1_3/channels/ALL/range", "../digitizer_1_3/channels/CH2/stream_id",
+                                        "../digitizer_1_3/channels/ALL/stream_id", "../digitizer_1_3/sampling/record_size",
+                                        "../extra/made_by_test", "../extra"}));
 
     for (std::size_t i = 0; i < std::size(changed); ++i) {
         SCOPED_TRACE(changed[i]);
@@ -307,8 +315,14 @@ TEST(CardChannelTree, RecordsSetTheirMembersOnEveryChannel) {
             SCOPED_TRACE(testing::Message() << channel << " " << member);
             EXPECT_EQ(read(card, std::string("digitizer_1_3/channels/") + channel + "/" + member), value);
         }
-    EXPECT_EQ(answer.invalidate, (std::vector<std::string>{"coupling", "../*/coupling", "enabled", "../*/enabled", "function",
-                                                           "../*/function", "mode", "../*/mode", "range", "../*/range"}));
+    // Each member changed on every channel and so on the fan-out.
+    std::set<std::string> named;
+    for (const auto& [member, value] : configure.members()) {
+        named.insert(member);
+        for (const char* channel : {"CH1", "CH2", "CH3", "CH4"}) named.insert(std::string("../") + channel + "/" + member);
+    }
+    EXPECT_EQ(std::set<std::string>(answer.invalidate.begin(), answer.invalidate.end()), named);
+    EXPECT_EQ(answer.invalidate.size(), named.size());
 
     // The measurement's record carries two of the three sampling members.
     zure::Object sampling;

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <latch>
 #include <thread>
 
 #include "sim/Simulator.h"
 #include "testsupport/RawHttpClient.h"
 #include "testsupport/SimFixture.h"
+#include "transport/ZureClient.h"
 #include "transport/ZureCodec.h"
 
 using halqsim::Fault;
@@ -156,13 +158,87 @@ TEST_F(SimulatorTest, CacheHeadersFollowTheModel) {
     EXPECT_EQ(report.body, "{\"result\": 0, \"message\": \"Self test passed\"}");
 }
 
+// Whether the cache entry of url goes when path is invalidated: path's segments lead to url's, a
+// "*" standing for any one segment (the client drops the whole subtree of what it names).
+bool drops(const std::string& path, const std::string& url) {
+    auto segments = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string piece; std::getline(in, piece, '/');)
+            if (!piece.empty()) out.push_back(piece);
+        return out;
+    };
+    const std::vector<std::string> named = segments(path), entry = segments(url);
+    if (named.empty() || named.size() > entry.size()) return false;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (named[i] != "*" && named[i] != entry[i]) return false;
+    return true;
+}
+
+// A command's reply names, in "X-Cache-Invalidate", each entry the command changed, however the
+// module came to change it: a read cached before the command is then not answered after it.
+TEST_F(SimulatorTest, AWriteNamesEveryCachedEntryItChanged) {
+    const std::string card = "/card/slot1_1/digitizer_1_3/", mfunc = "/card/slot2_1/mfunc_1_2/";
+    struct Put {
+        std::string target;
+        zure::Object value;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Put> before;  // the state the command changes
+        Put command;
+        std::string read;  // an entry the command changes
+    } rows[] = {
+        {"trigger sources disable_all", {{card + "trigger/sources/PXI1/enabled", zure::Object(true)}},
+         {card + "trigger/sources/disable_all", zure::Object(false)}, card + "trigger/sources/PXI1/enabled"},
+        {"arm sources disable_all", {{card + "arm/sources/CH2/enabled", zure::Object(true)}},
+         {card + "arm/sources/disable_all", zure::Object(false)}, card + "arm/sources/CH2/enabled"},
+        {"alarms disable_all", {{card + "alarms/ALARM1/enabled", zure::Object(true)}},
+         {card + "alarms/disable_all", zure::Object(false)}, card + "alarms/ALARM1/enabled"},
+        {"events disable_all", {{card + "events/LAN3/drive_mode", zure::Object(0)}},
+         {card + "events/disable_all", zure::Object(1)}, card + "events/LAN3/drive_mode"},
+        {"stored configuration", {{card + "configuration/store_current", zure::Object(1)}, {card + "trigger/delay", zure::Object(0.5)}},
+         {card + "configuration/load_stored", zure::Object(1)}, card + "trigger/delay"},
+        {"configuration of a device",
+         {{card + "configuration/store_to_storage_device", zure::Object("SD0")}, {card + "trigger/holdoff", zure::Object(0.5)}},
+         {card + "configuration/load_from_storage_device", zure::Object("sd0")}, card + "trigger/holdoff"},
+        {"a record through ALL", {}, {card + "channels/ALL/configure", [] {
+             zure::Object record;
+             record["range"] = zure::Object(1.0);
+             return record;
+         }()},
+         card + "channels/ALL/range"},
+        {"a shared clock", {}, {mfunc + "dac/channels/DAC1/sampling/clock_frequency", zure::Object(6553600.0)},
+         mfunc + "dac/channels/DAC2/sampling/clock_frequency"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.what);
+        for (const Put& put : row.before) ASSERT_EQ(client.putValue(put.target, put.value).status, 200) << put.target;
+        RawReply before = client.get(row.read);
+        ASSERT_EQ(before.status, 200);
+        ASSERT_EQ(before.header("Cache-Control"), nullptr) << "a client keeps this read";
+        RawReply reply = client.putValue(row.command.target, row.command.value);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        ASSERT_FALSE(zureBody(client.get(row.read)) == RawHttpClient::decode(before.body)) << "the command changes the entry";
+        const std::string* items = reply.header("X-Cache-Invalidate");
+        bool dropped = false;
+        std::istringstream list(items ? *items : "");
+        for (std::string item; std::getline(list, item, ',');) {
+            item.erase(0, item.find_first_not_of(' '));
+            dropped = dropped || drops(zure::Client::resolveInvalidation("h" + row.command.target, item), "h" + row.read);
+        }
+        EXPECT_TRUE(dropped) << "X-Cache-Invalidate: " << (items ? *items : "(none)");
+    }
+}
+
 TEST_F(SimulatorTest, AllChannelsPathReadsAndWritesEveryChannel) {
     const std::string all = "/card/slot1_1/digitizer_1_3/channels/ALL/range";
     EXPECT_EQ(zureBody(client.get(all)), zure::Object(10.0));
     RawReply put = client.putValue(all, zure::Object(1.0));
     EXPECT_EQ(put.status, 200);
     ASSERT_NE(put.header("X-Cache-Invalidate"), nullptr);
-    EXPECT_EQ(*put.header("X-Cache-Invalidate"), "../*/range");
+    EXPECT_EQ(*put.header("X-Cache-Invalidate"), "../CH1/range, ../CH2/range, ../CH3/range, ../CH4/range");
     for (const char* channel : {"CH1", "CH2", "CH3", "CH4"})
         EXPECT_EQ(sim->value(0, "slot1_1", std::string("digitizer_1_3/channels/") + channel + "/range"), zure::Object(1.0));
     EXPECT_EQ(client.putValue(all, zure::Object(1)).status, 400);  // kind checked on every channel
@@ -686,7 +762,9 @@ TEST_F(SimulatorTest, SelfTestAndResetReactOverHttp) {
     RawReply reset = client.putValue("/card/slot2_1/common/reset", zure::Object(1));
     EXPECT_EQ(reset.status, 200);
     ASSERT_NE(reset.header("X-Cache-Invalidate"), nullptr);
-    EXPECT_EQ(*reset.header("X-Cache-Invalidate"), "../*");
+    // Every cached value of the card is stale; the entries the reset changed are named as well.
+    EXPECT_EQ(*reset.header("X-Cache-Invalidate"),
+              "../*, version, ../mfunc_1_2/dio/channels/DIO2/stream_id, ../mfunc_1_2/dio/channels/ALL/stream_id");
     EXPECT_EQ(zureBody(client.get(dio)), zure::Object(-2147352318LL));
     EXPECT_EQ(zureBody(client.get("/card/slot2_1/common/version")), zure::Object("1.2.4"));
     EXPECT_EQ(zureBody(client.get("/card/slot2_1/common/model")), zure::Object("KMR-7720B"));
