@@ -106,6 +106,12 @@ void substituteCard(zure::Object& value, const std::string& card) {
     if (changed) value = zure::Object(text);
 }
 
+// "a/b/c" -> "a/b", "a" -> "" (the card's root): the directory an invalidation item names.
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 // "a/b/configure" -> "a/b/"
 std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
@@ -271,7 +277,7 @@ void Card::nameChangesLocked(const std::string& path, const Held& before, std::v
     const auto note = [&](const std::string& target, bool listingChanged) {
         name(target);
         if (const std::string alias = fanoutAlias(target); !alias.empty()) name(alias);
-        if (listingChanged) name(target.substr(0, target.rfind('/') == std::string::npos ? 0 : target.rfind('/')));
+        if (listingChanged) name(directoryOf(target));
     };
     auto was = before.begin();
     auto is = now.begin();
@@ -294,10 +300,13 @@ void Card::nameChangesLocked(const std::string& path, const Held& before, std::v
             common.resize(same);
         }
         // The directory that holds them all, without its '/': the item drops its whole subtree.
-        const std::size_t slash = common.rfind('/');
-        changed.assign(1, common.substr(0, slash == std::string::npos ? 0 : slash));
+        changed.assign(1, directoryOf(common));
     }
-    for (const auto& target : changed) items.push_back(relativeItem(path, target));
+    for (const auto& target : changed) {
+        // The card's root seen from a path at its top is the written URL's own parent, ".".
+        std::string item = relativeItem(path, target);
+        items.push_back(item.empty() ? "." : item);
+    }
 }
 
 CardAnswer Card::answerValue(const PathSpec& spec) const {

@@ -300,6 +300,38 @@ TEST(CardChannelTree, AllAnswersTheCommonValueOrQueuesTheInconsistency) {
     EXPECT_EQ(read(card, kCount), zure::Object(1));
 }
 
+// A restored configuration changes more entries than a reply names one by one: the directory that
+// holds them all stands for them.
+TEST(CardChannelTree, ARestoreOfManyEntriesNamesTheirDirectory) {
+    Card card("slot1_1", CardModel::builtin("digitizer"));
+    const std::string type = "digitizer_1_3/";
+    ASSERT_EQ(card.put(type + "configuration/store_current", zure::Object(1)).status, 200);
+    zure::Object channel, strain;
+    channel["enabled"] = zure::Object(false);
+    channel["coupling"] = zure::Object(0);
+    channel["range"] = zure::Object(1.0);
+    channel["mode"] = zure::Object(1001);
+    channel["function"] = zure::Object(1003);
+    strain["bridge_type"] = zure::Object(1002);
+    strain["gauge_factor"] = zure::Object(2.1);
+    strain["poisson_ratio"] = zure::Object(0.31);
+    strain["excitation_type"] = zure::Object(1001);
+    strain["excitation_level"] = zure::Object(2.5);
+    strain["unstrained_voltage"] = zure::Object(0.001);
+    strain["half_bridge_lead_wire_desensitization"] = zure::Object(0.9);
+    strain["lead_wire_resistance"] = zure::Object(0.5);
+    ASSERT_EQ(card.put(type + "channels/ALL/configure", channel).status, 200);
+    // 4 channels x 8 members and the 8 fan-out entries: 40 named, fewer than the limit.
+    CardAnswer strained = card.put(type + "channels/ALL/strain/configure", strain);
+    ASSERT_EQ(strained.status, 200);
+    EXPECT_EQ(strained.invalidate.size(), 40U);
+
+    CardAnswer restored = card.put(type + "configuration/load_stored", zure::Object(1));
+    ASSERT_EQ(restored.status, 200);
+    EXPECT_EQ(restored.invalidate, (std::vector<std::string>{"../channels"}));
+    EXPECT_EQ(read(card, type + "channels/CH3/strain/gauge_factor"), zure::Object(2.0));
+}
+
 TEST(CardChannelTree, RecordsSetTheirMembersOnEveryChannel) {
     Card card("slot1_1", CardModel::builtin("digitizer"));
     zure::Object configure;

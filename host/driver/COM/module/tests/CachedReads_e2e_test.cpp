@@ -17,8 +17,8 @@
 #include "COM/iface/Sources.h"
 #include "COM/iface/TriggerArm.h"
 #include "COM/resources/HalqDsaIds.h"
+#include "COM/tests/ErrorInfoReader.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/com/ErrorInfo.h"
 #include "testsupport/SimFixture.h"
 
 namespace {
@@ -32,16 +32,7 @@ std::string Take(BSTR text)
     return result;
 }
 
-std::string ErrorText()
-{
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || info == nullptr)
-        return "";
-    BSTR description = nullptr;
-    info->GetDescription(&description);
-    info->Release();
-    return Take(description);
-}
+std::string ErrorText() { return TakeErrorInfo().description; }
 
 // A BSTR for the length of one call.
 struct Text {
