@@ -257,39 +257,33 @@ std::string Card::fanoutAlias(const std::string& path) const {
     return {};
 }
 
+bool Card::cacheable(const PathSpec& spec) { return spec.role == PathRole::Value && !spec.noCache; }
+
 Card::Held Card::heldLocked() const {
     Held held;
-    for (const auto& [path, spec] : paths_) {
-        if (spec.role != PathRole::Value || spec.noCache) continue;
-        zure::Object live;
-        held.emplace_hint(held.end(), path, liveValue(path, live) ? live : spec.value);
-    }
+    held.paths = paths_.size();
+    held.values.reserve(paths_.size());
+    for (const auto& entry : paths_)
+        if (cacheable(entry.second)) held.values.push_back(entry.second.value);
     return held;
 }
 
 void Card::nameChangesLocked(const std::string& path, const Held& before, std::vector<std::string>& items) const {
-    const Held now = heldLocked();
     std::vector<std::string> changed;
     std::set<std::string> named;
     const auto name = [&](const std::string& target) {
         if (target != path && named.insert(target).second) changed.push_back(target);
     };
-    const auto note = [&](const std::string& target, bool listingChanged) {
-        name(target);
-        if (const std::string alias = fanoutAlias(target); !alias.empty()) name(alias);
-        if (listingChanged) name(directoryOf(target));
-    };
-    auto was = before.begin();
-    auto is = now.begin();
-    while (was != before.end() || is != now.end()) {
-        if (is == now.end() || (was != before.end() && was->first < is->first)) {
-            note((was++)->first, true);
-        } else if (was == before.end() || is->first < was->first) {
-            note((is++)->first, true);
-        } else {
-            if (!(was->second == is->second)) note(is->first, false);
-            ++was;
-            ++is;
+    // Between resets the paths only grow, and a reset takes them back to the seeded ones, so the
+    // same count means the same paths, in the same order as before.
+    if (paths_.size() != before.paths) {
+        name("");  // a directory's listing changed: the card's root stands for every entry
+    } else {
+        std::size_t i = 0;
+        for (const auto& [target, spec] : paths_) {
+            if (!cacheable(spec) || before.values[i++] == spec.value) continue;
+            name(target);
+            if (const std::string alias = fanoutAlias(target); !alias.empty()) name(alias);
         }
     }
     if (changed.size() > kMaxNamedChanges) {

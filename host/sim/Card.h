@@ -29,9 +29,10 @@
 // shared setting, a command's reaction here or in the command observer): the card compares what a
 // client may hold from its reads before and after, so that cached reads stay true. A changed entry
 // under a fan-out directory names its "ALL/" entry too, and an entry that appeared or went names
-// its directory, whose listing changed. Entries answered "no-cache" are never held, so never named;
-// nor is the written path, which the client drops itself. Items are relative to the written path's
-// parent; past kMaxNamedChanges entries the card names their closest common directory instead.
+// the card's root, since a directory's listing changed. Entries answered "no-cache" are never
+// held, so never named; nor is the written path, which the client drops itself. Items are relative
+// to the written path's parent; past kMaxNamedChanges entries the card names their closest common
+// directory instead.
 
 #include <chrono>
 #include <cstdint>
@@ -132,8 +133,13 @@ public:
 private:
     // put under the lock; written gets the paths a successful write changed.
     CardAnswer putLocked(const std::string& path, const zure::Object& value, std::vector<std::string>& written);
-    // What a client may hold from its reads: every value a GET answers without "no-cache".
-    using Held = std::map<std::string, zure::Object>;
+    // What a client may hold from its reads: every value a GET answers without "no-cache" (the
+    // reacting paths all answer "no-cache"), in path order, and how many paths the card held.
+    struct Held {
+        std::size_t paths = 0;
+        std::vector<zure::Object> values;
+    };
+    static bool cacheable(const PathSpec& spec);
     Held heldLocked() const;
     // Appends to items the invalidation of every entry that differs from before (see above).
     void nameChangesLocked(const std::string& path, const Held& before, std::vector<std::string>& items) const;

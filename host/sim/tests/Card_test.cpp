@@ -122,13 +122,9 @@ TEST(CardReset, ResetRestoresSeededValuesAndKeepsTheErrorQueue) {
 
     CardAnswer reset = card.put("common/reset", zure::Object(1));
     ASSERT_EQ(reset.status, 200);
-    // Every cached value of the card is stale, and the entries the reset changed are named: a value
-    // under a fan-out with its "ALL/" entry, and a value that went with its directory.
-    EXPECT_EQ(reset.invalidate,
-              (std::vector<std::string>{"../*", "stream/enable", "version", "../digitizer_1_3/channels/CH2/range",
-                                        "../digitizer_1_3/channels/ALL/range", "../digitizer_1_3/channels/CH2/stream_id",
-                                        "../digitizer_1_3/channels/ALL/stream_id", "../digitizer_1_3/sampling/record_size",
-                                        "../extra/made_by_test", "../extra"}));
+    // Every cached value of the card is stale; and a path went (the test's own), so the reset
+    // names the card's root besides.
+    EXPECT_EQ(reset.invalidate, (std::vector<std::string>{"../*", "../"}));
 
     for (std::size_t i = 0; i < std::size(changed); ++i) {
         SCOPED_TRACE(changed[i]);
