@@ -16,23 +16,14 @@
 #include "COM/iface/Root.h"
 #include "COM/iface/Sources.h"
 #include "COM/iface/TriggerArm.h"
+#include "COM/module/tests/ClientText.h"
 #include "COM/resources/HalqDsaIds.h"
-#include "COM/tests/ErrorInfoReader.h"
 #include "platform/com/ComRuntime.h"
 #include "testsupport/SimFixture.h"
 
 namespace {
 
 using platform::com::ComPtr;
-
-std::string Take(BSTR text)
-{
-    std::string result = platform::Utf8FromBstr(text);
-    SysFreeString(text);
-    return result;
-}
-
-std::string ErrorText() { return TakeErrorInfo().description; }
 
 // A BSTR for the length of one call.
 struct Text {

@@ -13,34 +13,16 @@
 #include "COM/iface/Root.h"
 #include "COM/iface/Streaming.h"
 #include "COM/module/ComModule.h"
+#include "COM/module/tests/ClientText.h"
 #include "COM/resources/HalqDsaIds.h"
 #include "COM/tests/StackStreamingSink.h"
 #include "dsa/session/ImpDsa.h"
 #include "platform/com/ComRuntime.h"
-#include "platform/com/ErrorInfo.h"
 #include "testsupport/SimFixture.h"
 
 namespace {
 
 using platform::com::ComPtr;
-
-std::string Take(BSTR text)
-{
-    std::string result = platform::Utf8FromBstr(text);
-    SysFreeString(text);
-    return result;
-}
-
-std::string ErrorText()
-{
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || info == nullptr)
-        return "";
-    BSTR description = nullptr;
-    info->GetDescription(&description);
-    info->Release();
-    return Take(description);
-}
 
 class Sink final : public StackStreamingSink {
 public:
