@@ -376,7 +376,7 @@ CardAnswer Card::put(const std::string& path, const zure::Object& value) {
     }
     if (observer_)
         for (const auto& target : written) observer_(target, value);
-    // After the observer: what it changed in reaction (a "disable_all", a cleared FIFO) is named too.
+    // After the observer: what it changed in reaction (a "disable_all") is named too.
     boost::lock_guard<boost::mutex> lock(lock_);
     nameChangesLocked(path, before, answer.invalidate);
     return answer;

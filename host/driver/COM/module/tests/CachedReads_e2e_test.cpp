@@ -163,7 +163,7 @@ TEST_F(CachedReadsE2e, AReadAfterACommandAnswersWhatTheCommandLeft)
     struct Row {
         const char* command;
         Call prepare;  // a state the command changes
-        Call command_;
+        Call run;
         Read read;
         const char* prepared;
         const char* left;
@@ -197,7 +197,7 @@ TEST_F(CachedReadsE2e, AReadAfterACommandAnswersWhatTheCommandLeft)
         std::string value;
         ASSERT_EQ(row.read(value), S_OK) << ErrorText();
         ASSERT_EQ(value, row.prepared);
-        ASSERT_EQ(row.command_(), S_OK) << ErrorText();
+        ASSERT_EQ(row.run(), S_OK) << ErrorText();
         ASSERT_EQ(row.read(value), S_OK) << ErrorText();
         EXPECT_EQ(value, row.left);
     }
