@@ -40,7 +40,7 @@ const Opening kOpenings[] = {
     {"TCPIP::192.0.2.1::INSTR", "Simulate=true, DriverSetup=Model=KMR-7720, slots=3", "KMR-7720", "3!CH1", 5},
 };
 
-TEST(SimulatedSession, OpensAnswersAndClosesWithoutTheNetwork)
+TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
 {
     for (const Opening& row : kOpenings) {
         SCOPED_TRACE(testing::Message() << row.resource << " / " << row.options);
@@ -123,7 +123,7 @@ TEST(SimulatedSession, OpensAnswersAndClosesWithoutTheNetwork)
     EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
 }
 
-TEST(SimulatedSession, WithoutSlotsIsRefusedAndNothingIsAttempted)
+TEST(SimulatedLibrarySession, WithoutSlotsIsRefusedAndNothingIsAttempted)
 {
     const halqtest::NetworkCalls before = CountedNetworkCalls();
     ViSession vi = VI_NULL;
