@@ -364,10 +364,10 @@ static ViStatus EnableChannels(ViSession vi, const char* selector, const struct 
             const size_t length = comma != NULL ? (size_t)(comma - at) : strlen(at);
             ViBoolean enabled = VI_FALSE;
             if (length >= sizeof name)
-                return HalqDsa_GetAttributeViBoolean(vi, at, HALQDSA_ATTR_CHANNEL_ENABLED, &enabled);
+                return HalqDsa_GetAttributeViBoolean(vi, at, HALQDSA_ATTR_DSA_CHANNEL_ENABLED, &enabled);
             memcpy(name, at, length);
             name[length] = '\0';
-            status = HalqDsa_GetAttributeViBoolean(vi, name, HALQDSA_ATTR_CHANNEL_ENABLED, &enabled);
+            status = HalqDsa_GetAttributeViBoolean(vi, name, HALQDSA_ATTR_DSA_CHANNEL_ENABLED, &enabled);
             if (status < 0) {
                 ViStatus recorded = 0;
                 ViChar description[1024] = "";
@@ -383,7 +383,7 @@ static ViStatus EnableChannels(ViSession vi, const char* selector, const struct 
         }
     }
     /* A write takes a list or a range: every item gets the value. */
-    status = HalqDsa_SetAttributeViBoolean(vi, "ALL", HALQDSA_ATTR_CHANNEL_ENABLED, VI_FALSE);
+    status = HalqDsa_SetAttributeViBoolean(vi, "ALL", HALQDSA_ATTR_DSA_CHANNEL_ENABLED, VI_FALSE);
     if (status != VI_SUCCESS)
         return status;
     return HalqDsa_ChannelConfigure(vi, selector, VI_TRUE, HALQDSA_VAL_COUPLING_DC, 10.0,

@@ -1,8 +1,10 @@
 #include "ivic/StatusCodes.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
+#include "ivic/StatusRows.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/ivisession/IviSession.h"
 
@@ -124,121 +126,20 @@ inline constexpr StatusMapping kHResultStatuses[] = {
     {static_cast<HRESULT>(0x00047069U), static_cast<ViStatus>(0x3FFA0069U)},
 };
 
-inline constexpr StatusText kStatusTexts[] = {
-    {static_cast<ViStatus>(0xBFFA0000U), "Failure cannot recover."},
-    {static_cast<ViStatus>(0xBFFA0001U), "Instrument error detected.  Use ErrorQuery() to determine the error(s)."},
-    {static_cast<ViStatus>(0xBFFA0002U), "Cannot open file."},
-    {static_cast<ViStatus>(0xBFFA0003U), "Error reading file."},
-    {static_cast<ViStatus>(0xBFFA0004U), "Error writing file."},
-    {static_cast<ViStatus>(0xBFFA000BU), "The pathname is invalid."},
-    {static_cast<ViStatus>(0xBFFA000CU), "Attribute ID not recognized."},
-    {static_cast<ViStatus>(0xBFFA000DU), "Attribute is read-only."},
-    {static_cast<ViStatus>(0xBFFA000EU), "Attribute is write-only."},
-    {static_cast<ViStatus>(0xBFFA0010U), "Invalid value (%1) for method %2, parameter %3."},
-    {static_cast<ViStatus>(0xBFFA0011U), "Does not support this class-compliant feature: method %1"},
-    {static_cast<ViStatus>(0xBFFA0012U), "Does not support this class-compliant feature: property %1."},
-    {static_cast<ViStatus>(0xBFFA0013U), "Does not support this class-compliant feature:  (enumeration) value %1 passed as the value for parameter %2 in method %3."},
-    {static_cast<ViStatus>(0xBFFA0015U), "Wrong attribute accessor invoked for attribute type."},
-    {static_cast<ViStatus>(0xBFFA001DU), "A connection to the instrument has not been established."},
-    {static_cast<ViStatus>(0xBFFA0020U), "Unknown channel name."},
-    {static_cast<ViStatus>(0xBFFA0023U), "Too many files are open."},
-    {static_cast<ViStatus>(0xBFFA0044U), "A channel name is required."},
-    {static_cast<ViStatus>(0xBFFA0049U), "The option string is missing an option name."},
-    {static_cast<ViStatus>(0xBFFA004AU), "The option string is missing an option value."},
-    {static_cast<ViStatus>(0xBFFA004BU), "The %1 name in the option string is unknown."},
-    {static_cast<ViStatus>(0xBFFA004CU), "The %1 value in the option string is unknown."},
-    {static_cast<ViStatus>(0xBFFA0056U), "Could not allocate necessary memory."},
-    {static_cast<ViStatus>(0xBFFA0057U), "Operation in progress."},
-    {static_cast<ViStatus>(0xBFFA0058U), "Null pointer passed for method %1, parameter %2."},
-    {static_cast<ViStatus>(0xBFFA0059U), "Unexpected response from instrument."},
-    {static_cast<ViStatus>(0xBFFA005BU), "File not found."},
-    {static_cast<ViStatus>(0xBFFA005CU), "Invalid file format."},
-    {static_cast<ViStatus>(0xBFFA005DU), "The instrument status is not available."},
-    {static_cast<ViStatus>(0xBFFA005EU), "Instrument ID query failed."},
-    {static_cast<ViStatus>(0xBFFA005FU), "Instrument reset failed."},
-    {static_cast<ViStatus>(0xBFFA0060U), "Unknown resource."},
-    {static_cast<ViStatus>(0xBFFA0061U), "The driver is already initialized."},
-    {static_cast<ViStatus>(0xBFFA0062U), "The simulation state cannot be changed."},
-    {static_cast<ViStatus>(0xBFFA0063U), "The number of levels in the selector is not valid for the %1 repeated capability."},
-    {static_cast<ViStatus>(0xBFFA0064U), "The range %1 is not valid for the repeated capability %2."},
-    {static_cast<ViStatus>(0xBFFA0065U), "Unknown name in selector."},
-    {static_cast<ViStatus>(0xBFFA0066U), "The repeated capability selector is badly-formed."},
-    {static_cast<ViStatus>(0xBFFA0067U), "Unknown physical repeated capability selector."},
-    {static_cast<ViStatus>(0xBFFA1001U), "Trigger source is not set to software trigger."},
-    {static_cast<ViStatus>(0xBFFA1190U), "Invalid session handle."},
-    {static_cast<ViStatus>(0xBFFA2001U), "Channel %1 is not enabled."},
-    {static_cast<ViStatus>(0xBFFA2002U), "Maximum time exceeded before the operation completed."},
-    {static_cast<ViStatus>(0xBFFA2003U), "Trigger source is not set to software trigger."},
-    {static_cast<ViStatus>(0xBFFA2004U), "Records to acquire is greater than 1. Multi-record acquisition fetch must be used."},
-    {static_cast<ViStatus>(0xBFFA2005U), "The event source has not been specified."},
-    {static_cast<ViStatus>(0xBFFA2006U), "The specified event source is not valid."},
-    {static_cast<ViStatus>(0xBFFA2007U), "The alarm is already a member of the collection."},
-    {static_cast<ViStatus>(0xBFFA2008U), "The specified alarm has not been defined."},
-    {static_cast<ViStatus>(0xBFFA2009U), "The event source cannot operate in driven mode while serving as the wired-OR bias."},
-    {static_cast<ViStatus>(0xBFFA2010U), "The reserved repeated capability cannot be removed from the collection."},
-    {static_cast<ViStatus>(0xBFFA4013U), "Instrument model does not support this feature."},
-    {static_cast<ViStatus>(0xBFFA401BU), "Operation not allowed when DataReaderEnabled is set to False: %s"},
-    {static_cast<ViStatus>(0xBFFA40FDU), "I/O error."},
-    {static_cast<ViStatus>(0xBFFA40FEU), "I/O timeout error."},
-    {static_cast<ViStatus>(0xBFFA4101U), "This span is not available when oversampling is enabled."},
-    {static_cast<ViStatus>(0xBFFA4102U), "The Immediate source cannot be included when performing logical-OR or logical-AND operations with other sources."},
-    {static_cast<ViStatus>(0xBFFA4103U), "This callback has already been registered. A callback may only be registered once."},
-    {static_cast<ViStatus>(0xBFFA4104U), "This operation cannot be performed while the alarm is enabled"},
-    {static_cast<ViStatus>(0xBFFA4105U), "Measurement State must be Idle to synchronize"},
-    {static_cast<ViStatus>(0xBFFA4106U), "This operation cannot be performed while unsynchronized"},
-    {static_cast<ViStatus>(0xBFFA4201U), "No waveforms available."},
-    {static_cast<ViStatus>(0xBFFA4202U), "Waveform in use."},
-    {static_cast<ViStatus>(0xBFFA4203U), "No sequences available."},
-    {static_cast<ViStatus>(0xBFFA4204U), "Sequence in use."},
-    {static_cast<ViStatus>(0xBFFA4205U), "Invalid Waveform Channel. Waveform was created on channel %s and is being configured on channel %s."},
-    {static_cast<ViStatus>(0xBFFA4206U), "Failed to program arbitrary waveform: %s"},
-    {static_cast<ViStatus>(0xBFFA4207U), "Cannot enable while in shutdown."},
-    {static_cast<ViStatus>(0xBFFA5192U), "Streaming is already enabled. To change streaming parameters, disable streaming and then re-enable."},
-    {static_cast<ViStatus>(0xBFFA5193U), "One or more errors have occurred in a separate driver thread. Check your error queue for details."},
-    {static_cast<ViStatus>(0xBFFA5195U), "Analog channel trigger sources cannot be enabled at the same time as other trigger source types."},
-    {static_cast<ViStatus>(0xBFFA5196U), "TEDS cannot be enabled while the channel's input is being actively driven"},
-    {static_cast<ViStatus>(0xBFFA5197U), "Measurements may not be initiated while TEDS is enabled on any channels"},
-    {static_cast<ViStatus>(0xBFFA519AU), "The current device configuration is beyond the capabilities of the instrument: %s"},
-    {static_cast<ViStatus>(0xBFFA519BU), "The value of %s (%s) conflicts with the value of %s (%s)."},
-    {static_cast<ViStatus>(0xBFFA519CU), "No items in error queue."},
-    {static_cast<ViStatus>(0xBFFA519DU), "The fifo experienced an overflow condition and acquisition has been halted."},
-    {static_cast<ViStatus>(0xBFFA519EU), "Error while accessing nonvolatile storage."},
-    {static_cast<ViStatus>(0xBFFA519FU), "Inconsistent file state."},
-    {static_cast<ViStatus>(0xBFFA51A0U), "An internal error has occurred: %s."},
-    {static_cast<ViStatus>(0xBFFA51A1U), "The currently loaded calibration is invalid: %s."},
-    {static_cast<ViStatus>(0xBFFA51A2U), "The device returned an invalid VRT data frame: %s"},
-    {static_cast<ViStatus>(0xBFFA51A5U), "Maximum size exceeded."},
-    {static_cast<ViStatus>(0xBFFA51A7U), "A network error has occurred: %s."},
-    {static_cast<ViStatus>(0xBFFA51A8U), "The operation is only valid when streaming is enabled."},
-    {static_cast<ViStatus>(0xBFFA51ABU), "Calibration is currently in progress."},
-    {static_cast<ViStatus>(0xBFFA51ACU), "Operation cannot be completed while an acquisition is in progress."},
-    {static_cast<ViStatus>(0xBFFA51ADU), "This operation cannot be completed when connected to multiple plug-in modules."},
-    {static_cast<ViStatus>(0xBFFA51AEU), "The repeated capability identifier %s already exists."},
-    {static_cast<ViStatus>(0xBFFA51B0U), "Start is required to gather data but has not occurred."},
-    {static_cast<ViStatus>(0xBFFA51B1U), "SendSoftStart can only be used when the Start source is software."},
-    {static_cast<ViStatus>(0xBFFA51B2U), "SendSoftSync can only be used when the Sync source is software."},
-    {static_cast<ViStatus>(0xBFFA51B3U), "An error has occurred during synchronization: %s"},
-    {static_cast<ViStatus>(0xBFFA51B4U), "I/O error writing to TEDS one-wire device controller: %s."},
-    {static_cast<ViStatus>(0xBFFA51B5U), "Timeout exceeded."},
-    {static_cast<ViStatus>(0xBFFA51B6U), "Upgrade failed."},
-    {static_cast<ViStatus>(0xBFFA51B7U), "Invalid log file access mode. Valid modes are 'w' for write, or 'a' for append."},
-    {static_cast<ViStatus>(0xBFFA51B8U), "Log file already open."},
-    {static_cast<ViStatus>(0xBFFA51B9U), "The specified module does not exist at the specified slot."},
-    {static_cast<ViStatus>(0xBFFA51BAU), "Virtual instrument not consistent across slots."},
-    {static_cast<ViStatus>(0xBFFA51BBU), "No modules initialized."},
-    {static_cast<ViStatus>(0xBFFA51BCU), "Error writing file: %s"},
-    {static_cast<ViStatus>(0x00000000U), "Success."},
-    {static_cast<ViStatus>(0x3FFA0065U), "ID Query is not supported by this instrument."},
-    {static_cast<ViStatus>(0x3FFA0066U), "Reset is not supported by this instrument."},
-    {static_cast<ViStatus>(0x3FFA0067U), "Self test is not supported by this instrument."},
-    {static_cast<ViStatus>(0x3FFA0068U), "Error query is not supported by this instrument."},
-    {static_cast<ViStatus>(0x3FFA0069U), "Firmware revision query is not supported by this instrument."},
-    {static_cast<ViStatus>(0x3FFA4000U), "The fifo experienced an overflow condition, and some data has been lost."},
-    {static_cast<ViStatus>(0x3FFA4001U), "A newer revision of the %s has been detected - it is advisable to upgrade this product"},
-    {static_cast<ViStatus>(0x3FFA4002U), "A direct PCIe connection is not available for the card in slot %s. A socket connection will be used instead."},
-    {static_cast<ViStatus>(0x3FFA4003U), "Maximum time exceeded while retrieving data from the instrument. Some data may have been lost."},
-};
 // clang-format on
+
+#define HALQ_IVIC_STATUS_ROW(status, kind, name, text) StatusText{static_cast<ViStatus>(status##U), text},
+constexpr StatusText kStatusRows[] = {HALQ_IVIC_STATUSES(HALQ_IVIC_STATUS_ROW)};
+#undef HALQ_IVIC_STATUS_ROW
+
+constexpr bool HasText(const StatusText& row) { return !row.text.empty(); }
+
+// The rows that carry a text; the others are names only, and their lookup gives the empty text.
+constexpr auto kStatusTexts = [] {
+    std::array<StatusText, std::ranges::count_if(kStatusRows, HasText)> texts{};
+    std::ranges::copy_if(kStatusRows, texts.begin(), HasText);
+    return texts;
+}();
 
 static_assert(std::size(kHResultStatuses) == 111);
 static_assert(std::size(kStatusTexts) == 112);
@@ -246,6 +147,10 @@ static_assert(std::ranges::is_sorted(kHResultStatuses, {}, &StatusMapping::hresu
 static_assert(std::ranges::adjacent_find(kHResultStatuses, {}, &StatusMapping::hresult) == std::end(kHResultStatuses));
 static_assert(std::ranges::is_sorted(kStatusTexts, {}, &StatusText::status));
 static_assert(std::ranges::adjacent_find(kStatusTexts, {}, &StatusText::status) == std::end(kStatusTexts));
+// Every status an HRESULT maps to has a row, so the header names it.
+static_assert(std::ranges::all_of(kHResultStatuses, [](const StatusMapping& mapping) {
+    return std::ranges::find(kStatusRows, mapping.status, &StatusText::status) != std::end(kStatusRows);
+}));
 
 } // namespace
 

@@ -26,26 +26,6 @@ typedef LONG IviLxiSyncEventDriveModeEnum;
 typedef LONG IviLxiSyncSourceSlopeEnum;
 typedef LONG IviDigitizerVerticalCouplingEnum;
 
-namespace platform::ivi {
-
-// ---- Provisional identifiers ------------------------------------------------------------------
-// Ten IviLxiSync interfaces whose published identifiers are not yet filled in here carry these
-// project values until they are. Clients compiled against these headers agree with the driver;
-// clients built elsewhere reach these interfaces through the navigation members, not by identifier.
-inline constexpr std::string_view kProvisionalIidLxiSync = "CE81ACB5-4ED9-4F93-8DB3-0A1D8FB34EF8";
-inline constexpr std::string_view kProvisionalIidArm = "8CF33E15-6C11-4EF6-9777-F017AFDEF584";
-inline constexpr std::string_view kProvisionalIidArmSources = "185669B6-1410-480C-B954-0F30F7EA8001";
-inline constexpr std::string_view kProvisionalIidArmAlarms = "2855E715-4F87-4811-97EA-A661FD49E25B";
-inline constexpr std::string_view kProvisionalIidEventLog = "B2D85A6B-2BF4-471B-BD27-D6B33311F8A4";
-inline constexpr std::string_view kProvisionalIidEvents = "081C7A1F-0803-41F3-B3D1-C90C3D1DBAA9";
-inline constexpr std::string_view kProvisionalIidTime = "ED3E9FDE-6787-43BC-961D-CF1F146FA7AA";
-inline constexpr std::string_view kProvisionalIidTrigger = "D75654B9-2E45-4C19-ABB9-161BCA92366D";
-inline constexpr std::string_view kProvisionalIidTriggerSources = "57EEFDD4-4EF8-4BF4-96BE-470AD04B7118";
-inline constexpr std::string_view kProvisionalIidTriggerAlarms = "244D5E15-6A5B-47FD-9E3E-B7C6E2536EAA";
-// ---- End of provisional identifiers -----------------------------------------------------------
-
-} // namespace platform::ivi
-
 #define HALQ_IVI_DECLARE_MEMBER(member, parameters, arguments) virtual HRESULT member parameters = 0;
 #define HALQ_IVI_COUNT_MEMBER(member, parameters, arguments) +1
 
@@ -214,7 +194,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncArmAlarm, IUnknown, "47ED5348-A398-11D4-BA58-00006
     M(get_Count, (LONG* val), (val)) \
     M(get_Item, (BSTR Name, IIviLxiSyncArmAlarm** val), (Name, val)) \
     M(get_Name, (LONG Index, BSTR* val), (Index, val))
-HALQ_IVI_INTERFACE(IIviLxiSyncArmAlarms, IUnknown, platform::ivi::kProvisionalIidArmAlarms)
+HALQ_IVI_INTERFACE(IIviLxiSyncArmAlarms, IUnknown, "47ED5349-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncArmSource(M) \
     M(Configure, (VARIANT_BOOL Enabled, IviLxiSyncArmSourceDetectionEnum Detection), (Enabled, Detection)) \
@@ -238,7 +218,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncArmSource, IUnknown, "47ED534A-A398-11D4-BA58-0000
     M(get_Name, (LONG Index, BSTR* val), (Index, val)) \
     M(get_OrEnabled, (VARIANT_BOOL* val), (val)) \
     M(put_OrEnabled, (VARIANT_BOOL val), (val))
-HALQ_IVI_INTERFACE(IIviLxiSyncArmSources, IUnknown, platform::ivi::kProvisionalIidArmSources)
+HALQ_IVI_INTERFACE(IIviLxiSyncArmSources, IUnknown, "47ED534B-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncArm(M) \
     M(get_Sources, (IIviLxiSyncArmSources** val), (val)) \
@@ -247,7 +227,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncArmSources, IUnknown, platform::ivi::kProvisionalI
     M(get_Delay, (double* val), (val)) \
     M(put_Delay, (double val), (val)) \
     M(get_Alarms, (IIviLxiSyncArmAlarms** val), (val))
-HALQ_IVI_INTERFACE(IIviLxiSyncArm, IUnknown, platform::ivi::kProvisionalIidArm)
+HALQ_IVI_INTERFACE(IIviLxiSyncArm, IUnknown, "47ED5347-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncTriggerAlarm(M) \
     M(Configure, (double TimeSeconds, double TimeFraction, double Period, LONG RepeatCount), (TimeSeconds, TimeFraction, Period, RepeatCount)) \
@@ -271,7 +251,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncTriggerAlarm, IUnknown, "47ED5351-A398-11D4-BA58-0
     M(get_Count, (LONG* val), (val)) \
     M(get_Item, (BSTR Name, IIviLxiSyncTriggerAlarm** val), (Name, val)) \
     M(get_Name, (LONG Index, BSTR* val), (Index, val))
-HALQ_IVI_INTERFACE(IIviLxiSyncTriggerAlarms, IUnknown, platform::ivi::kProvisionalIidTriggerAlarms)
+HALQ_IVI_INTERFACE(IIviLxiSyncTriggerAlarms, IUnknown, "47ED5352-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncTriggerSource(M) \
     M(Configure, (double Delay, IviLxiSyncTriggerSourceDetectionEnum Detection), (Delay, Detection)) \
@@ -292,7 +272,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncTriggerSource, IUnknown, "47ED5353-A398-11D4-BA58-
     M(get_Count, (LONG* val), (val)) \
     M(get_Item, (BSTR Name, IIviLxiSyncTriggerSource** val), (Name, val)) \
     M(get_Name, (LONG Index, BSTR* val), (Index, val))
-HALQ_IVI_INTERFACE(IIviLxiSyncTriggerSources, IUnknown, platform::ivi::kProvisionalIidTriggerSources)
+HALQ_IVI_INTERFACE(IIviLxiSyncTriggerSources, IUnknown, "47ED5354-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncTrigger(M) \
     M(get_Sources, (IIviLxiSyncTriggerSources** val), (val)) \
@@ -301,7 +281,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncTriggerSources, IUnknown, platform::ivi::kProvisio
     M(get_Alarms, (IIviLxiSyncTriggerAlarms** val), (val)) \
     M(get_TriggerSource, (BSTR* val), (val)) \
     M(put_TriggerSource, (BSTR val), (val))
-HALQ_IVI_INTERFACE(IIviLxiSyncTrigger, IUnknown, platform::ivi::kProvisionalIidTrigger)
+HALQ_IVI_INTERFACE(IIviLxiSyncTrigger, IUnknown, "47ED5350-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncEvent(M) \
     M(Configure, (IviLxiSyncEventDriveModeEnum DriveMode, BSTR Source, BSTR DestinationPath, IviLxiSyncSourceSlopeEnum Slope), (DriveMode, Source, DestinationPath, Slope)) \
@@ -325,7 +305,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncEvent, IUnknown, "47ED534C-A398-11D4-BA58-00006465
     M(get_Name, (LONG Index, BSTR* val), (Index, val)) \
     M(get_WiredOrBiasMode, (LONG* val), (val)) \
     M(put_WiredOrBiasMode, (LONG val), (val))
-HALQ_IVI_INTERFACE(IIviLxiSyncEvents, IUnknown, platform::ivi::kProvisionalIidEvents)
+HALQ_IVI_INTERFACE(IIviLxiSyncEvents, IUnknown, "47ED534E-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncEventLog(M) \
     M(Clear, (), ()) \
@@ -333,13 +313,13 @@ HALQ_IVI_INTERFACE(IIviLxiSyncEvents, IUnknown, platform::ivi::kProvisionalIidEv
     M(get_EntryCount, (LONG* val), (val)) \
     M(get_Enabled, (VARIANT_BOOL* val), (val)) \
     M(put_Enabled, (VARIANT_BOOL val), (val))
-HALQ_IVI_INTERFACE(IIviLxiSyncEventLog, IUnknown, platform::ivi::kProvisionalIidEventLog)
+HALQ_IVI_INTERFACE(IIviLxiSyncEventLog, IUnknown, "47ED534D-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSyncTime(M) \
     M(GetSystemTime, (double* TimeSeconds, double* TimeFractional), (TimeSeconds, TimeFractional)) \
     M(get_IsMaster, (VARIANT_BOOL* val), (val)) \
     M(get_IsSynchronized, (VARIANT_BOOL* val), (val))
-HALQ_IVI_INTERFACE(IIviLxiSyncTime, IUnknown, platform::ivi::kProvisionalIidTime)
+HALQ_IVI_INTERFACE(IIviLxiSyncTime, IUnknown, "47ED534F-A398-11D4-BA58-000064657374")
 
 #define HALQ_IVI_IIviLxiSync(M) \
     M(get_Arm, (IIviLxiSyncArm** val), (val)) \
@@ -347,7 +327,7 @@ HALQ_IVI_INTERFACE(IIviLxiSyncTime, IUnknown, platform::ivi::kProvisionalIidTime
     M(get_Events, (IIviLxiSyncEvents** val), (val)) \
     M(get_Time, (IIviLxiSyncTime** val), (val)) \
     M(get_Trigger, (IIviLxiSyncTrigger** val), (val))
-HALQ_IVI_INTERFACE(IIviLxiSync, IUnknown, platform::ivi::kProvisionalIidLxiSync)
+HALQ_IVI_INTERFACE(IIviLxiSync, IUnknown, "47ED5346-A398-11D4-BA58-000064657374")
 
 
 // IviDigitizer interfaces: channel

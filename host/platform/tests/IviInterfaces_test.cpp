@@ -22,7 +22,7 @@ struct Row {
     IID iid;
     int ownMembers;
     int expectedMembers; // as the interface lists of the driver object and its classes count them
-    const char* expectedIid; // empty for the provisional ones
+    const char* expectedIid; // the published identifier
 };
 
 #define HALQ_ROW(Interface, members, iid) {#Interface, Interface::kIid, Interface::kOwnMembers, members, iid}
@@ -33,16 +33,16 @@ const Row kRows[] = {
     HALQ_ROW(IIviComponentIdentity, 3, "{47ED5185-A398-11D4-BA58-000064657374}"),
     HALQ_ROW(IIviDriverIdentity, 8, "{47ED5186-A398-11D4-BA58-000064657374}"),
     HALQ_ROW(IIviDriverUtility, 7, "{47ED5189-A398-11D4-BA58-000064657374}"),
-    HALQ_ROW(IIviLxiSync, 5, ""),
-    HALQ_ROW(IIviLxiSyncArm, 6, ""),
-    HALQ_ROW(IIviLxiSyncArmSources, 9, ""),
-    HALQ_ROW(IIviLxiSyncArmAlarms, 7, ""),
-    HALQ_ROW(IIviLxiSyncEventLog, 5, ""),
-    HALQ_ROW(IIviLxiSyncEvents, 9, ""),
-    HALQ_ROW(IIviLxiSyncTime, 3, ""),
-    HALQ_ROW(IIviLxiSyncTrigger, 6, ""),
-    HALQ_ROW(IIviLxiSyncTriggerSources, 6, ""),
-    HALQ_ROW(IIviLxiSyncTriggerAlarms, 7, ""),
+    HALQ_ROW(IIviLxiSync, 5, "{47ED5346-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncArm, 6, "{47ED5347-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncArmSources, 9, "{47ED534B-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncArmAlarms, 7, "{47ED5349-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncEventLog, 5, "{47ED534D-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncEvents, 9, "{47ED534E-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncTime, 3, "{47ED534F-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncTrigger, 6, "{47ED5350-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncTriggerSources, 6, "{47ED5354-A398-11D4-BA58-000064657374}"),
+    HALQ_ROW(IIviLxiSyncTriggerAlarms, 7, "{47ED5352-A398-11D4-BA58-000064657374}"),
     HALQ_ROW(IIviLxiSyncArmAlarm, 11, "{47ED5348-A398-11D4-BA58-000064657374}"),
     HALQ_ROW(IIviLxiSyncArmSource, 9, "{47ED534A-A398-11D4-BA58-000064657374}"),
     HALQ_ROW(IIviLxiSyncTriggerAlarm, 11, "{47ED5351-A398-11D4-BA58-000064657374}"),
@@ -104,9 +104,7 @@ TEST(IviInterfaces, MemberCountsAndIdentifiers)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.ownMembers, row.expectedMembers);
         const std::string text = platform::GuidToString(row.iid);
-        if (row.expectedIid[0] != '\0') {
-            EXPECT_EQ(text, row.expectedIid);
-        }
+        EXPECT_EQ(text, row.expectedIid);
         EXPECT_TRUE(seen.insert(text).second) << "identifier used twice: " << text;
     }
     EXPECT_EQ(seen.size(), 67u); // every class interface is in the table above

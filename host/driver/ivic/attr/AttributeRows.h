@@ -2,9 +2,12 @@
 
 // The IVI-C attributes as data: one table per family, one row per attribute id, in id order.
 //
-//   ROW(id, name, type, access, interface, property, reach, kind, read, write)
+//   ROW(id, name, ivi, type, access, interface, property, reach, kind, read, write)
 //
-// id        the attribute id; name  the header's HALQDSA_ATTR_<name>
+// id        the attribute id; name  the header's HALQDSA_ATTR_<name>, after the COM property
+// ivi       the attribute's name in its IVI class header, which the header gives the same id as
+//           HALQDSA_ATTR_<ivi>; empty for a driver-specific attribute. A driver-specific name never
+//           takes an IVI name (the driver's own then starts with DSA_)
 // type      ViInt32 (a LONG or an enumeration), ViInt64, ViReal64, ViBoolean or ViString
 // access    R (no write accessor) or RW (the interface has put_<property>)
 // interface, property   the COM property behind the attribute: &interface::get_<property> and

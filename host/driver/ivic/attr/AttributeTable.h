@@ -112,7 +112,7 @@ constexpr AttributeEntry MakeEntry(ViAttr id, std::string_view name, ReadKind ki
 
 // One row as its entry. Expanded inside namespace halq::ivic::attr, where the reach cell names a
 // lookup, a resolver or kind D's and E's reach.
-#define HALQ_IVIC_ATTR_ENTRY(id, name, type, access, Interface, property, reach, kind, read, write)                \
+#define HALQ_IVIC_ATTR_ENTRY(id, name, ivi, type, access, Interface, property, reach, kind, read, write)                \
     ::halq::ivic::attr::MakeEntry<type>(id, #name, ::halq::ivic::attr::ReadKind::kind,                              \
                                         &HALQ_IVIC_ATTR_READER(type, Interface, property, reach, kind)::Run,       \
                                         HALQ_IVIC_ATTR_READER(type, Interface, property, reach, kind)::kShape,     \
@@ -133,7 +133,7 @@ constexpr AttributeEntry MakeEntry(ViAttr id, std::string_view name, ReadKind ki
 
 // A read-only row's interface has no put_ (a writable row's put_ is taken by its write accessor,
 // so a missing one does not compile). Kind E has no interface.
-#define HALQ_IVIC_ATTR_CHECK_ACCESS(id, name, type, access, Interface, property, reach, kind, read, write) \
+#define HALQ_IVIC_ATTR_CHECK_ACCESS(id, name, ivi, type, access, Interface, property, reach, kind, read, write) \
     HALQ_IVIC_ATTR_CHECK_##kind(access, Interface, property, id)
 #define HALQ_IVIC_ATTR_CHECK_PLAIN(access, Interface, property, id) \
     static_assert(HALQ_IVIC_ATTR_HAS_PUT(Interface, property) == HALQ_IVIC_ATTR_WRITABLE_##access,  \

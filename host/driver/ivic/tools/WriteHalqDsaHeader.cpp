@@ -1,15 +1,19 @@
-// Writes the public C header HalqDsa.h from the function tables to standard output (with --names,
-// the exported names one per line instead). The committed
-// header is this program's output; a test compares the two, so a change of the C interface shows
-// in review as a change of that file.
+// Writes the public C header HalqDsa.h from the function, attribute, value and status tables to
+// standard output (with --names, the exported names one per line instead). The committed header is
+// this program's output; a test compares the two, so a change of the C interface shows in review as
+// a change of that file. A constant name given two values fails the writing (exit 1): the IVI names
+// and the driver's own share one name space.
 
 #include <cstdio>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "ivic/FunctionTable.h"
+#include "ivic/StatusRows.h"
 #include "ivic/attr/AttributeRows.h"
+#include "ivic/attr/ClassValues.h"
 #include "ivic/attr/EnumValues.h"
 
 namespace {
@@ -41,6 +45,7 @@ std::string Tidy(std::string_view parameters)
 
 struct Attribute {
     std::string_view name;
+    std::string_view ivi;
     unsigned long id;
 };
 
@@ -49,7 +54,7 @@ struct Family {
     std::span<const Attribute> attributes;
 };
 
-#define HALQ_IVIC_HEADER_ATTRIBUTE(id, name, ...) {#name, id},
+#define HALQ_IVIC_HEADER_ATTRIBUTE(id, name, ivi, ...) {#name, #ivi, id},
 #define HALQ_IVIC_HEADER_FAMILY(family) \
     constexpr Attribute k##family##Attributes[] = {HALQ_IVIC_ATTR_##family(HALQ_IVIC_HEADER_ATTRIBUTE)};
 HALQ_IVIC_ATTRIBUTE_FAMILIES(HALQ_IVIC_HEADER_FAMILY)
@@ -78,7 +83,36 @@ struct EnumValue {
 
 #define HALQ_IVIC_HEADER_VALUE(enumeration, member, value) {#enumeration, #member, value},
 constexpr EnumValue kEnumValues[] = {HALQ_IVIC_ENUM_VALUES(HALQ_IVIC_HEADER_VALUE)};
+constexpr EnumValue kClassValues[] = {HALQ_IVIC_CLASS_VALUES(HALQ_IVIC_HEADER_VALUE)};
 #undef HALQ_IVIC_HEADER_VALUE
+
+struct Status {
+    unsigned long status;
+    std::string_view kind;
+    std::string_view name;
+};
+
+#define HALQ_IVIC_HEADER_STATUS(status, kind, name, text) {status, #kind, #name},
+constexpr Status kStatuses[] = {HALQ_IVIC_STATUSES(HALQ_IVIC_HEADER_STATUS)};
+#undef HALQ_IVIC_HEADER_STATUS
+
+// Every constant written so far with its value. Define writes a name once: again with the same
+// value it writes nothing, with another it fails.
+std::map<std::string, std::string> written;
+bool clash = false;
+
+void Define(const std::string& name, const std::string& value)
+{
+    const auto [at, added] = written.emplace(name, value);
+    if (added)
+        std::printf("#define %s %s\n", name.c_str(), value.c_str());
+    else if (at->second != value) {
+        std::fprintf(stderr, "%s is both %s and %s\n", name.c_str(), at->second.c_str(), value.c_str());
+        clash = true;
+    }
+}
+
+void Title(std::string_view title) { std::printf("\n/* %.*s */\n", static_cast<int>(title.size()), title.data()); }
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -119,7 +153,7 @@ int main(int argc, char** argv)
     }
     std::printf("%s",
                 "/* HalqDsa.h: the C interface of the HalqDsa driver library (libHalqDsa.so).\n"
-                "   Written by WriteHalqDsaHeader from the driver's function tables: do not edit.\n"
+                "   Written by WriteHalqDsaHeader from the driver's tables: do not edit.\n"
                 "   Every function returns a ViStatus: 0 success, negative an error, positive a\n"
                 "   warning or the buffer size a cut text needs; HalqDsa_GetError gives its text. */\n"
                 "#ifndef HALQDSA_H\n"
@@ -138,19 +172,39 @@ int main(int argc, char** argv)
     }
     std::printf("\n/* Attribute ids, for HalqDsa_GetAttributeVi* and HalqDsa_SetAttributeVi* */\n");
     for (const Family& family : kFamilies) {
-        std::printf("\n/* %.*s */\n", static_cast<int>(family.title.size()), family.title.data());
+        const std::string title(family.title);
+        bool named = false;
+        for (const Attribute& attribute : family.attributes) {
+            if (attribute.ivi.empty())
+                continue;
+            if (!named)
+                Title(title + ", by their IVI names");
+            named = true;
+            Define("HALQDSA_ATTR_" + std::string(attribute.ivi), std::to_string(attribute.id));
+        }
+        Title(named ? title + ", by their COM properties" : title);
         for (const Attribute& attribute : family.attributes)
-            std::printf("#define HALQDSA_ATTR_%.*s %lu\n", static_cast<int>(attribute.name.size()),
-                        attribute.name.data(), attribute.id);
+            Define("HALQDSA_ATTR_" + std::string(attribute.name), std::to_string(attribute.id));
     }
     std::printf("\n/* Values of the enumerated attributes and parameters */\n");
     std::string_view enumeration;
     for (const EnumValue& value : kEnumValues) {
         if (value.enumeration != enumeration) {
             enumeration = value.enumeration;
-            std::printf("\n/* %.*s */\n", static_cast<int>(enumeration.size()), enumeration.data());
+            Title(enumeration);
         }
-        std::printf("#define HALQDSA_VAL_%s %ld\n", UpperSnake(value.member).c_str(), value.value);
+        Define("HALQDSA_VAL_" + UpperSnake(value.member), std::to_string(value.value));
+    }
+    Title("IviDigitizer class values");
+    for (const EnumValue& value : kClassValues)
+        Define("HALQDSA_VAL_" + std::string(value.member), std::to_string(value.value));
+    std::printf("\n/* Statuses: HALQDSA_ERROR_* and HALQDSA_WARN_* */\n");
+    for (const Status& status : kStatuses) {
+        if (status.name.empty())
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "((ViStatus)0x%08lX)", status.status);
+        Define("HALQDSA_" + std::string(status.kind) + "_" + std::string(status.name), value);
     }
     std::printf("%s",
                 "\n"
@@ -159,5 +213,5 @@ int main(int argc, char** argv)
                 "#endif\n"
                 "\n"
                 "#endif /* HALQDSA_H */\n");
-    return 0;
+    return clash ? 1 : 0;
 }

@@ -89,6 +89,39 @@ TEST(HalqDsaObject, IdentityIsTheFirstInterfaceAndErrorInfoIsAnsweredForTheOther
         EXPECT_EQ(support->InterfaceSupportsErrorInfo(*rows[i].iid), rows[i].expected) << "row " << i;
 }
 
+// A client built against the IVI Foundation's IviLxiSync type library asks by the published ids
+// (typed here): each reaches the same interface as its navigation from the driver object.
+TEST(HalqDsaObject, ThePublishedLxiSyncIdsReachTheirInterfaces)
+{
+    auto d = MakeHalqDsa();
+    ASSERT_TRUE(d);
+    const struct {
+        const char* name;
+        IID published;
+        const IID* iid;
+    } rows[] = {
+        {"IIviLxiSync", platform::MakeGuid("47ED5346-A398-11D4-BA58-000064657374"), &IID_IIviLxiSync},
+        {"IIviLxiSyncArm", platform::MakeGuid("47ED5347-A398-11D4-BA58-000064657374"), &IID_IIviLxiSyncArm},
+        {"IIviLxiSyncArmAlarms", platform::MakeGuid("47ED5349-A398-11D4-BA58-000064657374"), &IID_IIviLxiSyncArmAlarms},
+        {"IIviLxiSyncArmSources", platform::MakeGuid("47ED534B-A398-11D4-BA58-000064657374"), &IID_IIviLxiSyncArmSources},
+        {"IIviLxiSyncEventLog", platform::MakeGuid("47ED534D-A398-11D4-BA58-000064657374"), &IID_IIviLxiSyncEventLog},
+        {"IIviLxiSyncEvents", platform::MakeGuid("47ED534E-A398-11D4-BA58-000064657374"), &IID_IIviLxiSyncEvents},
+        {"IIviLxiSyncTime", platform::MakeGuid("47ED534F-A398-11D4-BA58-000064657374"), &IID_IIviLxiSyncTime},
+        {"IIviLxiSyncTrigger", platform::MakeGuid("47ED5350-A398-11D4-BA58-000064657374"), &IID_IIviLxiSyncTrigger},
+        {"IIviLxiSyncTriggerAlarms", platform::MakeGuid("47ED5352-A398-11D4-BA58-000064657374"),
+         &IID_IIviLxiSyncTriggerAlarms},
+        {"IIviLxiSyncTriggerSources", platform::MakeGuid("47ED5354-A398-11D4-BA58-000064657374"),
+         &IID_IIviLxiSyncTriggerSources},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::com::ComPtr<IUnknown> byPublished, byHeader;
+        ASSERT_EQ(d.reference->QueryInterface(row.published, byPublished.putVoid()), S_OK);
+        ASSERT_EQ(d.reference->QueryInterface(*row.iid, byHeader.putVoid()), S_OK);
+        EXPECT_EQ(static_cast<void*>(byPublished.get()), static_cast<void*>(byHeader.get()));
+    }
+}
+
 TEST(HalqDsaObject, TheRegistryListsFifteenClassesOnceAndForAll)
 {
     auto d = MakeHalqDsa();

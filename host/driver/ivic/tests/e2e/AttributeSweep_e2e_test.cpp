@@ -58,7 +58,7 @@ struct Row {
 #define SWEEP_EXPECT_NONE {Expect::None}
 #define SWEEP_WRITABLE_R false
 #define SWEEP_WRITABLE_RW true
-#define SWEEP_ROW(id, name, type, access, interface, property, reach, kind, read, write)                           \
+#define SWEEP_ROW(id, name, ivi, type, access, interface, property, reach, kind, read, write)                           \
     Row{id, #name, AttrType::type, SWEEP_WRITABLE_##access, #reach, SWEEP_EXPECT_##read, SWEEP_EXPECT_##write},
 #define SWEEP_FAMILY(family) HALQ_IVIC_ATTR_##family(SWEEP_ROW)
 const Row kRows[] = {HALQ_IVIC_ATTRIBUTE_FAMILIES(SWEEP_FAMILY)};
