@@ -475,8 +475,7 @@ struct FetchResult {
         return !limitsTexts || ((!wantNames || names.size() < namesRoom) && (!wantContext || contextLength() < contextRoom));
     }
     // What the first record needs when it does not fit: its samples and timestamp entries, and its
-    // texts' sizes with the NUL (0 for a text not asked for, or when the arrays did not fit and the
-    // texts were never made).
+    // texts' sizes with the NUL (0 for a text not asked for).
     bool firstDoesNotFit = false;
     std::size_t firstSamples = 0;
     std::size_t firstTimestamps = 0;
@@ -598,22 +597,38 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
                 out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
             if (result.records == 0)
                 out.sizeSamples(FirstSampleSize(maxRecords, queuedAtStart, recordSamples));
-            result.samplesNeeded += recordSamples;
-            out.ensureSamples(result.samplesNeeded);
-            out.ensureTimestamps(result.packets + dataPackets);
-
-            double* const samples = out.samples();
-            for (const auto& packet : current) {
-                if (packet->contextOnly) {
-                    result.describe(*packet, false);
-                    continue;
+            // A packet's share of the names and descriptions; the caller-buffer form makes them
+            // before any sample is written, so that a record whose texts do not fit leaves the
+            // caller's arrays as they were.
+            const auto textsOf = [&](VRTDataPacket& packet) {
+                if (packet.contextOnly) {
+                    result.describe(packet, false);
+                    return;
                 }
-                const bool problem = HasDecodeProblem(*packet);
+                const bool problem = HasDecodeProblem(packet);
                 if (problem)
                     errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
                 if (result.wantNames)
-                    result.appendName(*packet);
-                result.describe(*packet, problem);
+                    result.appendName(packet);
+                result.describe(packet, problem);
+            };
+            if (result.limitsTexts) {
+                for (const auto& packet : current)
+                    textsOf(*packet);
+                textsMade = true;
+            }
+            result.samplesNeeded += recordSamples;
+            out.ensureSamples(result.samplesNeeded);
+            out.ensureTimestamps(result.packets + dataPackets);
+            if (!result.textsFit())
+                throw OutputFull();
+
+            double* const samples = out.samples();
+            for (const auto& packet : current) {
+                if (!result.limitsTexts)
+                    textsOf(*packet);
+                if (packet->contextOnly)
+                    continue;
                 DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
                 // Every data packet owns the slot of its payload length; what the decoder does
                 // not write there is zeroed, so the packets after it keep their places.
@@ -636,9 +651,6 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
                 samplesWritten += length;
                 ++result.packets;
             }
-            textsMade = true;
-            if (!result.textsFit())
-                throw OutputFull();
             ++result.records;
         } catch (const std::bad_alloc&) {
             undo(true);

@@ -140,7 +140,7 @@ public:
     // empty, when nothing is taken (also on a closed client). When not even the first record
     // fits, *doesNotFit is set, the texts are empty and the sizes hold what that record needs: its
     // samples and timestamp entries, and its texts' sizes with the NUL (0 for a text not asked
-    // for, and for both texts while the arrays are too small, as the texts are not made then).
+    // for); the caller's arrays are then as they were.
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
                                      std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
                                      double* fractions, std::size_t* fractionsSize, char* context,

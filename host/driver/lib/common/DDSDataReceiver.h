@@ -62,6 +62,8 @@ public:
     // samples, the timestamps of each array, the two texts' lengths. When not even the first pass
     // fits, *doesNotFit is set, the texts are empty and the sizes hold what that pass needs (the
     // texts' sizes with the NUL; 0 for a text not asked for, and while the arrays are too small).
+    // A pass held for its texts has been written into the arrays, within their sizes: the texts
+    // come with the samples.
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
                                      std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
                                      double* fractions, std::size_t* fractionsSize, char* context,

@@ -473,15 +473,13 @@ TEST_F(ClientQueueTest, CallerOutputsOneTooSmallKeepTheRecordAndSayWhatItNeeds) 
     struct Case {
         const char* what;
         std::size_t samples, seconds, fractions, names, context;
-        // What the sizes say: the arrays' needs, and the texts' only once the arrays fit.
-        std::size_t namesNeeds, contextNeeds;
     };
     const Case cases[] = {
-        {"samples", 3, 2, 2, 16, contextNeeds, 0, 0},
-        {"time seconds", 4, 1, 2, 16, contextNeeds, 0, 0},
-        {"time fractions", 4, 2, 1, 16, contextNeeds, 0, 0},
-        {"names text", 4, 2, 2, 15, contextNeeds, 16, contextNeeds},
-        {"context text", 4, 2, 2, 16, contextNeeds - 1, 16, contextNeeds},
+        {"samples", 3, 2, 2, 16, contextNeeds},
+        {"time seconds", 4, 1, 2, 16, contextNeeds},
+        {"time fractions", 4, 2, 1, 16, contextNeeds},
+        {"names text", 4, 2, 2, 15, contextNeeds},
+        {"context text", 4, 2, 2, 16, contextNeeds - 1},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -501,11 +499,12 @@ TEST_F(ClientQueueTest, CallerOutputsOneTooSmallKeepTheRecordAndSayWhatItNeeds) 
         EXPECT_EQ(sampleCount, 4u);
         EXPECT_EQ(secondsSize, 2u);
         EXPECT_EQ(fractionsSize, 2u);
-        EXPECT_EQ(namesSize, c.namesNeeds);
-        EXPECT_EQ(contextSize, c.contextNeeds);
+        EXPECT_EQ(namesSize, 16u);
+        EXPECT_EQ(contextSize, contextNeeds);
         EXPECT_EQ(names[0], '\0');
         EXPECT_EQ(context[0], '\0');
-        EXPECT_EQ(samples[c.samples], -1.0) << "written past the capacity";
+        EXPECT_EQ(samples, std::vector<double>(c.samples + 1, -1.0)) << "nothing written";
+        EXPECT_EQ(seconds, std::vector<double>(c.seconds + 1, -1.0)) << "nothing written";
         EXPECT_EQ(seconds[c.seconds], -1.0) << "written past the capacity";
         EXPECT_EQ(fractions[c.fractions], -1.0) << "written past the capacity";
         EXPECT_EQ(queuedCodes(), std::vector<int32_t>{});
