@@ -1,5 +1,7 @@
 // The record reads of the installed library on the simulator with outputs too small for a record:
-// data, time seconds, time fraction, channel text and additional text each one short. Every read
+// data, time seconds, time fraction, channel text and additional text each one short (the
+// additional text, whose length differs from record to record, one short where the record can be
+// measured first, well short where it cannot). Every read
 // tells the caller: a short array is 0xBFFA51A5 with what the record needs in its actual size, a
 // short text alone the size it needs. The direct memory read keeps the record queued, so the next
 // read with room gets it whole; the measurement read and the COM memory read hand what fits.
@@ -102,22 +104,27 @@ const Case kCases[] = {
     {"channel text one short", 3},   {"additional text one short", 4},
 };
 
-// The outputs of a row: room for the record in each, one less in the row's own.
-Outputs RowOutputs(const Shape& shape, int shortOutput)
+// The additional text (the records' context descriptions) differs in length from record to record;
+// room enough for any of them.
+ViInt32 AdditionalRoom(const Shape& shape) { return static_cast<ViInt32>(2 * shape.additional.size() + 256); }
+
+// The outputs of a row: room for the record in each, one less in the row's own. The additional
+// text is one short of `additionalNeeds` (the size of the record's text with its NUL) in its row.
+Outputs RowOutputs(const Shape& shape, int shortOutput, ViInt32 additionalNeeds = 0)
 {
     const auto room = [&](int output, ViInt32 needs) { return output == shortOutput ? needs - 1 : needs; };
     return Outputs(room(0, shape.samples), room(1, shape.timestamps), room(2, shape.timestamps),
                    room(3, static_cast<ViInt32>(shape.channel.size() + 1)),
-                   room(4, static_cast<ViInt32>(shape.additional.size() + 1)));
+                   shortOutput == 4 ? additionalNeeds - 1 : AdditionalRoom(shape));
 }
 
 // The status a row must give: the error for an array, the size the short text needs for a text.
-ViStatus RowStatus(const Shape& shape, int shortOutput)
+ViStatus RowStatus(const Shape& shape, int shortOutput, ViInt32 additionalNeeds = 0)
 {
     if (shortOutput == 3)
         return static_cast<ViStatus>(shape.channel.size() + 1);
     if (shortOutput == 4)
-        return static_cast<ViStatus>(shape.additional.size() + 1);
+        return additionalNeeds;
     return ivictest::kMaxSizeExceeded;
 }
 
@@ -137,13 +144,21 @@ TEST_F(RecordReadsE2e, EveryReadTellsWhatDidNotFitAndTheDirectReadKeepsTheRecord
     }
 
     // The measurement read: the record is the caller's once read; what fits is copied, and the
-    // status and the actual sizes say what did not.
+    // status and the actual sizes say what did not. A record taken cannot be measured first: its
+    // additional text gets room for half the reference's, and the status is the size it needs.
+    const ViInt32 halfAdditional = static_cast<ViInt32>(shape.additional.size() / 2);
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const Case& c = kCases[i];
         SCOPED_TRACE(testing::Message() << "ReadMeasurement, case " << i << ": " << c.what);
         ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS);
-        Outputs out = RowOutputs(shape, c.shortOutput);
-        EXPECT_EQ(out.ReadMeasurement(vi), RowStatus(shape, c.shortOutput));
+        Outputs out = RowOutputs(shape, c.shortOutput, halfAdditional + 1);
+        const ViStatus status = out.ReadMeasurement(vi);
+        if (c.shortOutput == 4) {
+            EXPECT_GT(status, halfAdditional) << "the size the text needs";
+            EXPECT_EQ(std::strlen(out.additional.data()), static_cast<size_t>(halfAdditional - 1));
+        } else {
+            EXPECT_EQ(status, RowStatus(shape, c.shortOutput));
+        }
         EXPECT_EQ(out.records, 1);
         EXPECT_EQ(out.dataActual, shape.samples);
         EXPECT_EQ(out.secondsActual, shape.timestamps);
@@ -163,8 +178,13 @@ TEST_F(RecordReadsE2e, EveryReadTellsWhatDidNotFitAndTheDirectReadKeepsTheRecord
         {
             SCOPED_TRACE(testing::Message() << "MemoryRead, case " << i << ": " << c.what);
             StreamOneRecord();
-            Outputs out = RowOutputs(shape, c.shortOutput);
-            EXPECT_EQ(out.MemoryRead(vi), RowStatus(shape, c.shortOutput));
+            Outputs out = RowOutputs(shape, c.shortOutput, halfAdditional + 1);
+            const ViStatus status = out.MemoryRead(vi);
+            if (c.shortOutput == 4) {
+                EXPECT_GT(status, halfAdditional) << "the size the text needs";
+            } else {
+                EXPECT_EQ(status, RowStatus(shape, c.shortOutput));
+            }
             EXPECT_EQ(out.records, 1);
             EXPECT_EQ(out.dataActual, shape.samples);
             EXPECT_EQ(out.secondsActual, shape.timestamps);
@@ -175,8 +195,17 @@ TEST_F(RecordReadsE2e, EveryReadTellsWhatDidNotFitAndTheDirectReadKeepsTheRecord
         {
             SCOPED_TRACE(testing::Message() << "MemoryReadEx, case " << i << ": " << c.what);
             StreamOneRecord();
-            Outputs out = RowOutputs(shape, c.shortOutput);
-            const ViStatus status = RowStatus(shape, c.shortOutput);
+            // The record is kept, so its own additional text can be measured first: room for its
+            // NUL only gives the size it needs.
+            ViInt32 additionalNeeds = 0;
+            if (c.shortOutput == 4) {
+                Outputs probe = RowOutputs(shape, 4, 2);
+                additionalNeeds = probe.MemoryReadEx(vi);
+                ASSERT_GT(additionalNeeds, 1);
+                ASSERT_EQ(probe.records, 0);
+            }
+            Outputs out = RowOutputs(shape, c.shortOutput, additionalNeeds);
+            const ViStatus status = RowStatus(shape, c.shortOutput, additionalNeeds);
             EXPECT_EQ(out.MemoryReadEx(vi), status);
             EXPECT_EQ(out.records, 0);
             const bool arrays = status < 0;
@@ -198,7 +227,9 @@ TEST_F(RecordReadsE2e, EveryReadTellsWhatDidNotFitAndTheDirectReadKeepsTheRecord
             EXPECT_EQ(room.fractionsActual, shape.timestamps);
             EXPECT_NE(room.data[shape.samples - 1], kSentinel);
             EXPECT_EQ(std::string(room.channel.data()), shape.channel);
-            EXPECT_EQ(std::string(room.additional.data()).size(), shape.additional.size());
+            if (c.shortOutput == 4) {
+                EXPECT_EQ(std::strlen(room.additional.data()) + 1, static_cast<size_t>(additionalNeeds));
+            }
             EXPECT_EQ(MemoryRecords(), 0);
         }
     }
