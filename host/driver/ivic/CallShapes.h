@@ -265,6 +265,25 @@ struct ArrayGet : HolderBase {
     ViInt32 Copy() { return CopyBack(array.get(), size, target, actual); }
 };
 
+// A read's record array (measurement and memory reads): ArrayGet, but actual receives the member's
+// count, which is what the caller's array must hold; a count beyond the caller's size is
+// 0xBFFA51A5, so that a cut record is never taken for a whole one.
+struct RecordArrayR64 : ArrayGet<ViReal64, &CopySafeArrayToReal64Array> {
+    using ArrayGet::ArrayGet;
+    ViInt32 Copy()
+    {
+        const ViStatus copied = ArrayGet::Copy();
+        SAFEARRAY* const result = array.get();
+        if (copied != VI_SUCCESS || result == nullptr || SafeArrayGetDim(result) != 1)
+            return copied;
+        const ULONG count = result->rgsabound[0].cElements;
+        if (count <= static_cast<ULONG>(size < 0 ? 0 : size))
+            return VI_SUCCESS;
+        *actual = count > 0x7FFFFFFFU ? 0x7FFFFFFF : static_cast<ViInt32>(count);
+        return kStatusMaxSizeExceeded;
+    }
+};
+
 // A per-record array of the multi-record fetch: passed null, copied back for min(records, its
 // elements) entries. The count copied has no output of its own.
 template <class C, class Actual, ViStatus (*CopyBack)(SAFEARRAY*, ViInt32, C*, Actual*)>
@@ -351,6 +370,8 @@ inline ViStatus SafeArrayFromInt16ArrayInt32Count(SAFEARRAY** out, const ViInt16
                                     &::halq::ivic::CopySafeArrayToReal64Array64>(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
 #define HALQ_IVIC_HOLD_ARRAY_GET_R64(size, array, actual) \
     ::halq::ivic::ArrayGet<ViReal64, &::halq::ivic::CopySafeArrayToReal64Array>(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
+#define HALQ_IVIC_HOLD_RECORD_R64(size, array, actual) \
+    ::halq::ivic::RecordArrayR64(size, array, actual, HALQ_IVIC_NULL_TEXT(actual))
 #define HALQ_IVIC_HOLD_ARRAY_GET_I16(size, array, actual)                                                 \
     ::halq::ivic::ArrayGet<ViInt16, &::halq::ivic::CopySafeArrayToInt16ArrayInt32Count>(size, array, actual, \
                                                                                        HALQ_IVIC_NULL_TEXT(actual))
@@ -388,16 +409,27 @@ ViStatus CallMember(ViSession session, Target* target, Member member, H&... hold
                                                   std::tuple_cat(holders.MemberArgs()...)));
 }
 
-// Outputs only when the status is not negative; with a status of 0 the first nonzero text copy
-// (the size a cut text needs) becomes the result.
+// Outputs only when the status is not negative, every copy made. With a status of 0 the first copy
+// that fails comes before a text's size (the size a cut text needs), which comes before 0; a
+// member's warning comes before both, except a record cut short (0xBFFA51A5), which is an error
+// whatever the member said. A failure chosen is recorded with its text.
 template <class... H>
-ViStatus StoreOutputs(ViStatus status, H&... holders)
+ViStatus StoreOutputs(ViSession session, ViStatus status, H&... holders)
 {
     if (status < 0)
         return status;
     (holders.Store(), ...);
+    ViInt32 failed = 0;
     ViInt32 copied = 0;
-    ((copied == 0 ? (copied = holders.Copy()) : (holders.Copy(), copied)), ...);
+    const auto note = [&](ViInt32 result) {
+        if (result < 0 && failed == 0)
+            failed = result;
+        else if (result > 0 && copied == 0)
+            copied = result;
+    };
+    (note(holders.Copy()), ...);
+    if (failed == kStatusMaxSizeExceeded || (failed != 0 && status == VI_SUCCESS))
+        return SetDriverError(session, failed);
     return status == VI_SUCCESS ? copied : status;
 }
 
@@ -437,7 +469,7 @@ struct ShapeS {
         if (const ViStatus status = Row::kAccess(session, &target.pointer); status != VI_SUCCESS)
             return status;
         const ViStatus status = detail::CallMember(session, target.pointer, Row::kMember, holders...);
-        return detail::StoreOutputs(status, holders...);
+        return detail::StoreOutputs(session, status, holders...);
     }
 };
 using ShapeN = ShapeS;
@@ -479,7 +511,7 @@ struct ShapeF {
         if (items.empty()) // blanks only or empty brackets: nothing to read from
             return SetSessionError(session, kStatusUnmapped, kNoItemText);
         const ViStatus status = detail::CallMember(session, items[0], Row::kMember, holders...);
-        return detail::StoreOutputs(status, holders...);
+        return detail::StoreOutputs(session, status, holders...);
     }
 };
 

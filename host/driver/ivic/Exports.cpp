@@ -3,6 +3,7 @@
 // compile.
 #include "HalqDsa.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -110,6 +111,30 @@ ViStatus RefuseNegativeSize(ViSession vi, ViInt32 size, const char* parameter)
     return SetSessionError(vi, kStatusInvalidValue, text);
 }
 
+// Not even the first record fits: nothing was read and the record stays queued. An array too
+// small is the error, with what the record needs in the actual sizes; texts too small alone give
+// the size the first of them needs, as every text output does.
+ViStatus ReportRecordDoesNotFit(ViSession vi, ViInt32* actualRecords, ViInt32 channelBufferSize,
+                                uint64_t channelNeeds, ViInt32 dataArraySize, uint64_t dataNeeds,
+                                ViInt32* dataActualSize, ViInt32 timeSecondsArraySize, uint64_t secondsNeeds,
+                                ViInt32* timeSecondsActualSize, ViInt32 timeFractionArraySize,
+                                uint64_t fractionNeeds, ViInt32* timeFractionActualSize, uint64_t additionalNeeds)
+{
+    const auto count = [](uint64_t n) { return static_cast<ViInt32>(std::min<uint64_t>(n, 0x7FFFFFFF)); };
+    *actualRecords = 0;
+    if (dataNeeds > static_cast<uint64_t>(dataArraySize) || secondsNeeds > static_cast<uint64_t>(timeSecondsArraySize) ||
+        fractionNeeds > static_cast<uint64_t>(timeFractionArraySize)) {
+        *dataActualSize = count(dataNeeds);
+        *timeSecondsActualSize = count(secondsNeeds);
+        *timeFractionActualSize = count(fractionNeeds);
+        return SetDriverError(vi, kStatusMaxSizeExceeded);
+    }
+    *dataActualSize = 0;
+    *timeSecondsActualSize = 0;
+    *timeFractionActualSize = 0;
+    return count(channelNeeds > static_cast<uint64_t>(channelBufferSize) ? channelNeeds : additionalNeeds);
+}
+
 ViStatus MapModelFailure(ViSession vi, int32_t code, std::string_view message)
 {
     const ViStatus status = MapHResultToStatus(vi, static_cast<HRESULT>(code));
@@ -169,6 +194,11 @@ ViStatus MemoryReadExBody(ViSession vi, ViInt32 numRecords, ViInt32* actualRecor
         const int32_t result =
             streaming.MemoryReadToArrays(numRecords, records, channel, channelSize, data, dataSize, timeSeconds,
                                          secondsSize, timeFraction, fractionSize, additionalData, additionalSize);
+        if (result == E_HALQDSA_MAX_SIZE_EXCEEDED)
+            return ReportRecordDoesNotFit(vi, actualRecords, channelBufferSize, channelSize, dataArraySize, dataSize,
+                                          dataActualSize, timeSecondsArraySize, secondsSize, timeSecondsActualSize,
+                                          timeFractionArraySize, fractionSize, timeFractionActualSize,
+                                          additionalSize);
         status = MapModelFailure(vi, result, "");
     } catch (const Corvane::HalqException& failure) {
         return MapModelFailure(vi, failure.code, failure.message);

@@ -39,14 +39,18 @@
 //   ARRAY_GET_R64, ARRAY_GET_I16(size, array, actual)   ViInt32 size, the caller's array and
 //                  ViInt32* actual (checked): a null SAFEARRAY passed, the member's array copied back
 //                  for min(size, its count) elements, that number in actual
+//   RECORD_R64(size, array, actual)   as ARRAY_GET_R64, for a read's record: actual receives the
+//                  member's count (the size the record needs), and a count beyond the size makes
+//                  the copy's result 0xBFFA51A5
 //   ARRAY_IN_I16(size, array)   ViInt32 size, ViInt16 array[]: a VT_I2 SAFEARRAY of a copy
 //   RECORDS_I64, RECORDS_R64(count, array)   the caller's per-record array of `count` entries,
 //                  where count names an earlier ViInt64 argument: a null SAFEARRAY passed, the
 //                  member's array copied back for min(count, its elements)
 //   IN_STATUS, OUT_STATUS, RSRC, OUT_SESSION, IN_SESSION, IN_ATTR   C arguments of BODY rows only
 //
-// Outputs are stored only when the mapped status is not negative; when it is 0, the first nonzero
-// result of the copies back (texts and arrays, in row order) is the function's result.
+// Outputs are stored only when the mapped status is not negative; when it is 0, the first failing
+// copy back is the function's result, else the first nonzero one (texts and arrays, in row order).
+// A record array too small (RECORD_R64) is the result whatever the status.
 //
 // Nothing here declares an interface: the header writer expands the same tables, and the names in
 // the interface and member cells are only looked up where the definitions are made.
@@ -248,8 +252,8 @@
     ROW(HalqDsa_FetchMultiRecordWaveformReal64, F, ResolveIviDigitizerChannelMultiRecordMeasurement, IIviDigitizerChannelMultiRecordMeasurement, FetchMultiRecordWaveformReal64, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I64, FirstRecord), (IN_I64, NumRecords), (IN_I64, OffsetWithinRecord), (IN_I64, NumPointsPerRecord), (ARRAY_INOUT_COUNTED_R64, WaveformArraySize, WaveformArray, WaveformArrayActualSize), (OUT_I64, ActualRecords), (RECORDS_I64, NumRecords, ActualPoints), (RECORDS_I64, NumRecords, FirstValidPoint), (RECORDS_R64, NumRecords, InitialXOffset), (RECORDS_R64, NumRecords, InitialXTimeSeconds), (RECORDS_R64, NumRecords, InitialXTimeFraction), (OUT_R64, XIncrement))) \
     ROW(HalqDsa_FetchWaveform, F, ResolveHalqDsaChannelMeasurement, IHalqDsaChannelMeasurement, FetchWaveform, ((SESSION, Vi), (SELECTOR, ChannelName), (ARRAY_GET_R64, WaveformArraySize, WaveformArray, WaveformArrayActualSize), (OUT_I64, ActualPoints), (OUT_I64, FirstValidPoint), (OUT_R64, InitialXOffset), (OUT_R64, InitialXTimeSeconds), (OUT_R64, InitialXTimeFraction), (OUT_R64, XIncrement))) \
     ROW(HalqDsa_ReadWaveform, F, ResolveHalqDsaChannelMeasurement, IHalqDsaChannelMeasurement, ReadWaveform, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I64, MaxTimeMilliseconds), (ARRAY_GET_R64, WaveformArraySize, WaveformArray, WaveformArrayActualSize), (OUT_I64, ActualPoints), (OUT_I64, FirstValidPoint), (OUT_R64, InitialXOffset), (OUT_R64, InitialXTimeSeconds), (OUT_R64, InitialXTimeFraction), (OUT_R64, XIncrement))) \
-    ROW(HalqDsa_ReadMeasurement, S, QueryHalqDsaMeasurement, IHalqDsaMeasurement, Read, ((SESSION, Vi), (IN_I32, MaxTimeMilliseconds), (IN_I32, NumRecords), (OUT_I32, ActualRecords), (TEXT, ChannelBufferSize, Channel), (ARRAY_GET_R64, DataArraySize, Data, DataActualSize), (ARRAY_GET_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (ARRAY_GET_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize), (TEXT, AdditionalDataBufferSize, AdditionalData))) \
-    ROW(HalqDsa_MemoryRead, S, QueryHalqDsaStreamingData, IHalqDsaStreamingData, MemoryRead, ((SESSION, Vi), (IN_I32, NumRecords), (OUT_I32, ActualRecords), (TEXT, ChannelBufferSize, Channel), (ARRAY_GET_R64, DataArraySize, Data, DataActualSize), (ARRAY_GET_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (ARRAY_GET_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize), (TEXT, AdditionalDataBufferSize, AdditionalData))) \
+    ROW(HalqDsa_ReadMeasurement, S, QueryHalqDsaMeasurement, IHalqDsaMeasurement, Read, ((SESSION, Vi), (IN_I32, MaxTimeMilliseconds), (IN_I32, NumRecords), (OUT_I32, ActualRecords), (TEXT, ChannelBufferSize, Channel), (RECORD_R64, DataArraySize, Data, DataActualSize), (RECORD_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (RECORD_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize), (TEXT, AdditionalDataBufferSize, AdditionalData))) \
+    ROW(HalqDsa_MemoryRead, S, QueryHalqDsaStreamingData, IHalqDsaStreamingData, MemoryRead, ((SESSION, Vi), (IN_I32, NumRecords), (OUT_I32, ActualRecords), (TEXT, ChannelBufferSize, Channel), (RECORD_R64, DataArraySize, Data, DataActualSize), (RECORD_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (RECORD_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize), (TEXT, AdditionalDataBufferSize, AdditionalData))) \
     ROW(HalqDsa_MemoryReadEx, BODY(MemoryReadExBody), none, none, none, ((SESSION, Vi), (IN_I32, NumRecords), (OUT_I32, ActualRecords), (TEXT, ChannelBufferSize, Channel), (ARRAY_GET_R64, DataArraySize, Data, DataActualSize), (ARRAY_GET_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (ARRAY_GET_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize), (TEXT, AdditionalDataBufferSize, AdditionalData))) \
     ROW(HalqDsa_GetLib, S, QueryHalqDsa, IHalqDsa, GetLib, ((SESSION, Vi), (OUT_I64, Val))) \
     ROW(HalqDsa_TachChannelReadFIFO, F, ResolveHalqDsaTachChannelFIFO, IHalqDsaTachChannelFIFO, Read, ((SESSION, Vi), (SELECTOR, ChannelName), (IN_I32, MaxTimeMilliseconds), (IN_I32, NumCounts), (OUT_I32, ActualCounts), (ARRAY_GET_R64, TimeSecondsArraySize, TimeSeconds, TimeSecondsActualSize), (ARRAY_GET_R64, TimeFractionArraySize, TimeFraction, TimeFractionActualSize))) \
@@ -375,6 +379,7 @@
 #define HALQ_IVIC_PARAM_ARRAY_INOUT_COUNTED_I32(size, array, actual) ViInt64 size, ViInt32 array[], ViInt64* actual
 #define HALQ_IVIC_PARAM_ARRAY_INOUT_COUNTED_R64(size, array, actual) ViInt64 size, ViReal64 array[], ViInt64* actual
 #define HALQ_IVIC_PARAM_ARRAY_GET_R64(size, array, actual) ViInt32 size, ViReal64 array[], ViInt32* actual
+#define HALQ_IVIC_PARAM_RECORD_R64(size, array, actual) ViInt32 size, ViReal64 array[], ViInt32* actual
 #define HALQ_IVIC_PARAM_ARRAY_GET_I16(size, array, actual) ViInt32 size, ViInt16 array[], ViInt32* actual
 #define HALQ_IVIC_PARAM_ARRAY_IN_I16(size, array) ViInt32 size, ViInt16 array[]
 #define HALQ_IVIC_PARAM_RECORDS_I64(count, array) ViInt64 array[]

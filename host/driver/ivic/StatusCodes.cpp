@@ -200,4 +200,12 @@ std::string_view LookupStatusMessage(ViStatus status)
     return found != std::end(kStatusTexts) && found->status == status ? found->text : std::string_view();
 }
 
+ViStatus SetDriverError(ViSession session, ViStatus status)
+{
+    const std::string_view text = LookupStatusMessage(status);
+    if (text.empty())
+        return status;
+    return SetSessionError(session, status, "HalqDsa: " + std::string(text));
+}
+
 } // namespace halq::ivic

@@ -19,6 +19,8 @@ inline constexpr ViStatus kStatusNullPointer = static_cast<ViStatus>(0xBFFA0058U
 inline constexpr ViStatus kStatusBadLevels = static_cast<ViStatus>(0xBFFA0063U);
 inline constexpr ViStatus kStatusBadRange = static_cast<ViStatus>(0xBFFA0064U);
 inline constexpr ViStatus kStatusBadSelector = static_cast<ViStatus>(0xBFFA0066U);
+// A caller's array too small for the record a read delivers (the driver's 0x80044006).
+inline constexpr ViStatus kStatusMaxSizeExceeded = static_cast<ViStatus>(0xBFFA51A5U);
 // A COM code outside the table, a failed array copy, a COM call that yielded no object.
 inline constexpr ViStatus kStatusUnmapped = static_cast<ViStatus>(0x80000000U);
 
@@ -47,5 +49,8 @@ ViStatus ReportComError(ViSession session, ViStatus status);
 ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view text);
 // The table's text, or the empty text for a status the table does not hold.
 std::string_view LookupStatusMessage(ViStatus status);
+// Records the table's text under the status with the driver's prefix, as the COM driver reports
+// its own codes; a status the table has no text for records nothing. Returns the status.
+ViStatus SetDriverError(ViSession session, ViStatus status);
 
 } // namespace halq::ivic

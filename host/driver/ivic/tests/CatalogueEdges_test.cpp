@@ -20,6 +20,7 @@
 #include "COM/iface/Measurement.h"
 #include "COM/iface/Outputs.h"
 #include "COM/iface/Storage.h"
+#include "COM/iface/Streaming.h"
 #include "COM/iface/System.h"
 #include "COM/iface/TachChannel.h"
 #include "HalqDsa.h"
@@ -126,6 +127,7 @@ EDGE_SPY(HALQ_DSA_IHalqDsaChannelTransducer, IHalqDsaChannelTransducer)
 EDGE_SPY(HALQ_DSA_IHalqDsaMeasurement, IHalqDsaMeasurement)
 EDGE_SPY(HALQ_DSA_IHalqDsaSelfTest, IHalqDsaSelfTest)
 EDGE_SPY(HALQ_DSA_IHalqDsaStorageDevices, IHalqDsaStorageDevices)
+EDGE_SPY(HALQ_DSA_IHalqDsaStreamingData, IHalqDsaStreamingData)
 EDGE_SPY(HALQ_DSA_IHalqDsaDevice, IHalqDsaDevice)
 EDGE_SPY(HALQ_DSA_IHalqDsaTachChannels, IHalqDsaTachChannels)
 EDGE_SPY(HALQ_DSA_IHalqDsaTachChannel, IHalqDsaTachChannel)
@@ -232,6 +234,7 @@ protected:
         driver.Add<SpyIHalqDsaMeasurement, IHalqDsaMeasurement>(IID_IHalqDsaMeasurement);
         driver.Add<SpyIHalqDsaSelfTest, IHalqDsaSelfTest>(IID_IHalqDsaSelfTest);
         driver.Add<SpyIHalqDsaStorageDevices, IHalqDsaStorageDevices>(IID_IHalqDsaStorageDevices);
+        driver.Add<SpyIHalqDsaStreamingData, IHalqDsaStreamingData>(IID_IHalqDsaStreamingData);
         driver.Add<SpyIHalqDsaTachChannels, IHalqDsaTachChannels>(IID_IHalqDsaTachChannels);
         for (const char* name : {"ch1", "ch2", "ch3"}) {
             auto& channel = channels.emplace_back(std::make_unique<SpyObject>(name, &log));
@@ -402,22 +405,6 @@ TEST_F(CatalogueEdges, ArraysAndTextsComeBackByTheCallersSizes)
     EXPECT_EQ(points, 3);
     EXPECT_EQ(Inputs(Channel(2)), "LONG 100|ARRAY null");
 
-    // A measurement read with a short channel buffer: every array copied, the text's size returned.
-    driver.answers->Set("Read", ivictest::Answers::Gives("ch1,ch2", 3));
-    ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionActual = 0;
-    ViChar channel[4] = "xxx", additional[64] = "x";
-    ViReal64 data[8] = {}, times[8] = {}, fractions[8] = {};
-    EXPECT_EQ(HalqDsa_ReadMeasurement(vi, 1000, 3, &records, sizeof channel, channel, 8, data, &dataActual, 8, times,
-                                      &secondsActual, 8, fractions, &fractionActual, sizeof additional, additional),
-              8);
-    EXPECT_EQ(records, 3);
-    EXPECT_STREQ(channel, "ch1");
-    EXPECT_EQ(dataActual, 3);
-    EXPECT_EQ(secondsActual, 3);
-    EXPECT_EQ(fractionActual, 3);
-    EXPECT_EQ(data[2], 30.0);
-    EXPECT_STREQ(additional, "ch1,ch2");
-
     // A conversion table into size 0: nothing copied, a count of 0, the member's status.
     Channel(3).answers->Set("GetConversion", ivictest::Answers::Gives("", 5, kWarningResult));
     ViReal64 conversion[2] = {-1, -1};
@@ -448,6 +435,82 @@ TEST_F(CatalogueEdges, ArraysAndTextsComeBackByTheCallersSizes)
     EXPECT_EQ(HalqDsa_StorageDeviceGetCustomAttributes(vi, "d1,d2", sizeof attributes, attributes), VI_SUCCESS);
     EXPECT_STREQ(attributes, "a=1");
     EXPECT_EQ(Log(), "d1.GetCustomAttributes");
+}
+
+// A record read (measurement and memory reads) whose member hands back three samples, three
+// timestamps and the texts "ch1,ch2" (8 bytes with the NUL), into outputs each one too small in
+// turn: every copy is still made, a short array is 0xBFFA51A5 with the size the record needs in its
+// actual size (also after a short channel text, and over a member's warning), a short text alone
+// gives the size it needs.
+TEST_F(CatalogueEdges, ARecordReadTellsWhatDidNotFit)
+{
+    struct Case {
+        const char* what;
+        ViInt32 channelRoom, dataRoom, secondsRoom, fractionRoom, additionalRoom;
+        HRESULT answer;
+        ViStatus status;
+    };
+    const Case cases[] = {
+        {"room for all", 8, 3, 3, 3, 8, S_OK, VI_SUCCESS},
+        {"data one short", 8, 2, 3, 3, 8, S_OK, ivictest::kMaxSizeExceeded},
+        {"time seconds one short", 8, 3, 2, 3, 8, S_OK, ivictest::kMaxSizeExceeded},
+        {"time fraction one short", 8, 3, 3, 2, 8, S_OK, ivictest::kMaxSizeExceeded},
+        {"channel text one short", 7, 3, 3, 3, 8, S_OK, 8},
+        {"additional text one short", 8, 3, 3, 3, 7, S_OK, 8},
+        {"channel text and data short", 7, 2, 3, 3, 8, S_OK, ivictest::kMaxSizeExceeded},
+        {"data short and a warning", 8, 2, 3, 3, 8, kWarningResult, ivictest::kMaxSizeExceeded},
+        {"a text short and a warning", 7, 3, 3, 3, 8, kWarningResult, kWarning},
+    };
+    using Read = std::function<ViStatus(const Case&, ViInt32*, ViChar*, ViReal64*, ViInt32*, ViReal64*, ViInt32*,
+                                        ViReal64*, ViInt32*, ViChar*)>;
+    const std::pair<const char*, Read> reads[] = {
+        {"ReadMeasurement",
+         [&](const Case& c, ViInt32* records, ViChar* channel, ViReal64* data, ViInt32* dataActual, ViReal64* times,
+             ViInt32* secondsActual, ViReal64* fractions, ViInt32* fractionActual, ViChar* additional) {
+             return HalqDsa_ReadMeasurement(vi, 1000, 3, records, c.channelRoom, channel, c.dataRoom, data,
+                                            dataActual, c.secondsRoom, times, secondsActual, c.fractionRoom,
+                                            fractions, fractionActual, c.additionalRoom, additional);
+         }},
+        {"MemoryRead",
+         [&](const Case& c, ViInt32* records, ViChar* channel, ViReal64* data, ViInt32* dataActual, ViReal64* times,
+             ViInt32* secondsActual, ViReal64* fractions, ViInt32* fractionActual, ViChar* additional) {
+             return HalqDsa_MemoryRead(vi, 3, records, c.channelRoom, channel, c.dataRoom, data, dataActual,
+                                       c.secondsRoom, times, secondsActual, c.fractionRoom, fractions,
+                                       fractionActual, c.additionalRoom, additional);
+         }},
+    };
+    for (const auto& [function, read] : reads) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(testing::Message() << function << ", case " << i << ": " << c.what);
+            driver.answers->Set(std::string(function) == "MemoryRead" ? "MemoryRead" : "Read",
+                                ivictest::Answers::Gives("ch1,ch2", 3, c.answer));
+            ivictest::TakeError(vi);
+            ViInt32 records = -1, dataActual = -1, secondsActual = -1, fractionActual = -1;
+            ViChar channel[16], additional[16];
+            std::fill(std::begin(channel), std::end(channel), 'x');
+            std::fill(std::begin(additional), std::end(additional), 'x');
+            std::vector<ViReal64> data(4, -1), times(4, -1), fractions(4, -1);
+            EXPECT_EQ(read(c, &records, channel, data.data(), &dataActual, times.data(), &secondsActual,
+                           fractions.data(), &fractionActual, additional),
+                      c.status);
+            EXPECT_EQ(records, 3);
+            EXPECT_EQ(dataActual, 3) << "the record's samples, whatever fitted";
+            EXPECT_EQ(secondsActual, 3);
+            EXPECT_EQ(fractionActual, 3);
+            EXPECT_EQ(data, (std::vector<ViReal64>{10, c.dataRoom > 1 ? 20.0 : -1, c.dataRoom > 2 ? 30.0 : -1, -1}))
+                << "what fits is copied, nothing beyond the caller's size";
+            EXPECT_EQ(times[2], c.secondsRoom > 2 ? 30.0 : -1);
+            EXPECT_EQ(fractions[2], c.fractionRoom > 2 ? 30.0 : -1);
+            EXPECT_EQ(std::string(channel), std::string("ch1,ch2").substr(0, c.channelRoom - 1));
+            EXPECT_EQ(std::string(additional), std::string("ch1,ch2").substr(0, c.additionalRoom - 1));
+            const ivictest::Recorded recorded = ivictest::TakeError(vi);
+            if (c.status == ivictest::kMaxSizeExceeded) {
+                EXPECT_EQ(recorded.code, ivictest::kMaxSizeExceeded);
+                EXPECT_EQ(recorded.text, "HalqDsa: Maximum size exceeded.");
+            }
+        }
+    }
 }
 
 TEST_F(CatalogueEdges, AFailingMemberWritesNoOutput)

@@ -91,6 +91,7 @@ private:
 #define CAT_ARG_ARRAY_INOUT_COUNTED_I32(size, array, actual) ViInt64{4}, a.Store<ViInt32>(), a.Checked<ViInt64>(#actual)
 #define CAT_ARG_ARRAY_INOUT_COUNTED_R64(size, array, actual) ViInt64{4}, a.Store<ViReal64>(), a.Checked<ViInt64>(#actual)
 #define CAT_ARG_ARRAY_GET_R64(size, array, actual) ViInt32{4}, a.Store<ViReal64>(), a.Checked<ViInt32>(#actual)
+#define CAT_ARG_RECORD_R64(size, array, actual) ViInt32{4}, a.Store<ViReal64>(), a.Checked<ViInt32>(#actual)
 #define CAT_ARG_ARRAY_GET_I16(size, array, actual) ViInt32{4}, a.Store<ViInt16>(), a.Checked<ViInt32>(#actual)
 #define CAT_ARG_RECORDS_I64(count, array) a.Store<ViInt64>()
 #define CAT_ARG_RECORDS_R64(count, array) a.Store<ViReal64>()

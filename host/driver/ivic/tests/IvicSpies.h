@@ -163,6 +163,12 @@ private:
     void Fill(const Answer&, LONG in) { Record("LONG " + std::to_string(in)); }
     template <class I>
     void Fill(const Answer&, I** out) { *out = nullptr; }
+    // An interface passed in (a callback sink): nothing to record.
+    template <class I>
+        requires std::is_class_v<I>
+    void Fill(const Answer&, I*)
+    {
+    }
     // The driver's enumerations, recorded and answered as the 32-bit values they are.
     template <class E>
         requires std::is_enum_v<E>

@@ -14,6 +14,7 @@ constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
 constexpr ViStatus kBadRange = static_cast<ViStatus>(0xBFFA0064U);       // selector range not valid
 constexpr ViStatus kBadSelector = static_cast<ViStatus>(0xBFFA0066U);    // selector badly formed
 constexpr ViStatus kInvalidSession = static_cast<ViStatus>(0xBFFA1190U);
+constexpr ViStatus kMaxSizeExceeded = static_cast<ViStatus>(0xBFFA51A5U); // the model's 0x80044006
 constexpr ViStatus kNetworkError = static_cast<ViStatus>(0xBFFA51A7U);   // the model's 0x80044001
 constexpr ViStatus kUnmapped = static_cast<ViStatus>(0x80000000U);       // an HRESULT with no IVI-C code
 

@@ -442,15 +442,55 @@ struct FetchResult {
     std::vector<Described> described;
 
     void describe(VRTDataPacket& packet, bool warned) {
-        if (wantContext)
+        if (!wantContext)
+            return;
+        if (!limitsTexts) {
             described.push_back({&packet, warned});
+            return;
+        }
+        DescriptionElements(packet.contextOnly ? contextOnlyElements : dataElements, 0).add(packet);
+        if (!packet.contextOnly && !warned && HasDecodeProblem(packet))
+            errorStore->queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
     }
+
+    // The caller-buffer form: a record whose texts would not fit the buffers (NUL included) is not
+    // taken. Its descriptions are written as each packet is met, so that the length of the merged
+    // text is known record by record.
+    void limitTexts(ErrorStore& errors, std::size_t namesBuffer, std::size_t contextBuffer) {
+        limitsTexts = true;
+        errorStore = &errors;
+        namesRoom = namesBuffer;
+        contextRoom = contextBuffer;
+    }
+    bool limitsTexts = false;
+    ErrorStore* errorStore = nullptr;
+    std::size_t namesRoom = 0;
+    std::size_t contextRoom = 0;
+    std::string dataElements;
+    std::string contextOnlyElements;
+    std::size_t contextLength() const {
+        return fetchoutputs::MergedDescriptionsLength(dataElements.size(), contextOnlyElements.size());
+    }
+    bool textsFit() const {
+        return !limitsTexts || ((!wantNames || names.size() < namesRoom) && (!wantContext || contextLength() < contextRoom));
+    }
+    // What the first record needs when it does not fit: its samples and timestamp entries, and its
+    // texts' sizes with the NUL (0 for a text not asked for).
+    bool firstDoesNotFit = false;
+    std::size_t firstSamples = 0;
+    std::size_t firstTimestamps = 0;
+    std::size_t firstNamesSize = 0;
+    std::size_t firstContextSize = 0;
     // Writes the descriptions of every packet taken into `out` (replacing what it held, keeping
     // its capacity), the data packets' first, in parallel parts for a long fetch. Writing a
     // description can reveal a context the decoder does not know: its data packet's warning is
     // queued then, if the fetch did not already.
     void mergedContext(ErrorStore& errors, std::string& out) const {
         out.clear();
+        if (limitsTexts) {
+            AppendMergedDescriptions(out, dataElements, contextOnlyElements);
+            return;
+        }
         if (!wantContext || described.empty())
             return;
         const auto warnOnce = [&](const Described& entry) {
@@ -509,8 +549,9 @@ struct FetchResult {
 // `taken` until the caller is done with them. A record that does not fit the output (a full
 // caller buffer, an array that cannot grow) or meets an allocation failure has everything it
 // added undone and goes back to the head of the queue through `holdRecord`; the fetch ends there.
-// An allocation failure queues 0x80047056; a full output queues it only when no record fitted,
-// as the caller otherwise could not tell a buffer too small from an empty queue.
+// An allocation failure queues 0x80047056. A full output that is not even the first record's: the
+// caller-buffer form hands back what that record needs (FetchResult::firstDoesNotFit); the other
+// forms, which cannot say it, queue 0x80047056.
 template <class Output, class TakeRecord, class HoldRecord, class ScaleOf>
 void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, ErrorStore& errors,
                TakeRecord&& takeRecord, HoldRecord&& holdRecord, ScaleOf&& scaleOf, std::vector<Record>& taken,
@@ -529,9 +570,13 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
         const std::size_t packetsBefore = result.packets;
         const std::size_t neededBefore = result.samplesNeeded;
         const std::size_t writtenBefore = samplesWritten;
+        const std::size_t dataElementsBefore = result.dataElements.size();
+        const std::size_t contextOnlyBefore = result.contextOnlyElements.size();
         auto undo = [&](bool report) {
             result.names.resize(namesBefore);
             result.described.resize(describedBefore);
+            result.dataElements.resize(dataElementsBefore);
+            result.contextOnlyElements.resize(contextOnlyBefore);
             result.packets = packetsBefore;
             result.samplesNeeded = neededBefore;
             samplesWritten = writtenBefore;
@@ -540,33 +585,50 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             if (report)
                 errors.queueError(kOutOfMemory);
         };
+        std::size_t dataPackets = 0;
+        std::size_t recordSamples = 0;
+        for (const auto& packet : current) {
+            recordSamples += packet->payload_length();
+            dataPackets += packet->contextOnly ? 0 : 1;
+        }
+        bool textsMade = false;
         try {
             if (result.records == 0)
                 out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
-            std::size_t dataPackets = 0;
-            std::size_t recordSamples = 0;
-            for (const auto& packet : current) {
-                recordSamples += packet->payload_length();
-                dataPackets += packet->contextOnly ? 0 : 1;
-            }
             if (result.records == 0)
                 out.sizeSamples(FirstSampleSize(maxRecords, queuedAtStart, recordSamples));
-            result.samplesNeeded += recordSamples;
-            out.ensureSamples(result.samplesNeeded);
-            out.ensureTimestamps(result.packets + dataPackets);
-
-            double* const samples = out.samples();
-            for (const auto& packet : current) {
-                if (packet->contextOnly) {
-                    result.describe(*packet, false);
-                    continue;
+            // A packet's share of the names and descriptions; the caller-buffer form makes them
+            // before any sample is written, so that a record whose texts do not fit leaves the
+            // caller's arrays as they were.
+            const auto textsOf = [&](VRTDataPacket& packet) {
+                if (packet.contextOnly) {
+                    result.describe(packet, false);
+                    return;
                 }
-                const bool problem = HasDecodeProblem(*packet);
+                const bool problem = HasDecodeProblem(packet);
                 if (problem)
                     errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
                 if (result.wantNames)
-                    result.appendName(*packet);
-                result.describe(*packet, problem);
+                    result.appendName(packet);
+                result.describe(packet, problem);
+            };
+            if (result.limitsTexts) {
+                for (const auto& packet : current)
+                    textsOf(*packet);
+                textsMade = true;
+            }
+            result.samplesNeeded += recordSamples;
+            out.ensureSamples(result.samplesNeeded);
+            out.ensureTimestamps(result.packets + dataPackets);
+            if (!result.textsFit())
+                throw OutputFull();
+
+            double* const samples = out.samples();
+            for (const auto& packet : current) {
+                if (!result.limitsTexts)
+                    textsOf(*packet);
+                if (packet->contextOnly)
+                    continue;
                 DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
                 // Every data packet owns the slot of its payload length; what the decoder does
                 // not write there is zeroed, so the packets after it keep their places.
@@ -594,7 +656,15 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             undo(true);
             break;
         } catch (const OutputFull&) {
-            undo(result.records == 0);
+            const bool first = result.records == 0;
+            if (first && result.limitsTexts) {
+                result.firstDoesNotFit = true;
+                result.firstSamples = recordSamples;
+                result.firstTimestamps = dataPackets;
+                result.firstNamesSize = textsMade && result.wantNames ? result.names.size() + 1 : 0;
+                result.firstContextSize = textsMade && result.wantContext ? result.contextLength() + 1 : 0;
+            }
+            undo(first && !result.limitsTexts);
             break;
         }
     }
@@ -648,7 +718,9 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
                                                   double* samples, std::size_t* sampleCount, double* seconds,
                                                   std::size_t* secondsSize, double* fractions,
                                                   std::size_t* fractionsSize, char* context,
-                                                  std::size_t* contextSize) {
+                                                  std::size_t* contextSize, bool* doesNotFit) {
+    if (doesNotFit)
+        *doesNotFit = false;
     const std::size_t namesRoom = namesSize ? *namesSize : 0;
     const std::size_t contextRoom = contextSize ? *contextSize : 0;
     // Every size says what was written, also when nothing is: a caller that trusts a capacity
@@ -674,11 +746,20 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
     }
     std::vector<Record> taken;
     FetchResult result(names && namesRoom > 0, context && contextRoom > 0);
+    result.limitTexts(errorStore, namesRoom, contextRoom);
     ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
                     fractionsSize ? *fractionsSize : 0);
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
+    if (result.firstDoesNotFit) {
+        CopyText(std::string(), names, namesRoom);
+        CopyText(std::string(), context, contextRoom);
+        handBack(result.firstSamples, result.firstTimestamps, result.firstNamesSize, result.firstContextSize);
+        if (doesNotFit)
+            *doesNotFit = true;
+        return 0;
+    }
     const std::size_t nameLength = CopyText(result.names, names, namesRoom);
     std::size_t contextLength = 0;
     try {

@@ -133,15 +133,18 @@ public:
                              std::vector<double>& seconds, std::vector<double>& fractions, std::string& context);
     // Caller buffers: *sampleCount gives the capacity of `samples`, *secondsSize and
     // *fractionsSize those of the timestamp arrays, *namesSize and *contextSize the text buffer
-    // sizes (NUL included; 0 or a null buffer: the text is not built). A record that does not fit
-    // ends the fetch and stays at the head of the queue for the next call; the call returns the
-    // records that fit, and queues 0x80047056 only when not even the first record fits. On return
-    // *sampleCount, *secondsSize, *fractionsSize, *namesSize and *contextSize hold what was
-    // written: all 0, and the texts empty, when nothing is taken (also on a closed client).
+    // sizes (NUL included; 0 or a null buffer: the text is not built). A record whose samples,
+    // timestamps or texts do not fit ends the fetch and stays at the head of the queue for the
+    // next call; the call returns the records that fit. On return *sampleCount, *secondsSize,
+    // *fractionsSize, *namesSize and *contextSize hold what was written: all 0, and the texts
+    // empty, when nothing is taken (also on a closed client). When not even the first record
+    // fits, *doesNotFit is set, the texts are empty and the sizes hold what that record needs: its
+    // samples and timestamp entries, and its texts' sizes with the NUL (0 for a text not asked
+    // for); the caller's arrays are then as they were.
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
                                      std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
                                      double* fractions, std::size_t* fractionsSize, char* context,
-                                     std::size_t* contextSize);
+                                     std::size_t* contextSize, bool* doesNotFit = nullptr);
     // COM form: null arrays become new VT_R8 vectors; a given array must hold VT_R8, else
     // E_INVALIDARG (HRESULT thrown as HalqStreamException with that code) before anything is taken.
     // The arrays grow; a record an array cannot grow for (a fixed-size array) stays queued as in

@@ -312,12 +312,23 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
                                                   double* samples, std::size_t* sampleCount, double* seconds,
                                                   std::size_t* secondsSize, double* fractions,
                                                   std::size_t* fractionsSize, char* context,
-                                                  std::size_t* contextSize) {
+                                                  std::size_t* contextSize, bool* doesNotFit) {
+    bool firstDoesNotFit = false;
     const std::size_t n = std::min(maxRecords, availableRecords());
     // A missing array holds nothing.
     const std::size_t sampleRoom = samples && sampleCount ? *sampleCount : 0;
     const std::size_t timeRoom =
         std::min(seconds && secondsSize ? *secondsSize : 0, fractions && fractionsSize ? *fractionsSize : 0);
+    // A text buffer of size 0 (or none) asks for no text and limits nothing.
+    const std::size_t namesRoom = names && namesSize ? *namesSize : 0;
+    const std::size_t contextRoom = context && contextSize ? *contextSize : 0;
+    std::size_t namesLength = 0;
+    const auto textsFit = [&](std::size_t joinedLength, std::size_t contextLength) {
+        return (namesRoom == 0 || joinedLength < namesRoom) && (contextRoom == 0 || contextLength < contextRoom);
+    };
+    // What the first pass needs when it does not fit (the texts' sizes with the NUL, when they
+    // were made).
+    std::size_t needSamples = 0, needTimes = 0, needNames = 0, needContext = 0;
     std::vector<std::string> channelNames;
     std::string recordDescriptions;
     std::string contextOnlyDescriptions;
@@ -331,18 +342,63 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
         const PassNeeds needs = NeedsOf(items);
         // Passes are taken whole: one that does not fit is held, never cut or dropped.
         if (sampleIndex + needs.words > sampleRoom || recordIndex + needs.entries > timeRoom) {
-            if (pass == 0)
-                errorStore.queueError(kOutOfMemory);
+            if (pass == 0) {
+                needSamples = needs.words;
+                needTimes = needs.entries;
+                firstDoesNotFit = true;
+            }
             holdPass(items);
             break;
         }
+        const std::size_t samplesBefore = sampleIndex, entriesBefore = recordIndex;
+        const std::size_t namesBefore = channelNames.size(), namesLengthBefore = namesLength;
+        const std::size_t recordTextBefore = recordDescriptions.size();
+        const std::size_t contextOnlyBefore = contextOnlyDescriptions.size();
         bool wrote = false;
         for (const auto& item : items)
             if (item && AssembleDdsRecords(*item, samples, sampleIndex, channelNames, seconds, fractions, recordIndex,
                                            recordDescriptions, contextOnlyDescriptions, rawSamples) != 0)
                 wrote = true;
+        for (std::size_t k = namesBefore; k < channelNames.size(); ++k)
+            namesLength += channelNames[k].size() + (k != 0 ? 1 : 0);
+        const std::size_t contextLength =
+            fetchoutputs::MergedDescriptionsLength(recordDescriptions.size(), contextOnlyDescriptions.size());
+        if (!textsFit(namesLength, contextLength)) {
+            if (pass == 0) {
+                needSamples = needs.words;
+                needTimes = needs.entries;
+                needNames = namesRoom != 0 ? namesLength + 1 : 0;
+                needContext = contextRoom != 0 ? contextLength + 1 : 0;
+                firstDoesNotFit = true;
+            }
+            sampleIndex = samplesBefore;
+            recordIndex = entriesBefore;
+            channelNames.resize(namesBefore);
+            namesLength = namesLengthBefore;
+            recordDescriptions.resize(recordTextBefore);
+            contextOnlyDescriptions.resize(contextOnlyBefore);
+            holdPass(items);
+            break;
+        }
         if (wrote)
             ++passesWithSamples;
+    }
+    if (doesNotFit)
+        *doesNotFit = firstDoesNotFit;
+    if (firstDoesNotFit) {
+        CopyText(std::string(), names, namesRoom);
+        CopyText(std::string(), context, contextRoom);
+        if (sampleCount)
+            *sampleCount = needSamples;
+        if (secondsSize)
+            *secondsSize = needTimes;
+        if (fractionsSize)
+            *fractionsSize = needTimes;
+        if (namesSize)
+            *namesSize = needNames;
+        if (contextSize)
+            *contextSize = needContext;
+        return 0;
     }
     const std::size_t nameLength = CopyText(JoinStrings(channelNames), names, namesSize ? *namesSize : 0);
     const std::size_t contextLength =

@@ -55,15 +55,19 @@ public:
     // completed.
     int fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
                                  SAFEARRAY** fractions, BSTR* context);
-    // Caller buffers of the given capacities. Passes are taken whole: a pass whose samples or
-    // timestamps do not fit ends the fetch and is held, whole, for the next fetch of any form;
-    // 0x80047056 is queued only when not even the first pass fits. Returns the passes in which
-    // samples were written. On return every size holds what was written (0 when nothing was
-    // taken): the samples, the timestamps of each array, the two texts' lengths.
+    // Caller buffers of the given capacities (a text buffer of size 0 asks for no text). Passes
+    // are taken whole: a pass whose samples, timestamps or texts do not fit ends the fetch and is
+    // held, whole, for the next fetch of any form. Returns the passes in which samples were
+    // written. On return every size holds what was written (0 when nothing was taken): the
+    // samples, the timestamps of each array, the two texts' lengths. When not even the first pass
+    // fits, *doesNotFit is set, the texts are empty and the sizes hold what that pass needs (the
+    // texts' sizes with the NUL; 0 for a text not asked for, and while the arrays are too small).
+    // A pass held for its texts has been written into the arrays, within their sizes: the texts
+    // come with the samples.
     std::size_t fetchRecordsToArrays(std::size_t maxRecords, char* names, std::size_t* namesSize, double* samples,
                                      std::size_t* sampleCount, double* seconds, std::size_t* secondsSize,
                                      double* fractions, std::size_t* fractionsSize, char* context,
-                                     std::size_t* contextSize);
+                                     std::size_t* contextSize, bool* doesNotFit = nullptr);
 
     DDSDataTopic& topic() { return dataTopic; }
 

@@ -22,6 +22,14 @@ inline std::size_t CopyText(const std::string& text, char* buffer, std::size_t s
     return n;
 }
 
+// The length of AppendMergedDescriptions' text of two element lists (PacketJson.h), without
+// writing it: "[" + data + ", " + context-only + "]", or 0 when both are empty.
+inline std::size_t MergedDescriptionsLength(std::size_t dataElements, std::size_t contextOnlyElements) {
+    if (dataElements == 0 && contextOnlyElements == 0)
+        return 0;
+    return 2 + dataElements + contextOnlyElements + (dataElements != 0 && contextOnlyElements != 0 ? 2 : 0);
+}
+
 // A null argument becomes a new empty VT_R8 vector; a given array must hold VT_R8.
 inline void CheckOrCreateDoubles(SAFEARRAY** array) {
     if (!array)

@@ -505,7 +505,8 @@ int32_t ImpDigitizerStreamingData::MemoryReadToArrays(int32_t numRecords, int32_
                                                       double* timeFraction, uint64_t& timeFractionSize,
                                                       char* additionalData, uint64_t& additionalDataSize)
 {
-    return Run(*this, kMemoryRead, {{"num_records", numRecords}}, [&] {
+    bool doesNotFit = false;
+    const int32_t status = Run(*this, kMemoryRead, {{"num_records", numRecords}}, [&] {
         RequireStreaming();
         actualRecords = 0;
         ZeroBuffer(channel, channelSize);
@@ -520,13 +521,14 @@ int32_t ImpDigitizerStreamingData::MemoryReadToArrays(int32_t numRecords, int32_
         if (readers.dds) {
             actualRecords = static_cast<int32_t>(readers.dds->fetchRecordsToArrays(
                 count, channel, &channelSize, data, &dataSize, timeSeconds, &timeSecondsSize, timeFraction,
-                &timeFractionSize, additionalData, &additionalDataSize));
+                &timeFractionSize, additionalData, &additionalDataSize, &doesNotFit));
             return;
         }
         actualRecords = static_cast<int32_t>(RequireMemoryClient(readers).fetchRecordsToArrays(
             count, channel, &channelSize, data, &dataSize, timeSeconds, &timeSecondsSize, timeFraction,
-            &timeFractionSize, additionalData, &additionalDataSize));
+            &timeFractionSize, additionalData, &additionalDataSize, &doesNotFit));
     });
+    return status == 0 && doesNotFit ? E_HALQDSA_MAX_SIZE_EXCEEDED : status;
 }
 
 // ---- Record counts ----

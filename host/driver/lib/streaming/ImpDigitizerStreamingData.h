@@ -79,7 +79,10 @@ public:
                                            BSTR* additionalData);
     // The caller-buffer form (IVI-C): each size is the buffer's capacity on entry (bytes for the
     // texts, elements for the arrays) and what was written on return. Whole records are taken while
-    // they fit; the rest stays queued. Both text buffers are zeroed first (nothing for a null buffer
+    // their samples, timestamps and texts fit; the rest stays queued. When not even the first
+    // record fits, nothing is taken, the result is 0x80044006 and the sizes hold what that record
+    // needs (the texts' with the NUL; 0 for a text of size 0, which asks for none; over DDS also
+    // while an array is too small). Both text buffers are zeroed first (nothing for a null buffer
     // or size 0). numRecords -1 is refused.
     virtual int32_t MemoryReadToArrays(int32_t numRecords, int32_t& actualRecords, char* channel, uint64_t& channelSize,
                                        double* data, uint64_t& dataSize, double* timeSeconds,

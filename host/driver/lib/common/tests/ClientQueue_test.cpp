@@ -291,8 +291,8 @@ TEST_F(ClientQueueTest, CallerSampleCapacityKeepsTheRecordThatDoesNotFit) {
         std::size_t records;
         std::vector<int32_t> codes;
     };
-    // Records of 2 packets x 2 samples.
-    const Case cases[] = {{0, 0, {kOutOfMemory}}, {3, 0, {kOutOfMemory}}, {4, 1, {}}, {7, 1, {}}, {8, 2, {}}};
+    // Records of 2 packets x 2 samples. When not even the first fits, the counts say what it needs.
+    const Case cases[] = {{0, 0, {}}, {3, 0, {}}, {4, 1, {}}, {7, 1, {}}, {8, 2, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "capacity " << c.capacity);
         client->clear();
@@ -300,10 +300,14 @@ TEST_F(ClientQueueTest, CallerSampleCapacityKeepsTheRecordThatDoesNotFit) {
             push({make.data(kCh1, {k, k}, k), make.data(kCh2, {k, k}, k)});
         std::vector<double> samples(c.capacity + 1, -1.0), seconds(8), fractions(8);
         std::size_t namesSize = 0, sampleCount = c.capacity, secondsSize = 8, fractionsSize = 8, contextSize = 0;
+        bool doesNotFit = true;
         EXPECT_EQ(client->fetchRecordsToArrays(5, nullptr, &namesSize, samples.data(), &sampleCount, seconds.data(),
-                                               &secondsSize, fractions.data(), &fractionsSize, nullptr, &contextSize),
+                                               &secondsSize, fractions.data(), &fractionsSize, nullptr, &contextSize,
+                                               &doesNotFit),
                   c.records);
-        EXPECT_EQ(sampleCount, 4 * c.records);
+        EXPECT_EQ(doesNotFit, c.records == 0);
+        EXPECT_EQ(sampleCount, c.records == 0 ? 4 : 4 * c.records);
+        EXPECT_EQ(secondsSize, c.records == 0 ? 2 : 2 * c.records);
         EXPECT_EQ(samples[c.capacity], -1.0) << "written past the capacity";
         EXPECT_EQ(queuedCodes(), c.codes);
         EXPECT_EQ(client->size(), 3 - c.records);
@@ -343,7 +347,6 @@ TEST_F(ClientQueueTest, CallerArraysOfAFetchThatTakesNothingHoldNoCounts) {
     const Case cases[] = {
         {"empty queue", false, false, 8, {}},
         {"closed client, a record queued", true, true, 8, {}},
-        {"a record larger than the samples array", true, false, 3, {kOutOfMemory}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -432,7 +435,8 @@ TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
     };
     // "102!CH1.12": channel 1 with sub-index 12, exactly ten characters.
     const uint32_t sub = (12U << 24) | kCh1;
-    for (const Case& c : {Case{10, "102!CH1.1"}, Case{11, "102!CH1.12"}, Case{0, ""}}) {
+    // Room for ten characters and no NUL: the record stays (see CallerOutputsOneTooSmall...).
+    for (const Case& c : {Case{11, "102!CH1.12"}, Case{0, ""}}) {
         SCOPED_TRACE(testing::Message() << "size " << c.size);
         push({make.data(sub, {1})});
         char names[16];
@@ -452,19 +456,87 @@ TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
     }
 }
 
-// Timestamp arrays of the caller cannot grow: a record that would pass them is reported, not
-// written past their end, and stays queued.
-TEST_F(ClientQueueTest, CallerTimestampArraysTooSmallKeepTheRecordWithAnError) {
-    push({make.data(kCh1, {1}, 5), make.data(kCh2, {2}, 5)});
-    std::size_t namesSize = 0, sampleCount = 2, secondsSize = 1, fractionsSize = 1, contextSize = 0;
-    double samples[2], seconds[2] = {-1, -1}, fractions[2];
-    EXPECT_EQ(client->fetchRecordsToArrays(1, nullptr, &namesSize, samples, &sampleCount, seconds, &secondsSize,
-                                           fractions, &fractionsSize, nullptr, &contextSize),
-              0u);
-    EXPECT_EQ(seconds[1], -1);
-    EXPECT_EQ(secondsSize, 0u);
-    EXPECT_EQ(sampleCount, 0u);
-    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{kOutOfMemory}));
+// Caller outputs cannot grow: a record one output is one too small for (samples, either timestamp
+// array, the names or the context text with its NUL) is not taken and nothing is written past an
+// end; the sizes say what the record needs, and the next fetch with room takes it whole.
+TEST_F(ClientQueueTest, CallerOutputsOneTooSmallKeepTheRecordAndSayWhatItNeeds) {
+    const uint32_t trailer = (1U << 31) | (1U << 19);
+    // Two packets of two samples, the second with a context: names "102!CH1,102!CH2" (16 bytes with
+    // the NUL) and a context of kContext characters.
+    const auto record = [&] { push({make.data(kCh1, {1, 2}, 5), make.data(kCh2, {3, 4}, 5, 0, 1, &trailer)}); };
+    record();
+    Fetched whole = ViaVectors(*client, 1);
+    ASSERT_EQ(whole.records, 1u);
+    ASSERT_EQ(whole.names, "102!CH1,102!CH2");
+    ASSERT_FALSE(whole.context.empty());
+    const std::size_t contextNeeds = whole.context.size() + 1;
+    struct Case {
+        const char* what;
+        std::size_t samples, seconds, fractions, names, context;
+    };
+    const Case cases[] = {
+        {"samples", 3, 2, 2, 16, contextNeeds},
+        {"time seconds", 4, 1, 2, 16, contextNeeds},
+        {"time fractions", 4, 2, 1, 16, contextNeeds},
+        {"names text", 4, 2, 2, 15, contextNeeds},
+        {"context text", 4, 2, 2, 16, contextNeeds - 1},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what << " one too small");
+        client->clear();
+        record();
+        std::vector<double> samples(c.samples + 1, -1.0), seconds(c.seconds + 1, -1.0), fractions(c.fractions + 1, -1.0);
+        std::vector<char> names(c.names + 1, 'x'), context(c.context + 1, 'x');
+        std::size_t sampleCount = c.samples, secondsSize = c.seconds, fractionsSize = c.fractions,
+                    namesSize = c.names, contextSize = c.context;
+        bool doesNotFit = false;
+        EXPECT_EQ(client->fetchRecordsToArrays(3, names.data(), &namesSize, samples.data(), &sampleCount,
+                                               seconds.data(), &secondsSize, fractions.data(), &fractionsSize,
+                                               context.data(), &contextSize, &doesNotFit),
+                  0u);
+        EXPECT_TRUE(doesNotFit);
+        EXPECT_EQ(sampleCount, 4u);
+        EXPECT_EQ(secondsSize, 2u);
+        EXPECT_EQ(fractionsSize, 2u);
+        EXPECT_EQ(namesSize, 16u);
+        EXPECT_EQ(contextSize, contextNeeds);
+        EXPECT_EQ(names[0], '\0');
+        EXPECT_EQ(context[0], '\0');
+        EXPECT_EQ(samples, std::vector<double>(c.samples + 1, -1.0)) << "nothing written";
+        EXPECT_EQ(seconds, std::vector<double>(c.seconds + 1, -1.0)) << "nothing written";
+        EXPECT_EQ(seconds[c.seconds], -1.0) << "written past the capacity";
+        EXPECT_EQ(fractions[c.fractions], -1.0) << "written past the capacity";
+        EXPECT_EQ(queuedCodes(), std::vector<int32_t>{});
+        EXPECT_EQ(client->size(), 1u) << "the record stays queued";
+
+        const Fetched next = ViaArrays(*client, 3);
+        EXPECT_EQ(next.records, 1u);
+        EXPECT_EQ(next.samples, whole.samples);
+        EXPECT_EQ(next.seconds, whole.seconds);
+        EXPECT_EQ(next.names, whole.names);
+        EXPECT_EQ(next.context, whole.context);
+        EXPECT_EQ(client->size(), 0u);
+    }
+}
+
+// A second record whose text would not fit ends the fetch after the first, as a full array does;
+// only the first record's text is written and no error is queued.
+TEST_F(ClientQueueTest, CallerTextFullAfterARecordEndsTheFetchThere) {
+    push({make.data(kCh1, {1})});
+    push({make.data(kCh2, {2})});
+    char names[12];
+    double samples[4], seconds[4], fractions[4];
+    std::size_t namesSize = sizeof names, sampleCount = 4, secondsSize = 4, fractionsSize = 4, contextSize = 0;
+    bool doesNotFit = true;
+    EXPECT_EQ(client->fetchRecordsToArrays(2, names, &namesSize, samples, &sampleCount, seconds, &secondsSize,
+                                           fractions, &fractionsSize, nullptr, &contextSize, &doesNotFit),
+              1u);
+    EXPECT_FALSE(doesNotFit);
+    EXPECT_EQ(std::string(names), "102!CH1");
+    EXPECT_EQ(namesSize, 7u);
+    EXPECT_EQ(sampleCount, 1u);
+    EXPECT_EQ(queuedCodes(), std::vector<int32_t>{});
     EXPECT_EQ(client->size(), 1u);
 }
 

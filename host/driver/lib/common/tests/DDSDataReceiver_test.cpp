@@ -150,7 +150,7 @@ TEST_F(DDSDataReceiverTest, CallerArraysKeepThePassThatDoesNotFit) {
         std::vector<std::size_t> firstSizes;  // words of each item of the first listener
         std::size_t capacity;
         std::size_t records;
-        bool outOfRoom;  // 0x80047056 queued: not even the first pass fits
+        bool outOfRoom;  // not even the first pass fits: the sizes say what it needs
     };
     const std::vector<Case> cases = {
         {"room for exactly one pass", {2, 2, 2}, 4, 1, false},
@@ -172,23 +172,26 @@ TEST_F(DDSDataReceiverTest, CallerArraysKeepThePassThatDoesNotFit) {
         char names[64];
         std::size_t namesSize = sizeof names;
         std::size_t contextSize = 0;
+        bool doesNotFit = !c.outOfRoom;
         EXPECT_EQ(receiver->fetchRecordsToArrays(10, names, &namesSize, samples.data(), &sampleCount,
                                                  seconds.data(), &secondsSize, fractions.data(), &fractionsSize,
-                                                 nullptr, &contextSize),
+                                                 nullptr, &contextSize, &doesNotFit),
                   c.records);
+        EXPECT_EQ(doesNotFit, c.outOfRoom);
         EXPECT_EQ(samples[c.capacity], -1.0) << "written past the capacity";
-        EXPECT_EQ(namesSize, std::string(names).size());
-        // The counts written: each pass an item of either listener, the second's of one word.
+        EXPECT_EQ(namesSize, c.outOfRoom ? 0u : std::string(names).size());
+        // The counts written: each pass an item of either listener, the second's of one word; for
+        // a first pass that does not fit, what it needs.
         std::size_t words = 0;
-        for (std::size_t k = 0; k < c.records; ++k)
+        for (std::size_t k = 0; k < std::max<std::size_t>(c.records, c.outOfRoom ? 1 : 0); ++k)
             words += c.firstSizes[k] + 1;
         EXPECT_EQ(sampleCount, words);
-        EXPECT_EQ(secondsSize, 2 * c.records);
-        EXPECT_EQ(fractionsSize, 2 * c.records);
+        EXPECT_EQ(secondsSize, 2 * std::max<std::size_t>(c.records, c.outOfRoom ? 1 : 0));
+        EXPECT_EQ(fractionsSize, secondsSize);
         int32_t code = 0;
         std::string text;
         errors.popError(code, text);
-        EXPECT_EQ(code, c.outOfRoom ? static_cast<int32_t>(0x80047056U) : 0);
+        EXPECT_EQ(code, 0) << "nothing queued: the caller is told";
 
         const std::size_t left = c.firstSizes.size() - c.records;
         EXPECT_EQ(receiver->availableRecords(), left);
@@ -207,21 +210,37 @@ TEST_F(DDSDataReceiverTest, CallerArraysKeepThePassThatDoesNotFit) {
     }
 }
 
-TEST_F(DDSDataReceiverTest, CallerNamesBufferKeepsRoomForTheNul) {
+// A names buffer one too small for the pass's text (NUL included) keeps the pass and says the size
+// it needs; the next fetch with room takes it.
+TEST_F(DDSDataReceiverTest, CallerNamesBufferTooSmallKeepsThePass) {
     // "102!CH1.12": channel 1 with sub-index 12, exactly ten characters.
     first().onSample(Sample((12U << 24) | kCh1, {1}));
     second().onSample(Sample((12U << 24) | kCh1, {1}));
     receiver->topic().listeners.pop_back();
     double samples[4], seconds[4], fractions[4];
     std::size_t sampleCount = 4, secondsSize = 4, fractionsSize = 4;
-    char names[16];
+    char names[16] = "xxxxxxxxxxxxxxx";
     std::size_t namesSize = 10;
     std::size_t contextSize = 0;
+    bool doesNotFit = false;
     EXPECT_EQ(receiver->fetchRecordsToArrays(1, names, &namesSize, samples, &sampleCount, seconds, &secondsSize,
-                                             fractions, &fractionsSize, nullptr, &contextSize),
+                                             fractions, &fractionsSize, nullptr, &contextSize, &doesNotFit),
+              0u);
+    EXPECT_TRUE(doesNotFit);
+    EXPECT_EQ(names[0], '\0');
+    EXPECT_EQ(namesSize, 11u);
+    EXPECT_EQ(sampleCount, 1u);
+    EXPECT_EQ(receiver->availableRecords(), 1u) << "the pass is kept";
+    namesSize = 11;
+    sampleCount = 4;
+    secondsSize = 4;
+    fractionsSize = 4;
+    EXPECT_EQ(receiver->fetchRecordsToArrays(1, names, &namesSize, samples, &sampleCount, seconds, &secondsSize,
+                                             fractions, &fractionsSize, nullptr, &contextSize, &doesNotFit),
               1u);
-    EXPECT_EQ(std::string(names), "102!CH1.1");
-    EXPECT_EQ(namesSize, 9u);
+    EXPECT_FALSE(doesNotFit);
+    EXPECT_EQ(std::string(names), "102!CH1.12");
+    EXPECT_EQ(namesSize, 10u);
 }
 
 TEST_F(DDSDataReceiverTest, SafeArrayForm) {

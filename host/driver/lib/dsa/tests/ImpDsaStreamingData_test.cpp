@@ -371,29 +371,49 @@ TEST_F(StreamingDataTest, CallerArrayReadStaysInsideTheArraysAndHandsCountsBack)
     EXPECT_EQ(actual, 0);
     EXPECT_EQ(std::string(channel.data(), channel.size()), std::string(10, '\0')) << "zeroed before the refusal";
 
-    // Records of two streams, 3 samples each (6 per record): one fits the 8 samples, the second stays.
+    // Records of two streams, 3 samples each (6 per record). A channel buffer too small for
+    // "101!CH1,101!CH2": nothing is taken, the result is 0x80044006 and the sizes say what the
+    // first record needs.
     Push({0x010101, 0x010102}, 3);
     Push({0x010101, 0x010102}, 3);
+    int64_t queued = 0;
+    EXPECT_EQ(read(10), code(0x80044006U));
+    EXPECT_EQ(actual, 0);
+    EXPECT_EQ(channelSize, 16U) << "the text and its NUL";
+    EXPECT_EQ(sampleSize, 6U);
+    EXPECT_EQ(secondsSize, 2U);
+    EXPECT_EQ(channel[0], '\0');
+    ASSERT_EQ(data->get_NumMemoryRecords(queued), 0);
+    EXPECT_EQ(queued, 2);
+
+    // With room for the text, one record fits the 8 samples; the second stays.
+    channel.assign(16, 'x');
+    channelSize = channel.size();
+    sampleSize = samples.size();
+    secondsSize = fractionsSize = 2;
+    contextSize = context.size();
     ASSERT_EQ(read(10), 0);
     EXPECT_EQ(actual, 1);
     EXPECT_EQ(sampleSize, 6U);
     EXPECT_EQ(secondsSize, 2U);
     EXPECT_EQ(fractionsSize, 2U);
-    EXPECT_EQ(channelSize, 9U) << "\"101!CH1,101!CH2\" cut to 9 characters";
-    EXPECT_EQ(std::string(channel.data()), "101!CH1,1");
+    EXPECT_EQ(channelSize, 15U);
+    EXPECT_EQ(std::string(channel.data()), "101!CH1,101!CH2");
     EXPECT_EQ(samples[6], -1) << "nothing past what was taken";
-    int64_t queued = 0;
     ASSERT_EQ(data->get_NumMemoryRecords(queued), 0);
     EXPECT_EQ(queued, 1);
 
-    // Arrays smaller than a record: nothing is taken or written, the record stays queued.
+    // Arrays smaller than a record: nothing is taken or written, the record stays queued, and the
+    // sizes say what it needs.
     sampleSize = 4;
     secondsSize = fractionsSize = 2;
     channelSize = 0;
     contextSize = 0;
     std::fill(samples.begin(), samples.end(), -1);
-    ASSERT_EQ(read(10), 0);
+    EXPECT_EQ(read(10), code(0x80044006U));
     EXPECT_EQ(actual, 0);
+    EXPECT_EQ(sampleSize, 6U);
+    EXPECT_EQ(secondsSize, 2U);
     EXPECT_EQ(samples[0], -1);
     ASSERT_EQ(data->get_NumMemoryRecords(queued), 0);
     EXPECT_EQ(queued, 1);
