@@ -170,8 +170,10 @@ TEST_F(ArrayResults, EachArrayResultDestroysTheArrayItReplacesOnceAndLeavesItWho
 
         // Each failure leaves the caller's arrays as they were: the model refuses; the new array
         // cannot be locked; the caller's own array is still locked.
-        for (std::size_t i = 0; i < row.arrays; ++i)
+        for (std::size_t i = 0; i < row.arrays; ++i) {
+            SafeArrayDestroy(arrays[i]);
             held[i] = arrays[i] = Held(row.kind);
+        }
         DestroyLog::destroyed.clear();
         row.refuse();
         EXPECT_TRUE(FAILED(row.call(arrays)));
