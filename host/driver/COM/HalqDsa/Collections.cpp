@@ -7,6 +7,7 @@
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/framework/ArrayInput.h"
+#include "COM/framework/CallerOutputs.h"
 #include "COM/framework/Collections.h"
 #include "COM/repcap/RepCapClasses.h"
 
@@ -159,10 +160,8 @@ HRESULT HalqDsa::IHalqDsaCalibrationSelf_GetStatus(HalqDsaCalibrationStatusEnum*
         HalqDsaCalibrationStatusEnum status{};
         std::string message;
         CalibrationSelf(Model()).GetStatus(status, message);
-        BSTR text = comconv::TextOut(message);
+        StoreTextOutput(Message, message);
         *Status = status;
-        SysFreeString(*Message);
-        *Message = text;
         return S_OK;
     });
 }

@@ -3,6 +3,7 @@
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/framework/ArrayInput.h"
+#include "COM/framework/ArrayOutput.h"
 
 namespace {
 
@@ -47,10 +48,7 @@ HRESULT HalqDsa::IHalqDsaMeasurementSampling_GetFilterCoefficients(SAFEARRAY** F
     return Body([&] {
         std::vector<double> coefficients;
         Sampling(Model()).GetFilterCoefficients(coefficients);
-        SAFEARRAY* previous = *FilterCoefficients;
-        *FilterCoefficients = comconv::DoublesOut(coefficients);
-        // Replaced, not reused: the caller's array would otherwise be lost.
-        SafeArrayDestroy(previous);
+        StoreArrayOutput(coefficients, FilterCoefficients);
         return S_OK;
     });
 }

@@ -3,6 +3,7 @@
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
+#include "COM/framework/CallerOutputs.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/GlobalInterfaceTable.h"
 
@@ -125,9 +126,7 @@ HRESULT HalqDsa::IHalqDsaStreamingData_GetCustomAttributes(BSTR* Attributes)
     return Body([&] {
         std::string attributes;
         Streaming(Model()).GetCustomAttributes(attributes);
-        BSTR text = comconv::TextOut(attributes);
-        SysFreeString(*Attributes);
-        *Attributes = text;
+        StoreTextOutput(Attributes, attributes);
         return S_OK;
     });
 }

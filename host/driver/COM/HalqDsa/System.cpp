@@ -2,6 +2,7 @@
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "COM/HalqDsa/ModelParts.h"
+#include "COM/framework/CallerOutputs.h"
 
 HRESULT HalqDsa::IHalqDsa_GetLib(LONGLONG* val)
 {
@@ -15,9 +16,7 @@ HRESULT HalqDsa::IHalqDsaConfiguration_GetConfigurationDigestFromStorageDevice(B
     return Body([&] {
         std::string digest;
         Configuration(Model()).GetConfigurationDigestFromStorageDevice(comconv::TextIn(Device), digest);
-        BSTR result = comconv::TextOut(digest);
-        SysFreeString(*Digest);
-        *Digest = result;
+        StoreTextOutput(Digest, digest);
         return S_OK;
     });
 }
@@ -28,9 +27,8 @@ HRESULT HalqDsa::IHalqDsaSelfTest_GetStatus(LONG* Status, BSTR* Message)
         int32_t status = 0;
         std::string message;
         SelfTestPart(Model()).GetStatus(status, message);
-        BSTR text = comconv::TextOut(message);
+        StoreTextOutput(Message, message);
         *Status = status;
-        *Message = text;
         return S_OK;
     });
 }

@@ -1,9 +1,9 @@
 #include "COM/framework/ComConversions.h"
 
-#include <algorithm>
 #include <new>
 
-#include "transport/HalqException.h"
+#include "COM/framework/ArrayOutput.h"
+#include "COM/framework/CallerOutputs.h"
 
 namespace comconv {
 
@@ -19,17 +19,16 @@ BSTR TextOut(std::string_view text)
 
 SAFEARRAY* DoublesOut(const std::vector<double>& values)
 {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
-    if (array == nullptr)
-        throw std::bad_alloc();
-    void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &data))) {
-        SafeArrayDestroy(array);
-        throw Corvane::HalqException(static_cast<int32_t>(0x80044000U), "Failed to convert vector to SAFEARRAY");
-    }
-    std::copy(values.begin(), values.end(), static_cast<double*>(data));
-    SafeArrayUnaccessData(array);
+    SAFEARRAY* array = nullptr;
+    StoreArrayOutput(values, &array);
     return array;
 }
 
 } // namespace comconv
+
+void StoreTextOutput(BSTR* out, std::string_view value)
+{
+    BSTR text = comconv::TextOut(value);
+    SysFreeString(*out);
+    *out = text;
+}

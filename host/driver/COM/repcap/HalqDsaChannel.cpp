@@ -21,7 +21,8 @@ HRESULT WithArrayInput(Object& object, SAFEARRAY** array, Call&& call)
     return CallModel<ChannelItem>(object, [&](LibDsaChannel& channel) { call(channel, std::move(values)); });
 }
 
-// The model fills a vector; it leaves as a new array only after the call returned.
+// The model fills a vector; it leaves as a new array in place of the caller's (StoreArrayOutput)
+// only after the call returned.
 template <class Element, class Object, class Call>
 HRESULT WithArrayOutput(Object& object, SAFEARRAY** array, Call&& call)
 {

@@ -1,54 +1,14 @@
 #include "COM/repcap/HalqDsaTachChannel.h"
 
-#include <algorithm>
-#include <memory>
-#include <new>
+#include "COM/framework/CallerOutputs.h"
 
 using repcap::CallModel;
 using tachparts::ChannelItem;
 
-namespace {
-
-struct SeamDestroy {
-    void operator()(SAFEARRAY* array) const { ArrayOutputCalls().destroy(array); }
-};
-using MadeArray = std::unique_ptr<SAFEARRAY, SeamDestroy>;
-
-MadeArray MakeDoubles(std::size_t count)
-{
-    MadeArray array(ArrayOutputCalls().create(VT_R8, 0, static_cast<ULONG>(count)));
-    if (!array)
-        throw std::bad_alloc();
-    return array;
-}
-
-void Fill(SAFEARRAY* array, const std::vector<double>& values)
-{
-    void* data = nullptr;
-    if (FAILED(ArrayOutputCalls().access(array, &data)))
-        throw Corvane::HalqException(static_cast<int32_t>(0x80044000U), "Failed to convert vector to SAFEARRAY");
-    std::copy(values.begin(), values.end(), static_cast<double*>(data));
-    SafeArrayUnaccessData(array);
-}
-
-void Replace(SAFEARRAY** out, MadeArray made)
-{
-    if (*out != nullptr)
-        ArrayOutputCalls().destroy(*out);
-    *out = made.release();
-}
-
-} // namespace
-
 void tachparts::StoreTimeStamps(const std::vector<double>& seconds, SAFEARRAY** secondsOut,
                                 const std::vector<double>& fractions, SAFEARRAY** fractionsOut)
 {
-    MadeArray first = MakeDoubles(seconds.size());
-    MadeArray second = MakeDoubles(fractions.size());
-    Fill(first.get(), seconds);
-    Fill(second.get(), fractions);
-    Replace(secondsOut, std::move(first));
-    Replace(fractionsOut, std::move(second));
+    StoreArrayOutputs({{seconds, secondsOut}, {fractions, fractionsOut}});
 }
 
 std::span<const platform::com::ComInterfaceEntry> HalqDsaTachChannel::InterfaceMap()

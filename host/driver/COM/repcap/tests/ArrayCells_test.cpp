@@ -9,6 +9,7 @@
 
 #include "COM/framework/ArrayInput.h"
 #include "COM/framework/ArrayOutput.h"
+#include "COM/framework/CallerOutputs.h"
 #include "transport/HalqException.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_F(ArrayOutputTest, AnEmptyResultIsAnEmptyVectorWithLowerBoundZero)
     SafeArrayDestroy(out);
 }
 
-TEST_F(ArrayOutputTest, TheCallersArrayIsNeverDestroyedAndKeptOnEveryFailure)
+TEST_F(ArrayOutputTest, TheCallersArrayIsDestroyedOnceReplacedAndKeptOnEveryFailure)
 {
     SAFEARRAY* callers = SafeArrayCreateVector(VT_R8, 0, 1);
     SAFEARRAY* out = callers;
@@ -175,13 +176,19 @@ TEST_F(ArrayOutputTest, TheCallersArrayIsNeverDestroyedAndKeptOnEveryFailure)
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(destroyed, created); // the new array that could not be locked, not the caller's
 
+    // A caller's array still locked can be neither destroyed nor replaced: refused, nothing made.
     failAccess = false;
+    created.clear();
     destroyed.clear();
+    SafeArrayLock(callers);
+    EXPECT_THROW(StoreArrayOutput(std::vector<double>{1.0}, &out), Corvane::HalqException);
+    SafeArrayUnlock(callers);
+    EXPECT_EQ(out, callers);
+    EXPECT_TRUE(created.empty());
+
     StoreArrayOutput(std::vector<int16_t>{-1, 5}, &out);
     ASSERT_NE(out, callers);
-    EXPECT_TRUE(destroyed.empty()) << "the caller's array stays the caller's";
-    EXPECT_EQ(callers->cLocks, 0u);
-    SafeArrayDestroy(callers);
+    EXPECT_EQ(destroyed, std::vector<SAFEARRAY*>{callers}) << "the caller's array, once the new one was filled";
     VARTYPE kind = VT_EMPTY;
     SafeArrayGetVartype(out, &kind);
     EXPECT_EQ(kind, VT_I2);
@@ -190,6 +197,52 @@ TEST_F(ArrayOutputTest, TheCallersArrayIsNeverDestroyedAndKeptOnEveryFailure)
     EXPECT_EQ(static_cast<int16_t*>(out->pvData)[1], 5);
     EXPECT_EQ(out->cLocks, 0u);
     SafeArrayDestroy(out);
+}
+
+// Arrays that leave together: none changes unless all are made, and each array the parameters held
+// is destroyed once, also when both held the same one or both are one variable.
+TEST_F(ArrayOutputTest, ArraysLeavingTogetherChangeTogetherAndFreeEachHeldArrayOnce)
+{
+    const std::vector<double> first{1.0};
+    const std::vector<double> second{2.0, 3.0};
+    SAFEARRAY* shared = SafeArrayCreateVector(VT_R8, 0, 1);
+    SAFEARRAY* a = shared;
+    SAFEARRAY* b = shared;
+
+    failAccess = true;
+    EXPECT_THROW(StoreArrayOutputs({{first, &a}, {second, &b}}), Corvane::HalqException);
+    EXPECT_EQ(a, shared);
+    EXPECT_EQ(b, shared);
+    EXPECT_EQ(destroyed, created);
+    failAccess = false;
+
+    SafeArrayLock(shared);
+    created.clear();
+    destroyed.clear();
+    EXPECT_THROW(StoreArrayOutputs({{first, &a}, {second, &b}}), Corvane::HalqException);
+    SafeArrayUnlock(shared);
+    EXPECT_EQ(a, shared);
+    EXPECT_EQ(b, shared);
+    EXPECT_TRUE(created.empty());
+
+    StoreArrayOutputs({{first, &a}, {second, &b}});
+    EXPECT_EQ(destroyed, std::vector<SAFEARRAY*>{shared}) << "one array held twice, destroyed once";
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(a, created[0]);
+    EXPECT_EQ(b, created[1]);
+    EXPECT_EQ(a->rgsabound[0].cElements, 1u);
+    EXPECT_EQ(b->rgsabound[0].cElements, 2u);
+    SafeArrayDestroy(b);
+
+    // One variable for both: the second result replaces the first, which is destroyed.
+    created.clear();
+    destroyed.clear();
+    SAFEARRAY* const held = a;
+    StoreArrayOutputs({{first, &a}, {second, &a}});
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(destroyed, (std::vector<SAFEARRAY*>{held, created[0]}));
+    EXPECT_EQ(a, created[1]);
+    SafeArrayDestroy(a);
 }
 
 } // namespace

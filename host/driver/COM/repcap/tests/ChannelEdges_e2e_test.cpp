@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "COM/framework/ArrayOutput.h"
 #include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/tests/ErrorInfoReader.h"
 
@@ -284,8 +283,8 @@ TEST_F(ChannelEdges, ArrayInputsSendTheirElementsOrAreRefusedWithoutARequest)
     }
 }
 
-// The array outputs: a new one-dimensional array, lower bound 0, empty but never null, replacing
-// the caller's pointer on success (the array it held stays the caller's); on failure it stays.
+// The array outputs: a new one-dimensional array, lower bound 0, empty but never null, of what the
+// modules hold (how it replaces the caller's array: ArrayResults_e2e_test).
 TEST_F(ChannelEdges, ArrayOutputsAreNewArraysOfWhatTheModulesHold)
 {
     auto sampling = As<IHalqDsaChannelSampling>();
@@ -336,55 +335,6 @@ TEST_F(ChannelEdges, ArrayOutputsAreNewArraysOfWhatTheModulesHold)
         EXPECT_EQ(read, rows[i].read);
         SafeArrayDestroy(array);
     }
-}
-
-int destroyed = 0;
-HRESULT CountingDestroy(SAFEARRAY* array)
-{
-    ++destroyed;
-    return SafeArrayDestroy(array);
-}
-HRESULT FailingAccess(SAFEARRAY*, void**) { return E_UNEXPECTED; }
-
-TEST_F(ChannelEdges, TheCallersArrayIsLeftWholeOnSuccessKeptOnFailureAndANewOneFreedWhenItsLockFails)
-{
-    auto sampling = As<IHalqDsaChannelSampling>();
-    Store("sampling/filter_coefficients", List({1.0}));
-    ArrayOutputSeam& calls = ArrayOutputCalls();
-    const ArrayOutputSeam defaults = calls;
-    calls.destroy = &CountingDestroy;
-
-    destroyed = 0;
-    SAFEARRAY* array = Array<double>(VT_R8, 0, {9.0, 9.0});
-    SAFEARRAY* const callers = array;
-    ASSERT_EQ(sampling->GetFilterCoefficients(&array), S_OK);
-    EXPECT_EQ(destroyed, 0) << "the caller's array is still the caller's";
-    EXPECT_NE(array, callers);
-    EXPECT_EQ(Elements<double>(array), std::vector<double>({1.0}));
-    EXPECT_EQ(Elements<double>(callers), std::vector<double>({9.0, 9.0}));
-    SafeArrayDestroy(array);
-    SafeArrayDestroy(callers);
-
-    // A read the modules refuse leaves the caller's array.
-    session.sim()->setValue(0, card, prefix + "sampling/filter_coefficients", zure::Object("no list"));
-    destroyed = 0;
-    array = Array<double>(VT_R8, 0, {9.0});
-    SAFEARRAY* const kept = array;
-    EXPECT_LT(sampling->GetFilterCoefficients(&array), 0);
-    TakeErrorInfo();
-    EXPECT_EQ(array, kept);
-    EXPECT_EQ(destroyed, 0);
-
-    // The new array's lock fails: it is destroyed, the caller's kept, 0x80044000 reported.
-    Store("sampling/filter_coefficients", List({1.0, 2.0}));
-    calls.access = &FailingAccess;
-    destroyed = 0;
-    EXPECT_EQ(sampling->GetFilterCoefficients(&array), static_cast<HRESULT>(0x80044000U));
-    EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: Failed to convert vector to SAFEARRAY");
-    EXPECT_EQ(destroyed, 1) << "the new array";
-    EXPECT_EQ(array, kept);
-    calls = defaults;
-    SafeArrayDestroy(array);
 }
 
 // The measurements store what the modules report, never the caller's value; a failed one leaves it.
