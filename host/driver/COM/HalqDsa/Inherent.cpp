@@ -100,6 +100,10 @@ HRESULT HalqDsa::OpenConnection()
 
 HRESULT HalqDsa::QueryInstrumentIdentity()
 {
+    // A simulated session has no module to ask: the identity getters answer the simulated model,
+    // the vendor and the driver's revision.
+    if (IsSimulating())
+        return S_OK;
     return Body([&] {
         halqInherentPlatform& platform = *Model().platform;
         std::string model, manufacturer, firmware, serial;

@@ -10,6 +10,12 @@
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 
+namespace {
+
+constexpr int32_t E_HALQDSA_SIMULATION_SLOTS_MISSING = static_cast<int32_t>(0x80044424U);
+
+} // namespace
+
 std::string FindLocalIPAddress() { return platform::firstLocalIPv4(); }
 
 std::string ClientManager::resolveHost(const std::string& host)
@@ -83,6 +89,9 @@ void ClientManager::connect(TextList& entries)
             discoverCards(hostList, slotListPerHost, unreached, unreachedSlots);
         }
         if (simulate && slotLists.empty()) buildSlotLists(entries);
+        // Simulated modules come only from the slots named; without any there is nothing to make,
+        // and the user is told what to add rather than that no module answered.
+        if (simulate && slotLists.empty()) raise(E_HALQDSA_SIMULATION_SLOTS_MISSING, "");
 
         // A session still held from an earlier set-up is closed, never dropped open.
         closeLnpClient();

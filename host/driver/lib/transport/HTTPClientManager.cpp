@@ -5,6 +5,18 @@
 #include "transport/ErrorStore.h"
 #include "transport/ZureTransfer.h"
 
+namespace {
+
+// A simulated session's cards are made by the driver and answer nothing: no request of such a
+// session may leave the process, whatever the model asks for. The model reports the empty transfer
+// as an operation its modules do not support.
+void RefuseWhenSimulating(bool simulate)
+{
+    if (simulate) throw zure::EmptyTransfer("simulated session");
+}
+
+} // namespace
+
 HTTPClientManager::HTTPClientManager(ClientManagerOwner* sessionOwner) : ClientManager(sessionOwner) {}
 
 HTTPClientManager::~HTTPClientManager() = default;
@@ -26,65 +38,95 @@ TextList HTTPClientManager::getAddressGroup(int32_t group)
 
 void HTTPClientManager::getGroupPaths(int32_t group, const TextList& paths, ValueList& values)
 {
+    RefuseWhenSimulating(simulate);
     client.getGroupPaths(group, paths, values);
 }
 
 void HTTPClientManager::getGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
                                          zure::Object& value)
 {
+    RefuseWhenSimulating(simulate);
     client.getGroupFiltered(group, filter, path, value);
 }
 
 void HTTPClientManager::getGroup(int32_t group, const std::string& path, ValueList& values)
 {
+    RefuseWhenSimulating(simulate);
     client.getGroup(group, path, values);
 }
 
-void HTTPClientManager::getUrls(const TextList& urls, ValueList& values) { client.getUrls(urls, values); }
+void HTTPClientManager::getUrls(const TextList& urls, ValueList& values)
+{
+    RefuseWhenSimulating(simulate);
+    client.getUrls(urls, values);
+}
 
-void HTTPClientManager::getUrlValues(const std::string& url, ValueList& values) { client.getUrlValues(url, values); }
+void HTTPClientManager::getUrlValues(const std::string& url, ValueList& values)
+{
+    RefuseWhenSimulating(simulate);
+    client.getUrlValues(url, values);
+}
 
-void HTTPClientManager::getUrl(const std::string& url, zure::Object& value) { client.getUrl(url, value); }
+void HTTPClientManager::getUrl(const std::string& url, zure::Object& value)
+{
+    RefuseWhenSimulating(simulate);
+    client.getUrl(url, value);
+}
 
 void HTTPClientManager::putGroupPaths(int32_t group, const TextList& paths, const ValueList& values)
 {
+    RefuseWhenSimulating(simulate);
     client.putGroupPaths(group, paths, values);
 }
 
 void HTTPClientManager::putGroupPathsValue(int32_t group, const TextList& paths, const zure::Object& value)
 {
+    RefuseWhenSimulating(simulate);
     client.putGroupPathsValue(group, paths, value);
 }
 
 void HTTPClientManager::putGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
                                          const zure::Object& value)
 {
+    RefuseWhenSimulating(simulate);
     client.putGroupFiltered(group, filter, path, value);
 }
 
 void HTTPClientManager::putGroupValues(int32_t group, const std::string& path, const ValueList& values)
 {
+    RefuseWhenSimulating(simulate);
     client.putGroupValues(group, path, values);
 }
 
 void HTTPClientManager::putGroup(int32_t group, const std::string& path, const zure::Object& value)
 {
+    RefuseWhenSimulating(simulate);
     client.putGroup(group, path, value);
 }
 
-void HTTPClientManager::putUrls(const TextList& urls, const ValueList& values) { client.putUrls(urls, values); }
+void HTTPClientManager::putUrls(const TextList& urls, const ValueList& values)
+{
+    RefuseWhenSimulating(simulate);
+    client.putUrls(urls, values);
+}
 
 void HTTPClientManager::putUrlsValue(const TextList& urls, const zure::Object& value)
 {
+    RefuseWhenSimulating(simulate);
     client.putUrlsValue(urls, value);
 }
 
 void HTTPClientManager::putUrlValues(const std::string& url, const ValueList& values)
 {
+    RefuseWhenSimulating(simulate);
     client.putUrlValues(url, values);
 }
 
-void HTTPClientManager::putUrl(const std::string& url, const zure::Object& value) { client.putUrl(url, value); }
+void HTTPClientManager::putUrl(const std::string& url, const zure::Object& value)
+{
+    RefuseWhenSimulating(simulate);
+    client.putUrl(url, value);
+}
 
 zure::Client::RequestQueue& HTTPClientManager::findCardQueue(const std::string& url)
 {

@@ -148,27 +148,41 @@ void ImpDsaChannels::Populate()
     std::map<std::string, TextList> groupPaths;
     try {
         const TextList addresses = clients.getAddressGroup(groupIndex);
-        ValueList listings;
-        clients.getGroup(groupIndex, "", listings);
+        // What each card lists under "channels/"; a simulated digitizer has four inputs and no ALL node.
+        std::vector<TextList> listings;
+        if (clients.simulate) {
+            listings.assign(addresses.size(), TextList{"CH1/", "CH2/", "CH3/", "CH4/"});
+        } else {
+            ValueList values;
+            clients.getGroup(groupIndex, "", values);
+            for (const zure::Object& value : values) {
+                TextList& names = listings.emplace_back();
+                for (const zure::Object& element : ListingOf(value).elements())
+                    names.push_back(element.stringRef());
+            }
+        }
         for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
             const std::string& address = addresses[card];
             const std::string cardAddress = clients.getCardAddress(address);
             const int32_t cardNumber = CardNumberOfAddress(clients, cardAddress);
             channelsPerCard[cardNumber] = 0;
 
-            zure::Object modelValue;
-            clients.getUrl(cardAddress + "common/model", modelValue);
-            if (modelValue.kind() != zure::Object::string)
-                throw zure::BadConversion(modelValue.kind(), zure::Object::string);
-            const std::string model = modelValue.stringRef();
+            // A simulated card has no model of its own to group its channels under.
+            TextList groups{"ALL"};
+            if (!clients.simulate) {
+                zure::Object modelValue;
+                clients.getUrl(cardAddress + "common/model", modelValue);
+                if (modelValue.kind() != zure::Object::string)
+                    throw zure::BadConversion(modelValue.kind(), zure::Object::string);
+                groups.insert(groups.begin(), modelValue.stringRef());
+            }
 
             // A card's groups are addressed through its ALL node when it has one; without one,
             // through each of its channels, so that no group write misses them.
             TextList cardChannelPaths;
             std::string cardAllPath;
             bool firstSeen = true;
-            for (const zure::Object& element : ListingOf(listings[card]).elements()) {
-                const std::string& text = element.stringRef();
+            for (const std::string& text : listings[card]) {
                 if (!IsChannelListingElement(text))
                     continue;
                 const std::string listingName = WithoutTrailingSlash(text);
@@ -189,10 +203,10 @@ void ImpDsaChannels::Populate()
                 ++channelsPerCard[cardNumber];
                 ++numChannels;
                 cardChannelPaths.push_back(path);
-                AppendMember(memberTexts[model], name);
-                AppendMember(memberTexts["ALL"], name);
+                for (const std::string& group : groups)
+                    AppendMember(memberTexts[group], name);
             }
-            for (const std::string& group : {model, std::string("ALL")}) {
+            for (const std::string& group : groups) {
                 TextList& paths = groupPaths[group];
                 if (!cardAllPath.empty())
                     paths.push_back(cardAllPath);
@@ -345,6 +359,9 @@ int32_t ImpDsaChannels::GetNumEnabledChannels()
 
 void ImpDsaChannels::GetEnabledStreamIds(StreamIdList& ids)
 {
+    // Simulated channels stream nothing and have no id to ask for.
+    if (dsa().clientManager->simulate)
+        return;
     for (ImpDsaChannel* entry : entries)
         if (entry->singleChannel && entry->IsEnabled())
             ids.push_back(entry->GetStreamId());
@@ -352,6 +369,8 @@ void ImpDsaChannels::GetEnabledStreamIds(StreamIdList& ids)
 
 void ImpDsaChannels::GetStreamIds(StreamIdList& ids)
 {
+    if (dsa().clientManager->simulate)
+        return;
     for (ImpDsaChannel* entry : entries)
         if (entry->singleChannel)
             ids.push_back(entry->GetStreamId());

@@ -417,6 +417,10 @@ int32_t ImpDsaMeasurement::GetDsaState(int32_t& state)
 int32_t ImpDsaMeasurement::ReadState(int32_t& state)
 {
     return RunModelOperation(*root, stateFrame, {}, [&] {
+        if (root->clientManager->simulate) {
+            state = HalqDsaMeasurementStateIdle;
+            return;
+        }
         // Every read follows the current set of enabled channels; the rebuild returns at once
         // when nothing changed.
         UpdateGroups();
@@ -479,6 +483,8 @@ StreamIdList ImpDsaMeasurement::GetClientStreamIds()
 
 bool ImpDsaMeasurement::IsIdle()
 {
+    if (root->clientManager->simulate)
+        return true;
     ValueList values;
     root->clientManager->getGroup(allCardsGroup, "state", values);
     for (const zure::Object& value : values)

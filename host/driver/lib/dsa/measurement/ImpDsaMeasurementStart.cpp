@@ -74,6 +74,9 @@ int32_t ImpDsaMeasurement::Initiate()
 {
     return RunModelOperation(*root, Ladder::M, "ImpDsaMeasurement::Initiate", "Initiate", [&] {
         ClientManager& clients = *root->clientManager;
+        // A simulated measurement has no module to start: it is complete at once.
+        if (clients.simulate)
+            return;
         StreamManager& streams = *root->streamManager;
         const DriverOptions& options = root->options;
 
@@ -197,5 +200,8 @@ int32_t ImpDsaMeasurement::Initiate()
 int32_t ImpDsaMeasurement::Abort()
 {
     return RunModelOperation(*root, Ladder::M, "ImpDsaMeasurement::Abort", "Abort",
-                             [&] { root->clientManager->putGroup(allCardsGroup, "abort", zure::Object()); });
+                             [&] {
+                                 if (!root->clientManager->simulate)
+                                     root->clientManager->putGroup(allCardsGroup, "abort", zure::Object());
+                             });
 }

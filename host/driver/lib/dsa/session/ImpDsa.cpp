@@ -186,6 +186,9 @@ void ImpDsa::BuildCardLists()
     multifunctionCards.clear();
     allCards.clear();
     for (const std::string& base : clientManager->cards) {
+        // A simulated card is a digitizer, whose channels the session then makes itself.
+        if (clientManager->simulate && clientManager->cardTypes[base].empty())
+            clientManager->cardTypes[base] = "digitizer_1_3";
         // A card without a type (a protocol card) gets the empty one, here and for every later reader.
         const std::string cardPath = base + clientManager->cardTypes[base] + "/";
         if (cardPath.find("digitizer") != std::string::npos)
@@ -228,11 +231,15 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     sync->InitializeSync();
     calibration->group = clients.createGroup(allCards, "calibration/");
 
-    if (reset && !options.initializedFromIvi)
+    // Simulated cards have no module behind them to reset or to set streaming on.
+    const bool modules = !clients.simulate;
+    if (modules && reset && !options.initializedFromIvi)
         utility->ResetInstrument();
 
-    DisableDigitizerStreams();
-    EnableMultifunctionStreams();
+    if (modules) {
+        DisableDigitizerStreams();
+        EnableMultifunctionStreams();
+    }
 
     const TextList common = clients.getAddressGroup(clients.commonGroup);
 
@@ -283,7 +290,7 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
             row.fill->Populate();
     }
 
-    if (options.initializedFromIvi && reset)
+    if (modules && options.initializedFromIvi && reset)
         AssignStreamIds();
 
     measurement->CreateDataClient();

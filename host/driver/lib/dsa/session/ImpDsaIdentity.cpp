@@ -1,9 +1,20 @@
 #include "dsa/session/ImpDsaIdentity.h"
 
+#include "dsa/session/CardNames.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
 
 namespace {
+
+// The model a simulated session is: the one DriverSetup names, written as the supported list
+// writes it (the option parser lower-cases values), else the first supported one.
+std::string SimulatedModel(const std::string& asked, const std::string& supported)
+{
+    for (const std::string& model : SplitText(supported, ','))
+        if (asked.empty() || EqualsNoCase(model, asked))
+            return model;
+    return asked;
+}
 
 // The getters that only report a hook's value; the instrument queries pass the frame too.
 OperationFrame identityFrame(std::string_view traceName, bool checkConnection)
@@ -91,6 +102,13 @@ int32_t ImpHalqInherentCapabilityIdentity::getInstrumentText(std::string_view tr
 {
     return RunModelOperation(*root, identityFrame(traceName, true), {}, [&] {
         ClientManager& clients = *root->clientManager;
+        // A simulated session is the model it was opened as (the first supported one unless
+        // DriverSetup names another), from this driver, at the driver's own revision.
+        if (clients.simulate) {
+            const std::string_view asked(key);
+            value = asked == "model" ? SimulatedModel(root->options.model, SupportedModelsValue()) : asked == "vendor" ? VendorValue() : "Sim" + RevisionValue();
+            return;
+        }
         // The identity properties describe one instrument; several cards have no single answer.
         if (clients.cards.size() != 1) {
             value = "Cannot query from instrument";

@@ -220,6 +220,9 @@ void ImpDigitizerSync::ReadCardSources()
 void ImpDigitizerSync::InitializeSync()
 {
     syncCards = root->clientManager->getAddressGroup(syncGroup);
+    // Simulated cards offer no lines to read or choose: the sync keeps its reset state.
+    if (root->clientManager->simulate)
+        return;
     ReadCardSources();
     SelectDefaultLines();
 }

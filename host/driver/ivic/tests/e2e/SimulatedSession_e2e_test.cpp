@@ -1,0 +1,140 @@
+// A Simulate=true session through the library's exports: it opens, answers and closes without a
+// module and without any network call (no lookup, no socket, no connect: counted by the program's
+// own definitions of those calls, which refuse anything off loopback), on the resource an IVI
+// user writes for a module they do not have. Afterwards a session on the simulator opens as usual.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "HalqDsa.h"
+#include "LibrarySession.h"
+#include "testsupport/NetworkCallCounter.h"
+#include "testsupport/SimFixture.h"
+
+namespace {
+
+using halqtest::CountedNetworkCalls;
+using halqtest::LastError;
+
+std::string Text(ViSession vi, ViConstString selector, ViAttr id)
+{
+    ViChar text[256] = {};
+    EXPECT_EQ(HalqDsa_GetAttributeViString(vi, selector, id, sizeof text, text), VI_SUCCESS) << LastError(vi).text;
+    return text;
+}
+
+struct Opening {
+    const char* resource;
+    const char* options;
+    const char* model;       // the instrument model the session reports
+    const char* firstChannel;
+    ViInt32 channels;        // four inputs per simulated card and the group ALL
+};
+
+const Opening kOpenings[] = {
+    {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 5},
+    {"TCPIP::192.0.2.1::slot1_1,slot2_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 9},
+    {"TCPIP::192.0.2.1::INSTR", "Simulate=true, DriverSetup=slots=1", "KMR-7710", "1!CH1", 5},
+    {"TCPIP::192.0.2.1::INSTR", "Simulate=true, DriverSetup=Model=KMR-7720, slots=3", "KMR-7720", "3!CH1", 5},
+};
+
+TEST(SimulatedSession, OpensAnswersAndClosesWithoutTheNetwork)
+{
+    for (const Opening& row : kOpenings) {
+        SCOPED_TRACE(testing::Message() << row.resource << " / " << row.options);
+        const halqtest::NetworkCalls before = CountedNetworkCalls();
+
+        ViSession vi = VI_NULL;
+        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(row.resource), VI_FALSE, VI_FALSE, row.options, &vi),
+                  VI_SUCCESS)
+            << LastError(VI_NULL).text;
+
+        EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), row.model);
+        EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MANUFACTURER), "PYX Instruments Corporation");
+        EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION), "Sim1.13.22.0");
+
+        ViInt32 count = -1;
+        EXPECT_EQ(HalqDsa_GetAttributeViInt32(vi, "", HALQDSA_ATTR_DIGITIZER_CHANNELS_COUNT, &count), VI_SUCCESS)
+            << LastError(vi).text;
+        EXPECT_EQ(count, row.channels);
+        ViChar name[64] = {};
+        EXPECT_EQ(HalqDsa_GetChannelName(vi, 1, sizeof name, name), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_STREQ(name, row.firstChannel);
+
+        // The simulated properties answer from the store: its default first, then what was put.
+        ViBoolean flag = VI_FALSE;
+        EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, row.firstChannel, HALQDSA_ATTR_CHANNEL_STRAIN_AC_CALIBRATION_ENABLED,
+                                                &flag),
+                  VI_SUCCESS)
+            << LastError(vi).text;
+        EXPECT_EQ(flag, VI_TRUE);
+        EXPECT_EQ(HalqDsa_SetAttributeViBoolean(vi, row.firstChannel, HALQDSA_ATTR_CHANNEL_STRAIN_AC_CALIBRATION_ENABLED,
+                                                VI_FALSE),
+                  VI_SUCCESS)
+            << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, row.firstChannel, HALQDSA_ATTR_CHANNEL_STRAIN_AC_CALIBRATION_ENABLED,
+                                                &flag),
+                  VI_SUCCESS);
+        EXPECT_EQ(flag, VI_FALSE);
+        ViInt64 limit = -1;
+        EXPECT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_STREAMING_DATA_MEMORY_LIMIT_EX, 123456789012LL),
+                  VI_SUCCESS)
+            << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_GetAttributeViInt64(vi, "", HALQDSA_ATTR_STREAMING_DATA_MEMORY_LIMIT_EX, &limit), VI_SUCCESS);
+        EXPECT_EQ(limit, 123456789012LL);
+        ViReal64 delay = -1;
+        EXPECT_EQ(HalqDsa_GetAttributeViReal64(vi, "", HALQDSA_ATTR_MEASUREMENT_SAMPLING_GROUP_DELAY, &delay),
+                  VI_SUCCESS)
+            << LastError(vi).text;
+        EXPECT_EQ(delay, 0.0);
+        flag = VI_FALSE;
+        EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, "", HALQDSA_ATTR_LXI_SYNC_TIME_IS_MASTER, &flag), VI_SUCCESS)
+            << LastError(vi).text;
+        EXPECT_EQ(flag, VI_TRUE);
+
+        EXPECT_EQ(HalqDsa_InitiateAcquisition(vi), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_WaitForAcquisitionComplete(vi, 1000), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_Abort(vi), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_WaitForMeasurementComplete(vi, -1), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
+
+        const halqtest::NetworkCalls after = CountedNetworkCalls();
+        EXPECT_EQ(after.lookups - before.lookups, 0);
+        EXPECT_EQ(after.sockets - before.sockets, 0);
+        EXPECT_EQ(after.connects - before.connects, 0);
+    }
+
+    // The same process then opens a session on modules: nothing of the simulation stays behind.
+    halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
+    const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false", &vi),
+              VI_SUCCESS)
+        << LastError(VI_NULL).text;
+    EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), "KMR-7710");
+    EXPECT_NE(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION).rfind("Sim", 0), 0u);
+    ViInt32 count = -1;
+    EXPECT_EQ(HalqDsa_GetAttributeViInt32(vi, "", HALQDSA_ATTR_DIGITIZER_CHANNELS_COUNT, &count), VI_SUCCESS);
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
+}
+
+TEST(SimulatedSession, WithoutSlotsIsRefusedAndNothingIsAttempted)
+{
+    const halqtest::NetworkCalls before = CountedNetworkCalls();
+    ViSession vi = VI_NULL;
+    const ViStatus status =
+        HalqDsa_InitWithOptions(const_cast<ViChar*>("TCPIP::192.0.2.1::INSTR"), VI_FALSE, VI_FALSE, "Simulate=true", &vi);
+    EXPECT_LT(status, 0);
+    EXPECT_EQ(vi, VI_NULL);
+    const halqtest::LibraryError error = LastError(VI_NULL);
+    EXPECT_EQ(error.code, status);
+    EXPECT_NE(error.text.find("Must specify slot number(s) when simulating."), std::string::npos) << error.text;
+    EXPECT_EQ(CountedNetworkCalls().total(), before.total());
+}
+
+} // namespace
