@@ -188,76 +188,46 @@ void RunHolder(Holder& holder, VARTYPE vt, const CallerRoom& room)
     EXPECT_TRUE(room.untouched()) << "a byte was copied into the caller's array";
 }
 
+// One kind of holder: the macro that makes it, over the caller's room.
+struct Kind {
+    const char* what;
+    std::function<void(ViInt64, CallerRoom&)> run;
+};
+#define NEGATIVE_SIZE_ROW(kind, T, vt)                      \
+    {#kind, [](ViInt64 n, CallerRoom& r) {                  \
+         auto holder = HALQ_IVIC_HOLD_##kind(n, r.as<T>()); \
+         RunHolder(holder, vt, r);                          \
+     }}
+// The counted kinds' count copied must come back 0.
+#define NEGATIVE_SIZE_COUNTED_ROW(kind, T, vt)                       \
+    {#kind, [](ViInt64 n, CallerRoom& r) {                           \
+         ViInt64 actual = -7;                                        \
+         auto holder = HALQ_IVIC_HOLD_##kind(n, r.as<T>(), &actual); \
+         RunHolder(holder, vt, r);                                   \
+         EXPECT_EQ(actual, 0);                                       \
+     }}
+// The platform's arrays carry 8-byte counts in doubles' width.
+const Kind kKinds[] = {
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_I8, ViInt8, VT_I1),
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_I16, ViInt16, VT_I2),
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_I32, ViInt32, VT_I4),
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_R64, ViReal64, VT_R8),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_I8, ViInt8, VT_I1),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_I16, ViInt16, VT_I2),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_I32, ViInt32, VT_I4),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_R64, ViReal64, VT_R8),
+    NEGATIVE_SIZE_ROW(RECORDS_I64, ViInt64, VT_R8),
+    NEGATIVE_SIZE_ROW(RECORDS_R64, ViReal64, VT_R8),
+};
+#undef NEGATIVE_SIZE_ROW
+#undef NEGATIVE_SIZE_COUNTED_ROW
+
 TEST(Marshalling, EveryNegativeSizeIsANullArrayAndGetsNothingBack)
 {
     for (const ViInt64 size : kNegativeSizes) {
         SCOPED_TRACE(testing::Message() << "size " << size);
         EXPECT_LT(ClampArrayCount(size), 0);
-        struct Kind {
-            const char* what;
-            std::function<void(ViInt64, CallerRoom&)> run;
-        };
-        const Kind kinds[] = {
-            {"Int8 waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_I8(n, r.as<ViInt8>());
-                 RunHolder(holder, VT_I1, r);
-             }},
-            {"Int16 waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_I16(n, r.as<ViInt16>());
-                 RunHolder(holder, VT_I2, r);
-             }},
-            {"Int32 waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_I32(n, r.as<ViInt32>());
-                 RunHolder(holder, VT_I4, r);
-             }},
-            {"Real64 waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_R64(n, r.as<ViReal64>());
-                 RunHolder(holder, VT_R8, r);
-             }},
-            {"Int8 multi-record waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 ViInt64 actual = -7;
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_I8(n, r.as<ViInt8>(), &actual);
-                 RunHolder(holder, VT_I1, r);
-                 EXPECT_EQ(actual, 0);
-             }},
-            {"Int16 multi-record waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 ViInt64 actual = -7;
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_I16(n, r.as<ViInt16>(), &actual);
-                 RunHolder(holder, VT_I2, r);
-                 EXPECT_EQ(actual, 0);
-             }},
-            {"Int32 multi-record waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 ViInt64 actual = -7;
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_I32(n, r.as<ViInt32>(), &actual);
-                 RunHolder(holder, VT_I4, r);
-                 EXPECT_EQ(actual, 0);
-             }},
-            {"Real64 multi-record waveform",
-             [](ViInt64 n, CallerRoom& r) {
-                 ViInt64 actual = -7;
-                 auto holder = HALQ_IVIC_HOLD_ARRAY_INOUT_COUNTED_R64(n, r.as<ViReal64>(), &actual);
-                 RunHolder(holder, VT_R8, r);
-                 EXPECT_EQ(actual, 0);
-             }},
-            {"per-record counts",
-             [](ViInt64 n, CallerRoom& r) {
-                 auto holder = HALQ_IVIC_HOLD_RECORDS_I64(n, r.as<ViInt64>());
-                 RunHolder(holder, VT_R8, r); // the platform's arrays carry 8-byte counts in doubles' width
-             }},
-            {"per-record times",
-             [](ViInt64 n, CallerRoom& r) {
-                 auto holder = HALQ_IVIC_HOLD_RECORDS_R64(n, r.as<ViReal64>());
-                 RunHolder(holder, VT_R8, r);
-             }},
-        };
-        for (const Kind& kind : kinds) {
+        for (const Kind& kind : kKinds) {
             SCOPED_TRACE(kind.what);
             CallerRoom room;
             kind.run(size, room);
