@@ -3,19 +3,8 @@
 #include <curl/curl.h>
 
 #include "transport/ErrorStore.h"
+#include "transport/SimulatedRequests.h"
 #include "transport/ZureTransfer.h"
-
-namespace {
-
-// A simulated session's cards are made by the driver and answer nothing: no request of such a
-// session may leave the process, whatever the model asks for. The model reports the empty transfer
-// as an operation its modules do not support.
-void RefuseWhenSimulating(bool simulate)
-{
-    if (simulate) throw zure::EmptyTransfer("simulated session");
-}
-
-} // namespace
 
 HTTPClientManager::HTTPClientManager(ClientManagerOwner* sessionOwner) : ClientManager(sessionOwner) {}
 

@@ -231,10 +231,11 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     sync->InitializeSync();
     calibration->group = clients.createGroup(allCards, "calibration/");
 
-    // Simulated cards have no module behind them to reset or to set streaming on.
-    const bool modules = !clients.simulate;
-    if (modules && reset && !options.initializedFromIvi)
+    if (reset && !options.initializedFromIvi)
         utility->ResetInstrument();
+
+    // Simulated cards have no module behind them to set streaming on.
+    const bool modules = !clients.simulate;
 
     if (modules) {
         DisableDigitizerStreams();

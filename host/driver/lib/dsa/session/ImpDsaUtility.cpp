@@ -227,6 +227,9 @@ ImpDsaUtility::ImpDsaUtility(ImpDsa* dsaRoot) : ImpHalqInherentCapabilityUtility
 
 int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
 {
+    // A simulated module has no test to run: it passes as the generic instrument does.
+    if (dsa->clientManager && dsa->clientManager->simulate)
+        return ImpHalqInherentCapabilityUtility::SelfTest(testResult, testMessage);
     return RunModelOperation(*root, Ladder::M, "ImpDsaUtility::SelfTest", "SelfTest", [&] {
         using std::chrono::nanoseconds;
         testMessage.clear();
@@ -258,6 +261,9 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
 
 void ImpDsaUtility::ResetInstrument()
 {
+    // Simulated cards have no module behind them to reset, stream from or read stream ids of:
+    // only the session's own settings go back, and nothing is sent.
+    const bool modules = !dsa->clientManager->simulate;
     bool initialized = false;
     dsa->get_Initialized(initialized);
     if (initialized) {
@@ -273,20 +279,30 @@ void ImpDsaUtility::ResetInstrument()
         if (dsa->measurement)
             dsa->measurement->rawData = false;
     }
-    dsa->DisableCardStreams();
+    if (modules)
+        dsa->DisableCardStreams();
     if (dsa->streamManager)
         dsa->streamManager->disconnect();
     if (dsa->sync)
         dsa->sync->ResetSyncState();
     if (dsa->streamingData) {
-        dsa->streamingData->StopStreaming();
+        if (modules)
+            dsa->streamingData->StopStreaming();
         dsa->streamingData->ResetStreamingState();
     }
-    dsa->clientManager->putGroup(dsa->clientManager->commonGroup, "reset", zure::Object(1));
-    dsa->EnableMultifunctionStreams();
+    if (modules) {
+        dsa->clientManager->putGroup(dsa->clientManager->commonGroup, "reset", zure::Object(1));
+        dsa->EnableMultifunctionStreams();
+    }
     dsa->activeCardsDirty = true;
     if (dsa->measurement)
         dsa->measurement->SetCardsChanged();
+    if (!modules) {
+        // The sync keeps its cards and its reset lines, as the simulated Initialize left them.
+        if (dsa->sync)
+            dsa->sync->InitializeSync();
+        return;
+    }
     if (dsa->sync) {
         dsa->sync->MarkGroupsStale();
         dsa->sync->ApplyDefaultLines();

@@ -12,6 +12,7 @@
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ImpHalqInherentPlatform.h"
 #include "dsa/tests/SessionFixture.h"
 #include "testsupport/DdsFixture.h"
@@ -57,6 +58,36 @@ TEST_F(DdsSessionTest, IdentityPlatformChannelsSamplingAndReadOverDdsControl)
     } catch (const Corvane::HalqException& e) {
         FAIL() << std::hex << static_cast<uint32_t>(e.code) << ": " << e.message;
     }
+}
+
+// The DDS manager a session object keeps serves its next Initialize too, a simulated one
+// included: that session resets with no DDS request, and what needs a module is refused at once
+// as a feature it does not have rather than asked of a node that does not exist.
+TEST_F(DdsSessionTest, ASimulatedSessionOnTheKeptDdsManagerSendsNothing)
+{
+    ASSERT_EQ(session.Initialize(SimResource(sim), false, true, options), 0);
+    ASSERT_EQ(session.Close(), 0);
+    sim->ddsNode()->clearRequests();
+
+    ASSERT_EQ(session.Initialize("TCPIP::192.0.2.1::slot1_1::INSTR", true, true, "Simulate=true"), 0);
+    ASSERT_NE(dynamic_cast<DDSClientManager*>(session.clientManager.get()), nullptr);
+    EXPECT_EQ(session.utility->Reset(), 0);
+    EXPECT_EQ(session.utility->ResetWithDefaults(), 0);
+    LibDsaChannel* channel = session.channels->Item.get("101!CH1");
+    ASSERT_NE(channel, nullptr);
+    const auto refusal = [](const auto& call) {
+        try {
+            call();
+        } catch (const Corvane::HalqException& e) {
+            return static_cast<uint32_t>(e.code);
+        }
+        return 0u;
+    };
+    double range = 0;
+    EXPECT_EQ(refusal([&] { channel->Range.get(range); }), 0x80047012u);
+    EXPECT_EQ(refusal([&] { channel->Range.put(1.0); }), 0x80047012u);
+    ASSERT_EQ(session.Close(), 0);
+    EXPECT_EQ(sim->ddsNode()->requests().size(), 0u);
 }
 
 void DdsSessionTest::Run()

@@ -11,6 +11,7 @@
 
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
+#include "transport/SimulatedRequests.h"
 #include "transport/ZureTransfer.h"
 #include "transport/dds/DDSConfigurationTopic.h"
 #include "transport/dds/DDSException.h"
@@ -236,6 +237,7 @@ PYXConfiguration DDSClientManager::buildRequest(const std::vector<std::string>& 
 void DDSClientManager::read(const std::vector<std::string>& nodes, const TextList& addresses, ReadForm form,
                             ValueList& values)
 {
+    RefuseWhenSimulating(simulate);
     // The positions of each node's addresses, nodes in order of first appearance.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> byNode;
     std::size_t largest = 0;
@@ -334,6 +336,7 @@ void DDSClientManager::readOnce(const std::vector<std::string>& nodes, const Tex
 void DDSClientManager::write(const std::vector<std::string>& nodes, const TextList& addresses,
                              const ValueList& values)
 {
+    RefuseWhenSimulating(simulate);
     PYXConfiguration request = buildRequest(nodes, addresses, values);
     translated([&] { configurationTopic->sendConfigurationRequest(request, nodes, timings.request); });
 }

@@ -31,6 +31,8 @@ struct Opening {
     const char* model;       // the instrument model the session reports
     const char* firstChannel;
     ViInt32 channels;        // four inputs per simulated card and the group ALL
+    ViBoolean idQuery = VI_FALSE;
+    ViBoolean reset = VI_FALSE;
 };
 
 const Opening kOpenings[] = {
@@ -38,16 +40,18 @@ const Opening kOpenings[] = {
     {"TCPIP::192.0.2.1::slot1_1,slot2_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 9},
     {"TCPIP::192.0.2.1::INSTR", "Simulate=true, DriverSetup=slots=1", "KMR-7710", "1!CH1", 5},
     {"TCPIP::192.0.2.1::INSTR", "Simulate=true, DriverSetup=Model=KMR-7720, slots=3", "KMR-7720", "3!CH1", 5},
+    // An ID query and a reset at Initialize are nothing to a simulated module.
+    {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 5, VI_TRUE, VI_TRUE},
 };
 
-TEST(SimulatedSession, OpensAnswersAndClosesWithoutTheNetwork)
+TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
 {
     for (const Opening& row : kOpenings) {
         SCOPED_TRACE(testing::Message() << row.resource << " / " << row.options);
         const halqtest::NetworkCalls before = CountedNetworkCalls();
 
         ViSession vi = VI_NULL;
-        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(row.resource), VI_FALSE, VI_FALSE, row.options, &vi),
+        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(row.resource), row.idQuery, row.reset, row.options, &vi),
                   VI_SUCCESS)
             << LastError(VI_NULL).text;
 
@@ -100,6 +104,24 @@ TEST(SimulatedSession, OpensAnswersAndClosesWithoutTheNetwork)
         EXPECT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
         EXPECT_EQ(HalqDsa_WaitForMeasurementComplete(vi, -1), VI_SUCCESS) << LastError(vi).text;
         EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+
+        // The utility members have no module to act on: each succeeds as a simulated module would.
+        EXPECT_EQ(HalqDsa_reset(vi), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_ResetWithDefaults(vi), VI_SUCCESS) << LastError(vi).text;
+        ViBoolean simulating = VI_FALSE;
+        EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, "", HALQDSA_ATTR_DRIVER_OPERATION_SIMULATE, &simulating), VI_SUCCESS);
+        EXPECT_EQ(simulating, VI_TRUE);
+        ViInt16 testResult = -1;
+        ViChar testMessage[256] = {};
+        EXPECT_EQ(HalqDsa_self_test(vi, &testResult, testMessage), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(testResult, 0);
+        ViInt32 errorCode = -1;
+        ViChar errorMessage[256] = {};
+        EXPECT_EQ(HalqDsa_error_query(vi, &errorCode, errorMessage), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(errorCode, 0) << errorMessage;
+        EXPECT_EQ(HalqDsa_InvalidateAllAttributes(vi), VI_SUCCESS) << LastError(vi).text;
+        EXPECT_EQ(HalqDsa_GetAttributeViInt64(vi, "", HALQDSA_ATTR_STREAMING_DATA_MEMORY_LIMIT_EX, &limit), VI_SUCCESS);
+        EXPECT_EQ(limit, 0) << "an invalidated simulated property answers its default again";
         EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
 
         const halqtest::NetworkCalls after = CountedNetworkCalls();
@@ -123,18 +145,34 @@ TEST(SimulatedSession, OpensAnswersAndClosesWithoutTheNetwork)
     EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
 }
 
-TEST(SimulatedSession, WithoutSlotsIsRefusedAndNothingIsAttempted)
+struct Refusal {
+    const char* resource;
+    const char* options;
+    const char* message;
+};
+
+const Refusal kRefusals[] = {
+    {"TCPIP::192.0.2.1::INSTR", "Simulate=true", "Must specify slot number(s) when simulating."},
+    // Refused before any DDS participant exists, so nothing is announced or sent.
+    {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1",
+     "The value of DDSControl (True) conflicts with the value of Simulate (True)."},
+};
+
+TEST(SimulatedLibrarySession, RefusedOpeningsAttemptNothing)
 {
-    const halqtest::NetworkCalls before = CountedNetworkCalls();
-    ViSession vi = VI_NULL;
-    const ViStatus status =
-        HalqDsa_InitWithOptions(const_cast<ViChar*>("TCPIP::192.0.2.1::INSTR"), VI_FALSE, VI_FALSE, "Simulate=true", &vi);
-    EXPECT_LT(status, 0);
-    EXPECT_EQ(vi, VI_NULL);
-    const halqtest::LibraryError error = LastError(VI_NULL);
-    EXPECT_EQ(error.code, status);
-    EXPECT_NE(error.text.find("Must specify slot number(s) when simulating."), std::string::npos) << error.text;
-    EXPECT_EQ(CountedNetworkCalls().total(), before.total());
+    for (const Refusal& row : kRefusals) {
+        SCOPED_TRACE(testing::Message() << row.resource << " / " << row.options);
+        const halqtest::NetworkCalls before = CountedNetworkCalls();
+        ViSession vi = VI_NULL;
+        const ViStatus status =
+            HalqDsa_InitWithOptions(const_cast<ViChar*>(row.resource), VI_TRUE, VI_TRUE, row.options, &vi);
+        EXPECT_LT(status, 0);
+        EXPECT_EQ(vi, VI_NULL);
+        const halqtest::LibraryError error = LastError(VI_NULL);
+        EXPECT_EQ(error.code, status);
+        EXPECT_NE(error.text.find(row.message), std::string::npos) << error.text;
+        EXPECT_EQ(CountedNetworkCalls().total(), before.total());
+    }
 }
 
 } // namespace
