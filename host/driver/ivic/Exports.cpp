@@ -103,12 +103,15 @@ ViStatus ClearErrorBody(ViSession vi) { return IviSession_ClearError(vi); }
 
 namespace {
 
+// The direct read passes no COM member, so the prefix the driver's descriptions carry is put here.
+std::string DriverText(std::string_view text) { return "HalqDsa: " + std::string(text); }
+
 // A size the direct read would take as a capacity of 2^64 - n elements: refused by name.
 ViStatus RefuseNegativeSize(ViSession vi, ViInt32 size, const char* parameter)
 {
     const std::string text = "Invalid value (" + std::to_string(size) + ") for method MemoryReadEx, parameter " +
                              parameter + ".";
-    return SetSessionError(vi, kStatusInvalidValue, text);
+    return SetSessionError(vi, kStatusInvalidValue, DriverText(text));
 }
 
 // Not even the first record fits: nothing was read and the record stays queued. An array too
@@ -139,7 +142,7 @@ ViStatus MapModelFailure(ViSession vi, int32_t code, std::string_view message)
 {
     const ViStatus status = MapHResultToStatus(vi, static_cast<HRESULT>(code));
     if (status != VI_SUCCESS)
-        SetSessionError(vi, status, message.empty() ? LookupStatusMessage(status) : message);
+        SetSessionError(vi, status, DriverText(message.empty() ? LookupStatusMessage(status) : message));
     return status;
 }
 
@@ -176,8 +179,11 @@ ViStatus MemoryReadExBody(ViSession vi, ViInt32 numRecords, ViInt32* actualRecor
     if (const ViStatus status = QueryHalqDsa(vi, &driver.pointer); status != VI_SUCCESS)
         return status;
     LONGLONG lib = 0;
-    if (const ViStatus status = MapHResultToStatus(vi, driver.pointer->GetLib(&lib)); status != VI_SUCCESS)
-        return status;
+    // A warning still hands out the root: the read goes on, and the warning is the result of a read
+    // that has none of its own.
+    const ViStatus libStatus = MapHResultToStatus(vi, driver.pointer->GetLib(&lib));
+    if (libStatus < 0)
+        return libStatus;
     auto* root = reinterpret_cast<LibDsa*>(static_cast<intptr_t>(lib));
     if (root == nullptr || root->streamingData == nullptr)
         return SetSessionError(vi, kStatusUnmapped, "");
@@ -210,7 +216,7 @@ ViStatus MemoryReadExBody(ViSession vi, ViInt32 numRecords, ViInt32* actualRecor
     *dataActualSize = static_cast<ViInt32>(dataSize);
     *timeSecondsActualSize = static_cast<ViInt32>(secondsSize);
     *timeFractionActualSize = static_cast<ViInt32>(fractionSize);
-    return status;
+    return status != VI_SUCCESS ? status : libStatus;
 }
 
 } // namespace halq::ivic

@@ -96,7 +96,10 @@ ViInt32 CopyBstrToBufferChecked(BSTR text, ViChar* buffer, ViInt32 size)
 
 ViInt32 ClampArrayCount(ViInt64 count)
 {
-    return static_cast<ViInt32>(std::min<ViInt64>(count, std::numeric_limits<ViInt32>::max()));
+    // Both ends: a size below -2^31 cut to its low 32 bits could come out positive, and the caller's
+    // array would be taken for one it is not.
+    return static_cast<ViInt32>(
+        std::clamp<ViInt64>(count, std::numeric_limits<ViInt32>::min(), std::numeric_limits<ViInt32>::max()));
 }
 
 ViStatus SafeArrayFromInt32Array(SAFEARRAY** out, const ViInt32* source, ViInt32 count)

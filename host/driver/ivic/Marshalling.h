@@ -80,7 +80,8 @@ ViStatus SafeArrayFromInt8Array(SAFEARRAY** out, const ViInt8* source, ViInt64 c
 ViStatus SafeArrayFromInt32ArrayInt64Count(SAFEARRAY** out, const ViInt32* source, ViInt64 count);
 ViStatus SafeArrayFromInt16Array(SAFEARRAY** out, const ViInt16* source, ViInt64 count);
 
-// The count a 64-bit size gives an array: unchanged below 2^31 - 1, else 2^31 - 1.
+// The count a 64-bit size gives an array: unchanged within 32 bits, else 2^31 - 1 above and -2^31
+// below, so every negative size stays negative (a null array in, no room to copy back into).
 ViInt32 ClampArrayCount(ViInt64 count);
 
 // SAFEARRAY back into a caller array: 0 or 0x80000000. A null caller array gives 0x80000000 and

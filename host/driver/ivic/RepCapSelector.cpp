@@ -63,18 +63,20 @@ struct RangeBound {
     std::string_view digits;
 };
 
-// prefix number, the whole text: letters without digits, then digits to the end.
-std::optional<RangeBound> MatchBound(std::string_view text)
+// prefix number, the whole text: a name's characters, then the digits that end it. The prefix may
+// hold digits of its own ("101!CH" of "101!CH4"); an end bound may have none at all ("4").
+std::optional<RangeBound> MatchBound(std::string_view text, bool prefixRequired)
 {
-    size_t i = 0;
-    while (i < text.size() && IsLetter(text[i]))
-        ++i;
-    const size_t digitsStart = i;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i;
-    if (digitsStart == 0 || i == digitsStart || i != text.size())
+    size_t digitsStart = text.size();
+    while (digitsStart > 0 && IsDigit(text[digitsStart - 1]))
+        --digitsStart;
+    const std::string_view prefix = text.substr(0, digitsStart);
+    for (char c : prefix)
+        if (!IsLetter(c) && !IsDigit(c))
+            return std::nullopt;
+    if (digitsStart == text.size() || (prefixRequired && prefix.empty()))
         return std::nullopt;
-    return RangeBound{text.substr(0, digitsStart), text.substr(digitsStart)};
+    return RangeBound{prefix, text.substr(digitsStart)};
 }
 
 bool IsName(std::string_view text)
@@ -167,8 +169,8 @@ ViStatus RepCapSelector::ExpandSelectorElement(ViSession session, std::string_vi
     }
     const std::string_view trimmed = TrimBlanks(element);
     if (const size_t dash = trimmed.find('-'); dash != std::string_view::npos) {
-        const auto start = MatchBound(TrimBlanks(trimmed.substr(0, dash)));
-        const auto end = MatchBound(TrimBlanks(trimmed.substr(dash + 1)));
+        const auto start = MatchBound(TrimBlanks(trimmed.substr(0, dash)), true);
+        const auto end = MatchBound(TrimBlanks(trimmed.substr(dash + 1)), false);
         if (!start || !end)
             return Record(session, kStatusBadSelector, kBadlyFormed);
         if (!rangesAllowed)

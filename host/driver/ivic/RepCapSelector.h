@@ -4,13 +4,14 @@
 //
 //   selector := path ("," path)*        path := level (":" level)*
 //   level    := element | "[" element ("," element)* "]"
-//   element  := name | prefix number "-" prefix number   (a range, where the caller allows it)
+//   element  := name | prefix number "-" [prefix] number   (a range, where the caller allows it)
 //
-// A name is letters, digits, "_" and "!"; a range's prefixes have no digits, the end prefix is the
-// start prefix or a leading part of it (compared without case), and the range expands to the start
-// prefix followed by each number. Blanks (space, tab) may surround an element. Every path has the
-// same number of levels, and no path appears twice. Whether a name designates an item is the
-// collection's business, not the parser's.
+// A name is letters, digits, "_" and "!"; a range's bounds are a prefix of those characters and the
+// digits that end the bound. The start prefix is not empty; the end prefix is the start prefix, a
+// leading part of it (compared without case) or nothing, so "101!CH1-4" and "101!CH1-101!CH4" both
+// name 101!CH1 to 101!CH4; the range expands to the start prefix followed by each number. Blanks
+// (space, tab) may surround an element. Every path has the same number of levels, and no path
+// appears twice. Whether a name designates an item is the collection's business, not the parser's.
 
 #include <string>
 #include <vector>

@@ -230,7 +230,9 @@ ViStatus IviSession_GetError(ViSession session, ViInt32 bufferSize, ViStatus* co
             }
             std::memcpy(description, record.text.data(), copied);
             description[copied] = '\0';
-            record = ErrorRecord();
+            // A cut text stays recorded, so that a caller told the size it needs can read it whole.
+            if (result == VI_SUCCESS)
+                record = ErrorRecord();
             return result;
         });
     });

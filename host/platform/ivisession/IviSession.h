@@ -39,8 +39,9 @@ ViStatus IviSession_Unlock(ViSession session, ViBoolean* callerHasLock);
 ViStatus IviSession_SetError(ViSession session, ViStatus code, ViConstString description);
 // Copies the recorded text by the IVI string-buffer rule: the size counts the NUL; a text that does
 // not fit is cut and terminated and the result is the size it needs; a negative size copies it
-// whole. The code goes to *code when the pointer is not null. The record is then cleared, except
-// with size 0 or a null buffer, which only return the size needed (so the text is not lost unread).
+// whole. The code goes to *code when the pointer is not null. The record is cleared only by a call
+// that copies the whole text: size 0, a null buffer or a buffer too small return the size needed
+// and keep it, so that the text is not lost unread.
 ViStatus IviSession_GetError(ViSession session, ViInt32 bufferSize, ViStatus* code, ViChar description[]);
 ViStatus IviSession_ClearError(ViSession session);
 

@@ -485,6 +485,10 @@ HRESULT HalqDsa::IIviScopeAcquisition_get_TimePerRecord(double* val)
     const HRESULT result = static_cast<IIviScopeAcquisition*>(this)->get_SampleRate(&rate);
     if (FAILED(result))
         return result;
+    // A rate that gives no sample period gives no time: the module's value is refused as the put
+    // refuses it, not answered as infinity or NaN.
+    if (!(rate > 0) || !std::isfinite(rate) || !std::isfinite(1.0 / rate))
+        return GetErrorReporter()->InvalidValue(kCurrentMember, "val", rate, "%g");
     return Body([&] {
         int64_t size = 0;
         AllChannelsSampling(Model()).get_RecordSize(size);

@@ -22,8 +22,10 @@
 #include "COM/iface/Storage.h"
 #include "COM/iface/Streaming.h"
 #include "COM/iface/System.h"
+#include "COM/iface/Root.h"
 #include "COM/iface/TachChannel.h"
 #include "HalqDsa.h"
+#include "dsa/session/ImpDsa.h"
 #include "IvicSpies.h"
 #include "ivic/tests/IvicStatus.h"
 
@@ -132,6 +134,8 @@ EDGE_SPY(HALQ_DSA_IHalqDsaDevice, IHalqDsaDevice)
 EDGE_SPY(HALQ_DSA_IHalqDsaTachChannels, IHalqDsaTachChannels)
 EDGE_SPY(HALQ_DSA_IHalqDsaTachChannel, IHalqDsaTachChannel)
 EDGE_SPY(HALQ_DSA_IHalqDsaTachChannelFIFO, IHalqDsaTachChannelFIFO)
+#define EDGE_ROOT_MEMBERS(M) HALQ_IVI_IIviDriver(M) HALQ_DSA_IHalqDsa(M)
+EDGE_SPY(EDGE_ROOT_MEMBERS, IHalqDsa)
 #pragma GCC diagnostic pop
 
 // An array of 8-byte elements: doubles, or 64-bit counts. The platform's arrays have no 8-byte
@@ -531,6 +535,44 @@ TEST_F(CatalogueEdges, AFailingMemberWritesNoOutput)
               kUnknownNameStatus);
     EXPECT_EQ(points, -1);
     EXPECT_EQ(samples[0], 5);
+}
+
+// The direct memory read on a model root that is not connected: a warning with the root still
+// reads (and the read's own failure is the result), and every text it records carries the driver's
+// prefix, as the descriptions the COM members give do.
+TEST_F(CatalogueEdges, TheDirectMemoryReadGoesOnAfterAWarningAndPrefixesItsTexts)
+{
+    driver.Add<SpyIHalqDsa, IHalqDsa>(IID_IHalqDsa);
+    ImpDsa root;
+    ivictest::Answers::Answer lib = ivictest::Answers::Gives("", 0, kWarningResult);
+    lib.wide = static_cast<LONGLONG>(reinterpret_cast<intptr_t>(static_cast<LibDsa*>(&root)));
+    lib.description = "a newer revision";
+    driver.answers->Set("GetLib", lib);
+    struct Row {
+        const char* what;
+        ViInt32 dataSize;
+        ViStatus status;
+        const char* text;
+    } rows[] = {
+        {"not connected", 16, ivictest::kNotInitialized,
+         "HalqDsa: A connection to the instrument has not been established."},
+        {"negative size", -1, ivictest::kInvalidValue,
+         "HalqDsa: Invalid value (-1) for method MemoryReadEx, parameter DataArraySize."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ViChar channel[16] = "x", additional[16] = "x";
+        ViReal64 data[16], seconds[4], fractions[4];
+        ViInt32 records = -7, dataActual = -7, secondsActual = -7, fractionsActual = -7;
+        EXPECT_EQ(HalqDsa_MemoryReadEx(vi, 1, &records, sizeof channel, channel, row.dataSize, data, &dataActual, 4,
+                                       seconds, &secondsActual, 4, fractions, &fractionsActual, sizeof additional,
+                                       additional),
+                  row.status);
+        const ivictest::Recorded recorded = ivictest::TakeError(vi);
+        EXPECT_EQ(recorded.code, row.status);
+        EXPECT_EQ(recorded.text, row.text);
+        EXPECT_EQ(dataActual, -7) << "no size written after a failure";
+    }
 }
 
 // NumRecords 4 on a channel that holds three records: three entries of each per-record array come

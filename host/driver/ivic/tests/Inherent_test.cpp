@@ -177,8 +177,12 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
     ASSERT_EQ(HalqDsa_reset(vi), kNetworkStatus);
     ViStatus code = 0;
     EXPECT_EQ(HalqDsa_GetError(vi, &code, 0, nullptr), 13) << "the size first: it asks for the room only";
+    char small[8];
+    EXPECT_EQ(HalqDsa_GetError(vi, &code, sizeof small, small), 13) << "too small: the size it needs";
+    EXPECT_STREQ(small, "network");
     char description[256];
-    EXPECT_EQ(HalqDsa_GetError(vi, &code, sizeof description, description), VI_SUCCESS);
+    EXPECT_EQ(HalqDsa_GetError(vi, &code, sizeof description, description), VI_SUCCESS)
+        << "the error is kept until it is read whole";
     EXPECT_EQ(code, kNetworkStatus);
     EXPECT_STREQ(description, "network down");
     ASSERT_EQ(HalqDsa_reset(vi), kNetworkStatus);

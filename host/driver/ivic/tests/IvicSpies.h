@@ -71,6 +71,7 @@ public:
         std::string description;
         std::string text;      // every BSTR* output
         LONG number = 0;       // every LONG* output (an in-out's in-value is recorded first)
+        LONGLONG wide = 0;     // every LONGLONG* output when not 0 (else number)
         bool throwBadAlloc = false;
         bool throwOther = false;
         bool scribble = false; // overwrites the first character of every BSTR it receives
@@ -154,7 +155,7 @@ private:
         if (answer.scribble && in != nullptr && in[0] != 0)
             in[0] = u'#';
     }
-    void Fill(const Answer& answer, LONGLONG* out) { *out = answer.number; }
+    void Fill(const Answer& answer, LONGLONG* out) { *out = answer.wide != 0 ? answer.wide : answer.number; }
     void Fill(const Answer&, LONGLONG in) { Record("I64 " + std::to_string(in)); }
     void Fill(const Answer&, VARIANT_BOOL in) { Record("BOOL " + std::to_string(in)); }
     void Fill(const Answer&, VARIANT_BOOL* out) { *out = VARIANT_TRUE; }

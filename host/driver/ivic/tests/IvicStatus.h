@@ -9,6 +9,8 @@ namespace ivictest {
 
 constexpr ViStatus kFailure = static_cast<ViStatus>(0xBFFA0000U);        // failure cannot recover
 constexpr ViStatus kReadOnly = static_cast<ViStatus>(0xBFFA000DU);       // attribute not writable
+constexpr ViStatus kInvalidValue = static_cast<ViStatus>(0xBFFA0010U);
+constexpr ViStatus kNotInitialized = static_cast<ViStatus>(0xBFFA001DU);  // no connection to the instrument
 constexpr ViStatus kUnknownChannel = static_cast<ViStatus>(0xBFFA0020U); // unknown channel name
 constexpr ViStatus kNullPointer = static_cast<ViStatus>(0xBFFA0058U);
 constexpr ViStatus kBadRange = static_cast<ViStatus>(0xBFFA0064U);       // selector range not valid

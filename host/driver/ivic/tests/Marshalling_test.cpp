@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "ivic/CallShapes.h"
 #include "ivic/Marshalling.h"
 #include "ivic/StatusCodes.h"
 #include "ivic/tests/IvicStatus.h"
@@ -140,6 +141,98 @@ TEST(Marshalling, CreatorsRefuseNullSourcesAndNegativeCountsAndClampWideOnes)
     EXPECT_EQ(ClampArrayCount(INT_MAX), INT_MAX);
     EXPECT_EQ(ClampArrayCount(ViInt64{INT_MAX} + 1), INT_MAX);
     EXPECT_EQ(ClampArrayCount(5), 5);
+}
+
+// A caller's 64-bit size below zero, however far: the waveform array goes in as a null array, and
+// neither it nor a per-record array gets a byte back, whatever the member hands out. A size cut to
+// its low 32 bits would make -2^32 + 100 a room of 100 elements and INT64_MIN one of none.
+constexpr ViInt64 kNegativeSizes[] = {-1, INT_MIN, ViInt64{INT_MIN} - 1, -(ViInt64{1} << 32) + 100, INT64_MIN};
+
+// 16 elements of 1, 2, ... as a member that was passed a null array would hand out.
+SAFEARRAY* HandedOut(VARTYPE vt)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(vt, 0, 16);
+    void* data = nullptr;
+    EXPECT_EQ(SafeArrayAccessData(array, &data), S_OK);
+    auto* bytes = static_cast<unsigned char*>(data);
+    const size_t width = SafeArrayGetElemsize(array);
+    for (size_t i = 0; i < 16; ++i)
+        bytes[i * width] = static_cast<unsigned char>(i + 1);
+    SafeArrayUnaccessData(array);
+    return array;
+}
+
+// The caller's 8 elements, in room for 64 so that a copy past them shows instead of crashing.
+struct CallerRoom {
+    alignas(8) unsigned char bytes[64 * 8];
+    CallerRoom() { std::memset(bytes, 0xA5, sizeof bytes); }
+    template <class C>
+    C* as()
+    {
+        return reinterpret_cast<C*>(bytes);
+    }
+    bool untouched() const { return std::count(std::begin(bytes), std::end(bytes), 0xA5) == sizeof bytes; }
+};
+
+// One holder through its call: the SAFEARRAY it gives the member, the member's array put in its
+// place, and the copy back.
+template <class Holder>
+void RunHolder(Holder& holder, VARTYPE vt, const CallerRoom& room)
+{
+    ASSERT_EQ(holder.Prepare(), VI_SUCCESS);
+    SAFEARRAY** slot = std::get<0>(holder.MemberArgs());
+    EXPECT_EQ(*slot, nullptr) << "the member gets a null array";
+    SafeArrayDestroy(*slot);
+    *slot = HandedOut(vt);
+    EXPECT_EQ(holder.Copy(), VI_SUCCESS);
+    EXPECT_TRUE(room.untouched()) << "a byte was copied into the caller's array";
+}
+
+// One kind of holder: the macro that makes it, over the caller's room.
+struct Kind {
+    const char* what;
+    std::function<void(ViInt64, CallerRoom&)> run;
+};
+#define NEGATIVE_SIZE_ROW(kind, T, vt)                      \
+    {#kind, [](ViInt64 n, CallerRoom& r) {                  \
+         auto holder = HALQ_IVIC_HOLD_##kind(n, r.as<T>()); \
+         RunHolder(holder, vt, r);                          \
+     }}
+// The counted kinds' count copied must come back 0.
+#define NEGATIVE_SIZE_COUNTED_ROW(kind, T, vt)                       \
+    {#kind, [](ViInt64 n, CallerRoom& r) {                           \
+         ViInt64 actual = -7;                                        \
+         auto holder = HALQ_IVIC_HOLD_##kind(n, r.as<T>(), &actual); \
+         RunHolder(holder, vt, r);                                   \
+         EXPECT_EQ(actual, 0);                                       \
+     }}
+// The platform's arrays carry 8-byte counts in doubles' width.
+const Kind kKinds[] = {
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_I8, ViInt8, VT_I1),
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_I16, ViInt16, VT_I2),
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_I32, ViInt32, VT_I4),
+    NEGATIVE_SIZE_ROW(ARRAY_INOUT_R64, ViReal64, VT_R8),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_I8, ViInt8, VT_I1),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_I16, ViInt16, VT_I2),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_I32, ViInt32, VT_I4),
+    NEGATIVE_SIZE_COUNTED_ROW(ARRAY_INOUT_COUNTED_R64, ViReal64, VT_R8),
+    NEGATIVE_SIZE_ROW(RECORDS_I64, ViInt64, VT_R8),
+    NEGATIVE_SIZE_ROW(RECORDS_R64, ViReal64, VT_R8),
+};
+#undef NEGATIVE_SIZE_ROW
+#undef NEGATIVE_SIZE_COUNTED_ROW
+
+TEST(Marshalling, EveryNegativeSizeIsANullArrayAndGetsNothingBack)
+{
+    for (const ViInt64 size : kNegativeSizes) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        EXPECT_LT(ClampArrayCount(size), 0);
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(kind.what);
+            CallerRoom room;
+            kind.run(size, room);
+        }
+    }
 }
 
 HRESULT FailingAccess(SAFEARRAY*, void** data)

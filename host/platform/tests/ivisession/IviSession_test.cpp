@@ -191,7 +191,7 @@ TEST(IviSession, GetErrorCopiesByTheBufferRule)
     };
     const Row rows[] = {
         {0, false, 11, nullptr, false},      {5, true, 11, nullptr, false},
-        {1, false, 11, "", true},            {10, false, 11, "012345678", true},
+        {1, false, 11, "", false},           {10, false, 11, "012345678", false},
         {11, false, 0, "0123456789", true},  {64, false, 0, "0123456789", true},
         {-1, false, 0, "0123456789", true},
     };

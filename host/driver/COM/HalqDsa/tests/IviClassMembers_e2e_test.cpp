@@ -726,7 +726,8 @@ TEST_F(IviClassMembersE2e, PretriggerSamplesAndRecordLengthStayWithinTheirRanges
 }
 
 // The time per record is the record size over the sample rate; the put writes the time times the
-// rate, truncated. A time or rate that gives no finite 64-bit size is message 8 and writes nothing.
+// rate, truncated. A time or rate that gives no finite 64-bit size is message 8 and writes nothing;
+// a rate that gives no sample period is message 8 for the get too, which then answers nothing.
 TEST_F(IviClassMembersE2e, TimePerRecordWritesTheTruncatedSizeAndRefusesWhatGivesNoSize)
 {
     Start();
@@ -738,14 +739,18 @@ TEST_F(IviClassMembersE2e, TimePerRecordWritesTheTruncatedSizeAndRefusesWhatGive
         double time;
         HRESULT result;
         long long written; // -1: nothing
+        bool getRefused;   // the get refuses the rate too
     } rows[] = {
-        {"0.5 s at 1024 Hz", 1024, 0.5, S_OK, 512},
-        {"0.3 s at 1024 Hz", 1024, 0.3, S_OK, 307},
-        {"NaN", 1024, std::numeric_limits<double>::quiet_NaN(), kInvalidValue, -1},
-        {"infinite", 1024, std::numeric_limits<double>::infinity(), kInvalidValue, -1},
-        {"beyond 64 bits", 1024, 1e300, kInvalidValue, -1},
-        {"rate 0", 0, 0.5, kInvalidValue, -1},
-        {"negative rate", -1024, 0.5, kInvalidValue, -1},
+        {"0.5 s at 1024 Hz", 1024, 0.5, S_OK, 512, false},
+        {"0.3 s at 1024 Hz", 1024, 0.3, S_OK, 307, false},
+        {"NaN", 1024, std::numeric_limits<double>::quiet_NaN(), kInvalidValue, -1, false},
+        {"infinite", 1024, std::numeric_limits<double>::infinity(), kInvalidValue, -1, false},
+        {"beyond 64 bits", 1024, 1e300, kInvalidValue, -1, false},
+        {"rate 0", 0, 0.5, kInvalidValue, -1, true},
+        {"negative rate", -1024, 0.5, kInvalidValue, -1, true},
+        {"NaN rate", std::numeric_limits<double>::quiet_NaN(), 0.5, kInvalidValue, -1, true},
+        {"infinite rate", std::numeric_limits<double>::infinity(), 0.5, kInvalidValue, -1, true},
+        {"rate without a period", 1e-310, 0.5, S_OK, 0, true},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].name);
@@ -765,6 +770,13 @@ TEST_F(IviClassMembersE2e, TimePerRecordWritesTheTruncatedSizeAndRefusesWhatGive
                 EXPECT_TRUE(put.path.ends_with("record_size")) << put.path;
                 EXPECT_EQ(put.value.toInt64(), rows[i].written) << put.path;
             }
+        }
+        if (rows[i].getRefused) {
+            double time = 12345;
+            EXPECT_EQ(scope->get_TimePerRecord(&time), kInvalidValue);
+            EXPECT_EQ(time, 0) << "the cleared value, not a time";
+            EXPECT_NE(TakeErrorInfo().description.find("for method 'get_TimePerRecord', parameter 'val'."),
+                      std::string::npos);
         }
     }
     sim->sim().clearFaults();
