@@ -129,18 +129,24 @@ HRESULT HalqDsa::CreateImplementation()
     // Meanwhile other calls may drop the registration whose delivery the thread still runs.
     root_->streamingData->joinCallbackThread = [this](boost::thread& thread) {
         ++stopsWaiting_;
-        const int levels = UnlockAllLevels();
         try {
-            thread.join();
+            WithLockLetGo([&] { thread.join(); });
         } catch (...) {
-            RelockLevels(levels);
             --stopsWaiting_;
             throw;
         }
-        RelockLevels(levels);
         --stopsWaiting_;
     };
+    root_->measurement->pauseBetweenReads = [this](std::chrono::milliseconds pause) { PauseBetweenReads(pause); };
     return S_OK;
+}
+
+void HalqDsa::PauseBetweenReads(std::chrono::milliseconds pause)
+{
+    const unsigned closes = closes_.load();
+    WithLockLetGo([&] { std::this_thread::sleep_for(pause); });
+    if (closes_.load() != closes || !IsInitialized())
+        throw SessionClosedDuringWait{};
 }
 
 void HalqDsa::DestroyImplementation()

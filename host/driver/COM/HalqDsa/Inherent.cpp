@@ -119,6 +119,7 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
 
 HRESULT HalqDsa::CloseConnection()
 {
+    ++closes_;
     return Body([&] {
         const ExclusiveItems<ItemsHold> items(*this, root(), ItemsStep::Stops);
         Model().Close();

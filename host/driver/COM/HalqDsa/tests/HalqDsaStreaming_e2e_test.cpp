@@ -392,6 +392,85 @@ TEST_F(HalqDsaStreamingE2e, ASinkCallingTheDriverWhileAnotherThreadStopsItGetsIn
     }
 }
 
+// While DisableStreaming or Reset waits for the callback thread with the object's lock let go, a
+// Close or a ResetWithDefaults from a third thread gets in and ends, and the waiting stop returns
+// once the delivery has: neither frees what the other still uses.
+TEST_F(HalqDsaStreamingE2e, ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn)
+{
+    const struct {
+        const char* name;
+        std::function<HRESULT()> stop;
+        std::function<HRESULT()> arrive;
+        bool closes;
+    } rows[] = {
+        {"DisableStreaming, then Close", [&] { return Stop(); },
+         [&] { return RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); }); },
+         true},
+        {"DisableStreaming, then ResetWithDefaults", [&] { return Stop(); }, [&] { return ResetWithDefaults(); }, false},
+        {"Reset, then Close", [&] { return Reset(); },
+         [&] { return RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); }); },
+         true},
+        {"Reset, then ResetWithDefaults", [&] { return Reset(); }, [&] { return ResetWithDefaults(); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConfigureRecord();
+        auto* sink = new CopyingSink;
+        std::promise<void> called;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> once{false};
+        sink->during = [&] {
+            if (once.exchange(true))
+                return;
+            called.set_value();
+            released.wait_for(kDeadline);
+        };
+        ASSERT_EQ(Register(sink), S_OK) << TakeErrorInfo().description;
+        sink->Release();
+        ASSERT_EQ(Start(), S_OK) << TakeErrorInfo().description;
+        ASSERT_EQ(called.get_future().wait_for(kDeadline), std::future_status::ready);
+
+        std::function<void(boost::thread&)>& join = d->root()->streamingData->joinCallbackThread;
+        const std::function<void(boost::thread&)> original = join;
+        std::promise<void> joining;
+        std::atomic<bool> joined{false};
+        join = [&](boost::thread& thread) {
+            if (!joined.exchange(true))
+                joining.set_value();
+            original(thread);
+        };
+        std::future<HRESULT> stopped = std::async(std::launch::async, [&] {
+            halqdsatest::ScopedComInit threadCom;
+            return row.stop();
+        });
+        ASSERT_EQ(joining.get_future().wait_for(kDeadline), std::future_status::ready);
+        std::future<HRESULT> arrived = std::async(std::launch::async, [&] {
+            halqdsatest::ScopedComInit threadCom;
+            const HRESULT result = row.arrive();
+            TakeErrorInfo();
+            return result;
+        });
+        const bool arrivedFirst = arrived.wait_for(kDeadline) == std::future_status::ready;
+        release.set_value();
+        EXPECT_TRUE(arrivedFirst) << "the arriving call waited for the stop";
+        ASSERT_EQ(arrived.wait_for(kDeadline), std::future_status::ready);
+        EXPECT_EQ(arrived.get(), S_OK);
+        ASSERT_EQ(stopped.wait_for(kDeadline), std::future_status::ready);
+        const HRESULT stop = stopped.get();
+        EXPECT_TRUE(stop == S_OK || (row.closes && stop == kNotConnected)) << std::hex << stop;
+        join = original;
+
+        // A session again, and a reset that lets go of every registration and so of the sink.
+        if (row.closes)
+            ASSERT_EQ(Initialize(d.object, Resource(sim), "Cache=false"), S_OK) << TakeErrorInfo().description;
+        ASSERT_EQ(Reset(), S_OK) << TakeErrorInfo().description;
+        EXPECT_TRUE(sink->destroyed);
+        if (sink->destroyed)
+            delete sink;
+    }
+}
+
 // The sink stops streaming from its own delivery and then unregisters itself: the adapter running
 // that delivery is not destroyed under it.
 TEST_F(HalqDsaStreamingE2e, ASinkThatStopsAndUnregistersInsideItsCallOutlivesThatCall)
