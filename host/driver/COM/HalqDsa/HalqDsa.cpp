@@ -127,7 +127,9 @@ HRESULT HalqDsa::CreateImplementation()
     // object's lock; a sink that calls the driver from that thread needs the lock to finish, so
     // the wait lets go of it.
     // Meanwhile other calls may drop the registration whose delivery the thread still runs.
+    // A Close that got in meanwhile took the session the stop worked on: it ends with message 12.
     root_->streamingData->joinCallbackThread = [this](boost::thread& thread) {
+        const unsigned closes = closes_.load();
         ++stopsWaiting_;
         try {
             WithLockLetGo([&] { thread.join(); });
@@ -136,6 +138,8 @@ HRESULT HalqDsa::CreateImplementation()
             throw;
         }
         --stopsWaiting_;
+        if (closes_.load() != closes)
+            throw SessionClosedDuringWait{};
     };
     root_->measurement->pauseBetweenReads = [this](std::chrono::milliseconds pause) { PauseBetweenReads(pause); };
     return S_OK;

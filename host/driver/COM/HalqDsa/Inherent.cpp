@@ -119,9 +119,9 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
 
 HRESULT HalqDsa::CloseConnection()
 {
-    ++closes_;
     return Body([&] {
         const ExclusiveItems<ItemsHold> items(*this, root(), ItemsStep::Stops);
+        ++closes_;
         Model().Close();
         return S_OK;
     });

@@ -397,20 +397,30 @@ TEST_F(HalqDsaStreamingE2e, ASinkCallingTheDriverWhileAnotherThreadStopsItGetsIn
 // once the delivery has: neither frees what the other still uses.
 TEST_F(HalqDsaStreamingE2e, ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn)
 {
+    // The arriving call runs `inside` within its entry, holding the object's lock.
+    const auto close = [&](const std::function<void()>& inside) {
+        return RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] {
+            inside();
+            return d->IIviDriver_Close();
+        });
+    };
+    const auto resetWithDefaults = [&](const std::function<void()>& inside) {
+        return RunBody(d.object, IID_IIviDriverUtility, "IIviDriverUtility", "ResetWithDefaults", [&] {
+            inside();
+            return d->IIviDriverUtility_ResetWithDefaults();
+        });
+    };
     const struct {
         const char* name;
         std::function<HRESULT()> stop;
-        std::function<HRESULT()> arrive;
+        std::function<HRESULT(const std::function<void()>&)> arrive;
         bool closes;
+        HRESULT stopResult; // a Close that got in took the stop's session
     } rows[] = {
-        {"DisableStreaming, then Close", [&] { return Stop(); },
-         [&] { return RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); }); },
-         true},
-        {"DisableStreaming, then ResetWithDefaults", [&] { return Stop(); }, [&] { return ResetWithDefaults(); }, false},
-        {"Reset, then Close", [&] { return Reset(); },
-         [&] { return RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); }); },
-         true},
-        {"Reset, then ResetWithDefaults", [&] { return Reset(); }, [&] { return ResetWithDefaults(); }, false},
+        {"DisableStreaming, then Close", [&] { return Stop(); }, close, true, kNotConnected},
+        {"DisableStreaming, then ResetWithDefaults", [&] { return Stop(); }, resetWithDefaults, false, S_OK},
+        {"Reset, then Close", [&] { return Reset(); }, close, true, S_OK},
+        {"Reset, then ResetWithDefaults", [&] { return Reset(); }, resetWithDefaults, false, S_OK},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -445,25 +455,25 @@ TEST_F(HalqDsaStreamingE2e, ACloseOrResetArrivingWhileAStopWaitsForTheCallbackTh
             return row.stop();
         });
         ASSERT_EQ(joining.get_future().wait_for(kDeadline), std::future_status::ready);
+        // The delivery ends once the arriving call holds the lock: the stop can go on only
+        // after that call has let go of it.
         std::future<HRESULT> arrived = std::async(std::launch::async, [&] {
             halqdsatest::ScopedComInit threadCom;
-            const HRESULT result = row.arrive();
+            const HRESULT result = row.arrive([&] { release.set_value(); });
             TakeErrorInfo();
             return result;
         });
-        const bool arrivedFirst = arrived.wait_for(kDeadline) == std::future_status::ready;
-        release.set_value();
-        EXPECT_TRUE(arrivedFirst) << "the arriving call waited for the stop";
-        ASSERT_EQ(arrived.wait_for(kDeadline), std::future_status::ready);
+        const bool arrivedInTime = arrived.wait_for(kDeadline) == std::future_status::ready;
+        EXPECT_TRUE(arrivedInTime) << "the arriving call and the stop waited for each other";
         EXPECT_EQ(arrived.get(), S_OK);
         ASSERT_EQ(stopped.wait_for(kDeadline), std::future_status::ready);
-        const HRESULT stop = stopped.get();
-        EXPECT_TRUE(stop == S_OK || (row.closes && stop == kNotConnected)) << std::hex << stop;
+        EXPECT_EQ(stopped.get(), row.stopResult) << TakeErrorInfo().description;
         join = original;
 
         // A session again, and a reset that lets go of every registration and so of the sink.
-        if (row.closes)
+        if (row.closes) {
             ASSERT_EQ(Initialize(d.object, Resource(sim), "Cache=false"), S_OK) << TakeErrorInfo().description;
+        }
         ASSERT_EQ(Reset(), S_OK) << TakeErrorInfo().description;
         EXPECT_TRUE(sink->destroyed);
         if (sink->destroyed)
