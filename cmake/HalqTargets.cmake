@@ -45,7 +45,9 @@ endfunction()
 set(HALQ_SANITIZE_CASES
     ImpDsaTach_e2e_test:TachE2eTest.CloseOrResetEndsAWaitingRead
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall
-    StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement)
+    StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement
+    CrossThreadWaits_e2e_test:CrossThreadWaitsE2e.ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12
+    HalqDsaStreaming_e2e_test:HalqDsaStreamingE2e.ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn)
 
 # halq_test_programs(<label> <targets...>): the targets that the tests of a label run, so that
 # the build target halq_tests_<label> (made by halq_add_label_targets) builds them and nothing

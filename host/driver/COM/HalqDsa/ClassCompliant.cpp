@@ -108,7 +108,7 @@ HRESULT HalqDsa::IIviDigitizerAcquisition_WaitForAcquisitionComplete(LONG MaxTim
             if (MaxTimeMilliseconds != HalqDsaTimeOutInfinite)
                 pause = std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                                             std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(pause);
+            PauseBetweenReads(pause);
         }
     });
 }

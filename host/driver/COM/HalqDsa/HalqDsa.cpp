@@ -127,20 +127,30 @@ HRESULT HalqDsa::CreateImplementation()
     // object's lock; a sink that calls the driver from that thread needs the lock to finish, so
     // the wait lets go of it.
     // Meanwhile other calls may drop the registration whose delivery the thread still runs.
+    // A Close that got in meanwhile took the session the stop worked on: it ends with message 12.
     root_->streamingData->joinCallbackThread = [this](boost::thread& thread) {
+        const unsigned closes = closes_.load();
         ++stopsWaiting_;
-        const int levels = UnlockAllLevels();
         try {
-            thread.join();
+            WithLockLetGo([&] { thread.join(); });
         } catch (...) {
-            RelockLevels(levels);
             --stopsWaiting_;
             throw;
         }
-        RelockLevels(levels);
         --stopsWaiting_;
+        if (closes_.load() != closes)
+            throw SessionClosedDuringWait{};
     };
+    root_->measurement->pauseBetweenReads = [this](std::chrono::milliseconds pause) { PauseBetweenReads(pause); };
     return S_OK;
+}
+
+void HalqDsa::PauseBetweenReads(std::chrono::milliseconds pause)
+{
+    const unsigned closes = closes_.load();
+    WithLockLetGo([&] { std::this_thread::sleep_for(pause); });
+    if (closes_.load() != closes || !IsInitialized())
+        throw SessionClosedDuringWait{};
 }
 
 void HalqDsa::DestroyImplementation()

@@ -19,6 +19,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COM/HalqDsa/HalqDsaRows.h"
@@ -207,6 +208,10 @@ struct IHalqDsaTriggerSources;
 // The "34" forms report a name unknown both ways as message 34 in place of 36.
 enum class ItemLookup { NormalizedOnce, Normalized34, AsGivenThenNormalized, AsGivenThenNormalized34, AsGivenOnce };
 
+// What a wait whose pause let another thread Close the session throws through the model: its body
+// ends with message 12, as a call arriving after the Close would.
+struct SessionClosedDuringWait {};
+
 class HalqDsa : public CDriver,
                 public platform::com::ComObjectRoot HALQDSA_INTERFACES(HALQDSA_BASE_CLASS, HALQDSA_NO_BASE_CLASS) {
 public:
@@ -271,6 +276,17 @@ public:
     // while a stop holds them.
     template <class ItemsLock>
     void TakeModelItems(ItemsLock& items);
+
+    // Runs `wait` with every level of this object's lock that the calling thread holds let go, and
+    // takes them again after it, also when it throws: for a wait that a call of another thread
+    // into this object must be able to end or that needs such a call to end.
+    template <class Wait>
+    void WithLockLetGo(Wait&& wait);
+    // The pause between two status reads of a wait (WaitForAcquisitionComplete, and the model's
+    // WaitForMeasurementComplete and Read), with the lock let go, so that an Abort, Close or Reset
+    // of another thread gets in. Throws SessionClosedDuringWait when a Close came meanwhile: the
+    // session the wait began in is gone, and with it what the wait waited for.
+    void PauseBetweenReads(std::chrono::milliseconds pause);
 
     // ---- Shared bodies of unsupported class-compliant members ----
     static HRESULT ReturnNotImplemented() { return E_NOTIMPL; }
@@ -480,6 +496,8 @@ public:
     {
         try {
             return call();
+        } catch (const SessionClosedDuringWait&) {
+            return GetErrorReporter()->NotInitialized();
         } catch (const Corvane::HalqException& error) {
             return ReportException(error);
         } catch (const std::bad_alloc&) {
@@ -556,6 +574,9 @@ private:
     std::map<DWORD, IHalqDsaStreamingCallback*> cookies_;
     // Stops waiting for a callback thread with the object's lock let go.
     std::atomic<int> stopsWaiting_{0};
+    // Counts the Closes, so that a wait that let go of the lock sees one even when an Initialize
+    // followed it.
+    std::atomic<unsigned> closes_{0};
 };
 
 // The identity text's clean-up: a JSON object or array gives the string value of its first member
@@ -571,12 +592,32 @@ void HalqDsa::TakeModelItems(ItemsLock& items)
     constexpr std::chrono::milliseconds kPoll{10};
     const bool delivering = StreamingCallbackAdapter::Delivering();
     const auto deadline = std::chrono::steady_clock::now() + kModelItemsWait;
-    while (!items.try_lock_for(delivering ? std::chrono::steady_clock::duration(kPoll)
-                                          : std::chrono::steady_clock::duration(kModelItemsWait))) {
+    for (;;) {
+        // A stop that holds the items and waits for a callback thread with this object's lock let
+        // go needs the lock back to end: a caller holding it waits for the items without it.
+        const bool stopWaitsLetGo = !delivering && ItemsHeldByAStop() && stopsWaiting_.load() > 0;
+        if (items.try_lock_for(delivering || stopWaitsLetGo ? std::chrono::steady_clock::duration(kPoll)
+                                                            : std::chrono::steady_clock::duration(kModelItemsWait)))
+            return;
         if (delivering && ItemsHeldByAStop())
             throw Corvane::HalqException(static_cast<int32_t>(0x80047057U), "Operation in progress.");
         if (std::chrono::steady_clock::now() >= deadline)
             throw Corvane::HalqException(static_cast<int32_t>(0x80044000U),
                                          "An internal error has occurred: the model's items stayed busy.");
+        if (stopWaitsLetGo)
+            WithLockLetGo([&] { std::this_thread::sleep_for(kPoll); });
     }
+}
+
+template <class Wait>
+void HalqDsa::WithLockLetGo(Wait&& wait)
+{
+    const int levels = UnlockAllLevels();
+    try {
+        wait();
+    } catch (...) {
+        RelockLevels(levels);
+        throw;
+    }
+    RelockLevels(levels);
 }

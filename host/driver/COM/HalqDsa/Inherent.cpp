@@ -125,6 +125,7 @@ HRESULT HalqDsa::CloseConnection()
 {
     return Body([&] {
         const ExclusiveItems<ItemsHold> items(*this, root(), ItemsStep::Stops);
+        ++closes_;
         Model().Close();
         return S_OK;
     });

@@ -16,18 +16,15 @@ HRESULT HalqDsa::IHalqDsaMeasurement_Read(LONG MaxTimeMilliseconds, LONG NumReco
                                           SAFEARRAY** TimeFraction, BSTR* AdditionalData)
 {
     return Body([&] {
+        // A failure (a Close during the wait among them) leaves no record count from before.
+        *ActualRecords = 0;
         try {
             int32_t actual = 0;
             Model().measurement->Read(MaxTimeMilliseconds, NumRecords, actual, Channel, Data, TimeSeconds,
                                       TimeFraction, AdditionalData);
             *ActualRecords = actual;
-        } catch (const Corvane::HalqException&) {
-            *ActualRecords = 0;
-            throw;
         } catch (const std::bad_alloc&) {
-            // A later ErrorQuery finds it; the caller learns of it now too, with no record count
-            // left from before.
-            *ActualRecords = 0;
+            // A later ErrorQuery finds it; the caller learns of it now too.
             root_->GetErrorStore().queueError(kOutOfMemory);
             throw;
         }

@@ -392,6 +392,95 @@ TEST_F(HalqDsaStreamingE2e, ASinkCallingTheDriverWhileAnotherThreadStopsItGetsIn
     }
 }
 
+// While DisableStreaming or Reset waits for the callback thread with the object's lock let go, a
+// Close or a ResetWithDefaults from a third thread gets in and ends, and the waiting stop returns
+// once the delivery has: neither frees what the other still uses.
+TEST_F(HalqDsaStreamingE2e, ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn)
+{
+    // The arriving call runs `inside` within its entry, holding the object's lock.
+    const auto close = [&](const std::function<void()>& inside) {
+        return RunBody(d.object, IID_IIviDriver, "IIviDriver", "Close", [&] {
+            inside();
+            return d->IIviDriver_Close();
+        });
+    };
+    const auto resetWithDefaults = [&](const std::function<void()>& inside) {
+        return RunBody(d.object, IID_IIviDriverUtility, "IIviDriverUtility", "ResetWithDefaults", [&] {
+            inside();
+            return d->IIviDriverUtility_ResetWithDefaults();
+        });
+    };
+    const struct {
+        const char* name;
+        std::function<HRESULT()> stop;
+        std::function<HRESULT(const std::function<void()>&)> arrive;
+        bool closes;
+        HRESULT stopResult; // a Close that got in took the stop's session
+    } rows[] = {
+        {"DisableStreaming, then Close", [&] { return Stop(); }, close, true, kNotConnected},
+        {"DisableStreaming, then ResetWithDefaults", [&] { return Stop(); }, resetWithDefaults, false, S_OK},
+        {"Reset, then Close", [&] { return Reset(); }, close, true, S_OK},
+        {"Reset, then ResetWithDefaults", [&] { return Reset(); }, resetWithDefaults, false, S_OK},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConfigureRecord();
+        auto* sink = new CopyingSink;
+        std::promise<void> called;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> once{false};
+        sink->during = [&] {
+            if (once.exchange(true))
+                return;
+            called.set_value();
+            released.wait_for(kDeadline);
+        };
+        ASSERT_EQ(Register(sink), S_OK) << TakeErrorInfo().description;
+        sink->Release();
+        ASSERT_EQ(Start(), S_OK) << TakeErrorInfo().description;
+        ASSERT_EQ(called.get_future().wait_for(kDeadline), std::future_status::ready);
+
+        std::function<void(boost::thread&)>& join = d->root()->streamingData->joinCallbackThread;
+        const std::function<void(boost::thread&)> original = join;
+        std::promise<void> joining;
+        std::atomic<bool> joined{false};
+        join = [&](boost::thread& thread) {
+            if (!joined.exchange(true))
+                joining.set_value();
+            original(thread);
+        };
+        std::future<HRESULT> stopped = std::async(std::launch::async, [&] {
+            halqdsatest::ScopedComInit threadCom;
+            return row.stop();
+        });
+        ASSERT_EQ(joining.get_future().wait_for(kDeadline), std::future_status::ready);
+        // The delivery ends once the arriving call holds the lock: the stop can go on only
+        // after that call has let go of it.
+        std::future<HRESULT> arrived = std::async(std::launch::async, [&] {
+            halqdsatest::ScopedComInit threadCom;
+            const HRESULT result = row.arrive([&] { release.set_value(); });
+            TakeErrorInfo();
+            return result;
+        });
+        const bool arrivedInTime = arrived.wait_for(kDeadline) == std::future_status::ready;
+        EXPECT_TRUE(arrivedInTime) << "the arriving call and the stop waited for each other";
+        EXPECT_EQ(arrived.get(), S_OK);
+        ASSERT_EQ(stopped.wait_for(kDeadline), std::future_status::ready);
+        EXPECT_EQ(stopped.get(), row.stopResult) << TakeErrorInfo().description;
+        join = original;
+
+        // A session again, and a reset that lets go of every registration and so of the sink.
+        if (row.closes) {
+            ASSERT_EQ(Initialize(d.object, Resource(sim), "Cache=false"), S_OK) << TakeErrorInfo().description;
+        }
+        ASSERT_EQ(Reset(), S_OK) << TakeErrorInfo().description;
+        EXPECT_TRUE(sink->destroyed);
+        if (sink->destroyed)
+            delete sink;
+    }
+}
+
 // The sink stops streaming from its own delivery and then unregisters itself: the adapter running
 // that delivery is not destroyed under it.
 TEST_F(HalqDsaStreamingE2e, ASinkThatStopsAndUnregistersInsideItsCallOutlivesThatCall)

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
+// The pause between two state reads of a completion wait.
+constexpr std::chrono::milliseconds kStatePollInterval{10};
 
 ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session); }
 
@@ -327,6 +329,14 @@ bool ImpDigitizerMeasurement::WaitForModuleComplete(const std::string& path, int
                          zure::Object(static_cast<double>(maxTimeMilliseconds) / 1000.0));
 }
 
+void ImpDigitizerMeasurement::PauseBetweenReads(std::chrono::milliseconds pause)
+{
+    if (pauseBetweenReads)
+        pauseBetweenReads(pause);
+    else
+        SleepForMilliseconds(pause.count());
+}
+
 void ImpDigitizerMeasurement::WaitForIdle(int32_t maxTimeMilliseconds)
 {
     using Clock = std::chrono::steady_clock;
@@ -334,7 +344,7 @@ void ImpDigitizerMeasurement::WaitForIdle(int32_t maxTimeMilliseconds)
     int64_t spent = 0;
     do {
         const Clock::time_point noted = Clock::now();
-        SleepForMilliseconds(10);
+        PauseBetweenReads(kStatePollInterval);
         if (IsIdle())
             return;
         spent += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - noted).count();
@@ -395,7 +405,7 @@ int32_t ImpDsaMeasurement::WaitForMeasurementComplete(int32_t maxTimeMillisecond
                     RaiseMaxTimeExceeded(*root);
             } else if (maxTimeMilliseconds == HalqDsaTimeOutInfinite) {
                 while (!IsIdle())
-                    SleepForMilliseconds(10);
+                    PauseBetweenReads(kStatePollInterval);
             } else if (maxTimeMilliseconds < 0) {
                 throw InternalException(E_IVI_INVALID_VALUE,
                                         root->errorStore.formatMessage(E_IVI_INVALID_VALUE,

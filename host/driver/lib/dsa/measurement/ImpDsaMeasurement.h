@@ -6,7 +6,9 @@
 //
 // Everything runs on the caller's thread under the COM object's lock.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -239,6 +241,12 @@ public:
     int32_t allCardsGroup = -1;
     int32_t startGroup = -1;
     int32_t multifunctionGroup = -1;
+    // How the waits on the cards (WaitForMeasurementComplete, a Read's FIFO wait) pause between
+    // their reads; empty: an interruptible sleep. The driver object lets its lock go for the pause,
+    // so that an Abort, Close or Reset from another thread gets in; it throws when the wait must
+    // not go on (the session was closed meanwhile).
+    std::function<void(std::chrono::milliseconds)> pauseBetweenReads;
+    void PauseBetweenReads(std::chrono::milliseconds pause);
 
 protected:
     // Writes a module-side wait to `url`: true when the module answered in time, false when its

@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/thread/thread.hpp>
-
 #include "common/ClientQueue.h"
 #include "common/DDSDataReceiver.h"
 #include "common/PacketAssembler.h"
@@ -35,11 +33,15 @@ constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int32_t E_IVI_TOO_MANY_FILES_OPEN = static_cast<int32_t>(0x80047023U);
 constexpr int32_t E_IVI_OUT_OF_MEMORY = static_cast<int32_t>(0x80047056U);
-// The longest single "wait_for_records" a card is asked for.
-constexpr int64_t kCardWaitChunkMs = 6000;
+// The longest single "wait_for_records" a card is asked for. The card holds its other requests
+// while it waits, and the driver object's lock is let go only between two card waits, so an
+// Abort or Close from another thread gets in after at most this long.
+constexpr int64_t kCardWaitChunkMs = 250;
 // Pause after a card wait that reported "not yet" before its time was up, so that a card which
 // answers at once cannot turn the FIFO wait into a busy loop of requests.
 constexpr int64_t kEarlyAnswerPauseMs = 100;
+// The least pause between two card waits: time for a call waiting for the lock to take it.
+constexpr int64_t kLeastPauseMs = 10;
 constexpr std::string_view kReadTrace = "ImpDigitizerMeasurement::Read";
 
 InternalException Failure(const ErrorStore& errors, int32_t code, std::string_view argument = {})
@@ -111,16 +113,28 @@ int64_t ElapsedNanoseconds(SteadyClock::time_point since)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - since).count();
 }
 
-// After a card wait that answered false: pauses for what is left of the wait's own time, at most
-// kEarlyAnswerPauseMs, and never beyond `remainingNs`. An interruption point in any case.
-void PauseAfterEarlyAnswer(int64_t waitMs, int64_t tookNs, int64_t remainingNs)
+// After a card wait that answered false: the measurement's pause for what is left of the wait's
+// own time, at most kEarlyAnswerPauseMs and never beyond `remainingNs`, but at least
+// kLeastPauseMs, so that the driver object's lock is let go between any two card waits.
+void PauseAfterEarlyAnswer(ImpDigitizerMeasurement& measurement, int64_t waitMs, int64_t tookNs,
+                           int64_t remainingNs)
 {
     int64_t pauseNs = std::min(waitMs * 1000000 - tookNs, kEarlyAnswerPauseMs * 1000000);
     pauseNs = std::min(pauseNs, remainingNs);
-    if (pauseNs > 0)
-        boost::this_thread::sleep_for(boost::chrono::nanoseconds(pauseNs));
-    else
-        boost::this_thread::interruption_point();
+    measurement.PauseBetweenReads(std::chrono::milliseconds(std::max(kLeastPauseMs, (pauseNs + 999999) / 1000000)));
+}
+
+// After a card wait that answered false and its pause: a measurement that no longer runs (an
+// Abort or a Reset meanwhile, or one that ended with fewer records) sends no more records, so the
+// FIFO wait ends: true when the FIFOs hold the records after all, else it fails as a wait whose
+// time ran out. False while the measurement runs.
+bool FifoWaitEnded(ImpDigitizerMeasurement& measurement, int32_t count)
+{
+    if (!measurement.IsIdle())
+        return false;
+    if (measurement.GetFifoRecordCount() >= count)
+        return true;
+    throw Failure(measurement.root->errorStore, E_MAX_TIME_EXCEEDED);
 }
 
 } // namespace
@@ -272,8 +286,10 @@ void ImpDigitizerMeasurement::WaitForFifoRecords(int32_t maxTimeMilliseconds, in
                 const auto start = SteadyClock::now();
                 if (WaitForCardRecords(card, kCardWaitChunkMs, count))
                     break;
-                PauseAfterEarlyAnswer(kCardWaitChunkMs, ElapsedNanoseconds(start),
+                PauseAfterEarlyAnswer(*this, kCardWaitChunkMs, ElapsedNanoseconds(start),
                                       std::numeric_limits<int64_t>::max());
+                if (FifoWaitEnded(*this, count))
+                    return;
             }
             // The count is the smallest over the cards: once it is reached, every later card
             // holds the records too.
@@ -304,8 +320,10 @@ void ImpDigitizerMeasurement::WaitForFifoRecords(int32_t maxTimeMilliseconds, in
             if (lastWaitDone || remainingNs <= 0)
                 break;
             const auto pauseStart = SteadyClock::now();
-            PauseAfterEarlyAnswer(chunkMs, tookNs, remainingNs);
+            PauseAfterEarlyAnswer(*this, chunkMs, tookNs, remainingNs);
             remainingNs -= ElapsedNanoseconds(pauseStart);
+            if (FifoWaitEnded(*this, count))
+                return;
         }
     }
     if (!lastWaitDone)

@@ -116,6 +116,8 @@ public:
         fifoCounts.pop_front();
         return next;
     }
+    // A measurement that runs: a card wait that answers "not yet" does not end the FIFO wait.
+    bool IsIdle() override { return idle; }
     void ConnectDataStreams() override { events.push_back("connect"); }
     void EnableDataStreams() override { events.push_back("enable"); }
     void DisableDataStreams() override { events.push_back("disable"); }
@@ -130,6 +132,7 @@ public:
     bool calibrating = false;
     bool streaming = false;
     int32_t storageDevices = 0;
+    bool idle = false;
     int64_t fifo = 0;
     // Answers of the FIFO count in turn before `fifo`.
     std::deque<int64_t> fifoCounts;
@@ -623,7 +626,7 @@ TEST(WaitForFifoRecords, CardsAreWaitedForInGroupOrderUntilTheFifosHoldTheRecord
             waited.push_back(wait.url.substr(0, wait.url.size() - std::string("wait_for_records").size()));
         EXPECT_EQ(waited, rows[i].waitedCards);
         for (double timeout : WaitTimeouts(*f.clients))
-            EXPECT_DOUBLE_EQ(timeout, 6.0);
+            EXPECT_DOUBLE_EQ(timeout, 0.25);
     }
 }
 
@@ -649,7 +652,57 @@ TEST(WaitForFifoRecords, EndlessWaitRepeatsTimedOutCardWaits)
     };
     f.measurement.fifo = 3;
     EXPECT_NO_THROW(f.measurement.WaitForFifoRecords(HalqDsaTimeOutInfinite, 3));
-    EXPECT_EQ(WaitTimeouts(*f.clients), (std::vector<double>{6.0, 6.0, 6.0}));
+    EXPECT_EQ(WaitTimeouts(*f.clients), (std::vector<double>{0.25, 0.25, 0.25}));
+}
+
+// A measurement that stops running (an Abort or a Reset from another thread, or one that ended
+// with fewer records) sends no more records: the wait ends after the card wait that answered "not
+// yet", with the records when the FIFOs hold them after all, else as a wait whose time ran out.
+TEST(WaitForFifoRecords, AMeasurementThatNoLongerRunsEndsTheWait)
+{
+    const struct {
+        const char* name;
+        int32_t maxTime;
+        int64_t fifoWhenIdle;
+        bool fails;
+    } rows[] = {
+        {"endless, records short", HalqDsaTimeOutInfinite, 1, true},
+        {"endless, records there", HalqDsaTimeOutInfinite, 3, false},
+        {"a bound, records short", 60000, 0, true},
+        {"a bound, records there", 60000, 5, false},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + rows[i].name);
+        ReadFixture f;
+        f.measurement.activeDigitizerGroup = f.clients->addAddressGroup({kCard1});
+        f.measurement.fifo = 0;
+        f.clients->waitReply = [&f, &rows, i] {
+            // The second card wait runs into the stop.
+            if (f.clients->waits.size() == 2) {
+                f.measurement.idle = true;
+                f.measurement.fifo = rows[i].fifoWhenIdle;
+            }
+            throw zure::BadTransfer("error during transfer", zure::BadTransfer::Codes{28});
+        };
+        // On a thread of its own, so that a wait that never ends fails the test instead of hanging it.
+        std::optional<int32_t> failed;
+        bool returned = false;
+        boost::thread waiter([&] {
+            try {
+                f.measurement.WaitForFifoRecords(rows[i].maxTime, 3);
+                returned = true;
+            } catch (const InternalException& e) {
+                failed = e.code;
+            }
+        });
+        if (!waiter.try_join_for(boost::chrono::seconds(30))) {
+            waiter.interrupt();
+            waiter.join();
+        }
+        EXPECT_EQ(f.clients->waits.size(), 2U);
+        EXPECT_EQ(returned, !rows[i].fails);
+        EXPECT_EQ(failed, rows[i].fails ? std::optional<int32_t>(code(0x80042002U)) : std::nullopt);
+    }
 }
 
 TEST(WaitForFifoRecords, EndlessWaitEndsOnAFailureWithoutCode)
