@@ -148,20 +148,20 @@ ViStatus ResolveAttributeSpy(ViSession session, ViConstString selector, bool ran
 
 // ROW(id, name, type, access, interface, property, reach, kind, read, write), as the driver's.
 #define HALQ_IVIC_ATTR_Spy(ROW)                                                                              \
-    ROW(1, NUMBER, ViInt32, RW, ISpyAttributes, Number, QueryAttributeSpy, PLAIN, OK, OK)                    \
-    ROW(2, ITEM_NUMBER, ViInt32, RW, ISpyAttributes, Number, ResolveAttributeSpy, PLAIN, OK, OK)             \
-    ROW(3, WIDE, ViInt64, RW, ISpyAttributes, Wide, QueryAttributeSpy, PLAIN, OK, OK)                        \
-    ROW(4, ITEM_WIDE, ViInt64, RW, ISpyAttributes, Wide, ResolveAttributeSpy, PLAIN, OK, OK)                 \
-    ROW(5, LEVEL, ViReal64, RW, ISpyAttributes, Level, QueryAttributeSpy, PLAIN, OK, OK)                     \
-    ROW(6, ITEM_FLAG, ViBoolean, RW, ISpyAttributes, Flag, ResolveAttributeSpy, PLAIN, OK, OK)               \
-    ROW(7, TEXT, ViString, RW, ISpyAttributes, Text, QueryAttributeSpy, PLAIN, OK, OK)                       \
-    ROW(8, ITEM_TEXT, ViString, RW, ISpyAttributes, Text, ResolveAttributeSpy, PLAIN, OK, OK)                \
-    ROW(9, ITEM_MODE, ViInt32, RW, ISpyAttributes, Mode, ResolveAttributeSpy, PLAIN, OK, OK)                 \
-    ROW(10, STATUS, ViInt32, R, ISpyAttributes, Status, QueryAttributeSpy, PLAIN, OK, NONE)                  \
-    ROW(11, FLAG_A, ViBoolean, RW, ISpyAttributes, Flag, QueryAttributeSpy, A, OK, OK)                       \
-    ROW(12, FLAG_B, ViBoolean, RW, ISpyAttributes, Flag, QueryAttributeSpy, B, OK, OK)                       \
-    ROW(13, TEXT_C, ViString, RW, ISpyAttributes, Text, QueryAttributeSpy, C, OK, OK)                        \
-    ROW(14, FLAG, ViBoolean, RW, ISpyAttributes, Flag, QueryAttributeSpy, PLAIN, OK, OK)
+    ROW(1, NUMBER, , ViInt32, RW, ISpyAttributes, Number, QueryAttributeSpy, PLAIN, OK, OK)                    \
+    ROW(2, ITEM_NUMBER, , ViInt32, RW, ISpyAttributes, Number, ResolveAttributeSpy, PLAIN, OK, OK)             \
+    ROW(3, WIDE, , ViInt64, RW, ISpyAttributes, Wide, QueryAttributeSpy, PLAIN, OK, OK)                        \
+    ROW(4, ITEM_WIDE, , ViInt64, RW, ISpyAttributes, Wide, ResolveAttributeSpy, PLAIN, OK, OK)                 \
+    ROW(5, LEVEL, , ViReal64, RW, ISpyAttributes, Level, QueryAttributeSpy, PLAIN, OK, OK)                     \
+    ROW(6, ITEM_FLAG, , ViBoolean, RW, ISpyAttributes, Flag, ResolveAttributeSpy, PLAIN, OK, OK)               \
+    ROW(7, TEXT, , ViString, RW, ISpyAttributes, Text, QueryAttributeSpy, PLAIN, OK, OK)                       \
+    ROW(8, ITEM_TEXT, , ViString, RW, ISpyAttributes, Text, ResolveAttributeSpy, PLAIN, OK, OK)                \
+    ROW(9, ITEM_MODE, , ViInt32, RW, ISpyAttributes, Mode, ResolveAttributeSpy, PLAIN, OK, OK)                 \
+    ROW(10, STATUS, , ViInt32, R, ISpyAttributes, Status, QueryAttributeSpy, PLAIN, OK, NONE)                  \
+    ROW(11, FLAG_A, , ViBoolean, RW, ISpyAttributes, Flag, QueryAttributeSpy, A, OK, OK)                       \
+    ROW(12, FLAG_B, , ViBoolean, RW, ISpyAttributes, Flag, QueryAttributeSpy, B, OK, OK)                       \
+    ROW(13, TEXT_C, , ViString, RW, ISpyAttributes, Text, QueryAttributeSpy, C, OK, OK)                        \
+    ROW(14, FLAG, , ViBoolean, RW, ISpyAttributes, Flag, QueryAttributeSpy, PLAIN, OK, OK)
 
 HALQ_IVIC_ATTR_Spy(HALQ_IVIC_ATTR_CHECK_ACCESS)
 
