@@ -125,7 +125,7 @@ int main(int argc, char** argv)
                                       additional);
         Expect(status == (ViStatus)0xBFFA0010UL && actual == -7 && dataActual == -7 && data[0] == SENTINEL,
                "MemoryReadEx with a negative size", status);
-        ExpectError(vi, (ViStatus)0xBFFA0010UL, "Invalid value (-1) for method MemoryReadEx, parameter DataArraySize.",
+        ExpectError(vi, (ViStatus)0xBFFA0010UL, "HalqDsa: Invalid value (-1) for method MemoryReadEx, parameter DataArraySize.",
                     "MemoryReadEx's refusal text");
 
         deadline = time(NULL) + 20;
