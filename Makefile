@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 # What the demo runs; the driver libraries come with them.
 DEMO_TARGETS = halqdsa-sim halqdsa-acquire halqdsa-ivic-acquire halqdsa-probe
 
-.PHONY: all deps configure build test test-sanitize test-tsan fuzz-smoke bench demo clean
+.PHONY: all deps configure build test test-sanitize test-tsan fuzz-smoke bench build-cost demo clean
 
 all: build
 
@@ -53,6 +53,13 @@ fuzz-smoke: deps
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+# Every compile of COST_TARGET from scratch in build-cost, measured: the slowest and largest
+# translation units and the compile seconds per folder (COST_JOBS=1 for figures of a quiet machine).
+COST_TARGET ?= halq_tests
+COST_JOBS   ?= $(JOBS)
+build-cost: deps
+	bash scripts/build-cost.sh build-cost $(COST_TARGET) $(COST_JOBS)
 
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
