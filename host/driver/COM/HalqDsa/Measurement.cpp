@@ -60,3 +60,11 @@ HRESULT HalqDsa::IHalqDsaMeasurementSampling_SetFilterCoefficients(SAFEARRAY** F
         return S_OK;
     });
 }
+
+// The wrappers of the measurement, sampling and calibration interfaces, compiled here once for the whole driver object.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaMeasurement)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaMeasurementSampling)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibration)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibrationFactory)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibrationFull)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibrationSelf)

@@ -171,3 +171,6 @@ void HalqDsa::RevokeCookies()
     for (const auto& [cookie, sink] : cookies)
         table->RevokeInterfaceFromGlobal(cookie);
 }
+
+// The wrappers of the streaming-data interface, compiled here once for the whole driver object.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaStreamingData)

@@ -32,3 +32,10 @@ HRESULT HalqDsa::IHalqDsaSelfTest_GetStatus(LONG* Status, BSTR* Message)
         return S_OK;
     });
 }
+
+// The wrappers of the platform, temperature, self-test, configuration and storage interfaces, compiled here once for the whole driver object.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaPlatform)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaTemperature)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaSelfTest)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaConfiguration)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaStorage)

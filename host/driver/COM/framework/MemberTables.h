@@ -29,7 +29,7 @@
 //     HALQ_DSA_INTERFACE(IHalqDsaFoo, IUnknown)
 //     #define HALQ_CELLS_IHalqDsaFoo(C) C(Load, IN_ARRAY(Data))
 //     HALQ_WRAPPERS(IHalqDsaFoo)        // template <class Self> class Wrappers_IHalqDsaFoo
-//     HALQ_DESCRIPTORS(IHalqDsaFoo)     // constexpr MemberDescriptor kIHalqDsaFooMembers[]
+//     HALQ_DESCRIPTORS(IHalqDsaFoo)     // const MemberDescriptor kIHalqDsaFooMembers[]
 //
 //     class CFoo : public CDriver, public ComObjectRoot, public Wrappers_IHalqDsaFoo<CFoo> {
 //         HRESULT IHalqDsaFoo_get_Gain(double* val);        // one body per row, the row's
@@ -37,11 +37,19 @@
 //         HRESULT IHalqDsaFoo_Load(BSTR Name, SAFEARRAY** Data);   // <Interface>_<member>
 //     };
 //
+//     // in CFoo.cpp, the one file that compiles CFoo's wrappers:
+//     HALQ_INSTANTIATE_WRAPPERS(CFoo, IHalqDsaFoo)
+//
+// A layer declares its wrappers; their definitions (HALQ_WRAPPER_BODIES and the HALQ_INSTANTIATE_*
+// forms) are expanded in one file, so the frame's compile-time work on a row is paid once per
+// program, not in every file that includes the class.
+//
 // For IVI tables: HALQ_IVI_WRAPPERS(I) and HALQ_IVI_DESCRIPTORS(I); IIviDriverIdentity's layer also
 // carries IIviComponentIdentity's rows: HALQ_IVI_WRAPPERS_WITH_BASE(IIviDriverIdentity,
 // IIviComponentIdentity), their bodies IIviComponentIdentity_<member>. IIviDriver, a base of several
 // interfaces of one object, is expanded once inside the class, HALQ_WRAPPERS_IN_CLASS(CFoo,
-// IIviDriver), so its six wrappers override every copy (and CDriver's members of the same name, which
+// IIviDriver), its definitions once outside it, HALQ_WRAPPER_BODIES_IN_CLASS(CFoo, IIviDriver), so
+// its six wrappers override every copy (and CDriver's members of the same name, which
 // its bodies call qualified: CDriver::Initialize). A class derives from one layer per interface, so
 // same-named members of different interfaces (get_Count) stay separate wrappers with their records.
 //
@@ -794,10 +802,9 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
 
 #define HALQ_MT_ROW_NAME(Self, Interface, member, parameters, arguments) std::string_view(#member),
 
-// One wrapper. The body call sits in a generic lambda, so a row served by a cell never names
-// <Interface>_<member>.
-#define HALQ_MT_WRAPPER(Self, Interface, member, parameters, arguments)                                           \
-    HRESULT member parameters override                                                                            \
+// One wrapper's body, the class it is a member of being Self. The body call sits in a generic
+// lambda, so a row served by a cell never names <Interface>_<member>.
+#define HALQ_MT_BODY(Self, Interface, member, parameters, arguments)                                              \
     {                                                                                                             \
         struct HalqRow_ {                                                                                         \
             static constexpr MemberDescriptor Get()                                                               \
@@ -810,15 +817,23 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
         return ::membertables::Enter<HalqRow_, Interface>(                                                       \
             static_cast<Self*>(this),                                                                             \
             [&](auto* self) -> HRESULT {                                                                          \
-                if constexpr (::membertables::kRow<HalqRow_>.target != CellKind::None)                                           \
-                    return self->halqTarget_##Interface##_##member arguments;                                        \
+                if constexpr (::membertables::kRow<HalqRow_>.target != CellKind::None)                           \
+                    return self->halqTarget_##Interface##_##member arguments;                                     \
                 else                                                                                              \
                     return self->Interface##_##member arguments;                                                  \
             } HALQ_MT_COMMA_ARGUMENTS arguments);                                                                 \
     }
+// A wrapper is declared in its layer and defined apart: a file that includes a class compiles none
+// of its wrappers, and the one file that instantiates the layer for the class compiles each once.
+#define HALQ_MT_DECLARATION(Self, Interface, member, parameters, arguments) HRESULT member parameters override;
+#define HALQ_MT_DEFINITION_IN_LAYER(Layer, Interface, member, parameters, arguments)                              \
+    template <class Self>                                                                                         \
+    HRESULT Wrappers_##Layer<Self>::member parameters HALQ_MT_BODY(Self, Interface, member, parameters, arguments)
+#define HALQ_MT_DEFINITION_IN_CLASS(Class, Interface, member, parameters, arguments)                              \
+    HRESULT Class::member parameters HALQ_MT_BODY(Class, Interface, member, parameters, arguments)
 #define HALQ_MT_COMMA_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
 
-// The rows of one table inside a class: cells, names, checks, targets, wrappers.
+// The rows of one table inside a class: cells, names, checks, targets, the wrappers' declarations.
 #define HALQ_MT_PART(Self, Interface, TABLE)                                                                      \
     static constexpr MemberCell kHalqCells_##Interface[] = {HALQ_CELLS_##Interface(HALQ_MT_CELL) MemberCell{}};   \
     static constexpr std::string_view kHalqRows_##Interface[] = {                                                 \
@@ -831,7 +846,7 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
                       ::membertables::PutsFollowGets(kHalqRows_##Interface),                                      \
                   "a put of " #Interface " does not follow the get of its property");                            \
     HALQ_MT_FOR_ROWS(HALQ_CELLS_##Interface, HALQ_MT_TARGET, Self, Interface)                                     \
-    HALQ_MT_FOR_ROWS(TABLE, HALQ_MT_WRAPPER, Self, Interface)
+    HALQ_MT_FOR_ROWS(TABLE, HALQ_MT_DECLARATION, Self, Interface)
 
 #define HALQ_MT_LAYER(Interface, Declared, PARTS)                                                                 \
     template <class Self>                                                                                         \
@@ -854,16 +869,47 @@ HRESULT Enter(Self* self, Call&& call, P... parameters) noexcept
 // Inside the body of class Class: the wrappers of an interface the class inherits more than once.
 #define HALQ_WRAPPERS_IN_CLASS(Class, Interface) HALQ_MT_PART(Class, Interface, HALQ_IVI_##Interface)
 
+// The wrappers' definitions, one macro per declaring one, expanded once per program: in the file that
+// instantiates the layer for its class (template class Wrappers_<Interface><Class>;), or, for a
+// class inside one test, beside the class. HALQ_INSTANTIATE_WRAPPERS(Class, Interface) does both.
+#define HALQ_WRAPPER_BODIES(Interface) HALQ_MT_FOR_ROWS(HALQ_DSA_##Interface, HALQ_MT_DEFINITION_IN_LAYER, Interface, Interface)
+#define HALQ_IVI_WRAPPER_BODIES(Interface)                                                                        \
+    HALQ_MT_FOR_ROWS(HALQ_IVI_##Interface, HALQ_MT_DEFINITION_IN_LAYER, Interface, Interface)
+#define HALQ_IVI_WRAPPER_BODIES_WITH_BASE(Interface, Base)                                                        \
+    HALQ_MT_FOR_ROWS(HALQ_IVI_##Base, HALQ_MT_DEFINITION_IN_LAYER, Interface, Base)                               \
+    HALQ_MT_FOR_ROWS(HALQ_IVI_##Interface, HALQ_MT_DEFINITION_IN_LAYER, Interface, Interface)
+#define HALQ_WRAPPER_BODIES_IN_CLASS(Class, Interface)                                                            \
+    HALQ_MT_FOR_ROWS(HALQ_IVI_##Interface, HALQ_MT_DEFINITION_IN_CLASS, Class, Interface)
+#define HALQ_INSTANTIATE_WRAPPERS(Class, Interface) HALQ_WRAPPER_BODIES(Interface) template class Wrappers_##Interface<Class>;
+#define HALQ_INSTANTIATE_IVI_WRAPPERS(Class, Interface)                                                           \
+    HALQ_IVI_WRAPPER_BODIES(Interface) template class Wrappers_##Interface<Class>;
+#define HALQ_INSTANTIATE_IVI_WRAPPERS_WITH_BASE(Class, Interface, Base)                                           \
+    HALQ_IVI_WRAPPER_BODIES_WITH_BASE(Interface, Base) template class Wrappers_##Interface<Class>;
+
 #define HALQ_MT_DESCRIBE(Self, Interface, member, parameters, arguments)                                          \
     ::membertables::MakeRow<decltype(&Interface::member)>(#Interface, #member, #parameters, #arguments,          \
                                                           k##Interface##Cells, k##Interface##Rows,                \
                                                           ::membertables::FirstDispid<Interface>()),
-#define HALQ_MT_DESCRIPTORS(Interface, TABLE)                                                                     \
+#define HALQ_MT_DESCRIPTOR_TABLES(Interface, TABLE)                                                               \
     inline constexpr MemberCell k##Interface##Cells[] = {HALQ_CELLS_##Interface(HALQ_MT_CELL) MemberCell{}};      \
     inline constexpr std::string_view k##Interface##Rows[] = {                                                    \
-        HALQ_MT_FOR_ROWS(TABLE, HALQ_MT_ROW_NAME, ~, Interface) std::string_view{}};                              \
-    inline constexpr MemberDescriptor k##Interface##Members[] = {HALQ_MT_FOR_ROWS(TABLE, HALQ_MT_DESCRIBE, ~, Interface)};
+        HALQ_MT_FOR_ROWS(TABLE, HALQ_MT_ROW_NAME, ~, Interface) std::string_view{}};
+// Declared where the interface is, defined in one file (the bound of the definition is its row
+// count, so a table that does not hold its members does not compile there).
+#define HALQ_MT_DESCRIPTORS_DECLARED(Interface, TABLE)                                                            \
+    extern const MemberDescriptor k##Interface##Members[Interface::kOwnMembers];
+#define HALQ_MT_DESCRIPTORS_DEFINED(Interface, TABLE)                                                             \
+    HALQ_MT_DESCRIPTOR_TABLES(Interface, TABLE)                                                                   \
+    HALQ_MT_DESCRIPTORS_DECLARED(Interface, TABLE)                                                                \
+    constexpr MemberDescriptor k##Interface##Members[] = {HALQ_MT_FOR_ROWS(TABLE, HALQ_MT_DESCRIBE, ~, Interface)};
+#ifdef HALQ_DEFINE_MEMBER_DESCRIPTORS
+#define HALQ_MT_DESCRIPTORS HALQ_MT_DESCRIPTORS_DEFINED
+#else
+#define HALQ_MT_DESCRIPTORS HALQ_MT_DESCRIPTORS_DECLARED
+#endif
 
-// constexpr MemberDescriptor k<Interface>Members[], one per row, for tests.
+// const MemberDescriptor k<Interface>Members[], one per row, for tests: evaluated once, in the file
+// that defines HALQ_DEFINE_MEMBER_DESCRIPTORS before it includes the tables (COM/iface/Descriptors.cpp
+// for the driver's, a test for its own), and only declared everywhere else.
 #define HALQ_DESCRIPTORS(Interface) HALQ_MT_DESCRIPTORS(Interface, HALQ_DSA_##Interface)
 #define HALQ_IVI_DESCRIPTORS(Interface) HALQ_MT_DESCRIPTORS(Interface, HALQ_IVI_##Interface)

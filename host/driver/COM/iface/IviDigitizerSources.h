@@ -146,7 +146,8 @@ HALQ_IVI_DIGITIZER_TRIGGER_SOURCE_INTERFACES(HALQ_IVI_SOURCE_EXPAND)
 HALQ_IVI_DIGITIZER_ARM_SOURCE_INTERFACES(HALQ_IVI_SOURCE_EXPAND)
 #undef HALQ_IVI_SOURCE_EXPAND
 
-// What one class's rows add up to, for the checks below.
+// What one class's rows add up to, checked where the descriptors are evaluated.
+#ifdef HALQ_DEFINE_MEMBER_DESCRIPTORS
 namespace ividigitizersources {
 
 struct RowCounts {
@@ -212,3 +213,4 @@ static_assert(kArmSourceRows.propertyMessage == 38 && kArmSourceRows.methodMessa
               "the arm source's glitch Configure alone reports the method message");
 
 } // namespace ividigitizersources
+#endif

@@ -40,3 +40,8 @@ HRESULT HalqDsaTriggerAlarm::IIviLxiSyncTriggerAlarm_Configure(double TimeSecond
         return S_OK;
     });
 }
+
+// The wrappers of the classes' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaAlarm, IHalqDsaAlarm)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaArmAlarm, IIviLxiSyncArmAlarm)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaTriggerAlarm, IIviLxiSyncTriggerAlarm)

@@ -38,3 +38,8 @@ HRESULT HalqDsaArmSource::IIviLxiSyncArmSource_Configure(VARIANT_BOOL Enabled,
     return static_cast<IHalqDsaArmSource&>(*this).Configure(Enabled,
                                                             static_cast<HalqDsaArmSourceDetectionEnum>(*mapped));
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaArmSource, IHalqDsaArmSource)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaArmSource, IIviLxiSyncArmSource)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaArmSource, IHalqDsaArmSourceRPM)

@@ -356,3 +356,22 @@ HRESULT HalqDsaChannel::IHalqDsaChannelSampling_SetFilterCoefficients(SAFEARRAY*
         channelparts::Sampling(channel).SetFilterCoefficients(std::move(values));
     });
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannel)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaChannel, IIviDigitizerChannel)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaChannel, IIviDigitizerChannelFilter)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaChannel, IIviDigitizerChannelMeasurement)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaChannel, IIviDigitizerChannelDownconversion)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaChannel, IIviDigitizerChannelMultiRecordMeasurement)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelFilter)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelMeasurement)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelOverload)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelStrain)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTEDS)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperature)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperatureRTD)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperatureThermocouple)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperatureThermistor)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTransducer)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelSampling)

@@ -113,3 +113,11 @@ HRESULT HalqDsaDacChannel::IHalqDsaDacChannelStandardWaveform_SendSoftwareUpdate
     return CallModel<ChannelItem>(*this,
                                   [](LibDsaDacChannel& channel) { dacparts::StandardWaveform(channel).SendSoftwareUpdate(); });
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDacChannel, IHalqDsaDacChannel)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDacChannel, IHalqDsaDacChannelArbitrary)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDacChannel, IHalqDsaDacChannelSampling)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDacChannel, IHalqDsaDacChannelStandardWaveform)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDacChannel, IHalqDsaDacChannelStandardWaveformRandom)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDacChannel, IHalqDsaDacChannelStandardWaveformChirp)

@@ -41,3 +41,6 @@ HRESULT HalqDsaDevice::IHalqDsaDevice_GetCustomAttributes(BSTR* Attributes)
         repcap::ReplaceText(Attributes, attributes);
     });
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDevice, IHalqDsaDevice)

@@ -10,3 +10,7 @@ std::span<const platform::com::ComInterfaceEntry> HalqDsaDioChannel::InterfaceMa
     };
     return map;
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDioChannel, IHalqDsaDioChannel)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaDioChannel, IHalqDsaDioChannelSampling)

@@ -47,3 +47,7 @@ HRESULT HalqDsaEvent::IIviLxiSyncEvent_Configure(IviLxiSyncEventDriveModeEnum Dr
     return static_cast<IHalqDsaEvent&>(*this).Configure(static_cast<HalqDsaEventDriveModeEnum>(*driveMode), Source,
                                                         DestinationPath, static_cast<HalqDsaSourceSlopeEnum>(*slope));
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaEvent, IHalqDsaEvent)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaEvent, IIviLxiSyncEvent)

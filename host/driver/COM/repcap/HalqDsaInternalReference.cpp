@@ -9,3 +9,6 @@ std::span<const platform::com::ComInterfaceEntry> HalqDsaInternalReference::Inte
     };
     return map;
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaInternalReference, IHalqDsaInternalReference)

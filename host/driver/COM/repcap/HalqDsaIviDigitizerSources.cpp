@@ -26,3 +26,19 @@ std::span<const platform::com::ComInterfaceEntry> HalqDsaIviDigitizerArmSource::
     };
     return map;
 }
+
+// The wrappers of the classes' interfaces, compiled here once.
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerTriggerSource, IIviDigitizerTriggerEdge)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerTriggerSource, IIviDigitizerTriggerGlitch)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerTriggerSource, IIviDigitizerTriggerRunt)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerTriggerSource, IIviDigitizerTriggerTV)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerTriggerSource, IIviDigitizerTriggerWidth)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerTriggerSource, IIviDigitizerTriggerWindow)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerTriggerSource, IIviDigitizerTriggerSource)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerArmSource, IIviDigitizerArmEdge)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerArmSource, IIviDigitizerArmGlitch)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerArmSource, IIviDigitizerArmRunt)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerArmSource, IIviDigitizerArmTV)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerArmSource, IIviDigitizerArmWidth)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerArmSource, IIviDigitizerArmWindow)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviDigitizerArmSource, IIviDigitizerArmSource)

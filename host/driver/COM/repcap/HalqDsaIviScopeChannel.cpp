@@ -82,3 +82,7 @@ HRESULT HalqDsaIviScopeChannel::IIviScopeChannel_put_ProbeAttenuation(double val
     CHalqDsaErrorReporter* reporter = GetErrorReporter();
     return reporter != nullptr ? reporter->InvalidValue(kCurrentMember, "val", val, "%g") : E_UNEXPECTED;
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviScopeChannel, IIviScopeMeasurement)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaIviScopeChannel, IIviScopeChannel)

@@ -60,3 +60,8 @@ HRESULT HalqDsaTachChannel::IHalqDsaTachChannelFIFO_Clear()
 {
     return CallModel<ChannelItem>(*this, [](LibDsaTachChannel& channel) { tachparts::Fifo(channel).Clear(); });
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaTachChannel, IHalqDsaTachChannel)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaTachChannel, IHalqDsaTachChannelPulses)
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaTachChannel, IHalqDsaTachChannelFIFO)

@@ -48,3 +48,7 @@ HRESULT HalqDsaTriggerSource::IIviLxiSyncTriggerSource_Configure(double Delay,
     return static_cast<IHalqDsaTriggerSource&>(*this).put_Detection(
         static_cast<HalqDsaTriggerSourceDetectionEnum>(*mapped));
 }
+
+// The wrappers of the class' interfaces, compiled here once.
+HALQ_INSTANTIATE_WRAPPERS(HalqDsaTriggerSource, IHalqDsaTriggerSource)
+HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsaTriggerSource, IIviLxiSyncTriggerSource)

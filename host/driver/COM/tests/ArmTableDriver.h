@@ -45,6 +45,10 @@ public:
     HRESULT IIviLxiSyncArm_get_Alarms(IIviLxiSyncArmAlarms**) { return E_NOTIMPL; }
 };
 
+// Its wrappers, compiled in the one file of each program that includes this.
+HALQ_WRAPPER_BODIES(IHalqDsaArm)
+HALQ_IVI_WRAPPER_BODIES(IIviLxiSyncArm)
+
 // Initialized while simulating, so no connection is made.
 inline platform::com::ComPtr<IIviDriver> MakeArmTableDriver(ArmTableDriver** driver)
 {

@@ -2,6 +2,9 @@
 // derives from its types and cells, the order of the frame's steps, its refusals, the simulation
 // store, and the cells that replace a body.
 
+// The test tables' descriptors are this file's own.
+#define HALQ_DEFINE_MEMBER_DESCRIPTORS
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -570,6 +573,8 @@ HALQ_DSA_INTERFACE(IHalqDsa, IIviDriver)
 
 HALQ_WRAPPERS(IHalqDsa)
 HALQ_IVI_WRAPPERS_WITH_BASE(IIviDriverIdentity, IIviComponentIdentity)
+HALQ_WRAPPER_BODIES(IHalqDsa)
+HALQ_IVI_WRAPPER_BODIES_WITH_BASE(IIviDriverIdentity, IIviComponentIdentity)
 HALQ_DESCRIPTORS(IHalqDsa)
 HALQ_IVI_DESCRIPTORS(IIviDriver)
 
@@ -628,6 +633,8 @@ public:
     HRESULT IIviDriverIdentity_get_SpecificationMajorVersion(LONG* val) { return CDriver::get_SpecificationMajorVersion(val); }
     HRESULT IIviDriverIdentity_get_SpecificationMinorVersion(LONG* val) { return CDriver::get_SpecificationMinorVersion(val); }
 };
+
+HALQ_WRAPPER_BODIES_IN_CLASS(IviTableDriver, IIviDriver)
 
 namespace {
 

@@ -62,6 +62,8 @@ HALQ_DSA_INTERFACE(IHalqDsaDevice, IUnknown)
 
 HALQ_WRAPPERS(IHalqDsaChannelSampling)
 HALQ_WRAPPERS(IHalqDsaDevice)
+HALQ_WRAPPER_BODIES(IHalqDsaChannelSampling)
+HALQ_WRAPPER_BODIES(IHalqDsaDevice)
 HALQ_DESCRIPTORS(IHalqDsaChannelSampling)
 HALQ_DESCRIPTORS(IHalqDsaDevice)
 

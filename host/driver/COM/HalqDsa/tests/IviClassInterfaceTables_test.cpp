@@ -17,7 +17,7 @@ namespace {
 using namespace halqdsatest;
 
 // Every descriptor of the 26 tables, in the object's map order.
-constexpr std::span<const MemberDescriptor> kTables[] = {
+const std::span<const MemberDescriptor> kTables[] = {
     kIIviDigitizerMembers,          kIIviDigitizerAcquisitionMembers,    kIIviDigitizerTriggerMembers,
     kIIviDigitizerChannelsMembers,  kIIviDigitizerCalibrationMembers,    kIIviDigitizerTemperatureMembers,
     kIIviDigitizerReferenceOscillatorMembers, kIIviDigitizerSampleClockMembers, kIIviDigitizerArmMembers,
@@ -30,7 +30,7 @@ constexpr std::span<const MemberDescriptor> kTables[] = {
 };
 
 template <class Test>
-constexpr int CountRows(Test test)
+int CountRows(Test test)
 {
     int count = 0;
     for (std::span<const MemberDescriptor> table : kTables)
@@ -39,7 +39,7 @@ constexpr int CountRows(Test test)
     return count;
 }
 
-constexpr int CountParameters(ParameterKind kind)
+int CountParameters(ParameterKind kind)
 {
     int count = 0;
     for (std::span<const MemberDescriptor> table : kTables)
@@ -49,7 +49,7 @@ constexpr int CountParameters(ParameterKind kind)
     return count;
 }
 
-constexpr int Outputs(const MemberDescriptor& row, bool cleared)
+int Outputs(const MemberDescriptor& row, bool cleared)
 {
     int count = 0;
     for (int i = 0; i < row.parameterCount; ++i)
@@ -60,26 +60,28 @@ constexpr int Outputs(const MemberDescriptor& row, bool cleared)
 // The driver object's part of the 332 IVI class wrappers: the other 135 (the trigger-source,
 // arm-source and scope-channel objects': 12 navigation getters, 65 rows without output, 64 with
 // one cleared, 6 with several not cleared) are counted with their classes.
-static_assert(CountRows([](const MemberDescriptor&) { return true; }) == 197);
-static_assert(CountRows([](const MemberDescriptor& r) { return r.checksConnection; }) == 173);
-static_assert(CountRows([](const MemberDescriptor& r) { return !r.checksConnection; }) == 24);
-static_assert(CountRows([](const MemberDescriptor& r) { return Outputs(r, true) + Outputs(r, false) == 0; }) == 83);
-static_assert(CountRows([](const MemberDescriptor& r) { return Outputs(r, true) == 1 && Outputs(r, false) == 0; }) ==
-              114);
-static_assert(CountRows([](const MemberDescriptor& r) { return Outputs(r, false) > 0; }) == 0);
-static_assert(CountRows([](const MemberDescriptor& r) { return r.simulation != nullptr; }) == 0);
-static_assert(CountParameters(ParameterKind::InInt32) == 49);
-static_assert(CountParameters(ParameterKind::InDouble) == 38);
-static_assert(CountParameters(ParameterKind::OutInt32) == 39);
-static_assert(CountParameters(ParameterKind::OutDouble) == 21);
-static_assert(CountParameters(ParameterKind::OutInterface) == 29);
-static_assert(CountParameters(ParameterKind::InString) == 17);
-static_assert(CountParameters(ParameterKind::OutString) == 10);
-static_assert(CountParameters(ParameterKind::InInt64) == 9);
-static_assert(CountParameters(ParameterKind::OutInt64) == 8);
-static_assert(CountParameters(ParameterKind::OutBoolean) == 7);
-static_assert(CountParameters(ParameterKind::InBoolean) == 6);
-static_assert(CountParameters(ParameterKind::OutArray) == 0);
+TEST(IviClassInterfaceTables, TheExpansionCountsItsRowsAndParameterKinds)
+{
+    EXPECT_EQ(CountRows([](const MemberDescriptor&) { return true; }), 197);
+    EXPECT_EQ(CountRows([](const MemberDescriptor& r) { return r.checksConnection; }), 173);
+    EXPECT_EQ(CountRows([](const MemberDescriptor& r) { return !r.checksConnection; }), 24);
+    EXPECT_EQ(CountRows([](const MemberDescriptor& r) { return Outputs(r, true) + Outputs(r, false) == 0; }), 83);
+    EXPECT_EQ(CountRows([](const MemberDescriptor& r) { return Outputs(r, true) == 1 && Outputs(r, false) == 0; }), 114);
+    EXPECT_EQ(CountRows([](const MemberDescriptor& r) { return Outputs(r, false) > 0; }), 0);
+    EXPECT_EQ(CountRows([](const MemberDescriptor& r) { return r.simulation != nullptr; }), 0);
+    EXPECT_EQ(CountParameters(ParameterKind::InInt32), 49);
+    EXPECT_EQ(CountParameters(ParameterKind::InDouble), 38);
+    EXPECT_EQ(CountParameters(ParameterKind::OutInt32), 39);
+    EXPECT_EQ(CountParameters(ParameterKind::OutDouble), 21);
+    EXPECT_EQ(CountParameters(ParameterKind::OutInterface), 29);
+    EXPECT_EQ(CountParameters(ParameterKind::InString), 17);
+    EXPECT_EQ(CountParameters(ParameterKind::OutString), 10);
+    EXPECT_EQ(CountParameters(ParameterKind::InInt64), 9);
+    EXPECT_EQ(CountParameters(ParameterKind::OutInt64), 8);
+    EXPECT_EQ(CountParameters(ParameterKind::OutBoolean), 7);
+    EXPECT_EQ(CountParameters(ParameterKind::InBoolean), 6);
+    EXPECT_EQ(CountParameters(ParameterKind::OutArray), 0);
+}
 
 struct Tally {
     int members = 0;

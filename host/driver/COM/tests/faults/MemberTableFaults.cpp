@@ -141,6 +141,11 @@ public:
     HRESULT CountBody(HALQ_FAULT_COUNT_BODY_PARAMETER) { return S_OK; }
 };
 
+namespace faults {
+HALQ_WRAPPER_BODIES(IHalqDsaDevice)
+HALQ_WRAPPER_BODIES(IHalqDsaAlarm)
+} // namespace faults
+
 // Every wrapper of the layer, as a class deriving from it gets them.
 template class faults::Wrappers_IHalqDsaDevice<FaultDevice>;
 template class faults::Wrappers_IHalqDsaAlarm<FaultDevice>;
