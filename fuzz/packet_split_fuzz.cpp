@@ -23,8 +23,8 @@
 
 #include "common/CardIOManager.h"
 #include "common/HalqStreamException.h"
-#include "common/PacketPool.h"
 #include "libvrt/HalqPacketDecodeException.h"
+#include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
 
 namespace {

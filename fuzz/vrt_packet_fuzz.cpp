@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/HalqStreamException.h"
-#include "common/PacketPool.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketPool.h"
 #include "libvrt/VrtPacket.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "common/CardEngine.h"
 #include "common/HalqStreamException.h"
 #include "common/OutputPacket.h"
-#include "common/PacketPool.h"
 #include "common/StreamManager.h"
 #include "libvrt/HalqPacketDecodeException.h"
+#include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
 
 namespace {

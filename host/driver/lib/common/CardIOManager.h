@@ -9,8 +9,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "common/PacketDescriptor.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
 
 class CardEngine;

@@ -16,9 +16,9 @@
 #include <oneapi/tbb/spin_rw_mutex.h>
 
 #include "common/HalqDiskStreamException.h"
-#include "common/PacketDescriptor.h"
 #include "libHDFStreaming/FlushSchedule.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
+#include "libvrt/PacketDescriptor.h"
 
 class ErrorStore;
 class ImpHDFStreaming;

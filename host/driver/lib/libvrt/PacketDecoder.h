@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/PacketDescriptor.h"
 #include "libvrt/HalqPacketDecodeException.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/VrtPacket.h"
 
 class ErrorStore;

@@ -18,7 +18,7 @@
 
 #include "common/CardEngine.h"
 #include "common/OutputPacket.h"
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqException.h"
 

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "common/OutputPacket.h"
-#include "common/PacketDescriptor.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
 #include "libvrt/VrtPacket.h"
 #include "vrtgen/GoldenCases.h"

@@ -12,7 +12,7 @@
 #include <jansson.h>
 
 #include "common/HalqStreamException.h"
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/ErrorStore.h"
 

@@ -1,4 +1,4 @@
-#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDescriptor.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 
 #include <cstring>
 #include <string>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/HalqStreamException.h"
-#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDescriptor.h"
 
 namespace {
 
