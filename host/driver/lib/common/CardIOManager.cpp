@@ -9,12 +9,12 @@
 #include <boost/thread/thread.hpp>
 
 #include "common/CardEngine.h"
-#include "common/HalqStreamException.h"
 #include "common/OutputPacket.h"
 #include "common/StreamManager.h"
 #include "libvrt/HalqPacketDecodeException.h"
 #include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

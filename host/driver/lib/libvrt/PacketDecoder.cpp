@@ -15,11 +15,11 @@
 #include <immintrin.h>
 #endif
 
-#include "common/HalqStreamException.h"
 #include "common/PacketAssembler.h"
 #include "libvrt/PacketJson.h"
 #include "transport/ErrorStore.h"
 #include "transport/DDSDataTypes.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

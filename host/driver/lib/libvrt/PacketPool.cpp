@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "common/HalqStreamException.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

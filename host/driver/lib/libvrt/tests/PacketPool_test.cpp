@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/HalqStreamException.h"
 #include "libvrt/PacketDescriptor.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 
