@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/CardIOManager.h"
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
 
 namespace {

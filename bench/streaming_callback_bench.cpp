@@ -31,8 +31,8 @@
 #include <boost/thread/thread.hpp>
 
 #include "common/ClientQueue.h"
-#include "common/PacketDescriptor.h"
 #include "dsa/session/ImpDsa.h"
+#include "libvrt/PacketDescriptor.h"
 #include "vrtgen/VrtBuilder.h"
 
 #include "testsupport/AllocationCounter.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/PacketPool.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketPool.h"
 #include "libvrt/VrtPacket.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "common/CardIOManager.h"
-#include "common/HalqStreamException.h"
-#include "common/PacketPool.h"
 #include "libvrt/HalqPacketDecodeException.h"
+#include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/HalqStreamException.h"
-#include "common/PacketPool.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketPool.h"
 #include "libvrt/VrtPacket.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

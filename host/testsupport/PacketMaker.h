@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/VrtPacket.h"
 #include "vrtgen/VrtBuilder.h"
 

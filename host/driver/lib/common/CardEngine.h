@@ -10,7 +10,7 @@
 
 #include <sys/socket.h>
 
-#include "common/HalqCardIOException.h"
+#include "transport/HalqCardIOException.h"
 
 namespace platform {
 class DeviceFile;

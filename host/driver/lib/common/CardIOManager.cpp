@@ -9,12 +9,13 @@
 #include <boost/thread/thread.hpp>
 
 #include "common/CardEngine.h"
-#include "common/HalqStreamException.h"
 #include "common/OutputPacket.h"
-#include "common/PacketPool.h"
+#include "common/PacketAssembler.h"
 #include "common/StreamManager.h"
 #include "libvrt/HalqPacketDecodeException.h"
+#include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 
@@ -31,14 +32,16 @@ constexpr int64_t kWaveformWriteLimitNs = 1000000000;
 
 Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketDistributor* sink, ErrorStore* errors,
                        const std::vector<uint32_t>& streamIds)
-    : key(cardKey), streamManager(manager), packetSink(sink), errorStore(errors)
+    : key(cardKey), streamManager(manager), errorStore(errors)
 {
+    if (sink != nullptr)
+        sinkFunction = [sink](const VRTDataPacketPtr& packet) { sink->deliver(packet); };
     registerStreams(streamIds);
 }
 
 Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketSink sink, ErrorStore* errors,
                        const std::vector<uint32_t>& streamIds)
-    : key(cardKey), streamManager(manager), packetSink(nullptr), sinkFunction(std::move(sink)), errorStore(errors)
+    : key(cardKey), streamManager(manager), sinkFunction(std::move(sink)), errorStore(errors)
 {
     registerStreams(streamIds);
 }
@@ -56,10 +59,7 @@ void Packetizer::registerStreams(const std::vector<uint32_t>& streamIds)
     for (const uint32_t id : ids) {
         if (StreamIdCardKey(id) != key || registry.count(id) != 0)
             continue;
-        if (packetSink != nullptr || !sinkFunction)
-            registry.emplace(id, std::make_unique<StreamRecord>(id, packetSink, errorStore, unscaledFlag()));
-        else
-            registry.emplace(id, std::make_unique<StreamRecord>(id, sinkFunction, errorStore, unscaledFlag()));
+        registry.emplace(id, std::make_unique<StreamRecord>(id, sinkFunction, errorStore, unscaledFlag()));
     }
 }
 

@@ -9,8 +9,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "common/PacketDescriptor.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
 
 class CardEngine;
@@ -73,7 +73,6 @@ private:
     uint32_t collected = 0;
     StreamManager* streamManager;
     std::map<uint32_t, std::unique_ptr<StreamRecord>, StreamIdLess> registry;
-    PacketDistributor* packetSink;
     PacketSink sinkFunction;
     ErrorStore* errorStore;
     std::atomic<bool> ownUnscaled{false};

@@ -11,9 +11,9 @@
 
 #include "common/ClientQueue.h"
 #include "common/FetchOutputs.h"
-#include "common/HalqStreamException.h"
 #include "libvrt/PacketDecoder.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
 #include "transport/dds/DDSDataSubscriber.h"
 #include "transport/dds/DDSException.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/HalqStreamException.h"
 #include "platform/OleAuto.h"
+#include "transport/HalqStreamException.h"
 
 // Output helpers that the client-queue and the DDS record fetches share.
 namespace fetchoutputs {

@@ -15,10 +15,10 @@
 #include <oneapi/tbb/concurrent_unordered_set.h>
 #include <oneapi/tbb/spin_rw_mutex.h>
 
-#include "common/HalqDiskStreamException.h"
-#include "common/PacketDescriptor.h"
 #include "libHDFStreaming/FlushSchedule.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
+#include "libvrt/PacketDescriptor.h"
+#include "transport/HalqDiskStreamException.h"
 
 class ErrorStore;
 class ImpHDFStreaming;

@@ -10,7 +10,7 @@
 #include "common/ClientQueue.h"
 #include "common/HDFDiskManager.h"
 #include "common/PacketAssembler.h"
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 #include "platform/Socket.h"
 #include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"

@@ -12,7 +12,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "common/HalqStreamException.h"
+#include "transport/HalqStreamException.h"
 
 namespace boost {
 class thread;

@@ -2,9 +2,9 @@
 
 #include <cassert>
 
-#include "common/HalqDiskStreamException.h"
 #include "libvrt/StreamId.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqDiskStreamException.h"
 
 std::mutex& Hdf5Mutex()
 {

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "common/HalqDiskStreamException.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqDiskStreamException.h"
 
 namespace {
 

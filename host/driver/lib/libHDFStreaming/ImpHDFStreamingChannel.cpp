@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cassert>
 
-#include "common/HalqDiskStreamException.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libHDFStreaming/ImpHDFStreamingInstrument.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqDiskStreamException.h"
 
 namespace {
 

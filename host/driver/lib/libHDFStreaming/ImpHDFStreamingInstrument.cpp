@@ -2,9 +2,9 @@
 
 #include <cassert>
 
-#include "common/HalqDiskStreamException.h"
 #include "libHDFStreaming/ImpHDFStreamingChannel.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqDiskStreamException.h"
 
 ImpHDFStreamingInstrument::ImpHDFStreamingInstrument(ImpHDFStreaming* owner, int cardKey, H5::Group group)
     : ImpHDFStreamingAttribute<H5::Group>(std::move(group)), file(owner), key(cardKey)

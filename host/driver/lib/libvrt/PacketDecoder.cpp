@@ -15,11 +15,10 @@
 #include <immintrin.h>
 #endif
 
-#include "common/HalqStreamException.h"
-#include "common/PacketAssembler.h"
 #include "libvrt/PacketJson.h"
 #include "transport/ErrorStore.h"
 #include "transport/DDSDataTypes.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 
@@ -58,12 +57,6 @@ inline __m128i SwapWords(__m128i x) {
 }  // namespace
 
 // --- StreamRecord ---
-
-StreamRecord::StreamRecord(uint32_t id, PacketDistributor* distributor, ErrorStore* errors, std::atomic<bool>* flag)
-    : streamId(id), errorStore(errors), unscaledFlag(flag) {
-    if (distributor)
-        sink = [distributor](const VRTDataPacketPtr& packet) { distributor->deliver(packet); };
-}
 
 StreamRecord::StreamRecord(uint32_t id, PacketSink packetSink, ErrorStore* errors, std::atomic<bool>* flag)
     : streamId(id), sink(std::move(packetSink)), errorStore(errors), unscaledFlag(flag) {}

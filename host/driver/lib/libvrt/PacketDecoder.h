@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common/PacketDescriptor.h"
 #include "libvrt/HalqPacketDecodeException.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/VrtPacket.h"
 
 class ErrorStore;
-class PacketDistributor;
 namespace ddsdata {
 struct MultiSampleParameterDataArray;
 }
@@ -37,8 +36,6 @@ class StreamRecord {
 public:
     // `unscaledFlag` is the session's unscaled-data flag of the stream manager, shared by every
     // card's records: read when data packets are built, set when a context marks raw counts.
-    StreamRecord(uint32_t streamId, PacketDistributor* sink, ErrorStore* errorStore,
-                 std::atomic<bool>* unscaledFlag);
     StreamRecord(uint32_t streamId, PacketSink sink, ErrorStore* errorStore, std::atomic<bool>* unscaledFlag);
     StreamRecord(const StreamRecord&) = delete;
     StreamRecord& operator=(const StreamRecord&) = delete;

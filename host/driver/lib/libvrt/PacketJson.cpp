@@ -5,9 +5,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/HalqStreamException.h"
 #include "libvrt/StreamId.h"
 #include "libvrt/VrtPacket.h"
+#include "transport/HalqStreamException.h"
 
 // ---------------------------------------------------------------------------------------------
 // JSON text

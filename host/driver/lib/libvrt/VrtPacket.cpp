@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "common/HalqStreamException.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

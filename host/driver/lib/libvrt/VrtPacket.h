@@ -9,7 +9,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
 
 // The driver's VITA-49 packet classes. A packet sits over a PacketDescriptor, which holds the

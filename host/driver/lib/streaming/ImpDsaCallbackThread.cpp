@@ -5,10 +5,10 @@
 
 #include <boost/thread/thread.hpp>
 
-#include "common/HalqStreamException.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqException.h"
+#include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
 
 namespace {

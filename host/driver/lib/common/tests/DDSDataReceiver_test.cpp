@@ -8,8 +8,8 @@
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
-#include "common/HalqStreamException.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqStreamException.h"
 #include "vrtgen/VrtBuilder.h"
 
 namespace {

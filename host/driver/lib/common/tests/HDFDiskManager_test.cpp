@@ -8,10 +8,10 @@
 #include <deque>
 #include <thread>
 
-#include "common/PacketPool.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketPool.h"
 #include "libvrt/VrtPacket.h"
 #include "transport/ErrorStore.h"
 

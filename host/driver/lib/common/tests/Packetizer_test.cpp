@@ -18,9 +18,10 @@
 
 #include "common/CardEngine.h"
 #include "common/OutputPacket.h"
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqException.h"
+#include "vrtgen/GoldenCases.h"
 
 namespace {
 
@@ -303,6 +304,25 @@ TEST(OutputPacket, PrefixCarriesTypeCountSizeStreamAndClass)
     EXPECT_EQ(words[3], 0x00010001U);
     EXPECT_EQ(words[4], 0x00400000U);
     EXPECT_EQ(words[5], 0xFFC00000U);
+}
+
+// The rows of the test-support encoder's golden table, whose words its own tests read back.
+TEST(OutputPacket, GoldenTableSamplesCodeToTheirWords)
+{
+    namespace golden = vrtgen::golden;
+    std::vector<double> values;
+    for (const golden::OutputCase& row : golden::kOutputCases) {
+        SCOPED_TRACE(testing::Message() << "value " << row.value);
+        EXPECT_EQ(OutputSampleWord(row.value), row.word);
+        values.push_back(row.value);
+    }
+    // The same words in a whole packet, after its four prefix words.
+    const std::vector<uint32_t> wire = BuildOutputPacket(0x00010201u, 0, values);
+    ASSERT_EQ(wire.size(), kOutputPacketPrefixWords + values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "packet sample " << i);
+        EXPECT_EQ(WordFromBigEndian(wire[kOutputPacketPrefixWords + i]), golden::kOutputCases[i].word);
+    }
 }
 
 // An engine that plays back scripted reads and records the writes.

@@ -18,7 +18,7 @@
 #include "common/ClientQueue.h"
 #include "common/HDFDiskManager.h"
 #include "common/OutputPacket.h"
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 #include "testsupport/ClientManagerStubs.h"
 #include "testsupport/SimFixture.h"
 #include "transport/ErrorStore.h"

@@ -4,11 +4,11 @@
 #include <cctype>
 
 #include "common/DDSDataReceiver.h"
-#include "common/HalqStreamException.h"
 #include "common/StreamManager.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/HalqException.h"
+#include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 #include "transport/dds/DDSClientManager.h"

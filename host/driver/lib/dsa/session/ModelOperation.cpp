@@ -1,7 +1,7 @@
 #include "dsa/session/ModelOperation.h"
 
-#include "common/HalqStreamException.h"
 #include "transport/HalqException.h"
+#include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 

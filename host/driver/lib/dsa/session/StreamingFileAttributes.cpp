@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "common/HDFDiskManager.h"
-#include "common/HalqDiskStreamException.h"
 #include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannels.h"
@@ -12,6 +11,7 @@
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libvrt/StreamId.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqDiskStreamException.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 

@@ -14,12 +14,12 @@
 
 #include "common/ClientQueue.h"
 #include "common/PacketAssembler.h"
-#include "common/PacketDescriptor.h"
 #include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
+#include "libvrt/PacketDescriptor.h"
 #include "transport/HalqException.h"
 #include "vrtgen/VrtBuilder.h"
 

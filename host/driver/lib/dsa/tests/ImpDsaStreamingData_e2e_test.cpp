@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "common/CardIOManager.h"
-#include "common/PacketPool.h"
 #include "common/StreamManager.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
@@ -23,6 +22,7 @@
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/tests/SessionFixture.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "libvrt/PacketPool.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HalqException.h"
 

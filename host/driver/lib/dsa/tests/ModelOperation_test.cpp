@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/HalqStreamException.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
+#include "transport/HalqStreamException.h"
 #include "transport/ZureTransfer.h"
 
 using halqtest::code;

@@ -18,13 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/HalqStreamException.h"
 #include "common/PacketAssembler.h"
-#include "common/PacketDescriptor.h"
 #include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/tests/TestSession.h"
+#include "libvrt/PacketDescriptor.h"
 #include "transport/HalqException.h"
+#include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
 #include "vrtgen/VrtBuilder.h"
 

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "common/HalqDiskStreamException.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "transport/HalqDiskStreamException.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The golden word tables of the test-support encoder, read by the driver: its sample conversion,
-// timestamps, payload bounds, context fields, tach decoding, stream names and output coding must
-// give the values the tables hold.
+// timestamps, payload bounds, context fields, tach decoding and stream names must give the values
+// the tables hold (the output coding's rows are read beside the output packets, in the pipeline's
+// tests).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/OutputPacket.h"
-#include "common/PacketDescriptor.h"
 #include "libvrt/PacketDecoder.h"
+#include "libvrt/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
 #include "libvrt/VrtPacket.h"
 #include "vrtgen/GoldenCases.h"
@@ -94,22 +94,6 @@ TEST(GoldenWordsTest, TachEdgeGivesCountAndTime) {
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(counts[0], golden::kTachCount);
     EXPECT_DOUBLE_EQ(times[0], golden::kTachSeconds);
-}
-
-TEST(GoldenWordsTest, OutputSamplesCodeToTheirWords) {
-    std::vector<double> values;
-    for (const golden::OutputCase& row : golden::kOutputCases) {
-        SCOPED_TRACE(testing::Message() << "value " << row.value);
-        EXPECT_EQ(OutputSampleWord(row.value), row.word);
-        values.push_back(row.value);
-    }
-    // The same words in a whole packet, after its four prefix words.
-    const std::vector<std::uint32_t> wire = BuildOutputPacket(0x00010201u, 0, values);
-    ASSERT_EQ(wire.size(), kOutputPacketPrefixWords + values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "packet sample " << i);
-        EXPECT_EQ(WordFromBigEndian(wire[kOutputPacketPrefixWords + i]), golden::kOutputCases[i].word);
-    }
 }
 
 TEST(GoldenWordsTest, StreamIdsGiveTheirNames) {

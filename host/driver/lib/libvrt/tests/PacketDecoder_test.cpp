@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include "common/HalqStreamException.h"
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/ErrorStore.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

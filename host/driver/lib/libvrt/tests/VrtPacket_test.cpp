@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/HalqStreamException.h"
 #include "libvrt/StreamId.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 
 #include <cstring>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/HalqStreamException.h"
-#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDescriptor.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

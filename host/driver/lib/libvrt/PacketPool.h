@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDescriptor.h"
 
 // The receive buffers of one card. Buffers are handed out round robin; a buffer that still holds
 // words of a live packet (active) is never handed out: the pool grows by 128 buffers instead, up

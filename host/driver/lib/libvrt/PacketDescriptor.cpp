@@ -1,4 +1,4 @@
-#include "common/PacketDescriptor.h"
+#include "libvrt/PacketDescriptor.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,7 +9,7 @@
 #include <tbb/cache_aligned_allocator.h>
 #include <tbb/tbb_allocator.h>
 
-#include "common/HalqStreamException.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "common/PacketPool.h"
+#include "libvrt/PacketPool.h"
 
 #include <limits>
 
-#include "common/HalqStreamException.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 

@@ -4,4 +4,4 @@
 // 0x8004401a "Error writing file: %s" (HDF5 and append failures) and 0x80047056 "Could not
 // allocate necessary memory." (a file rotation beyond the allowed file count). The type itself
 // lives beside its base.
-#include "common/HalqStreamException.h"
+#include "transport/HalqStreamException.h"
