@@ -1,6 +1,7 @@
-// The exported C functions: the hand-written bodies, then one definition per table row. The public
-// header is included first, so a definition whose parameters differ from its prototype does not
-// compile.
+// The exported C functions: the hand-written bodies, then one definition per table row of the
+// session, inherent, attribute, digitizer and transfer groups (the others are in ObjectExports.cpp,
+// so that neither file compiles every row). The public header is included first, so a definition
+// whose parameters differ from its prototype does not compile.
 #include "HalqDsa.h"
 
 #include <algorithm>
@@ -226,6 +227,3 @@ HALQ_IVIC_Inherent(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_Attribute(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_Digitizer(HALQ_IVIC_DEFINE_ROW)
 HALQ_IVIC_Transfer(HALQ_IVIC_DEFINE_ROW)
-HALQ_IVIC_LxiSync(HALQ_IVIC_DEFINE_ROW)
-HALQ_IVIC_System(HALQ_IVIC_DEFINE_ROW)
-HALQ_IVIC_Channel(HALQ_IVIC_DEFINE_ROW)
