@@ -29,7 +29,7 @@ public:
     {
         return ConfigureEdge<IIviDigitizerTriggerSource, IIviDigitizerTriggerEdge>(Level, Slope);
     }
-    HALQ_REPCAP_MAPPED_PROPERTY(IIviDigitizerTriggerEdge, Slope, ivisource::TriggerSourceItem,
+    HALQ_REPCAP_MAPPED_PROPERTY(IIviDigitizerTriggerEdge, Slope, repcap::TriggerSourceItem,
                                 repcap::Whole<LibDsaTriggerSource>, &LibDsaTriggerSource::Detection, ivisource::kSlope)
 
     // ---- IIviDigitizerTriggerSource: level, hysteresis, coupling and type in SourceBodies ----
@@ -58,7 +58,7 @@ public:
     {
         return ConfigureEdge<IIviDigitizerArmSource, IIviDigitizerArmEdge>(Level, Slope);
     }
-    HALQ_REPCAP_MAPPED_PROPERTY(IIviDigitizerArmEdge, Slope, ivisource::ArmSourceItem, repcap::Whole<LibDsaArmSource>,
+    HALQ_REPCAP_MAPPED_PROPERTY(IIviDigitizerArmEdge, Slope, repcap::ArmSourceItem, repcap::Whole<LibDsaArmSource>,
                                 &LibDsaArmSource::Detection, ivisource::kSlope)
 
     // ---- IIviDigitizerArmSource: the trigger-source bodies (cells) but for the navigation ----

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the IVI digitizer trigger-source and arm-source objects share: the lookups of the model
-// collections their members reach, the slope and coupling maps, and the bodies both classes run.
+// What the IVI digitizer trigger-source and arm-source objects share: the slope and coupling maps
+// and the bodies both classes run. They find their model sources as the driver's own source objects
+// do (SourceLookups.h), so an unknown name is refused with the same code and text from either view.
 // An arm source has no level or hysteresis of its own: they are those of the trigger source of the
 // same name, so the arm-source class runs the trigger-source bodies for them (and 0x80047067 comes
 // back when no trigger source bears its name). Coupling is the analog channel's when the source's
@@ -12,34 +13,13 @@
 #include <string>
 
 #include "COM/repcap/RepCapBody.h"
+#include "COM/repcap/SourceLookups.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaArmSource.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
 #include "dsa/trigger/ImpDsaTriggerSource.h"
 
 namespace ivisource {
-
-// The model refuses an unknown name itself (0x80047067); a null entry is refused the same way.
-inline void RefuseUnknownSource()
-{
-    throw Corvane::HalqException(static_cast<int32_t>(0x80047067U), "Unknown physical repeated capability selector.");
-}
-
-inline LibDsaTriggerSource& TriggerSourceItem(LibDsa& m, const std::string& name)
-{
-    LibDsaTriggerSource* source = Trigger(m).Sources->Item.get(name);
-    if (source == nullptr)
-        RefuseUnknownSource();
-    return *source;
-}
-
-inline LibDsaArmSource& ArmSourceItem(LibDsa& m, const std::string& name)
-{
-    LibDsaArmSource* source = Arm(m).Sources->Item.get(name);
-    if (source == nullptr)
-        RefuseUnknownSource();
-    return *source;
-}
 
 // The IVI slope against the model's detection, the same numbers for trigger and arm sources: 1 is a
 // rising edge (detection 0), 0 a falling one (detection 1). High, Low and the RPM detections have
@@ -69,9 +49,9 @@ template <class X>
 class SourceBodies : public _RepCap<X> {
 public:
     // Level and hysteresis: the trigger source of the object's name, for either class.
-    HALQ_REPCAP_PROPERTY(IIviDigitizerTriggerSource, Level, double, TriggerSourceItem,
+    HALQ_REPCAP_PROPERTY(IIviDigitizerTriggerSource, Level, double, repcap::TriggerSourceItem,
                          repcap::Whole<LibDsaTriggerSource>, &LibDsaTriggerSource::Level)
-    HALQ_REPCAP_PROPERTY(IIviDigitizerTriggerSource, Hysteresis, double, TriggerSourceItem,
+    HALQ_REPCAP_PROPERTY(IIviDigitizerTriggerSource, Hysteresis, double, repcap::TriggerSourceItem,
                          repcap::Whole<LibDsaTriggerSource>, &LibDsaTriggerSource::Hysteresis)
 
     // A source that is no channel is message 10 before its value is looked at; on a channel,

@@ -1,9 +1,9 @@
 #pragma once
 
-// How the alarm, arm-source, trigger-source and event objects find their model item: by the
-// object's physical name in the model's collection, again on every call. The collections refuse
-// an unknown name themselves (0x80047067 for alarms and sources, 0x80047065 for events); a null
-// entry is refused the same way.
+// How the alarm, arm-source, trigger-source and event objects, and the IVI digitizer views of the
+// sources, find their model item: by the object's physical name in the model's collection, again
+// on every call. The collections refuse an unknown name themselves (0x80047067 for alarms and
+// sources, 0x80047065 for events); a null entry is refused the same way.
 
 #include <cstdint>
 #include <string>

@@ -119,9 +119,9 @@ Tally CompareRows(const std::vector<ivirows::Interface>& interfaces)
             }
             ++tally.members;
             const std::string_view target = row.targetName;
-            tally.notImplemented += target == ivirows::kNotImplemented ? 1 : 0;
-            tally.method += target == ivirows::kMethod ? 1 : 0;
-            tally.property += target == ivirows::kProperty ? 1 : 0;
+            tally.notImplemented += target == parameterrows::kReturnNotImplemented ? 1 : 0;
+            tally.method += target == parameterrows::kReportMethodNotSupported ? 1 : 0;
+            tally.property += target == parameterrows::kReportPropertyNotSupported ? 1 : 0;
         }
     }
     return tally;

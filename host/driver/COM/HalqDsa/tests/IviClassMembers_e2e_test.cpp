@@ -202,11 +202,11 @@ TEST_F(IviClassMembersE2e, UnsupportedAndFixedMembersAnswerWithoutAModuleRequest
             for (const ivirows::Parameter& p : member.parameters)
                 output = output || p.cleared;
             EXPECT_EQ(outcome.untouched, !output) << "a getter's output stays cleared";
-            if (stub == ivirows::kNotImplemented) {
+            if (stub == parameterrows::kReturnNotImplemented) {
                 EXPECT_EQ(outcome.result, E_NOTIMPL);
                 EXPECT_FALSE(error.present);
             } else {
-                const bool method = stub == ivirows::kMethod;
+                const bool method = stub == parameterrows::kReportMethodNotSupported;
                 EXPECT_EQ(outcome.result, method ? kMethodNotSupported : kPropertyNotSupported);
                 EXPECT_EQ(error.description, std::string("HalqDsa: Does not support this class-compliant feature: ") +
                                                  (method ? "method '" : "property '") + member.name + "'.");

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "COM/HalqDsa/tests/ParameterRows.h"
 #include "COM/iface/Alarms.h"
 #include "COM/iface/InternalReferences.h"
 #include "COM/iface/Storage.h"
@@ -128,20 +129,8 @@ Outcome Invoke(IUnknown* object, unsigned nullMask)
     }(Member);
 }
 
-struct Parameter {
-    ParameterKind kind;
-    const char* name;
-    bool checked; // a null pointer is message 22
-    bool cleared; // the [out,retval], cleared before the call
-};
-
-// A simulated property's store row; no key for a member the store does not serve.
-struct Simulation {
-    const char* key = nullptr;
-    SimulatedKind kind = SimulatedKind::Int32;
-    double defaultValue = 0;
-    bool fixed = false;
-};
+using parameterrows::Parameter;
+using parameterrows::Simulation;
 
 // A store row as text ("none" for a member the store does not serve), for a generated descriptor's
 // row and for a typed one alike.
@@ -207,27 +196,11 @@ inline std::size_t ExpectDescriptorsAsTyped(const Interface& expected)
 
 inline std::vector<Interface> Interfaces()
 {
+    using namespace parameterrows;
     using K = ParameterKind;
     using S = SimulatedKind;
-    constexpr LONG b = 0x60010000;
-    const Parameter val{K::OutString, "val", true, true};
-    const Parameter inText{K::InString, "val", false, false};
-    const Parameter outBoolean{K::OutBoolean, "val", true, true};
-    const Parameter inBoolean{K::InBoolean, "val", false, false};
-    const Parameter outDouble{K::OutDouble, "val", true, true};
-    const Parameter inDouble{K::InDouble, "val", false, false};
-    const Parameter outLong{K::OutInt32, "val", true, true};
-    const Parameter inLong{K::InInt32, "val", false, false};
-    const Parameter index{K::InInt32, "Index", false, false};
-    const Parameter name{K::InString, "Name", false, false};
-    const Parameter item{K::OutInterface, "val", true, true};
+    constexpr LONG b = kFirstDispid;
     const Simulation none;
-    auto store = [](const char* key, SimulatedKind kind, double defaultValue) {
-        return Simulation{key, kind, defaultValue, false};
-    };
-    auto fixed = [](const char* key, SimulatedKind kind, double defaultValue) {
-        return Simulation{key, kind, defaultValue, true};
-    };
     return {
         {"IHalqDsaSync",
          IID_IHalqDsaSync,
@@ -242,12 +215,12 @@ inline std::vector<Interface> Interfaces()
               {{K::InDouble, "Seconds", false, false}, {K::InDouble, "Fraction", false, false}},
               &Invoke<&IHalqDsaSync::SendSoftwareSyncAtTime>},
              {"AutoConfigure", b + 2, true, none, {}, &Invoke<&IHalqDsaSync::AutoConfigure>},
-             {"get_CoordinationLine", b + 3, true, none, {val}, &Invoke<&IHalqDsaSync::get_CoordinationLine>},
-             {"put_CoordinationLine", b + 3, true, none, {inText}, &Invoke<&IHalqDsaSync::put_CoordinationLine>},
-             {"get_IsSynchronized", b + 5, true, none, {outBoolean}, &Invoke<&IHalqDsaSync::get_IsSynchronized>},
-             {"get_Line", b + 6, true, none, {val}, &Invoke<&IHalqDsaSync::get_Line>},
-             {"put_Line", b + 6, true, none, {inText}, &Invoke<&IHalqDsaSync::put_Line>},
-             {"get_ListOfSources", b + 8, true, fixed("IHalqDsaSync.ListOfSources", S::Text, 0), {val},
+             {"get_CoordinationLine", b + 3, true, none, {kOutText}, &Invoke<&IHalqDsaSync::get_CoordinationLine>},
+             {"put_CoordinationLine", b + 3, true, none, {kInText}, &Invoke<&IHalqDsaSync::put_CoordinationLine>},
+             {"get_IsSynchronized", b + 5, true, none, {kOutBoolean}, &Invoke<&IHalqDsaSync::get_IsSynchronized>},
+             {"get_Line", b + 6, true, none, {kOutText}, &Invoke<&IHalqDsaSync::get_Line>},
+             {"put_Line", b + 6, true, none, {kInText}, &Invoke<&IHalqDsaSync::put_Line>},
+             {"get_ListOfSources", b + 8, true, Fixed("IHalqDsaSync.ListOfSources", S::Text, 0), {kOutText},
               &Invoke<&IHalqDsaSync::get_ListOfSources>},
          }},
         {"IHalqDsaPlatform",
@@ -255,24 +228,24 @@ inline std::vector<Interface> Interfaces()
          kIHalqDsaPlatformMembers,
          true,
          {
-             {"get_SerialNumber", b + 0, true, none, {val}, &Invoke<&IHalqDsaPlatform::get_SerialNumber>},
-             {"get_Temperature", b + 1, true, none, {val}, &Invoke<&IHalqDsaPlatform::get_Temperature>},
-             {"get_InstrumentFirmwareRevision", b + 2, true, none, {val},
+             {"get_SerialNumber", b + 0, true, none, {kOutText}, &Invoke<&IHalqDsaPlatform::get_SerialNumber>},
+             {"get_Temperature", b + 1, true, none, {kOutText}, &Invoke<&IHalqDsaPlatform::get_Temperature>},
+             {"get_InstrumentFirmwareRevision", b + 2, true, none, {kOutText},
               &Invoke<&IHalqDsaPlatform::get_InstrumentFirmwareRevision>},
-             {"get_InstrumentManufacturer", b + 3, true, none, {val},
+             {"get_InstrumentManufacturer", b + 3, true, none, {kOutText},
               &Invoke<&IHalqDsaPlatform::get_InstrumentManufacturer>},
-             {"get_InstrumentModel", b + 4, true, none, {val}, &Invoke<&IHalqDsaPlatform::get_InstrumentModel>},
+             {"get_InstrumentModel", b + 4, true, none, {kOutText}, &Invoke<&IHalqDsaPlatform::get_InstrumentModel>},
          }},
         {"IHalqDsaTemperature",
          IID_IHalqDsaTemperature,
          kIHalqDsaTemperatureMembers,
          true,
          {
-             {"get_BoardTemperature", b + 0, true, none, {outDouble},
+             {"get_BoardTemperature", b + 0, true, none, {kOutDouble},
               &Invoke<&IHalqDsaTemperature::get_BoardTemperature>},
              // The units enumeration is traced as a 32-bit integer.
-             {"get_Units", b + 1, true, none, {outLong}, &Invoke<&IHalqDsaTemperature::get_Units>},
-             {"put_Units", b + 1, true, none, {inLong}, &Invoke<&IHalqDsaTemperature::put_Units>},
+             {"get_Units", b + 1, true, none, {kOutLong}, &Invoke<&IHalqDsaTemperature::get_Units>},
+             {"put_Units", b + 1, true, none, {kInLong}, &Invoke<&IHalqDsaTemperature::put_Units>},
          }},
         {"IHalqDsaTime",
          IID_IHalqDsaTime,
@@ -286,8 +259,8 @@ inline std::vector<Interface> Interfaces()
               none,
               {{K::OutDouble, "TimeSeconds", true, false}, {K::OutDouble, "TimeFractional", true, false}},
               &Invoke<&IHalqDsaTime::GetSystemTime>},
-             {"get_IsSynchronized", b + 1, true, none, {outBoolean}, &Invoke<&IHalqDsaTime::get_IsSynchronized>},
-             {"get_IsMaster", b + 2, true, fixed("IHalqDsaTime.IsMaster", S::Boolean, VARIANT_TRUE), {outBoolean},
+             {"get_IsSynchronized", b + 1, true, none, {kOutBoolean}, &Invoke<&IHalqDsaTime::get_IsSynchronized>},
+             {"get_IsMaster", b + 2, true, Fixed("IHalqDsaTime.IsMaster", S::Boolean, VARIANT_TRUE), {kOutBoolean},
               &Invoke<&IHalqDsaTime::get_IsMaster>},
          }},
         {"IHalqDsaSelfTest",
@@ -302,7 +275,7 @@ inline std::vector<Interface> Interfaces()
               none,
               {{K::OutInt32, "Status", true, false}, {K::OutString, "Message", true, false}},
               &Invoke<&IHalqDsaSelfTest::GetStatus>},
-             {"get_Report", b + 2, true, fixed("IHalqDsaSelfTest.Report", S::Text, 0), {val},
+             {"get_Report", b + 2, true, Fixed("IHalqDsaSelfTest.Report", S::Text, 0), {kOutText},
               &Invoke<&IHalqDsaSelfTest::get_Report>},
          }},
         {"IHalqDsaInternalReferences",
@@ -310,9 +283,9 @@ inline std::vector<Interface> Interfaces()
          kIHalqDsaInternalReferencesMembers,
          true,
          {
-             {"get_Count", b + 0, true, none, {outLong}, &Invoke<&IHalqDsaInternalReferences::get_Count>},
-             {"get_Name", b + 1, true, none, {index, val}, &Invoke<&IHalqDsaInternalReferences::get_Name>},
-             {"get_Item", b + 2, true, none, {name, item}, &Invoke<&IHalqDsaInternalReferences::get_Item>},
+             {"get_Count", b + 0, true, none, {kOutLong}, &Invoke<&IHalqDsaInternalReferences::get_Count>},
+             {"get_Name", b + 1, true, none, {kIndex, kOutText}, &Invoke<&IHalqDsaInternalReferences::get_Name>},
+             {"get_Item", b + 2, true, none, {kName, kOutObject}, &Invoke<&IHalqDsaInternalReferences::get_Item>},
          }},
         {"IHalqDsaAlarms",
          IID_IHalqDsaAlarms,
@@ -320,9 +293,9 @@ inline std::vector<Interface> Interfaces()
          true,
          {
              {"DisableAll", b + 0, true, none, {}, &Invoke<&IHalqDsaAlarms::DisableAll>},
-             {"get_Count", b + 1, true, none, {outLong}, &Invoke<&IHalqDsaAlarms::get_Count>},
-             {"get_Name", b + 2, true, none, {index, val}, &Invoke<&IHalqDsaAlarms::get_Name>},
-             {"get_Item", b + 3, true, none, {name, item}, &Invoke<&IHalqDsaAlarms::get_Item>},
+             {"get_Count", b + 1, true, none, {kOutLong}, &Invoke<&IHalqDsaAlarms::get_Count>},
+             {"get_Name", b + 2, true, none, {kIndex, kOutText}, &Invoke<&IHalqDsaAlarms::get_Name>},
+             {"get_Item", b + 3, true, none, {kName, kOutObject}, &Invoke<&IHalqDsaAlarms::get_Item>},
          }},
         {"IHalqDsaStorageDevices",
          IID_IHalqDsaStorageDevices,
@@ -330,9 +303,9 @@ inline std::vector<Interface> Interfaces()
          true,
          {
              {"Update", b + 0, true, none, {}, &Invoke<&IHalqDsaStorageDevices::Update>},
-             {"get_Count", b + 1, true, none, {outLong}, &Invoke<&IHalqDsaStorageDevices::get_Count>},
-             {"get_Name", b + 2, true, none, {index, val}, &Invoke<&IHalqDsaStorageDevices::get_Name>},
-             {"get_Item", b + 3, true, none, {name, item}, &Invoke<&IHalqDsaStorageDevices::get_Item>},
+             {"get_Count", b + 1, true, none, {kOutLong}, &Invoke<&IHalqDsaStorageDevices::get_Count>},
+             {"get_Name", b + 2, true, none, {kIndex, kOutText}, &Invoke<&IHalqDsaStorageDevices::get_Name>},
+             {"get_Item", b + 3, true, none, {kName, kOutObject}, &Invoke<&IHalqDsaStorageDevices::get_Item>},
          }},
         {"IHalqDsaStorage",
          IID_IHalqDsaStorage,
@@ -340,30 +313,30 @@ inline std::vector<Interface> Interfaces()
          true,
          {
              // Works at any time: the navigation to the driver's own device collection.
-             {"get_Devices", b + 0, false, none, {item}, &Invoke<&IHalqDsaStorage::get_Devices>},
+             {"get_Devices", b + 0, false, none, {kOutObject}, &Invoke<&IHalqDsaStorage::get_Devices>},
          }},
         {"IHalqDsaInternalReference",
          IID_IHalqDsaInternalReference,
          kIHalqDsaInternalReferenceMembers,
          false,
          {
-             {"get_Enabled", b + 0, true, store("IHalqDsaInternalReference.Enabled", S::Boolean, VARIANT_TRUE),
-              {outBoolean}, &Invoke<&IHalqDsaInternalReference::get_Enabled>},
-             {"put_Enabled", b + 0, true, store("IHalqDsaInternalReference.Enabled", S::Boolean, VARIANT_TRUE),
-              {inBoolean}, &Invoke<&IHalqDsaInternalReference::put_Enabled>},
+             {"get_Enabled", b + 0, true, Stored("IHalqDsaInternalReference.Enabled", S::Boolean, VARIANT_TRUE),
+              {kOutBoolean}, &Invoke<&IHalqDsaInternalReference::get_Enabled>},
+             {"put_Enabled", b + 0, true, Stored("IHalqDsaInternalReference.Enabled", S::Boolean, VARIANT_TRUE),
+              {kInBoolean}, &Invoke<&IHalqDsaInternalReference::put_Enabled>},
              {"get_OutputEnabled", b + 2, true,
-              store("IHalqDsaInternalReference.OutputEnabled", S::Boolean, VARIANT_TRUE), {outBoolean},
+              Stored("IHalqDsaInternalReference.OutputEnabled", S::Boolean, VARIANT_TRUE), {kOutBoolean},
               &Invoke<&IHalqDsaInternalReference::get_OutputEnabled>},
              {"put_OutputEnabled", b + 2, true,
-              store("IHalqDsaInternalReference.OutputEnabled", S::Boolean, VARIANT_TRUE), {inBoolean},
+              Stored("IHalqDsaInternalReference.OutputEnabled", S::Boolean, VARIANT_TRUE), {kInBoolean},
               &Invoke<&IHalqDsaInternalReference::put_OutputEnabled>},
-             {"get_Amplitude", b + 4, true, store("IHalqDsaInternalReference.Amplitude", S::Double, 0), {outDouble},
+             {"get_Amplitude", b + 4, true, Stored("IHalqDsaInternalReference.Amplitude", S::Double, 0), {kOutDouble},
               &Invoke<&IHalqDsaInternalReference::get_Amplitude>},
-             {"put_Amplitude", b + 4, true, store("IHalqDsaInternalReference.Amplitude", S::Double, 0), {inDouble},
+             {"put_Amplitude", b + 4, true, Stored("IHalqDsaInternalReference.Amplitude", S::Double, 0), {kInDouble},
               &Invoke<&IHalqDsaInternalReference::put_Amplitude>},
-             {"get_Frequency", b + 6, true, store("IHalqDsaInternalReference.Frequency", S::Double, 0), {outDouble},
+             {"get_Frequency", b + 6, true, Stored("IHalqDsaInternalReference.Frequency", S::Double, 0), {kOutDouble},
               &Invoke<&IHalqDsaInternalReference::get_Frequency>},
-             {"put_Frequency", b + 6, true, store("IHalqDsaInternalReference.Frequency", S::Double, 0), {inDouble},
+             {"put_Frequency", b + 6, true, Stored("IHalqDsaInternalReference.Frequency", S::Double, 0), {kInDouble},
               &Invoke<&IHalqDsaInternalReference::put_Frequency>},
          }},
         {"IHalqDsaAlarm",
@@ -381,57 +354,57 @@ inline std::vector<Interface> Interfaces()
                {K::InDouble, "Period", false, false},
                {K::InInt32, "RepeatCount", false, false}},
               &Invoke<&IHalqDsaAlarm::Configure>},
-             {"get_Enabled", b + 1, true, none, {outBoolean}, &Invoke<&IHalqDsaAlarm::get_Enabled>},
-             {"put_Enabled", b + 1, true, none, {inBoolean}, &Invoke<&IHalqDsaAlarm::put_Enabled>},
-             {"get_Period", b + 3, true, none, {outDouble}, &Invoke<&IHalqDsaAlarm::get_Period>},
-             {"put_Period", b + 3, true, none, {inDouble}, &Invoke<&IHalqDsaAlarm::put_Period>},
-             {"get_RepeatCount", b + 5, true, none, {outLong}, &Invoke<&IHalqDsaAlarm::get_RepeatCount>},
-             {"put_RepeatCount", b + 5, true, none, {inLong}, &Invoke<&IHalqDsaAlarm::put_RepeatCount>},
-             {"get_TimeFraction", b + 7, true, none, {outDouble}, &Invoke<&IHalqDsaAlarm::get_TimeFraction>},
-             {"put_TimeFraction", b + 7, true, none, {inDouble}, &Invoke<&IHalqDsaAlarm::put_TimeFraction>},
-             {"get_TimeSeconds", b + 9, true, none, {outDouble}, &Invoke<&IHalqDsaAlarm::get_TimeSeconds>},
-             {"put_TimeSeconds", b + 9, true, none, {inDouble}, &Invoke<&IHalqDsaAlarm::put_TimeSeconds>},
+             {"get_Enabled", b + 1, true, none, {kOutBoolean}, &Invoke<&IHalqDsaAlarm::get_Enabled>},
+             {"put_Enabled", b + 1, true, none, {kInBoolean}, &Invoke<&IHalqDsaAlarm::put_Enabled>},
+             {"get_Period", b + 3, true, none, {kOutDouble}, &Invoke<&IHalqDsaAlarm::get_Period>},
+             {"put_Period", b + 3, true, none, {kInDouble}, &Invoke<&IHalqDsaAlarm::put_Period>},
+             {"get_RepeatCount", b + 5, true, none, {kOutLong}, &Invoke<&IHalqDsaAlarm::get_RepeatCount>},
+             {"put_RepeatCount", b + 5, true, none, {kInLong}, &Invoke<&IHalqDsaAlarm::put_RepeatCount>},
+             {"get_TimeFraction", b + 7, true, none, {kOutDouble}, &Invoke<&IHalqDsaAlarm::get_TimeFraction>},
+             {"put_TimeFraction", b + 7, true, none, {kInDouble}, &Invoke<&IHalqDsaAlarm::put_TimeFraction>},
+             {"get_TimeSeconds", b + 9, true, none, {kOutDouble}, &Invoke<&IHalqDsaAlarm::get_TimeSeconds>},
+             {"put_TimeSeconds", b + 9, true, none, {kInDouble}, &Invoke<&IHalqDsaAlarm::put_TimeSeconds>},
          }},
         {"IHalqDsaDevice",
          IID_IHalqDsaDevice,
          kIHalqDsaDeviceMembers,
          false,
          {
-             {"SetCustomAttribute", b + 0, true, none, {name, {K::InString, "Value", false, false}},
+             {"SetCustomAttribute", b + 0, true, none, {kName, {K::InString, "Value", false, false}},
               &Invoke<&IHalqDsaDevice::SetCustomAttribute>},
-             {"RemoveCustomAttribute", b + 1, true, none, {name}, &Invoke<&IHalqDsaDevice::RemoveCustomAttribute>},
+             {"RemoveCustomAttribute", b + 1, true, none, {kName}, &Invoke<&IHalqDsaDevice::RemoveCustomAttribute>},
              {"RemoveAllCustomAttributes", b + 2, true, none, {},
               &Invoke<&IHalqDsaDevice::RemoveAllCustomAttributes>},
              // [in,out]: checked, neither read nor cleared.
              {"GetCustomAttributes", b + 3, true, none, {{K::OutString, "Attributes", true, false}},
               &Invoke<&IHalqDsaDevice::GetCustomAttributes>},
-             {"get_Enabled", b + 4, true, store("IHalqDsaDevice.Enabled", S::Boolean, VARIANT_TRUE), {outBoolean},
+             {"get_Enabled", b + 4, true, Stored("IHalqDsaDevice.Enabled", S::Boolean, VARIANT_TRUE), {kOutBoolean},
               &Invoke<&IHalqDsaDevice::get_Enabled>},
-             {"put_Enabled", b + 4, true, store("IHalqDsaDevice.Enabled", S::Boolean, VARIANT_TRUE), {inBoolean},
+             {"put_Enabled", b + 4, true, Stored("IHalqDsaDevice.Enabled", S::Boolean, VARIANT_TRUE), {kInBoolean},
               &Invoke<&IHalqDsaDevice::put_Enabled>},
-             {"get_Info", b + 6, true, fixed("IHalqDsaDevice.Info", S::Text, 0), {val},
+             {"get_Info", b + 6, true, Fixed("IHalqDsaDevice.Info", S::Text, 0), {kOutText},
               &Invoke<&IHalqDsaDevice::get_Info>},
-             {"get_NumSavedRecords", b + 7, true, fixed("IHalqDsaDevice.NumSavedRecords", S::Int64, 0),
-              {{K::OutInt64, "val", true, true}}, &Invoke<&IHalqDsaDevice::get_NumSavedRecords>},
-             {"get_Filename", b + 8, true, store("IHalqDsaDevice.Filename", S::Text, 0), {val},
+             {"get_NumSavedRecords", b + 7, true, Fixed("IHalqDsaDevice.NumSavedRecords", S::Int64, 0),
+              {kOutLongLong}, &Invoke<&IHalqDsaDevice::get_NumSavedRecords>},
+             {"get_Filename", b + 8, true, Stored("IHalqDsaDevice.Filename", S::Text, 0), {kOutText},
               &Invoke<&IHalqDsaDevice::get_Filename>},
-             {"put_Filename", b + 8, true, store("IHalqDsaDevice.Filename", S::Text, 0), {inText},
+             {"put_Filename", b + 8, true, Stored("IHalqDsaDevice.Filename", S::Text, 0), {kInText},
               &Invoke<&IHalqDsaDevice::put_Filename>},
-             {"get_FileCount", b + 10, true, store("IHalqDsaDevice.FileCount", S::Int32, 0), {outLong},
+             {"get_FileCount", b + 10, true, Stored("IHalqDsaDevice.FileCount", S::Int32, 0), {kOutLong},
               &Invoke<&IHalqDsaDevice::get_FileCount>},
-             {"put_FileCount", b + 10, true, store("IHalqDsaDevice.FileCount", S::Int32, 0), {inLong},
+             {"put_FileCount", b + 10, true, Stored("IHalqDsaDevice.FileCount", S::Int32, 0), {kInLong},
               &Invoke<&IHalqDsaDevice::put_FileCount>},
-             {"get_FileMaxRecords", b + 12, true, store("IHalqDsaDevice.FileMaxRecords", S::Int32, 0), {outLong},
+             {"get_FileMaxRecords", b + 12, true, Stored("IHalqDsaDevice.FileMaxRecords", S::Int32, 0), {kOutLong},
               &Invoke<&IHalqDsaDevice::get_FileMaxRecords>},
-             {"put_FileMaxRecords", b + 12, true, store("IHalqDsaDevice.FileMaxRecords", S::Int32, 0), {inLong},
+             {"put_FileMaxRecords", b + 12, true, Stored("IHalqDsaDevice.FileMaxRecords", S::Int32, 0), {kInLong},
               &Invoke<&IHalqDsaDevice::put_FileMaxRecords>},
-             {"get_FileRotate", b + 14, true, store("IHalqDsaDevice.FileRotate", S::Boolean, VARIANT_TRUE),
-              {outBoolean}, &Invoke<&IHalqDsaDevice::get_FileRotate>},
-             {"put_FileRotate", b + 14, true, store("IHalqDsaDevice.FileRotate", S::Boolean, VARIANT_TRUE),
-              {inBoolean}, &Invoke<&IHalqDsaDevice::put_FileRotate>},
-             {"get_FileFormat", b + 16, true, store("IHalqDsaDevice.FileFormat", S::Text, 0), {val},
+             {"get_FileRotate", b + 14, true, Stored("IHalqDsaDevice.FileRotate", S::Boolean, VARIANT_TRUE),
+              {kOutBoolean}, &Invoke<&IHalqDsaDevice::get_FileRotate>},
+             {"put_FileRotate", b + 14, true, Stored("IHalqDsaDevice.FileRotate", S::Boolean, VARIANT_TRUE),
+              {kInBoolean}, &Invoke<&IHalqDsaDevice::put_FileRotate>},
+             {"get_FileFormat", b + 16, true, Stored("IHalqDsaDevice.FileFormat", S::Text, 0), {kOutText},
               &Invoke<&IHalqDsaDevice::get_FileFormat>},
-             {"put_FileFormat", b + 16, true, store("IHalqDsaDevice.FileFormat", S::Text, 0), {inText},
+             {"put_FileFormat", b + 16, true, Stored("IHalqDsaDevice.FileFormat", S::Text, 0), {kInText},
               &Invoke<&IHalqDsaDevice::put_FileFormat>},
          }},
     };

@@ -4,57 +4,32 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "COM/repcap/tests/PropertySweep.h"
 #include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/tests/ErrorInfoReader.h"
 
 namespace {
 
 using platform::com::ComPtr;
+using propertysweep::PropertyRow;
 using repcaptest::Session;
 
-// Calls one member of one interface of the object.
-using Call = std::function<HRESULT(IUnknown*)>;
-
-template <class I, class F>
-Call On(F f)
-{
-    return [f](IUnknown* object) {
-        ComPtr<I> i;
-        const HRESULT found = object->QueryInterface(I::kIid, i.putVoid());
-        return FAILED(found) ? found : f(i.get());
-    };
-}
-
-struct PropertyRow {
-    std::string name;
-    std::string path;                      // under the channel's prefix
-    zure::Object written;                  // what a put of the sample sends
-    std::function<HRESULT(IUnknown*)> put; // empty for a read-only property
-    zure::Object stored;                   // what the simulator then holds for the read
-    std::function<HRESULT(IUnknown*, double*)> get;
-    double read;                           // what the get answers for `stored`
-};
-
+// A row from the property's getter and setter (a null setter for a read-only property), read as a
+// number.
 template <class I, class Com>
-PropertyRow Property(const char* name, HRESULT (I::*get)(Com*), HRESULT (I::*put)(Com), const char* path, Com sample,
-                     zure::Object written, zure::Object stored, double read)
+PropertyRow<double> Property(const char* name, HRESULT (I::*get)(Com*), HRESULT (I::*put)(Com), const char* path,
+                             Com sample, zure::Object written, zure::Object stored, double read)
 {
-    PropertyRow row{name, path, std::move(written), {}, std::move(stored), {}, read};
-    if (put != nullptr)
-        row.put = On<I>([put, sample](I* i) { return (i->*put)(sample); });
-    row.get = [get](IUnknown* object, double* value) {
-        return On<I>([get, value](I* i) {
-            Com out{};
-            const HRESULT result = (i->*get)(&out);
-            *value = static_cast<double>(out);
-            return result;
-        })(object);
-    };
-    return row;
+    return {name,
+            path,
+            put != nullptr ? propertysweep::Putter(put, sample) : nullptr,
+            std::move(written),
+            std::move(stored),
+            propertysweep::Getter<double>(get),
+            read};
 }
 
 // The channel's first object and the path prefix of its module, found from one write.
@@ -69,19 +44,11 @@ protected:
         ASSERT_EQ(channel->QueryInterface(IHalqDsaChannel::kIid, c.putVoid()), S_OK);
         session.sim()->clearRequests();
         ASSERT_EQ(c->put_Range(10.0), S_OK) << TakeErrorInfo().description;
-        const std::vector<halqsim::LoggedRequest> log = Puts();
+        const std::vector<halqsim::LoggedRequest> log = propertysweep::Requests(session.sim(), "PUT");
         ASSERT_EQ(log.size(), 1u);
         ASSERT_TRUE(log[0].path.ends_with("range"));
         card = log[0].card;
         prefix = log[0].path.substr(0, log[0].path.size() - 5);
-    }
-    std::vector<halqsim::LoggedRequest> Puts()
-    {
-        std::vector<halqsim::LoggedRequest> puts;
-        for (const halqsim::LoggedRequest& request : session.sim()->requests())
-            if (request.method == "PUT")
-                puts.push_back(request);
-        return puts;
     }
 
     Session session{halqtest::SimFixture::Layout::OneDigitizer, "Cache=false"};
@@ -104,7 +71,7 @@ TEST_F(ChannelRows, EachPropertyWritesItsPathAndReadsTheSimulatorsValue)
     using P = IHalqDsaChannelSampling;
     using E = IHalqDsaChannelTEDS;
     const VARIANT_BOOL one = 1; // any non-zero flag is true
-    const PropertyRow rows[] = {
+    const PropertyRow<double> rows[] = {
         Property("AutoRangeDirection", &C::get_AutoRangeDirection, &C::put_AutoRangeDirection, "auto_range_direction",
                  static_cast<HalqDsaAutoRangeDirectionEnum>(2), 2, 1, 1),
         Property("AutoRangeMode", &C::get_AutoRangeMode, &C::put_AutoRangeMode, "auto_range_mode",
@@ -237,23 +204,7 @@ TEST_F(ChannelRows, EachPropertyWritesItsPathAndReadsTheSimulatorsValue)
         Property("Sampling GroupDelay", &P::get_GroupDelay, &P::put_GroupDelay, "sampling/group_delay", 12.5, 12.5,
                  6.25, 6.25),
     };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const PropertyRow& row = rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
-        if (row.put) {
-            session.sim()->clearRequests();
-            ASSERT_EQ(row.put(channel.get()), S_OK) << TakeErrorInfo().description;
-            const std::vector<halqsim::LoggedRequest> puts = Puts();
-            ASSERT_EQ(puts.size(), 1u);
-            EXPECT_EQ(puts[0].card, card);
-            EXPECT_EQ(puts[0].path, prefix + row.path);
-            EXPECT_TRUE(puts[0].value == row.written);
-        }
-        session.sim()->setValue(0, card, prefix + row.path, row.stored);
-        double read = 12345.0;
-        ASSERT_EQ(row.get(channel.get(), &read), S_OK) << TakeErrorInfo().description;
-        EXPECT_EQ(read, row.read);
-    }
+    propertysweep::Sweep(session.sim(), {channel.get(), card, prefix}, rows, propertysweep::OtherWrites::Refused);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "COM/repcap/tests/PropertySweep.h"
 #include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/tests/ErrorInfoReader.h"
 #include "dsa/calibration/ImpDsaCalibration.h"
@@ -21,6 +22,10 @@
 namespace {
 
 using platform::com::ComPtr;
+using propertysweep::Getter;
+using propertysweep::On;
+using propertysweep::PropertyRow;
+using propertysweep::Putter;
 using repcaptest::Session;
 using repcaptest::Text;
 
@@ -30,37 +35,6 @@ using halqdsatest::kUnknownName;
 
 constexpr const char* kDevice = "HalqDsaDevice";
 constexpr const char* kReference = "HalqDsaInternalReference";
-
-std::string Show(VARIANT_BOOL v) { return std::to_string(v); }
-std::string Show(LONG v) { return std::to_string(v); }
-std::string Show(LONGLONG v) { return std::to_string(v); }
-std::string Show(double v) { return std::to_string(v); }
-std::string Show(BSTR v) { return v == nullptr ? "(null)" : halqdsatest::TakeText(v); }
-
-// A getter of I read as text.
-template <class I, class Com>
-std::function<HRESULT(IUnknown*, std::string*)> Reader(HRESULT (I::*get)(Com*))
-{
-    return [get](IUnknown* object, std::string* text) {
-        ComPtr<I> i;
-        if (FAILED(object->QueryInterface(I::kIid, i.putVoid())))
-            return E_NOINTERFACE;
-        Com value{};
-        const HRESULT result = (i.get()->*get)(&value);
-        *text = Show(value);
-        return result;
-    };
-}
-
-template <class I, class F>
-std::function<HRESULT(IUnknown*)> On(F f)
-{
-    return [f](IUnknown* object) {
-        ComPtr<I> i;
-        const HRESULT found = object->QueryInterface(I::kIid, i.putVoid());
-        return FAILED(found) ? found : f(i.get());
-    };
-}
 
 HRESULT DriverCall(HalqDsa* driver, REFIID iid, const char* interfaceName, const char* member,
                    const std::function<HRESULT()>& call)
@@ -86,11 +60,7 @@ protected:
 
     std::vector<halqsim::LoggedRequest> Requests(const std::string& method)
     {
-        std::vector<halqsim::LoggedRequest> found;
-        for (const halqsim::LoggedRequest& request : session.sim()->requests())
-            if (request.method == method)
-                found.push_back(request);
-        return found;
+        return propertysweep::Requests(session.sim(), method);
     }
 
     // The card and path prefix of an object, from the one write its put_Enabled makes there.
@@ -118,48 +88,33 @@ protected:
     Session session{halqtest::SimFixture::Layout::OneDigitizer, "Cache=false"};
 };
 
-struct PropertyRow {
-    const char* name;
-    const char* className;
-    std::string path;                      // under the object's prefix
-    std::function<HRESULT(IUnknown*)> put; // empty for a read-only property
-    zure::Object written;                  // what the put sends
-    zure::Object stored;                   // what the simulator then holds for the read
-    std::function<HRESULT(IUnknown*, std::string*)> get;
-    std::string read;                      // what the get answers for `stored`, as text
-};
-
 TEST_F(DeviceAndReference, EachPropertyWritesItsPathAndReadsTheSimulatorsValue)
 {
     using D = IHalqDsaDevice;
     using R = IHalqDsaInternalReference;
-    Text h5("H5");
-    Text file("run_%N");
-    const PropertyRow rows[] = {
-        {"Device Enabled 1", kDevice, "enabled", On<D>([](D* d) { return d->put_Enabled(1); }), true, true,
-         Reader(&D::get_Enabled), "-1"},
-        {"Device Filename", kDevice, "filename", On<D>([&](D* d) { return d->put_Filename(file.value); }), "run_%N",
-         "rec", Reader(&D::get_Filename), "rec"},
-        {"Device Filename null", kDevice, "filename", On<D>([](D* d) { return d->put_Filename(nullptr); }), "", "",
-         Reader(&D::get_Filename), ""},
-        {"Device FileCount", kDevice, "file_count", On<D>([](D* d) { return d->put_FileCount(-5); }), -5, 9,
-         Reader(&D::get_FileCount), "9"},
-        {"Device FileMaxRecords", kDevice, "file_max_records", On<D>([](D* d) { return d->put_FileMaxRecords(1000); }),
-         1000, 250, Reader(&D::get_FileMaxRecords), "250"},
-        {"Device FileRotate", kDevice, "file_rotate", On<D>([](D* d) { return d->put_FileRotate(VARIANT_TRUE); }), true,
-         false, Reader(&D::get_FileRotate), "0"},
-        {"Device FileFormat H5 unchanged", kDevice, "format", On<D>([&](D* d) { return d->put_FileFormat(h5.value); }),
-         "H5", "H5", Reader(&D::get_FileFormat), "H5"},
-        {"Device NumSavedRecords above 2^31", kDevice, "num_saved_records", {}, {}, 5000000000LL,
-         Reader(&D::get_NumSavedRecords), "5000000000"},
-        {"Reference Enabled 1", kReference, "enabled", On<R>([](R* r) { return r->put_Enabled(1); }), true, true,
-         Reader(&R::get_Enabled), "-1"},
-        {"Reference OutputEnabled 1", kReference, "output_enabled", On<R>([](R* r) { return r->put_OutputEnabled(1); }),
-         true, false, Reader(&R::get_OutputEnabled), "0"},
-        {"Reference Amplitude negative", kReference, "amplitude", On<R>([](R* r) { return r->put_Amplitude(-2.5); }),
-         -2.5, 0.75, Reader(&R::get_Amplitude), "0.750000"},
-        {"Reference Frequency", kReference, "frequency", On<R>([](R* r) { return r->put_Frequency(0.0); }), 0.0,
-         2000.0, Reader(&R::get_Frequency), "2000.000000"},
+    const PropertyRow<std::string> deviceRows[] = {
+        {"Device Enabled 1", "enabled", Putter(&D::put_Enabled, 1), true, true, Getter(&D::get_Enabled), "-1"},
+        {"Device Filename", "filename", Putter(&D::put_Filename, "run_%N"), "run_%N", "rec", Getter(&D::get_Filename),
+         "rec"},
+        {"Device Filename null", "filename", Putter(&D::put_Filename, nullptr), "", "", Getter(&D::get_Filename), ""},
+        {"Device FileCount", "file_count", Putter(&D::put_FileCount, -5), -5, 9, Getter(&D::get_FileCount), "9"},
+        {"Device FileMaxRecords", "file_max_records", Putter(&D::put_FileMaxRecords, 1000), 1000, 250,
+         Getter(&D::get_FileMaxRecords), "250"},
+        {"Device FileRotate", "file_rotate", Putter(&D::put_FileRotate, VARIANT_TRUE), true, false,
+         Getter(&D::get_FileRotate), "0"},
+        {"Device FileFormat H5 unchanged", "format", Putter(&D::put_FileFormat, "H5"), "H5", "H5",
+         Getter(&D::get_FileFormat), "H5"},
+        {"Device NumSavedRecords above 2^31", "num_saved_records", {}, {}, 5000000000LL,
+         Getter(&D::get_NumSavedRecords), "5000000000"},
+    };
+    const PropertyRow<std::string> referenceRows[] = {
+        {"Reference Enabled 1", "enabled", Putter(&R::put_Enabled, 1), true, true, Getter(&R::get_Enabled), "-1"},
+        {"Reference OutputEnabled 1", "output_enabled", Putter(&R::put_OutputEnabled, 1), true, false,
+         Getter(&R::get_OutputEnabled), "0"},
+        {"Reference Amplitude negative", "amplitude", Putter(&R::put_Amplitude, -2.5), -2.5, 0.75,
+         Getter(&R::get_Amplitude), "0.75"},
+        {"Reference Frequency", "frequency", Putter(&R::put_Frequency, 0.0), 0.0, 2000.0, Getter(&R::get_Frequency),
+         "2000"},
     };
     ComPtr<IUnknown> device = session.Get<IUnknown>(kDevice);
     ComPtr<IUnknown> reference = session.Get<IUnknown>(kReference);
@@ -170,36 +125,18 @@ TEST_F(DeviceAndReference, EachPropertyWritesItsPathAndReadsTheSimulatorsValue)
     EXPECT_NE(devicePrefix.find("storage/devices/"), std::string::npos) << devicePrefix;
     EXPECT_NE(referencePrefix.find("calibration/internal_references/"), std::string::npos) << referencePrefix;
 
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const PropertyRow& row = rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
-        const bool isDevice = std::string(row.className) == kDevice;
-        IUnknown* object = isDevice ? device.get() : reference.get();
-        const std::string& card = isDevice ? deviceCard : referenceCard;
-        const std::string path = (isDevice ? devicePrefix : referencePrefix) + row.path;
-        if (row.put) {
-            session.sim()->clearRequests();
-            ASSERT_EQ(row.put(object), S_OK) << TakeErrorInfo().description;
-            std::vector<halqsim::LoggedRequest> writes;
-            for (const halqsim::LoggedRequest& request : Requests("PUT"))
-                if (request.path == path)
-                    writes.push_back(request);
-            ASSERT_EQ(writes.size(), 1u);
-            EXPECT_EQ(writes[0].card, card);
-            EXPECT_TRUE(writes[0].value == row.written);
-        }
-        session.sim()->setValue(0, card, path, row.stored);
-        std::string read = "untouched";
-        ASSERT_EQ(row.get(object, &read), S_OK) << TakeErrorInfo().description;
-        EXPECT_EQ(read, row.read);
-    }
+    using propertysweep::OtherWrites;
+    ASSERT_NO_FATAL_FAILURE(propertysweep::Sweep(session.sim(), {device.get(), deviceCard, devicePrefix}, deviceRows,
+                                                 OtherWrites::Allowed));
+    ASSERT_NO_FATAL_FAILURE(propertysweep::Sweep(session.sim(), {reference.get(), referenceCard, referencePrefix},
+                                                 referenceRows, OtherWrites::Allowed));
 
     // Info is the modules' report as one JSON object text.
     zure::Object info;
     info["model"] = zure::Object("SD9");
     session.sim()->setValue(0, deviceCard, devicePrefix + "info", info);
     std::string text;
-    ASSERT_EQ(Reader(&D::get_Info)(device.get(), &text), S_OK) << TakeErrorInfo().description;
+    ASSERT_EQ(Getter(&D::get_Info)(device.get(), &text), S_OK) << TakeErrorInfo().description;
     EXPECT_NE(text.find("\"model\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"SD9\""), std::string::npos) << text;
     EXPECT_EQ(text.front(), '{');
@@ -279,18 +216,18 @@ TEST_F(DeviceAndReference, WhileSimulatingEachObjectAnswersFromItsOwnStoreUntilT
     ASSERT_TRUE(device && reference && otherDevice && otherReference);
 
     const DefaultRow defaults[] = {
-        {"Device Enabled", kDevice, Reader(&D::get_Enabled), "-1"},
-        {"Device Info", kDevice, Reader(&D::get_Info), ""},
-        {"Device NumSavedRecords", kDevice, Reader(&D::get_NumSavedRecords), "0"},
-        {"Device Filename", kDevice, Reader(&D::get_Filename), ""},
-        {"Device FileCount", kDevice, Reader(&D::get_FileCount), "0"},
-        {"Device FileMaxRecords", kDevice, Reader(&D::get_FileMaxRecords), "0"},
-        {"Device FileRotate", kDevice, Reader(&D::get_FileRotate), "-1"},
-        {"Device FileFormat", kDevice, Reader(&D::get_FileFormat), ""},
-        {"Reference Enabled", kReference, Reader(&R::get_Enabled), "-1"},
-        {"Reference OutputEnabled", kReference, Reader(&R::get_OutputEnabled), "-1"},
-        {"Reference Amplitude", kReference, Reader(&R::get_Amplitude), "0.000000"},
-        {"Reference Frequency", kReference, Reader(&R::get_Frequency), "0.000000"},
+        {"Device Enabled", kDevice, Getter(&D::get_Enabled), "-1"},
+        {"Device Info", kDevice, Getter(&D::get_Info), ""},
+        {"Device NumSavedRecords", kDevice, Getter(&D::get_NumSavedRecords), "0"},
+        {"Device Filename", kDevice, Getter(&D::get_Filename), ""},
+        {"Device FileCount", kDevice, Getter(&D::get_FileCount), "0"},
+        {"Device FileMaxRecords", kDevice, Getter(&D::get_FileMaxRecords), "0"},
+        {"Device FileRotate", kDevice, Getter(&D::get_FileRotate), "-1"},
+        {"Device FileFormat", kDevice, Getter(&D::get_FileFormat), ""},
+        {"Reference Enabled", kReference, Getter(&R::get_Enabled), "-1"},
+        {"Reference OutputEnabled", kReference, Getter(&R::get_OutputEnabled), "-1"},
+        {"Reference Amplitude", kReference, Getter(&R::get_Amplitude), "0"},
+        {"Reference Frequency", kReference, Getter(&R::get_Frequency), "0"},
     };
     session.sim()->clearRequests();
     for (std::size_t i = 0; i < std::size(defaults); ++i) {

@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "COM/repcap/tests/PropertySweep.h"
 #include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/tests/ErrorInfoReader.h"
 #include "platform/tests/TempDirectory.h"
@@ -19,31 +18,15 @@
 namespace {
 
 using platform::com::ComPtr;
+using propertysweep::Getter;
+using propertysweep::PropertyRow;
+using propertysweep::Putter;
 using repcaptest::Session;
 using repcaptest::Text;
 
 using halqdsatest::kInvalidValue;
 using halqdsatest::kUnknownName;
 using halqdsatest::kUnknownPhysical;
-
-std::string Show(BSTR value)
-{
-    if (value == nullptr)
-        return "<null>";
-    return halqdsatest::TakeText(value);
-}
-std::string Show(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-template <class T>
-    requires std::is_integral_v<T> || std::is_enum_v<T>
-std::string Show(T value)
-{
-    return std::to_string(static_cast<long long>(value));
-}
 
 zure::Object Record(std::initializer_list<std::pair<const char*, zure::Object>> members)
 {
@@ -61,32 +44,16 @@ ComPtr<I> As(IUnknown* object)
     return typed;
 }
 
-// A getter of I on `object`: the shown value it answers, the output starting as junk.
+// The shared getter and putter bound to one object, for the rows that name their object.
 template <class I, class Com>
 std::function<HRESULT(std::string*)> Getter(IUnknown* object, HRESULT (I::*get)(Com*))
 {
-    return [object, get](std::string* shown) {
-        Com value{};
-        if constexpr (!std::is_same_v<Com, BSTR>)
-            value = static_cast<Com>(99);
-        const HRESULT result = (As<I>(object).get()->*get)(&value);
-        *shown = Show(value);
-        return result;
-    };
+    return std::bind_front(Getter(get), object);
 }
-
-template <class I, class Com>
-std::function<HRESULT()> Putter(IUnknown* object, HRESULT (I::*put)(Com), Com value)
+template <class Put, class Value>
+std::function<HRESULT()> Putter(IUnknown* object, Put put, Value value)
 {
-    return [object, put, value] { return (As<I>(object).get()->*put)(value); };
-}
-template <class I>
-std::function<HRESULT()> Putter(IUnknown* object, HRESULT (I::*put)(BSTR), const char* text)
-{
-    return [object, put, text] {
-        Text value(text);
-        return (As<I>(object).get()->*put)(value.value);
-    };
+    return std::bind_front(Putter(put, value), object);
 }
 
 // The objects of one session: the first of each class, and the instrument path prefix each one's
@@ -112,14 +79,7 @@ protected:
         eventPrefix = PrefixOf(Putter(event.get(), &IHalqDsaEvent::put_Slope, HalqDsaSourceSlopeFall), "slope");
     }
 
-    std::vector<halqsim::LoggedRequest> Puts()
-    {
-        std::vector<halqsim::LoggedRequest> puts;
-        for (const halqsim::LoggedRequest& request : session.sim()->requests())
-            if (request.method == "PUT")
-                puts.push_back(request);
-        return puts;
-    }
+    std::vector<halqsim::LoggedRequest> Puts() { return propertysweep::Requests(session.sim(), "PUT"); }
     // The writes to one path; enabling a trigger source also writes the trigger's analog flag.
     std::vector<halqsim::LoggedRequest> PutsTo(const std::string& path)
     {
@@ -147,16 +107,6 @@ protected:
     std::string card, alarmPrefix, armPrefix, triggerPrefix, eventPrefix;
 };
 
-struct PropertyRow {
-    std::string name;
-    std::string path; // the whole path on the card
-    std::function<HRESULT()> put;
-    zure::Object written;
-    zure::Object stored;
-    std::function<HRESULT(std::string*)> get;
-    std::string read;
-};
-
 TEST_F(SyncObjects, EachPropertyWritesItsPathAndReadsTheSimulatorsValue)
 {
     using A = IHalqDsaAlarm;
@@ -164,74 +114,61 @@ TEST_F(SyncObjects, EachPropertyWritesItsPathAndReadsTheSimulatorsValue)
     using R = IHalqDsaArmSourceRPM;
     using T = IHalqDsaTriggerSource;
     using E = IHalqDsaEvent;
-    IUnknown* a = alarm.get();
-    IUnknown* s = armSource.get();
-    IUnknown* t = triggerSource.get();
-    IUnknown* e = event.get();
     const VARIANT_BOOL one = 1; // any non-zero flag is true
-    const PropertyRow rows[] = {
-        {"Alarm Enabled", alarmPrefix + "enabled", Putter(a, &A::put_Enabled, one), true, true, Getter(a, &A::get_Enabled), "-1"},
-        {"Alarm Period", alarmPrefix + "period", Putter(a, &A::put_Period, 0.5), 0.5, 2.0, Getter(a, &A::get_Period), "2"},
-        {"Alarm RepeatCount 0 (for ever)", alarmPrefix + "repeat_count", Putter(a, &A::put_RepeatCount, LONG{0}), 0, 3,
-         Getter(a, &A::get_RepeatCount), "3"},
-        {"Alarm TimeFraction", alarmPrefix + "time_fraction", Putter(a, &A::put_TimeFraction, 0.25), 0.25, 0.125,
-         Getter(a, &A::get_TimeFraction), "0.125"},
-        {"Alarm TimeSeconds", alarmPrefix + "time_seconds", Putter(a, &A::put_TimeSeconds, 100.0), 100.0, 200.0,
-         Getter(a, &A::get_TimeSeconds), "200"},
-        {"Arm source Detection RPMUp", armPrefix + "detection",
-         Putter(s, &S::put_Detection, HalqDsaArmSourceDetectionRPMUp), 1000, 1002, Getter(s, &S::get_Detection), "1002"},
-        {"Arm source Enabled", armPrefix + "enabled", Putter(s, &S::put_Enabled, one), true, false,
-         Getter(s, &S::get_Enabled), "0"},
-        {"Arm source EventId", armPrefix + "event_id", Putter(s, &S::put_EventId, "LAN1"), "LAN1", "LAN2",
-         Getter(s, &S::get_EventId), "LAN2"},
-        {"Arm source EventId null", armPrefix + "event_id", Putter(s, &S::put_EventId, nullptr), "", "",
-         Getter(s, &S::get_EventId), ""},
-        {"Arm source Filter", armPrefix + "filter", Putter(s, &S::put_Filter, "*"), "*", "host1",
-         Getter(s, &S::get_Filter), "host1"},
-        {"Arm source Pattern", armPrefix + "pattern", Putter(s, &S::put_Pattern, LONG{5}), 5, 9,
-         Getter(s, &S::get_Pattern), "9"},
-        {"RPM Minimum", armPrefix + "rpm/minimum", Putter(s, &R::put_Minimum, 100.0), 100.0, 200.0,
-         Getter(s, &R::get_Minimum), "200"},
-        {"RPM Maximum", armPrefix + "rpm/maximum", Putter(s, &R::put_Maximum, 5000.0), 5000.0, 6000.0,
-         Getter(s, &R::get_Maximum), "6000"},
-        {"RPM Interval", armPrefix + "rpm/interval", Putter(s, &R::put_Interval, 50.0), 50.0, 25.0,
-         Getter(s, &R::get_Interval), "25"},
-        {"Trigger source Detection Low", triggerPrefix + "detection",
-         Putter(t, &T::put_Detection, HalqDsaTriggerSourceDetectionLow), 1001, 1000, Getter(t, &T::get_Detection),
-         "1000"},
-        {"Trigger source Enabled", triggerPrefix + "enabled", Putter(t, &T::put_Enabled, one), true, true,
-         Getter(t, &T::get_Enabled), "-1"},
-        {"Trigger source EventId", triggerPrefix + "event_id", Putter(t, &T::put_EventId, "LAN3"), "LAN3", "LAN4",
-         Getter(t, &T::get_EventId), "LAN4"},
-        {"Trigger source Filter null", triggerPrefix + "filter", Putter(t, &T::put_Filter, nullptr), "", "a,b",
-         Getter(t, &T::get_Filter), "a,b"},
-        {"Trigger source Hysteresis", triggerPrefix + "hysteresis", Putter(t, &T::put_Hysteresis, 0.1), 0.1, 0.2,
-         Getter(t, &T::get_Hysteresis), "0.2"},
-        {"Trigger source Level", triggerPrefix + "level", Putter(t, &T::put_Level, 0.5), 0.5, 1.5,
-         Getter(t, &T::get_Level), "1.5"},
-        {"Event DestinationPath", eventPrefix + "destination_path", Putter(e, &E::put_DestinationPath, "LAN0"), "LAN0",
-         "LAN1,LAN2", Getter(e, &E::get_DestinationPath), "LAN1,LAN2"},
-        {"Event DriveMode 7 (no member of its enumeration)", eventPrefix + "drive_mode",
-         Putter(e, &E::put_DriveMode, static_cast<HalqDsaEventDriveModeEnum>(7)), 7, 2, Getter(e, &E::get_DriveMode),
-         "2"},
-        {"Event Slope", eventPrefix + "slope", Putter(e, &E::put_Slope, HalqDsaSourceSlopeRise), 0, 1,
-         Getter(e, &E::get_Slope), "1"},
-        {"Event Source null", eventPrefix + "source", Putter(e, &E::put_Source, nullptr), "", "EXT1",
-         Getter(e, &E::get_Source), "EXT1"},
+    const PropertyRow<std::string> alarmRows[] = {
+        {"Alarm Enabled", "enabled", Putter(&A::put_Enabled, one), true, true, Getter(&A::get_Enabled), "-1"},
+        {"Alarm Period", "period", Putter(&A::put_Period, 0.5), 0.5, 2.0, Getter(&A::get_Period), "2"},
+        {"Alarm RepeatCount 0 (for ever)", "repeat_count", Putter(&A::put_RepeatCount, LONG{0}), 0, 3,
+         Getter(&A::get_RepeatCount), "3"},
+        {"Alarm TimeFraction", "time_fraction", Putter(&A::put_TimeFraction, 0.25), 0.25, 0.125,
+         Getter(&A::get_TimeFraction), "0.125"},
+        {"Alarm TimeSeconds", "time_seconds", Putter(&A::put_TimeSeconds, 100.0), 100.0, 200.0,
+         Getter(&A::get_TimeSeconds), "200"},
     };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const PropertyRow& row = rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
-        session.sim()->clearRequests();
-        ASSERT_EQ(row.put(), S_OK) << TakeErrorInfo().description;
-        const std::vector<halqsim::LoggedRequest> puts = PutsTo(row.path);
-        ASSERT_EQ(puts.size(), 1u);
-        EXPECT_TRUE(puts[0].value == row.written);
-        Store(row.path, row.stored);
-        std::string read;
-        ASSERT_EQ(row.get(&read), S_OK) << TakeErrorInfo().description;
-        EXPECT_EQ(read, row.read);
-    }
+    const PropertyRow<std::string> armSourceRows[] = {
+        {"Arm source Detection RPMUp", "detection", Putter(&S::put_Detection, HalqDsaArmSourceDetectionRPMUp), 1000,
+         1002, Getter(&S::get_Detection), "1002"},
+        {"Arm source Enabled", "enabled", Putter(&S::put_Enabled, one), true, false, Getter(&S::get_Enabled), "0"},
+        {"Arm source EventId", "event_id", Putter(&S::put_EventId, "LAN1"), "LAN1", "LAN2", Getter(&S::get_EventId),
+         "LAN2"},
+        {"Arm source EventId null", "event_id", Putter(&S::put_EventId, nullptr), "", "", Getter(&S::get_EventId), ""},
+        {"Arm source Filter", "filter", Putter(&S::put_Filter, "*"), "*", "host1", Getter(&S::get_Filter), "host1"},
+        {"Arm source Pattern", "pattern", Putter(&S::put_Pattern, LONG{5}), 5, 9, Getter(&S::get_Pattern), "9"},
+        {"RPM Minimum", "rpm/minimum", Putter(&R::put_Minimum, 100.0), 100.0, 200.0, Getter(&R::get_Minimum), "200"},
+        {"RPM Maximum", "rpm/maximum", Putter(&R::put_Maximum, 5000.0), 5000.0, 6000.0, Getter(&R::get_Maximum),
+         "6000"},
+        {"RPM Interval", "rpm/interval", Putter(&R::put_Interval, 50.0), 50.0, 25.0, Getter(&R::get_Interval), "25"},
+    };
+    const PropertyRow<std::string> triggerSourceRows[] = {
+        {"Trigger source Detection Low", "detection", Putter(&T::put_Detection, HalqDsaTriggerSourceDetectionLow), 1001,
+         1000, Getter(&T::get_Detection), "1000"},
+        {"Trigger source Enabled", "enabled", Putter(&T::put_Enabled, one), true, true, Getter(&T::get_Enabled), "-1"},
+        {"Trigger source EventId", "event_id", Putter(&T::put_EventId, "LAN3"), "LAN3", "LAN4",
+         Getter(&T::get_EventId), "LAN4"},
+        {"Trigger source Filter null", "filter", Putter(&T::put_Filter, nullptr), "", "a,b", Getter(&T::get_Filter),
+         "a,b"},
+        {"Trigger source Hysteresis", "hysteresis", Putter(&T::put_Hysteresis, 0.1), 0.1, 0.2,
+         Getter(&T::get_Hysteresis), "0.2"},
+        {"Trigger source Level", "level", Putter(&T::put_Level, 0.5), 0.5, 1.5, Getter(&T::get_Level), "1.5"},
+    };
+    const PropertyRow<std::string> eventRows[] = {
+        {"Event DestinationPath", "destination_path", Putter(&E::put_DestinationPath, "LAN0"), "LAN0", "LAN1,LAN2",
+         Getter(&E::get_DestinationPath), "LAN1,LAN2"},
+        {"Event DriveMode 7 (no member of its enumeration)", "drive_mode",
+         Putter(&E::put_DriveMode, static_cast<HalqDsaEventDriveModeEnum>(7)), 7, 2, Getter(&E::get_DriveMode), "2"},
+        {"Event Slope", "slope", Putter(&E::put_Slope, HalqDsaSourceSlopeRise), 0, 1, Getter(&E::get_Slope), "1"},
+        {"Event Source null", "source", Putter(&E::put_Source, nullptr), "", "EXT1", Getter(&E::get_Source), "EXT1"},
+    };
+    // Enabling a trigger source also writes the trigger's analog flag.
+    using propertysweep::OtherWrites;
+    ASSERT_NO_FATAL_FAILURE(
+        propertysweep::Sweep(session.sim(), {alarm.get(), card, alarmPrefix}, alarmRows, OtherWrites::Allowed));
+    ASSERT_NO_FATAL_FAILURE(
+        propertysweep::Sweep(session.sim(), {armSource.get(), card, armPrefix}, armSourceRows, OtherWrites::Allowed));
+    ASSERT_NO_FATAL_FAILURE(propertysweep::Sweep(session.sim(), {triggerSource.get(), card, triggerPrefix},
+                                                 triggerSourceRows, OtherWrites::Allowed));
+    ASSERT_NO_FATAL_FAILURE(
+        propertysweep::Sweep(session.sim(), {event.get(), card, eventPrefix}, eventRows, OtherWrites::Allowed));
 }
 
 TEST_F(SyncObjects, EachMethodWritesItsPathWithItsArgumentsInOneRequest)
