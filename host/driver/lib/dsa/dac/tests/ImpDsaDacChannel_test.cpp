@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/dac/ImpDsaDacChannel.h"
-#include "dsa/tests/DacPropertyRows.h"
+#include "dsa/dac/tests/DacPropertyRows.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"

@@ -8,8 +8,8 @@
 
 #include "dsa/dac/ImpDsaDac.h"
 #include "dsa/dac/ImpDsaDacChannel.h"
+#include "dsa/dac/tests/DacPropertyRows.h"
 #include "dsa/session/ImpDsa.h"
-#include "dsa/tests/DacPropertyRows.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
