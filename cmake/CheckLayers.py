@@ -2,7 +2,8 @@
 """Holds the layer picture of the tree.
 
   CheckLayers.py includes <source folder>
-      Every #include "..." of a production source (not under tests/) must name a file of its own
+      Every #include "..." of a production source (one in no tests/ folder, at any depth: the
+      tests of an area such as dsa/session/tests/ are test code) must name a file of its own
       layer or of a layer below it in LAYERS. A failure names the file, the line and both layers.
   CheckLayers.py links <link graph file>
       The libraries of the project must not link each other in a cycle. The file is written at

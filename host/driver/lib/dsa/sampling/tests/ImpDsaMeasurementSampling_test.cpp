@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,17 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/tests/PropertyRowFixture.h"
+#include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/InternalException.h"
 #include "transport/ZureObject.h"
 
 using halqtest::code;
-using halqtest::InstallClientManager;
 using halqtest::Listing;
-using halqtest::TempFile;
+using halqtest::PropertyRow;
 using halqtest::TestSession;
-using halqtest::UrlClientManager;
 
 namespace {
 
@@ -27,8 +26,6 @@ const std::string all2 = "http://127.0.0.2/card1/channels/ALL/";
 const std::string dio1 = "http://127.0.0.1/card1/dio/channels/DIO1/";
 const std::string dac1 = "http://127.0.0.2/card2/dac/channels/DAC1/";
 const std::string dac2 = "http://127.0.0.2/card2/dac/channels/DAC2/";
-
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
 
 // A session that answers the channel collections' address lists as a model root does.
 class SourceSession : public TestSession, public SamplingChannelSource {
@@ -42,12 +39,10 @@ public:
     int asked = 0;
 };
 
-class MeasurementSamplingTest : public ::testing::Test {
+class MeasurementSamplingTest : public halqtest::PropertyRowFixture<SourceSession> {
 protected:
-    MeasurementSamplingTest() : log("measurement_sampling"), sampling(&session)
+    MeasurementSamplingTest() : PropertyRowFixture("measurement_sampling"), sampling(&session)
     {
-        clients = InstallClientManager<UrlClientManager>(session);
-        session.functionLogger.openFile(log.path(), "w");
         session.paths = {{dac1}, {all1, all2}, {dio1}, {dac1, dac2}};
         clients->values[all1 + "sampling/"] =
             Listing({"configure", "clock_frequency", "record_size", "sample_rate", "span", "oversample",
@@ -68,26 +63,6 @@ protected:
 
     TextList Members(int32_t group) { return group < 0 ? TextList{} : clients->getAddressGroup(group); }
 
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
-    }
-
-    Corvane::HalqException Failure(const std::function<int32_t()>& call)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no exception";
-        return {};
-    }
-
     // Sets `path` under each of `bases` to `value`.
     void Store(const TextList& bases, const std::string& path, const zure::Object& value)
     {
@@ -95,9 +70,6 @@ protected:
             clients->values[base + path] = value;
     }
 
-    SourceSession session;
-    UrlClientManager* clients = nullptr;
-    TempFile log;
     ImpDsaMeasurementSampling sampling;
 };
 
@@ -154,17 +126,18 @@ TEST_F(MeasurementSamplingTest, NoChannelsMeansNoReadAndEveryOperationUnsupporte
     EXPECT_EQ(sampling.clockFrequencyWriteGroup, -1);
 
     double real = 7.0;
-    EXPECT_EQ(Failure([&] { return sampling.get_SampleRate(real); }).message,
+    EXPECT_EQ(halqtest::failure([&] { return sampling.get_SampleRate(real); }).message,
               "Does not support this class-compliant feature: property SampleRate");
     EXPECT_EQ(real, 7.0);
     int32_t prescaler = 0;
-    EXPECT_EQ(Failure([&] { return sampling.put_Prescaler(prescaler); }).code, code(0x80047012U));
+    EXPECT_EQ(halqtest::failure([&] { return sampling.put_Prescaler(prescaler); }).code, code(0x80047012U));
     std::vector<double> coefficients{1.0};
-    const Corvane::HalqException get = Failure([&] { return sampling.GetFilterCoefficients(coefficients); });
+    const Corvane::HalqException get =
+        halqtest::failure([&] { return sampling.GetFilterCoefficients(coefficients); });
     EXPECT_EQ(get.code, code(0x80047011U));
     EXPECT_EQ(get.message, "Does not support this class-compliant feature: method GetFilterCoefficients.");
     EXPECT_EQ(coefficients, std::vector<double>{1.0});
-    EXPECT_EQ(Failure([&] { return sampling.SetFilterCoefficients({}); }).message,
+    EXPECT_EQ(halqtest::failure([&] { return sampling.SetFilterCoefficients({}); }).message,
               "Does not support this class-compliant feature: method SetFilterCoefficients.");
     // Configure has no group check: nothing to send is success.
     EXPECT_EQ(sampling.Configure(1024, 51200.0, true), 0);
@@ -221,11 +194,12 @@ TEST_F(MeasurementSamplingTest, EveryOperationChecksTheConnectionBeforeTheGroup)
 {
     // Groups never built and not connected: the connection failure wins.
     double real = 0;
-    EXPECT_EQ(Failure([&] { return sampling.get_Span(real); }).code, code(0x8004701DU));
-    EXPECT_EQ(Failure([&] { return sampling.put_ClockFrequency(1.0); }).code, code(0x8004701DU));
-    EXPECT_EQ(Failure([&] { return sampling.Configure(1, 2.0, false); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { return sampling.get_Span(real); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { return sampling.put_ClockFrequency(1.0); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { return sampling.Configure(1, 2.0, false); }).code, code(0x8004701DU));
     std::vector<double> coefficients;
-    EXPECT_EQ(Failure([&] { return sampling.GetFilterCoefficients(coefficients); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { return sampling.GetFilterCoefficients(coefficients); }).code,
+              code(0x8004701DU));
     EXPECT_EQ(Traces(), (std::vector<std::string>{
                             "ImpDigitizerMeasurementSampling::get_Span    ",
                             "ImpDsaMeasurementSampling::put_ClockFrequency    val = 1",
@@ -235,79 +209,53 @@ TEST_F(MeasurementSamplingTest, EveryOperationChecksTheConnectionBeforeTheGroup)
                         }));
 }
 
-// One property: a setter call, a getter call, its group, path and trace lines.
-struct PropertyRow {
-    const char* name;
-    const char* path;
-    int32_t ImpDigitizerMeasurementSampling::*group;
-    zure::Object sample;
-    std::function<int32_t(LibDsaMeasurementSampling&)> put;
-    // Reads into a variable that starts at a sentinel, hands it back as a zure value.
-    std::function<int32_t(LibDsaMeasurementSampling&, zure::Object&)> get;
-    std::string putTrace;
-};
-
-template <class T>
-PropertyRow Row(const char* name, const char* path, int32_t ImpDigitizerMeasurementSampling::*group,
-                PropertyDelegate<LibDsaMeasurementSampling, T> LibDsaMeasurementSampling::*delegate, T sample,
-                T sentinel, std::string putTrace)
-{
-    return {name,
-            path,
-            group,
-            zure::Object(sample),
-            [delegate, sample](LibDsaMeasurementSampling& s) { return (s.*delegate).put(sample); },
-            [delegate, sentinel](LibDsaMeasurementSampling& s, zure::Object& out) {
-                T value = sentinel;
-                const int32_t status = (s.*delegate).get(value);
-                out = zure::Object(value);
-                return status;
-            },
-            putTrace};
-}
-
 using Dig = ImpDigitizerMeasurementSampling;
 using Lib = LibDsaMeasurementSampling;
 
-std::vector<PropertyRow> PropertyRows()
+// One property with the group its writes go to.
+struct GroupRow : PropertyRow {
+    int32_t ImpDigitizerMeasurementSampling::*group;
+};
+
+std::vector<GroupRow> GroupRows(Lib& sampling)
 {
-    const std::string p = "ImpDigitizerMeasurementSampling::put_";
+    const halqtest::PropertyRows<Lib> table(sampling, "sampling/", "ImpDigitizerMeasurementSampling");
+    // The facade writes the clock frequency itself.
+    const halqtest::PropertyRows<Lib> facade(sampling, "sampling/", "ImpDigitizerMeasurementSampling",
+                                             "ImpDsaMeasurementSampling");
     return {
-        Row<double>("SampleRate", "sampling/sample_rate", &Dig::sampleRateGroup,
-                    &Lib::SampleRate, 51200.0, -1.0, p + "SampleRate    val = 51200"),
-        Row<int64_t>("RecordSize", "sampling/record_size", &Dig::recordSizeGroup, &Lib::RecordSize,
-                     int64_t{1} << 36, -1, p + "RecordSize    val = 68719476736"),
-        Row<double>("Span", "sampling/span", &Dig::spanGroup, &Lib::Span, 20000.0, -1.0, p + "Span    "),
-        Row<bool>("Oversample", "sampling/oversample", &Dig::oversampleGroup, &Lib::Oversample, true, false,
-                  p + "Oversample    val = true"),
-        Row<int32_t>("Prescaler", "sampling/prescaler", &Dig::prescalerGroup, &Lib::Prescaler, -2, 9,
-                     p + "Prescaler    val = -2"),
-        Row<bool>("Multipass", "sampling/multipass", &Dig::multipassGroup, &Lib::Multipass, true, false,
-                  p + "Multipass    val = true"),
-        Row<int32_t>("DownsamplingFactor", "sampling/downsampling_factor", &Dig::downsamplingFactorGroup,
-                     &Lib::DownsamplingFactor, 4, 9, p + "DownsamplingFactor    val = 4"),
-        Row<HalqDsaDecimationFilterEnum>("FilterType", "sampling/filter_type", &Dig::filterTypeGroup,
-                                         &Lib::FilterType, HalqDsaDecimationFilterMedLatency,
-                                         HalqDsaDecimationFilterNone, p + "FilterType    val = 1002"),
-        Row<double>("GroupDelay", "sampling/group_delay", &Dig::groupDelayGroup, &Lib::GroupDelay, 12.5, -1.0,
-                    p + "GroupDelay    val = 12.5"),
+        {table.Row<double>(&Lib::SampleRate, "SampleRate", "sample_rate", "val = 51200", 51200.0, -1.0),
+         &Dig::sampleRateGroup},
+        {table.Row<int64_t>(&Lib::RecordSize, "RecordSize", "record_size", "val = 68719476736", int64_t{1} << 36, -1),
+         &Dig::recordSizeGroup},
+        {table.Row<double>(&Lib::Span, "Span", "span", "", 20000.0, -1.0), &Dig::spanGroup},
+        {table.Row<bool>(&Lib::Oversample, "Oversample", "oversample", "val = true", true, false),
+         &Dig::oversampleGroup},
+        {table.Row<int32_t>(&Lib::Prescaler, "Prescaler", "prescaler", "val = -2", -2, 9), &Dig::prescalerGroup},
+        {table.Row<bool>(&Lib::Multipass, "Multipass", "multipass", "val = true", true, false), &Dig::multipassGroup},
+        {table.Row<int32_t>(&Lib::DownsamplingFactor, "DownsamplingFactor", "downsampling_factor", "val = 4", 4, 9),
+         &Dig::downsamplingFactorGroup},
+        {table.Row<HalqDsaDecimationFilterEnum>(&Lib::FilterType, "FilterType", "filter_type", "val = 1002",
+                                                HalqDsaDecimationFilterMedLatency, HalqDsaDecimationFilterNone),
+         &Dig::filterTypeGroup},
+        {table.Row<double>(&Lib::GroupDelay, "GroupDelay", "group_delay", "val = 12.5", 12.5, -1.0),
+         &Dig::groupDelayGroup},
         // Reads all five clock addresses, writes the four of the clock write group.
-        Row<double>("ClockFrequency", "sampling/clock_frequency", &Dig::clockFrequencyWriteGroup,
-                    &Lib::ClockFrequency, 1.31072e7, -1.0,
-                    "ImpDsaMeasurementSampling::put_ClockFrequency    val = 1.31072e+07"),
+        {facade.Row<double>(&Lib::ClockFrequency, "ClockFrequency", "clock_frequency", "val = 1.31072e+07", 1.31072e7,
+                            -1.0),
+         &Dig::clockFrequencyWriteGroup},
     };
 }
 
 TEST_F(MeasurementSamplingTest, PropertiesWriteTheirGroupAndReadItBack)
 {
     Connect();
-    Lib& lib = sampling;
-    const std::vector<PropertyRow> rows = PropertyRows();
+    const std::vector<GroupRow> rows = GroupRows(sampling);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const PropertyRow& row = rows[i];
+        const GroupRow& row = rows[i];
         SCOPED_TRACE(std::string("row ") + std::to_string(i) + " " + row.name);
         clients->puts.clear();
-        EXPECT_EQ(row.put(lib), 0);
+        EXPECT_EQ(row.put(), 0);
         ASSERT_EQ(clients->puts.size(), 1u);
         TextList urls;
         for (const std::string& base : Members(sampling.*row.group))
@@ -319,7 +267,7 @@ TEST_F(MeasurementSamplingTest, PropertiesWriteTheirGroupAndReadItBack)
         if (std::string(row.name) == "ClockFrequency")
             Store({dac2}, row.path, row.sample);
         zure::Object read;
-        EXPECT_EQ(row.get(lib, read), 0);
+        EXPECT_EQ(row.get(read), 0);
         EXPECT_TRUE(read == row.sample);
         EXPECT_EQ(Traces().back(), std::string("ImpDigitizerMeasurementSampling::get_") + row.name + "    ");
     }
@@ -328,10 +276,9 @@ TEST_F(MeasurementSamplingTest, PropertiesWriteTheirGroupAndReadItBack)
 TEST_F(MeasurementSamplingTest, ReadsRequireEveryAddressOfTheGroupToAgree)
 {
     Connect();
-    Lib& lib = sampling;
-    const std::vector<PropertyRow> rows = PropertyRows();
+    const std::vector<GroupRow> rows = GroupRows(sampling);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const PropertyRow& row = rows[i];
+        const GroupRow& row = rows[i];
         SCOPED_TRACE(std::string("row ") + std::to_string(i) + " " + row.name);
         // Reads use the read group, which for the clock frequency also holds DAC2.
         const int32_t readGroup =
@@ -340,7 +287,7 @@ TEST_F(MeasurementSamplingTest, ReadsRequireEveryAddressOfTheGroupToAgree)
         Store(members, row.path, row.sample);
         clients->values[members.back() + row.path] = zure::Object("other");
         zure::Object read;
-        const Corvane::HalqException e = Failure([&] { return row.get(lib, read); });
+        const Corvane::HalqException e = halqtest::failure([&] { return row.get(read); });
         if (members.size() > 1) {
             EXPECT_EQ(e.code, code(0x80044050U));
             EXPECT_EQ(e.message, "Virtual instrument not consistent across slots.");
@@ -354,18 +301,17 @@ TEST_F(MeasurementSamplingTest, ReadsRequireEveryAddressOfTheGroupToAgree)
 TEST_F(MeasurementSamplingTest, UnsupportedReplyNamesTheInterfaceProperty)
 {
     Connect();
-    Lib& lib = sampling;
-    const std::vector<PropertyRow> rows = PropertyRows();
+    const std::vector<GroupRow> rows = GroupRows(sampling);
     for (int status : {404, 405}) {
         for (size_t i = 0; i < rows.size(); ++i) {
-            const PropertyRow& row = rows[i];
+            const GroupRow& row = rows[i];
             SCOPED_TRACE(std::string("status ") + std::to_string(status) + " row " + row.name);
             clients->statuses = {{all1 + row.path, status}};
             zure::Object read;
-            const Corvane::HalqException e = Failure([&] { return row.get(lib, read); });
+            const Corvane::HalqException e = halqtest::failure([&] { return row.get(read); });
             EXPECT_EQ(e.code, code(0x80047012U));
             EXPECT_EQ(e.message, std::string("Does not support this class-compliant feature: property ") + row.name);
-            EXPECT_EQ(Failure([&] { return row.put(lib); }).message, e.message);
+            EXPECT_EQ(halqtest::failure([&] { return row.put(); }).message, e.message);
         }
     }
 }
@@ -387,7 +333,7 @@ TEST_F(MeasurementSamplingTest, ConfigureSendsTheRecordAndOversampleToTheirOwnGr
               "ImpDigitizerMeasurementSampling::Configure    record_size = -1, sample_rate = 0, oversample = true");
 
     clients->statuses = {{dio1 + "sampling/configure", 404}};
-    const Corvane::HalqException e = Failure([&] { return sampling.Configure(8, 1.0, false); });
+    const Corvane::HalqException e = halqtest::failure([&] { return sampling.Configure(8, 1.0, false); });
     EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
 }
 
@@ -430,7 +376,8 @@ TEST_F(MeasurementSamplingTest, FilterCoefficientsTravelAsAnArrayOfReals)
         if (cases[i].expected == 0) {
             EXPECT_EQ(sampling.GetFilterCoefficients(coefficients), 0);
         } else {
-            EXPECT_EQ(Failure([&] { return sampling.GetFilterCoefficients(coefficients); }).code, cases[i].expected);
+            EXPECT_EQ(halqtest::failure([&] { return sampling.GetFilterCoefficients(coefficients); }).code,
+                      cases[i].expected);
         }
         EXPECT_EQ(coefficients, cases[i].kept);
     }
@@ -447,7 +394,7 @@ TEST_F(MeasurementSamplingTest, FilterTypeReachesTheCallerOnlyOnSuccess)
 
     clients->values[all1 + "sampling/filter_type"] = zure::Object(1.5);
     type = HalqDsaDecimationFilterLowLatency;
-    EXPECT_EQ(Failure([&] { return lib.get_FilterType(type); }).code, code(0x80044000U));
+    EXPECT_EQ(halqtest::failure([&] { return lib.get_FilterType(type); }).code, code(0x80044000U));
     EXPECT_EQ(type, HalqDsaDecimationFilterLowLatency);
 
     // The digitizer side carries the plain number.

@@ -8,8 +8,8 @@
 
 #include "dsa/dac/ImpDsaDac.h"
 #include "dsa/dac/ImpDsaDacChannel.h"
+#include "dsa/dac/tests/DacPropertyRows.h"
 #include "dsa/session/ImpDsa.h"
-#include "dsa/tests/DacPropertyRows.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
@@ -121,11 +121,11 @@ TEST_F(DacE2eTest, EveryPropertyReachesTheModuleWithTheKindItHolds)
 {
     Initialize();
     ImpDsaDacChannel& dac2 = Channel("201!DAC2");
-    const std::vector<halqtest::DacPropertyRow> rows = halqtest::DacPropertyRows(dac2);
+    const std::vector<halqtest::PropertyRow> rows = halqtest::DacPropertyRows(dac2);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const halqtest::DacPropertyRow& row = rows[i];
+        const halqtest::PropertyRow& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + " " + row.getTrace);
-        const std::string key = "mfunc_1_2/dac/channels/DAC2/" + row.key;
+        const std::string key = "mfunc_1_2/dac/channels/DAC2/" + row.path;
         if (row.readOnly)
             sim->setValue(0, "slot2_1", key, row.sample);
         const size_t from = sim->requests().size();
@@ -135,12 +135,12 @@ TEST_F(DacE2eTest, EveryPropertyReachesTheModuleWithTheKindItHolds)
         }
         zure::Object read;
         // The state follows the output, which stays Idle here.
-        if (row.key != "state") {
+        if (row.path != "state") {
             ASSERT_EQ(row.get(read), 0);
             EXPECT_TRUE(read == row.sample);
         }
         const auto requests = DacRequestsSince(from);
-        EXPECT_EQ(requests.size(), (row.readOnly ? 0u : 1u) + (row.key != "state" ? 1u : 0u));
+        EXPECT_EQ(requests.size(), (row.readOnly ? 0u : 1u) + (row.path != "state" ? 1u : 0u));
         for (const auto& request : requests)
             EXPECT_EQ(request.path, key);
     }

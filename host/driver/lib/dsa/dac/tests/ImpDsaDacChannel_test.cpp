@@ -7,15 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "dsa/dac/ImpDsaDacChannel.h"
-#include "dsa/tests/DacPropertyRows.h"
+#include "dsa/dac/tests/DacPropertyRows.h"
+#include "dsa/tests/PropertyRowFixture.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
-using halqtest::DacPropertyRow;
-using halqtest::InstallClientManager;
-using halqtest::TempFile;
+using halqtest::PropertyRow;
 using halqtest::TestSession;
 using halqtest::UrlClientManager;
 
@@ -62,42 +61,27 @@ private:
     }
 };
 
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
 // A connected session with one DAC channel on a URL table and an open function log.
-class DacChannelTest : public ::testing::Test {
+class DacChannelTest : public halqtest::PropertyRowFixture<TestSession, DacClientManager> {
 protected:
     DacChannelTest()
-        : log("dac_channel"), clients(InstallClientManager<DacClientManager>(session)),
-          channel(&session, "200!DAC1", channelPath), rows(halqtest::DacPropertyRows(channel))
+        : PropertyRowFixture("dac_channel"), channel(&session, "200!DAC1", channelPath),
+          rows(halqtest::DacPropertyRows(channel))
     {
         session.state->initialized = true;
-        session.functionLogger.openFile(log.path(), "w");
     }
 
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
-    }
-
-    TestSession session;
-    TempFile log;
-    DacClientManager* clients;
     ImpDsaDacChannel channel;
-    std::vector<DacPropertyRow> rows;
+    std::vector<PropertyRow> rows;
 };
 
 TEST_F(DacChannelTest, EveryPropertyIsOneRequestOnItsKeyWithItsKind)
 {
     EXPECT_EQ(clients->getAddressGroup(channel.groupIndex), TextList{channelPath});
     for (size_t i = 0; i < rows.size(); ++i) {
-        const DacPropertyRow& row = rows[i];
+        const PropertyRow& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + " " + row.getTrace);
-        const std::string url = channelPath + row.key;
+        const std::string url = channelPath + row.path;
         clients->puts.clear();
         clients->gets.clear();
         const size_t tracesBefore = Traces().size();
@@ -130,28 +114,28 @@ TEST_F(DacChannelTest, FailuresFollowTheLadderAndLeaveTheCallersVariable)
     const std::string notSupported = "Does not support this class-compliant feature: property ";
     struct Case {
         const char* cause;
-        std::function<void(DacClientManager&, const std::string& url, const DacPropertyRow&)> arrange;
+        std::function<void(DacClientManager&, const std::string& url, const PropertyRow&)> arrange;
         int32_t expected;
         bool namesProperty;
         bool writes;
     };
     const std::vector<Case> cases = {
-        {"404", [](DacClientManager& c, const std::string& url, const DacPropertyRow&) { c.statuses[url] = 404; },
+        {"404", [](DacClientManager& c, const std::string& url, const PropertyRow&) { c.statuses[url] = 404; },
          code(0x80047012U), true, true},
-        {"405", [](DacClientManager& c, const std::string& url, const DacPropertyRow&) { c.statuses[url] = 405; },
+        {"405", [](DacClientManager& c, const std::string& url, const PropertyRow&) { c.statuses[url] = 405; },
          code(0x80047012U), true, true},
         {"404 and 500",
-         [](DacClientManager& c, const std::string&, const DacPropertyRow&) {
+         [](DacClientManager& c, const std::string&, const PropertyRow&) {
              c.codes = {{404, 500}};
          },
          code(0x80044001U), false, true},
         {"other kind",
-         [](DacClientManager& c, const std::string& url, const DacPropertyRow& row) { c.values[url] = row.otherKind; },
+         [](DacClientManager& c, const std::string& url, const PropertyRow& row) { c.values[url] = row.otherKind; },
          code(0x80044000U), false, false},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
-        const DacPropertyRow& row = rows[i];
-        const std::string url = channelPath + row.key;
+        const PropertyRow& row = rows[i];
+        const std::string url = channelPath + row.path;
         for (const Case& c : cases) {
             SCOPED_TRACE("row " + std::to_string(i) + " " + row.getTrace + " case " + c.cause);
             clients->statuses.clear();
@@ -183,9 +167,9 @@ TEST_F(DacChannelTest, FailuresFollowTheLadderAndLeaveTheCallersVariable)
 TEST_F(DacChannelTest, APendingThreadErrorFailsTheOperationAfterItsWork)
 {
     for (size_t i = 0; i < rows.size(); ++i) {
-        const DacPropertyRow& row = rows[i];
+        const PropertyRow& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + " " + row.getTrace);
-        const std::string url = channelPath + row.key;
+        const std::string url = channelPath + row.path;
         clients->values.erase(url);
         if (!row.readOnly) {
             session.errorStore.queueThreadError(code(0x80044001U));
@@ -204,7 +188,7 @@ TEST_F(DacChannelTest, NotConnectedRefusesBeforeAnyRequestButTracesTheCall)
 {
     session.state->initialized = false;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const DacPropertyRow& row = rows[i];
+        const PropertyRow& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + " " + row.getTrace);
         zure::Object read;
         EXPECT_EQ(halqtest::failure([&] { row.get(read); }).code, code(0x8004701DU));

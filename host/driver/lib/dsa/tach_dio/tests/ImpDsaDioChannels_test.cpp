@@ -1,9 +1,7 @@
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "dsa/tach_dio/ImpDsaDioChannels.h"
+#include "dsa/tests/PropertyRowFixture.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
@@ -20,6 +19,7 @@ using halqtest::code;
 using halqtest::failure;
 using halqtest::InstallClientManager;
 using halqtest::Listing;
+using halqtest::PropertyRow;
 using halqtest::UrlClientManager;
 
 namespace {
@@ -199,80 +199,44 @@ TEST_F(DioChannelsTest, StreamIdsKeepUnreadableIdsAndLeaveOutPortsWithoutOne)
     EXPECT_THROW(root.dio->channels->GetStreamIds(all), zure::BadConversion);
 }
 
-template <class Value>
-zure::Object ToZure(Value value)
-{
-    if constexpr (std::is_same_v<Value, bool> || std::is_same_v<Value, double>)
-        return zure::Object(value);
-    else
-        return zure::Object(static_cast<int64_t>(value));
-}
-
-template <class Value>
-Value FromZure(const zure::Object& value)
-{
-    if constexpr (std::is_same_v<Value, bool>)
-        return value.toBool();
-    else if constexpr (std::is_same_v<Value, double>)
-        return value.toDouble();
-    else
-        return static_cast<Value>(value.toInt64());
-}
-
-// One property as a row: its delegate's get and put over zure values.
-struct PropertyRow {
-    std::string key;              // path under the port's base address
-    std::string notSupportedName; // in 0x80047012's text
-    zure::Object sample;          // of the kind the module holds
-    zure::Object wrongKind;
-    std::function<int32_t(zure::Object&)> get;
-    std::function<int32_t(const zure::Object&)> put; // empty: read-only
-};
-
-template <class Owner, class Value>
-PropertyRow Row(std::string key, std::string name, Value sample, zure::Object wrongKind,
-                PropertyDelegate<Owner, Value> p)
-{
-    PropertyRow row{std::move(key), std::move(name), ToZure(sample), std::move(wrongKind), nullptr, nullptr};
-    row.get = [p](zure::Object& out) {
-        Value value{};
-        const int32_t status = p.get(value);
-        out = ToZure(value);
-        return status;
-    };
-    if (!p.readOnly())
-        row.put = [p](const zure::Object& in) { return p.put(FromZure<Value>(in)); };
-    return row;
-}
-
 // Every property of the port and of its sampling object: one read or write of its key with its
 // kind, and the frame's failures with the name the not-supported report gives.
 TEST_F(DioChannelsTest, PortAndSamplingPropertiesAreOneRequestOfTheirKey)
 {
     ImpDsaDioChannel port(&root, "3!DIO1", list3 + "DIO1/");
     LibDsaDioChannel& lib = port;
-    LibDsaDioChannelSampling& sampling = *lib.Sampling;
+    using P = LibDsaDioChannel;
+    using S = LibDsaDioChannelSampling;
+    const halqtest::PropertyRows<P> own(lib, "");
+    const halqtest::PropertyRows<S> sampling(*lib.Sampling, "sampling/");
     const zure::Object aReal(2.5), anInt(int64_t{3}), aBool(true);
+    // Sentinels of zero: the cases look at the variable only after a read that succeeds.
     const std::vector<PropertyRow> rows = {
-        Row("output_mask", "output_mask", int32_t{-1}, aReal, lib.OutputMask),
-        Row("state", "state", int32_t{3}, aReal, lib.State),
-        Row("width", "width", int32_t{8}, aReal, lib.Width),
-        Row("reporting_enabled", "ReportingEnabled", true, anInt, lib.ReportingEnabled),
-        Row("sampling/clock_frequency", "ClockFrequency", 13107200.0, anInt, sampling.ClockFrequency),
-        Row("sampling/record_size", "RecordSize", int64_t{4096}, aReal, sampling.RecordSize),
-        Row("sampling/sample_rate", "SampleRate", 51200.0, anInt, sampling.SampleRate),
-        Row("sampling/span", "Span", 20000.0, anInt, sampling.Span),
-        Row("sampling/prescaler", "Prescaler", int32_t{2}, aReal, sampling.Prescaler),
+        own.Row<int32_t>(&P::OutputMask, "OutputMask", "output_mask", "", -1, 0, {.otherKind = aReal}),
+        own.Row<int32_t>(&P::State, "State", "state", "", 3, 0, {.otherKind = aReal}),
+        own.Row<int32_t>(&P::Width, "Width", "width", "", 8, 0, {.otherKind = aReal}),
+        own.Row<bool>(&P::ReportingEnabled, "ReportingEnabled", "reporting_enabled", "", true, false,
+                      {.notSupportedName = "ReportingEnabled", .otherKind = anInt}),
+        sampling.Row<double>(&S::ClockFrequency, "ClockFrequency", "clock_frequency", "", 13107200.0, 0.0,
+                             {.notSupportedName = "ClockFrequency", .otherKind = anInt}),
+        sampling.Row<int64_t>(&S::RecordSize, "RecordSize", "record_size", "", 4096, 0,
+                              {.notSupportedName = "RecordSize", .otherKind = aReal}),
+        sampling.Row<double>(&S::SampleRate, "SampleRate", "sample_rate", "", 51200.0, 0.0,
+                             {.notSupportedName = "SampleRate", .otherKind = anInt}),
+        sampling.Row<double>(&S::Span, "Span", "span", "", 20000.0, 0.0,
+                             {.notSupportedName = "Span", .otherKind = anInt}),
+        sampling.Row<int32_t>(&S::Prescaler, "Prescaler", "prescaler", "", 2, 0,
+                              {.notSupportedName = "Prescaler", .otherKind = aReal}),
     };
     const std::string base = list3 + "DIO1/";
     for (size_t i = 0; i < rows.size(); ++i) {
         const PropertyRow& row = rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + " " + row.key);
-        const std::string url = base + row.key;
+        SCOPED_TRACE("row " + std::to_string(i) + " " + row.path);
+        const std::string url = base + row.path;
         EXPECT_EQ(row.put == nullptr, row.key == "width");
         if (row.put) {
             const size_t before = clients->puts.size();
-            ASSERT_EQ(row.put(row.sample), 0);
+            ASSERT_EQ(row.put(), 0);
             ASSERT_EQ(clients->puts.size(), before + 1);
             EXPECT_EQ(clients->puts.back().urls, TextList{url});
             EXPECT_TRUE(clients->puts.back().values[0] == row.sample);
@@ -285,7 +249,7 @@ TEST_F(DioChannelsTest, PortAndSamplingPropertiesAreOneRequestOfTheirKey)
         EXPECT_EQ(clients->gets.size(), gets + 1) << "nothing is cached";
         EXPECT_TRUE(read == row.sample) << read.kindName();
 
-        clients->values[url] = row.wrongKind;
+        clients->values[url] = row.otherKind;
         EXPECT_EQ(failure([&] { row.get(read); }).code, code(0x80044000U));
         for (int status : {404, 405}) {
             clients->statuses[url] = status;
@@ -294,7 +258,7 @@ TEST_F(DioChannelsTest, PortAndSamplingPropertiesAreOneRequestOfTheirKey)
             EXPECT_NE(unsupported.message.find("property " + row.notSupportedName), std::string::npos)
                 << unsupported.message;
             if (row.put) {
-                EXPECT_EQ(failure([&] { row.put(row.sample); }).code, code(0x80047012U)) << status;
+                EXPECT_EQ(failure([&] { row.put(); }).code, code(0x80047012U)) << status;
             }
         }
         clients->statuses[url] = 500;

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,120 +6,45 @@
 
 #include "dsa/sampling/ImpDsaDacChannelSampling.h"
 #include "dsa/sampling/ImpDsaDioChannelSampling.h"
-#include "dsa/tests/TestSession.h"
+#include "dsa/tests/PropertyRowFixture.h"
+#include "dsa/tests/SessionFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
-using halqtest::InstallClientManager;
-using halqtest::TempFile;
-using halqtest::TestSession;
-using halqtest::UrlClientManager;
+using halqtest::PropertyRow;
 
 namespace {
 
 const std::string dacBase = "http://127.0.0.1/card1/dac/channels/DAC2/";
 const std::string dioBase = "http://127.0.0.1/card1/dio/channels/DIO1/";
 
-// The part of a function-log line after "Function call:  " and the 24-character time.
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
-// One property of a sampling interface, with the calls made through the interface and through
-// its delegate. Values travel as zure values so one table serves every value type.
-struct PropertyRow {
-    std::string name;
-    std::string path;
-    std::string getTrace;
-    std::string putTrace;
-    // The setter's trace argument text ("" for a setter that logs none).
-    std::string putArgument;
-    zure::Object sample;
-    // Reads into a variable that starts at a sentinel; returns the status and the variable.
-    std::function<int32_t(zure::Object&)> get;
-    std::function<int32_t()> put;
-    std::function<int32_t(zure::Object&)> getByDelegate;
-    std::function<int32_t()> putByDelegate;
-};
-
-template <class Lib, class T>
-PropertyRow Row(Lib& object, PropertyDelegate<Lib, T> Lib::*delegate, std::string name, std::string path,
-                std::string traceClass, std::string putArgument, T sample, T sentinel)
-{
-    const auto getter = (object.*delegate).getter;
-    const auto setter = (object.*delegate).setter;
-    PropertyRow row;
-    row.name = name;
-    row.path = "sampling/" + path;
-    row.getTrace = traceClass + "::get_" + name + "    ";
-    row.putTrace = traceClass + "::put_" + name + "    " + putArgument;
-    row.sample = zure::Object(sample);
-    row.get = [&object, getter, sentinel](zure::Object& out) {
-        T value = sentinel;
-        const int32_t status = (object.*getter)(value);
-        out = zure::Object(value);
-        return status;
-    };
-    row.put = [&object, setter, sample] { return (object.*setter)(sample); };
-    row.getByDelegate = [&object, delegate, sentinel](zure::Object& out) {
-        T value = sentinel;
-        const int32_t status = (object.*delegate).get(value);
-        out = zure::Object(value);
-        return status;
-    };
-    row.putByDelegate = [&object, delegate, sample] { return (object.*delegate).put(sample); };
-    return row;
-}
-
 // The five properties of either interface; `spanArgument` is what put_Span logs.
 template <class Lib>
 std::vector<PropertyRow> Rows(Lib& object, const std::string& traceClass, const std::string& spanArgument)
 {
+    const halqtest::PropertyRows<Lib> table(object, "sampling/", traceClass);
     return {
-        Row<Lib, double>(object, &Lib::ClockFrequency, "ClockFrequency", "clock_frequency", traceClass,
-                         "val = 1.024e+06", 1.024e6, -1.0),
-        Row<Lib, int64_t>(object, &Lib::RecordSize, "RecordSize", "record_size", traceClass,
-                          "val = 1099511627776", int64_t{1} << 40, -1),
-        Row<Lib, double>(object, &Lib::SampleRate, "SampleRate", "sample_rate", traceClass, "val = 0", 0.0, -1.0),
-        Row<Lib, double>(object, &Lib::Span, "Span", "span", traceClass, spanArgument, 2.5, -1.0),
-        Row<Lib, int32_t>(object, &Lib::Prescaler, "Prescaler", "prescaler", traceClass, "val = -3", -3, 99),
+        table.template Row<double>(&Lib::ClockFrequency, "ClockFrequency", "clock_frequency", "val = 1.024e+06",
+                                   1.024e6, -1.0),
+        table.template Row<int64_t>(&Lib::RecordSize, "RecordSize", "record_size", "val = 1099511627776",
+                                    int64_t{1} << 40, -1),
+        table.template Row<double>(&Lib::SampleRate, "SampleRate", "sample_rate", "val = 0", 0.0, -1.0),
+        table.template Row<double>(&Lib::Span, "Span", "span", spanArgument, 2.5, -1.0),
+        table.template Row<int32_t>(&Lib::Prescaler, "Prescaler", "prescaler", "val = -3", -3, 99),
     };
 }
 
 // A connected session with a client manager over a URL table, one address group of one base, and
 // an open function log.
-class SamplingTest : public ::testing::Test {
+class SamplingTest : public halqtest::PropertyRowFixture<> {
 protected:
-    SamplingTest() : log("dac_dio_sampling")
+    SamplingTest() : PropertyRowFixture("dac_dio_sampling")
     {
-        clients = InstallClientManager<UrlClientManager>(session);
         session.state->initialized = true;
-        session.functionLogger.openFile(log.path(), "w");
         dacGroup = clients->addAddressGroup({dacBase});
         dioGroup = clients->addAddressGroup({dioBase});
     }
 
-    Corvane::HalqException Failure(const std::function<int32_t()>& call)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no exception";
-        return {};
-    }
-
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
-    }
-
-    TestSession session;
-    UrlClientManager* clients = nullptr;
-    TempFile log;
     int32_t dacGroup = -1;
     int32_t dioGroup = -1;
 };
@@ -155,13 +79,13 @@ TEST_F(PropertySamplingTest, EveryPropertyWritesItsPathAndReadsItBack)
             const size_t tracesBefore = Traces().size();
             clients->puts.clear();
 
-            EXPECT_EQ(row.put(), 0);
+            EXPECT_EQ(row.interfacePut(), 0);
             ASSERT_EQ(clients->puts.size(), 1u);
             EXPECT_EQ(clients->puts[0].urls, TextList{subject.base + row.path});
             EXPECT_TRUE(clients->puts[0].values[0] == row.sample) << clients->puts[0].values[0].kindName();
 
             zure::Object read;
-            EXPECT_EQ(row.get(read), 0);
+            EXPECT_EQ(row.interfaceGet(read), 0);
             EXPECT_TRUE(read == row.sample);
 
             const std::vector<std::string> traces = Traces();
@@ -179,9 +103,9 @@ TEST_F(PropertySamplingTest, DelegatesReachTheSameOperations)
             const PropertyRow& row = subject.rows[i];
             SCOPED_TRACE(std::string(subject.label) + " row " + std::to_string(i) + " " + row.name);
             const size_t tracesBefore = Traces().size();
-            EXPECT_EQ(row.putByDelegate(), 0);
+            EXPECT_EQ(row.put(), 0);
             zure::Object read;
-            EXPECT_EQ(row.getByDelegate(read), 0);
+            EXPECT_EQ(row.get(read), 0);
             EXPECT_TRUE(read == row.sample);
             const std::vector<std::string> traces = Traces();
             ASSERT_EQ(traces.size(), tracesBefore + 2);
@@ -189,7 +113,7 @@ TEST_F(PropertySamplingTest, DelegatesReachTheSameOperations)
             EXPECT_EQ(traces[tracesBefore + 1], row.getTrace);
 
             clients->statuses[subject.base + row.path] = 404;
-            EXPECT_EQ(Failure([&] { return row.putByDelegate(); }).code, code(0x80047012U));
+            EXPECT_EQ(halqtest::failure([&] { return row.put(); }).code, code(0x80047012U));
             clients->statuses.clear();
         }
     }
@@ -230,7 +154,7 @@ TEST_F(PropertySamplingTest, FailuresNameTheInterfacePropertyAndLeaveTheValue)
                     clients->values[url] = zure::Object("text");
 
                 zure::Object read;
-                const Corvane::HalqException e = Failure([&] { return row.get(read); });
+                const Corvane::HalqException e = halqtest::failure([&] { return row.interfaceGet(read); });
                 EXPECT_EQ(e.code, failure.expected);
                 std::string message = failure.message;
                 if (auto at = message.find("%s"); at != std::string::npos)
@@ -242,7 +166,7 @@ TEST_F(PropertySamplingTest, FailuresNameTheInterfacePropertyAndLeaveTheValue)
                 EXPECT_FALSE(read == row.sample);
 
                 if (failure.status) {
-                    const Corvane::HalqException p = Failure(row.put);
+                    const Corvane::HalqException p = halqtest::failure(row.interfacePut);
                     EXPECT_EQ(p.code, failure.status == 201 ? code(0x80044001U) : failure.expected);
                 }
             }
@@ -259,8 +183,8 @@ TEST_F(PropertySamplingTest, NotConnectedTracesAndSendsNothing)
             SCOPED_TRACE(std::string(subject.label) + " row " + std::to_string(i) + " " + row.name);
             const size_t tracesBefore = Traces().size();
             zure::Object read;
-            EXPECT_EQ(Failure([&] { return row.get(read); }).code, code(0x8004701DU));
-            EXPECT_EQ(Failure(row.put).code, code(0x8004701DU));
+            EXPECT_EQ(halqtest::failure([&] { return row.interfaceGet(read); }).code, code(0x8004701DU));
+            EXPECT_EQ(halqtest::failure(row.interfacePut).code, code(0x8004701DU));
             const std::vector<std::string> traces = Traces();
             ASSERT_EQ(traces.size(), tracesBefore + 2);
             EXPECT_EQ(traces[tracesBefore], row.getTrace);
@@ -303,7 +227,7 @@ TEST_F(SamplingTest, DacConfigureStopsAtTheFailedWriteAndKeepsTheFirst)
         SCOPED_TRACE("case " + std::to_string(i));
         clients->puts.clear();
         clients->statuses = {{dacBase + cases[i].failing, cases[i].status}};
-        const Corvane::HalqException e = Failure([&] { return dac.Configure(64, 100.0); });
+        const Corvane::HalqException e = halqtest::failure([&] { return dac.Configure(64, 100.0); });
         EXPECT_EQ(e.code, cases[i].expected);
         if (cases[i].expected == code(0x80047011U)) {
             EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
@@ -332,7 +256,7 @@ TEST_F(SamplingTest, DioConfigureSendsOneRecord)
     // The digitizer interface reaches the same operation.
     LibDigitizerDioChannelSampling& digitizer = dio;
     clients->statuses[dioBase + "sampling/configure"] = 404;
-    const Corvane::HalqException e = Failure([&] { return digitizer.Configure(1, 2.0); });
+    const Corvane::HalqException e = halqtest::failure([&] { return digitizer.Configure(1, 2.0); });
     EXPECT_EQ(e.code, code(0x80047011U));
     EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
 }
@@ -342,9 +266,9 @@ TEST_F(SamplingTest, ConfigureNotConnectedTracesItsArgumentsAndSendsNothing)
     session.state->initialized = false;
     ImpDsaDacChannelSampling dac(&session, dacGroup);
     ImpDsaDioChannelSampling dio(dioGroup, &session);
-    EXPECT_EQ(Failure([&] { return dac.Configure(8, 1.5); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { return dac.Configure(8, 1.5); }).code, code(0x8004701DU));
     LibDsaDioChannelSampling& lib = dio;
-    EXPECT_EQ(Failure([&] { return lib.Configure(8, 1.5); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { return lib.Configure(8, 1.5); }).code, code(0x8004701DU));
     const std::vector<std::string> traces = Traces();
     ASSERT_EQ(traces.size(), 2u);
     EXPECT_EQ(traces[0], "ImpDsaDacChannelSampling::Configure    record_size = 8, sample_rate = 1.5");

@@ -8,7 +8,7 @@
 
 #include "common/DDSDataReceiver.h"
 #include "dsa/dac/ImpDsaDacChannelArbitrary.h"
-#include "dsa/tests/DacArbitraryFixture.h"
+#include "dsa/dac/tests/DacArbitraryFixture.h"
 #include "dsa/tests/SessionFixture.h"
 #include "transport/HalqException.h"
 

@@ -7,101 +7,44 @@
 #include <gtest/gtest.h>
 
 #include "dsa/channels/ImpDsaChannelOverload.h"
-#include "dsa/tests/TestSession.h"
+#include "dsa/tests/PropertyRowFixture.h"
+#include "dsa/tests/SessionFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
-using halqtest::InstallClientManager;
-using halqtest::TempFile;
-using halqtest::TestSession;
-using halqtest::UrlClientManager;
+using halqtest::PropertyRow;
 
 namespace {
 
 const std::string card1 = "http://127.0.0.1/card1/channels/CH2/";
 const std::string card2 = "http://127.0.0.2/card2/channels/CH2/";
 
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
-// One property of LibDsaOverload reached through its delegate; values travel as zure values so
-// one table serves every value type.
-struct PropertyRow {
-    std::string name;
-    std::string key;
-    std::string putTrace;
-    zure::Object sample;
-    zure::Object other;
-    bool readOnly = false;
-    std::function<int32_t(zure::Object&)> get;
-    std::function<int32_t()> put;
-};
-
-template <class T>
-PropertyRow Row(LibDsaOverload& overload, PropertyDelegate<LibDsaOverload, T> LibDsaOverload::*delegate,
-                std::string name, std::string key, std::string putArgument, T sample, T other, T sentinel)
-{
-    PropertyRow row;
-    row.name = name;
-    row.key = key;
-    row.putTrace = "ImpDigitizerOverload::put_" + name + "    " + putArgument;
-    row.sample = zure::Object(sample);
-    row.other = zure::Object(other);
-    row.readOnly = (overload.*delegate).readOnly();
-    row.get = [&overload, delegate, sentinel](zure::Object& out) {
-        T value = sentinel;
-        const int32_t status = (overload.*delegate).get(value);
-        out = zure::Object(value);
-        return status;
-    };
-    row.put = [&overload, delegate, sample] { return (overload.*delegate).put(sample); };
-    return row;
-}
-
-class ChannelOverloadTest : public ::testing::Test {
+// The overload detection of CH2 on two modules.
+class ChannelOverloadTest : public halqtest::PropertyRowFixture<> {
 protected:
-    ChannelOverloadTest() : log("channel_overload")
+    ChannelOverloadTest() : PropertyRowFixture("channel_overload")
     {
-        clients = InstallClientManager<UrlClientManager>(session);
         session.state->initialized = true;
-        session.functionLogger.openFile(log.path(), "w");
         group = clients->addAddressGroup({card1, card2});
         overload = std::make_unique<ImpDsaOverload>(group, &session);
         using Lib = LibDsaOverload;
+        const halqtest::PropertyRows<Lib> table(*overload, "overload/", "ImpDigitizerOverload");
         // Bitmask settings take any 32-bit value, not only 0 and 1.
         rows = {
-            Row<int32_t>(*overload, &Lib::Status, "Status", "status", "", 0x11, 0x10, -7),
-            Row<int32_t>(*overload, &Lib::LatchEnabled, "LatchEnabled", "latch_enabled", "val = -1", -1, 3, 99),
-            Row<int32_t>(*overload, &Lib::Indicator, "Indicator", "indicator", "val = 6", 6, 2, 99),
-            Row<int32_t>(*overload, &Lib::EventEnabled, "EventEnabled", "event_enabled", "val = 2147483647",
-                         2147483647, 1, 99),
-            Row<bool>(*overload, &Lib::UserLimitEnabled, "UserLimitEnabled", "user_limit_enabled", "val = true",
-                      true, false, false),
-            Row<double>(*overload, &Lib::UserUpperLimit, "UserUpperLimit", "user_upper_limit", "val = 5.5", 5.5,
-                        6.0, -1.0),
-            Row<double>(*overload, &Lib::UserLowerLimit, "UserLowerLimit", "user_lower_limit", "val = -5.5", -5.5,
-                        -6.0, -1.0),
-            Row<bool>(*overload, &Lib::OTDEnabled, "OTDEnabled", "otd_enabled", "val = true", true, false, false),
+            table.Row<int32_t>(&Lib::Status, "Status", "status", "", 0x11, -7, {.other = 0x10}),
+            table.Row<int32_t>(&Lib::LatchEnabled, "LatchEnabled", "latch_enabled", "val = -1", -1, 99, {.other = 3}),
+            table.Row<int32_t>(&Lib::Indicator, "Indicator", "indicator", "val = 6", 6, 99, {.other = 2}),
+            table.Row<int32_t>(&Lib::EventEnabled, "EventEnabled", "event_enabled", "val = 2147483647", 2147483647,
+                               99, {.other = 1}),
+            table.Row<bool>(&Lib::UserLimitEnabled, "UserLimitEnabled", "user_limit_enabled", "val = true", true,
+                            false, {.other = false}),
+            table.Row<double>(&Lib::UserUpperLimit, "UserUpperLimit", "user_upper_limit", "val = 5.5", 5.5, -1.0,
+                              {.other = 6.0}),
+            table.Row<double>(&Lib::UserLowerLimit, "UserLowerLimit", "user_lower_limit", "val = -5.5", -5.5, -1.0,
+                              {.other = -6.0}),
+            table.Row<bool>(&Lib::OTDEnabled, "OTDEnabled", "otd_enabled", "val = true", true, false,
+                            {.other = false}),
         };
-    }
-
-    Corvane::HalqException Failure(const std::function<int32_t()>& call)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no exception";
-        return {};
-    }
-
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
     }
 
     void Answer(const std::string& key, const zure::Object& first, const zure::Object& second)
@@ -110,9 +53,6 @@ protected:
         clients->values[card2 + "overload/" + key] = second;
     }
 
-    TestSession session;
-    UrlClientManager* clients = nullptr;
-    TempFile log;
     int32_t group = -1;
     std::unique_ptr<ImpDsaOverload> overload;
     std::vector<PropertyRow> rows;
@@ -181,7 +121,7 @@ TEST_F(ChannelOverloadTest, ReadFailuresNameThePathKeyAndLeaveTheValue)
                 Answer(row.key, zure::Object("text"), zure::Object("text"));
 
             zure::Object read;
-            const Corvane::HalqException e = Failure([&] { return row.get(read); });
+            const Corvane::HalqException e = halqtest::failure([&] { return row.get(read); });
             EXPECT_EQ(e.code, failure.expected);
             std::string message = failure.message;
             if (auto at = message.find("%s"); at != std::string::npos)
@@ -198,7 +138,7 @@ TEST_F(ChannelOverloadTest, ARealLatchMaskIsAConversionError)
 {
     Answer("latch_enabled", zure::Object(1.0), zure::Object(1.0));
     int32_t latch = 42;
-    const Corvane::HalqException e = Failure([&] { return overload->get_LatchEnabled(latch); });
+    const Corvane::HalqException e = halqtest::failure([&] { return overload->get_LatchEnabled(latch); });
     EXPECT_EQ(e.code, code(0x80044000U));
     EXPECT_EQ(e.message, "An internal error has occurred: cannot use 'real' type as a 'integer'.");
     EXPECT_EQ(latch, 42);
@@ -251,7 +191,7 @@ TEST_F(ChannelOverloadTest, MethodsReportUnsupportedPathsByTheirName)
             SCOPED_TRACE(std::string(method.name) + " " + std::to_string(status));
             clients->statuses.clear();
             clients->statuses[card2 + "overload/" + method.key] = status;
-            const Corvane::HalqException e = Failure(method.call);
+            const Corvane::HalqException e = halqtest::failure(method.call);
             EXPECT_EQ(e.code, code(0x80047011U));
             EXPECT_EQ(e.message, std::string("Does not support this class-compliant feature: method ") + method.name +
                                      ".");
@@ -274,7 +214,7 @@ TEST_F(ChannelOverloadTest, NotConnectedSendsNothing)
     }
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i));
-        EXPECT_EQ(Failure(calls[i]).code, code(0x8004701DU));
+        EXPECT_EQ(halqtest::failure(calls[i]).code, code(0x8004701DU));
     }
     EXPECT_TRUE(clients->puts.empty());
     EXPECT_TRUE(clients->gets.empty());

@@ -7,111 +7,36 @@
 #include <gtest/gtest.h>
 
 #include "dsa/channels/ImpDsaChannelFilter.h"
-#include "dsa/tests/TestSession.h"
+#include "dsa/tests/PropertyRowFixture.h"
+#include "dsa/tests/SessionFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
-using halqtest::InstallClientManager;
-using halqtest::TempFile;
-using halqtest::TestSession;
-using halqtest::UrlClientManager;
+using halqtest::PropertyRow;
 
 namespace {
 
 const std::string card1 = "http://127.0.0.1/card1/channels/CH1/";
 const std::string card2 = "http://127.0.0.2/card2/channels/CH1/";
 
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
-// One property of LibDsaFilter reached through its delegate; values travel as zure values so one
-// table serves every value type.
-struct PropertyRow {
-    std::string name;
-    std::string path;
-    std::string key;
-    std::string putTrace;
-    zure::Object sample;
-    std::function<int32_t(zure::Object&)> get;
-    std::function<int32_t()> put;
-};
-
-template <class T>
-PropertyRow Row(LibDsaFilter& filter, PropertyDelegate<LibDsaFilter, T> LibDsaFilter::*delegate, std::string name,
-                std::string key, std::string putArgument, T sample, T sentinel)
-{
-    PropertyRow row;
-    row.name = name;
-    row.key = key;
-    row.path = "filter/" + key;
-    row.putTrace = "ImpDigitizerFilter::put_" + name + "    " + putArgument;
-    row.sample = zure::Object(sample);
-    if constexpr (std::is_enum_v<T>)
-        row.sample = zure::Object(static_cast<int32_t>(sample));
-    row.get = [&filter, delegate, sentinel](zure::Object& out) {
-        T value = sentinel;
-        const int32_t status = (filter.*delegate).get(value);
-        if constexpr (std::is_enum_v<T>)
-            out = zure::Object(static_cast<int32_t>(value));
-        else
-            out = zure::Object(value);
-        return status;
-    };
-    row.put = [&filter, delegate, sample] { return (filter.*delegate).put(sample); };
-    return row;
-}
-
-// A value of the same kind that differs from `value`.
-zure::Object Different(const zure::Object& value)
-{
-    if (value.kind() == zure::Object::boolean)
-        return zure::Object(!value.toBool());
-    if (value.kind() == zure::Object::integer)
-        return zure::Object(static_cast<long long>(value.toInt64() + 1));
-    return zure::Object(value.toDouble() + 1.0);
-}
-
-class ChannelFilterTest : public ::testing::Test {
+// The filter of CH1 on two modules.
+class ChannelFilterTest : public halqtest::PropertyRowFixture<> {
 protected:
-    ChannelFilterTest() : log("channel_filter")
+    ChannelFilterTest() : PropertyRowFixture("channel_filter")
     {
-        clients = InstallClientManager<UrlClientManager>(session);
         session.state->initialized = true;
-        session.functionLogger.openFile(log.path(), "w");
         group = clients->addAddressGroup({card1, card2});
         filter = std::make_unique<ImpDsaFilter>(group, &session);
+        const halqtest::PropertyRows<LibDsaFilter> table(*filter, "filter/", "ImpDigitizerFilter");
         rows = {
-            Row<bool>(*filter, &LibDsaFilter::Bypass, "Bypass", "bypass", "val = true", true, false),
-            Row<double>(*filter, &LibDsaFilter::MaxFrequency, "MaxFrequency", "max_frequency", "val = 0", 0.0, -1.0),
-            Row<double>(*filter, &LibDsaFilter::MinFrequency, "MinFrequency", "min_frequency", "val = 12.5", 12.5,
-                        -1.0),
-            Row<HalqDsaFilterEnum>(*filter, &LibDsaFilter::Type, "Type", "type", "val = 1003",
-                                   HalqDsaFilterButterworth, HalqDsaFilterFIR),
+            table.Row<bool>(&LibDsaFilter::Bypass, "Bypass", "bypass", "val = true", true, false),
+            table.Row<double>(&LibDsaFilter::MaxFrequency, "MaxFrequency", "max_frequency", "val = 0", 0.0, -1.0),
+            table.Row<double>(&LibDsaFilter::MinFrequency, "MinFrequency", "min_frequency", "val = 12.5", 12.5, -1.0),
+            table.Row<HalqDsaFilterEnum>(&LibDsaFilter::Type, "Type", "type", "val = 1003", HalqDsaFilterButterworth,
+                                         HalqDsaFilterFIR),
         };
     }
 
-    Corvane::HalqException Failure(const std::function<int32_t()>& call)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no exception";
-        return {};
-    }
-
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
-    }
-
-    TestSession session;
-    UrlClientManager* clients = nullptr;
-    TempFile log;
     int32_t group = -1;
     std::unique_ptr<ImpDsaFilter> filter;
     std::vector<PropertyRow> rows;
@@ -171,12 +96,12 @@ TEST_F(ChannelFilterTest, FailuresNameThePathKeyAndLeaveTheValue)
             if (failure.status > 0)
                 clients->statuses[card2 + row.path] = failure.status;
             else if (failure.status == 0)
-                clients->values[card2 + row.path] = Different(row.sample);
+                clients->values[card2 + row.path] = row.other;
             else
                 clients->values[card1 + row.path] = clients->values[card2 + row.path] = zure::Object("text");
 
             zure::Object read;
-            const Corvane::HalqException e = Failure([&] { return row.get(read); });
+            const Corvane::HalqException e = halqtest::failure([&] { return row.get(read); });
             EXPECT_EQ(e.code, failure.expected);
             std::string message = failure.message;
             if (auto at = message.find("%s"); at != std::string::npos)
@@ -194,7 +119,7 @@ TEST_F(ChannelFilterTest, AnIntegerIsNotTakenAsAFrequency)
     clients->values[card1 + "filter/max_frequency"] = zure::Object(20000);
     clients->values[card2 + "filter/max_frequency"] = zure::Object(20000);
     double value = -1.0;
-    const Corvane::HalqException e = Failure([&] { return filter->get_MaxFrequency(value); });
+    const Corvane::HalqException e = halqtest::failure([&] { return filter->get_MaxFrequency(value); });
     EXPECT_EQ(e.code, code(0x80044000U));
     EXPECT_EQ(e.message, "An internal error has occurred: cannot use 'integer' type as a 'real'.");
     EXPECT_EQ(value, -1.0);
@@ -213,7 +138,7 @@ TEST_F(ChannelFilterTest, ConfigureSendsOneRecordOfBothFrequenciesUnchecked)
     EXPECT_EQ(Traces().back(), "ImpDigitizerFilter::Configure    min_frequency = 20000, max_frequency = 10");
 
     clients->statuses[card1 + "filter/configure"] = 405;
-    const Corvane::HalqException e = Failure([&] { return filter->Configure(1.0, 2.0); });
+    const Corvane::HalqException e = halqtest::failure([&] { return filter->Configure(1.0, 2.0); });
     EXPECT_EQ(e.code, code(0x80047011U));
     EXPECT_EQ(e.message, "Does not support this class-compliant feature: method Configure.");
 }
@@ -233,7 +158,7 @@ TEST_F(ChannelFilterTest, NotConnectedTracesAndSendsNothing)
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i));
         const size_t tracesBefore = Traces().size();
-        EXPECT_EQ(Failure(calls[i]).code, code(0x8004701DU));
+        EXPECT_EQ(halqtest::failure(calls[i]).code, code(0x8004701DU));
         EXPECT_EQ(Traces().size(), tracesBefore + 1);
     }
     EXPECT_TRUE(clients->puts.empty());
@@ -248,20 +173,20 @@ TEST_F(ChannelFilterTest, PendingThreadErrorAfterTheTransfer)
     clients->values[card1 + "filter/type"] = clients->values[card2 + "filter/type"] = zure::Object(1002);
     session.errorStore.queueThreadError(E_HALQDSA_FIFO_OVERFLOW);
 
-    EXPECT_EQ(Failure([&] { return filter->put_MinFrequency(3.0); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return filter->put_MinFrequency(3.0); }).code, code(0x80044011U));
     ASSERT_EQ(clients->puts.size(), 1u);
 
     double maximum = -1.0;
-    EXPECT_EQ(Failure([&] { return filter->get_MaxFrequency(maximum); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return filter->get_MaxFrequency(maximum); }).code, code(0x80044011U));
     EXPECT_EQ(maximum, 5000.0);
 
     HalqDsaFilterEnum type = HalqDsaFilterFIR;
-    EXPECT_EQ(Failure([&] { return filter->get_Type(type); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return filter->get_Type(type); }).code, code(0x80044011U));
     EXPECT_EQ(type, HalqDsaFilterFIR);
 
     LibDigitizerFilter& digitizer = *filter;
     DigitizerFilterType number = 0;
-    EXPECT_EQ(Failure([&] { return digitizer.get_Type(number); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return digitizer.get_Type(number); }).code, code(0x80044011U));
     EXPECT_EQ(number, 1002);
 }
 

@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "dsa/sampling/ImpDsaChannelSampling.h"
-#include "dsa/tests/TestSession.h"
+#include "dsa/tests/PropertyRowFixture.h"
+#include "dsa/tests/SessionFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
-using halqtest::InstallClientManager;
-using halqtest::TempFile;
-using halqtest::TestSession;
-using halqtest::UrlClientManager;
+using halqtest::PropertyRow;
 
 namespace {
 
@@ -22,96 +20,33 @@ const std::string card1 = "http://127.0.0.1/card1/channels/ALL/";
 const std::string card2 = "http://127.0.0.2/card2/channels/ALL/";
 const std::string coefficients = "sampling/filter_coefficients";
 
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
-// One property of LibDsaSampling reached through its delegate; values travel as zure values so
-// one table serves every value type.
-struct PropertyRow {
-    std::string name;
-    std::string path;
-    std::string putTrace;
-    zure::Object sample;
-    std::function<int32_t(zure::Object&)> get;
-    std::function<int32_t()> put;
-};
-
-template <class T>
-zure::Object Zure(T value)
-{
-    if constexpr (std::is_enum_v<T>)
-        return zure::Object(static_cast<int32_t>(value));
-    else if constexpr (std::is_same_v<T, int64_t>)
-        return zure::Object(static_cast<long long>(value));
-    else
-        return zure::Object(value);
-}
-
-template <class T>
-PropertyRow Row(LibDsaSampling& sampling, PropertyDelegate<LibDsaSampling, T> LibDsaSampling::*delegate,
-                std::string name, std::string key, std::string putArgument, T sample, T sentinel)
-{
-    PropertyRow row;
-    row.name = name;
-    row.path = "sampling/" + key;
-    row.putTrace = "ImpDigitizerSampling::put_" + name + "    " + putArgument;
-    row.sample = Zure(sample);
-    row.get = [&sampling, delegate, sentinel](zure::Object& out) {
-        T value = sentinel;
-        const int32_t status = (sampling.*delegate).get(value);
-        out = Zure(value);
-        return status;
-    };
-    row.put = [&sampling, delegate, sample] { return (sampling.*delegate).put(sample); };
-    return row;
-}
-
-class ChannelSamplingTest : public ::testing::Test {
+// The sampling settings of "channels/ALL/" on two modules.
+class ChannelSamplingTest : public halqtest::PropertyRowFixture<> {
 protected:
-    ChannelSamplingTest() : log("channel_sampling")
+    ChannelSamplingTest() : PropertyRowFixture("channel_sampling")
     {
-        clients = InstallClientManager<UrlClientManager>(session);
         session.state->initialized = true;
-        session.functionLogger.openFile(log.path(), "w");
         group = clients->addAddressGroup({card1, card2});
         sampling = std::make_unique<ImpDsaSampling>(group, &session);
         using Lib = LibDsaSampling;
+        const halqtest::PropertyRows<Lib> table(*sampling, "sampling/", "ImpDigitizerSampling");
         rows = {
-            Row<double>(*sampling, &Lib::ClockFrequency, "ClockFrequency", "clock_frequency", "val = 1.31072e+07",
-                        13107200.0, -1.0),
-            Row<int64_t>(*sampling, &Lib::RecordSize, "RecordSize", "record_size", "val = 8589934592",
-                         int64_t{1} << 33, -1),
-            Row<double>(*sampling, &Lib::SampleRate, "SampleRate", "sample_rate", "val = 51200", 51200.0, -1.0),
+            table.Row<double>(&Lib::ClockFrequency, "ClockFrequency", "clock_frequency", "val = 1.31072e+07",
+                              13107200.0, -1.0),
+            table.Row<int64_t>(&Lib::RecordSize, "RecordSize", "record_size", "val = 8589934592", int64_t{1} << 33,
+                               -1),
+            table.Row<double>(&Lib::SampleRate, "SampleRate", "sample_rate", "val = 51200", 51200.0, -1.0),
             // The one setter that logs no value.
-            Row<double>(*sampling, &Lib::Span, "Span", "span", "", 20000.0, -1.0),
-            Row<bool>(*sampling, &Lib::Oversample, "Oversample", "oversample", "val = true", true, false),
-            Row<int32_t>(*sampling, &Lib::Prescaler, "Prescaler", "prescaler", "val = 4", 4, -1),
-            Row<bool>(*sampling, &Lib::Multipass, "Multipass", "multipass", "val = true", true, false),
-            Row<int32_t>(*sampling, &Lib::DownsamplingFactor, "DownsamplingFactor", "downsampling_factor",
-                         "val = -2", -2, 99),
-            Row<HalqDsaDecimationFilterEnum>(*sampling, &Lib::FilterType, "FilterType", "filter_type", "val = 1003",
-                                             HalqDsaDecimationFilterHighPerformance, HalqDsaDecimationFilterNone),
-            Row<double>(*sampling, &Lib::GroupDelay, "GroupDelay", "group_delay", "val = 0.5", 0.5, -1.0),
+            table.Row<double>(&Lib::Span, "Span", "span", "", 20000.0, -1.0),
+            table.Row<bool>(&Lib::Oversample, "Oversample", "oversample", "val = true", true, false),
+            table.Row<int32_t>(&Lib::Prescaler, "Prescaler", "prescaler", "val = 4", 4, -1),
+            table.Row<bool>(&Lib::Multipass, "Multipass", "multipass", "val = true", true, false),
+            table.Row<int32_t>(&Lib::DownsamplingFactor, "DownsamplingFactor", "downsampling_factor", "val = -2", -2,
+                               99),
+            table.Row<HalqDsaDecimationFilterEnum>(&Lib::FilterType, "FilterType", "filter_type", "val = 1003",
+                                                   HalqDsaDecimationFilterHighPerformance, HalqDsaDecimationFilterNone),
+            table.Row<double>(&Lib::GroupDelay, "GroupDelay", "group_delay", "val = 0.5", 0.5, -1.0),
         };
-    }
-
-    Corvane::HalqException Failure(const std::function<int32_t()>& call)
-    {
-        try {
-            call();
-        } catch (const Corvane::HalqException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no exception";
-        return {};
-    }
-
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
     }
 
     void Answer(const std::string& path, const zure::Object& first, const zure::Object& second)
@@ -120,9 +55,6 @@ protected:
         clients->values[card2 + path] = second;
     }
 
-    TestSession session;
-    UrlClientManager* clients = nullptr;
-    TempFile log;
     int32_t group = -1;
     std::unique_ptr<ImpDsaSampling> sampling;
     std::vector<PropertyRow> rows;
@@ -163,11 +95,11 @@ TEST_F(ChannelSamplingTest, FailuresNameTheInterfaceProperty)
             clients->statuses.clear();
             clients->statuses[card2 + row.path] = status;
             const std::string expected = "Does not support this class-compliant feature: property " + row.name;
-            const Corvane::HalqException p = Failure(row.put);
+            const Corvane::HalqException p = halqtest::failure(row.put);
             EXPECT_EQ(p.code, code(0x80047012U));
             EXPECT_EQ(p.message, expected);
             zure::Object read;
-            const Corvane::HalqException g = Failure([&] { return row.get(read); });
+            const Corvane::HalqException g = halqtest::failure([&] { return row.get(read); });
             EXPECT_EQ(g.code, code(0x80047012U));
             EXPECT_EQ(g.message, expected);
             EXPECT_FALSE(read == row.sample);
@@ -207,7 +139,7 @@ TEST_F(ChannelSamplingTest, MethodsReportUnsupportedPathsByTheirName)
             SCOPED_TRACE(std::string(method.name) + " " + std::to_string(status));
             clients->statuses.clear();
             clients->statuses[card1 + method.path] = status;
-            const Corvane::HalqException e = Failure(method.call);
+            const Corvane::HalqException e = halqtest::failure(method.call);
             EXPECT_EQ(e.code, code(0x80047011U));
             EXPECT_EQ(e.message, std::string("Does not support this class-compliant feature: method ") + method.name +
                                      ".");
@@ -246,7 +178,7 @@ TEST_F(ChannelSamplingTest, GetFilterCoefficientsTakesRealsOnly)
         if (c.expected == 0) {
             EXPECT_EQ(sampling->GetFilterCoefficients(out), 0);
         } else {
-            const Corvane::HalqException e = Failure([&] { return sampling->GetFilterCoefficients(out); });
+            const Corvane::HalqException e = halqtest::failure([&] { return sampling->GetFilterCoefficients(out); });
             EXPECT_EQ(e.code, c.expected);
             EXPECT_EQ(e.message.rfind("An internal error has occurred: cannot use '", 0), 0u) << e.message;
         }
@@ -262,12 +194,12 @@ TEST_F(ChannelSamplingTest, GetFilterCoefficientsOfDisagreeingModulesLeavesTheCa
     second[0] = zure::Object(2.0);
     Answer(coefficients, first, second);
     std::vector<double> out = {7.0};
-    EXPECT_EQ(Failure([&] { return sampling->GetFilterCoefficients(out); }).code, code(0x80044050U));
+    EXPECT_EQ(halqtest::failure([&] { return sampling->GetFilterCoefficients(out); }).code, code(0x80044050U));
     EXPECT_EQ(out, std::vector<double>{7.0});
 
     session.state->initialized = false;
     out = {7.0};
-    EXPECT_EQ(Failure([&] { return sampling->GetFilterCoefficients(out); }).code, code(0x8004701DU));
+    EXPECT_EQ(halqtest::failure([&] { return sampling->GetFilterCoefficients(out); }).code, code(0x8004701DU));
     EXPECT_EQ(out, std::vector<double>{7.0});
 }
 
@@ -304,17 +236,17 @@ TEST_F(ChannelSamplingTest, PendingThreadErrorAfterTheTransfer)
     Answer("sampling/filter_type", zure::Object(1001), zure::Object(1001));
     session.errorStore.queueThreadError(E_HALQDSA_FIFO_OVERFLOW);
 
-    EXPECT_EQ(Failure([&] { return sampling->put_Prescaler(2); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return sampling->put_Prescaler(2); }).code, code(0x80044011U));
     EXPECT_EQ(clients->puts.size(), 1u);
     double span = -1.0;
-    EXPECT_EQ(Failure([&] { return sampling->get_Span(span); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return sampling->get_Span(span); }).code, code(0x80044011U));
     EXPECT_EQ(span, 5000.0);
     HalqDsaDecimationFilterEnum type = HalqDsaDecimationFilterNone;
-    EXPECT_EQ(Failure([&] { return sampling->get_FilterType(type); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return sampling->get_FilterType(type); }).code, code(0x80044011U));
     EXPECT_EQ(type, HalqDsaDecimationFilterNone);
     LibDigitizerSampling& digitizer = *sampling;
     DigitizerDecimationFilter number = 0;
-    EXPECT_EQ(Failure([&] { return digitizer.get_FilterType(number); }).code, code(0x80044011U));
+    EXPECT_EQ(halqtest::failure([&] { return digitizer.get_FilterType(number); }).code, code(0x80044011U));
     EXPECT_EQ(number, 1001);
 }
 
@@ -332,7 +264,7 @@ TEST_F(ChannelSamplingTest, NotConnectedSendsNothing)
     }
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i));
-        EXPECT_EQ(Failure(calls[i]).code, code(0x8004701DU));
+        EXPECT_EQ(halqtest::failure(calls[i]).code, code(0x8004701DU));
     }
     EXPECT_TRUE(clients->puts.empty());
     EXPECT_TRUE(clients->gets.empty());

@@ -10,7 +10,7 @@
 
 #include "common/DDSDataReceiver.h"
 #include "dsa/dac/ImpDsaDacArbitrary.h"
-#include "dsa/tests/DacArbitraryFixture.h"
+#include "dsa/dac/tests/DacArbitraryFixture.h"
 #include "dsa/tests/SessionFixture.h"
 #include "transport/HalqException.h"
 #include "transport/InternalException.h"
