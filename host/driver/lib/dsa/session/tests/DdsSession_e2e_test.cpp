@@ -23,7 +23,13 @@ using halqtest::SimResource;
 
 namespace {
 
-constexpr int kDomain = 30;
+// ctest runs the two cases at once, each in a process of its own: a node of one case would take the
+// other's requests on a shared domain, so each case has its own.
+int DomainOfThisCase()
+{
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return name == "ASimulatedSessionOnTheKeptDdsManagerSendsNothing" ? 31 : 30;
+}
 
 int CountHandshakes(halqsim::DdsNode& node)
 {
@@ -42,11 +48,12 @@ protected:
 
     void Run();
 
+    const int domain = DomainOfThisCase();
     const std::string options = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                                std::to_string(kDomain);
+                                std::to_string(domain);
     // Two hosts of two digitizers: a Read over a multi-function card of the simulator does not
     // complete over HTTP either.
-    SimFixture sim{halqtest::withDds(halqsim::SimulatorConfig::make(2, {"digitizer", "digitizer"}), kDomain)};
+    SimFixture sim{halqtest::withDds(halqsim::SimulatorConfig::make(2, {"digitizer", "digitizer"}), domain)};
     ImpDsa session;
 };
 
