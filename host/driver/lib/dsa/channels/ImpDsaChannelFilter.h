@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -18,6 +18,16 @@ enum HalqDsaFilterEnum : int32_t {
 // The digitizer layer's filter type: the same numbers as a plain 32-bit value.
 using DigitizerFilterType = int32_t;
 
+// The filter's members in slot order. Configure writes one record {"min_frequency",
+// "max_frequency"} to "filter/configure"; each property is one value under "filter/", whose
+// not-supported report names the key.
+#define HALQ_FILTER_MEMBERS(METHOD, PROPERTY, C)                                                                   \
+    METHOD(C, Configure, ((double, minFrequency))((double, maxFrequency)), BODY, ())                               \
+    PROPERTY(C, Bypass, bool, bool, RW, GROUP, ("filter/bypass", model::Key))                                      \
+    PROPERTY(C, MaxFrequency, double, double, RW, GROUP, ("filter/max_frequency", model::Key))                     \
+    PROPERTY(C, MinFrequency, double, double, RW, GROUP, ("filter/min_frequency", model::Key))                     \
+    PROPERTY(C, Type, HalqDsaFilterEnum, DigitizerFilterType, RW, GROUP, ("filter/type", model::Key))
+
 // The input filter of an analog channel in the generic digitizer layer. Its delegates stay empty:
 // callers use those of LibDsaFilter.
 class LibDigitizerFilter {
@@ -27,20 +37,8 @@ public:
     LibDigitizerFilter(const LibDigitizerFilter&) = delete;
     LibDigitizerFilter& operator=(const LibDigitizerFilter&) = delete;
 
-    virtual int32_t Configure(double minFrequency, double maxFrequency) = 0;
-    virtual int32_t get_Bypass(bool& value) = 0;
-    virtual int32_t put_Bypass(bool value) = 0;
-    virtual int32_t get_MaxFrequency(double& value) = 0;
-    virtual int32_t put_MaxFrequency(double value) = 0;
-    virtual int32_t get_MinFrequency(double& value) = 0;
-    virtual int32_t put_MinFrequency(double value) = 0;
-    virtual int32_t get_Type(DigitizerFilterType& value) = 0;
-    virtual int32_t put_Type(DigitizerFilterType value) = 0;
-
-    PropertyDelegate<LibDigitizerFilter, bool> Bypass;
-    PropertyDelegate<LibDigitizerFilter, double> MaxFrequency;
-    PropertyDelegate<LibDigitizerFilter, double> MinFrequency;
-    PropertyDelegate<LibDigitizerFilter, DigitizerFilterType> Type;
+    HALQ_MODEL_PURE(HALQ_FILTER_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_FILTER_MEMBERS, DIGITIZER, LibDigitizerFilter)
 };
 
 // The input filter as the COM channel object reaches it: Configure as a virtual call, the four
@@ -52,36 +50,15 @@ public:
     LibDsaFilter(const LibDsaFilter&) = delete;
     LibDsaFilter& operator=(const LibDsaFilter&) = delete;
 
-    virtual int32_t Configure(double minFrequency, double maxFrequency) = 0;
-    virtual int32_t get_Bypass(bool& value) = 0;
-    virtual int32_t put_Bypass(bool value) = 0;
-    virtual int32_t get_MaxFrequency(double& value) = 0;
-    virtual int32_t put_MaxFrequency(double value) = 0;
-    virtual int32_t get_MinFrequency(double& value) = 0;
-    virtual int32_t put_MinFrequency(double value) = 0;
-    virtual int32_t get_Type(HalqDsaFilterEnum& value) = 0;
-    virtual int32_t put_Type(HalqDsaFilterEnum value) = 0;
-
-    PropertyDelegate<LibDsaFilter, bool> Bypass;
-    PropertyDelegate<LibDsaFilter, double> MaxFrequency;
-    PropertyDelegate<LibDsaFilter, double> MinFrequency;
-    PropertyDelegate<LibDsaFilter, HalqDsaFilterEnum> Type;
+    HALQ_MODEL_PURE(HALQ_FILTER_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_FILTER_MEMBERS, DSA, LibDsaFilter)
 };
 
 // The operations, each one read or write under "filter/" of the channel's address group. Exists
 // only as a part of ImpDsaFilter.
 class ImpDigitizerFilter : public LibDigitizerFilter {
 public:
-    // One record {"min_frequency", "max_frequency"} to "filter/configure".
-    int32_t Configure(double minFrequency, double maxFrequency) override;
-    int32_t get_Bypass(bool& value) override;
-    int32_t put_Bypass(bool value) override;
-    int32_t get_MaxFrequency(double& value) override;
-    int32_t put_MaxFrequency(double value) override;
-    int32_t get_MinFrequency(double& value) override;
-    int32_t put_MinFrequency(double value) override;
-    int32_t get_Type(DigitizerFilterType& value) override;
-    int32_t put_Type(DigitizerFilterType value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_FILTER_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -91,23 +68,12 @@ protected:
 };
 
 // The channel's input filter. The channel object makes it with its own address group and the root
-// and deletes it through LibDsaFilter; it owns nothing.
+// and deletes it through LibDsaFilter; it owns nothing. Each operation forwards to the
+// ImpDigitizerFilter one; the Type getter changes the caller's variable only when the read
+// returned 0 (a pending thread error included).
 class ImpDsaFilter : public LibDsaFilter, public ImpDigitizerFilter {
 public:
     ImpDsaFilter(int32_t group, ImpHalqInherent* root);
 
-    // Each forwards to the ImpDigitizerFilter operation and answers for both interfaces, except the
-    // Type pair, which LibDigitizerFilter reaches in ImpDigitizerFilter directly.
-    int32_t Configure(double minFrequency, double maxFrequency) override;
-    int32_t get_Bypass(bool& value) override;
-    int32_t put_Bypass(bool value) override;
-    int32_t get_MaxFrequency(double& value) override;
-    int32_t put_MaxFrequency(double value) override;
-    int32_t get_MinFrequency(double& value) override;
-    int32_t put_MinFrequency(double value) override;
-    // The caller's variable changes only when the read returned 0 (a pending thread error included).
-    int32_t get_Type(HalqDsaFilterEnum& value) override;
-    int32_t put_Type(HalqDsaFilterEnum value) override;
-    using ImpDigitizerFilter::get_Type;
-    using ImpDigitizerFilter::put_Type;
+    HALQ_MODEL_FACADE(HALQ_FILTER_MEMBERS, ImpDigitizerFilter)
 };

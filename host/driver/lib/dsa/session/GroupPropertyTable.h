@@ -17,14 +17,8 @@
 #include "dsa/session/GroupArrays.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/ModelTables.h"
 #include "transport/InternalException.h"
-
-// Whether a setter's trace line carries its value as "val" (a few setters log no argument).
-enum class TraceValue { Yes, No };
-
-// Whether the operation refuses an unset address group (-1) as not supported before any
-// transfer, after the connection check; objects whose group always exists do not need it.
-enum class GroupCheck { No, Yes };
 
 template <class T>
 struct GroupProperty {
@@ -83,18 +77,6 @@ void Write(ImpHalqInherent& root, int32_t group, const std::string& path, const 
 }
 
 } // namespace grouptable
-
-// A getter over another one that reads a `Number`: the caller's variable changes (converted) only
-// when that read returned 0, so a failed read or a pending thread error leaves it as it was.
-template <class Number, class Value, class Read>
-int32_t ReadConverted(Value& value, Read&& read)
-{
-    Number number{};
-    const int32_t status = read(number);
-    if (status == 0)
-        value = static_cast<Value>(number);
-    return status;
-}
 
 // The getter of `property`: `value` is written only after every base address answered alike.
 template <class T>

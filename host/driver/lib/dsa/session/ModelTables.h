@@ -1,0 +1,275 @@
+#pragma once
+
+// The members of a model capability as one table: a row per method or property, in the slot
+// order of the capability's interfaces, expanded by a macro for each use (the two interface faces,
+// the implementations' declarations, the delegates and their binding, the accessor bodies and the
+// facade's forwarders). A member is then typed once, in its row.
+//
+//   #define HALQ_FILTER_MEMBERS(METHOD, PROPERTY, C)
+//       METHOD(C, Configure, ((double, minFrequency))((double, maxFrequency)), BODY, ())
+//       PROPERTY(C, Bypass, bool, bool, RW, GROUP, ("filter/bypass", model::Key))
+//       PROPERTY(C, Type, HalqDsaFilterEnum, DigitizerFilterType, RW, GROUP, ("filter/type", model::Key))
+//
+// (each row line but the last ends in a backslash).
+// A METHOD row: the name; the parameters, a sequence of (type, name) or, where the faces differ,
+// (LibDsa type, LibDigitizer type, name); the body cell and its arguments:
+//   BODY () the implementation's body is written by hand, the facade forwards;
+//   READ (path) the implementation reads the one out parameter at the path (`ReadGroupMethod`), the
+//               trace and not-supported name being the method's own;
+//   OWN  () the implementation and the facade both write their bodies by hand.
+// A PROPERTY row: the name; its LibDsa type; its LibDigitizer type (the same where the faces agree);
+// RW or RO (a read-only property has no put_ and its delegate no setter); the body cell:
+//   GROUP (path, report, options...) one value at the path under the object's address group
+//               (`ReadGroupProperty` / `WriteGroupProperty`), the trace "<Class>::get_<Name>". The
+//               report names the not-supported member: model::Key (the key at the end of the path),
+//               model::Member (the property's name) or a text. Options: TraceValue::No (the setter
+//               logs no value), GroupCheck::Yes (an unset group is refused first);
+//   BODY () and OWN () as for methods.
+// C is the context a use passes to its rows; rows pass it on untouched.
+//
+// The uses, each over a table:
+//   HALQ_MODEL_PURE(TABLE, FACE)       an interface face's pure virtual operations (FACE: DSA or DIGITIZER)
+//   HALQ_MODEL_OVERRIDES(TABLE, FACE)  an implementation's declarations of them
+//   HALQ_MODEL_FACADE(TABLE, Base)     a facade's declarations: its LibDsa forms, which answer both
+//                                      faces where the types agree, and Base's (its digitizer part)
+//                                      forms kept reachable where they differ
+//   HALQ_MODEL_DELEGATES(TABLE, FACE, Face)  the face's PropertyDelegate members, in row order
+//   HALQ_MODEL_BIND(TABLE, Face)       in a constructor: binds the delegates of Face to this object
+//   HALQ_MODEL_ACCESSORS(TABLE, FACE, Class)  the bodies of Class's GROUP and READ rows; Class has
+//                                      `root` (the model root) and `group` (its address group)
+//   HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)  the facade's bodies of BODY, READ and GROUP rows
+
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include <boost/preprocessor/arithmetic/sub.hpp>
+#include <boost/preprocessor/cat.hpp>
+#include <boost/preprocessor/punctuation/comma_if.hpp>
+#include <boost/preprocessor/seq/for_each_i.hpp>
+#include <boost/preprocessor/seq/seq.hpp>
+#include <boost/preprocessor/stringize.hpp>
+#include <boost/preprocessor/tuple/elem.hpp>
+#include <boost/preprocessor/tuple/rem.hpp>
+#include <boost/preprocessor/tuple/size.hpp>
+
+#include "dsa/session/PropertyDelegate.h"
+
+// Whether a setter's trace line carries its value as "val" (a few setters log no argument).
+enum class TraceValue { Yes, No };
+
+// Whether the operation refuses an unset address group (-1) as not supported before any
+// transfer, after the connection check; objects whose group always exists do not need it.
+enum class GroupCheck { No, Yes };
+
+// A getter over another one that reads a `Number`: the caller's variable changes (converted) only
+// when that read returned 0, so a failed read or a pending thread error leaves it as it was.
+template <class Number, class Value, class Read>
+int32_t ReadConverted(Value& value, Read&& read)
+{
+    Number number{};
+    const int32_t status = read(number);
+    if (status == 0)
+        value = static_cast<Value>(number);
+    return status;
+}
+
+namespace model {
+
+// The not-supported report of a GROUP row: the key at the end of its path, or the property's name.
+struct KeyReport {};
+struct MemberReport {};
+inline constexpr KeyReport Key{};
+inline constexpr MemberReport Member{};
+
+// The cells of a GROUP row, made at compile time from the row's arguments.
+struct GroupCell {
+    std::string_view path;
+    std::string_view report;
+    bool traceValue = true;
+    bool checkGroup = false;
+};
+
+constexpr std::string_view Reported(KeyReport, std::string_view path, std::string_view)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+constexpr std::string_view Reported(MemberReport, std::string_view, std::string_view name) { return name; }
+constexpr std::string_view Reported(std::string_view text, std::string_view, std::string_view) { return text; }
+
+constexpr void Apply(GroupCell& cell, TraceValue option) { cell.traceValue = option == TraceValue::Yes; }
+constexpr void Apply(GroupCell& cell, GroupCheck option) { cell.checkGroup = option == GroupCheck::Yes; }
+
+template <class Report, class... Options>
+constexpr GroupCell Group(std::string_view name, std::string_view path, Report report, Options... options)
+{
+    GroupCell cell{path, Reported(report, path, name)};
+    (Apply(cell, options), ...);
+    return cell;
+}
+
+// What the group-property path stores for a value type: an enumeration travels as its 32-bit number.
+template <class T>
+using Stored = std::conditional_t<std::is_enum_v<T>, int32_t, T>;
+
+// A facade argument passed on to the digitizer operation: an out parameter as the same variable,
+// an input converted (moved where it is taken by value).
+template <class To, class From>
+To Pass(From& value)
+{
+    if constexpr (std::is_lvalue_reference_v<To>)
+        return value;
+    else
+        return static_cast<To>(std::move(value));
+}
+
+// A getter over another one that reads a `Number`: the caller's variable itself where the types
+// agree, else `ReadConverted`.
+template <class Number, class Value, class Read>
+int32_t ForwardGet(Value& value, Read&& read)
+{
+    if constexpr (std::is_same_v<Number, Value>)
+        return read(value);
+    else
+        return ReadConverted<Number>(value, read);
+}
+
+} // namespace model
+
+// ---- Cells ----
+
+#define HALQ_MODEL_TYPE_DSA(Dsa, Digitizer) Dsa
+#define HALQ_MODEL_TYPE_DIGITIZER(Dsa, Digitizer) Digitizer
+#define HALQ_MODEL_TYPE(FACE, Dsa, Digitizer) BOOST_PP_CAT(HALQ_MODEL_TYPE_, FACE)(Dsa, Digitizer)
+
+// One parameter (type, name) or (LibDsa type, LibDigitizer type, name).
+#define HALQ_MODEL_PARAM_NAME(p) BOOST_PP_TUPLE_ELEM(BOOST_PP_SUB(BOOST_PP_TUPLE_SIZE(p), 1), p)
+#define HALQ_MODEL_PARAM_DSA(p) BOOST_PP_TUPLE_ELEM(0, p)
+#define HALQ_MODEL_PARAM_DIGITIZER(p) BOOST_PP_TUPLE_ELEM(BOOST_PP_SUB(BOOST_PP_TUPLE_SIZE(p), 2), p)
+#define HALQ_MODEL_PARAM_DECL(r, FACE, i, p)                                                                       \
+    BOOST_PP_COMMA_IF(i) BOOST_PP_CAT(HALQ_MODEL_PARAM_, FACE)(p) HALQ_MODEL_PARAM_NAME(p)
+#define HALQ_MODEL_PARAM_PASS(r, _, i, p)                                                                          \
+    BOOST_PP_COMMA_IF(i) model::Pass<HALQ_MODEL_PARAM_DIGITIZER(p)>(HALQ_MODEL_PARAM_NAME(p))
+#define HALQ_MODEL_PARAMS(FACE, Params) (BOOST_PP_SEQ_FOR_EACH_I(HALQ_MODEL_PARAM_DECL, FACE, Params))
+
+// The put_ declaration of an RW row, nothing for an RO row.
+#define HALQ_MODEL_IF_RW_RW(...) __VA_ARGS__
+#define HALQ_MODEL_IF_RW_RO(...)
+#define HALQ_MODEL_IF_RW(Access, ...) HALQ_MODEL_IF_RW_##Access(__VA_ARGS__)
+#define HALQ_MODEL_SETTER_RW(Face, Name) &Face::put_##Name
+#define HALQ_MODEL_SETTER_RO(Face, Name) nullptr
+
+// ---- Interface faces ----
+
+#define HALQ_MODEL_PURE_METHOD(FACE, Name, Params, Kind, Args)                                                     \
+    virtual int32_t Name HALQ_MODEL_PARAMS(FACE, Params) = 0;
+#define HALQ_MODEL_PURE_PROPERTY(FACE, Name, Dsa, Digitizer, Access, Kind, Args)                                   \
+    virtual int32_t get_##Name(HALQ_MODEL_TYPE(FACE, Dsa, Digitizer) & value) = 0;                                 \
+    HALQ_MODEL_IF_RW(Access, virtual int32_t put_##Name(HALQ_MODEL_TYPE(FACE, Dsa, Digitizer) value) = 0;)
+#define HALQ_MODEL_PURE(TABLE, FACE) TABLE(HALQ_MODEL_PURE_METHOD, HALQ_MODEL_PURE_PROPERTY, FACE)
+
+#define HALQ_MODEL_DELEGATE_METHOD(C, Name, Params, Kind, Args)
+#define HALQ_MODEL_DELEGATE_PROPERTY(C, Name, Dsa, Digitizer, Access, Kind, Args)                                  \
+    PropertyDelegate<BOOST_PP_TUPLE_ELEM(1, C), HALQ_MODEL_TYPE(BOOST_PP_TUPLE_ELEM(0, C), Dsa, Digitizer)> Name;
+#define HALQ_MODEL_DELEGATES(TABLE, FACE, Face)                                                                    \
+    TABLE(HALQ_MODEL_DELEGATE_METHOD, HALQ_MODEL_DELEGATE_PROPERTY, (FACE, Face))
+
+// ---- Implementations' declarations ----
+
+#define HALQ_MODEL_OVERRIDE_METHOD(FACE, Name, Params, Kind, Args)                                                 \
+    int32_t Name HALQ_MODEL_PARAMS(FACE, Params) override;
+#define HALQ_MODEL_OVERRIDE_PROPERTY(FACE, Name, Dsa, Digitizer, Access, Kind, Args)                               \
+    int32_t get_##Name(HALQ_MODEL_TYPE(FACE, Dsa, Digitizer) & value) override;                                    \
+    HALQ_MODEL_IF_RW(Access, int32_t put_##Name(HALQ_MODEL_TYPE(FACE, Dsa, Digitizer) value) override;)
+#define HALQ_MODEL_OVERRIDES(TABLE, FACE) TABLE(HALQ_MODEL_OVERRIDE_METHOD, HALQ_MODEL_OVERRIDE_PROPERTY, FACE)
+
+// The facade's own form overrides the operation of both faces where the types agree; the
+// using-declaration keeps its digitizer part's form reachable where they differ (where they agree,
+// the facade's declaration hides it).
+#define HALQ_MODEL_FACADE_METHOD(Base, Name, Params, Kind, Args)                                                   \
+    int32_t Name HALQ_MODEL_PARAMS(DSA, Params) override;                                                          \
+    using Base::Name;
+#define HALQ_MODEL_FACADE_PROPERTY(Base, Name, Dsa, Digitizer, Access, Kind, Args)                                 \
+    int32_t get_##Name(Dsa& value) override;                                                                       \
+    using Base::get_##Name;                                                                                        \
+    HALQ_MODEL_IF_RW(Access, int32_t put_##Name(Dsa value) override; using Base::put_##Name;)
+#define HALQ_MODEL_FACADE(TABLE, Base) TABLE(HALQ_MODEL_FACADE_METHOD, HALQ_MODEL_FACADE_PROPERTY, Base)
+
+// ---- Constructor ----
+
+#define HALQ_MODEL_BIND_METHOD(Face, Name, Params, Kind, Args)
+#define HALQ_MODEL_BIND_PROPERTY(Face, Name, Dsa, Digitizer, Access, Kind, Args)                                   \
+    Face::Name = {this, &Face::get_##Name, HALQ_MODEL_SETTER_##Access(Face, Name)};
+#define HALQ_MODEL_BIND(TABLE, Face) TABLE(HALQ_MODEL_BIND_METHOD, HALQ_MODEL_BIND_PROPERTY, Face)
+
+// ---- Bodies ----
+
+// C of the accessors: (FACE, Class).
+#define HALQ_MODEL_ACCESSOR_METHOD(C, Name, Params, Kind, Args)                                                    \
+    HALQ_MODEL_ACCESSOR_METHOD_##Kind(BOOST_PP_TUPLE_ELEM(0, C), BOOST_PP_TUPLE_ELEM(1, C), Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_METHOD_BODY(FACE, Class, Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_METHOD_OWN(FACE, Class, Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_METHOD_READ(FACE, Class, Name, Params, Args)                                           \
+    int32_t Class::Name HALQ_MODEL_PARAMS(FACE, Params)                                                            \
+    {                                                                                                              \
+        static constexpr GroupMethod<std::remove_reference_t<BOOST_PP_CAT(HALQ_MODEL_PARAM_, FACE)(                \
+        BOOST_PP_SEQ_HEAD(Params))>>                                                                               \
+        row{BOOST_PP_STRINGIZE(Class) "::" #Name, #Name, BOOST_PP_TUPLE_REM() Args};                           \
+        return ReadGroupMethod(*root, group, row, HALQ_MODEL_PARAM_NAME(BOOST_PP_SEQ_HEAD(Params)));              \
+    }
+
+#define HALQ_MODEL_ACCESSOR_PROPERTY(C, Name, Dsa, Digitizer, Access, Kind, Args)                                  \
+    HALQ_MODEL_ACCESSOR_PROPERTY_##Kind(BOOST_PP_TUPLE_ELEM(1, C), Name,                                          \
+                                        HALQ_MODEL_TYPE(BOOST_PP_TUPLE_ELEM(0, C), Dsa, Digitizer), Access, Args)
+#define HALQ_MODEL_ACCESSOR_PROPERTY_BODY(Class, Name, Type, Access, Args)
+#define HALQ_MODEL_ACCESSOR_PROPERTY_OWN(Class, Name, Type, Access, Args)
+// The row of a GROUP property, a constant of each of its two bodies.
+#define HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                             \
+    static constexpr model::GroupCell cell = model::Group(#Name, BOOST_PP_TUPLE_REM() Args);                       \
+    static constexpr GroupProperty<model::Stored<Type>> row{                                                       \
+        BOOST_PP_STRINGIZE(Class) "::get_" #Name, BOOST_PP_STRINGIZE(Class) "::put_" #Name, cell.report, cell.path, \
+        cell.traceValue ? TraceValue::Yes : TraceValue::No};                                                       \
+    constexpr GroupCheck check = cell.checkGroup ? GroupCheck::Yes : GroupCheck::No;
+#define HALQ_MODEL_ACCESSOR_PROPERTY_GROUP(Class, Name, Type, Access, Args)                                        \
+    int32_t Class::get_##Name(Type& value)                                                                         \
+    {                                                                                                              \
+        HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                              \
+        return model::ForwardGet<model::Stored<Type>>(                                                             \
+            value, [this](model::Stored<Type>& stored) { return ReadGroupProperty(*root, group, row, stored, check); }); \
+    }                                                                                                              \
+    HALQ_MODEL_IF_RW(                                                                                              \
+        Access, int32_t Class::put_##Name(Type value) {                                                            \
+            HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                          \
+            return WriteGroupProperty(*root, group, row, static_cast<model::Stored<Type>>(value), check);          \
+        })
+
+#define HALQ_MODEL_ACCESSORS(TABLE, FACE, Class)                                                                   \
+    TABLE(HALQ_MODEL_ACCESSOR_METHOD, HALQ_MODEL_ACCESSOR_PROPERTY, (FACE, Class))
+
+// C of the forwarders: (Facade, Base).
+#define HALQ_MODEL_FORWARD_METHOD(C, Name, Params, Kind, Args)                                                     \
+    HALQ_MODEL_FORWARD_METHOD_##Kind(BOOST_PP_TUPLE_ELEM(0, C), BOOST_PP_TUPLE_ELEM(1, C), Name, Params)
+#define HALQ_MODEL_FORWARD_METHOD_OWN(Facade, Base, Name, Params)
+#define HALQ_MODEL_FORWARD_METHOD_BODY(Facade, Base, Name, Params)                                                 \
+    int32_t Facade::Name HALQ_MODEL_PARAMS(DSA, Params)                                                            \
+    {                                                                                                              \
+        return Base::Name(BOOST_PP_SEQ_FOR_EACH_I(HALQ_MODEL_PARAM_PASS, _, Params));                              \
+    }
+#define HALQ_MODEL_FORWARD_METHOD_READ HALQ_MODEL_FORWARD_METHOD_BODY
+
+#define HALQ_MODEL_FORWARD_PROPERTY(C, Name, Dsa, Digitizer, Access, Kind, Args)                                   \
+    HALQ_MODEL_FORWARD_PROPERTY_##Kind(BOOST_PP_TUPLE_ELEM(0, C), BOOST_PP_TUPLE_ELEM(1, C), Name, Dsa, Digitizer, \
+                                       Access)
+#define HALQ_MODEL_FORWARD_PROPERTY_OWN(Facade, Base, Name, Dsa, Digitizer, Access)
+#define HALQ_MODEL_FORWARD_PROPERTY_BODY(Facade, Base, Name, Dsa, Digitizer, Access)                               \
+    int32_t Facade::get_##Name(Dsa& value)                                                                         \
+    {                                                                                                              \
+        return model::ForwardGet<Digitizer>(value, [this](Digitizer& number) { return Base::get_##Name(number); }); \
+    }                                                                                                              \
+    HALQ_MODEL_IF_RW(                                                                                              \
+        Access, int32_t Facade::put_##Name(Dsa value) { return Base::put_##Name(model::Pass<Digitizer>(value)); })
+#define HALQ_MODEL_FORWARD_PROPERTY_GROUP HALQ_MODEL_FORWARD_PROPERTY_BODY
+
+#define HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)                                                                 \
+    TABLE(HALQ_MODEL_FORWARD_METHOD, HALQ_MODEL_FORWARD_PROPERTY, (Facade, Base))
