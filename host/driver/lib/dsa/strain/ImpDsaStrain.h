@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -65,51 +65,87 @@ using DigitizerExcitationSlewRate = int32_t;
 using DigitizerExcitationType = int32_t;
 using DigitizerShuntSource = int32_t;
 
-// The 25 strain properties in the interfaces' operation order: name, the value type of
-// LibDsaStrain, the value type of LibDigitizerStrain. Each is a get_ and a put_ operation.
-#define HALQ_STRAIN_PROPERTIES(X)                                                                                  \
-    X(BridgeType, HalqDsaBridgeTypeEnum, DigitizerBridgeType)                                                      \
-    X(CompletionResistance, double, double)                                                                        \
-    X(CompletionResistor, HalqDsaCompletionResistorEnum, DigitizerCompletionResistor)                              \
-    X(DynamicExcitationEnabled, bool, bool)                                                                        \
-    X(ExcitationLevel, double, double)                                                                             \
-    X(ExcitationPin, int32_t, int32_t)                                                                             \
-    X(ExcitationSlewRate, HalqDsaExcitationSlewRateEnum, DigitizerExcitationSlewRate)                              \
-    X(ExcitationType, HalqDsaExcitationTypeEnum, DigitizerExcitationType)                                          \
-    X(GaugeFactor, double, double)                                                                                 \
-    X(HalfBridgeLeadWireDesensitization, double, double)                                                           \
-    X(LeadWireResistance, double, double)                                                                          \
-    X(OhmGaugeResistance, double, double)                                                                          \
-    X(PoissonRatio, double, double)                                                                                \
-    X(RemoteExcitationSenseEnabled, bool, bool)                                                                    \
-    X(RemoteShuntEnabled, bool, bool)                                                                              \
-    X(ShortCircuitTestEnabled, bool, bool)                                                                         \
-    X(ShuntEnabled, bool, bool)                                                                                    \
-    X(ShuntResistance, double, double)                                                                             \
-    X(ShuntSource, HalqDsaShuntSourceEnum, DigitizerShuntSource)                                                   \
-    X(ThermalEMFOffset, double, double)                                                                            \
-    X(ThermalEMFOffsetMeasurementPeriod, double, double)                                                           \
-    X(UnstrainedVoltage, double, double)                                                                           \
-    X(ACCalibrationEnabled, bool, bool)                                                                            \
-    X(ACCalibrationAmplitude, double, double)                                                                      \
-    X(ACCalibrationFrequency, double, double)
+// The strain object's members in slot order. Each measurement reads its real at
+// "strain/measure_..." (the module measures when asked) and its not-supported report names the
+// measurement; Configure writes one record of the eight settings to "strain/configure"; each
+// property is one value under "strain/", its not-supported report naming the key. The properties
+// come in four runs because the delegates list ExcitationSlewRate before ExcitationPin, the reverse
+// of their operations.
+#define HALQ_STRAIN_METHODS(METHOD, PROPERTY, C)                                                                       \
+    METHOD(C, MeasureLeadWireResistance, ((double&, value)), READ, ("strain/measure_lead_wire_resistance"))            \
+    METHOD(C, MeasureExcitationLevel, ((double&, value)), READ, ("strain/measure_excitation_level"))                   \
+    METHOD(C, MeasureUnstrainedVoltage, ((double&, value)), READ, ("strain/measure_unstrained_voltage"))               \
+    METHOD(C, MeasureWiringResistance, ((double&, value)), READ, ("strain/measure_wiring_resistance"))                 \
+    METHOD(C, MeasureThermalEMFOffset, ((double&, value)), READ, ("strain/measure_thermal_emf_offset"))                \
+    METHOD(C, Configure,                                                                                               \
+           ((HalqDsaBridgeTypeEnum, DigitizerBridgeType, bridgeType))((double, gaugeFactor))((double, poissonRatio))(  \
+               (HalqDsaExcitationTypeEnum, DigitizerExcitationType, excitationType))((double, excitationLevel))(       \
+               (double, unstrainedVoltage))((double, leadWireDesensitization))((double, leadWireResistance)),          \
+           BODY, ())
 
-#define HALQ_STRAIN_PURE_DSA(Name, Dsa, Digitizer)                                                                 \
-    virtual int32_t get_##Name(Dsa& value) = 0;                                                                    \
-    virtual int32_t put_##Name(Dsa value) = 0;
-#define HALQ_STRAIN_PURE_DIGITIZER(Name, Dsa, Digitizer)                                                           \
-    virtual int32_t get_##Name(Digitizer& value) = 0;                                                              \
-    virtual int32_t put_##Name(Digitizer value) = 0;
-#define HALQ_STRAIN_OVERRIDE_DIGITIZER(Name, Dsa, Digitizer)                                                       \
-    int32_t get_##Name(Digitizer& value) override;                                                                 \
-    int32_t put_##Name(Digitizer value) override;
-// The facade's own form answers both interfaces where the types agree; where they differ (the five
-// enumerations) the using-declarations keep the digitizer form reachable on the facade too.
-#define HALQ_STRAIN_OVERRIDE_FACADE(Name, Dsa, Digitizer)                                                          \
-    int32_t get_##Name(Dsa& value) override;                                                                       \
-    int32_t put_##Name(Dsa value) override;                                                                        \
-    using ImpDigitizerStrain::get_##Name;                                                                          \
-    using ImpDigitizerStrain::put_##Name;
+#define HALQ_STRAIN_PROPERTIES_TO_LEVEL(METHOD, PROPERTY, C)                                                           \
+    PROPERTY(C, BridgeType, HalqDsaBridgeTypeEnum, DigitizerBridgeType, RW, GROUP,                                     \
+             ("strain/bridge_type", model::Key))                                                                       \
+    PROPERTY(C, CompletionResistance, double, double, RW, GROUP,                                                       \
+             ("strain/completion_resistance", model::Key))                                                             \
+    PROPERTY(C, CompletionResistor, HalqDsaCompletionResistorEnum, DigitizerCompletionResistor, RW, GROUP,             \
+             ("strain/completion_resistor", model::Key))                                                               \
+    PROPERTY(C, DynamicExcitationEnabled, bool, bool, RW, GROUP,                                                       \
+             ("strain/dynamic_excitation_enabled", model::Key))                                                        \
+    PROPERTY(C, ExcitationLevel, double, double, RW, GROUP, ("strain/excitation_level", model::Key))
+#define HALQ_STRAIN_PROPERTY_PIN(METHOD, PROPERTY, C)                                                                  \
+    PROPERTY(C, ExcitationPin, int32_t, int32_t, RW, GROUP, ("strain/excitation_pin", model::Key))
+#define HALQ_STRAIN_PROPERTY_SLEW_RATE(METHOD, PROPERTY, C)                                                            \
+    PROPERTY(C, ExcitationSlewRate, HalqDsaExcitationSlewRateEnum, DigitizerExcitationSlewRate, RW, GROUP,             \
+             ("strain/excitation_slew_rate", model::Key))
+#define HALQ_STRAIN_PROPERTIES_FROM_TYPE(METHOD, PROPERTY, C)                                                          \
+    PROPERTY(C, ExcitationType, HalqDsaExcitationTypeEnum, DigitizerExcitationType, RW, GROUP,                         \
+             ("strain/excitation_type", model::Key))                                                                   \
+    PROPERTY(C, GaugeFactor, double, double, RW, GROUP,                                                                \
+             ("strain/gauge_factor", model::Key))                                                                      \
+    PROPERTY(C, HalfBridgeLeadWireDesensitization, double, double, RW, GROUP,                                          \
+             ("strain/half_bridge_lead_wire_desensitization", model::Key))                                             \
+    PROPERTY(C, LeadWireResistance, double, double, RW, GROUP,                                                         \
+             ("strain/lead_wire_resistance", model::Key))                                                              \
+    PROPERTY(C, OhmGaugeResistance, double, double, RW, GROUP,                                                         \
+             ("strain/ohm_gauge_resistance", model::Key))                                                              \
+    PROPERTY(C, PoissonRatio, double, double, RW, GROUP,                                                               \
+             ("strain/poisson_ratio", model::Key))                                                                     \
+    PROPERTY(C, RemoteExcitationSenseEnabled, bool, bool, RW, GROUP,                                                   \
+             ("strain/remote_excitation_sense_enabled", model::Key))                                                   \
+    PROPERTY(C, RemoteShuntEnabled, bool, bool, RW, GROUP,                                                             \
+             ("strain/remote_shunt_enabled", model::Key))                                                              \
+    PROPERTY(C, ShortCircuitTestEnabled, bool, bool, RW, GROUP,                                                        \
+             ("strain/short_circuit_test_enabled", model::Key))                                                        \
+    PROPERTY(C, ShuntEnabled, bool, bool, RW, GROUP,                                                                   \
+             ("strain/shunt_enabled", model::Key))                                                                     \
+    PROPERTY(C, ShuntResistance, double, double, RW, GROUP,                                                            \
+             ("strain/shunt_resistance", model::Key))                                                                  \
+    PROPERTY(C, ShuntSource, HalqDsaShuntSourceEnum, DigitizerShuntSource, RW, GROUP,                                  \
+             ("strain/shunt_source", model::Key))                                                                      \
+    PROPERTY(C, ThermalEMFOffset, double, double, RW, GROUP,                                                           \
+             ("strain/thermal_emf_offset", model::Key))                                                                \
+    PROPERTY(C, ThermalEMFOffsetMeasurementPeriod, double, double, RW, GROUP,                                          \
+             ("strain/thermal_emf_offset_measurement_period", model::Key))                                             \
+    PROPERTY(C, UnstrainedVoltage, double, double, RW, GROUP,                                                          \
+             ("strain/unstrained_voltage", model::Key))                                                                \
+    PROPERTY(C, ACCalibrationEnabled, bool, bool, RW, GROUP,                                                           \
+             ("strain/ac_calibration_enabled", model::Key))                                                            \
+    PROPERTY(C, ACCalibrationAmplitude, double, double, RW, GROUP,                                                     \
+             ("strain/ac_calibration_amplitude", model::Key))                                                          \
+    PROPERTY(C, ACCalibrationFrequency, double, double, RW, GROUP, ("strain/ac_calibration_frequency", model::Key))
+
+#define HALQ_STRAIN_MEMBERS(METHOD, PROPERTY, C)                                                                       \
+    HALQ_STRAIN_METHODS(METHOD, PROPERTY, C)                                                                           \
+    HALQ_STRAIN_PROPERTIES_TO_LEVEL(METHOD, PROPERTY, C)                                                               \
+    HALQ_STRAIN_PROPERTY_PIN(METHOD, PROPERTY, C)                                                                      \
+    HALQ_STRAIN_PROPERTY_SLEW_RATE(METHOD, PROPERTY, C)                                                                \
+    HALQ_STRAIN_PROPERTIES_FROM_TYPE(METHOD, PROPERTY, C)
+#define HALQ_STRAIN_DELEGATE_ORDER(METHOD, PROPERTY, C)                                                                \
+    HALQ_STRAIN_PROPERTIES_TO_LEVEL(METHOD, PROPERTY, C)                                                               \
+    HALQ_STRAIN_PROPERTY_SLEW_RATE(METHOD, PROPERTY, C)                                                                \
+    HALQ_STRAIN_PROPERTY_PIN(METHOD, PROPERTY, C)                                                                      \
+    HALQ_STRAIN_PROPERTIES_FROM_TYPE(METHOD, PROPERTY, C)
 
 // The strain capability of an analog channel in the generic digitizer layer. Its delegates stay
 // empty: callers use those of LibDsaStrain.
@@ -120,41 +156,8 @@ public:
     LibDigitizerStrain(const LibDigitizerStrain&) = delete;
     LibDigitizerStrain& operator=(const LibDigitizerStrain&) = delete;
 
-    virtual int32_t MeasureLeadWireResistance(double& value) = 0;
-    virtual int32_t MeasureExcitationLevel(double& value) = 0;
-    virtual int32_t MeasureUnstrainedVoltage(double& value) = 0;
-    virtual int32_t MeasureWiringResistance(double& value) = 0;
-    virtual int32_t MeasureThermalEMFOffset(double& value) = 0;
-    virtual int32_t Configure(DigitizerBridgeType bridgeType, double gaugeFactor, double poissonRatio,
-                              DigitizerExcitationType excitationType, double excitationLevel, double unstrainedVoltage,
-                              double leadWireDesensitization, double leadWireResistance) = 0;
-    HALQ_STRAIN_PROPERTIES(HALQ_STRAIN_PURE_DIGITIZER)
-
-    PropertyDelegate<LibDigitizerStrain, DigitizerBridgeType> BridgeType;
-    PropertyDelegate<LibDigitizerStrain, double> CompletionResistance;
-    PropertyDelegate<LibDigitizerStrain, DigitizerCompletionResistor> CompletionResistor;
-    PropertyDelegate<LibDigitizerStrain, bool> DynamicExcitationEnabled;
-    PropertyDelegate<LibDigitizerStrain, double> ExcitationLevel;
-    PropertyDelegate<LibDigitizerStrain, DigitizerExcitationSlewRate> ExcitationSlewRate;
-    PropertyDelegate<LibDigitizerStrain, int32_t> ExcitationPin;
-    PropertyDelegate<LibDigitizerStrain, DigitizerExcitationType> ExcitationType;
-    PropertyDelegate<LibDigitizerStrain, double> GaugeFactor;
-    PropertyDelegate<LibDigitizerStrain, double> HalfBridgeLeadWireDesensitization;
-    PropertyDelegate<LibDigitizerStrain, double> LeadWireResistance;
-    PropertyDelegate<LibDigitizerStrain, double> OhmGaugeResistance;
-    PropertyDelegate<LibDigitizerStrain, double> PoissonRatio;
-    PropertyDelegate<LibDigitizerStrain, bool> RemoteExcitationSenseEnabled;
-    PropertyDelegate<LibDigitizerStrain, bool> RemoteShuntEnabled;
-    PropertyDelegate<LibDigitizerStrain, bool> ShortCircuitTestEnabled;
-    PropertyDelegate<LibDigitizerStrain, bool> ShuntEnabled;
-    PropertyDelegate<LibDigitizerStrain, double> ShuntResistance;
-    PropertyDelegate<LibDigitizerStrain, DigitizerShuntSource> ShuntSource;
-    PropertyDelegate<LibDigitizerStrain, double> ThermalEMFOffset;
-    PropertyDelegate<LibDigitizerStrain, double> ThermalEMFOffsetMeasurementPeriod;
-    PropertyDelegate<LibDigitizerStrain, double> UnstrainedVoltage;
-    PropertyDelegate<LibDigitizerStrain, bool> ACCalibrationEnabled;
-    PropertyDelegate<LibDigitizerStrain, double> ACCalibrationAmplitude;
-    PropertyDelegate<LibDigitizerStrain, double> ACCalibrationFrequency;
+    HALQ_MODEL_PURE(HALQ_STRAIN_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_STRAIN_DELEGATE_ORDER, DIGITIZER, LibDigitizerStrain)
 };
 
 // The strain capability as the COM channel object reaches it: the measurements and Configure as
@@ -166,59 +169,15 @@ public:
     LibDsaStrain(const LibDsaStrain&) = delete;
     LibDsaStrain& operator=(const LibDsaStrain&) = delete;
 
-    virtual int32_t MeasureLeadWireResistance(double& value) = 0;
-    virtual int32_t MeasureExcitationLevel(double& value) = 0;
-    virtual int32_t MeasureUnstrainedVoltage(double& value) = 0;
-    virtual int32_t MeasureWiringResistance(double& value) = 0;
-    virtual int32_t MeasureThermalEMFOffset(double& value) = 0;
-    virtual int32_t Configure(HalqDsaBridgeTypeEnum bridgeType, double gaugeFactor, double poissonRatio,
-                              HalqDsaExcitationTypeEnum excitationType, double excitationLevel,
-                              double unstrainedVoltage, double leadWireDesensitization,
-                              double leadWireResistance) = 0;
-    HALQ_STRAIN_PROPERTIES(HALQ_STRAIN_PURE_DSA)
-
-    PropertyDelegate<LibDsaStrain, HalqDsaBridgeTypeEnum> BridgeType;
-    PropertyDelegate<LibDsaStrain, double> CompletionResistance;
-    PropertyDelegate<LibDsaStrain, HalqDsaCompletionResistorEnum> CompletionResistor;
-    PropertyDelegate<LibDsaStrain, bool> DynamicExcitationEnabled;
-    PropertyDelegate<LibDsaStrain, double> ExcitationLevel;
-    PropertyDelegate<LibDsaStrain, HalqDsaExcitationSlewRateEnum> ExcitationSlewRate;
-    PropertyDelegate<LibDsaStrain, int32_t> ExcitationPin;
-    PropertyDelegate<LibDsaStrain, HalqDsaExcitationTypeEnum> ExcitationType;
-    PropertyDelegate<LibDsaStrain, double> GaugeFactor;
-    PropertyDelegate<LibDsaStrain, double> HalfBridgeLeadWireDesensitization;
-    PropertyDelegate<LibDsaStrain, double> LeadWireResistance;
-    PropertyDelegate<LibDsaStrain, double> OhmGaugeResistance;
-    PropertyDelegate<LibDsaStrain, double> PoissonRatio;
-    PropertyDelegate<LibDsaStrain, bool> RemoteExcitationSenseEnabled;
-    PropertyDelegate<LibDsaStrain, bool> RemoteShuntEnabled;
-    PropertyDelegate<LibDsaStrain, bool> ShortCircuitTestEnabled;
-    PropertyDelegate<LibDsaStrain, bool> ShuntEnabled;
-    PropertyDelegate<LibDsaStrain, double> ShuntResistance;
-    PropertyDelegate<LibDsaStrain, HalqDsaShuntSourceEnum> ShuntSource;
-    PropertyDelegate<LibDsaStrain, double> ThermalEMFOffset;
-    PropertyDelegate<LibDsaStrain, double> ThermalEMFOffsetMeasurementPeriod;
-    PropertyDelegate<LibDsaStrain, double> UnstrainedVoltage;
-    PropertyDelegate<LibDsaStrain, bool> ACCalibrationEnabled;
-    PropertyDelegate<LibDsaStrain, double> ACCalibrationAmplitude;
-    PropertyDelegate<LibDsaStrain, double> ACCalibrationFrequency;
+    HALQ_MODEL_PURE(HALQ_STRAIN_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_STRAIN_DELEGATE_ORDER, DSA, LibDsaStrain)
 };
 
 // The operations, each one request under "strain/" of the channel's address group; the driver
 // checks and keeps no value. Exists only as a part of ImpDsaStrain.
 class ImpDigitizerStrain : public LibDigitizerStrain {
 public:
-    // Each reads its real at "strain/measure_..."; the module measures when asked.
-    int32_t MeasureLeadWireResistance(double& value) override;
-    int32_t MeasureExcitationLevel(double& value) override;
-    int32_t MeasureUnstrainedVoltage(double& value) override;
-    int32_t MeasureWiringResistance(double& value) override;
-    int32_t MeasureThermalEMFOffset(double& value) override;
-    // One record of the eight settings to "strain/configure".
-    int32_t Configure(DigitizerBridgeType bridgeType, double gaugeFactor, double poissonRatio,
-                      DigitizerExcitationType excitationType, double excitationLevel, double unstrainedVoltage,
-                      double leadWireDesensitization, double leadWireResistance) override;
-    HALQ_STRAIN_PROPERTIES(HALQ_STRAIN_OVERRIDE_DIGITIZER)
+    HALQ_MODEL_OVERRIDES(HALQ_STRAIN_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -228,26 +187,12 @@ protected:
 };
 
 // The channel's strain object. The channel object makes it with its own address group and the root
-// and deletes it through LibDsaStrain; it owns nothing.
+// and deletes it through LibDsaStrain; it owns nothing. The enumerated getters change the caller's
+// variable only when the read returned 0 (a pending thread error included); the others let the
+// group read fill it.
 class ImpDsaStrain : public LibDsaStrain, public ImpDigitizerStrain {
 public:
     ImpDsaStrain(int32_t group, ImpHalqInherent* root);
 
-    int32_t MeasureLeadWireResistance(double& value) override;
-    int32_t MeasureExcitationLevel(double& value) override;
-    int32_t MeasureUnstrainedVoltage(double& value) override;
-    int32_t MeasureWiringResistance(double& value) override;
-    int32_t MeasureThermalEMFOffset(double& value) override;
-    int32_t Configure(HalqDsaBridgeTypeEnum bridgeType, double gaugeFactor, double poissonRatio,
-                      HalqDsaExcitationTypeEnum excitationType, double excitationLevel, double unstrainedVoltage,
-                      double leadWireDesensitization, double leadWireResistance) override;
-    using ImpDigitizerStrain::Configure;
-    // The enumerated getters change the caller's variable only when the read returned 0 (a pending
-    // thread error included); the others let the group read fill it.
-    HALQ_STRAIN_PROPERTIES(HALQ_STRAIN_OVERRIDE_FACADE)
+    HALQ_MODEL_FACADE(HALQ_STRAIN_MEMBERS, ImpDigitizerStrain)
 };
-
-#undef HALQ_STRAIN_PURE_DSA
-#undef HALQ_STRAIN_PURE_DIGITIZER
-#undef HALQ_STRAIN_OVERRIDE_DIGITIZER
-#undef HALQ_STRAIN_OVERRIDE_FACADE
