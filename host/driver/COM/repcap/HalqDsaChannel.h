@@ -30,6 +30,10 @@ inline LibDsaSampling& Sampling(LibDsaChannel& c) { return *c.Sampling; }
 // model property P of that part of the channel.
 #define HALQ_CHANNEL_PROPERTY(I, P, Com, Part) \
     HALQ_REPCAP_PROPERTY(I, P, Com, repcap::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaChannel&>()))>::P)
+// HALQ_CHANNEL_METHOD(I, M, (parameters), (arguments), Part): I_M on the plain model method M of
+// that part (repcap::CallMethod converts each argument by the model parameter it fills).
+#define HALQ_CHANNEL_METHOD(I, M, Parameters, Arguments, Part) \
+    HALQ_REPCAP_METHOD(I, M, Parameters, Arguments, repcap::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaChannel&>()))>::M)
 #define HALQ_CHANNEL_GET(I, P, Com, Part) \
     HALQ_REPCAP_GET(I, P, Com, repcap::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaChannel&>()))>::P)
 
@@ -90,11 +94,12 @@ public:
     HRESULT IIviDigitizerChannelDownconversion_Configure(VARIANT_BOOL Enabled, double CenterFrequency);
 
     // ---- IHalqDsaChannel ----
-    HRESULT IHalqDsaChannel_AutoCal();
-    HRESULT IHalqDsaChannel_AutoRangeOnce();
-    HRESULT IHalqDsaChannel_AutoZero();
-    HRESULT IHalqDsaChannel_Configure(VARIANT_BOOL Enabled, HalqDsaCouplingEnum Coupling, double Range,
-                                      HalqDsaChannelModeEnum Mode, HalqDsaChannelFunctionEnum Function);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannel, AutoCal, (), (), repcap::Whole<LibDsaChannel>)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannel, AutoRangeOnce, (), (), repcap::Whole<LibDsaChannel>)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannel, AutoZero, (), (), repcap::Whole<LibDsaChannel>)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannel, Configure,
+        (VARIANT_BOOL Enabled, HalqDsaCouplingEnum Coupling, double Range, HalqDsaChannelModeEnum Mode, HalqDsaChannelFunctionEnum Function),
+        (Enabled, Coupling, Range, Mode, Function), repcap::Whole<LibDsaChannel>)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannel, AutoRangeDirection, HalqDsaAutoRangeDirectionEnum, repcap::Whole<LibDsaChannel>)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannel, AutoRangeMode, HalqDsaAutoRangeModeEnum, repcap::Whole<LibDsaChannel>)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannel, Coupling, HalqDsaCouplingEnum, repcap::Whole<LibDsaChannel>)
@@ -117,7 +122,9 @@ public:
     HALQ_REPCAP_NAVIGATION(IHalqDsaChannel, Sampling, IHalqDsaChannelSampling)
 
     // ---- IHalqDsaChannelFilter ----
-    HRESULT IHalqDsaChannelFilter_Configure(double MinFrequency, double MaxFrequency);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelFilter, Configure,
+        (double MinFrequency, double MaxFrequency),
+        (MinFrequency, MaxFrequency), repcap::FilterPart)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelFilter, Bypass, VARIANT_BOOL, repcap::FilterPart)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelFilter, MaxFrequency, double, repcap::FilterPart)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelFilter, MinFrequency, double, repcap::FilterPart)
@@ -137,9 +144,10 @@ public:
                                                     double* InitialXTimeFraction, double* XIncrement);
 
     // ---- IHalqDsaChannelOverload ----
-    HRESULT IHalqDsaChannelOverload_Clear(LONG Mask);
-    HRESULT IHalqDsaChannelOverload_Configure(LONG LatchEnabled, LONG Indicator, VARIANT_BOOL UserLimitEnabled,
-                                              double UserLowerLimit, double UserUpperLimit);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelOverload, Clear, (LONG Mask), (Mask), channelparts::Overload)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelOverload, Configure,
+        (LONG LatchEnabled, LONG Indicator, VARIANT_BOOL UserLimitEnabled, double UserLowerLimit, double UserUpperLimit),
+        (LatchEnabled, Indicator, UserLimitEnabled, UserLowerLimit, UserUpperLimit), channelparts::Overload)
     HALQ_CHANNEL_GET(IHalqDsaChannelOverload, Status, LONG, channelparts::Overload)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelOverload, UserLimitEnabled, VARIANT_BOOL, channelparts::Overload)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelOverload, UserUpperLimit, double, channelparts::Overload)
@@ -150,9 +158,9 @@ public:
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelOverload, EventEnabled, LONG, channelparts::Overload)
 
     // ---- IHalqDsaChannelTEDS ----
-    HRESULT IHalqDsaChannelTEDS_ReadURN(SAFEARRAY** URN);
-    HRESULT IHalqDsaChannelTEDS_ReadTEDS(SAFEARRAY** TEDS);
-    HRESULT IHalqDsaChannelTEDS_WriteTEDS(SAFEARRAY** TEDS);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTEDS, ReadURN, (SAFEARRAY** URN), (URN), channelparts::TEDS)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTEDS, ReadTEDS, (SAFEARRAY** TEDS), (TEDS), channelparts::TEDS)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTEDS, WriteTEDS, (SAFEARRAY** TEDS), (TEDS), channelparts::TEDS)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTEDS, Enabled, VARIANT_BOOL, channelparts::TEDS)
 
     // ---- IHalqDsaChannelTemperature and its sensors ----
@@ -163,14 +171,21 @@ public:
     HALQ_REPCAP_NAVIGATION(IHalqDsaChannelTemperature, Thermistor, IHalqDsaChannelTemperatureThermistor)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTemperature, Units, HalqDsaTemperatureUnitsEnum, channelparts::Temperature)
 
-    HRESULT IHalqDsaChannelTemperatureRTD_Configure(double Alpha, double Resistance);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTemperatureRTD, Configure,
+        (double Alpha, double Resistance),
+        (Alpha, Resistance), channelparts::RTD)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTemperatureRTD, Alpha, double, channelparts::RTD)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTemperatureRTD, Resistance, double, channelparts::RTD)
 
-    HRESULT IHalqDsaChannelTemperatureThermocouple_Configure(HalqDsaThermocoupleTypeEnum Type, double FixedRefJunction,
-                                                             HalqDsaRefJunctionTypeEnum RefJunctionType);
-    HRESULT IHalqDsaChannelTemperatureThermocouple_GetCustomCJCConversion(SAFEARRAY** Conversion);
-    HRESULT IHalqDsaChannelTemperatureThermocouple_SetCustomCJCConversion(SAFEARRAY** Conversion);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTemperatureThermocouple, Configure,
+        (HalqDsaThermocoupleTypeEnum Type, double FixedRefJunction, HalqDsaRefJunctionTypeEnum RefJunctionType),
+        (Type, FixedRefJunction, RefJunctionType), channelparts::Thermocouple)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTemperatureThermocouple, GetCustomCJCConversion,
+        (SAFEARRAY** Conversion),
+        (Conversion), channelparts::Thermocouple)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTemperatureThermocouple, SetCustomCJCConversion,
+        (SAFEARRAY** Conversion),
+        (Conversion), channelparts::Thermocouple)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTemperatureThermocouple, FixedRefJunction, double, channelparts::Thermocouple)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTemperatureThermocouple, RefJunctionType, HalqDsaRefJunctionTypeEnum,
                           channelparts::Thermocouple)
@@ -182,22 +197,35 @@ public:
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTemperatureThermistor, Resistance, double, channelparts::Thermistor)
 
     // ---- IHalqDsaChannelTransducer ----
-    HRESULT IHalqDsaChannelTransducer_GetConversion(SAFEARRAY** Conversion);
-    HRESULT IHalqDsaChannelTransducer_SetConversion(SAFEARRAY** Conversion);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTransducer, GetConversion,
+        (SAFEARRAY** Conversion),
+        (Conversion), channelparts::Transducer)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelTransducer, SetConversion,
+        (SAFEARRAY** Conversion),
+        (Conversion), channelparts::Transducer)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTransducer, UpperLimit, double, channelparts::Transducer)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelTransducer, LowerLimit, double, channelparts::Transducer)
 
     // ---- IHalqDsaChannelStrain ----
     // The measurements read into a local and store it in the caller's variable only on success.
-    HRESULT IHalqDsaChannelStrain_MeasureLeadWireResistance(double* LeadWireResistance);
-    HRESULT IHalqDsaChannelStrain_MeasureExcitationLevel(double* ExcitationLevel);
-    HRESULT IHalqDsaChannelStrain_MeasureUnstrainedVoltage(double* UnstrainedVoltage);
-    HRESULT IHalqDsaChannelStrain_Configure(HalqDsaBridgeTypeEnum BridgeType, double GaugeFactor, double PoissonRatio,
-                                            HalqDsaExcitationTypeEnum ExcitationType, double ExcitationLevel,
-                                            double UnstrainedVoltage, double LeadWireDesensitization,
-                                            double LeadWireResistance);
-    HRESULT IHalqDsaChannelStrain_MeasureWiringResistance(double* WiringResistance);
-    HRESULT IHalqDsaChannelStrain_MeasureThermalEMFOffset(double* ThermalEMFOffset);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelStrain, MeasureLeadWireResistance,
+        (double* LeadWireResistance),
+        (LeadWireResistance), channelparts::Strain)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelStrain, MeasureExcitationLevel,
+        (double* ExcitationLevel),
+        (ExcitationLevel), channelparts::Strain)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelStrain, MeasureUnstrainedVoltage,
+        (double* UnstrainedVoltage),
+        (UnstrainedVoltage), channelparts::Strain)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelStrain, Configure,
+        (HalqDsaBridgeTypeEnum BridgeType, double GaugeFactor, double PoissonRatio, HalqDsaExcitationTypeEnum ExcitationType, double ExcitationLevel, double UnstrainedVoltage, double LeadWireDesensitization, double LeadWireResistance),
+        (BridgeType, GaugeFactor, PoissonRatio, ExcitationType, ExcitationLevel, UnstrainedVoltage, LeadWireDesensitization, LeadWireResistance), channelparts::Strain)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelStrain, MeasureWiringResistance,
+        (double* WiringResistance),
+        (WiringResistance), channelparts::Strain)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelStrain, MeasureThermalEMFOffset,
+        (double* ThermalEMFOffset),
+        (ThermalEMFOffset), channelparts::Strain)
 #define HALQ_CHANNEL_STRAIN_PROPERTY(P, Com) HALQ_CHANNEL_PROPERTY(IHalqDsaChannelStrain, P, Com, channelparts::Strain)
     HALQ_CHANNEL_STRAIN_PROPERTY(BridgeType, HalqDsaBridgeTypeEnum)
     HALQ_CHANNEL_STRAIN_PROPERTY(ShuntEnabled, VARIANT_BOOL)
@@ -227,9 +255,15 @@ public:
 #undef HALQ_CHANNEL_STRAIN_PROPERTY
 
     // ---- IHalqDsaChannelSampling ----
-    HRESULT IHalqDsaChannelSampling_Configure(LONGLONG RecordSize, double SampleRate, VARIANT_BOOL Oversample);
-    HRESULT IHalqDsaChannelSampling_GetFilterCoefficients(SAFEARRAY** FilterCoefficients);
-    HRESULT IHalqDsaChannelSampling_SetFilterCoefficients(SAFEARRAY** FilterCoefficients);
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelSampling, Configure,
+        (LONGLONG RecordSize, double SampleRate, VARIANT_BOOL Oversample),
+        (RecordSize, SampleRate, Oversample), channelparts::Sampling)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelSampling, GetFilterCoefficients,
+        (SAFEARRAY** FilterCoefficients),
+        (FilterCoefficients), channelparts::Sampling)
+    HALQ_CHANNEL_METHOD(IHalqDsaChannelSampling, SetFilterCoefficients,
+        (SAFEARRAY** FilterCoefficients),
+        (FilterCoefficients), channelparts::Sampling)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelSampling, ClockFrequency, double, channelparts::Sampling)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelSampling, Oversample, VARIANT_BOOL, channelparts::Sampling)
     HALQ_CHANNEL_PROPERTY(IHalqDsaChannelSampling, RecordSize, LONGLONG, channelparts::Sampling)

@@ -20,29 +20,7 @@ std::span<const platform::com::ComInterfaceEntry> HalqDsaDacChannel::InterfaceMa
     return map;
 }
 
-// ---- IHalqDsaDacChannel ----
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannel_Configure(VARIANT_BOOL Enabled,
-                                                        HalqDsaDacOperationModeEnum OperationMode,
-                                                        HalqDsaDacOutputModeEnum OutputMode, double BurstDutyCycle,
-                                                        double RampRate)
-{
-    return CallModel<ChannelItem>(*this, [&](LibDsaDacChannel& channel) {
-        channel.Configure(comconv::FlagIn(Enabled), OperationMode, OutputMode, BurstDutyCycle, RampRate);
-    });
-}
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannel_ClearShutdown()
-{
-    return CallModel<ChannelItem>(*this, [](LibDsaDacChannel& channel) { channel.ClearShutdown(); });
-}
-
 // ---- IHalqDsaDacChannelArbitrary ----
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannelArbitrary_Clear()
-{
-    return CallModel<ChannelItem>(*this, [](LibDsaDacChannel& channel) { dacparts::Arbitrary(channel).Clear(); });
-}
 
 HRESULT HalqDsaDacChannel::IHalqDsaDacChannelArbitrary_Write(LONG MaxTimeMilliseconds, SAFEARRAY** Data,
                                                              LONG* ActualSamples)
@@ -61,57 +39,6 @@ HRESULT HalqDsaDacChannel::IHalqDsaDacChannelArbitrary_Write(LONG MaxTimeMillise
     if (ran)
         *ActualSamples = written;
     return result;
-}
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannelArbitrary_GetStatus(LONG ArbStatusMask, LONG* Status)
-{
-    return CallModel<ChannelItem>(*this, [&](LibDsaDacChannel& channel) {
-        int32_t status = 0;
-        dacparts::Arbitrary(channel).GetStatus(ArbStatusMask, status);
-        *Status = status;
-    });
-}
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannelArbitrary_ConfigureWaveform(LONG Handle, double Gain, double Offset)
-{
-    return CallModel<ChannelItem>(*this, [&](LibDsaDacChannel& channel) {
-        dacparts::Arbitrary(channel).ConfigureWaveform(Handle, Gain, Offset);
-    });
-}
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannelArbitrary_ConfigureSequence(LONG Handle, double Gain, double Offset)
-{
-    return CallModel<ChannelItem>(*this, [&](LibDsaDacChannel& channel) {
-        dacparts::Arbitrary(channel).ConfigureSequence(Handle, Gain, Offset);
-    });
-}
-
-// ---- IHalqDsaDacChannelSampling ----
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannelSampling_Configure(LONGLONG RecordSize, double SampleRate)
-{
-    return CallModel<ChannelItem>(*this, [&](LibDsaDacChannel& channel) {
-        dacparts::Sampling(channel).Configure(RecordSize, SampleRate);
-    });
-}
-
-// ---- IHalqDsaDacChannelStandardWaveform ----
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannelStandardWaveform_Configure(HalqDsaWaveformEnum Waveform,
-                                                                        double Amplitude, double DCOffset,
-                                                                        double Frequency, double StartPhase,
-                                                                        HalqDsaWaveformUpdateModeEnum UpdateMode)
-{
-    return CallModel<ChannelItem>(*this, [&](LibDsaDacChannel& channel) {
-        dacparts::StandardWaveform(channel).Configure(Waveform, Amplitude, DCOffset, Frequency, StartPhase,
-                                                      UpdateMode);
-    });
-}
-
-HRESULT HalqDsaDacChannel::IHalqDsaDacChannelStandardWaveform_SendSoftwareUpdate()
-{
-    return CallModel<ChannelItem>(*this,
-                                  [](LibDsaDacChannel& channel) { dacparts::StandardWaveform(channel).SendSoftwareUpdate(); });
 }
 
 // The wrappers of the class' interfaces, compiled here once.

@@ -38,6 +38,10 @@ inline LibDsaDacChannelStandardWaveformChirp& Chirp(LibDsaDacChannel& c) { retur
 // the channel; HALQ_DAC_GET the getter alone.
 #define HALQ_DAC_PROPERTY(I, P, Com, Part) \
     HALQ_REPCAP_PROPERTY(I, P, Com, dacparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaDacChannel&>()))>::P)
+// HALQ_DAC_METHOD(I, M, (parameters), (arguments), Part): I_M on the plain model method M of that
+// part (repcap::CallMethod).
+#define HALQ_DAC_METHOD(I, M, Parameters, Arguments, Part) \
+    HALQ_REPCAP_METHOD(I, M, Parameters, Arguments, dacparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaDacChannel&>()))>::M)
 #define HALQ_DAC_GET(I, P, Com, Part) \
     HALQ_REPCAP_GET(I, P, Com, dacparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaDacChannel&>()))>::P)
 
@@ -53,9 +57,10 @@ public:
     static std::span<const platform::com::ComInterfaceEntry> InterfaceMap();
 
     // ---- IHalqDsaDacChannel ----
-    HRESULT IHalqDsaDacChannel_Configure(VARIANT_BOOL Enabled, HalqDsaDacOperationModeEnum OperationMode,
-                                         HalqDsaDacOutputModeEnum OutputMode, double BurstDutyCycle, double RampRate);
-    HRESULT IHalqDsaDacChannel_ClearShutdown();
+    HALQ_DAC_METHOD(IHalqDsaDacChannel, Configure,
+        (VARIANT_BOOL Enabled, HalqDsaDacOperationModeEnum OperationMode, HalqDsaDacOutputModeEnum OutputMode, double BurstDutyCycle, double RampRate),
+        (Enabled, OperationMode, OutputMode, BurstDutyCycle, RampRate), repcap::Whole<LibDsaDacChannel>)
+    HALQ_DAC_METHOD(IHalqDsaDacChannel, ClearShutdown, (), (), repcap::Whole<LibDsaDacChannel>)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannel, Enabled, VARIANT_BOOL, repcap::Whole<LibDsaDacChannel>)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannel, OperationMode, HalqDsaDacOperationModeEnum, repcap::Whole<LibDsaDacChannel>)
     HALQ_DAC_GET(IHalqDsaDacChannel, Impedance, double, repcap::Whole<LibDsaDacChannel>)
@@ -73,23 +78,30 @@ public:
                       repcap::Whole<LibDsaDacChannel>)
 
     // ---- IHalqDsaDacChannelArbitrary ----
-    HRESULT IHalqDsaDacChannelArbitrary_Clear();
+    HALQ_DAC_METHOD(IHalqDsaDacChannelArbitrary, Clear, (), (), dacparts::Arbitrary)
     // The samples are copied once, before the lookup; a refused array (null, not one dimension of
     // doubles) returns its HRESULT with no report and no model call, ActualSamples untouched. Once
     // the body ran, ActualSamples holds the samples sent, after a driver failure too (0 when it
     // came before the first packet).
     HRESULT IHalqDsaDacChannelArbitrary_Write(LONG MaxTimeMilliseconds, SAFEARRAY** Data, LONG* ActualSamples);
-    // Status is written only when the model answered.
-    HRESULT IHalqDsaDacChannelArbitrary_GetStatus(LONG ArbStatusMask, LONG* Status);
-    HRESULT IHalqDsaDacChannelArbitrary_ConfigureWaveform(LONG Handle, double Gain, double Offset);
-    HRESULT IHalqDsaDacChannelArbitrary_ConfigureSequence(LONG Handle, double Gain, double Offset);
+    HALQ_DAC_METHOD(IHalqDsaDacChannelArbitrary, GetStatus,
+        (LONG ArbStatusMask, LONG* Status),
+        (ArbStatusMask, Status), dacparts::Arbitrary)
+    HALQ_DAC_METHOD(IHalqDsaDacChannelArbitrary, ConfigureWaveform,
+        (LONG Handle, double Gain, double Offset),
+        (Handle, Gain, Offset), dacparts::Arbitrary)
+    HALQ_DAC_METHOD(IHalqDsaDacChannelArbitrary, ConfigureSequence,
+        (LONG Handle, double Gain, double Offset),
+        (Handle, Gain, Offset), dacparts::Arbitrary)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelArbitrary, Gain, double, dacparts::Arbitrary)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelArbitrary, Offset, double, dacparts::Arbitrary)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelArbitrary, AsyncAdvanceSequence, VARIANT_BOOL, dacparts::Arbitrary)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelArbitrary, WriteSize, LONG, dacparts::Arbitrary)
 
     // ---- IHalqDsaDacChannelSampling ----
-    HRESULT IHalqDsaDacChannelSampling_Configure(LONGLONG RecordSize, double SampleRate);
+    HALQ_DAC_METHOD(IHalqDsaDacChannelSampling, Configure,
+        (LONGLONG RecordSize, double SampleRate),
+        (RecordSize, SampleRate), dacparts::Sampling)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelSampling, RecordSize, LONGLONG, dacparts::Sampling)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelSampling, SampleRate, double, dacparts::Sampling)
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelSampling, Span, double, dacparts::Sampling)
@@ -97,10 +109,10 @@ public:
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelSampling, Prescaler, LONG, dacparts::Sampling)
 
     // ---- IHalqDsaDacChannelStandardWaveform ----
-    HRESULT IHalqDsaDacChannelStandardWaveform_Configure(HalqDsaWaveformEnum Waveform, double Amplitude,
-                                                         double DCOffset, double Frequency, double StartPhase,
-                                                         HalqDsaWaveformUpdateModeEnum UpdateMode);
-    HRESULT IHalqDsaDacChannelStandardWaveform_SendSoftwareUpdate();
+    HALQ_DAC_METHOD(IHalqDsaDacChannelStandardWaveform, Configure,
+        (HalqDsaWaveformEnum Waveform, double Amplitude, double DCOffset, double Frequency, double StartPhase, HalqDsaWaveformUpdateModeEnum UpdateMode),
+        (Waveform, Amplitude, DCOffset, Frequency, StartPhase, UpdateMode), dacparts::StandardWaveform)
+    HALQ_DAC_METHOD(IHalqDsaDacChannelStandardWaveform, SendSoftwareUpdate, (), (), dacparts::StandardWaveform)
 #define HALQ_DAC_WAVEFORM_PROPERTY(P, Com) \
     HALQ_DAC_PROPERTY(IHalqDsaDacChannelStandardWaveform, P, Com, dacparts::StandardWaveform)
     HALQ_DAC_WAVEFORM_PROPERTY(Amplitude, double)

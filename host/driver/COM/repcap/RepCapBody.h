@@ -35,6 +35,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -211,6 +212,71 @@ HRESULT CallModel(Object& object, Call&& call)
     });
 }
 
+// One COM argument of a plain model method, by the model parameter it fills: a scalar input
+// converted; an [in] array read into a vector before the lookup (a refused array returns its
+// HRESULT with no report and no model call); an [out] array filled by the model and stored as a
+// new array in place of the caller's once it returned; an out scalar read into a local and stored
+// once the model returned.
+template <class Param, class Com>
+struct MethodArgument {
+    Com com;
+    HRESULT Prepare() { return S_OK; }
+    std::remove_cvref_t<Param> Model() { return comconv::FromCom<std::remove_cvref_t<Param>>(com); }
+    void Finish() {}
+};
+template <class Element>
+struct MethodArgument<std::vector<Element>, SAFEARRAY**> {
+    SAFEARRAY** com;
+    std::vector<Element> values{};
+    HRESULT Prepare() { return ReadArrayInput(com, &values); }
+    std::vector<Element> Model() { return std::move(values); }
+    void Finish() {}
+};
+template <class Element>
+struct MethodArgument<std::vector<Element>&, SAFEARRAY**> {
+    SAFEARRAY** com;
+    std::vector<Element> values{};
+    HRESULT Prepare() { return S_OK; }
+    std::vector<Element>& Model() { return values; }
+    void Finish() { StoreArrayOutput(values, com); }
+};
+template <class Value, class Com>
+struct MethodArgument<Value&, Com*> {
+    Com* com;
+    Value value{};
+    HRESULT Prepare() { return S_OK; }
+    Value& Model() { return value; }
+    void Finish() { *com = comconv::ToCom(value, com); }
+};
+
+template <class PartT, class... Params, class... Com, std::size_t... I>
+HRESULT InvokeMethod(auto&& run, int32_t (PartT::*method)(Params...), std::index_sequence<I...>, Com... com)
+{
+    std::tuple<MethodArgument<Params, Com>...> arguments{MethodArgument<Params, Com>{com}...};
+    HRESULT prepared = S_OK;
+    ((prepared = SUCCEEDED(prepared) ? std::get<I>(arguments).Prepare() : prepared), ...);
+    if (FAILED(prepared))
+        return prepared;
+    return run([&](PartT& part) {
+        (part.*method)(std::get<I>(arguments).Model()...);
+        (std::get<I>(arguments).Finish(), ...);
+    });
+}
+
+// A plain model method of a part of the item: each COM argument converted to its parameter (above),
+// one call.
+template <auto Lookup, auto Part, auto Method, class Object, class... Com>
+HRESULT CallMethod(Object& object, Com... com)
+{
+    auto run = [&](auto&& call) {
+        return Run(object, [&](const BodyContext& c) -> HRESULT {
+            call(Part(Lookup(c.Model(), c.name)));
+            return S_OK;
+        });
+    };
+    return InvokeMethod(run, Method, std::index_sequence_for<Com...>{}, com...);
+}
+
 // Another interface of the same object, with a reference for the caller.
 template <class I, class Object>
 HRESULT Navigate(Object& object, I** val)
@@ -240,6 +306,11 @@ HRESULT Fixed(Com* val, Com value)
     HRESULT I##_put_##P(LONG val) { return ::repcap::PutMapped<Lookup, Part, Property, Map>(*this, val); }
 #define HALQ_REPCAP_FIXED(I, P, Com, value) \
     HRESULT I##_get_##P(Com* val) { return ::repcap::Fixed<Com>(val, value); }
+#define HALQ_REPCAP_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
+// HALQ_REPCAP_METHOD(I, M, (parameters), (arguments), Lookup, Part, &PartT::M): I_M on the plain
+// model method M of the part (CallMethod).
+#define HALQ_REPCAP_METHOD(I, M, Parameters, Arguments, Lookup, Part, Method) \
+    HRESULT I##_##M Parameters { return ::repcap::CallMethod<Lookup, Part, Method>(*this HALQ_REPCAP_ARGUMENTS Arguments); }
 #define HALQ_REPCAP_NAVIGATION(I, P, Target) \
     HRESULT I##_get_##P(Target** val) { return ::repcap::Navigate<Target>(*this, val); }
 

@@ -38,6 +38,7 @@
 //   HALQ_MODEL_ACCESSORS(TABLE, FACE, Class)  the bodies of Class's GROUP and READ rows; Class has
 //                                      `root` (the model root) and `group` (its address group)
 //   HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)  the facade's bodies of BODY, READ and GROUP rows
+//   HALQ_MODEL_PROPERTY_NAMES(TABLE)   the properties' names, for the layers above to check against
 
 #include <cstdint>
 #include <string_view>
@@ -108,6 +109,11 @@ constexpr GroupCell Group(std::string_view name, std::string_view path, Report r
     (Apply(cell, options), ...);
     return cell;
 }
+
+struct PropertyName {
+    std::string_view name;
+    bool writable = false;
+};
 
 // What the group-property path stores for a value type: an enumeration travels as its 32-bit number.
 template <class T>
@@ -202,6 +208,17 @@ int32_t ForwardGet(Value& value, Read&& read)
 #define HALQ_MODEL_BIND_PROPERTY(Face, Name, Dsa, Digitizer, Access, Kind, Args)                                   \
     Face::Name = {this, &Face::get_##Name, HALQ_MODEL_SETTER_##Access(Face, Name)};
 #define HALQ_MODEL_BIND(TABLE, Face) TABLE(HALQ_MODEL_BIND_METHOD, HALQ_MODEL_BIND_PROPERTY, Face)
+
+// ---- Names ----
+
+// The table's properties as model::PropertyName values, each followed by a comma (for the checks
+// of the layers above, which must reach every property).
+#define HALQ_MODEL_WRITABLE_RW true
+#define HALQ_MODEL_WRITABLE_RO false
+#define HALQ_MODEL_NAME_METHOD(C, Name, Params, Kind, Args)
+#define HALQ_MODEL_NAME_PROPERTY(C, Name, Dsa, Digitizer, Access, Kind, Args)                                      \
+    model::PropertyName{#Name, HALQ_MODEL_WRITABLE_##Access},
+#define HALQ_MODEL_PROPERTY_NAMES(TABLE) TABLE(HALQ_MODEL_NAME_METHOD, HALQ_MODEL_NAME_PROPERTY, _)
 
 // ---- Bodies ----
 
