@@ -1,0 +1,43 @@
+// The member order of the DAC objects' interface faces, typed from what in-process clients (the
+// COM layer's GetLib) rely on: the slot of every operation and the place of every data member.
+
+#include <gtest/gtest.h>
+
+#include "dsa/dac/ImpDsaDacChannelStandardWaveformChirp.h"
+#include "dsa/dac/ImpDsaDacChannelStandardWaveformRandom.h"
+#include "dsa/tests/MemberOrder.h"
+
+namespace {
+
+#define RANDOM_OPERATIONS(X, Face)                                                                                 \
+    X(Face, get_Seed) X(Face, put_Seed) X(Face, get_Type) X(Face, put_Type) X(Face, get_DownConversionEnabled)     \
+    X(Face, put_DownConversionEnabled) X(Face, get_CenterFrequency) X(Face, put_CenterFrequency)
+#define RANDOM_DELEGATES(X, Face) X(Face, Seed) X(Face, Type) X(Face, DownConversionEnabled) X(Face, CenterFrequency)
+
+#define CHIRP_OPERATIONS(X, Face)                                                                                  \
+    X(Face, get_MinFrequency) X(Face, put_MinFrequency) X(Face, get_MaxFrequency) X(Face, put_MaxFrequency)        \
+    X(Face, get_Type) X(Face, put_Type) X(Face, get_Direction) X(Face, put_Direction) X(Face, get_Time)            \
+    X(Face, put_Time) X(Face, get_Mode) X(Face, put_Mode)
+#define CHIRP_DELEGATES(X, Face)                                                                                   \
+    X(Face, MinFrequency) X(Face, MaxFrequency) X(Face, Type) X(Face, Direction) X(Face, Time) X(Face, Mode)
+
+// The data members follow the vtable pointer.
+constexpr std::ptrdiff_t kFirstMember = sizeof(void*);
+
+TEST(DacFaces, TheRandomNoiseFaceKeepsItsSlotAndDelegateOrder)
+{
+    using Face = LibDsaDacChannelStandardWaveformRandom;
+    halqtest::ExpectSlotOrder("LibDsaDacChannelStandardWaveformRandom", {RANDOM_OPERATIONS(HALQ_FACE_OPERATION, Face)});
+    halqtest::ExpectMemberOrder("LibDsaDacChannelStandardWaveformRandom", {RANDOM_DELEGATES(HALQ_FACE_MEMBER, Face)},
+                                kFirstMember);
+}
+
+TEST(DacFaces, TheChirpFaceKeepsItsSlotAndDelegateOrder)
+{
+    using Face = LibDsaDacChannelStandardWaveformChirp;
+    halqtest::ExpectSlotOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_OPERATIONS(HALQ_FACE_OPERATION, Face)});
+    halqtest::ExpectMemberOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_DELEGATES(HALQ_FACE_MEMBER, Face)},
+                                kFirstMember);
+}
+
+} // namespace
