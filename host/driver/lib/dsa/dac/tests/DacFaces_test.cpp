@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dsa/dac/ImpDsaDacChannelStandardWaveform.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformChirp.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformRandom.h"
 #include "dsa/tests/MemberOrder.h"
@@ -21,6 +22,16 @@ namespace {
 #define CHIRP_DELEGATES(X, Face)                                                                                   \
     X(Face, MinFrequency) X(Face, MaxFrequency) X(Face, Type) X(Face, Direction) X(Face, Time) X(Face, Mode)
 
+#define STANDARD_WAVEFORM_OPERATIONS(X, Face)                                                                      \
+    X(Face, Configure) X(Face, SendSoftwareUpdate) X(Face, get_DutyCycleHigh) X(Face, put_DutyCycleHigh)           \
+    X(Face, get_Amplitude) X(Face, put_Amplitude) X(Face, get_DCOffset) X(Face, put_DCOffset)                      \
+    X(Face, get_Frequency) X(Face, put_Frequency) X(Face, get_StartPhase) X(Face, put_StartPhase)                  \
+    X(Face, get_Waveform) X(Face, put_Waveform) X(Face, get_UpdateMode) X(Face, put_UpdateMode)
+// The two settings objects, then the delegates.
+#define STANDARD_WAVEFORM_MEMBERS(X, Face)                                                                         \
+    X(Face, Random) X(Face, Chirp) X(Face, DutyCycleHigh) X(Face, Amplitude) X(Face, DCOffset) X(Face, Frequency)  \
+    X(Face, StartPhase) X(Face, Waveform) X(Face, UpdateMode)
+
 // The data members follow the vtable pointer.
 constexpr std::ptrdiff_t kFirstMember = sizeof(void*);
 
@@ -37,6 +48,15 @@ TEST(DacFaces, TheChirpFaceKeepsItsSlotAndDelegateOrder)
     using Face = LibDsaDacChannelStandardWaveformChirp;
     halqtest::ExpectSlotOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_OPERATIONS(HALQ_FACE_OPERATION, Face)});
     halqtest::ExpectMemberOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_DELEGATES(HALQ_FACE_MEMBER, Face)},
+                                kFirstMember);
+}
+
+TEST(DacFaces, TheStandardWaveformFaceKeepsItsSlotAndMemberOrder)
+{
+    using Face = LibDsaDacChannelStandardWaveform;
+    halqtest::ExpectSlotOrder("LibDsaDacChannelStandardWaveform",
+                              {STANDARD_WAVEFORM_OPERATIONS(HALQ_FACE_OPERATION, Face)});
+    halqtest::ExpectMemberOrder("LibDsaDacChannelStandardWaveform", {STANDARD_WAVEFORM_MEMBERS(HALQ_FACE_MEMBER, Face)},
                                 kFirstMember);
 }
 
