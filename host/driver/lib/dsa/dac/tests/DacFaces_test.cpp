@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dsa/dac/ImpDsaDacChannel.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveform.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformChirp.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformRandom.h"
@@ -21,6 +22,18 @@ namespace {
     X(Face, put_Time) X(Face, get_Mode) X(Face, put_Mode)
 #define CHIRP_DELEGATES(X, Face)                                                                                   \
     X(Face, MinFrequency) X(Face, MaxFrequency) X(Face, Type) X(Face, Direction) X(Face, Time) X(Face, Mode)
+
+#define CHANNEL_OPERATIONS(X, Face)                                                                                \
+    X(Face, Configure) X(Face, ClearShutdown) X(Face, get_Enabled) X(Face, put_Enabled) X(Face, get_Range)         \
+    X(Face, put_Range) X(Face, get_RampRate) X(Face, put_RampRate) X(Face, get_Impedance)                          \
+    X(Face, get_OperationMode) X(Face, put_OperationMode) X(Face, get_OutputMode) X(Face, put_OutputMode)          \
+    X(Face, get_SummerEnabled) X(Face, put_SummerEnabled) X(Face, get_BurstDutyCycle) X(Face, put_BurstDutyCycle)  \
+    X(Face, get_State) X(Face, get_Status) X(Face, get_ShutdownRampRate) X(Face, put_ShutdownRampRate)
+// The three parts, then the delegates (Impedance, State and Status without a setter).
+#define CHANNEL_MEMBERS(X, Face)                                                                                   \
+    X(Face, Sampling) X(Face, StandardWaveform) X(Face, Arbitrary) X(Face, Enabled) X(Face, Range)                 \
+    X(Face, RampRate) X(Face, Impedance) X(Face, OperationMode) X(Face, OutputMode) X(Face, SummerEnabled)         \
+    X(Face, BurstDutyCycle) X(Face, State) X(Face, Status) X(Face, ShutdownRampRate)
 
 #define STANDARD_WAVEFORM_OPERATIONS(X, Face)                                                                      \
     X(Face, Configure) X(Face, SendSoftwareUpdate) X(Face, get_DutyCycleHigh) X(Face, put_DutyCycleHigh)           \
@@ -49,6 +62,13 @@ TEST(DacFaces, TheChirpFaceKeepsItsSlotAndDelegateOrder)
     halqtest::ExpectSlotOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_OPERATIONS(HALQ_FACE_OPERATION, Face)});
     halqtest::ExpectMemberOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_DELEGATES(HALQ_FACE_MEMBER, Face)},
                                 kFirstMember);
+}
+
+TEST(DacFaces, TheChannelFaceKeepsItsSlotAndMemberOrder)
+{
+    using Face = LibDsaDacChannel;
+    halqtest::ExpectSlotOrder("LibDsaDacChannel", {CHANNEL_OPERATIONS(HALQ_FACE_OPERATION, Face)});
+    halqtest::ExpectMemberOrder("LibDsaDacChannel", {CHANNEL_MEMBERS(HALQ_FACE_MEMBER, Face)}, kFirstMember);
 }
 
 TEST(DacFaces, TheStandardWaveformFaceKeepsItsSlotAndMemberOrder)
