@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/dac/ImpDsaDacChannel.h"
+#include "dsa/dac/ImpDsaDacChannelArbitrary.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveform.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformChirp.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformRandom.h"
@@ -34,6 +35,13 @@ namespace {
     X(Face, Sampling) X(Face, StandardWaveform) X(Face, Arbitrary) X(Face, Enabled) X(Face, Range)                 \
     X(Face, RampRate) X(Face, Impedance) X(Face, OperationMode) X(Face, OutputMode) X(Face, SummerEnabled)         \
     X(Face, BurstDutyCycle) X(Face, State) X(Face, Status) X(Face, ShutdownRampRate)
+
+#define CHANNEL_ARBITRARY_OPERATIONS(X, Face)                                                                      \
+    X(Face, Clear) X(Face, GetStatus) X(Face, Write) X(Face, ConfigureWaveform) X(Face, ConfigureSequence)         \
+    X(Face, get_Gain) X(Face, put_Gain) X(Face, get_Offset) X(Face, put_Offset) X(Face, get_AsyncAdvanceSequence)  \
+    X(Face, put_AsyncAdvanceSequence) X(Face, get_WriteSize) X(Face, put_WriteSize)
+#define CHANNEL_ARBITRARY_DELEGATES(X, Face)                                                                       \
+    X(Face, Gain) X(Face, Offset) X(Face, AsyncAdvanceSequence) X(Face, WriteSize)
 
 #define STANDARD_WAVEFORM_OPERATIONS(X, Face)                                                                      \
     X(Face, Configure) X(Face, SendSoftwareUpdate) X(Face, get_DutyCycleHigh) X(Face, put_DutyCycleHigh)           \
@@ -69,6 +77,14 @@ TEST(DacFaces, TheChannelFaceKeepsItsSlotAndMemberOrder)
     using Face = LibDsaDacChannel;
     halqtest::ExpectSlotOrder("LibDsaDacChannel", {CHANNEL_OPERATIONS(HALQ_FACE_OPERATION, Face)});
     halqtest::ExpectMemberOrder("LibDsaDacChannel", {CHANNEL_MEMBERS(HALQ_FACE_MEMBER, Face)}, kFirstMember);
+}
+
+TEST(DacFaces, TheChannelArbitraryFaceKeepsItsSlotAndDelegateOrder)
+{
+    using Face = LibDsaDacChannelArbitrary;
+    halqtest::ExpectSlotOrder("LibDsaDacChannelArbitrary", {CHANNEL_ARBITRARY_OPERATIONS(HALQ_FACE_OPERATION, Face)});
+    halqtest::ExpectMemberOrder("LibDsaDacChannelArbitrary", {CHANNEL_ARBITRARY_DELEGATES(HALQ_FACE_MEMBER, Face)},
+                                kFirstMember);
 }
 
 TEST(DacFaces, TheStandardWaveformFaceKeepsItsSlotAndMemberOrder)
