@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "dsa/dac/ImpDsaDac.h"
+#include "dsa/dac/ImpDsaDacArbitrary.h"
+#include "dsa/dac/ImpDsaDacArbitrarySequence.h"
+#include "dsa/dac/ImpDsaDacArbitraryWaveform.h"
 #include "dsa/dac/ImpDsaDacChannel.h"
 #include "dsa/dac/ImpDsaDacChannelArbitrary.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveform.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformChirp.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformRandom.h"
+#include "dsa/dac/ImpDsaDacChannels.h"
 #include "dsa/tests/MemberOrder.h"
 
 namespace {
@@ -23,6 +28,27 @@ namespace {
     X(Face, put_Time) X(Face, get_Mode) X(Face, put_Mode)
 #define CHIRP_DELEGATES(X, Face)                                                                                   \
     X(Face, MinFrequency) X(Face, MaxFrequency) X(Face, Type) X(Face, Direction) X(Face, Time) X(Face, Mode)
+
+// The DAC root has no operation of its own.
+#define DAC_MEMBERS(X, Face) X(Face, Channels) X(Face, Arbitrary)
+
+#define CHANNELS_OPERATIONS(X, Face) X(Face, get_Item) X(Face, get_Name) X(Face, get_Count)
+#define CHANNELS_MEMBERS(X, Face) X(Face, Count) X(Face, Item) X(Face, Name)
+
+#define ARBITRARY_OPERATIONS(X, Face) X(Face, ClearMemory)
+#define ARBITRARY_MEMBERS(X, Face) X(Face, Waveform) X(Face, Sequence)
+
+#define ARBITRARY_WAVEFORM_OPERATIONS(X, Face)                                                                     \
+    X(Face, Clear) X(Face, Create) X(Face, get_NumberWaveformsMax) X(Face, get_Quantum) X(Face, get_SizeMax)       \
+    X(Face, get_SizeMin)
+#define ARBITRARY_WAVEFORM_DELEGATES(X, Face)                                                                      \
+    X(Face, NumberWaveformsMax) X(Face, Quantum) X(Face, SizeMax) X(Face, SizeMin)
+
+#define ARBITRARY_SEQUENCE_OPERATIONS(X, Face)                                                                     \
+    X(Face, Clear) X(Face, Create) X(Face, get_LengthMax) X(Face, get_LengthMin) X(Face, get_LoopCountMax)         \
+    X(Face, get_NumberSequencesMax)
+#define ARBITRARY_SEQUENCE_DELEGATES(X, Face)                                                                      \
+    X(Face, LengthMax) X(Face, LengthMin) X(Face, LoopCountMax) X(Face, NumberSequencesMax)
 
 #define CHANNEL_OPERATIONS(X, Face)                                                                                \
     X(Face, Configure) X(Face, ClearShutdown) X(Face, get_Enabled) X(Face, put_Enabled) X(Face, get_Range)         \
@@ -70,6 +96,33 @@ TEST(DacFaces, TheChirpFaceKeepsItsSlotAndDelegateOrder)
     halqtest::ExpectSlotOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_OPERATIONS(HALQ_FACE_OPERATION, Face)});
     halqtest::ExpectMemberOrder("LibDsaDacChannelStandardWaveformChirp", {CHIRP_DELEGATES(HALQ_FACE_MEMBER, Face)},
                                 kFirstMember);
+}
+
+TEST(DacFaces, TheRootAndCollectionFacesKeepTheirSlotAndMemberOrder)
+{
+    halqtest::ExpectMemberOrder("LibDsaDac", {DAC_MEMBERS(HALQ_FACE_MEMBER, LibDsaDac)}, kFirstMember);
+    halqtest::ExpectSlotOrder("LibDsaDacChannels", {CHANNELS_OPERATIONS(HALQ_FACE_OPERATION, LibDsaDacChannels)});
+    halqtest::ExpectMemberOrder("LibDsaDacChannels", {CHANNELS_MEMBERS(HALQ_FACE_MEMBER, LibDsaDacChannels)},
+                                kFirstMember);
+}
+
+TEST(DacFaces, TheArbitraryMemoryFacesKeepTheirSlotAndMemberOrder)
+{
+    halqtest::ExpectSlotOrder("LibDsaDacArbitrary", {ARBITRARY_OPERATIONS(HALQ_FACE_OPERATION, LibDsaDacArbitrary)});
+    halqtest::ExpectMemberOrder("LibDsaDacArbitrary", {ARBITRARY_MEMBERS(HALQ_FACE_MEMBER, LibDsaDacArbitrary)},
+                                kFirstMember);
+
+    using Waveform = LibDsaDacArbitraryWaveform;
+    halqtest::ExpectSlotOrder("LibDsaDacArbitraryWaveform",
+                              {ARBITRARY_WAVEFORM_OPERATIONS(HALQ_FACE_OPERATION, Waveform)});
+    halqtest::ExpectMemberOrder("LibDsaDacArbitraryWaveform",
+                                {ARBITRARY_WAVEFORM_DELEGATES(HALQ_FACE_MEMBER, Waveform)}, kFirstMember);
+
+    using Sequence = LibDsaDacArbitrarySequence;
+    halqtest::ExpectSlotOrder("LibDsaDacArbitrarySequence",
+                              {ARBITRARY_SEQUENCE_OPERATIONS(HALQ_FACE_OPERATION, Sequence)});
+    halqtest::ExpectMemberOrder("LibDsaDacArbitrarySequence",
+                                {ARBITRARY_SEQUENCE_DELEGATES(HALQ_FACE_MEMBER, Sequence)}, kFirstMember);
 }
 
 TEST(DacFaces, TheChannelFaceKeepsItsSlotAndMemberOrder)
