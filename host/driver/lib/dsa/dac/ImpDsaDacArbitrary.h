@@ -11,6 +11,11 @@
 #include "dsa/dac/ImpDsaDacArbitrarySequence.h"
 #include "dsa/dac/ImpDsaDacArbitraryWaveform.h"
 #include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/ModelTables.h"
+
+// The members in slot order. ClearMemory writes the integer 0 to "clear_all": the modules drop
+// every waveform and sequence.
+#define HALQ_DAC_ARBITRARY_MEMBERS(METHOD, PROPERTY, C) METHOD(C, ClearMemory, , BODY, ())
 
 class LibDsaDacArbitrary {
 public:
@@ -19,7 +24,7 @@ public:
     LibDsaDacArbitrary(const LibDsaDacArbitrary&) = delete;
     LibDsaDacArbitrary& operator=(const LibDsaDacArbitrary&) = delete;
 
-    virtual int32_t ClearMemory() = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_ARBITRARY_MEMBERS, DSA)
 
     // Owned by the implementing object.
     LibDsaDacArbitraryWaveform* Waveform = nullptr;
@@ -36,8 +41,7 @@ public:
     // Deletes the waveform object, then the sequence object.
     ~ImpDsaDacArbitrary() override;
 
-    // The integer 0 to "clear_all": the modules drop every waveform and sequence.
-    int32_t ClearMemory() override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_ARBITRARY_MEMBERS, DSA)
 
     // The largest number of samples one Write of any DAC channel sends, 0 for no limit. Channels
     // on different COM objects read and write it from different threads at once.

@@ -13,15 +13,6 @@ using Sequence = ImpDsaDacArbitrarySequence;
 
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 
-constexpr GroupProperty<int32_t> lengthMaxRow{"ImpDsaDacArbitrarySequence::get_LengthMax", "", "LengthMax",
-                                              "sequence/length_max"};
-constexpr GroupProperty<int32_t> lengthMinRow{"ImpDsaDacArbitrarySequence::get_LengthMin", "", "LengthMin",
-                                              "sequence/length_min"};
-constexpr GroupProperty<int32_t> loopCountMaxRow{"ImpDsaDacArbitrarySequence::get_LoopCountMax", "", "LoopCountMax",
-                                                 "sequence/loopcount_max"};
-constexpr GroupProperty<int32_t> numberSequencesMax{"ImpDsaDacArbitrarySequence::get_NumberSequencesMax", "",
-                                                    "NumberSequencesMax", "sequence/number_sequences_max"};
-
 [[noreturn]] void RefuseValue(ImpHalqInherent& root, int64_t value, const char* parameter)
 {
     throw InternalException(E_IVI_INVALID_VALUE, root.errorStore.formatMessage(E_IVI_INVALID_VALUE,
@@ -33,18 +24,14 @@ constexpr GroupProperty<int32_t> numberSequencesMax{"ImpDsaDacArbitrarySequence:
 
 Sequence::ImpDsaDacArbitrarySequence(ImpHalqInherent* session) : root(session)
 {
-    using Lib = LibDsaDacArbitrarySequence;
-    LengthMax = {this, &Lib::get_LengthMax, nullptr};
-    LengthMin = {this, &Lib::get_LengthMin, nullptr};
-    LoopCountMax = {this, &Lib::get_LoopCountMax, nullptr};
-    NumberSequencesMax = {this, &Lib::get_NumberSequencesMax, nullptr};
+    HALQ_MODEL_BIND(HALQ_DAC_ARBITRARY_SEQUENCE_MEMBERS, LibDsaDacArbitrarySequence)
 }
 
 void Sequence::RefreshLimits()
 {
-    root->ReadGroupInt32(group, std::string(lengthMaxRow.path), lengthMax);
-    root->ReadGroupInt32(group, std::string(lengthMinRow.path), lengthMin);
-    root->ReadGroupInt32(group, std::string(loopCountMaxRow.path), loopCountMax);
+    root->ReadGroupInt32(group, "sequence/length_max", lengthMax);
+    root->ReadGroupInt32(group, "sequence/length_min", lengthMin);
+    root->ReadGroupInt32(group, "sequence/loopcount_max", loopCountMax);
 }
 
 int32_t Sequence::Clear(int32_t handle)
@@ -93,13 +80,4 @@ int32_t Sequence::Create(std::vector<int32_t> waveformHandles, std::vector<int32
     });
 }
 
-int32_t Sequence::get_LengthMax(int32_t& value) { return ReadGroupProperty(*root, group, lengthMaxRow, value); }
-int32_t Sequence::get_LengthMin(int32_t& value) { return ReadGroupProperty(*root, group, lengthMinRow, value); }
-int32_t Sequence::get_LoopCountMax(int32_t& value)
-{
-    return ReadGroupProperty(*root, group, loopCountMaxRow, value);
-}
-int32_t Sequence::get_NumberSequencesMax(int32_t& value)
-{
-    return ReadGroupProperty(*root, group, numberSequencesMax, value);
-}
+HALQ_MODEL_ACCESSORS(HALQ_DAC_ARBITRARY_SEQUENCE_MEMBERS, DSA, ImpDsaDacArbitrarySequence)

@@ -7,9 +7,27 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The members in slot order.
+// - Clear writes the handle to "sequence/clear" of every card, unchecked.
+// - Create refuses DDS data sessions, DataReaderEnabled false, arrays of unequal length, lengths
+//   outside the modules' limits and loop counts outside 0 to the maximum (the lowest index is
+//   named), all before any write. Then it allocates, reads the agreed handle and writes the
+//   record {"id", "count"}; `handle` is written only after that.
+// - The limits are read-only, each one value under "sequence/" whose not-supported report names
+//   the property.
+#define HALQ_DAC_ARBITRARY_SEQUENCE_MEMBERS(METHOD, PROPERTY, C)                                                   \
+    METHOD(C, Clear, ((int32_t, handle)), BODY, ())                                                                \
+    METHOD(C, Create,                                                                                              \
+           ((std::vector<int32_t>, waveformHandles))((std::vector<int32_t>, loopCounts))((int32_t&, handle)), BODY, \
+           ())                                                                                                     \
+    PROPERTY(C, LengthMax, int32_t, int32_t, RO, GROUP, ("sequence/length_max", model::Member))                    \
+    PROPERTY(C, LengthMin, int32_t, int32_t, RO, GROUP, ("sequence/length_min", model::Member))                    \
+    PROPERTY(C, LoopCountMax, int32_t, int32_t, RO, GROUP, ("sequence/loopcount_max", model::Member))              \
+    PROPERTY(C, NumberSequencesMax, int32_t, int32_t, RO, GROUP, ("sequence/number_sequences_max", model::Member))
 
 class LibDsaDacArbitrarySequence {
 public:
@@ -18,36 +36,17 @@ public:
     LibDsaDacArbitrarySequence(const LibDsaDacArbitrarySequence&) = delete;
     LibDsaDacArbitrarySequence& operator=(const LibDsaDacArbitrarySequence&) = delete;
 
-    virtual int32_t Clear(int32_t handle) = 0;
-    virtual int32_t Create(std::vector<int32_t> waveformHandles, std::vector<int32_t> loopCounts,
-                           int32_t& handle) = 0;
-    virtual int32_t get_LengthMax(int32_t& value) = 0;
-    virtual int32_t get_LengthMin(int32_t& value) = 0;
-    virtual int32_t get_LoopCountMax(int32_t& value) = 0;
-    virtual int32_t get_NumberSequencesMax(int32_t& value) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_ARBITRARY_SEQUENCE_MEMBERS, DSA)
 
     // Read-only; empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacArbitrarySequence, int32_t> LengthMax;
-    PropertyDelegate<LibDsaDacArbitrarySequence, int32_t> LengthMin;
-    PropertyDelegate<LibDsaDacArbitrarySequence, int32_t> LoopCountMax;
-    PropertyDelegate<LibDsaDacArbitrarySequence, int32_t> NumberSequencesMax;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_ARBITRARY_SEQUENCE_MEMBERS, DSA, LibDsaDacArbitrarySequence)
 };
 
 class ImpDsaDacArbitrarySequence : public LibDsaDacArbitrarySequence {
 public:
     explicit ImpDsaDacArbitrarySequence(ImpHalqInherent* root);
 
-    // The handle to "sequence/clear" of every card, unchecked.
-    int32_t Clear(int32_t handle) override;
-    // Refuses DDS data sessions, DataReaderEnabled false, arrays of unequal length, lengths
-    // outside the modules' limits and loop counts outside 0 to the maximum (the lowest index is
-    // named), all before any write. Then allocates, reads the agreed handle and writes the record
-    // {"id", "count"}; `handle` is written only after that.
-    int32_t Create(std::vector<int32_t> waveformHandles, std::vector<int32_t> loopCounts, int32_t& handle) override;
-    int32_t get_LengthMax(int32_t& value) override;
-    int32_t get_LengthMin(int32_t& value) override;
-    int32_t get_LoopCountMax(int32_t& value) override;
-    int32_t get_NumberSequencesMax(int32_t& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_ARBITRARY_SEQUENCE_MEMBERS, DSA)
 
     int32_t group = -1;
     ImpHalqInherent* const root;

@@ -20,15 +20,6 @@ constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int64_t kPacketSamples = 65531;
 constexpr std::chrono::milliseconds kPollInterval{100};
 
-constexpr GroupProperty<int32_t> numberWaveformsMax{"ImpDsaDacArbitraryWaveform::get_NumberWaveformsMax", "",
-                                                    "NumberWaveformsMax", "waveform/number_waveforms_max"};
-constexpr GroupProperty<int32_t> quantumRow{"ImpDsaDacArbitraryWaveform::get_Quantum", "", "Quantum",
-                                            "waveform/quantum"};
-constexpr GroupProperty<int32_t> sizeMaxRow{"ImpDsaDacArbitraryWaveform::get_SizeMax", "", "SizeMax",
-                                            "waveform/size_max"};
-constexpr GroupProperty<int32_t> sizeMinRow{"ImpDsaDacArbitraryWaveform::get_SizeMin", "", "SizeMin",
-                                            "waveform/size_min"};
-
 [[noreturn]] void RefuseData(ImpHalqInherent& root, const std::string& value, const char* parameter)
 {
     throw InternalException(E_IVI_INVALID_VALUE,
@@ -40,11 +31,7 @@ constexpr GroupProperty<int32_t> sizeMinRow{"ImpDsaDacArbitraryWaveform::get_Siz
 Waveform::ImpDsaDacArbitraryWaveform(ImpHalqInherent* session, const std::unique_ptr<DacDataPath>& dataPath)
     : root(session), data(dataPath)
 {
-    using Lib = LibDsaDacArbitraryWaveform;
-    NumberWaveformsMax = {this, &Lib::get_NumberWaveformsMax, nullptr};
-    Quantum = {this, &Lib::get_Quantum, nullptr};
-    SizeMax = {this, &Lib::get_SizeMax, nullptr};
-    SizeMin = {this, &Lib::get_SizeMin, nullptr};
+    HALQ_MODEL_BIND(HALQ_DAC_ARBITRARY_WAVEFORM_MEMBERS, LibDsaDacArbitraryWaveform)
 }
 
 int32_t Waveform::PollBudget(int64_t count)
@@ -57,9 +44,9 @@ int32_t Waveform::PollBudget(int64_t count)
 
 void Waveform::RefreshLimits()
 {
-    root->ReadGroupInt32(group, std::string(quantumRow.path), quantum);
-    root->ReadGroupInt32(group, std::string(sizeMaxRow.path), sizeMax);
-    root->ReadGroupInt32(group, std::string(sizeMinRow.path), sizeMin);
+    root->ReadGroupInt32(group, "waveform/quantum", quantum);
+    root->ReadGroupInt32(group, "waveform/size_max", sizeMax);
+    root->ReadGroupInt32(group, "waveform/size_min", sizeMin);
 }
 
 void Waveform::RefuseCount(std::size_t samples) const
@@ -129,10 +116,4 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
     });
 }
 
-int32_t Waveform::get_NumberWaveformsMax(int32_t& value)
-{
-    return ReadGroupProperty(*root, group, numberWaveformsMax, value);
-}
-int32_t Waveform::get_Quantum(int32_t& value) { return ReadGroupProperty(*root, group, quantumRow, value); }
-int32_t Waveform::get_SizeMax(int32_t& value) { return ReadGroupProperty(*root, group, sizeMaxRow, value); }
-int32_t Waveform::get_SizeMin(int32_t& value) { return ReadGroupProperty(*root, group, sizeMinRow, value); }
+HALQ_MODEL_ACCESSORS(HALQ_DAC_ARBITRARY_WAVEFORM_MEMBERS, DSA, ImpDsaDacArbitraryWaveform)

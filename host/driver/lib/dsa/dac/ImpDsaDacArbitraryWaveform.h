@@ -10,10 +10,28 @@
 #include <memory>
 #include <vector>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 class DacDataPath;
+
+// The members in slot order.
+// - Clear writes the handle to "waveform/clear" of every card, unchecked.
+// - Create refuses DDS data sessions, DataReaderEnabled false, counts outside the modules' limits
+//   or off their quantum and samples outside -1 to 1 (a NaN passes and goes out as 0), all before
+//   any write. Then it allocates, reads the agreed handle and downloads to one card after the
+//   other; a card that does not take a packet of the download, or does not report the download
+//   within the poll budget, fails the call (0x80044206) and the later cards are not written.
+//   `handle` is written only on success.
+// - The limits are read-only, each one value under "waveform/" whose not-supported report names
+//   the property.
+#define HALQ_DAC_ARBITRARY_WAVEFORM_MEMBERS(METHOD, PROPERTY, C)                                                   \
+    METHOD(C, Clear, ((int32_t, handle)), BODY, ())                                                                \
+    METHOD(C, Create, ((std::vector<double>, samples))((int32_t&, handle)), BODY, ())                              \
+    PROPERTY(C, NumberWaveformsMax, int32_t, int32_t, RO, GROUP, ("waveform/number_waveforms_max", model::Member)) \
+    PROPERTY(C, Quantum, int32_t, int32_t, RO, GROUP, ("waveform/quantum", model::Member))                         \
+    PROPERTY(C, SizeMax, int32_t, int32_t, RO, GROUP, ("waveform/size_max", model::Member))                        \
+    PROPERTY(C, SizeMin, int32_t, int32_t, RO, GROUP, ("waveform/size_min", model::Member))
 
 class LibDsaDacArbitraryWaveform {
 public:
@@ -22,18 +40,10 @@ public:
     LibDsaDacArbitraryWaveform(const LibDsaDacArbitraryWaveform&) = delete;
     LibDsaDacArbitraryWaveform& operator=(const LibDsaDacArbitraryWaveform&) = delete;
 
-    virtual int32_t Clear(int32_t handle) = 0;
-    virtual int32_t Create(std::vector<double> samples, int32_t& handle) = 0;
-    virtual int32_t get_NumberWaveformsMax(int32_t& value) = 0;
-    virtual int32_t get_Quantum(int32_t& value) = 0;
-    virtual int32_t get_SizeMax(int32_t& value) = 0;
-    virtual int32_t get_SizeMin(int32_t& value) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_ARBITRARY_WAVEFORM_MEMBERS, DSA)
 
     // Read-only; empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> NumberWaveformsMax;
-    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> Quantum;
-    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> SizeMax;
-    PropertyDelegate<LibDsaDacArbitraryWaveform, int32_t> SizeMin;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_ARBITRARY_WAVEFORM_MEMBERS, DSA, LibDsaDacArbitraryWaveform)
 };
 
 class ImpDsaDacArbitraryWaveform : public LibDsaDacArbitraryWaveform {
@@ -41,19 +51,7 @@ public:
     // `dataPath` belongs to the arbitrary-memory object and outlives this one.
     ImpDsaDacArbitraryWaveform(ImpHalqInherent* root, const std::unique_ptr<DacDataPath>& dataPath);
 
-    // The handle to "waveform/clear" of every card, unchecked.
-    int32_t Clear(int32_t handle) override;
-    // Refuses DDS data sessions, DataReaderEnabled false, counts outside the modules' limits or
-    // off their quantum and samples outside -1 to 1 (a NaN passes and goes out as 0), all before
-    // any write. Then allocates, reads the agreed handle and downloads to one card after the
-    // other; a card that does not take a packet of the download, or does not report the download
-    // within the poll budget, fails the call (0x80044206) and the later cards are not written.
-    // `handle` is written only on success.
-    int32_t Create(std::vector<double> samples, int32_t& handle) override;
-    int32_t get_NumberWaveformsMax(int32_t& value) override;
-    int32_t get_Quantum(int32_t& value) override;
-    int32_t get_SizeMax(int32_t& value) override;
-    int32_t get_SizeMin(int32_t& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_ARBITRARY_WAVEFORM_MEMBERS, DSA)
 
     // Create's count check, against the limits its refresh read: a count of samples below
     // SizeMin, above SizeMax or off the quantum is refused (0x80047010 with the full count). The

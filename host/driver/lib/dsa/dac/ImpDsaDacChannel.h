@@ -14,7 +14,7 @@
 #include "dsa/dac/ImpDsaDacChannelArbitrary.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveform.h"
 #include "dsa/sampling/ImpDsaDacChannelSampling.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -48,6 +48,34 @@ enum HalqDsaDacShutdownRampRateEnum : int32_t {
 
 // ---- The channel ----
 
+// The members in slot order. Configure is one batch of five writes: enabled, operation_mode,
+// output_mode, burst_duty_cycle and ramp_rate, the values as given. ClearShutdown writes the
+// integer 0 to "clear_shutdown": the module clears the shutdown of every DAC channel of this card
+// (other cards need their own call). Each property is one value at its key below the channel's
+// path; the not-supported report names the key, except SummerEnabled's, which names the
+// property. The enumerations travel as their 32-bit numbers, stored into the caller's variable
+// inside the frame.
+#define HALQ_DAC_CHANNEL_MEMBERS(METHOD, PROPERTY, C)                                                              \
+    METHOD(C, Configure,                                                                                           \
+           ((bool, enabled))((HalqDsaDacOperationModeEnum, operationMode))((HalqDsaDacOutputModeEnum, outputMode))( \
+               (double, burstDutyCycle))((double, rampRate)),                                                      \
+           BODY, ())                                                                                               \
+    METHOD(C, ClearShutdown, , BODY, ())                                                                           \
+    PROPERTY(C, Enabled, bool, bool, RW, GROUP, ("enabled", model::Key))                                           \
+    PROPERTY(C, Range, double, double, RW, GROUP, ("range", model::Key))                                           \
+    PROPERTY(C, RampRate, double, double, RW, GROUP, ("ramp_rate", model::Key))                                    \
+    PROPERTY(C, Impedance, double, double, RO, GROUP, ("impedance", model::Key))                                   \
+    PROPERTY(C, OperationMode, HalqDsaDacOperationModeEnum, HalqDsaDacOperationModeEnum, RW, GROUP_IN_FRAME,       \
+             ("operation_mode", model::Key))                                                                       \
+    PROPERTY(C, OutputMode, HalqDsaDacOutputModeEnum, HalqDsaDacOutputModeEnum, RW, GROUP_IN_FRAME,                \
+             ("output_mode", model::Key))                                                                          \
+    PROPERTY(C, SummerEnabled, bool, bool, RW, GROUP, ("summing_enabled", model::Member))                          \
+    PROPERTY(C, BurstDutyCycle, double, double, RW, GROUP, ("burst_duty_cycle", model::Key))                       \
+    PROPERTY(C, State, HalqDsaOutputStateEnum, HalqDsaOutputStateEnum, RO, GROUP_IN_FRAME, ("state", model::Key))  \
+    PROPERTY(C, Status, int32_t, int32_t, RO, GROUP, ("status", model::Key))                                       \
+    PROPERTY(C, ShutdownRampRate, HalqDsaDacShutdownRampRateEnum, HalqDsaDacShutdownRampRateEnum, RW,              \
+             GROUP_IN_FRAME, ("shutdown_ramp_rate", model::Key))
+
 // The channel as the COM DAC channel class reaches it: methods as virtual calls, properties
 // through the delegates, sub-objects through the pointers.
 class LibDsaDacChannel {
@@ -57,28 +85,7 @@ public:
     LibDsaDacChannel(const LibDsaDacChannel&) = delete;
     LibDsaDacChannel& operator=(const LibDsaDacChannel&) = delete;
 
-    virtual int32_t Configure(bool enabled, HalqDsaDacOperationModeEnum operationMode,
-                              HalqDsaDacOutputModeEnum outputMode, double burstDutyCycle, double rampRate) = 0;
-    virtual int32_t ClearShutdown() = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Range(double& value) = 0;
-    virtual int32_t put_Range(double value) = 0;
-    virtual int32_t get_RampRate(double& value) = 0;
-    virtual int32_t put_RampRate(double value) = 0;
-    virtual int32_t get_Impedance(double& value) = 0;
-    virtual int32_t get_OperationMode(HalqDsaDacOperationModeEnum& value) = 0;
-    virtual int32_t put_OperationMode(HalqDsaDacOperationModeEnum value) = 0;
-    virtual int32_t get_OutputMode(HalqDsaDacOutputModeEnum& value) = 0;
-    virtual int32_t put_OutputMode(HalqDsaDacOutputModeEnum value) = 0;
-    virtual int32_t get_SummerEnabled(bool& value) = 0;
-    virtual int32_t put_SummerEnabled(bool value) = 0;
-    virtual int32_t get_BurstDutyCycle(double& value) = 0;
-    virtual int32_t put_BurstDutyCycle(double value) = 0;
-    virtual int32_t get_State(HalqDsaOutputStateEnum& value) = 0;
-    virtual int32_t get_Status(int32_t& value) = 0;
-    virtual int32_t get_ShutdownRampRate(HalqDsaDacShutdownRampRateEnum& value) = 0;
-    virtual int32_t put_ShutdownRampRate(HalqDsaDacShutdownRampRateEnum value) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_CHANNEL_MEMBERS, DSA)
 
     // Owned by the implementing object.
     LibDsaDacChannelSampling* Sampling = nullptr;
@@ -86,17 +93,7 @@ public:
     LibDsaDacChannelArbitrary* Arbitrary = nullptr;
 
     // Impedance, State and Status are read-only. Empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacChannel, bool> Enabled;
-    PropertyDelegate<LibDsaDacChannel, double> Range;
-    PropertyDelegate<LibDsaDacChannel, double> RampRate;
-    PropertyDelegate<LibDsaDacChannel, double> Impedance;
-    PropertyDelegate<LibDsaDacChannel, HalqDsaDacOperationModeEnum> OperationMode;
-    PropertyDelegate<LibDsaDacChannel, HalqDsaDacOutputModeEnum> OutputMode;
-    PropertyDelegate<LibDsaDacChannel, bool> SummerEnabled;
-    PropertyDelegate<LibDsaDacChannel, double> BurstDutyCycle;
-    PropertyDelegate<LibDsaDacChannel, HalqDsaOutputStateEnum> State;
-    PropertyDelegate<LibDsaDacChannel, int32_t> Status;
-    PropertyDelegate<LibDsaDacChannel, HalqDsaDacShutdownRampRateEnum> ShutdownRampRate;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_CHANNEL_MEMBERS, DSA, LibDsaDacChannel)
 };
 
 class ImpDsaDacChannel : public LibDsaDacChannel {
@@ -109,32 +106,7 @@ public:
     // address group stays until the client manager is reset.
     ~ImpDsaDacChannel() override;
 
-    // One batch of five writes: enabled, operation_mode, output_mode, burst_duty_cycle and
-    // ramp_rate, the values as given.
-    int32_t Configure(bool enabled, HalqDsaDacOperationModeEnum operationMode, HalqDsaDacOutputModeEnum outputMode,
-                      double burstDutyCycle, double rampRate) override;
-    // The integer 0 to "clear_shutdown": the module clears the shutdown of every DAC channel of
-    // this card (other cards need their own call).
-    int32_t ClearShutdown() override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Range(double& value) override;
-    int32_t put_Range(double value) override;
-    int32_t get_RampRate(double& value) override;
-    int32_t put_RampRate(double value) override;
-    int32_t get_Impedance(double& value) override;
-    int32_t get_OperationMode(HalqDsaDacOperationModeEnum& value) override;
-    int32_t put_OperationMode(HalqDsaDacOperationModeEnum value) override;
-    int32_t get_OutputMode(HalqDsaDacOutputModeEnum& value) override;
-    int32_t put_OutputMode(HalqDsaDacOutputModeEnum value) override;
-    int32_t get_SummerEnabled(bool& value) override;
-    int32_t put_SummerEnabled(bool value) override;
-    int32_t get_BurstDutyCycle(double& value) override;
-    int32_t put_BurstDutyCycle(double value) override;
-    int32_t get_State(HalqDsaOutputStateEnum& value) override;
-    int32_t get_Status(int32_t& value) override;
-    int32_t get_ShutdownRampRate(HalqDsaDacShutdownRampRateEnum& value) override;
-    int32_t put_ShutdownRampRate(HalqDsaDacShutdownRampRateEnum value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_CHANNEL_MEMBERS, DSA)
 
     // "<card number>!<entry>", fixed for the object's life.
     std::string GetName() const { return name; }
@@ -142,6 +114,8 @@ public:
     int32_t groupIndex = -1;
     const std::string name;
     ImpHalqInherent* const root;
+    // The address group under the name the table's accessors read.
+    const int32_t& group = groupIndex;
 
 private:
     void DeleteSubObjects() noexcept;

@@ -18,14 +18,6 @@ using ChannelArbitrary = ImpDsaDacChannelArbitrary;
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 constexpr int64_t kNsPerMs = 1'000'000;
 
-constexpr GroupProperty<double> gainRow{"ImpDsaDacChannelArbitrary::get_Gain", "ImpDsaDacChannelArbitrary::put_Gain",
-                                        "gain", "arbitrary/gain"};
-constexpr GroupProperty<double> offsetRow{"ImpDsaDacChannelArbitrary::get_Offset",
-                                          "ImpDsaDacChannelArbitrary::put_Offset", "offset", "arbitrary/offset"};
-constexpr GroupProperty<bool> asyncAdvanceSequence{"ImpDsaDacChannelArbitrary::get_AsyncAdvanceSequence",
-                                                   "ImpDsaDacChannelArbitrary::put_AsyncAdvanceSequence",
-                                                   "async_advance_sequence", "arbitrary/async_advance_sequence"};
-
 // Bytes 2 and 1 of an output stream id name its card as chassis x 100 + slot.
 int32_t CardKeyOf(int32_t streamId)
 {
@@ -48,11 +40,7 @@ bool NamesOwnCard(ClientManager& clients, int32_t group, int32_t streamId)
 ChannelArbitrary::ImpDsaDacChannelArbitrary(ImpHalqInherent* session, int32_t groupIndex, ImpDsaDacArbitrary* arb)
     : group(groupIndex), root(session), memory(arb)
 {
-    using Lib = LibDsaDacChannelArbitrary;
-    Gain = {this, &Lib::get_Gain, &Lib::put_Gain};
-    Offset = {this, &Lib::get_Offset, &Lib::put_Offset};
-    AsyncAdvanceSequence = {this, &Lib::get_AsyncAdvanceSequence, &Lib::put_AsyncAdvanceSequence};
-    WriteSize = {this, &Lib::get_WriteSize, &Lib::put_WriteSize};
+    HALQ_MODEL_BIND(HALQ_DAC_CHANNEL_ARBITRARY_MEMBERS, LibDsaDacChannelArbitrary)
 }
 
 ImpDsaDacArbitrary& ChannelArbitrary::Memory()
@@ -135,8 +123,7 @@ int32_t ChannelArbitrary::Configure(const char* trace, const char* notSupportedN
 {
     return RunModelOperation(*root, Ladder::M, trace, notSupportedName,
                              {{"handle", handle}, {"gain", gain}, {"offset", offset}}, [&] {
-                                 const TextList paths{"arbitrary/handle_id", std::string(gainRow.path),
-                                                      std::string(offsetRow.path)};
+                                 const TextList paths{"arbitrary/handle_id", "arbitrary/gain", "arbitrary/offset"};
                                  const ValueList values{zure::Object(int64_t{handle}), zure::Object(gain),
                                                         zure::Object(offset)};
                                  root->clientManager->putGroupPaths(group, paths, values);
@@ -153,18 +140,7 @@ int32_t ChannelArbitrary::ConfigureSequence(int32_t handle, double gain, double 
     return Configure("ImpDsaDacChannelArbitrary::ConfigureSequence", "ConfigureSequence", handle, gain, offset);
 }
 
-int32_t ChannelArbitrary::get_Gain(double& value) { return ReadGroupProperty(*root, group, gainRow, value); }
-int32_t ChannelArbitrary::put_Gain(double value) { return WriteGroupProperty(*root, group, gainRow, value); }
-int32_t ChannelArbitrary::get_Offset(double& value) { return ReadGroupProperty(*root, group, offsetRow, value); }
-int32_t ChannelArbitrary::put_Offset(double value) { return WriteGroupProperty(*root, group, offsetRow, value); }
-int32_t ChannelArbitrary::get_AsyncAdvanceSequence(bool& value)
-{
-    return ReadGroupProperty(*root, group, asyncAdvanceSequence, value);
-}
-int32_t ChannelArbitrary::put_AsyncAdvanceSequence(bool value)
-{
-    return WriteGroupProperty(*root, group, asyncAdvanceSequence, value);
-}
+HALQ_MODEL_ACCESSORS(HALQ_DAC_CHANNEL_ARBITRARY_MEMBERS, DSA, ImpDsaDacChannelArbitrary)
 
 int32_t ChannelArbitrary::get_WriteSize(int32_t& value)
 {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 class ImpDsaDacArbitrary;
@@ -21,6 +21,35 @@ enum HalqDsaArbStatusEnum : int32_t {
     HalqDsaArbStatusAll = -1,
 };
 
+// The members in slot order.
+// - Clear restarts the data connection of the channel's card, then writes the integer 0 to
+//   "arbitrary/clear": the streamed data of every DAC channel of the card are dropped.
+// - GetStatus writes the mask to "arbitrary/status_mask", then reads "arbitrary/get_status"
+//   (which clears the reported bits on the module).
+// - Write sends at most the write size of `samples` (0: all) in packets of at most 65531, each
+//   waiting at most min(maxTimeMillis, 1000) ms and never beyond what remains of the budget.
+//   `actualSamples` counts what went out; a packet of which nothing went out, or a stream id that
+//   names another card than the channel's own, fails with 0x80044000 and keeps the count of the
+//   earlier packets. While the memory's writes are stopped it sends no further packet, as when
+//   the budget has run out.
+// - ConfigureWaveform and ConfigureSequence are one batch: "arbitrary/handle_id",
+//   "arbitrary/gain", "arbitrary/offset". The two differ only in their trace and not-supported name.
+// - Gain, Offset and AsyncAdvanceSequence are one value under "arbitrary/" whose not-supported
+//   report names the key.
+// - WriteSize is the session's write size, with no request; its setter refuses a negative value
+//   (0x80047010), and 0 removes the limit.
+#define HALQ_DAC_CHANNEL_ARBITRARY_MEMBERS(METHOD, PROPERTY, C)                                                    \
+    METHOD(C, Clear, , BODY, ())                                                                                   \
+    METHOD(C, GetStatus, ((int32_t, mask))((int32_t&, status)), BODY, ())                                          \
+    METHOD(C, Write, ((int32_t, maxTimeMillis))((std::vector<double>, samples))((int32_t&, actualSamples)), BODY,  \
+           ())                                                                                                     \
+    METHOD(C, ConfigureWaveform, ((int32_t, handle))((double, gain))((double, offset)), BODY, ())                  \
+    METHOD(C, ConfigureSequence, ((int32_t, handle))((double, gain))((double, offset)), BODY, ())                  \
+    PROPERTY(C, Gain, double, double, RW, GROUP, ("arbitrary/gain", model::Key))                                   \
+    PROPERTY(C, Offset, double, double, RW, GROUP, ("arbitrary/offset", model::Key))                               \
+    PROPERTY(C, AsyncAdvanceSequence, bool, bool, RW, GROUP, ("arbitrary/async_advance_sequence", model::Key))     \
+    PROPERTY(C, WriteSize, int32_t, int32_t, RW, BODY, ())
+
 class LibDsaDacChannelArbitrary {
 public:
     LibDsaDacChannelArbitrary() = default;
@@ -28,25 +57,10 @@ public:
     LibDsaDacChannelArbitrary(const LibDsaDacChannelArbitrary&) = delete;
     LibDsaDacChannelArbitrary& operator=(const LibDsaDacChannelArbitrary&) = delete;
 
-    virtual int32_t Clear() = 0;
-    virtual int32_t GetStatus(int32_t mask, int32_t& status) = 0;
-    virtual int32_t Write(int32_t maxTimeMillis, std::vector<double> samples, int32_t& actualSamples) = 0;
-    virtual int32_t ConfigureWaveform(int32_t handle, double gain, double offset) = 0;
-    virtual int32_t ConfigureSequence(int32_t handle, double gain, double offset) = 0;
-    virtual int32_t get_Gain(double& value) = 0;
-    virtual int32_t put_Gain(double value) = 0;
-    virtual int32_t get_Offset(double& value) = 0;
-    virtual int32_t put_Offset(double value) = 0;
-    virtual int32_t get_AsyncAdvanceSequence(bool& value) = 0;
-    virtual int32_t put_AsyncAdvanceSequence(bool value) = 0;
-    virtual int32_t get_WriteSize(int32_t& value) = 0;
-    virtual int32_t put_WriteSize(int32_t value) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_CHANNEL_ARBITRARY_MEMBERS, DSA)
 
     // Empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacChannelArbitrary, double> Gain;
-    PropertyDelegate<LibDsaDacChannelArbitrary, double> Offset;
-    PropertyDelegate<LibDsaDacChannelArbitrary, bool> AsyncAdvanceSequence;
-    PropertyDelegate<LibDsaDacChannelArbitrary, int32_t> WriteSize;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_CHANNEL_ARBITRARY_MEMBERS, DSA, LibDsaDacChannelArbitrary)
 };
 
 // Bound to the DAC channel's address group of one address; owned by the channel.
@@ -55,33 +69,7 @@ public:
     // `memory` holds the shared write size and the data path: the DAC root's arbitrary memory.
     ImpDsaDacChannelArbitrary(ImpHalqInherent* session, int32_t groupIndex, ImpDsaDacArbitrary* memory);
 
-    // Restarts the data connection of the channel's card, then the integer 0 to "arbitrary/clear":
-    // the streamed data of every DAC channel of the card are dropped.
-    int32_t Clear() override;
-    // The mask to "arbitrary/status_mask", then "arbitrary/get_status" read (which clears the
-    // reported bits on the module).
-    int32_t GetStatus(int32_t mask, int32_t& status) override;
-    // Sends at most the write size of `samples` (0: all) in packets of at most 65531, each
-    // waiting at most min(maxTimeMillis, 1000) ms and never beyond what remains of the budget.
-    // `actualSamples` counts what went out; a packet of which nothing went out, or a stream id
-    // that names another card than the channel's own, fails with 0x80044000 and keeps the count
-    // of the earlier packets. While the memory's writes are stopped it sends no further packet, as
-    // when the budget has run out.
-    int32_t Write(int32_t maxTimeMillis, std::vector<double> samples, int32_t& actualSamples) override;
-    // One batch: "arbitrary/handle_id", "arbitrary/gain", "arbitrary/offset". The two differ
-    // only in their trace and not-supported name.
-    int32_t ConfigureWaveform(int32_t handle, double gain, double offset) override;
-    int32_t ConfigureSequence(int32_t handle, double gain, double offset) override;
-    int32_t get_Gain(double& value) override;
-    int32_t put_Gain(double value) override;
-    int32_t get_Offset(double& value) override;
-    int32_t put_Offset(double value) override;
-    int32_t get_AsyncAdvanceSequence(bool& value) override;
-    int32_t put_AsyncAdvanceSequence(bool value) override;
-    // The session's write size; no request.
-    int32_t get_WriteSize(int32_t& value) override;
-    // Refuses a negative value (0x80047010); 0 removes the limit. No request.
-    int32_t put_WriteSize(int32_t value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_CHANNEL_ARBITRARY_MEMBERS, DSA)
 
     const int32_t group;
     ImpHalqInherent* const root;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "dsa/dac/DacEnumProperty.h"
+#include "dsa/session/GroupPropertyTable.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/ZureObject.h"
@@ -11,29 +11,6 @@
 namespace {
 
 using StandardWaveform = ImpDsaDacChannelStandardWaveform;
-
-// The not-supported report names the last component of the key.
-constexpr GroupProperty<double> dutyCycleHigh{"ImpDsaDacChannelStandardWaveform::get_DutyCycleHigh",
-                                              "ImpDsaDacChannelStandardWaveform::put_DutyCycleHigh", "duty_cycle_high",
-                                              "standard_waveform/duty_cycle_high"};
-constexpr GroupProperty<double> amplitude{"ImpDsaDacChannelStandardWaveform::get_Amplitude",
-                                          "ImpDsaDacChannelStandardWaveform::put_Amplitude", "amplitude",
-                                          "standard_waveform/amplitude"};
-constexpr GroupProperty<double> dcOffset{"ImpDsaDacChannelStandardWaveform::get_DCOffset",
-                                         "ImpDsaDacChannelStandardWaveform::put_DCOffset", "dc_offset",
-                                         "standard_waveform/dc_offset"};
-constexpr GroupProperty<double> frequency{"ImpDsaDacChannelStandardWaveform::get_Frequency",
-                                          "ImpDsaDacChannelStandardWaveform::put_Frequency", "frequency",
-                                          "standard_waveform/frequency"};
-constexpr GroupProperty<double> startPhase{"ImpDsaDacChannelStandardWaveform::get_StartPhase",
-                                           "ImpDsaDacChannelStandardWaveform::put_StartPhase", "start_phase",
-                                           "standard_waveform/start_phase"};
-constexpr GroupProperty<int32_t> waveform{"ImpDsaDacChannelStandardWaveform::get_Waveform",
-                                          "ImpDsaDacChannelStandardWaveform::put_Waveform", "waveform",
-                                          "standard_waveform/waveform"};
-constexpr GroupProperty<int32_t> updateMode{"ImpDsaDacChannelStandardWaveform::get_UpdateMode",
-                                            "ImpDsaDacChannelStandardWaveform::put_UpdateMode", "update_mode",
-                                            "standard_waveform/update_mode"};
 
 } // namespace
 
@@ -44,14 +21,7 @@ StandardWaveform::ImpDsaDacChannelStandardWaveform(int32_t groupIndex, ImpHalqIn
     Chirp = new ImpDsaDacChannelStandardWaveformChirp(group, root);
     Random = random.release();
 
-    using Lib = LibDsaDacChannelStandardWaveform;
-    DutyCycleHigh = {this, &Lib::get_DutyCycleHigh, &Lib::put_DutyCycleHigh};
-    Amplitude = {this, &Lib::get_Amplitude, &Lib::put_Amplitude};
-    DCOffset = {this, &Lib::get_DCOffset, &Lib::put_DCOffset};
-    Frequency = {this, &Lib::get_Frequency, &Lib::put_Frequency};
-    StartPhase = {this, &Lib::get_StartPhase, &Lib::put_StartPhase};
-    Waveform = {this, &Lib::get_Waveform, &Lib::put_Waveform};
-    UpdateMode = {this, &Lib::get_UpdateMode, &Lib::put_UpdateMode};
+    HALQ_MODEL_BIND(HALQ_DAC_STANDARD_WAVEFORM_MEMBERS, LibDsaDacChannelStandardWaveform)
 }
 
 StandardWaveform::~ImpDsaDacChannelStandardWaveform()
@@ -74,10 +44,11 @@ int32_t StandardWaveform::Configure(HalqDsaWaveformEnum waveformValue, double am
          {"update_mode", static_cast<int32_t>(updateModeValue)}},
         [&] {
             ClientManager& clients = *root->clientManager;
-            clients.putGroup(group, std::string(dcOffset.path), zure::Object(0.0));
-            clients.putGroup(group, std::string(waveform.path), zure::Object(static_cast<int64_t>(waveformValue)));
-            const TextList keys{std::string(frequency.path), std::string(amplitude.path), std::string(dcOffset.path),
-                                std::string(startPhase.path), std::string(updateMode.path)};
+            clients.putGroup(group, "standard_waveform/dc_offset", zure::Object(0.0));
+            clients.putGroup(group, "standard_waveform/waveform", zure::Object(static_cast<int64_t>(waveformValue)));
+            const TextList keys{"standard_waveform/frequency", "standard_waveform/amplitude",
+                                "standard_waveform/dc_offset", "standard_waveform/start_phase",
+                                "standard_waveform/update_mode"};
             const ValueList values{zure::Object(frequencyValue), zure::Object(amplitudeValue),
                                    zure::Object(dcOffsetValue), zure::Object(startPhaseValue),
                                    zure::Object(static_cast<int64_t>(updateModeValue))};
@@ -92,35 +63,4 @@ int32_t StandardWaveform::SendSoftwareUpdate()
         [&] { root->WriteGroupObject(group, "standard_waveform/send_software_update", zure::Object(int64_t{0})); });
 }
 
-int32_t StandardWaveform::get_DutyCycleHigh(double& value)
-{
-    return ReadGroupProperty(*root, group, dutyCycleHigh, value);
-}
-int32_t StandardWaveform::put_DutyCycleHigh(double value)
-{
-    return WriteGroupProperty(*root, group, dutyCycleHigh, value);
-}
-int32_t StandardWaveform::get_Amplitude(double& value) { return ReadGroupProperty(*root, group, amplitude, value); }
-int32_t StandardWaveform::put_Amplitude(double value) { return WriteGroupProperty(*root, group, amplitude, value); }
-int32_t StandardWaveform::get_DCOffset(double& value) { return ReadGroupProperty(*root, group, dcOffset, value); }
-int32_t StandardWaveform::put_DCOffset(double value) { return WriteGroupProperty(*root, group, dcOffset, value); }
-int32_t StandardWaveform::get_Frequency(double& value) { return ReadGroupProperty(*root, group, frequency, value); }
-int32_t StandardWaveform::put_Frequency(double value) { return WriteGroupProperty(*root, group, frequency, value); }
-int32_t StandardWaveform::get_StartPhase(double& value) { return ReadGroupProperty(*root, group, startPhase, value); }
-int32_t StandardWaveform::put_StartPhase(double value) { return WriteGroupProperty(*root, group, startPhase, value); }
-int32_t StandardWaveform::get_Waveform(HalqDsaWaveformEnum& value)
-{
-    return ReadEnumProperty(*root, group, waveform, value);
-}
-int32_t StandardWaveform::put_Waveform(HalqDsaWaveformEnum value)
-{
-    return WriteEnumProperty(*root, group, waveform, value);
-}
-int32_t StandardWaveform::get_UpdateMode(HalqDsaWaveformUpdateModeEnum& value)
-{
-    return ReadEnumProperty(*root, group, updateMode, value);
-}
-int32_t StandardWaveform::put_UpdateMode(HalqDsaWaveformUpdateModeEnum value)
-{
-    return WriteEnumProperty(*root, group, updateMode, value);
-}
+HALQ_MODEL_ACCESSORS(HALQ_DAC_STANDARD_WAVEFORM_MEMBERS, DSA, ImpDsaDacChannelStandardWaveform)

@@ -9,7 +9,7 @@
 
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformChirp.h"
 #include "dsa/dac/ImpDsaDacChannelStandardWaveformRandom.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -32,6 +32,28 @@ enum HalqDsaWaveformUpdateModeEnum : int32_t {
     HalqDsaWaveformUpdateModeTriggerZeroXing = 1004,
 };
 
+// The members in slot order. Configure makes three requests, each waiting for the one before:
+// dc_offset 0.0, then the waveform, then one batch of frequency, amplitude, dc_offset, start_phase
+// and update_mode; a failure stops there and undoes nothing, and the duty cycle is never written
+// there. SendSoftwareUpdate writes the integer 0 to "standard_waveform/send_software_update". Each
+// property is one value under "standard_waveform/" whose not-supported report names the key; the
+// enumerations travel as their 32-bit numbers, stored into the caller's variable inside the frame.
+#define HALQ_DAC_STANDARD_WAVEFORM_MEMBERS(METHOD, PROPERTY, C)                                                    \
+    METHOD(C, Configure,                                                                                           \
+           ((HalqDsaWaveformEnum, waveform))((double, amplitude))((double, dcOffset))((double, frequency))(        \
+               (double, startPhase))((HalqDsaWaveformUpdateModeEnum, updateMode)),                                 \
+           BODY, ())                                                                                               \
+    METHOD(C, SendSoftwareUpdate, , BODY, ())                                                                      \
+    PROPERTY(C, DutyCycleHigh, double, double, RW, GROUP, ("standard_waveform/duty_cycle_high", model::Key))       \
+    PROPERTY(C, Amplitude, double, double, RW, GROUP, ("standard_waveform/amplitude", model::Key))                 \
+    PROPERTY(C, DCOffset, double, double, RW, GROUP, ("standard_waveform/dc_offset", model::Key))                  \
+    PROPERTY(C, Frequency, double, double, RW, GROUP, ("standard_waveform/frequency", model::Key))                 \
+    PROPERTY(C, StartPhase, double, double, RW, GROUP, ("standard_waveform/start_phase", model::Key))              \
+    PROPERTY(C, Waveform, HalqDsaWaveformEnum, HalqDsaWaveformEnum, RW, GROUP_IN_FRAME,                            \
+             ("standard_waveform/waveform", model::Key))                                                           \
+    PROPERTY(C, UpdateMode, HalqDsaWaveformUpdateModeEnum, HalqDsaWaveformUpdateModeEnum, RW, GROUP_IN_FRAME,      \
+             ("standard_waveform/update_mode", model::Key))
+
 class LibDsaDacChannelStandardWaveform {
 public:
     LibDsaDacChannelStandardWaveform() = default;
@@ -39,36 +61,14 @@ public:
     LibDsaDacChannelStandardWaveform(const LibDsaDacChannelStandardWaveform&) = delete;
     LibDsaDacChannelStandardWaveform& operator=(const LibDsaDacChannelStandardWaveform&) = delete;
 
-    virtual int32_t Configure(HalqDsaWaveformEnum waveform, double amplitude, double dcOffset, double frequency,
-                              double startPhase, HalqDsaWaveformUpdateModeEnum updateMode) = 0;
-    virtual int32_t SendSoftwareUpdate() = 0;
-    virtual int32_t get_DutyCycleHigh(double& value) = 0;
-    virtual int32_t put_DutyCycleHigh(double value) = 0;
-    virtual int32_t get_Amplitude(double& value) = 0;
-    virtual int32_t put_Amplitude(double value) = 0;
-    virtual int32_t get_DCOffset(double& value) = 0;
-    virtual int32_t put_DCOffset(double value) = 0;
-    virtual int32_t get_Frequency(double& value) = 0;
-    virtual int32_t put_Frequency(double value) = 0;
-    virtual int32_t get_StartPhase(double& value) = 0;
-    virtual int32_t put_StartPhase(double value) = 0;
-    virtual int32_t get_Waveform(HalqDsaWaveformEnum& value) = 0;
-    virtual int32_t put_Waveform(HalqDsaWaveformEnum value) = 0;
-    virtual int32_t get_UpdateMode(HalqDsaWaveformUpdateModeEnum& value) = 0;
-    virtual int32_t put_UpdateMode(HalqDsaWaveformUpdateModeEnum value) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_STANDARD_WAVEFORM_MEMBERS, DSA)
 
     // Owned by the implementing object.
     LibDsaDacChannelStandardWaveformRandom* Random = nullptr;
     LibDsaDacChannelStandardWaveformChirp* Chirp = nullptr;
 
     // Empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacChannelStandardWaveform, double> DutyCycleHigh;
-    PropertyDelegate<LibDsaDacChannelStandardWaveform, double> Amplitude;
-    PropertyDelegate<LibDsaDacChannelStandardWaveform, double> DCOffset;
-    PropertyDelegate<LibDsaDacChannelStandardWaveform, double> Frequency;
-    PropertyDelegate<LibDsaDacChannelStandardWaveform, double> StartPhase;
-    PropertyDelegate<LibDsaDacChannelStandardWaveform, HalqDsaWaveformEnum> Waveform;
-    PropertyDelegate<LibDsaDacChannelStandardWaveform, HalqDsaWaveformUpdateModeEnum> UpdateMode;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_STANDARD_WAVEFORM_MEMBERS, DSA, LibDsaDacChannelStandardWaveform)
 };
 
 // Bound to the DAC channel's own address group of one address; owned by the channel. Owns the
@@ -79,27 +79,7 @@ public:
     // Deletes the random-noise settings, then the chirp settings.
     ~ImpDsaDacChannelStandardWaveform() override;
 
-    // Three requests, each waiting for the one before: dc_offset 0.0, then the waveform, then one
-    // batch of frequency, amplitude, dc_offset, start_phase and update_mode. A failure stops
-    // there and undoes nothing. The duty cycle is never written here.
-    int32_t Configure(HalqDsaWaveformEnum waveform, double amplitude, double dcOffset, double frequency,
-                      double startPhase, HalqDsaWaveformUpdateModeEnum updateMode) override;
-    // The integer 0 to "standard_waveform/send_software_update".
-    int32_t SendSoftwareUpdate() override;
-    int32_t get_DutyCycleHigh(double& value) override;
-    int32_t put_DutyCycleHigh(double value) override;
-    int32_t get_Amplitude(double& value) override;
-    int32_t put_Amplitude(double value) override;
-    int32_t get_DCOffset(double& value) override;
-    int32_t put_DCOffset(double value) override;
-    int32_t get_Frequency(double& value) override;
-    int32_t put_Frequency(double value) override;
-    int32_t get_StartPhase(double& value) override;
-    int32_t put_StartPhase(double value) override;
-    int32_t get_Waveform(HalqDsaWaveformEnum& value) override;
-    int32_t put_Waveform(HalqDsaWaveformEnum value) override;
-    int32_t get_UpdateMode(HalqDsaWaveformUpdateModeEnum& value) override;
-    int32_t put_UpdateMode(HalqDsaWaveformUpdateModeEnum value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_STANDARD_WAVEFORM_MEMBERS, DSA)
 
     const int32_t group;
     ImpHalqInherent* const root;

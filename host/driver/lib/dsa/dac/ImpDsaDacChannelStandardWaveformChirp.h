@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -27,6 +27,20 @@ enum HalqDsaChirpModeEnum : int32_t {
     HalqDsaChirpModeRoundtrip = 1002,
 };
 
+// The settings in slot order, each one value under "standard_waveform/chirp/" whose not-supported
+// report names the key. The enumerations travel as their 32-bit numbers, stored into the caller's
+// variable inside the frame.
+#define HALQ_DAC_CHIRP_MEMBERS(METHOD, PROPERTY, C)                                                                \
+    PROPERTY(C, MinFrequency, double, double, RW, GROUP, ("standard_waveform/chirp/min_frequency", model::Key))    \
+    PROPERTY(C, MaxFrequency, double, double, RW, GROUP, ("standard_waveform/chirp/max_frequency", model::Key))    \
+    PROPERTY(C, Type, HalqDsaChirpTypeEnum, HalqDsaChirpTypeEnum, RW, GROUP_IN_FRAME,                              \
+             ("standard_waveform/chirp/type", model::Key))                                                         \
+    PROPERTY(C, Direction, HalqDsaChirpDirectionEnum, HalqDsaChirpDirectionEnum, RW, GROUP_IN_FRAME,               \
+             ("standard_waveform/chirp/direction", model::Key))                                                    \
+    PROPERTY(C, Time, double, double, RW, GROUP, ("standard_waveform/chirp/time", model::Key))                     \
+    PROPERTY(C, Mode, HalqDsaChirpModeEnum, HalqDsaChirpModeEnum, RW, GROUP_IN_FRAME,                              \
+             ("standard_waveform/chirp/mode", model::Key))
+
 class LibDsaDacChannelStandardWaveformChirp {
 public:
     LibDsaDacChannelStandardWaveformChirp() = default;
@@ -34,26 +48,10 @@ public:
     LibDsaDacChannelStandardWaveformChirp(const LibDsaDacChannelStandardWaveformChirp&) = delete;
     LibDsaDacChannelStandardWaveformChirp& operator=(const LibDsaDacChannelStandardWaveformChirp&) = delete;
 
-    virtual int32_t get_MinFrequency(double& value) = 0;
-    virtual int32_t put_MinFrequency(double value) = 0;
-    virtual int32_t get_MaxFrequency(double& value) = 0;
-    virtual int32_t put_MaxFrequency(double value) = 0;
-    virtual int32_t get_Type(HalqDsaChirpTypeEnum& value) = 0;
-    virtual int32_t put_Type(HalqDsaChirpTypeEnum value) = 0;
-    virtual int32_t get_Direction(HalqDsaChirpDirectionEnum& value) = 0;
-    virtual int32_t put_Direction(HalqDsaChirpDirectionEnum value) = 0;
-    virtual int32_t get_Time(double& value) = 0;
-    virtual int32_t put_Time(double value) = 0;
-    virtual int32_t get_Mode(HalqDsaChirpModeEnum& value) = 0;
-    virtual int32_t put_Mode(HalqDsaChirpModeEnum value) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_CHIRP_MEMBERS, DSA)
 
     // Empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacChannelStandardWaveformChirp, double> MinFrequency;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformChirp, double> MaxFrequency;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformChirp, HalqDsaChirpTypeEnum> Type;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformChirp, HalqDsaChirpDirectionEnum> Direction;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformChirp, double> Time;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformChirp, HalqDsaChirpModeEnum> Mode;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_CHIRP_MEMBERS, DSA, LibDsaDacChannelStandardWaveformChirp)
 };
 
 // Bound to the DAC channel's own address group of one address; owned by the standard waveform.
@@ -61,18 +59,7 @@ class ImpDsaDacChannelStandardWaveformChirp : public LibDsaDacChannelStandardWav
 public:
     ImpDsaDacChannelStandardWaveformChirp(int32_t group, ImpHalqInherent* root);
 
-    int32_t get_MinFrequency(double& value) override;
-    int32_t put_MinFrequency(double value) override;
-    int32_t get_MaxFrequency(double& value) override;
-    int32_t put_MaxFrequency(double value) override;
-    int32_t get_Type(HalqDsaChirpTypeEnum& value) override;
-    int32_t put_Type(HalqDsaChirpTypeEnum value) override;
-    int32_t get_Direction(HalqDsaChirpDirectionEnum& value) override;
-    int32_t put_Direction(HalqDsaChirpDirectionEnum value) override;
-    int32_t get_Time(double& value) override;
-    int32_t put_Time(double value) override;
-    int32_t get_Mode(HalqDsaChirpModeEnum& value) override;
-    int32_t put_Mode(HalqDsaChirpModeEnum value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_CHIRP_MEMBERS, DSA)
 
     const int32_t group;
     ImpHalqInherent* const root;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -16,6 +16,17 @@ enum HalqDsaRandomTypeEnum : int32_t {
     HalqDsaRandomTypePinkNormal = 1002,
 };
 
+// The settings in slot order, each one value under "standard_waveform/random/" whose not-supported
+// report names the key. The enumeration travels as its 32-bit number, stored into the caller's
+// variable inside the frame.
+#define HALQ_DAC_RANDOM_MEMBERS(METHOD, PROPERTY, C)                                                               \
+    PROPERTY(C, Seed, int32_t, int32_t, RW, GROUP, ("standard_waveform/random/seed", model::Key))                  \
+    PROPERTY(C, Type, HalqDsaRandomTypeEnum, HalqDsaRandomTypeEnum, RW, GROUP_IN_FRAME,                            \
+             ("standard_waveform/random/type", model::Key))                                                        \
+    PROPERTY(C, DownConversionEnabled, bool, bool, RW, GROUP,                                                      \
+             ("standard_waveform/random/down_conversion_enabled", model::Key))                                     \
+    PROPERTY(C, CenterFrequency, double, double, RW, GROUP, ("standard_waveform/random/center_frequency", model::Key))
+
 class LibDsaDacChannelStandardWaveformRandom {
 public:
     LibDsaDacChannelStandardWaveformRandom() = default;
@@ -23,20 +34,10 @@ public:
     LibDsaDacChannelStandardWaveformRandom(const LibDsaDacChannelStandardWaveformRandom&) = delete;
     LibDsaDacChannelStandardWaveformRandom& operator=(const LibDsaDacChannelStandardWaveformRandom&) = delete;
 
-    virtual int32_t get_Seed(int32_t& value) = 0;
-    virtual int32_t put_Seed(int32_t value) = 0;
-    virtual int32_t get_Type(HalqDsaRandomTypeEnum& value) = 0;
-    virtual int32_t put_Type(HalqDsaRandomTypeEnum value) = 0;
-    virtual int32_t get_DownConversionEnabled(bool& value) = 0;
-    virtual int32_t put_DownConversionEnabled(bool value) = 0;
-    virtual int32_t get_CenterFrequency(double& value) = 0;
-    virtual int32_t put_CenterFrequency(double value) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_RANDOM_MEMBERS, DSA)
 
     // Empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacChannelStandardWaveformRandom, int32_t> Seed;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformRandom, HalqDsaRandomTypeEnum> Type;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformRandom, bool> DownConversionEnabled;
-    PropertyDelegate<LibDsaDacChannelStandardWaveformRandom, double> CenterFrequency;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_RANDOM_MEMBERS, DSA, LibDsaDacChannelStandardWaveformRandom)
 };
 
 // Bound to the DAC channel's own address group of one address; owned by the standard waveform.
@@ -44,14 +45,7 @@ class ImpDsaDacChannelStandardWaveformRandom : public LibDsaDacChannelStandardWa
 public:
     ImpDsaDacChannelStandardWaveformRandom(int32_t group, ImpHalqInherent* root);
 
-    int32_t get_Seed(int32_t& value) override;
-    int32_t put_Seed(int32_t value) override;
-    int32_t get_Type(HalqDsaRandomTypeEnum& value) override;
-    int32_t put_Type(HalqDsaRandomTypeEnum value) override;
-    int32_t get_DownConversionEnabled(bool& value) override;
-    int32_t put_DownConversionEnabled(bool value) override;
-    int32_t get_CenterFrequency(double& value) override;
-    int32_t put_CenterFrequency(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_RANDOM_MEMBERS, DSA)
 
     const int32_t group;
     ImpHalqInherent* const root;

@@ -18,7 +18,7 @@ constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x800470
 
 ImpDsaDacChannels::ImpDsaDacChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
-    Count = {this, &LibDsaDacChannels::get_Count, nullptr};
+    HALQ_MODEL_BIND(HALQ_DAC_CHANNELS_MEMBERS, LibDsaDacChannels)
     Item = {this, &LibDsaDacChannels::get_Item};
     Name = {this, &LibDsaDacChannels::get_Name};
 }

@@ -13,11 +13,15 @@
 
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "transport/ClientManager.h"
 
 class ImpDsaDacChannel;
 class LibDsaDacChannel;
+
+// The members of the collection that have the row shape, after get_Item and get_Name.
+#define HALQ_DAC_CHANNELS_MEMBERS(METHOD, PROPERTY, C) PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())
 
 class LibDsaDacChannels {
 public:
@@ -30,10 +34,10 @@ public:
     virtual LibDsaDacChannel* get_Item(const std::string& name) = 0;
     // `index` counts from 1.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_DAC_CHANNELS_MEMBERS, DSA)
 
     // Read-only; empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDacChannels, int32_t> Count;
+    HALQ_MODEL_DELEGATES(HALQ_DAC_CHANNELS_MEMBERS, DSA, LibDsaDacChannels)
     IndexedAccessor<LibDsaDacChannels, const std::string&, LibDsaDacChannel*> Item;
     IndexedAccessor<LibDsaDacChannels, int32_t, std::string> Name;
 };
@@ -48,7 +52,7 @@ public:
     // Found by its name, or failing that by the normalised name, without regard to case.
     LibDsaDacChannel* get_Item(const std::string& name) override;
     std::string get_Name(int32_t index) override;
-    int32_t get_Count(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DAC_CHANNELS_MEMBERS, DSA)
 
     // Rebuilds the channels from one listing read of `group`. A transfer failure ends it quietly
     // (no multi-function card: no channel); a listing that is not an array of texts passes on.

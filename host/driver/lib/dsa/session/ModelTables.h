@@ -290,3 +290,28 @@ int32_t ForwardGet(Value& value, Read&& read)
 
 #define HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)                                                                 \
     TABLE(HALQ_MODEL_FORWARD_METHOD, HALQ_MODEL_FORWARD_PROPERTY, (Facade, Base))
+
+// ---- dac ----
+
+// GROUP_IN_FRAME (path, report, options...): a GROUP row whose getter stores into the caller's
+// variable inside the operation frame, converted as soon as the read has succeeded, so that a
+// getter that fails only at the thread-error check has stored what it read (as a GROUP getter
+// whose value type is the stored one does). The setter is the GROUP row's.
+#define HALQ_MODEL_ACCESSOR_PROPERTY_GROUP_IN_FRAME(Class, Name, Type, Access, Args)                              \
+    int32_t Class::get_##Name(Type& value)                                                                         \
+    {                                                                                                              \
+        HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                              \
+        return RunModelOperation(*root, Ladder::P, row.getTrace, row.notSupportedName, [&] {                       \
+            if (check == GroupCheck::Yes)                                                                          \
+                grouptable::RequireGroup(*root, Ladder::P, group, row.notSupportedName);                           \
+            model::Stored<Type> stored{};                                                                          \
+            grouptable::Read(*root, group, std::string(row.path), stored);                                         \
+            value = static_cast<Type>(stored);                                                                     \
+        });                                                                                                        \
+    }                                                                                                              \
+    HALQ_MODEL_IF_RW(                                                                                              \
+        Access, int32_t Class::put_##Name(Type value) {                                                            \
+            HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                          \
+            return WriteGroupProperty(*root, group, row, static_cast<model::Stored<Type>>(value), check);          \
+        })
+#define HALQ_MODEL_FORWARD_PROPERTY_GROUP_IN_FRAME HALQ_MODEL_FORWARD_PROPERTY_BODY
