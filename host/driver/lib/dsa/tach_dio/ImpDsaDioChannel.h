@@ -71,10 +71,10 @@ public:
     virtual void InvalidateActiveCards() {}
 
     int32_t groupIndex = -1;
-    // The address group under the name the table's accessor bodies use; set with groupIndex.
-    const int32_t& group = groupIndex;
     ImpHalqInherent* const root;
     const std::string name;
+    // groupIndex under the name the table's accessor bodies use.
+    const int32_t& group = groupIndex;
 
 protected:
     ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName);

@@ -7,7 +7,8 @@
 #include "dsa/session/ModelOperation.h"
 #include "transport/ZureObject.h"
 
-ImpDsaTachPulses::ImpDsaTachPulses(int32_t channelGroup, ImpHalqInherent* session) : tachGroup(channelGroup), root(session)
+ImpDsaTachPulses::ImpDsaTachPulses(int32_t channelGroup, ImpHalqInherent* session)
+    : tachGroup(channelGroup), root(session)
 {
     HALQ_MODEL_BIND(HALQ_TACH_PULSES_MEMBERS, LibDsaTachPulses)
 }

@@ -49,9 +49,9 @@ public:
     HALQ_MODEL_OVERRIDES(HALQ_TACH_PULSES_MEMBERS, DSA)
 
     int32_t tachGroup;
-    // The address group under the name the table's accessor bodies use.
-    const int32_t& group = tachGroup;
     ImpHalqInherent* root;
+    // tachGroup under the name the table's accessor bodies use.
+    const int32_t& group = tachGroup;
 };
 
 // ---- The channel ----
@@ -106,8 +106,8 @@ public:
     ImpDsaTachFifo& Fifo() const { return *static_cast<ImpDsaTachFifo*>(FIFO); }
 
     int32_t groupIndex;
-    // The address group under the name the table's accessor bodies use; set with groupIndex.
-    const int32_t& group = groupIndex;
     const std::string name;
     ImpHalqInherent* root;
+    // groupIndex under the name the table's accessor bodies use.
+    const int32_t& group = groupIndex;
 };
