@@ -12,14 +12,7 @@
 
 namespace {
 
-using Digitizer = ImpDigitizerDioChannel;
-
-// Read-only rows have no put trace. ReportingEnabled's not-supported report names the property.
-constexpr GroupProperty<int32_t> outputMask{"ImpDigitizerDioChannel::get_OutputMask",
-                                            "ImpDigitizerDioChannel::put_OutputMask", "output_mask", "output_mask"};
-constexpr GroupProperty<int32_t> state{"ImpDigitizerDioChannel::get_State", "ImpDigitizerDioChannel::put_State",
-                                       "state", "state"};
-constexpr GroupProperty<int32_t> width{"ImpDigitizerDioChannel::get_Width", "", "width", "width"};
+// Read by the hand-written ReportingEnabled bodies.
 constexpr GroupProperty<bool> reportingEnabled{"ImpDigitizerDioChannel::get_ReportingEnabled",
                                                "ImpDigitizerDioChannel::put_ReportingEnabled", "ReportingEnabled",
                                                "reporting_enabled"};
@@ -45,19 +38,19 @@ Value ReadOwnValue(Read read, Value none)
 
 } // namespace
 
-Digitizer::ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName)
+ImpDigitizerDioChannel::ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName)
     : root(session), name(std::move(channelName))
 {
 }
 
-bool Digitizer::IsFanOut() const
+bool ImpDigitizerDioChannel::IsFanOut() const
 {
     // The name is the card number, "!" and the module's listing entry.
     const std::size_t mark = name.rfind('!');
     return name.compare(mark == std::string::npos ? 0 : mark + 1, std::string::npos, "ALL") == 0;
 }
 
-int32_t Digitizer::Configure(int32_t outputMaskValue, int32_t stateValue)
+int32_t ImpDigitizerDioChannel::Configure(int32_t outputMaskValue, int32_t stateValue)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerDioChannel::Configure", "Configure",
                              {{"output_mask", outputMaskValue}, {"state", stateValue}}, [&] {
@@ -68,17 +61,14 @@ int32_t Digitizer::Configure(int32_t outputMaskValue, int32_t stateValue)
                              });
 }
 
-int32_t Digitizer::get_OutputMask(int32_t& value) { return ReadGroupProperty(*root, groupIndex, outputMask, value); }
-int32_t Digitizer::put_OutputMask(int32_t value) { return WriteGroupProperty(*root, groupIndex, outputMask, value); }
-int32_t Digitizer::get_State(int32_t& value) { return ReadGroupProperty(*root, groupIndex, state, value); }
-int32_t Digitizer::put_State(int32_t value) { return WriteGroupProperty(*root, groupIndex, state, value); }
-int32_t Digitizer::get_Width(int32_t& value) { return ReadGroupProperty(*root, groupIndex, width, value); }
-int32_t Digitizer::get_ReportingEnabled(bool& value)
+HALQ_MODEL_ACCESSORS(HALQ_DIO_CHANNEL_MEMBERS, DIGITIZER, ImpDigitizerDioChannel)
+
+int32_t ImpDigitizerDioChannel::get_ReportingEnabled(bool& value)
 {
     return ReadGroupProperty(*root, groupIndex, reportingEnabled, value);
 }
 
-int32_t Digitizer::put_ReportingEnabled(bool value)
+int32_t ImpDigitizerDioChannel::put_ReportingEnabled(bool value)
 {
     return RunModelOperation(*root, Ladder::P, reportingEnabled.putTrace, reportingEnabled.notSupportedName,
                              {{"val", value}}, [&] {
@@ -87,7 +77,7 @@ int32_t Digitizer::put_ReportingEnabled(bool value)
                              });
 }
 
-int32_t Digitizer::GetStreamId()
+int32_t ImpDigitizerDioChannel::GetStreamId()
 {
     // Each port fanned out to has an id of its own, so the fan-out port never answers one; over
     // HTTP asking would leave the module's 0x80044050 queued for the caller's next ErrorQuery.
@@ -96,7 +86,7 @@ int32_t Digitizer::GetStreamId()
     return ReadOwnValue([&](int32_t& id) { root->ReadGroupInt32(groupIndex, "stream_id", id); }, int32_t{-1});
 }
 
-bool Digitizer::IsReportingEnabled()
+bool ImpDigitizerDioChannel::IsReportingEnabled()
 {
     // Nor does the fan-out port report a stream of its own: its ports report theirs, and asking it
     // while only some do would leave the module's 0x80044050 queued as well.
@@ -112,11 +102,7 @@ ImpDsaDioChannel::ImpDsaDioChannel(ImpHalqInherent* session, std::string channel
     groupIndex = root->clientManager->addAddressGroup(TextList{std::move(baseAddress)});
     LibDsaDioChannel::Sampling = new ImpDsaDioChannelSampling(groupIndex, root);
 
-    using Lib = LibDsaDioChannel;
-    LibDsaDioChannel::OutputMask = {this, &Lib::get_OutputMask, &Lib::put_OutputMask};
-    LibDsaDioChannel::State = {this, &Lib::get_State, &Lib::put_State};
-    LibDsaDioChannel::Width = {this, &Lib::get_Width, nullptr};
-    LibDsaDioChannel::ReportingEnabled = {this, &Lib::get_ReportingEnabled, &Lib::put_ReportingEnabled};
+    HALQ_MODEL_BIND(HALQ_DIO_CHANNEL_MEMBERS, LibDsaDioChannel)
 }
 
 ImpDsaDioChannel::~ImpDsaDioChannel()
@@ -127,23 +113,7 @@ ImpDsaDioChannel::~ImpDsaDioChannel()
     }
 }
 
-int32_t ImpDsaDioChannel::Configure(int32_t outputMaskValue, int32_t stateValue)
-{
-    return ImpDigitizerDioChannel::Configure(outputMaskValue, stateValue);
-}
-int32_t ImpDsaDioChannel::get_OutputMask(int32_t& value) { return ImpDigitizerDioChannel::get_OutputMask(value); }
-int32_t ImpDsaDioChannel::put_OutputMask(int32_t value) { return ImpDigitizerDioChannel::put_OutputMask(value); }
-int32_t ImpDsaDioChannel::get_State(int32_t& value) { return ImpDigitizerDioChannel::get_State(value); }
-int32_t ImpDsaDioChannel::put_State(int32_t value) { return ImpDigitizerDioChannel::put_State(value); }
-int32_t ImpDsaDioChannel::get_Width(int32_t& value) { return ImpDigitizerDioChannel::get_Width(value); }
-int32_t ImpDsaDioChannel::get_ReportingEnabled(bool& value)
-{
-    return ImpDigitizerDioChannel::get_ReportingEnabled(value);
-}
-int32_t ImpDsaDioChannel::put_ReportingEnabled(bool value)
-{
-    return ImpDigitizerDioChannel::put_ReportingEnabled(value);
-}
+HALQ_MODEL_FORWARDERS(HALQ_DIO_CHANNEL_MEMBERS, ImpDsaDioChannel, ImpDigitizerDioChannel)
 
 void ImpDsaDioChannel::InvalidateActiveCards()
 {

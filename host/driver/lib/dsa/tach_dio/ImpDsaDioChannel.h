@@ -11,9 +11,20 @@
 #include <string>
 
 #include "dsa/sampling/ImpDsaDioChannelSampling.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The port's members in slot order, each one request below the port's base address. Configure
+// writes "output_mask" and "state" in one exchange; the properties are one value each, whose
+// not-supported report names the key, but ReportingEnabled's names the property: its setter marks
+// the active cards after an accepted write, every time, so both its bodies are written by hand.
+#define HALQ_DIO_CHANNEL_MEMBERS(METHOD, PROPERTY, C)                                                              \
+    METHOD(C, Configure, ((int32_t, outputMask))((int32_t, state)), BODY, ())                                      \
+    PROPERTY(C, OutputMask, int32_t, int32_t, RW, GROUP, ("output_mask", model::Key))                              \
+    PROPERTY(C, State, int32_t, int32_t, RW, GROUP, ("state", model::Key))                                         \
+    PROPERTY(C, Width, int32_t, int32_t, RO, GROUP, ("width", model::Key))                                         \
+    PROPERTY(C, ReportingEnabled, bool, bool, RW, BODY, ())
 
 // The port's operations as the COM DIO channel class reaches them.
 class LibDsaDioChannel {
@@ -23,22 +34,12 @@ public:
     LibDsaDioChannel(const LibDsaDioChannel&) = delete;
     LibDsaDioChannel& operator=(const LibDsaDioChannel&) = delete;
 
-    virtual int32_t Configure(int32_t outputMask, int32_t state) = 0;
-    virtual int32_t get_OutputMask(int32_t& value) = 0;
-    virtual int32_t put_OutputMask(int32_t value) = 0;
-    virtual int32_t get_State(int32_t& value) = 0;
-    virtual int32_t put_State(int32_t value) = 0;
-    virtual int32_t get_Width(int32_t& value) = 0;
-    virtual int32_t get_ReportingEnabled(bool& value) = 0;
-    virtual int32_t put_ReportingEnabled(bool value) = 0;
+    HALQ_MODEL_PURE(HALQ_DIO_CHANNEL_MEMBERS, DSA)
 
     // Owned by the implementing channel.
     LibDsaDioChannelSampling* Sampling = nullptr;
     // Empty until the implementing constructor binds them; Width is read-only.
-    PropertyDelegate<LibDsaDioChannel, int32_t> OutputMask;
-    PropertyDelegate<LibDsaDioChannel, int32_t> State;
-    PropertyDelegate<LibDsaDioChannel, int32_t> Width;
-    PropertyDelegate<LibDsaDioChannel, bool> ReportingEnabled;
+    HALQ_MODEL_DELEGATES(HALQ_DIO_CHANNEL_MEMBERS, DSA, LibDsaDioChannel)
 };
 
 // The generic digitizer view of the same port; its pointer and delegates stay empty.
@@ -49,36 +50,17 @@ public:
     LibDigitizerDioChannel(const LibDigitizerDioChannel&) = delete;
     LibDigitizerDioChannel& operator=(const LibDigitizerDioChannel&) = delete;
 
-    virtual int32_t Configure(int32_t outputMask, int32_t state) = 0;
-    virtual int32_t get_OutputMask(int32_t& value) = 0;
-    virtual int32_t put_OutputMask(int32_t value) = 0;
-    virtual int32_t get_State(int32_t& value) = 0;
-    virtual int32_t put_State(int32_t value) = 0;
-    virtual int32_t get_Width(int32_t& value) = 0;
-    virtual int32_t get_ReportingEnabled(bool& value) = 0;
-    virtual int32_t put_ReportingEnabled(bool value) = 0;
+    HALQ_MODEL_PURE(HALQ_DIO_CHANNEL_MEMBERS, DIGITIZER)
 
     LibDigitizerDioChannelSampling* Sampling = nullptr;
-    PropertyDelegate<LibDigitizerDioChannel, int32_t> OutputMask;
-    PropertyDelegate<LibDigitizerDioChannel, int32_t> State;
-    PropertyDelegate<LibDigitizerDioChannel, int32_t> Width;
-    PropertyDelegate<LibDigitizerDioChannel, bool> ReportingEnabled;
+    HALQ_MODEL_DELEGATES(HALQ_DIO_CHANNEL_MEMBERS, DIGITIZER, LibDigitizerDioChannel)
 };
 
 // The operations, each one request below the port's base address. Exists only as a part of
 // ImpDsaDioChannel.
 class ImpDigitizerDioChannel : public LibDigitizerDioChannel {
 public:
-    // "output_mask" and "state" written in one exchange.
-    int32_t Configure(int32_t outputMask, int32_t state) override;
-    int32_t get_OutputMask(int32_t& value) override;
-    int32_t put_OutputMask(int32_t value) override;
-    int32_t get_State(int32_t& value) override;
-    int32_t put_State(int32_t value) override;
-    int32_t get_Width(int32_t& value) override;
-    int32_t get_ReportingEnabled(bool& value) override;
-    // Marks the active cards after an accepted write, every time.
-    int32_t put_ReportingEnabled(bool value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DIO_CHANNEL_MEMBERS, DIGITIZER)
 
     virtual std::string GetName() const { return name; }
     // No trace and no connection check: a transfer failure, or 0x80044050 from a port whose
@@ -91,6 +73,8 @@ public:
     int32_t groupIndex = -1;
     ImpHalqInherent* const root;
     const std::string name;
+    // groupIndex under the name the table's accessor bodies use.
+    const int32_t& group = groupIndex;
 
 protected:
     ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName);
@@ -108,14 +92,7 @@ public:
     ~ImpDsaDioChannel() override;
 
     // Each forwards to the ImpDigitizerDioChannel operation and answers for both interfaces.
-    int32_t Configure(int32_t outputMask, int32_t state) override;
-    int32_t get_OutputMask(int32_t& value) override;
-    int32_t put_OutputMask(int32_t value) override;
-    int32_t get_State(int32_t& value) override;
-    int32_t put_State(int32_t value) override;
-    int32_t get_Width(int32_t& value) override;
-    int32_t get_ReportingEnabled(bool& value) override;
-    int32_t put_ReportingEnabled(bool value) override;
+    HALQ_MODEL_FACADE(HALQ_DIO_CHANNEL_MEMBERS, ImpDigitizerDioChannel)
 
     // The root's active cards and the measurement's and sync object's card groups are rebuilt
     // before their next use.

@@ -34,7 +34,7 @@ std::string CardTypeOf(const ClientManager& clients, const std::string& base)
 
 ImpDsaDioChannels::ImpDsaDioChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
-    Count = {this, &LibDsaDioChannels::get_Count, nullptr};
+    HALQ_MODEL_BIND(HALQ_DIO_CHANNELS_MEMBERS, LibDsaDioChannels)
     Item = {this, &LibDsaDioChannels::get_Item};
     Name = {this, &LibDsaDioChannels::get_Name};
 }

@@ -15,12 +15,16 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/ClientManager.h"
 
 class ImpDsaDioChannel;
 class LibDsaDioChannel;
+
+// The collection's table: its count, after the hand-written get_Item and get_Name.
+#define HALQ_DIO_CHANNELS_MEMBERS(METHOD, PROPERTY, C) PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())
 
 class LibDsaDioChannels {
 public:
@@ -33,10 +37,10 @@ public:
     virtual LibDsaDioChannel* get_Item(const std::string& name) = 0;
     // `index` counts from 1.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_DIO_CHANNELS_MEMBERS, DSA)
 
     // Read-only; empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaDioChannels, int32_t> Count;
+    HALQ_MODEL_DELEGATES(HALQ_DIO_CHANNELS_MEMBERS, DSA, LibDsaDioChannels)
     IndexedAccessor<LibDsaDioChannels, const std::string&, LibDsaDioChannel*> Item;
     IndexedAccessor<LibDsaDioChannels, int32_t, std::string> Name;
 };
@@ -50,7 +54,7 @@ public:
     // Found by its name, or failing that by the normalised name, without regard to case.
     LibDsaDioChannel* get_Item(const std::string& name) override;
     std::string get_Name(int32_t index) override;
-    int32_t get_Count(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DIO_CHANNELS_MEMBERS, DSA)
 
     // The same search as get_Item without its trace and connection check, for the root's own
     // look-ups; an unknown name is InternalException 0x80047065.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dsa/session/Coupling.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/tach_dio/ImpDsaTachFifo.h"
 
 class ImpHalqInherent;
@@ -25,6 +25,11 @@ enum HalqDsaTachSlopeEnum : int32_t {
 
 // ---- Pulse-ratio synthesis: "ratio_synthesis/multiplier" and "ratio_synthesis/divider" ----
 
+// Each property is one value, whose not-supported report names the key.
+#define HALQ_TACH_PULSES_MEMBERS(METHOD, PROPERTY, C)                                                              \
+    PROPERTY(C, Multiplier, int32_t, int32_t, RW, GROUP, ("ratio_synthesis/multiplier", model::Key))               \
+    PROPERTY(C, Divider, int32_t, int32_t, RW, GROUP, ("ratio_synthesis/divider", model::Key))
+
 class LibDsaTachPulses {
 public:
     LibDsaTachPulses() = default;
@@ -32,13 +37,8 @@ public:
     LibDsaTachPulses(const LibDsaTachPulses&) = delete;
     LibDsaTachPulses& operator=(const LibDsaTachPulses&) = delete;
 
-    virtual int32_t get_Multiplier(int32_t& value) = 0;
-    virtual int32_t put_Multiplier(int32_t value) = 0;
-    virtual int32_t get_Divider(int32_t& value) = 0;
-    virtual int32_t put_Divider(int32_t value) = 0;
-
-    PropertyDelegate<LibDsaTachPulses, int32_t> Multiplier;
-    PropertyDelegate<LibDsaTachPulses, int32_t> Divider;
+    HALQ_MODEL_PURE(HALQ_TACH_PULSES_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TACH_PULSES_MEMBERS, DSA, LibDsaTachPulses)
 };
 
 class ImpDsaTachPulses : public LibDsaTachPulses {
@@ -46,16 +46,35 @@ public:
     // `group` is the tach channel's group; `session` the ImpDsa root.
     ImpDsaTachPulses(int32_t group, ImpHalqInherent* session);
 
-    int32_t get_Multiplier(int32_t& value) override;
-    int32_t put_Multiplier(int32_t value) override;
-    int32_t get_Divider(int32_t& value) override;
-    int32_t put_Divider(int32_t value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TACH_PULSES_MEMBERS, DSA)
 
     int32_t tachGroup;
     ImpHalqInherent* root;
+    // tachGroup under the name the table's accessor bodies use.
+    const int32_t& group = tachGroup;
 };
 
 // ---- The channel ----
+
+// The channel's members in slot order. Configure writes one record to "configure"; each property
+// is one value under the channel's base address, whose not-supported report names the key, but
+// RPM's names the property.
+#define HALQ_TACH_CHANNEL_MEMBERS(METHOD, PROPERTY, C)                                                             \
+    METHOD(C, Configure,                                                                                           \
+           ((bool, enabled))((double, range))((int32_t, coupling))((double, level))((int32_t, slope))(             \
+               (double, hysteresis))((double, maxFrequency))((double, minFrequency))((double, pulsesPerRevolution)), \
+           BODY, ())                                                                                               \
+    PROPERTY(C, Coupling, int32_t, int32_t, RW, GROUP, ("coupling", model::Key))                                   \
+    PROPERTY(C, Enabled, bool, bool, RW, GROUP, ("enabled", model::Key))                                           \
+    PROPERTY(C, Impedance, double, double, RO, GROUP, ("impedance", model::Key))                                   \
+    PROPERTY(C, Level, double, double, RW, GROUP, ("level", model::Key))                                           \
+    PROPERTY(C, Hysteresis, double, double, RW, GROUP, ("hysteresis", model::Key))                                 \
+    PROPERTY(C, Slope, int32_t, int32_t, RW, GROUP, ("slope", model::Key))                                         \
+    PROPERTY(C, Range, double, double, RW, GROUP, ("range", model::Key))                                           \
+    PROPERTY(C, MaxFrequency, double, double, RW, GROUP, ("max_frequency", model::Key))                            \
+    PROPERTY(C, MinFrequency, double, double, RW, GROUP, ("min_frequency", model::Key))                            \
+    PROPERTY(C, PulsesPerRevolution, double, double, RW, GROUP, ("pulses_per_revolution", model::Key))             \
+    PROPERTY(C, RPM, double, double, RO, GROUP, ("rpm", model::Member))
 
 class LibDsaTachChannel {
 public:
@@ -64,45 +83,13 @@ public:
     LibDsaTachChannel(const LibDsaTachChannel&) = delete;
     LibDsaTachChannel& operator=(const LibDsaTachChannel&) = delete;
 
-    virtual int32_t Configure(bool enabled, double range, int32_t coupling, double level, int32_t slope,
-                              double hysteresis, double maxFrequency, double minFrequency,
-                              double pulsesPerRevolution) = 0;
-    virtual int32_t get_Coupling(int32_t& value) = 0;
-    virtual int32_t put_Coupling(int32_t value) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Impedance(double& value) = 0;
-    virtual int32_t get_Level(double& value) = 0;
-    virtual int32_t put_Level(double value) = 0;
-    virtual int32_t get_Hysteresis(double& value) = 0;
-    virtual int32_t put_Hysteresis(double value) = 0;
-    virtual int32_t get_Slope(int32_t& value) = 0;
-    virtual int32_t put_Slope(int32_t value) = 0;
-    virtual int32_t get_Range(double& value) = 0;
-    virtual int32_t put_Range(double value) = 0;
-    virtual int32_t get_MaxFrequency(double& value) = 0;
-    virtual int32_t put_MaxFrequency(double value) = 0;
-    virtual int32_t get_MinFrequency(double& value) = 0;
-    virtual int32_t put_MinFrequency(double value) = 0;
-    virtual int32_t get_PulsesPerRevolution(double& value) = 0;
-    virtual int32_t put_PulsesPerRevolution(double value) = 0;
-    virtual int32_t get_RPM(double& value) = 0;
+    HALQ_MODEL_PURE(HALQ_TACH_CHANNEL_MEMBERS, DSA)
 
     // Owned by the implementing channel.
     LibDsaTachPulses* Pulses = nullptr;
     LibDsaTachFifo* FIFO = nullptr;
     // Empty until the implementing constructor binds them; Impedance and RPM are read-only.
-    PropertyDelegate<LibDsaTachChannel, int32_t> Coupling;
-    PropertyDelegate<LibDsaTachChannel, bool> Enabled;
-    PropertyDelegate<LibDsaTachChannel, double> Impedance;
-    PropertyDelegate<LibDsaTachChannel, double> Level;
-    PropertyDelegate<LibDsaTachChannel, double> Hysteresis;
-    PropertyDelegate<LibDsaTachChannel, int32_t> Slope;
-    PropertyDelegate<LibDsaTachChannel, double> Range;
-    PropertyDelegate<LibDsaTachChannel, double> MaxFrequency;
-    PropertyDelegate<LibDsaTachChannel, double> MinFrequency;
-    PropertyDelegate<LibDsaTachChannel, double> PulsesPerRevolution;
-    PropertyDelegate<LibDsaTachChannel, double> RPM;
+    HALQ_MODEL_DELEGATES(HALQ_TACH_CHANNEL_MEMBERS, DSA, LibDsaTachChannel)
 };
 
 class ImpDsaTachChannel : public LibDsaTachChannel {
@@ -112,28 +99,7 @@ public:
     // Deletes the pulses, then the FIFO; nothing escapes.
     ~ImpDsaTachChannel() override;
 
-    int32_t Configure(bool enabled, double range, int32_t coupling, double level, int32_t slope, double hysteresis,
-                      double maxFrequency, double minFrequency, double pulsesPerRevolution) override;
-    int32_t get_Coupling(int32_t& value) override;
-    int32_t put_Coupling(int32_t value) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Impedance(double& value) override;
-    int32_t get_Level(double& value) override;
-    int32_t put_Level(double value) override;
-    int32_t get_Hysteresis(double& value) override;
-    int32_t put_Hysteresis(double value) override;
-    int32_t get_Slope(int32_t& value) override;
-    int32_t put_Slope(int32_t value) override;
-    int32_t get_Range(double& value) override;
-    int32_t put_Range(double value) override;
-    int32_t get_MaxFrequency(double& value) override;
-    int32_t put_MaxFrequency(double value) override;
-    int32_t get_MinFrequency(double& value) override;
-    int32_t put_MinFrequency(double value) override;
-    int32_t get_PulsesPerRevolution(double& value) override;
-    int32_t put_PulsesPerRevolution(double value) override;
-    int32_t get_RPM(double& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TACH_CHANNEL_MEMBERS, DSA)
 
     std::string GetName() const { return name; }
     // The FIFO as the collection and the root use it (stream ids, disabling).
@@ -142,4 +108,6 @@ public:
     int32_t groupIndex;
     const std::string name;
     ImpHalqInherent* root;
+    // groupIndex under the name the table's accessor bodies use.
+    const int32_t& group = groupIndex;
 };

@@ -89,7 +89,7 @@ void WalkChannelListings(ClientManager& clients, const TextList& listAddresses,
 
 ImpDsaTachChannels::ImpDsaTachChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
-    Count = {this, &LibDsaTachChannels::get_Count, nullptr};
+    HALQ_MODEL_BIND(HALQ_TACH_CHANNELS_MEMBERS, LibDsaTachChannels)
     Item = {this, &LibDsaTachChannels::get_Item};
     Name = {this, &LibDsaTachChannels::get_Name};
 }

@@ -16,6 +16,7 @@
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsaCapabilityStubs.h"
 #include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/ClientManager.h"
@@ -90,6 +91,9 @@ StreamingAttributeList ReadChannelSettings(ImpHalqInherent& session, int32_t gro
 
 // ---- The collection ----
 
+// The collection's table: its count, after the hand-written get_Item and get_Name.
+#define HALQ_TACH_CHANNELS_MEMBERS(METHOD, PROPERTY, C) PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())
+
 class LibDsaTachChannels {
 public:
     LibDsaTachChannels() = default;
@@ -101,10 +105,10 @@ public:
     virtual LibDsaTachChannel* get_Item(const std::string& name) = 0;
     // `index` counts from 1.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_TACH_CHANNELS_MEMBERS, DSA)
 
     // Read-only; empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaTachChannels, int32_t> Count;
+    HALQ_MODEL_DELEGATES(HALQ_TACH_CHANNELS_MEMBERS, DSA, LibDsaTachChannels)
     IndexedAccessor<LibDsaTachChannels, const std::string&, LibDsaTachChannel*> Item;
     IndexedAccessor<LibDsaTachChannels, int32_t, std::string> Name;
 };
@@ -118,7 +122,7 @@ public:
     // Found by its name, or failing that by the normalised name, without regard to case.
     LibDsaTachChannel* get_Item(const std::string& name) override;
     std::string get_Name(int32_t index) override;
-    int32_t get_Count(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TACH_CHANNELS_MEMBERS, DSA)
 
     // Rebuilds the channels from every card's list; a card whose list cannot be read has none.
     void Populate() override;

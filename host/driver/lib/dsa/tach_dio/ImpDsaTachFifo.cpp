@@ -63,8 +63,7 @@ uint32_t TachReadTimeout(int64_t wantedCounts, int32_t maxTimeMilliseconds)
 
 ImpDsaTachFifo::ImpDsaTachFifo(int32_t group, ImpHalqInherent* session) : tachGroup(group), root(session)
 {
-    Count = {this, &LibDsaTachFifo::get_Count, nullptr};
-    StreamingEnabled = {this, &LibDsaTachFifo::get_StreamingEnabled, &LibDsaTachFifo::put_StreamingEnabled};
+    HALQ_MODEL_BIND(HALQ_TACH_FIFO_MEMBERS, LibDsaTachFifo)
 }
 
 ImpDsaTachFifo::~ImpDsaTachFifo()

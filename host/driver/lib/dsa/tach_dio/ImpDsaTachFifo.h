@@ -17,10 +17,21 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 class TachClient;
+
+// The FIFO's members in slot order, every body written by hand. Read's `timeSeconds` and
+// `timeFraction` get one element per count taken; they are left as passed when the call is refused.
+#define HALQ_TACH_FIFO_MEMBERS(METHOD, PROPERTY, C)                                                                \
+    METHOD(C, Clear, , BODY, ())                                                                                   \
+    METHOD(C, Read,                                                                                                \
+           ((int32_t, maxTimeMilliseconds))((int32_t, numCounts))((int32_t&, actualCounts))(                       \
+               (std::vector<double>&, timeSeconds))((std::vector<double>&, timeFraction)),                         \
+           BODY, ())                                                                                               \
+    PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())                                                             \
+    PROPERTY(C, StreamingEnabled, bool, bool, RW, BODY, ())
 
 class LibDsaTachFifo {
 public:
@@ -29,18 +40,10 @@ public:
     LibDsaTachFifo(const LibDsaTachFifo&) = delete;
     LibDsaTachFifo& operator=(const LibDsaTachFifo&) = delete;
 
-    virtual int32_t Clear() = 0;
-    // `timeSeconds` and `timeFraction` get one element per count taken; they are left as passed
-    // when the call is refused.
-    virtual int32_t Read(int32_t maxTimeMilliseconds, int32_t numCounts, int32_t& actualCounts,
-                         std::vector<double>& timeSeconds, std::vector<double>& timeFraction) = 0;
-    virtual int32_t get_Count(int32_t& value) = 0;
-    virtual int32_t get_StreamingEnabled(bool& value) = 0;
-    virtual int32_t put_StreamingEnabled(bool value) = 0;
+    HALQ_MODEL_PURE(HALQ_TACH_FIFO_MEMBERS, DSA)
 
     // Empty until the implementing constructor binds them; Count is read-only.
-    PropertyDelegate<LibDsaTachFifo, int32_t> Count;
-    PropertyDelegate<LibDsaTachFifo, bool> StreamingEnabled;
+    HALQ_MODEL_DELEGATES(HALQ_TACH_FIFO_MEMBERS, DSA, LibDsaTachFifo)
 };
 
 // Read's wait in milliseconds: 200 per wanted count, no more than `maxTimeMilliseconds` unless it
@@ -55,12 +58,7 @@ public:
     // Closes the client queue and waits for a Read still inside; sends nothing to the module.
     ~ImpDsaTachFifo() override;
 
-    int32_t Clear() override;
-    int32_t Read(int32_t maxTimeMilliseconds, int32_t numCounts, int32_t& actualCounts,
-                 std::vector<double>& timeSeconds, std::vector<double>& timeFraction) override;
-    int32_t get_Count(int32_t& value) override;
-    int32_t get_StreamingEnabled(bool& value) override;
-    int32_t put_StreamingEnabled(bool value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TACH_FIFO_MEMBERS, DSA)
 
     // Ends a Read waiting on another thread at once, and makes Reads that come before ResumeReads
     // or the next EnableStreaming return what is queued without waiting: the client queue closes.

@@ -3,9 +3,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The TEDS members in slot order, each one request under "teds/" of the channel's address group;
+// the data are not logged and the switch is not consulted before a read or write. The read lists
+// change only when the whole reply, an array of integers, was taken; each element keeps its low
+// 16 bits. WriteTEDS sends sign-extended integers, an empty list as the undefined value. Enabled's
+// not-supported report names the member, not the key.
+#define HALQ_TEDS_MEMBERS(METHOD, PROPERTY, C)                                                                     \
+    METHOD(C, ReadURN, ((std::vector<int16_t>&, urn)), READ, ("teds/urn"))                                         \
+    METHOD(C, ReadTEDS, ((std::vector<int16_t>&, teds)), READ, ("teds/data"))                                      \
+    METHOD(C, WriteTEDS, ((std::vector<int16_t>, teds)), BODY, ())                                                 \
+    PROPERTY(C, Enabled, bool, bool, RW, GROUP, ("teds/enabled", model::Member))
 
 // TEDS access of an analog channel in the generic digitizer layer. The URN and the data are opaque
 // lists of 16-bit words; the module does the one-wire work. Its delegate stays empty: callers use
@@ -17,13 +28,8 @@ public:
     LibDigitizerTEDS(const LibDigitizerTEDS&) = delete;
     LibDigitizerTEDS& operator=(const LibDigitizerTEDS&) = delete;
 
-    virtual int32_t ReadURN(std::vector<int16_t>& urn) = 0;
-    virtual int32_t ReadTEDS(std::vector<int16_t>& teds) = 0;
-    virtual int32_t WriteTEDS(std::vector<int16_t> teds) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-
-    PropertyDelegate<LibDigitizerTEDS, bool> Enabled;
+    HALQ_MODEL_PURE(HALQ_TEDS_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_TEDS_MEMBERS, DIGITIZER, LibDigitizerTEDS)
 };
 
 // TEDS access as the COM channel object reaches it: the three methods as virtual calls, Enabled
@@ -35,28 +41,14 @@ public:
     LibDsaTEDS(const LibDsaTEDS&) = delete;
     LibDsaTEDS& operator=(const LibDsaTEDS&) = delete;
 
-    virtual int32_t ReadURN(std::vector<int16_t>& urn) = 0;
-    virtual int32_t ReadTEDS(std::vector<int16_t>& teds) = 0;
-    virtual int32_t WriteTEDS(std::vector<int16_t> teds) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-
-    PropertyDelegate<LibDsaTEDS, bool> Enabled;
+    HALQ_MODEL_PURE(HALQ_TEDS_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TEDS_MEMBERS, DSA, LibDsaTEDS)
 };
 
-// The operations, each one request under "teds/" of the channel's address group; the data are not
-// logged and the switch is not consulted before a read or write. Exists only as a part of
-// ImpDsaTEDS.
+// The operations. Exists only as a part of ImpDsaTEDS.
 class ImpDigitizerTEDS : public LibDigitizerTEDS {
 public:
-    // The lists change only when the whole reply, an array of integers, was taken; each element
-    // keeps its low 16 bits.
-    int32_t ReadURN(std::vector<int16_t>& urn) override;
-    int32_t ReadTEDS(std::vector<int16_t>& teds) override;
-    // Sign-extended integers; an empty list is written as the undefined value.
-    int32_t WriteTEDS(std::vector<int16_t> teds) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TEDS_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -71,9 +63,5 @@ class ImpDsaTEDS : public LibDsaTEDS, public ImpDigitizerTEDS {
 public:
     ImpDsaTEDS(int32_t group, ImpHalqInherent* root);
 
-    int32_t ReadURN(std::vector<int16_t>& urn) override;
-    int32_t ReadTEDS(std::vector<int16_t>& teds) override;
-    int32_t WriteTEDS(std::vector<int16_t> teds) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
+    HALQ_MODEL_FACADE(HALQ_TEDS_MEMBERS, ImpDigitizerTEDS)
 };

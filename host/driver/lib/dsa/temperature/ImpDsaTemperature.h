@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/temperature/HalqDsaTemperatureUnits.h"
 
 class ImpHalqInherent;
@@ -47,6 +47,13 @@ using DigitizerRefJunctionType = int32_t;
 
 // ---- RTD: alpha and R0 under "temperature/rtd/" ----
 
+// Configure writes one record {"alpha", "resistance"} to "temperature/rtd/configure"; the two value
+// paths are not written. The properties' not-supported report names the key.
+#define HALQ_TEMPERATURE_RTD_MEMBERS(METHOD, PROPERTY, C)                                                          \
+    METHOD(C, Configure, ((double, alpha))((double, resistance)), BODY, ())                                        \
+    PROPERTY(C, Alpha, double, double, RW, GROUP, ("temperature/rtd/alpha", model::Key))                           \
+    PROPERTY(C, Resistance, double, double, RW, GROUP, ("temperature/rtd/resistance", model::Key))
+
 class LibDigitizerTemperatureRTD {
 public:
     LibDigitizerTemperatureRTD() = default;
@@ -54,14 +61,8 @@ public:
     LibDigitizerTemperatureRTD(const LibDigitizerTemperatureRTD&) = delete;
     LibDigitizerTemperatureRTD& operator=(const LibDigitizerTemperatureRTD&) = delete;
 
-    virtual int32_t Configure(double alpha, double resistance) = 0;
-    virtual int32_t get_Alpha(double& value) = 0;
-    virtual int32_t put_Alpha(double value) = 0;
-    virtual int32_t get_Resistance(double& value) = 0;
-    virtual int32_t put_Resistance(double value) = 0;
-
-    PropertyDelegate<LibDigitizerTemperatureRTD, double> Alpha;
-    PropertyDelegate<LibDigitizerTemperatureRTD, double> Resistance;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_RTD_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_RTD_MEMBERS, DIGITIZER, LibDigitizerTemperatureRTD)
 };
 
 class LibDsaTemperatureRTD {
@@ -71,25 +72,13 @@ public:
     LibDsaTemperatureRTD(const LibDsaTemperatureRTD&) = delete;
     LibDsaTemperatureRTD& operator=(const LibDsaTemperatureRTD&) = delete;
 
-    virtual int32_t Configure(double alpha, double resistance) = 0;
-    virtual int32_t get_Alpha(double& value) = 0;
-    virtual int32_t put_Alpha(double value) = 0;
-    virtual int32_t get_Resistance(double& value) = 0;
-    virtual int32_t put_Resistance(double value) = 0;
-
-    PropertyDelegate<LibDsaTemperatureRTD, double> Alpha;
-    PropertyDelegate<LibDsaTemperatureRTD, double> Resistance;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_RTD_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_RTD_MEMBERS, DSA, LibDsaTemperatureRTD)
 };
 
 class ImpDigitizerTemperatureRTD : public LibDigitizerTemperatureRTD {
 public:
-    // One record {"alpha", "resistance"} to "temperature/rtd/configure"; the two value paths are
-    // not written.
-    int32_t Configure(double alpha, double resistance) override;
-    int32_t get_Alpha(double& value) override;
-    int32_t put_Alpha(double value) override;
-    int32_t get_Resistance(double& value) override;
-    int32_t put_Resistance(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TEMPERATURE_RTD_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -103,14 +92,14 @@ class ImpDsaTemperatureRTD : public LibDsaTemperatureRTD, public ImpDigitizerTem
 public:
     ImpDsaTemperatureRTD(int32_t group, ImpHalqInherent* root);
 
-    int32_t Configure(double alpha, double resistance) override;
-    int32_t get_Alpha(double& value) override;
-    int32_t put_Alpha(double value) override;
-    int32_t get_Resistance(double& value) override;
-    int32_t put_Resistance(double value) override;
+    HALQ_MODEL_FACADE(HALQ_TEMPERATURE_RTD_MEMBERS, ImpDigitizerTemperatureRTD)
 };
 
 // ---- Thermistor: its resistance at "temperature/thermistor/resistance" ----
+
+// The resistance's not-supported report names the key.
+#define HALQ_TEMPERATURE_THERMISTOR_MEMBERS(METHOD, PROPERTY, C)                                                   \
+    PROPERTY(C, Resistance, double, double, RW, GROUP, ("temperature/thermistor/resistance", model::Key))
 
 class LibDigitizerTemperatureThermistor {
 public:
@@ -119,10 +108,8 @@ public:
     LibDigitizerTemperatureThermistor(const LibDigitizerTemperatureThermistor&) = delete;
     LibDigitizerTemperatureThermistor& operator=(const LibDigitizerTemperatureThermistor&) = delete;
 
-    virtual int32_t get_Resistance(double& value) = 0;
-    virtual int32_t put_Resistance(double value) = 0;
-
-    PropertyDelegate<LibDigitizerTemperatureThermistor, double> Resistance;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_THERMISTOR_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_THERMISTOR_MEMBERS, DIGITIZER, LibDigitizerTemperatureThermistor)
 };
 
 class LibDsaTemperatureThermistor {
@@ -132,16 +119,13 @@ public:
     LibDsaTemperatureThermistor(const LibDsaTemperatureThermistor&) = delete;
     LibDsaTemperatureThermistor& operator=(const LibDsaTemperatureThermistor&) = delete;
 
-    virtual int32_t get_Resistance(double& value) = 0;
-    virtual int32_t put_Resistance(double value) = 0;
-
-    PropertyDelegate<LibDsaTemperatureThermistor, double> Resistance;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_THERMISTOR_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_THERMISTOR_MEMBERS, DSA, LibDsaTemperatureThermistor)
 };
 
 class ImpDigitizerTemperatureThermistor : public LibDigitizerTemperatureThermistor {
 public:
-    int32_t get_Resistance(double& value) override;
-    int32_t put_Resistance(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TEMPERATURE_THERMISTOR_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -157,11 +141,33 @@ class ImpDsaTemperatureThermistor : public LibDsaTemperatureThermistor, public I
 public:
     ImpDsaTemperatureThermistor(int32_t group, ImpHalqInherent* root);
 
-    int32_t get_Resistance(double& value) override;
-    int32_t put_Resistance(double value) override;
+    HALQ_MODEL_FACADE(HALQ_TEMPERATURE_THERMISTOR_MEMBERS, ImpDigitizerTemperatureThermistor)
 };
 
 // ---- Thermocouple: type, reference junction, CJC under "temperature/thermocouple/" ----
+
+// Configure writes one record {"type", "fixed_ref_junction", "ref_junction_type"} to
+// "temperature/thermocouple/configure", its arguments logged under other names. The coefficients
+// of SetCustomCJCConversion travel as an array of reals, an empty list as the undefined value;
+// GetCustomCJCConversion's list changes only when the whole reply, an array of reals, was taken.
+// The properties' not-supported report names the key; the facade's enumerated getters change the
+// caller's variable only when the read returned 0.
+#define HALQ_TEMPERATURE_THERMOCOUPLE_MEMBERS(METHOD, PROPERTY, C)                                                 \
+    METHOD(C, Configure,                                                                                           \
+           ((HalqDsaThermocoupleTypeEnum, DigitizerThermocoupleType, type))((double, fixedRefJunction))(            \
+               (HalqDsaRefJunctionTypeEnum, DigitizerRefJunctionType, refJunctionType)),                           \
+           BODY, ())                                                                                               \
+    METHOD(C, SetCustomCJCConversion, ((std::vector<double>, conversion)), BODY, ())                               \
+    METHOD(C, GetCustomCJCConversion, ((std::vector<double>&, conversion)), READ,                                  \
+           ("temperature/thermocouple/custom_cjc_conversion"))                                                     \
+    PROPERTY(C, FixedRefJunction, double, double, RW, GROUP,                                                       \
+             ("temperature/thermocouple/fixed_ref_junction", model::Key))                                          \
+    PROPERTY(C, RefJunctionType, HalqDsaRefJunctionTypeEnum, DigitizerRefJunctionType, RW, GROUP,                  \
+             ("temperature/thermocouple/ref_junction_type", model::Key))                                           \
+    PROPERTY(C, Type, HalqDsaThermocoupleTypeEnum, DigitizerThermocoupleType, RW, GROUP,                           \
+             ("temperature/thermocouple/type", model::Key))                                                        \
+    PROPERTY(C, CJCReportingEnabled, bool, bool, RW, GROUP,                                                        \
+             ("temperature/thermocouple/cjc_reporting_enabled", model::Key))
 
 class LibDigitizerTemperatureThermocouple {
 public:
@@ -170,23 +176,8 @@ public:
     LibDigitizerTemperatureThermocouple(const LibDigitizerTemperatureThermocouple&) = delete;
     LibDigitizerTemperatureThermocouple& operator=(const LibDigitizerTemperatureThermocouple&) = delete;
 
-    virtual int32_t Configure(DigitizerThermocoupleType type, double fixedRefJunction,
-                              DigitizerRefJunctionType refJunctionType) = 0;
-    virtual int32_t SetCustomCJCConversion(std::vector<double> conversion) = 0;
-    virtual int32_t GetCustomCJCConversion(std::vector<double>& conversion) = 0;
-    virtual int32_t get_FixedRefJunction(double& value) = 0;
-    virtual int32_t put_FixedRefJunction(double value) = 0;
-    virtual int32_t get_RefJunctionType(DigitizerRefJunctionType& value) = 0;
-    virtual int32_t put_RefJunctionType(DigitizerRefJunctionType value) = 0;
-    virtual int32_t get_Type(DigitizerThermocoupleType& value) = 0;
-    virtual int32_t put_Type(DigitizerThermocoupleType value) = 0;
-    virtual int32_t get_CJCReportingEnabled(bool& value) = 0;
-    virtual int32_t put_CJCReportingEnabled(bool value) = 0;
-
-    PropertyDelegate<LibDigitizerTemperatureThermocouple, double> FixedRefJunction;
-    PropertyDelegate<LibDigitizerTemperatureThermocouple, DigitizerRefJunctionType> RefJunctionType;
-    PropertyDelegate<LibDigitizerTemperatureThermocouple, DigitizerThermocoupleType> Type;
-    PropertyDelegate<LibDigitizerTemperatureThermocouple, bool> CJCReportingEnabled;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_THERMOCOUPLE_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_THERMOCOUPLE_MEMBERS, DIGITIZER, LibDigitizerTemperatureThermocouple)
 };
 
 class LibDsaTemperatureThermocouple {
@@ -196,43 +187,13 @@ public:
     LibDsaTemperatureThermocouple(const LibDsaTemperatureThermocouple&) = delete;
     LibDsaTemperatureThermocouple& operator=(const LibDsaTemperatureThermocouple&) = delete;
 
-    virtual int32_t Configure(HalqDsaThermocoupleTypeEnum type, double fixedRefJunction,
-                              HalqDsaRefJunctionTypeEnum refJunctionType) = 0;
-    virtual int32_t SetCustomCJCConversion(std::vector<double> conversion) = 0;
-    virtual int32_t GetCustomCJCConversion(std::vector<double>& conversion) = 0;
-    virtual int32_t get_FixedRefJunction(double& value) = 0;
-    virtual int32_t put_FixedRefJunction(double value) = 0;
-    virtual int32_t get_RefJunctionType(HalqDsaRefJunctionTypeEnum& value) = 0;
-    virtual int32_t put_RefJunctionType(HalqDsaRefJunctionTypeEnum value) = 0;
-    virtual int32_t get_Type(HalqDsaThermocoupleTypeEnum& value) = 0;
-    virtual int32_t put_Type(HalqDsaThermocoupleTypeEnum value) = 0;
-    virtual int32_t get_CJCReportingEnabled(bool& value) = 0;
-    virtual int32_t put_CJCReportingEnabled(bool value) = 0;
-
-    PropertyDelegate<LibDsaTemperatureThermocouple, double> FixedRefJunction;
-    PropertyDelegate<LibDsaTemperatureThermocouple, HalqDsaRefJunctionTypeEnum> RefJunctionType;
-    PropertyDelegate<LibDsaTemperatureThermocouple, HalqDsaThermocoupleTypeEnum> Type;
-    PropertyDelegate<LibDsaTemperatureThermocouple, bool> CJCReportingEnabled;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_THERMOCOUPLE_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_THERMOCOUPLE_MEMBERS, DSA, LibDsaTemperatureThermocouple)
 };
 
 class ImpDigitizerTemperatureThermocouple : public LibDigitizerTemperatureThermocouple {
 public:
-    // One record {"type", "fixed_ref_junction", "ref_junction_type"} to
-    // "temperature/thermocouple/configure"; the arguments are logged under other names.
-    int32_t Configure(DigitizerThermocoupleType type, double fixedRefJunction,
-                      DigitizerRefJunctionType refJunctionType) override;
-    // The coefficients as an array of reals; an empty list is written as the undefined value.
-    int32_t SetCustomCJCConversion(std::vector<double> conversion) override;
-    // The list changes only when the whole reply, an array of reals, was taken.
-    int32_t GetCustomCJCConversion(std::vector<double>& conversion) override;
-    int32_t get_FixedRefJunction(double& value) override;
-    int32_t put_FixedRefJunction(double value) override;
-    int32_t get_RefJunctionType(DigitizerRefJunctionType& value) override;
-    int32_t put_RefJunctionType(DigitizerRefJunctionType value) override;
-    int32_t get_Type(DigitizerThermocoupleType& value) override;
-    int32_t put_Type(DigitizerThermocoupleType value) override;
-    int32_t get_CJCReportingEnabled(bool& value) override;
-    int32_t put_CJCReportingEnabled(bool value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TEMPERATURE_THERMOCOUPLE_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -251,27 +212,18 @@ class ImpDsaTemperatureThermocouple : public LibDsaTemperatureThermocouple,
 public:
     ImpDsaTemperatureThermocouple(int32_t group, ImpHalqInherent* root);
 
-    int32_t Configure(HalqDsaThermocoupleTypeEnum type, double fixedRefJunction,
-                      HalqDsaRefJunctionTypeEnum refJunctionType) override;
-    using ImpDigitizerTemperatureThermocouple::Configure;
-    int32_t SetCustomCJCConversion(std::vector<double> conversion) override;
-    int32_t GetCustomCJCConversion(std::vector<double>& conversion) override;
-    int32_t get_FixedRefJunction(double& value) override;
-    int32_t put_FixedRefJunction(double value) override;
-    // The enumerated getters change the caller's variable only when the read returned 0.
-    int32_t get_RefJunctionType(HalqDsaRefJunctionTypeEnum& value) override;
-    int32_t put_RefJunctionType(HalqDsaRefJunctionTypeEnum value) override;
-    using ImpDigitizerTemperatureThermocouple::get_RefJunctionType;
-    using ImpDigitizerTemperatureThermocouple::put_RefJunctionType;
-    int32_t get_Type(HalqDsaThermocoupleTypeEnum& value) override;
-    int32_t put_Type(HalqDsaThermocoupleTypeEnum value) override;
-    using ImpDigitizerTemperatureThermocouple::get_Type;
-    using ImpDigitizerTemperatureThermocouple::put_Type;
-    int32_t get_CJCReportingEnabled(bool& value) override;
-    int32_t put_CJCReportingEnabled(bool value) override;
+    HALQ_MODEL_FACADE(HALQ_TEMPERATURE_THERMOCOUPLE_MEMBERS, ImpDigitizerTemperatureThermocouple)
 };
 
 // ---- The channel's temperature object ----
+
+// The properties' not-supported report names the key; the facade's getters change the caller's
+// variable only when the read returned 0.
+#define HALQ_TEMPERATURE_MEMBERS(METHOD, PROPERTY, C)                                                              \
+    PROPERTY(C, TransducerType, HalqDsaTemperatureTransducerTypeEnum, DigitizerTemperatureTransducerType, RW,      \
+             GROUP, ("temperature/transducer_type", model::Key))                                                   \
+    PROPERTY(C, Units, HalqDsaTemperatureUnitsEnum, DigitizerTemperatureUnits, RW, GROUP,                          \
+             ("temperature/units", model::Key))
 
 // Its sub-object pointers and delegates stay empty in every object this driver makes.
 class LibDigitizerTemperature {
@@ -281,16 +233,12 @@ public:
     LibDigitizerTemperature(const LibDigitizerTemperature&) = delete;
     LibDigitizerTemperature& operator=(const LibDigitizerTemperature&) = delete;
 
-    virtual int32_t get_TransducerType(DigitizerTemperatureTransducerType& value) = 0;
-    virtual int32_t put_TransducerType(DigitizerTemperatureTransducerType value) = 0;
-    virtual int32_t get_Units(DigitizerTemperatureUnits& value) = 0;
-    virtual int32_t put_Units(DigitizerTemperatureUnits value) = 0;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_MEMBERS, DIGITIZER)
 
     LibDigitizerTemperatureRTD* RTD = nullptr;
     LibDigitizerTemperatureThermocouple* Thermocouple = nullptr;
     LibDigitizerTemperatureThermistor* Thermistor = nullptr;
-    PropertyDelegate<LibDigitizerTemperature, DigitizerTemperatureTransducerType> TransducerType;
-    PropertyDelegate<LibDigitizerTemperature, DigitizerTemperatureUnits> Units;
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_MEMBERS, DIGITIZER, LibDigitizerTemperature)
 };
 
 // The temperature object as the COM channel object reaches it: the two properties through the
@@ -302,16 +250,12 @@ public:
     LibDsaTemperature(const LibDsaTemperature&) = delete;
     LibDsaTemperature& operator=(const LibDsaTemperature&) = delete;
 
-    virtual int32_t get_TransducerType(HalqDsaTemperatureTransducerTypeEnum& value) = 0;
-    virtual int32_t put_TransducerType(HalqDsaTemperatureTransducerTypeEnum value) = 0;
-    virtual int32_t get_Units(HalqDsaTemperatureUnitsEnum& value) = 0;
-    virtual int32_t put_Units(HalqDsaTemperatureUnitsEnum value) = 0;
+    HALQ_MODEL_PURE(HALQ_TEMPERATURE_MEMBERS, DSA)
 
     LibDsaTemperatureRTD* RTD = nullptr;
     LibDsaTemperatureThermocouple* Thermocouple = nullptr;
     LibDsaTemperatureThermistor* Thermistor = nullptr;
-    PropertyDelegate<LibDsaTemperature, HalqDsaTemperatureTransducerTypeEnum> TransducerType;
-    PropertyDelegate<LibDsaTemperature, HalqDsaTemperatureUnitsEnum> Units;
+    HALQ_MODEL_DELEGATES(HALQ_TEMPERATURE_MEMBERS, DSA, LibDsaTemperature)
 };
 
 class ImpDigitizerTemperature : public LibDigitizerTemperature {
@@ -319,10 +263,7 @@ public:
     // Deletes what its own sub-object members hold (nothing, in the objects this driver makes).
     ~ImpDigitizerTemperature() override;
 
-    int32_t get_TransducerType(DigitizerTemperatureTransducerType& value) override;
-    int32_t put_TransducerType(DigitizerTemperatureTransducerType value) override;
-    int32_t get_Units(DigitizerTemperatureUnits& value) override;
-    int32_t put_Units(DigitizerTemperatureUnits value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TEMPERATURE_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -339,13 +280,5 @@ public:
     // Deletes the RTD, thermocouple and thermistor objects, in this order.
     ~ImpDsaTemperature() override;
 
-    // The getters change the caller's variable only when the read returned 0.
-    int32_t get_TransducerType(HalqDsaTemperatureTransducerTypeEnum& value) override;
-    int32_t put_TransducerType(HalqDsaTemperatureTransducerTypeEnum value) override;
-    int32_t get_Units(HalqDsaTemperatureUnitsEnum& value) override;
-    int32_t put_Units(HalqDsaTemperatureUnitsEnum value) override;
-    using ImpDigitizerTemperature::get_TransducerType;
-    using ImpDigitizerTemperature::put_TransducerType;
-    using ImpDigitizerTemperature::get_Units;
-    using ImpDigitizerTemperature::put_Units;
+    HALQ_MODEL_FACADE(HALQ_TEMPERATURE_MEMBERS, ImpDigitizerTemperature)
 };

@@ -3,9 +3,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The transducer's members in slot order, each one request under "transducer/" of the channel's
+// address group; the coefficients are not logged. SetConversion writes an array of reals, an empty
+// list as the undefined value; GetConversion's list changes only when the whole reply, an array of
+// reals, was taken. The limits' not-supported report names the key.
+#define HALQ_TRANSDUCER_MEMBERS(METHOD, PROPERTY, C)                                                               \
+    METHOD(C, SetConversion, ((std::vector<double>, conversion)), BODY, ())                                        \
+    METHOD(C, GetConversion, ((std::vector<double>&, conversion)), READ, ("transducer/conversion"))                \
+    PROPERTY(C, UpperLimit, double, double, RW, GROUP, ("transducer/upper_limit", model::Key))                     \
+    PROPERTY(C, LowerLimit, double, double, RW, GROUP, ("transducer/lower_limit", model::Key))
 
 // The user transducer of an analog channel in the generic digitizer layer: its conversion
 // polynomial and the limits beyond which the module takes the data as suspect. Its delegates stay
@@ -17,15 +27,8 @@ public:
     LibDigitizerTransducer(const LibDigitizerTransducer&) = delete;
     LibDigitizerTransducer& operator=(const LibDigitizerTransducer&) = delete;
 
-    virtual int32_t SetConversion(std::vector<double> conversion) = 0;
-    virtual int32_t GetConversion(std::vector<double>& conversion) = 0;
-    virtual int32_t get_UpperLimit(double& value) = 0;
-    virtual int32_t put_UpperLimit(double value) = 0;
-    virtual int32_t get_LowerLimit(double& value) = 0;
-    virtual int32_t put_LowerLimit(double value) = 0;
-
-    PropertyDelegate<LibDigitizerTransducer, double> UpperLimit;
-    PropertyDelegate<LibDigitizerTransducer, double> LowerLimit;
+    HALQ_MODEL_PURE(HALQ_TRANSDUCER_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_TRANSDUCER_MEMBERS, DIGITIZER, LibDigitizerTransducer)
 };
 
 // The transducer as the COM channel object reaches it: the conversion methods as virtual calls, the
@@ -37,29 +40,14 @@ public:
     LibDsaTransducer(const LibDsaTransducer&) = delete;
     LibDsaTransducer& operator=(const LibDsaTransducer&) = delete;
 
-    virtual int32_t SetConversion(std::vector<double> conversion) = 0;
-    virtual int32_t GetConversion(std::vector<double>& conversion) = 0;
-    virtual int32_t get_UpperLimit(double& value) = 0;
-    virtual int32_t put_UpperLimit(double value) = 0;
-    virtual int32_t get_LowerLimit(double& value) = 0;
-    virtual int32_t put_LowerLimit(double value) = 0;
-
-    PropertyDelegate<LibDsaTransducer, double> UpperLimit;
-    PropertyDelegate<LibDsaTransducer, double> LowerLimit;
+    HALQ_MODEL_PURE(HALQ_TRANSDUCER_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TRANSDUCER_MEMBERS, DSA, LibDsaTransducer)
 };
 
-// The operations, each one request under "transducer/" of the channel's address group; the
-// coefficients are not logged. Exists only as a part of ImpDsaTransducer.
+// The operations. Exists only as a part of ImpDsaTransducer.
 class ImpDigitizerTransducer : public LibDigitizerTransducer {
 public:
-    // An array of reals; an empty list is written as the undefined value.
-    int32_t SetConversion(std::vector<double> conversion) override;
-    // The list changes only when the whole reply, an array of reals, was taken.
-    int32_t GetConversion(std::vector<double>& conversion) override;
-    int32_t get_UpperLimit(double& value) override;
-    int32_t put_UpperLimit(double value) override;
-    int32_t get_LowerLimit(double& value) override;
-    int32_t put_LowerLimit(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TRANSDUCER_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -74,10 +62,5 @@ class ImpDsaTransducer : public LibDsaTransducer, public ImpDigitizerTransducer 
 public:
     ImpDsaTransducer(int32_t group, ImpHalqInherent* root);
 
-    int32_t SetConversion(std::vector<double> conversion) override;
-    int32_t GetConversion(std::vector<double>& conversion) override;
-    int32_t get_UpperLimit(double& value) override;
-    int32_t put_UpperLimit(double value) override;
-    int32_t get_LowerLimit(double& value) override;
-    int32_t put_LowerLimit(double value) override;
+    HALQ_MODEL_FACADE(HALQ_TRANSDUCER_MEMBERS, ImpDigitizerTransducer)
 };
