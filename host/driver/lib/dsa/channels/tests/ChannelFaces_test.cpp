@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/channels/ImpDsaChannelFilter.h"
+#include "dsa/channels/ImpDsaChannelOverload.h"
 #include "dsa/tests/MemberOrder.h"
 
 namespace {
@@ -22,6 +23,27 @@ TEST(ChannelFaces, TheFilterFacesKeepTheirSlotAndDelegateOrder)
     halqtest::ExpectMemberOrder("LibDsaFilter", {FILTER_DELEGATES(HALQ_FACE_MEMBER, LibDsaFilter)}, sizeof(void*));
     halqtest::ExpectMemberOrder("LibDigitizerFilter", {FILTER_DELEGATES(HALQ_FACE_MEMBER, LibDigitizerFilter)},
                                 sizeof(void*));
+}
+
+#define OVERLOAD_OPERATIONS(X, Face)                                                                               \
+    X(Face, Clear) X(Face, Configure) X(Face, get_Status)                                                          \
+    X(Face, get_LatchEnabled) X(Face, put_LatchEnabled) X(Face, get_Indicator) X(Face, put_Indicator)              \
+    X(Face, get_EventEnabled) X(Face, put_EventEnabled) X(Face, get_UserLimitEnabled)                              \
+    X(Face, put_UserLimitEnabled) X(Face, get_UserUpperLimit) X(Face, put_UserUpperLimit)                          \
+    X(Face, get_UserLowerLimit) X(Face, put_UserLowerLimit) X(Face, get_OTDEnabled) X(Face, put_OTDEnabled)
+#define OVERLOAD_DELEGATES(X, Face)                                                                                \
+    X(Face, Status) X(Face, LatchEnabled) X(Face, Indicator) X(Face, EventEnabled) X(Face, UserLimitEnabled)       \
+    X(Face, UserUpperLimit) X(Face, UserLowerLimit) X(Face, OTDEnabled)
+
+TEST(ChannelFaces, TheOverloadFacesKeepTheirSlotAndDelegateOrder)
+{
+    halqtest::ExpectSlotOrder("LibDsaOverload", {OVERLOAD_OPERATIONS(HALQ_FACE_OPERATION, LibDsaOverload)});
+    halqtest::ExpectSlotOrder("LibDigitizerOverload",
+                              {OVERLOAD_OPERATIONS(HALQ_FACE_OPERATION, LibDigitizerOverload)});
+    halqtest::ExpectMemberOrder("LibDsaOverload", {OVERLOAD_DELEGATES(HALQ_FACE_MEMBER, LibDsaOverload)},
+                                sizeof(void*));
+    halqtest::ExpectMemberOrder("LibDigitizerOverload",
+                                {OVERLOAD_DELEGATES(HALQ_FACE_MEMBER, LibDigitizerOverload)}, sizeof(void*));
 }
 
 } // namespace
