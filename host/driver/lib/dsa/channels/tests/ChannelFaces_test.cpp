@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/channels/ImpDsaChannelFilter.h"
+#include "dsa/channels/ImpDsaChannelMeasurement.h"
 #include "dsa/channels/ImpDsaChannelOverload.h"
 #include "dsa/tests/MemberOrder.h"
 
@@ -44,6 +45,16 @@ TEST(ChannelFaces, TheOverloadFacesKeepTheirSlotAndDelegateOrder)
                                 sizeof(void*));
     halqtest::ExpectMemberOrder("LibDigitizerOverload",
                                 {OVERLOAD_DELEGATES(HALQ_FACE_MEMBER, LibDigitizerOverload)}, sizeof(void*));
+}
+
+#define CHANNEL_MEASUREMENT_OPERATIONS(X, Face) X(Face, FetchWaveform) X(Face, ReadWaveform)
+
+TEST(ChannelFaces, TheChannelMeasurementFacesKeepTheirSlotOrder)
+{
+    halqtest::ExpectSlotOrder("LibDsaChannelMeasurement",
+                              {CHANNEL_MEASUREMENT_OPERATIONS(HALQ_FACE_OPERATION, LibDsaChannelMeasurement)});
+    halqtest::ExpectSlotOrder("LibDigitizerChannelMeasurement",
+                              {CHANNEL_MEASUREMENT_OPERATIONS(HALQ_FACE_OPERATION, LibDigitizerChannelMeasurement)});
 }
 
 } // namespace
