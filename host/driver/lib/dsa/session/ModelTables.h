@@ -273,3 +273,52 @@ int32_t ForwardGet(Value& value, Read&& read)
 
 #define HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)                                                                 \
     TABLE(HALQ_MODEL_FORWARD_METHOD, HALQ_MODEL_FORWARD_PROPERTY, (Facade, Base))
+
+// ---- channels ----
+
+// A method without parameters: its parameter cell is HALQ_MODEL_NO_PARAMS and its body cell CALL,
+// which is BODY for such a method (the implementation's body by hand, the facade forwards).
+#define HALQ_MODEL_NO_PARAMS ((, ))
+#define HALQ_MODEL_ACCESSOR_METHOD_CALL(FACE, Class, Name, Params, Args)
+#define HALQ_MODEL_FORWARD_METHOD_CALL(Facade, Base, Name, Params)                                                 \
+    int32_t Facade::Name() { return Base::Name(); }
+
+// HALQ_MODEL_ACCESSORS for a Class whose address group is the member Group rather than `group`.
+#define HALQ_MODEL_ACCESSORS_AT(TABLE, FACE, Class, Group)                                                         \
+    TABLE(HALQ_MODEL_ACCESSOR_AT_METHOD, HALQ_MODEL_ACCESSOR_AT_PROPERTY, (FACE, Class, Group))
+
+// C of these accessors: (FACE, Class, Group).
+#define HALQ_MODEL_ACCESSOR_AT_METHOD(C, Name, Params, Kind, Args)                                                 \
+    HALQ_MODEL_ACCESSOR_AT_METHOD_##Kind(BOOST_PP_TUPLE_ELEM(0, C), BOOST_PP_TUPLE_ELEM(1, C),                    \
+                                         BOOST_PP_TUPLE_ELEM(2, C), Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_AT_METHOD_BODY(FACE, Class, Group, Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_AT_METHOD_OWN(FACE, Class, Group, Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_AT_METHOD_CALL(FACE, Class, Group, Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_AT_METHOD_READ(FACE, Class, Group, Name, Params, Args)                                 \
+    int32_t Class::Name HALQ_MODEL_PARAMS(FACE, Params)                                                            \
+    {                                                                                                              \
+        static constexpr GroupMethod<std::remove_reference_t<BOOST_PP_CAT(HALQ_MODEL_PARAM_, FACE)(                \
+        BOOST_PP_SEQ_HEAD(Params))>>                                                                               \
+        row{BOOST_PP_STRINGIZE(Class) "::" #Name, #Name, BOOST_PP_TUPLE_REM() Args};                           \
+        return ReadGroupMethod(*root, Group, row, HALQ_MODEL_PARAM_NAME(BOOST_PP_SEQ_HEAD(Params)));              \
+    }
+
+#define HALQ_MODEL_ACCESSOR_AT_PROPERTY(C, Name, Dsa, Digitizer, Access, Kind, Args)                               \
+    HALQ_MODEL_ACCESSOR_AT_PROPERTY_##Kind(BOOST_PP_TUPLE_ELEM(1, C), BOOST_PP_TUPLE_ELEM(2, C), Name,            \
+                                           HALQ_MODEL_TYPE(BOOST_PP_TUPLE_ELEM(0, C), Dsa, Digitizer), Access,   \
+                                           Args)
+#define HALQ_MODEL_ACCESSOR_AT_PROPERTY_BODY(Class, Group, Name, Type, Access, Args)
+#define HALQ_MODEL_ACCESSOR_AT_PROPERTY_OWN(Class, Group, Name, Type, Access, Args)
+#define HALQ_MODEL_ACCESSOR_AT_PROPERTY_GROUP(Class, Group, Name, Type, Access, Args)                              \
+    int32_t Class::get_##Name(Type& value)                                                                         \
+    {                                                                                                              \
+        HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                              \
+        return model::ForwardGet<model::Stored<Type>>(value, [this](model::Stored<Type>& stored) {                 \
+            return ReadGroupProperty(*root, Group, row, stored, check);                                            \
+        });                                                                                                        \
+    }                                                                                                              \
+    HALQ_MODEL_IF_RW(                                                                                              \
+        Access, int32_t Class::put_##Name(Type value) {                                                            \
+            HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                          \
+            return WriteGroupProperty(*root, Group, row, static_cast<model::Stored<Type>>(value), check);          \
+        })

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannelFilter.h"
 #include "dsa/channels/ImpDsaChannelMeasurement.h"
 #include "dsa/channels/ImpDsaChannelOverload.h"
@@ -55,6 +56,31 @@ TEST(ChannelFaces, TheChannelMeasurementFacesKeepTheirSlotOrder)
                               {CHANNEL_MEASUREMENT_OPERATIONS(HALQ_FACE_OPERATION, LibDsaChannelMeasurement)});
     halqtest::ExpectSlotOrder("LibDigitizerChannelMeasurement",
                               {CHANNEL_MEASUREMENT_OPERATIONS(HALQ_FACE_OPERATION, LibDigitizerChannelMeasurement)});
+}
+
+#define CHANNEL_OPERATIONS(X, Face)                                                                                \
+    X(Face, Configure) X(Face, AutoRangeOnce) X(Face, AutoCal) X(Face, AutoZero) X(Face, get_Members)              \
+    X(Face, get_Coupling) X(Face, put_Coupling) X(Face, get_Enabled) X(Face, put_Enabled)                          \
+    X(Face, get_Impedance) X(Face, put_Impedance) X(Face, get_Range) X(Face, put_Range)                            \
+    X(Face, get_Weighting) X(Face, put_Weighting) X(Face, get_Mode) X(Face, put_Mode)                              \
+    X(Face, get_Function) X(Face, put_Function) X(Face, get_IEPECurrent) X(Face, put_IEPECurrent)                  \
+    X(Face, get_Offset) X(Face, put_Offset) X(Face, get_AutoRangeMode) X(Face, put_AutoRangeMode)                  \
+    X(Face, get_AutoRangeDirection) X(Face, put_AutoRangeDirection)
+// The eight sub-object pointers, then the twelve delegates.
+#define CHANNEL_DATA(X, Face)                                                                                      \
+    X(Face, Temperature) X(Face, Strain) X(Face, Overload) X(Face, Filter) X(Face, Measurement) X(Face, TEDS)      \
+    X(Face, Transducer) X(Face, Sampling)                                                                          \
+    X(Face, Members) X(Face, Coupling) X(Face, Enabled) X(Face, Impedance) X(Face, Range) X(Face, Weighting)       \
+    X(Face, Mode) X(Face, Function) X(Face, IEPECurrent) X(Face, Offset) X(Face, AutoRangeMode)                    \
+    X(Face, AutoRangeDirection)
+
+TEST(ChannelFaces, TheChannelFacesKeepTheirSlotAndMemberOrder)
+{
+    halqtest::ExpectSlotOrder("LibDsaChannel", {CHANNEL_OPERATIONS(HALQ_FACE_OPERATION, LibDsaChannel)});
+    halqtest::ExpectSlotOrder("LibDigitizerChannel", {CHANNEL_OPERATIONS(HALQ_FACE_OPERATION, LibDigitizerChannel)});
+    halqtest::ExpectMemberOrder("LibDsaChannel", {CHANNEL_DATA(HALQ_FACE_MEMBER, LibDsaChannel)}, sizeof(void*));
+    halqtest::ExpectMemberOrder("LibDigitizerChannel", {CHANNEL_DATA(HALQ_FACE_MEMBER, LibDigitizerChannel)},
+                                sizeof(void*));
 }
 
 } // namespace
