@@ -7,6 +7,7 @@
 #include "dsa/channels/ImpDsaChannelFilter.h"
 #include "dsa/channels/ImpDsaChannelMeasurement.h"
 #include "dsa/channels/ImpDsaChannelOverload.h"
+#include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/tests/MemberOrder.h"
 
 namespace {
@@ -80,6 +81,18 @@ TEST(ChannelFaces, TheChannelFacesKeepTheirSlotAndMemberOrder)
     halqtest::ExpectSlotOrder("LibDigitizerChannel", {CHANNEL_OPERATIONS(HALQ_FACE_OPERATION, LibDigitizerChannel)});
     halqtest::ExpectMemberOrder("LibDsaChannel", {CHANNEL_DATA(HALQ_FACE_MEMBER, LibDsaChannel)}, sizeof(void*));
     halqtest::ExpectMemberOrder("LibDigitizerChannel", {CHANNEL_DATA(HALQ_FACE_MEMBER, LibDigitizerChannel)},
+                                sizeof(void*));
+}
+
+#define CHANNELS_OPERATIONS(X, Face)                                                                               \
+    X(Face, AddChannelGroup) X(Face, RemoveChannelGroup) X(Face, RemoveAllChannelGroups) X(Face, get_Item)         \
+    X(Face, get_Name) X(Face, get_Count) X(Face, get_NumChannels)
+#define CHANNELS_ACCESSORS(X, Face) X(Face, Count) X(Face, NumChannels) X(Face, Item) X(Face, Name)
+
+TEST(ChannelFaces, TheChannelCollectionFaceKeepsItsSlotAndAccessorOrder)
+{
+    halqtest::ExpectSlotOrder("LibDsaChannels", {CHANNELS_OPERATIONS(HALQ_FACE_OPERATION, LibDsaChannels)});
+    halqtest::ExpectMemberOrder("LibDsaChannels", {CHANNELS_ACCESSORS(HALQ_FACE_MEMBER, LibDsaChannels)},
                                 sizeof(void*));
 }
 
