@@ -11,33 +11,9 @@
 
 namespace {
 
-using Digitizer = ImpDigitizerChannel;
-
-// The not-supported report names the key, except Coupling, which names the property.
-constexpr GroupProperty<int32_t> coupling{"ImpDigitizerChannel::get_Coupling", "ImpDigitizerChannel::put_Coupling",
-                                          "Coupling", "coupling"};
-constexpr GroupProperty<bool> enabled{"ImpDigitizerChannel::get_Enabled", "ImpDigitizerChannel::put_Enabled",
-                                      "enabled", "enabled"};
-constexpr GroupProperty<double> impedance{"ImpDigitizerChannel::get_Impedance", "ImpDigitizerChannel::put_Impedance",
-                                          "impedance", "impedance"};
-constexpr GroupProperty<double> range{"ImpDigitizerChannel::get_Range", "ImpDigitizerChannel::put_Range", "range",
-                                      "range"};
-constexpr GroupProperty<int32_t> weighting{"ImpDigitizerChannel::get_Weighting", "ImpDigitizerChannel::put_Weighting",
-                                           "weighting", "weighting"};
-constexpr GroupProperty<int32_t> mode{"ImpDigitizerChannel::get_Mode", "ImpDigitizerChannel::put_Mode", "mode",
-                                      "mode"};
-constexpr GroupProperty<int32_t> function{"ImpDigitizerChannel::get_Function", "ImpDigitizerChannel::put_Function",
-                                          "function", "function"};
-constexpr GroupProperty<double> iepeCurrent{"ImpDigitizerChannel::get_IEPECurrent",
-                                            "ImpDigitizerChannel::put_IEPECurrent", "iepe_current", "iepe_current"};
-constexpr GroupProperty<double> offset{"ImpDigitizerChannel::get_Offset", "ImpDigitizerChannel::put_Offset", "offset",
-                                       "offset"};
-constexpr GroupProperty<int32_t> autoRangeMode{"ImpDigitizerChannel::get_AutoRangeMode",
-                                               "ImpDigitizerChannel::put_AutoRangeMode", "auto_range_mode",
-                                               "auto_range_mode"};
-constexpr GroupProperty<int32_t> autoRangeDirection{"ImpDigitizerChannel::get_AutoRangeDirection",
-                                                    "ImpDigitizerChannel::put_AutoRangeDirection",
-                                                    "auto_range_direction", "auto_range_direction"};
+// Its getter is one read of the group; its setter, and IsEnabled, are written out.
+constexpr GroupProperty<bool> enabledProperty{"ImpDigitizerChannel::get_Enabled", "ImpDigitizerChannel::put_Enabled",
+                                              "enabled", "enabled"};
 
 // A method that writes an undefined value to one key: the modules take it as the command.
 struct CommandRow {
@@ -97,8 +73,8 @@ ImpDigitizerChannel::~ImpDigitizerChannel()
     DeleteQuietly(Sampling);
 }
 
-int32_t Digitizer::Configure(bool enabledValue, DigitizerCoupling couplingValue, double rangeValue,
-                             DigitizerChannelMode modeValue, DigitizerChannelFunction functionValue)
+int32_t ImpDigitizerChannel::Configure(bool enabledValue, DigitizerCoupling couplingValue, double rangeValue,
+                                       DigitizerChannelMode modeValue, DigitizerChannelFunction functionValue)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerChannel::Configure", "Configure",
                              {{"enabled", enabledValue},
@@ -118,80 +94,35 @@ int32_t Digitizer::Configure(bool enabledValue, DigitizerCoupling couplingValue,
                              });
 }
 
-int32_t Digitizer::AutoRangeOnce() { return RunCommand(*root, groupIndex, autoRangeOnce); }
-int32_t Digitizer::AutoCal() { return RunCommand(*root, groupIndex, autoCal); }
-int32_t Digitizer::AutoZero() { return RunCommand(*root, groupIndex, autoZero); }
+int32_t ImpDigitizerChannel::AutoRangeOnce() { return RunCommand(*root, groupIndex, autoRangeOnce); }
+int32_t ImpDigitizerChannel::AutoCal() { return RunCommand(*root, groupIndex, autoCal); }
+int32_t ImpDigitizerChannel::AutoZero() { return RunCommand(*root, groupIndex, autoZero); }
 
-int32_t Digitizer::get_Members(std::string& value)
+int32_t ImpDigitizerChannel::get_Members(std::string& value)
 {
     return RunModelOperation(*root, Ladder::P, "ImpDigitizerChannel::get_Members", "Members",
                              [&] { value = members; });
 }
 
-int32_t Digitizer::get_Coupling(DigitizerCoupling& value)
+int32_t ImpDigitizerChannel::get_Enabled(bool& value)
 {
-    return ReadGroupProperty(*root, groupIndex, coupling, value);
-}
-int32_t Digitizer::put_Coupling(DigitizerCoupling value)
-{
-    return WriteGroupProperty(*root, groupIndex, coupling, value);
-}
-int32_t Digitizer::get_Enabled(bool& value) { return ReadGroupProperty(*root, groupIndex, enabled, value); }
-
-int32_t Digitizer::put_Enabled(bool value)
-{
-    return RunModelOperation(*root, Ladder::P, enabled.putTrace, enabled.notSupportedName, {{"val", value}}, [&] {
-        root->WriteGroupBoolean(groupIndex, std::string(enabled.path), value);
-        NotifyEnabledChanged();
-    });
+    return ReadGroupProperty(*root, groupIndex, enabledProperty, value);
 }
 
-int32_t Digitizer::get_Impedance(double& value) { return ReadGroupProperty(*root, groupIndex, impedance, value); }
-int32_t Digitizer::put_Impedance(double value) { return WriteGroupProperty(*root, groupIndex, impedance, value); }
-int32_t Digitizer::get_Range(double& value) { return ReadGroupProperty(*root, groupIndex, range, value); }
-int32_t Digitizer::put_Range(double value) { return WriteGroupProperty(*root, groupIndex, range, value); }
-int32_t Digitizer::get_Weighting(DigitizerWeighting& value)
+int32_t ImpDigitizerChannel::put_Enabled(bool value)
 {
-    return ReadGroupProperty(*root, groupIndex, weighting, value);
-}
-int32_t Digitizer::put_Weighting(DigitizerWeighting value)
-{
-    return WriteGroupProperty(*root, groupIndex, weighting, value);
-}
-int32_t Digitizer::get_Mode(DigitizerChannelMode& value) { return ReadGroupProperty(*root, groupIndex, mode, value); }
-int32_t Digitizer::put_Mode(DigitizerChannelMode value) { return WriteGroupProperty(*root, groupIndex, mode, value); }
-int32_t Digitizer::get_Function(DigitizerChannelFunction& value)
-{
-    return ReadGroupProperty(*root, groupIndex, function, value);
-}
-int32_t Digitizer::put_Function(DigitizerChannelFunction value)
-{
-    return WriteGroupProperty(*root, groupIndex, function, value);
-}
-int32_t Digitizer::get_IEPECurrent(double& value) { return ReadGroupProperty(*root, groupIndex, iepeCurrent, value); }
-int32_t Digitizer::put_IEPECurrent(double value) { return WriteGroupProperty(*root, groupIndex, iepeCurrent, value); }
-int32_t Digitizer::get_Offset(double& value) { return ReadGroupProperty(*root, groupIndex, offset, value); }
-int32_t Digitizer::put_Offset(double value) { return WriteGroupProperty(*root, groupIndex, offset, value); }
-int32_t Digitizer::get_AutoRangeMode(DigitizerAutoRangeMode& value)
-{
-    return ReadGroupProperty(*root, groupIndex, autoRangeMode, value);
-}
-int32_t Digitizer::put_AutoRangeMode(DigitizerAutoRangeMode value)
-{
-    return WriteGroupProperty(*root, groupIndex, autoRangeMode, value);
-}
-int32_t Digitizer::get_AutoRangeDirection(DigitizerAutoRangeDirection& value)
-{
-    return ReadGroupProperty(*root, groupIndex, autoRangeDirection, value);
-}
-int32_t Digitizer::put_AutoRangeDirection(DigitizerAutoRangeDirection value)
-{
-    return WriteGroupProperty(*root, groupIndex, autoRangeDirection, value);
+    return RunModelOperation(*root, Ladder::P, enabledProperty.putTrace, enabledProperty.notSupportedName,
+                             {{"val", value}}, [&] {
+                                 root->WriteGroupBoolean(groupIndex, std::string(enabledProperty.path), value);
+                                 NotifyEnabledChanged();
+                             });
 }
 
-std::string Digitizer::GetName() { return name; }
+HALQ_MODEL_ACCESSORS_AT(HALQ_CHANNEL_MEMBERS, DIGITIZER, ImpDigitizerChannel, groupIndex)
 
-int32_t Digitizer::GetStreamId()
+std::string ImpDigitizerChannel::GetName() { return name; }
+
+int32_t ImpDigitizerChannel::GetStreamId()
 {
     if (!singleChannel)
         return -1;
@@ -201,23 +132,23 @@ int32_t Digitizer::GetStreamId()
 }
 
 // A root without a channel collection cannot look members up: each counts as a group.
-StreamIdList Digitizer::GetStreamIds()
+StreamIdList ImpDigitizerChannel::GetStreamIds()
 {
     if (singleChannel)
         return {GetStreamId()};
     return StreamIdList(memberNames.size(), -1);
 }
 
-bool Digitizer::IsEnabled()
+bool ImpDigitizerChannel::IsEnabled()
 {
     bool value = false;
-    root->ReadGroupBoolean(groupIndex, std::string(enabled.path), value);
+    root->ReadGroupBoolean(groupIndex, std::string(enabledProperty.path), value);
     return value;
 }
 
 // Only the driver root's channels have queues and stale lists to act on (ImpDsaChannel).
-void Digitizer::ClearInstrumentErrors() {}
-void Digitizer::NotifyEnabledChanged() {}
+void ImpDigitizerChannel::ClearInstrumentErrors() {}
+void ImpDigitizerChannel::NotifyEnabledChanged() {}
 
 // ---- ImpDsaChannel ----
 
@@ -246,19 +177,7 @@ ImpDsaChannel::ImpDsaChannel(ImpHalqInherent* session, const std::string& channe
         throw;
     }
 
-    using Lib = LibDsaChannel;
-    Lib::Members = {this, &Lib::get_Members, nullptr};
-    Lib::Coupling = {this, &Lib::get_Coupling, &Lib::put_Coupling};
-    Lib::Enabled = {this, &Lib::get_Enabled, &Lib::put_Enabled};
-    Lib::Impedance = {this, &Lib::get_Impedance, &Lib::put_Impedance};
-    Lib::Range = {this, &Lib::get_Range, &Lib::put_Range};
-    Lib::Weighting = {this, &Lib::get_Weighting, &Lib::put_Weighting};
-    Lib::Mode = {this, &Lib::get_Mode, &Lib::put_Mode};
-    Lib::Function = {this, &Lib::get_Function, &Lib::put_Function};
-    Lib::IEPECurrent = {this, &Lib::get_IEPECurrent, &Lib::put_IEPECurrent};
-    Lib::Offset = {this, &Lib::get_Offset, &Lib::put_Offset};
-    Lib::AutoRangeMode = {this, &Lib::get_AutoRangeMode, &Lib::put_AutoRangeMode};
-    Lib::AutoRangeDirection = {this, &Lib::get_AutoRangeDirection, &Lib::put_AutoRangeDirection};
+    HALQ_MODEL_BIND(HALQ_CHANNEL_MEMBERS, LibDsaChannel)
 }
 
 ImpDsaChannel::~ImpDsaChannel() { DeleteSubObjects(); }
@@ -275,59 +194,7 @@ void ImpDsaChannel::DeleteSubObjects() noexcept
     DeleteQuietly(LibDsaChannel::Sampling);
 }
 
-int32_t ImpDsaChannel::Configure(bool enabledValue, HalqDsaCouplingEnum couplingValue, double rangeValue,
-                                 HalqDsaChannelModeEnum modeValue, HalqDsaChannelFunctionEnum functionValue)
-{
-    return Digitizer::Configure(enabledValue, couplingValue, rangeValue, modeValue, functionValue);
-}
-int32_t ImpDsaChannel::AutoRangeOnce() { return Digitizer::AutoRangeOnce(); }
-int32_t ImpDsaChannel::AutoCal() { return Digitizer::AutoCal(); }
-int32_t ImpDsaChannel::AutoZero() { return Digitizer::AutoZero(); }
-int32_t ImpDsaChannel::get_Members(std::string& value) { return Digitizer::get_Members(value); }
-int32_t ImpDsaChannel::get_Enabled(bool& value) { return Digitizer::get_Enabled(value); }
-int32_t ImpDsaChannel::put_Enabled(bool value) { return Digitizer::put_Enabled(value); }
-int32_t ImpDsaChannel::get_Impedance(double& value) { return Digitizer::get_Impedance(value); }
-int32_t ImpDsaChannel::put_Impedance(double value) { return Digitizer::put_Impedance(value); }
-int32_t ImpDsaChannel::get_Range(double& value) { return Digitizer::get_Range(value); }
-int32_t ImpDsaChannel::put_Range(double value) { return Digitizer::put_Range(value); }
-int32_t ImpDsaChannel::get_IEPECurrent(double& value) { return Digitizer::get_IEPECurrent(value); }
-int32_t ImpDsaChannel::put_IEPECurrent(double value) { return Digitizer::put_IEPECurrent(value); }
-int32_t ImpDsaChannel::get_Offset(double& value) { return Digitizer::get_Offset(value); }
-int32_t ImpDsaChannel::put_Offset(double value) { return Digitizer::put_Offset(value); }
-
-int32_t ImpDsaChannel::get_Coupling(HalqDsaCouplingEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Coupling(number); });
-}
-int32_t ImpDsaChannel::put_Coupling(HalqDsaCouplingEnum value) { return Digitizer::put_Coupling(value); }
-int32_t ImpDsaChannel::get_Weighting(HalqDsaWeightingEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Weighting(number); });
-}
-int32_t ImpDsaChannel::put_Weighting(HalqDsaWeightingEnum value) { return Digitizer::put_Weighting(value); }
-int32_t ImpDsaChannel::get_Mode(HalqDsaChannelModeEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Mode(number); });
-}
-int32_t ImpDsaChannel::put_Mode(HalqDsaChannelModeEnum value) { return Digitizer::put_Mode(value); }
-int32_t ImpDsaChannel::get_Function(HalqDsaChannelFunctionEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_Function(number); });
-}
-int32_t ImpDsaChannel::put_Function(HalqDsaChannelFunctionEnum value) { return Digitizer::put_Function(value); }
-int32_t ImpDsaChannel::get_AutoRangeMode(HalqDsaAutoRangeModeEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_AutoRangeMode(number); });
-}
-int32_t ImpDsaChannel::put_AutoRangeMode(HalqDsaAutoRangeModeEnum value) { return Digitizer::put_AutoRangeMode(value); }
-int32_t ImpDsaChannel::get_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](int32_t& number) { return Digitizer::get_AutoRangeDirection(number); });
-}
-int32_t ImpDsaChannel::put_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum value)
-{
-    return Digitizer::put_AutoRangeDirection(value);
-}
+HALQ_MODEL_FORWARDERS(HALQ_CHANNEL_MEMBERS, ImpDsaChannel, ImpDigitizerChannel)
 
 StreamIdList ImpDsaChannel::GetStreamIds()
 {
@@ -335,7 +202,7 @@ StreamIdList ImpDsaChannel::GetStreamIds()
         return {GetStreamId()};
     auto* dsa = dynamic_cast<ImpDsa*>(root);
     if (dsa == nullptr || dsa->channels == nullptr)
-        return Digitizer::GetStreamIds();
+        return ImpDigitizerChannel::GetStreamIds();
     StreamIdList ids;
     ids.reserve(memberNames.size());
     for (const std::string& member : memberNames)

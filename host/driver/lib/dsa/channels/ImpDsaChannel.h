@@ -76,6 +76,38 @@ using DigitizerAutoRangeDirection = int32_t;
 
 // ---- The channel ----
 
+// The channel's members in slot order. Configure writes one record {"enabled", "coupling",
+// "range", "mode", "function"} to "configure"; AutoRangeOnce, AutoCal and AutoZero each write an
+// undefined value to their key ("auto_range_once", "auto_cal", "auto_zero"), which the modules
+// take as the command. get_Members makes no transfer, but is refused like every other operation
+// while not connected. put_Enabled writes the boolean and makes the owners of the lists of
+// enabled channels rebuild them. Each other property is one value under the channel's base
+// addresses; its not-supported report names the key, except Coupling's, which names the property.
+#define HALQ_CHANNEL_MEMBERS(METHOD, PROPERTY, C)                                                                  \
+    METHOD(C, Configure,                                                                                           \
+           ((bool, enabled))((HalqDsaCouplingEnum, DigitizerCoupling, coupling))((double, range))(                 \
+               (HalqDsaChannelModeEnum, DigitizerChannelMode, mode))(                                              \
+               (HalqDsaChannelFunctionEnum, DigitizerChannelFunction, function)),                                  \
+           BODY, ())                                                                                               \
+    METHOD(C, AutoRangeOnce, , BODY, ())                                                       \
+    METHOD(C, AutoCal, , BODY, ())                                                             \
+    METHOD(C, AutoZero, , BODY, ())                                                            \
+    PROPERTY(C, Members, std::string, std::string, RO, BODY, ())                                                   \
+    PROPERTY(C, Coupling, HalqDsaCouplingEnum, DigitizerCoupling, RW, GROUP, ("coupling", model::Member))          \
+    PROPERTY(C, Enabled, bool, bool, RW, BODY, ())                                                                 \
+    PROPERTY(C, Impedance, double, double, RW, GROUP, ("impedance", model::Key))                                   \
+    PROPERTY(C, Range, double, double, RW, GROUP, ("range", model::Key))                                           \
+    PROPERTY(C, Weighting, HalqDsaWeightingEnum, DigitizerWeighting, RW, GROUP, ("weighting", model::Key))         \
+    PROPERTY(C, Mode, HalqDsaChannelModeEnum, DigitizerChannelMode, RW, GROUP, ("mode", model::Key))               \
+    PROPERTY(C, Function, HalqDsaChannelFunctionEnum, DigitizerChannelFunction, RW, GROUP,                         \
+             ("function", model::Key))                                                                             \
+    PROPERTY(C, IEPECurrent, double, double, RW, GROUP, ("iepe_current", model::Key))                              \
+    PROPERTY(C, Offset, double, double, RW, GROUP, ("offset", model::Key))                                         \
+    PROPERTY(C, AutoRangeMode, HalqDsaAutoRangeModeEnum, DigitizerAutoRangeMode, RW, GROUP,                        \
+             ("auto_range_mode", model::Key))                                                                      \
+    PROPERTY(C, AutoRangeDirection, HalqDsaAutoRangeDirectionEnum, DigitizerAutoRangeDirection, RW, GROUP,         \
+             ("auto_range_direction", model::Key))
+
 // The generic digitizer channel. Its sub-object pointers and delegates stay empty in every object
 // this driver makes: ImpDsaChannel fills those of LibDsaChannel instead.
 class LibDigitizerChannel {
@@ -85,34 +117,7 @@ public:
     LibDigitizerChannel(const LibDigitizerChannel&) = delete;
     LibDigitizerChannel& operator=(const LibDigitizerChannel&) = delete;
 
-    virtual int32_t Configure(bool enabled, DigitizerCoupling coupling, double range, DigitizerChannelMode mode,
-                              DigitizerChannelFunction function) = 0;
-    virtual int32_t AutoRangeOnce() = 0;
-    virtual int32_t AutoCal() = 0;
-    virtual int32_t AutoZero() = 0;
-    virtual int32_t get_Members(std::string& value) = 0;
-    virtual int32_t get_Coupling(DigitizerCoupling& value) = 0;
-    virtual int32_t put_Coupling(DigitizerCoupling value) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Impedance(double& value) = 0;
-    virtual int32_t put_Impedance(double value) = 0;
-    virtual int32_t get_Range(double& value) = 0;
-    virtual int32_t put_Range(double value) = 0;
-    virtual int32_t get_Weighting(DigitizerWeighting& value) = 0;
-    virtual int32_t put_Weighting(DigitizerWeighting value) = 0;
-    virtual int32_t get_Mode(DigitizerChannelMode& value) = 0;
-    virtual int32_t put_Mode(DigitizerChannelMode value) = 0;
-    virtual int32_t get_Function(DigitizerChannelFunction& value) = 0;
-    virtual int32_t put_Function(DigitizerChannelFunction value) = 0;
-    virtual int32_t get_IEPECurrent(double& value) = 0;
-    virtual int32_t put_IEPECurrent(double value) = 0;
-    virtual int32_t get_Offset(double& value) = 0;
-    virtual int32_t put_Offset(double value) = 0;
-    virtual int32_t get_AutoRangeMode(DigitizerAutoRangeMode& value) = 0;
-    virtual int32_t put_AutoRangeMode(DigitizerAutoRangeMode value) = 0;
-    virtual int32_t get_AutoRangeDirection(DigitizerAutoRangeDirection& value) = 0;
-    virtual int32_t put_AutoRangeDirection(DigitizerAutoRangeDirection value) = 0;
+    HALQ_MODEL_PURE(HALQ_CHANNEL_MEMBERS, DIGITIZER)
 
     LibDsaTemperature* Temperature = nullptr;
     LibDsaStrain* Strain = nullptr;
@@ -123,22 +128,11 @@ public:
     LibDsaTransducer* Transducer = nullptr;
     LibDigitizerSampling* Sampling = nullptr;
 
-    PropertyDelegate<LibDigitizerChannel, std::string> Members;
-    PropertyDelegate<LibDigitizerChannel, DigitizerCoupling> Coupling;
-    PropertyDelegate<LibDigitizerChannel, bool> Enabled;
-    PropertyDelegate<LibDigitizerChannel, double> Impedance;
-    PropertyDelegate<LibDigitizerChannel, double> Range;
-    PropertyDelegate<LibDigitizerChannel, DigitizerWeighting> Weighting;
-    PropertyDelegate<LibDigitizerChannel, DigitizerChannelMode> Mode;
-    PropertyDelegate<LibDigitizerChannel, DigitizerChannelFunction> Function;
-    PropertyDelegate<LibDigitizerChannel, double> IEPECurrent;
-    PropertyDelegate<LibDigitizerChannel, double> Offset;
-    PropertyDelegate<LibDigitizerChannel, DigitizerAutoRangeMode> AutoRangeMode;
-    PropertyDelegate<LibDigitizerChannel, DigitizerAutoRangeDirection> AutoRangeDirection;
+    HALQ_MODEL_DELEGATES(HALQ_CHANNEL_MEMBERS, DIGITIZER, LibDigitizerChannel)
 };
 
 // The channel as the COM channel class reaches it: methods as virtual calls, properties through
-// the delegates, sub-objects through the pointers.
+// the delegates (Members has no setter), sub-objects through the pointers.
 class LibDsaChannel {
 public:
     LibDsaChannel() = default;
@@ -146,34 +140,7 @@ public:
     LibDsaChannel(const LibDsaChannel&) = delete;
     LibDsaChannel& operator=(const LibDsaChannel&) = delete;
 
-    virtual int32_t Configure(bool enabled, HalqDsaCouplingEnum coupling, double range, HalqDsaChannelModeEnum mode,
-                              HalqDsaChannelFunctionEnum function) = 0;
-    virtual int32_t AutoRangeOnce() = 0;
-    virtual int32_t AutoCal() = 0;
-    virtual int32_t AutoZero() = 0;
-    virtual int32_t get_Members(std::string& value) = 0;
-    virtual int32_t get_Coupling(HalqDsaCouplingEnum& value) = 0;
-    virtual int32_t put_Coupling(HalqDsaCouplingEnum value) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Impedance(double& value) = 0;
-    virtual int32_t put_Impedance(double value) = 0;
-    virtual int32_t get_Range(double& value) = 0;
-    virtual int32_t put_Range(double value) = 0;
-    virtual int32_t get_Weighting(HalqDsaWeightingEnum& value) = 0;
-    virtual int32_t put_Weighting(HalqDsaWeightingEnum value) = 0;
-    virtual int32_t get_Mode(HalqDsaChannelModeEnum& value) = 0;
-    virtual int32_t put_Mode(HalqDsaChannelModeEnum value) = 0;
-    virtual int32_t get_Function(HalqDsaChannelFunctionEnum& value) = 0;
-    virtual int32_t put_Function(HalqDsaChannelFunctionEnum value) = 0;
-    virtual int32_t get_IEPECurrent(double& value) = 0;
-    virtual int32_t put_IEPECurrent(double value) = 0;
-    virtual int32_t get_Offset(double& value) = 0;
-    virtual int32_t put_Offset(double value) = 0;
-    virtual int32_t get_AutoRangeMode(HalqDsaAutoRangeModeEnum& value) = 0;
-    virtual int32_t put_AutoRangeMode(HalqDsaAutoRangeModeEnum value) = 0;
-    virtual int32_t get_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum& value) = 0;
-    virtual int32_t put_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum value) = 0;
+    HALQ_MODEL_PURE(HALQ_CHANNEL_MEMBERS, DSA)
 
     // Owned by the implementing object.
     LibDsaTemperature* Temperature = nullptr;
@@ -185,19 +152,7 @@ public:
     LibDsaTransducer* Transducer = nullptr;
     LibDsaSampling* Sampling = nullptr;
 
-    // Members is read-only.
-    PropertyDelegate<LibDsaChannel, std::string> Members;
-    PropertyDelegate<LibDsaChannel, HalqDsaCouplingEnum> Coupling;
-    PropertyDelegate<LibDsaChannel, bool> Enabled;
-    PropertyDelegate<LibDsaChannel, double> Impedance;
-    PropertyDelegate<LibDsaChannel, double> Range;
-    PropertyDelegate<LibDsaChannel, HalqDsaWeightingEnum> Weighting;
-    PropertyDelegate<LibDsaChannel, HalqDsaChannelModeEnum> Mode;
-    PropertyDelegate<LibDsaChannel, HalqDsaChannelFunctionEnum> Function;
-    PropertyDelegate<LibDsaChannel, double> IEPECurrent;
-    PropertyDelegate<LibDsaChannel, double> Offset;
-    PropertyDelegate<LibDsaChannel, HalqDsaAutoRangeModeEnum> AutoRangeMode;
-    PropertyDelegate<LibDsaChannel, HalqDsaAutoRangeDirectionEnum> AutoRangeDirection;
+    HALQ_MODEL_DELEGATES(HALQ_CHANNEL_MEMBERS, DSA, LibDsaChannel)
 };
 
 // The operations: every one but get_Members is one transfer on the address group. Exists only as
@@ -208,36 +163,7 @@ public:
     // Deletes what its own sub-object pointers hold (nothing, inside an ImpDsaChannel).
     ~ImpDigitizerChannel() override;
 
-    // One record {"enabled", "coupling", "range", "mode", "function"} to "configure".
-    int32_t Configure(bool enabled, DigitizerCoupling coupling, double range, DigitizerChannelMode mode,
-                      DigitizerChannelFunction function) override;
-    int32_t AutoRangeOnce() override;
-    int32_t AutoCal() override;
-    int32_t AutoZero() override;
-    // No transfer, but refused like every other operation while not connected.
-    int32_t get_Members(std::string& value) override;
-    int32_t get_Coupling(DigitizerCoupling& value) override;
-    int32_t put_Coupling(DigitizerCoupling value) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Impedance(double& value) override;
-    int32_t put_Impedance(double value) override;
-    int32_t get_Range(double& value) override;
-    int32_t put_Range(double value) override;
-    int32_t get_Weighting(DigitizerWeighting& value) override;
-    int32_t put_Weighting(DigitizerWeighting value) override;
-    int32_t get_Mode(DigitizerChannelMode& value) override;
-    int32_t put_Mode(DigitizerChannelMode value) override;
-    int32_t get_Function(DigitizerChannelFunction& value) override;
-    int32_t put_Function(DigitizerChannelFunction value) override;
-    int32_t get_IEPECurrent(double& value) override;
-    int32_t put_IEPECurrent(double value) override;
-    int32_t get_Offset(double& value) override;
-    int32_t put_Offset(double value) override;
-    int32_t get_AutoRangeMode(DigitizerAutoRangeMode& value) override;
-    int32_t put_AutoRangeMode(DigitizerAutoRangeMode value) override;
-    int32_t get_AutoRangeDirection(DigitizerAutoRangeDirection& value) override;
-    int32_t put_AutoRangeDirection(DigitizerAutoRangeDirection value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CHANNEL_MEMBERS, DIGITIZER)
 
     // ---- Hooks other model objects call: no trace, no connection check, no translation; their
     // failures reach the caller as thrown. ----
@@ -283,47 +209,7 @@ public:
 
     // The forwarders with the same argument types answer for both interfaces; the enum getters
     // copy into the caller's variable only when the operation returned 0.
-    int32_t Configure(bool enabled, HalqDsaCouplingEnum coupling, double range, HalqDsaChannelModeEnum mode,
-                      HalqDsaChannelFunctionEnum function) override;
-    int32_t AutoRangeOnce() override;
-    int32_t AutoCal() override;
-    int32_t AutoZero() override;
-    int32_t get_Members(std::string& value) override;
-    int32_t get_Coupling(HalqDsaCouplingEnum& value) override;
-    int32_t put_Coupling(HalqDsaCouplingEnum value) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Impedance(double& value) override;
-    int32_t put_Impedance(double value) override;
-    int32_t get_Range(double& value) override;
-    int32_t put_Range(double value) override;
-    int32_t get_Weighting(HalqDsaWeightingEnum& value) override;
-    int32_t put_Weighting(HalqDsaWeightingEnum value) override;
-    int32_t get_Mode(HalqDsaChannelModeEnum& value) override;
-    int32_t put_Mode(HalqDsaChannelModeEnum value) override;
-    int32_t get_Function(HalqDsaChannelFunctionEnum& value) override;
-    int32_t put_Function(HalqDsaChannelFunctionEnum value) override;
-    int32_t get_IEPECurrent(double& value) override;
-    int32_t put_IEPECurrent(double value) override;
-    int32_t get_Offset(double& value) override;
-    int32_t put_Offset(double value) override;
-    int32_t get_AutoRangeMode(HalqDsaAutoRangeModeEnum& value) override;
-    int32_t put_AutoRangeMode(HalqDsaAutoRangeModeEnum value) override;
-    int32_t get_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum& value) override;
-    int32_t put_AutoRangeDirection(HalqDsaAutoRangeDirectionEnum value) override;
-    using ImpDigitizerChannel::Configure;
-    using ImpDigitizerChannel::get_Coupling;
-    using ImpDigitizerChannel::put_Coupling;
-    using ImpDigitizerChannel::get_Weighting;
-    using ImpDigitizerChannel::put_Weighting;
-    using ImpDigitizerChannel::get_Mode;
-    using ImpDigitizerChannel::put_Mode;
-    using ImpDigitizerChannel::get_Function;
-    using ImpDigitizerChannel::put_Function;
-    using ImpDigitizerChannel::get_AutoRangeMode;
-    using ImpDigitizerChannel::put_AutoRangeMode;
-    using ImpDigitizerChannel::get_AutoRangeDirection;
-    using ImpDigitizerChannel::put_AutoRangeDirection;
+    HALQ_MODEL_FACADE(HALQ_CHANNEL_MEMBERS, ImpDigitizerChannel)
 
     // A group looks every member up through the root's channel collection (one traced lookup per
     // member): an unknown member name fails with 0x80047065.

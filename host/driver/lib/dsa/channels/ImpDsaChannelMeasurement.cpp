@@ -1,7 +1,6 @@
 #include "dsa/channels/ImpDsaChannelMeasurement.h"
 
 #include <string_view>
-#include <utility>
 
 #include "dsa/session/ModelOperation.h"
 #include "transport/InternalException.h"
@@ -38,22 +37,4 @@ int32_t ImpDigitizerChannelMeasurement::ReadWaveform(int32_t maxTimeMilliseconds
                              [&] { RefuseWaveform(*this, "ReadWaveform"); });
 }
 
-int32_t ImpDsaChannelMeasurement::FetchWaveform(std::vector<double> waveformArray, int64_t& actualPoints,
-                                                int64_t& firstValidPoint, double& initialXOffset,
-                                                double& initialXTimeSeconds, double& initialXTimeFraction,
-                                                double& xIncrement)
-{
-    return ImpDigitizerChannelMeasurement::FetchWaveform(std::move(waveformArray), actualPoints, firstValidPoint,
-                                                         initialXOffset, initialXTimeSeconds, initialXTimeFraction,
-                                                         xIncrement);
-}
-
-int32_t ImpDsaChannelMeasurement::ReadWaveform(int32_t maxTimeMilliseconds, std::vector<double> waveformArray,
-                                               int64_t& actualPoints, int64_t& firstValidPoint,
-                                               double& initialXOffset, double& initialXTimeSeconds,
-                                               double& initialXTimeFraction, double& xIncrement)
-{
-    return ImpDigitizerChannelMeasurement::ReadWaveform(maxTimeMilliseconds, std::move(waveformArray), actualPoints,
-                                                        firstValidPoint, initialXOffset, initialXTimeSeconds,
-                                                        initialXTimeFraction, xIncrement);
-}
+HALQ_MODEL_FORWARDERS(HALQ_CHANNEL_MEASUREMENT_MEMBERS, ImpDsaChannelMeasurement, ImpDigitizerChannelMeasurement)

@@ -3,11 +3,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsa/session/ModelTables.h"
+
 class ImpHalqInherent;
 
-// The per-channel waveform fetch and read of the class-compliant digitizer interface. This driver
-// delivers records through the session's measurement only: both operations always fail, send
-// nothing to the modules and leave the caller's buffer and out-parameters as they were.
+// The per-channel waveform fetch and read of the class-compliant digitizer interface, in slot
+// order. This driver delivers records through the session's measurement only: both operations
+// always fail, send nothing to the modules and leave the caller's buffer and out-parameters as
+// they were. Not connected: 0x8004701d. One physical channel: 0x80047011 naming the method. A
+// channel group: 0x80042004, the multi-record fetch message. ReadWaveform only traces its time:
+// nothing waits.
+#define HALQ_CHANNEL_MEASUREMENT_MEMBERS(METHOD, PROPERTY, C)                                                      \
+    METHOD(C, FetchWaveform,                                                                                       \
+           ((std::vector<double>, waveformArray))((int64_t&, actualPoints))((int64_t&, firstValidPoint))(          \
+               (double&, initialXOffset))((double&, initialXTimeSeconds))((double&, initialXTimeFraction))(        \
+               (double&, xIncrement)),                                                                             \
+           BODY, ())                                                                                               \
+    METHOD(C, ReadWaveform,                                                                                        \
+           ((int32_t, maxTimeMilliseconds))((std::vector<double>, waveformArray))((int64_t&, actualPoints))(       \
+               (int64_t&, firstValidPoint))((double&, initialXOffset))((double&, initialXTimeSeconds))(            \
+               (double&, initialXTimeFraction))((double&, xIncrement)),                                            \
+           BODY, ())
+
 class LibDigitizerChannelMeasurement {
 public:
     LibDigitizerChannelMeasurement() = default;
@@ -15,12 +32,7 @@ public:
     LibDigitizerChannelMeasurement(const LibDigitizerChannelMeasurement&) = delete;
     LibDigitizerChannelMeasurement& operator=(const LibDigitizerChannelMeasurement&) = delete;
 
-    virtual int32_t FetchWaveform(std::vector<double> waveformArray, int64_t& actualPoints, int64_t& firstValidPoint,
-                                  double& initialXOffset, double& initialXTimeSeconds, double& initialXTimeFraction,
-                                  double& xIncrement) = 0;
-    virtual int32_t ReadWaveform(int32_t maxTimeMilliseconds, std::vector<double> waveformArray,
-                                 int64_t& actualPoints, int64_t& firstValidPoint, double& initialXOffset,
-                                 double& initialXTimeSeconds, double& initialXTimeFraction, double& xIncrement) = 0;
+    HALQ_MODEL_PURE(HALQ_CHANNEL_MEASUREMENT_MEMBERS, DIGITIZER)
 };
 
 // The same two operations as the COM channel bodies reach them.
@@ -31,25 +43,12 @@ public:
     LibDsaChannelMeasurement(const LibDsaChannelMeasurement&) = delete;
     LibDsaChannelMeasurement& operator=(const LibDsaChannelMeasurement&) = delete;
 
-    virtual int32_t FetchWaveform(std::vector<double> waveformArray, int64_t& actualPoints, int64_t& firstValidPoint,
-                                  double& initialXOffset, double& initialXTimeSeconds, double& initialXTimeFraction,
-                                  double& xIncrement) = 0;
-    virtual int32_t ReadWaveform(int32_t maxTimeMilliseconds, std::vector<double> waveformArray,
-                                 int64_t& actualPoints, int64_t& firstValidPoint, double& initialXOffset,
-                                 double& initialXTimeSeconds, double& initialXTimeFraction, double& xIncrement) = 0;
+    HALQ_MODEL_PURE(HALQ_CHANNEL_MEASUREMENT_MEMBERS, DSA)
 };
 
 class ImpDigitizerChannelMeasurement : public LibDigitizerChannelMeasurement {
 public:
-    // Not connected: 0x8004701d. One physical channel: 0x80047011 naming the method. A channel
-    // group: 0x80042004, the multi-record fetch message.
-    int32_t FetchWaveform(std::vector<double> waveformArray, int64_t& actualPoints, int64_t& firstValidPoint,
-                          double& initialXOffset, double& initialXTimeSeconds, double& initialXTimeFraction,
-                          double& xIncrement) override;
-    // As FetchWaveform; the time is only traced, nothing waits.
-    int32_t ReadWaveform(int32_t maxTimeMilliseconds, std::vector<double> waveformArray, int64_t& actualPoints,
-                         int64_t& firstValidPoint, double& initialXOffset, double& initialXTimeSeconds,
-                         double& initialXTimeFraction, double& xIncrement) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CHANNEL_MEASUREMENT_MEMBERS, DIGITIZER)
 
     // True when the owning channel object stands for exactly one physical channel.
     const bool singleChannel;
@@ -65,7 +64,7 @@ protected:
 };
 
 // The channel's Measurement sub-object, made and deleted by the channel object. Both interfaces
-// reach the forwarding operations below.
+// reach the forwarding operations.
 class ImpDsaChannelMeasurement : public LibDsaChannelMeasurement, public ImpDigitizerChannelMeasurement {
 public:
     ImpDsaChannelMeasurement(int32_t groupIndex, ImpHalqInherent* session, bool single)
@@ -73,10 +72,5 @@ public:
     {
     }
 
-    int32_t FetchWaveform(std::vector<double> waveformArray, int64_t& actualPoints, int64_t& firstValidPoint,
-                          double& initialXOffset, double& initialXTimeSeconds, double& initialXTimeFraction,
-                          double& xIncrement) override;
-    int32_t ReadWaveform(int32_t maxTimeMilliseconds, std::vector<double> waveformArray, int64_t& actualPoints,
-                         int64_t& firstValidPoint, double& initialXOffset, double& initialXTimeSeconds,
-                         double& initialXTimeFraction, double& xIncrement) override;
+    HALQ_MODEL_FACADE(HALQ_CHANNEL_MEASUREMENT_MEMBERS, ImpDigitizerChannelMeasurement)
 };

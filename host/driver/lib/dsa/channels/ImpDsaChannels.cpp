@@ -97,10 +97,7 @@ bool IsValidChannelGroupName(const std::string& name)
 
 ImpDsaChannels::ImpDsaChannels(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
-    Count.owner = this;
-    Count.getter = &LibDsaChannels::get_Count;
-    NumChannels.owner = this;
-    NumChannels.getter = &LibDsaChannels::get_NumChannels;
+    HALQ_MODEL_BIND(HALQ_CHANNELS_COUNT_MEMBERS, LibDsaChannels)
     Item.owner = this;
     Item.getter = &LibDsaChannels::get_Item;
     Name.owner = this;

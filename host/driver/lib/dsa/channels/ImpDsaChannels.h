@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "transport/ClientManager.h"
 #include "transport/ZureObject.h"
@@ -27,6 +28,17 @@ bool IsChannelListingElement(const std::string& element);
 // A valid user channel-group name: 1 to 255 ASCII letters, digits, "-" and "_".
 bool IsValidChannelGroupName(const std::string& name);
 
+// The collection's members in slot order, as two tables: the lookups get_Item and get_Name,
+// which return their result, sit between them. The group operations and both counts have
+// written-out bodies.
+#define HALQ_CHANNELS_GROUP_MEMBERS(METHOD, PROPERTY, C)                                                           \
+    METHOD(C, AddChannelGroup, ((const std::string&, name))((const std::string&, channels)), BODY, ())             \
+    METHOD(C, RemoveChannelGroup, ((const std::string&, name)), BODY, ())                                          \
+    METHOD(C, RemoveAllChannelGroups, , BODY, ())
+#define HALQ_CHANNELS_COUNT_MEMBERS(METHOD, PROPERTY, C)                                                           \
+    PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())                                                             \
+    PROPERTY(C, NumChannels, int32_t, int32_t, RO, BODY, ())
+
 class LibDsaChannels {
 public:
     LibDsaChannels() = default;
@@ -34,19 +46,15 @@ public:
     LibDsaChannels& operator=(const LibDsaChannels&) = delete;
     virtual ~LibDsaChannels() = default;
 
-    virtual int32_t AddChannelGroup(const std::string& name, const std::string& channels) = 0;
-    virtual int32_t RemoveChannelGroup(const std::string& name) = 0;
-    virtual int32_t RemoveAllChannelGroups() = 0;
+    HALQ_MODEL_PURE(HALQ_CHANNELS_GROUP_MEMBERS, DSA)
     // The collection keeps the ownership of the entry.
     virtual LibDsaChannel* get_Item(const std::string& name) = 0;
     // `index` counts from 1.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
-    virtual int32_t get_NumChannels(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_CHANNELS_COUNT_MEMBERS, DSA)
 
     // Read-only; empty until the implementing constructor binds them.
-    PropertyDelegate<LibDsaChannels, int32_t> Count;
-    PropertyDelegate<LibDsaChannels, int32_t> NumChannels;
+    HALQ_MODEL_DELEGATES(HALQ_CHANNELS_COUNT_MEMBERS, DSA, LibDsaChannels)
     IndexedAccessor<LibDsaChannels, const std::string&, LibDsaChannel*> Item;
     IndexedAccessor<LibDsaChannels, int32_t, std::string> Name;
 };
@@ -63,13 +71,10 @@ public:
     // Clear, with its failure dropped.
     ~ImpDsaChannels() override;
 
-    int32_t AddChannelGroup(const std::string& name, const std::string& channels) override;
-    int32_t RemoveChannelGroup(const std::string& name) override;
-    int32_t RemoveAllChannelGroups() override;
+    HALQ_MODEL_OVERRIDES(HALQ_CHANNELS_GROUP_MEMBERS, DSA)
     LibDsaChannel* get_Item(const std::string& name) override;
     std::string get_Name(int32_t index) override;
-    int32_t get_Count(int32_t& count) override;
-    int32_t get_NumChannels(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CHANNELS_COUNT_MEMBERS, DSA)
 
     // Rebuilds the entries from the cards of groupIndex. A transfer failure ends it quietly with
     // what was made so far and no built-in group; a malformed reply passes on.

@@ -75,4 +75,4 @@ int32_t Channel::ClearShutdown()
     });
 }
 
-HALQ_MODEL_ACCESSORS(HALQ_DAC_CHANNEL_MEMBERS, DSA, ImpDsaDacChannel)
+HALQ_MODEL_ACCESSORS_AT(HALQ_DAC_CHANNEL_MEMBERS, DSA, ImpDsaDacChannel, groupIndex)

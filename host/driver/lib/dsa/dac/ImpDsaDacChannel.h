@@ -114,8 +114,6 @@ public:
     int32_t groupIndex = -1;
     const std::string name;
     ImpHalqInherent* const root;
-    // The address group under the name the table's accessors read.
-    const int32_t& group = groupIndex;
 
 private:
     void DeleteSubObjects() noexcept;

@@ -11,8 +11,9 @@
 //       PROPERTY(C, Type, HalqDsaFilterEnum, DigitizerFilterType, RW, GROUP, ("filter/type", model::Key))
 //
 // (each row line but the last ends in a backslash).
+//
 // A METHOD row: the name; the parameters, a sequence of (type, name) or, where the faces differ,
-// (LibDsa type, LibDigitizer type, name); the body cell and its arguments:
+// (LibDsa type, LibDigitizer type, name), left empty for none; the body cell and its arguments:
 //   BODY () the implementation's body is written by hand, the facade forwards;
 //   READ (path) the implementation reads the one out parameter at the path (`ReadGroupMethod`), the
 //               trace and not-supported name being the method's own;
@@ -24,6 +25,8 @@
 //               report names the not-supported member: model::Key (the key at the end of the path),
 //               model::Member (the property's name) or a text. Options: TraceValue::No (the setter
 //               logs no value), GroupCheck::Yes (an unset group is refused first);
+//   GROUP_IN_FRAME (as GROUP) the getter converts into the caller's variable inside the operation
+//               frame, so a read that fails only at the thread-error check has stored its value;
 //   BODY () and OWN () as for methods.
 // C is the context a use passes to its rows; rows pass it on untouched.
 //
@@ -37,6 +40,8 @@
 //   HALQ_MODEL_BIND(TABLE, Face)       in a constructor: binds the delegates of Face to this object
 //   HALQ_MODEL_ACCESSORS(TABLE, FACE, Class)  the bodies of Class's GROUP and READ rows; Class has
 //                                      `root` (the model root) and `group` (its address group)
+//   HALQ_MODEL_ACCESSORS_AT(TABLE, FACE, Class, Group)  the same where the address group's member
+//                                      has another name
 //   HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)  the facade's bodies of BODY, READ and GROUP rows
 //   HALQ_MODEL_PROPERTY_NAMES(TABLE)   the properties' names, for the layers above to check against
 
@@ -222,25 +227,26 @@ int32_t ForwardGet(Value& value, Read&& read)
 
 // ---- Bodies ----
 
-// C of the accessors: (FACE, Class).
+// C of the accessors: (FACE, Class, Group), Group the member that holds Class's address group.
 #define HALQ_MODEL_ACCESSOR_METHOD(C, Name, Params, Kind, Args)                                                    \
-    HALQ_MODEL_ACCESSOR_METHOD_##Kind(BOOST_PP_TUPLE_ELEM(0, C), BOOST_PP_TUPLE_ELEM(1, C), Name, Params, Args)
-#define HALQ_MODEL_ACCESSOR_METHOD_BODY(FACE, Class, Name, Params, Args)
-#define HALQ_MODEL_ACCESSOR_METHOD_OWN(FACE, Class, Name, Params, Args)
-#define HALQ_MODEL_ACCESSOR_METHOD_READ(FACE, Class, Name, Params, Args)                                           \
+    HALQ_MODEL_ACCESSOR_METHOD_##Kind(BOOST_PP_TUPLE_ELEM(0, C), BOOST_PP_TUPLE_ELEM(1, C),                       \
+                                      BOOST_PP_TUPLE_ELEM(2, C), Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_METHOD_BODY(FACE, Class, Group, Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_METHOD_OWN(FACE, Class, Group, Name, Params, Args)
+#define HALQ_MODEL_ACCESSOR_METHOD_READ(FACE, Class, Group, Name, Params, Args)                                    \
     int32_t Class::Name HALQ_MODEL_PARAMS(FACE, Params)                                                            \
     {                                                                                                              \
         static constexpr GroupMethod<std::remove_reference_t<BOOST_PP_CAT(HALQ_MODEL_PARAM_, FACE)(                \
-        BOOST_PP_SEQ_HEAD(Params))>>                                                                               \
-        row{BOOST_PP_STRINGIZE(Class) "::" #Name, #Name, BOOST_PP_TUPLE_REM() Args};                           \
-        return ReadGroupMethod(*root, group, row, HALQ_MODEL_PARAM_NAME(BOOST_PP_SEQ_HEAD(Params)));              \
+            BOOST_PP_SEQ_HEAD(Params))>>                                                                           \
+            row{BOOST_PP_STRINGIZE(Class) "::" #Name, #Name, BOOST_PP_TUPLE_REM() Args};                           \
+        return ReadGroupMethod(*root, Group, row, HALQ_MODEL_PARAM_NAME(BOOST_PP_SEQ_HEAD(Params)));              \
     }
 
 #define HALQ_MODEL_ACCESSOR_PROPERTY(C, Name, Dsa, Digitizer, Access, Kind, Args)                                  \
-    HALQ_MODEL_ACCESSOR_PROPERTY_##Kind(BOOST_PP_TUPLE_ELEM(1, C), Name,                                          \
+    HALQ_MODEL_ACCESSOR_PROPERTY_##Kind(BOOST_PP_TUPLE_ELEM(1, C), BOOST_PP_TUPLE_ELEM(2, C), Name,               \
                                         HALQ_MODEL_TYPE(BOOST_PP_TUPLE_ELEM(0, C), Dsa, Digitizer), Access, Args)
-#define HALQ_MODEL_ACCESSOR_PROPERTY_BODY(Class, Name, Type, Access, Args)
-#define HALQ_MODEL_ACCESSOR_PROPERTY_OWN(Class, Name, Type, Access, Args)
+#define HALQ_MODEL_ACCESSOR_PROPERTY_BODY(Class, Group, Name, Type, Access, Args)
+#define HALQ_MODEL_ACCESSOR_PROPERTY_OWN(Class, Group, Name, Type, Access, Args)
 // The row of a GROUP property, a constant of each of its two bodies.
 #define HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                             \
     static constexpr model::GroupCell cell = model::Group(#Name, BOOST_PP_TUPLE_REM() Args);                       \
@@ -248,21 +254,41 @@ int32_t ForwardGet(Value& value, Read&& read)
         BOOST_PP_STRINGIZE(Class) "::get_" #Name, BOOST_PP_STRINGIZE(Class) "::put_" #Name, cell.report, cell.path, \
         cell.traceValue ? TraceValue::Yes : TraceValue::No};                                                       \
     constexpr GroupCheck check = cell.checkGroup ? GroupCheck::Yes : GroupCheck::No;
-#define HALQ_MODEL_ACCESSOR_PROPERTY_GROUP(Class, Name, Type, Access, Args)                                        \
+#define HALQ_MODEL_GROUP_SETTER(Class, Group, Name, Type, Access, Args)                                           \
+    HALQ_MODEL_IF_RW(                                                                                              \
+        Access, int32_t Class::put_##Name(Type value) {                                                            \
+            HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                          \
+            return WriteGroupProperty(*root, Group, row, static_cast<model::Stored<Type>>(value), check);          \
+        })
+#define HALQ_MODEL_ACCESSOR_PROPERTY_GROUP(Class, Group, Name, Type, Access, Args)                                 \
     int32_t Class::get_##Name(Type& value)                                                                         \
     {                                                                                                              \
         HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                              \
         return model::ForwardGet<model::Stored<Type>>(                                                             \
-            value, [this](model::Stored<Type>& stored) { return ReadGroupProperty(*root, group, row, stored, check); }); \
+            value, [this](model::Stored<Type>& stored) { return ReadGroupProperty(*root, Group, row, stored, check); }); \
     }                                                                                                              \
-    HALQ_MODEL_IF_RW(                                                                                              \
-        Access, int32_t Class::put_##Name(Type value) {                                                            \
-            HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                          \
-            return WriteGroupProperty(*root, group, row, static_cast<model::Stored<Type>>(value), check);          \
-        })
+    HALQ_MODEL_GROUP_SETTER(Class, Group, Name, Type, Access, Args)
+// GROUP_IN_FRAME (path, report, options...): a GROUP row whose getter stores into the caller's
+// variable inside the operation frame, converted as soon as the read has succeeded, so that a
+// getter that fails only at the thread-error check has stored what it read (as a GROUP getter
+// whose value type is the stored one does). The setter is the GROUP row's.
+#define HALQ_MODEL_ACCESSOR_PROPERTY_GROUP_IN_FRAME(Class, Group, Name, Type, Access, Args)                        \
+    int32_t Class::get_##Name(Type& value)                                                                         \
+    {                                                                                                              \
+        HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                              \
+        return RunModelOperation(*root, Ladder::P, row.getTrace, row.notSupportedName, [&] {                       \
+            if (check == GroupCheck::Yes)                                                                          \
+                grouptable::RequireGroup(*root, Ladder::P, Group, row.notSupportedName);                           \
+            model::Stored<Type> stored{};                                                                          \
+            grouptable::Read(*root, Group, std::string(row.path), stored);                                         \
+            value = static_cast<Type>(stored);                                                                     \
+        });                                                                                                        \
+    }                                                                                                              \
+    HALQ_MODEL_GROUP_SETTER(Class, Group, Name, Type, Access, Args)
 
-#define HALQ_MODEL_ACCESSORS(TABLE, FACE, Class)                                                                   \
-    TABLE(HALQ_MODEL_ACCESSOR_METHOD, HALQ_MODEL_ACCESSOR_PROPERTY, (FACE, Class))
+#define HALQ_MODEL_ACCESSORS(TABLE, FACE, Class) HALQ_MODEL_ACCESSORS_AT(TABLE, FACE, Class, group)
+#define HALQ_MODEL_ACCESSORS_AT(TABLE, FACE, Class, Group)                                                         \
+    TABLE(HALQ_MODEL_ACCESSOR_METHOD, HALQ_MODEL_ACCESSOR_PROPERTY, (FACE, Class, Group))
 
 // C of the forwarders: (Facade, Base).
 #define HALQ_MODEL_FORWARD_METHOD(C, Name, Params, Kind, Args)                                                     \
@@ -287,31 +313,7 @@ int32_t ForwardGet(Value& value, Read&& read)
     HALQ_MODEL_IF_RW(                                                                                              \
         Access, int32_t Facade::put_##Name(Dsa value) { return Base::put_##Name(model::Pass<Digitizer>(value)); })
 #define HALQ_MODEL_FORWARD_PROPERTY_GROUP HALQ_MODEL_FORWARD_PROPERTY_BODY
+#define HALQ_MODEL_FORWARD_PROPERTY_GROUP_IN_FRAME HALQ_MODEL_FORWARD_PROPERTY_BODY
 
 #define HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)                                                                 \
     TABLE(HALQ_MODEL_FORWARD_METHOD, HALQ_MODEL_FORWARD_PROPERTY, (Facade, Base))
-
-// ---- dac ----
-
-// GROUP_IN_FRAME (path, report, options...): a GROUP row whose getter stores into the caller's
-// variable inside the operation frame, converted as soon as the read has succeeded, so that a
-// getter that fails only at the thread-error check has stored what it read (as a GROUP getter
-// whose value type is the stored one does). The setter is the GROUP row's.
-#define HALQ_MODEL_ACCESSOR_PROPERTY_GROUP_IN_FRAME(Class, Name, Type, Access, Args)                              \
-    int32_t Class::get_##Name(Type& value)                                                                         \
-    {                                                                                                              \
-        HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                              \
-        return RunModelOperation(*root, Ladder::P, row.getTrace, row.notSupportedName, [&] {                       \
-            if (check == GroupCheck::Yes)                                                                          \
-                grouptable::RequireGroup(*root, Ladder::P, group, row.notSupportedName);                           \
-            model::Stored<Type> stored{};                                                                          \
-            grouptable::Read(*root, group, std::string(row.path), stored);                                         \
-            value = static_cast<Type>(stored);                                                                     \
-        });                                                                                                        \
-    }                                                                                                              \
-    HALQ_MODEL_IF_RW(                                                                                              \
-        Access, int32_t Class::put_##Name(Type value) {                                                            \
-            HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                          \
-            return WriteGroupProperty(*root, group, row, static_cast<model::Stored<Type>>(value), check);          \
-        })
-#define HALQ_MODEL_FORWARD_PROPERTY_GROUP_IN_FRAME HALQ_MODEL_FORWARD_PROPERTY_BODY

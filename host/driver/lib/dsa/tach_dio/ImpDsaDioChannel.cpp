@@ -61,7 +61,7 @@ int32_t ImpDigitizerDioChannel::Configure(int32_t outputMaskValue, int32_t state
                              });
 }
 
-HALQ_MODEL_ACCESSORS(HALQ_DIO_CHANNEL_MEMBERS, DIGITIZER, ImpDigitizerDioChannel)
+HALQ_MODEL_ACCESSORS_AT(HALQ_DIO_CHANNEL_MEMBERS, DIGITIZER, ImpDigitizerDioChannel, groupIndex)
 
 int32_t ImpDigitizerDioChannel::get_ReportingEnabled(bool& value)
 {

@@ -73,8 +73,6 @@ public:
     int32_t groupIndex = -1;
     ImpHalqInherent* const root;
     const std::string name;
-    // groupIndex under the name the table's accessor bodies use.
-    const int32_t& group = groupIndex;
 
 protected:
     ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName);

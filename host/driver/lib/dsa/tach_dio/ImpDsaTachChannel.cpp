@@ -13,7 +13,7 @@ ImpDsaTachPulses::ImpDsaTachPulses(int32_t channelGroup, ImpHalqInherent* sessio
     HALQ_MODEL_BIND(HALQ_TACH_PULSES_MEMBERS, LibDsaTachPulses)
 }
 
-HALQ_MODEL_ACCESSORS(HALQ_TACH_PULSES_MEMBERS, DSA, ImpDsaTachPulses)
+HALQ_MODEL_ACCESSORS_AT(HALQ_TACH_PULSES_MEMBERS, DSA, ImpDsaTachPulses, tachGroup)
 
 ImpDsaTachChannel::ImpDsaTachChannel(ImpHalqInherent* session, std::string channelName, std::string baseAddress)
     : name(std::move(channelName)), root(session)
@@ -68,4 +68,4 @@ int32_t ImpDsaTachChannel::Configure(bool enabledValue, double rangeValue, int32
                              });
 }
 
-HALQ_MODEL_ACCESSORS(HALQ_TACH_CHANNEL_MEMBERS, DSA, ImpDsaTachChannel)
+HALQ_MODEL_ACCESSORS_AT(HALQ_TACH_CHANNEL_MEMBERS, DSA, ImpDsaTachChannel, groupIndex)

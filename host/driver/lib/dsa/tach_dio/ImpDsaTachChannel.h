@@ -50,8 +50,6 @@ public:
 
     int32_t tachGroup;
     ImpHalqInherent* root;
-    // tachGroup under the name the table's accessor bodies use.
-    const int32_t& group = tachGroup;
 };
 
 // ---- The channel ----
@@ -108,6 +106,4 @@ public:
     int32_t groupIndex;
     const std::string name;
     ImpHalqInherent* root;
-    // groupIndex under the name the table's accessor bodies use.
-    const int32_t& group = groupIndex;
 };
