@@ -2,9 +2,20 @@
 
 #include <cstdint>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The DIO channel sampling's members in slot order. Configure writes one record {"record_size",
+// "sample_rate"} to "sampling/configure". Each property is one value under "sampling/", whose
+// not-supported report names the property; put_Span traces no value.
+#define HALQ_DIO_CHANNEL_SAMPLING_MEMBERS(METHOD, PROPERTY, C)                                                     \
+    METHOD(C, Configure, ((int64_t, recordSize))((double, sampleRate)), BODY, ())                                  \
+    PROPERTY(C, ClockFrequency, double, double, RW, GROUP, ("sampling/clock_frequency", model::Member))            \
+    PROPERTY(C, RecordSize, int64_t, int64_t, RW, GROUP, ("sampling/record_size", model::Member))                  \
+    PROPERTY(C, SampleRate, double, double, RW, GROUP, ("sampling/sample_rate", model::Member))                    \
+    PROPERTY(C, Span, double, double, RW, GROUP, ("sampling/span", model::Member, TraceValue::No))                 \
+    PROPERTY(C, Prescaler, int32_t, int32_t, RW, GROUP, ("sampling/prescaler", model::Member))
 
 // The sampling settings of one DIO channel in the generic digitizer layer. Its five delegates stay
 // empty: callers use those of LibDsaDioChannelSampling.
@@ -15,23 +26,8 @@ public:
     LibDigitizerDioChannelSampling(const LibDigitizerDioChannelSampling&) = delete;
     LibDigitizerDioChannelSampling& operator=(const LibDigitizerDioChannelSampling&) = delete;
 
-    virtual int32_t Configure(int64_t recordSize, double sampleRate) = 0;
-    virtual int32_t get_ClockFrequency(double& value) = 0;
-    virtual int32_t put_ClockFrequency(double value) = 0;
-    virtual int32_t get_RecordSize(int64_t& value) = 0;
-    virtual int32_t put_RecordSize(int64_t value) = 0;
-    virtual int32_t get_SampleRate(double& value) = 0;
-    virtual int32_t put_SampleRate(double value) = 0;
-    virtual int32_t get_Span(double& value) = 0;
-    virtual int32_t put_Span(double value) = 0;
-    virtual int32_t get_Prescaler(int32_t& value) = 0;
-    virtual int32_t put_Prescaler(int32_t value) = 0;
-
-    PropertyDelegate<LibDigitizerDioChannelSampling, double> ClockFrequency;
-    PropertyDelegate<LibDigitizerDioChannelSampling, int64_t> RecordSize;
-    PropertyDelegate<LibDigitizerDioChannelSampling, double> SampleRate;
-    PropertyDelegate<LibDigitizerDioChannelSampling, double> Span;
-    PropertyDelegate<LibDigitizerDioChannelSampling, int32_t> Prescaler;
+    HALQ_MODEL_PURE(HALQ_DIO_CHANNEL_SAMPLING_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_DIO_CHANNEL_SAMPLING_MEMBERS, DIGITIZER, LibDigitizerDioChannelSampling)
 };
 
 // The same settings as the COM bodies of the DIO channel class reach them: Configure as a virtual
@@ -43,23 +39,8 @@ public:
     LibDsaDioChannelSampling(const LibDsaDioChannelSampling&) = delete;
     LibDsaDioChannelSampling& operator=(const LibDsaDioChannelSampling&) = delete;
 
-    virtual int32_t Configure(int64_t recordSize, double sampleRate) = 0;
-    virtual int32_t get_ClockFrequency(double& value) = 0;
-    virtual int32_t put_ClockFrequency(double value) = 0;
-    virtual int32_t get_RecordSize(int64_t& value) = 0;
-    virtual int32_t put_RecordSize(int64_t value) = 0;
-    virtual int32_t get_SampleRate(double& value) = 0;
-    virtual int32_t put_SampleRate(double value) = 0;
-    virtual int32_t get_Span(double& value) = 0;
-    virtual int32_t put_Span(double value) = 0;
-    virtual int32_t get_Prescaler(int32_t& value) = 0;
-    virtual int32_t put_Prescaler(int32_t value) = 0;
-
-    PropertyDelegate<LibDsaDioChannelSampling, double> ClockFrequency;
-    PropertyDelegate<LibDsaDioChannelSampling, int64_t> RecordSize;
-    PropertyDelegate<LibDsaDioChannelSampling, double> SampleRate;
-    PropertyDelegate<LibDsaDioChannelSampling, double> Span;
-    PropertyDelegate<LibDsaDioChannelSampling, int32_t> Prescaler;
+    HALQ_MODEL_PURE(HALQ_DIO_CHANNEL_SAMPLING_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_DIO_CHANNEL_SAMPLING_MEMBERS, DSA, LibDsaDioChannelSampling)
 };
 
 // The operations, each one read or write under "sampling/" of the DIO channel's address group
@@ -67,18 +48,7 @@ public:
 // ImpDsaDioChannelSampling.
 class ImpDigitizerDioChannelSampling : public LibDigitizerDioChannelSampling {
 public:
-    // One record {"record_size", "sample_rate"} to "sampling/configure".
-    int32_t Configure(int64_t recordSize, double sampleRate) override;
-    int32_t get_ClockFrequency(double& value) override;
-    int32_t put_ClockFrequency(double value) override;
-    int32_t get_RecordSize(int64_t& value) override;
-    int32_t put_RecordSize(int64_t value) override;
-    int32_t get_SampleRate(double& value) override;
-    int32_t put_SampleRate(double value) override;
-    int32_t get_Span(double& value) override;
-    int32_t put_Span(double value) override;
-    int32_t get_Prescaler(int32_t& value) override;
-    int32_t put_Prescaler(int32_t value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_DIO_CHANNEL_SAMPLING_MEMBERS, DIGITIZER)
 
     const int32_t group;
     ImpHalqInherent* const root;
@@ -88,22 +58,11 @@ protected:
 };
 
 // The DIO channel's sampling object. The DIO channel object makes it with the address group it
-// has just registered and deletes it with itself; it owns nothing.
+// has just registered and deletes it with itself; it owns nothing. Each operation forwards to the
+// ImpDigitizerDioChannelSampling one and answers for both interfaces.
 class ImpDsaDioChannelSampling : public LibDsaDioChannelSampling, public ImpDigitizerDioChannelSampling {
 public:
     ImpDsaDioChannelSampling(int32_t group, ImpHalqInherent* root);
 
-    // Each forwards to the ImpDigitizerDioChannelSampling operation and answers for both
-    // interfaces.
-    int32_t Configure(int64_t recordSize, double sampleRate) override;
-    int32_t get_ClockFrequency(double& value) override;
-    int32_t put_ClockFrequency(double value) override;
-    int32_t get_RecordSize(int64_t& value) override;
-    int32_t put_RecordSize(int64_t value) override;
-    int32_t get_SampleRate(double& value) override;
-    int32_t put_SampleRate(double value) override;
-    int32_t get_Span(double& value) override;
-    int32_t put_Span(double value) override;
-    int32_t get_Prescaler(int32_t& value) override;
-    int32_t put_Prescaler(int32_t value) override;
+    HALQ_MODEL_FACADE(HALQ_DIO_CHANNEL_SAMPLING_MEMBERS, ImpDigitizerDioChannelSampling)
 };

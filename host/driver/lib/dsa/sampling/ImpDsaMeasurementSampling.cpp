@@ -290,68 +290,14 @@ int32_t Digitizer::put_GroupDelay(double value)
 ImpDsaMeasurementSampling::ImpDsaMeasurementSampling(ImpHalqInherent* session)
     : ImpDigitizerMeasurementSampling(session)
 {
-    using Lib = LibDsaMeasurementSampling;
-    Lib::ClockFrequency = {this, &Lib::get_ClockFrequency, &Lib::put_ClockFrequency};
-    Lib::RecordSize = {this, &Lib::get_RecordSize, &Lib::put_RecordSize};
-    Lib::SampleRate = {this, &Lib::get_SampleRate, &Lib::put_SampleRate};
-    Lib::Span = {this, &Lib::get_Span, &Lib::put_Span};
-    Lib::Oversample = {this, &Lib::get_Oversample, &Lib::put_Oversample};
-    Lib::Prescaler = {this, &Lib::get_Prescaler, &Lib::put_Prescaler};
-    Lib::Multipass = {this, &Lib::get_Multipass, &Lib::put_Multipass};
-    Lib::DownsamplingFactor = {this, &Lib::get_DownsamplingFactor, &Lib::put_DownsamplingFactor};
-    Lib::FilterType = {this, &Lib::get_FilterType, &Lib::put_FilterType};
-    Lib::GroupDelay = {this, &Lib::get_GroupDelay, &Lib::put_GroupDelay};
+    HALQ_MODEL_BIND(HALQ_MEASUREMENT_SAMPLING_MEMBERS, LibDsaMeasurementSampling)
 }
+
+int32_t ImpDsaMeasurementSampling::get_ClockFrequency(double& value) { return Digitizer::get_ClockFrequency(value); }
 
 int32_t ImpDsaMeasurementSampling::put_ClockFrequency(double value)
 {
     return WriteGroupProperty(*root, clockFrequencyWriteGroup, clockFrequency, value, GroupCheck::Yes);
 }
 
-int32_t ImpDsaMeasurementSampling::get_FilterType(HalqDsaDecimationFilterEnum& value)
-{
-    return ReadConverted<DigitizerDecimationFilter>(value,
-                                                    [this](auto& number) { return Digitizer::get_FilterType(number); });
-}
-
-int32_t ImpDsaMeasurementSampling::put_FilterType(HalqDsaDecimationFilterEnum value)
-{
-    return Digitizer::put_FilterType(static_cast<DigitizerDecimationFilter>(value));
-}
-
-int32_t ImpDsaMeasurementSampling::Configure(int64_t recordSizeValue, double sampleRateValue, bool oversampleValue)
-{
-    return Digitizer::Configure(recordSizeValue, sampleRateValue, oversampleValue);
-}
-int32_t ImpDsaMeasurementSampling::GetFilterCoefficients(std::vector<double>& coefficients)
-{
-    return Digitizer::GetFilterCoefficients(coefficients);
-}
-int32_t ImpDsaMeasurementSampling::SetFilterCoefficients(std::vector<double> coefficients)
-{
-    return Digitizer::SetFilterCoefficients(coefficients);
-}
-
-int32_t ImpDsaMeasurementSampling::get_ClockFrequency(double& value) { return Digitizer::get_ClockFrequency(value); }
-int32_t ImpDsaMeasurementSampling::get_RecordSize(int64_t& value) { return Digitizer::get_RecordSize(value); }
-int32_t ImpDsaMeasurementSampling::put_RecordSize(int64_t value) { return Digitizer::put_RecordSize(value); }
-int32_t ImpDsaMeasurementSampling::get_SampleRate(double& value) { return Digitizer::get_SampleRate(value); }
-int32_t ImpDsaMeasurementSampling::put_SampleRate(double value) { return Digitizer::put_SampleRate(value); }
-int32_t ImpDsaMeasurementSampling::get_Span(double& value) { return Digitizer::get_Span(value); }
-int32_t ImpDsaMeasurementSampling::put_Span(double value) { return Digitizer::put_Span(value); }
-int32_t ImpDsaMeasurementSampling::get_Oversample(bool& value) { return Digitizer::get_Oversample(value); }
-int32_t ImpDsaMeasurementSampling::put_Oversample(bool value) { return Digitizer::put_Oversample(value); }
-int32_t ImpDsaMeasurementSampling::get_Prescaler(int32_t& value) { return Digitizer::get_Prescaler(value); }
-int32_t ImpDsaMeasurementSampling::put_Prescaler(int32_t value) { return Digitizer::put_Prescaler(value); }
-int32_t ImpDsaMeasurementSampling::get_Multipass(bool& value) { return Digitizer::get_Multipass(value); }
-int32_t ImpDsaMeasurementSampling::put_Multipass(bool value) { return Digitizer::put_Multipass(value); }
-int32_t ImpDsaMeasurementSampling::get_DownsamplingFactor(int32_t& value)
-{
-    return Digitizer::get_DownsamplingFactor(value);
-}
-int32_t ImpDsaMeasurementSampling::put_DownsamplingFactor(int32_t value)
-{
-    return Digitizer::put_DownsamplingFactor(value);
-}
-int32_t ImpDsaMeasurementSampling::get_GroupDelay(double& value) { return Digitizer::get_GroupDelay(value); }
-int32_t ImpDsaMeasurementSampling::put_GroupDelay(double value) { return Digitizer::put_GroupDelay(value); }
+HALQ_MODEL_FORWARDERS(HALQ_MEASUREMENT_SAMPLING_MEMBERS, ImpDsaMeasurementSampling, ImpDigitizerMeasurementSampling)

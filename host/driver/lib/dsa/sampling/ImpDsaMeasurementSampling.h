@@ -4,10 +4,40 @@
 #include <vector>
 
 #include "dsa/sampling/DecimationFilter.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "transport/ClientManager.h"
 
 class ImpHalqInherent;
+
+// The measurement sampling's members in slot order, as three tables because the digitizer part
+// lacks put_ClockFrequency: the facade writes the clock frequency to another group than the one
+// the digitizer part reads it from. The properties' bodies are hand-written, each reading or
+// writing its own entry's group (an unset group is refused first).
+//
+// Configure writes the record {"record_size", "sample_rate"} to the configure group, then the
+// boolean to the oversample group; either step is skipped while its group is unset.
+// GetFilterCoefficients empties the caller's list, then appends each real of the common array; an
+// element that is not a real stops the copy there with 0x80044000. SetFilterCoefficients writes
+// an array of reals in list order; an empty list writes the undefined value.
+#define HALQ_MEASUREMENT_SAMPLING_METHODS(METHOD, PROPERTY, C)                                                     \
+    METHOD(C, Configure, ((int64_t, recordSize))((double, sampleRate))((bool, oversample)), BODY, ())              \
+    METHOD(C, GetFilterCoefficients, ((std::vector<double>&, coefficients)), BODY, ())                             \
+    METHOD(C, SetFilterCoefficients, ((std::vector<double>, coefficients)), BODY, ())
+#define HALQ_MEASUREMENT_SAMPLING_CLOCK(METHOD, PROPERTY, C) PROPERTY(C, ClockFrequency, double, double, RW, OWN, ())
+#define HALQ_MEASUREMENT_SAMPLING_SETTINGS(METHOD, PROPERTY, C)                                                    \
+    PROPERTY(C, RecordSize, int64_t, int64_t, RW, BODY, ())                                                        \
+    PROPERTY(C, SampleRate, double, double, RW, BODY, ())                                                          \
+    PROPERTY(C, Span, double, double, RW, BODY, ())                                                                \
+    PROPERTY(C, Oversample, bool, bool, RW, BODY, ())                                                              \
+    PROPERTY(C, Prescaler, int32_t, int32_t, RW, BODY, ())                                                         \
+    PROPERTY(C, Multipass, bool, bool, RW, BODY, ())                                                               \
+    PROPERTY(C, DownsamplingFactor, int32_t, int32_t, RW, BODY, ())                                                \
+    PROPERTY(C, FilterType, HalqDsaDecimationFilterEnum, DigitizerDecimationFilter, RW, BODY, ())                  \
+    PROPERTY(C, GroupDelay, double, double, RW, BODY, ())
+#define HALQ_MEASUREMENT_SAMPLING_MEMBERS(METHOD, PROPERTY, C)                                                     \
+    HALQ_MEASUREMENT_SAMPLING_METHODS(METHOD, PROPERTY, C)                                                         \
+    HALQ_MEASUREMENT_SAMPLING_CLOCK(METHOD, PROPERTY, C)                                                           \
+    HALQ_MEASUREMENT_SAMPLING_SETTINGS(METHOD, PROPERTY, C)
 
 // The sampling settings of the whole measurement as the COM layer sees them (also the record size
 // and sample rate of the acquisition interface). The methods are virtual calls; the ten
@@ -19,40 +49,8 @@ public:
     LibDsaMeasurementSampling(const LibDsaMeasurementSampling&) = delete;
     LibDsaMeasurementSampling& operator=(const LibDsaMeasurementSampling&) = delete;
 
-    virtual int32_t Configure(int64_t recordSize, double sampleRate, bool oversample) = 0;
-    virtual int32_t GetFilterCoefficients(std::vector<double>& coefficients) = 0;
-    virtual int32_t SetFilterCoefficients(std::vector<double> coefficients) = 0;
-    virtual int32_t get_ClockFrequency(double& value) = 0;
-    virtual int32_t put_ClockFrequency(double value) = 0;
-    virtual int32_t get_RecordSize(int64_t& value) = 0;
-    virtual int32_t put_RecordSize(int64_t value) = 0;
-    virtual int32_t get_SampleRate(double& value) = 0;
-    virtual int32_t put_SampleRate(double value) = 0;
-    virtual int32_t get_Span(double& value) = 0;
-    virtual int32_t put_Span(double value) = 0;
-    virtual int32_t get_Oversample(bool& value) = 0;
-    virtual int32_t put_Oversample(bool value) = 0;
-    virtual int32_t get_Prescaler(int32_t& value) = 0;
-    virtual int32_t put_Prescaler(int32_t value) = 0;
-    virtual int32_t get_Multipass(bool& value) = 0;
-    virtual int32_t put_Multipass(bool value) = 0;
-    virtual int32_t get_DownsamplingFactor(int32_t& value) = 0;
-    virtual int32_t put_DownsamplingFactor(int32_t value) = 0;
-    virtual int32_t get_FilterType(HalqDsaDecimationFilterEnum& value) = 0;
-    virtual int32_t put_FilterType(HalqDsaDecimationFilterEnum value) = 0;
-    virtual int32_t get_GroupDelay(double& value) = 0;
-    virtual int32_t put_GroupDelay(double value) = 0;
-
-    PropertyDelegate<LibDsaMeasurementSampling, double> ClockFrequency;
-    PropertyDelegate<LibDsaMeasurementSampling, int64_t> RecordSize;
-    PropertyDelegate<LibDsaMeasurementSampling, double> SampleRate;
-    PropertyDelegate<LibDsaMeasurementSampling, double> Span;
-    PropertyDelegate<LibDsaMeasurementSampling, bool> Oversample;
-    PropertyDelegate<LibDsaMeasurementSampling, int32_t> Prescaler;
-    PropertyDelegate<LibDsaMeasurementSampling, bool> Multipass;
-    PropertyDelegate<LibDsaMeasurementSampling, int32_t> DownsamplingFactor;
-    PropertyDelegate<LibDsaMeasurementSampling, HalqDsaDecimationFilterEnum> FilterType;
-    PropertyDelegate<LibDsaMeasurementSampling, double> GroupDelay;
+    HALQ_MODEL_PURE(HALQ_MEASUREMENT_SAMPLING_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_MEASUREMENT_SAMPLING_MEMBERS, DSA, LibDsaMeasurementSampling)
 };
 
 // The generic digitizer layer's form: the filter type is a plain 32-bit value. Its delegates stay
@@ -64,40 +62,8 @@ public:
     LibDigitizerMeasurementSampling(const LibDigitizerMeasurementSampling&) = delete;
     LibDigitizerMeasurementSampling& operator=(const LibDigitizerMeasurementSampling&) = delete;
 
-    virtual int32_t Configure(int64_t recordSize, double sampleRate, bool oversample) = 0;
-    virtual int32_t GetFilterCoefficients(std::vector<double>& coefficients) = 0;
-    virtual int32_t SetFilterCoefficients(std::vector<double> coefficients) = 0;
-    virtual int32_t get_ClockFrequency(double& value) = 0;
-    virtual int32_t put_ClockFrequency(double value) = 0;
-    virtual int32_t get_RecordSize(int64_t& value) = 0;
-    virtual int32_t put_RecordSize(int64_t value) = 0;
-    virtual int32_t get_SampleRate(double& value) = 0;
-    virtual int32_t put_SampleRate(double value) = 0;
-    virtual int32_t get_Span(double& value) = 0;
-    virtual int32_t put_Span(double value) = 0;
-    virtual int32_t get_Oversample(bool& value) = 0;
-    virtual int32_t put_Oversample(bool value) = 0;
-    virtual int32_t get_Prescaler(int32_t& value) = 0;
-    virtual int32_t put_Prescaler(int32_t value) = 0;
-    virtual int32_t get_Multipass(bool& value) = 0;
-    virtual int32_t put_Multipass(bool value) = 0;
-    virtual int32_t get_DownsamplingFactor(int32_t& value) = 0;
-    virtual int32_t put_DownsamplingFactor(int32_t value) = 0;
-    virtual int32_t get_FilterType(DigitizerDecimationFilter& value) = 0;
-    virtual int32_t put_FilterType(DigitizerDecimationFilter value) = 0;
-    virtual int32_t get_GroupDelay(double& value) = 0;
-    virtual int32_t put_GroupDelay(double value) = 0;
-
-    PropertyDelegate<LibDigitizerMeasurementSampling, double> ClockFrequency;
-    PropertyDelegate<LibDigitizerMeasurementSampling, int64_t> RecordSize;
-    PropertyDelegate<LibDigitizerMeasurementSampling, double> SampleRate;
-    PropertyDelegate<LibDigitizerMeasurementSampling, double> Span;
-    PropertyDelegate<LibDigitizerMeasurementSampling, bool> Oversample;
-    PropertyDelegate<LibDigitizerMeasurementSampling, int32_t> Prescaler;
-    PropertyDelegate<LibDigitizerMeasurementSampling, bool> Multipass;
-    PropertyDelegate<LibDigitizerMeasurementSampling, int32_t> DownsamplingFactor;
-    PropertyDelegate<LibDigitizerMeasurementSampling, DigitizerDecimationFilter> FilterType;
-    PropertyDelegate<LibDigitizerMeasurementSampling, double> GroupDelay;
+    HALQ_MODEL_PURE(HALQ_MEASUREMENT_SAMPLING_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_MEASUREMENT_SAMPLING_MEMBERS, DIGITIZER, LibDigitizerMeasurementSampling)
 };
 
 // The base addresses BuildAddressGroups asks, as the channel collections last built them.
@@ -128,33 +94,9 @@ protected:
 // before any transfer. Exists only as a part of ImpDsaMeasurementSampling.
 class ImpDigitizerMeasurementSampling : public LibDigitizerMeasurementSampling {
 public:
-    // The record {"record_size", "sample_rate"} to the configure group, then the boolean to the
-    // oversample group; either step is skipped while its group is unset.
-    int32_t Configure(int64_t recordSize, double sampleRate, bool oversample) override;
-    // Empties `coefficients`, then appends each real of the common array; an element that is not
-    // a real stops the copy there with 0x80044000.
-    int32_t GetFilterCoefficients(std::vector<double>& coefficients) override;
-    // An array of reals in list order; an empty list writes the undefined value.
-    int32_t SetFilterCoefficients(std::vector<double> coefficients) override;
+    HALQ_MODEL_OVERRIDES(HALQ_MEASUREMENT_SAMPLING_METHODS, DIGITIZER)
     int32_t get_ClockFrequency(double& value) override;
-    int32_t get_RecordSize(int64_t& value) override;
-    int32_t put_RecordSize(int64_t value) override;
-    int32_t get_SampleRate(double& value) override;
-    int32_t put_SampleRate(double value) override;
-    int32_t get_Span(double& value) override;
-    int32_t put_Span(double value) override;
-    int32_t get_Oversample(bool& value) override;
-    int32_t put_Oversample(bool value) override;
-    int32_t get_Prescaler(int32_t& value) override;
-    int32_t put_Prescaler(int32_t value) override;
-    int32_t get_Multipass(bool& value) override;
-    int32_t put_Multipass(bool value) override;
-    int32_t get_DownsamplingFactor(int32_t& value) override;
-    int32_t put_DownsamplingFactor(int32_t value) override;
-    int32_t get_FilterType(DigitizerDecimationFilter& value) override;
-    int32_t put_FilterType(DigitizerDecimationFilter value) override;
-    int32_t get_GroupDelay(double& value) override;
-    int32_t put_GroupDelay(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_MEASUREMENT_SAMPLING_SETTINGS, DIGITIZER)
 
     // Called by Initialize after the analog, DIO and DAC channel collections are rebuilt: takes
     // the address lists from the root (SamplingChannelSource) and registers the groups. No trace,
@@ -189,39 +131,14 @@ protected:
 };
 
 // The measurement's sampling object: made and owned by the measurement object for the whole
-// session. It owns nothing.
+// session. It owns nothing. Each operation but put_ClockFrequency, the facade's own (it writes the
+// clock frequency write group), forwards to the ImpDigitizerMeasurementSampling one and answers for
+// both interfaces, except the FilterType pair, which LibDigitizerMeasurementSampling reaches in
+// ImpDigitizerMeasurementSampling directly; the FilterType getter changes the caller's enum only
+// when the read returned 0.
 class ImpDsaMeasurementSampling : public LibDsaMeasurementSampling, public ImpDigitizerMeasurementSampling {
 public:
     explicit ImpDsaMeasurementSampling(ImpHalqInherent* root);
 
-    // Forwarders to the ImpDigitizerMeasurementSampling operations; each answers for both
-    // interfaces.
-    int32_t Configure(int64_t recordSize, double sampleRate, bool oversample) override;
-    int32_t GetFilterCoefficients(std::vector<double>& coefficients) override;
-    int32_t SetFilterCoefficients(std::vector<double> coefficients) override;
-    int32_t get_ClockFrequency(double& value) override;
-    // The facade's own operation: writes the clock frequency write group.
-    int32_t put_ClockFrequency(double value) override;
-    int32_t get_RecordSize(int64_t& value) override;
-    int32_t put_RecordSize(int64_t value) override;
-    int32_t get_SampleRate(double& value) override;
-    int32_t put_SampleRate(double value) override;
-    int32_t get_Span(double& value) override;
-    int32_t put_Span(double value) override;
-    int32_t get_Oversample(bool& value) override;
-    int32_t put_Oversample(bool value) override;
-    int32_t get_Prescaler(int32_t& value) override;
-    int32_t put_Prescaler(int32_t value) override;
-    int32_t get_Multipass(bool& value) override;
-    int32_t put_Multipass(bool value) override;
-    int32_t get_DownsamplingFactor(int32_t& value) override;
-    int32_t put_DownsamplingFactor(int32_t value) override;
-    // The caller's enum is written only on success. The digitizer side's pair stays the
-    // ImpDigitizerMeasurementSampling one.
-    int32_t get_FilterType(HalqDsaDecimationFilterEnum& value) override;
-    int32_t put_FilterType(HalqDsaDecimationFilterEnum value) override;
-    using ImpDigitizerMeasurementSampling::get_FilterType;
-    using ImpDigitizerMeasurementSampling::put_FilterType;
-    int32_t get_GroupDelay(double& value) override;
-    int32_t put_GroupDelay(double value) override;
+    HALQ_MODEL_FACADE(HALQ_MEASUREMENT_SAMPLING_MEMBERS, ImpDigitizerMeasurementSampling)
 };
