@@ -10,25 +10,11 @@
 
 namespace {
 
-using Digitizer = ImpDigitizerAlarm;
-
 constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
-
-// The not-supported report names the key.
-constexpr GroupProperty<bool> enabled{"ImpDigitizerAlarm::get_Enabled", "ImpDigitizerAlarm::put_Enabled", "enabled",
-                                      "enabled"};
-constexpr GroupProperty<double> period{"ImpDigitizerAlarm::get_Period", "ImpDigitizerAlarm::put_Period", "period",
-                                       "period"};
-constexpr GroupProperty<int32_t> repeatCount{"ImpDigitizerAlarm::get_RepeatCount", "ImpDigitizerAlarm::put_RepeatCount",
-                                             "repeat_count", "repeat_count"};
-constexpr GroupProperty<double> timeSeconds{"ImpDigitizerAlarm::get_TimeSeconds", "ImpDigitizerAlarm::put_TimeSeconds",
-                                            "time_seconds", "time_seconds"};
-constexpr GroupProperty<double> timeFraction{"ImpDigitizerAlarm::get_TimeFraction",
-                                             "ImpDigitizerAlarm::put_TimeFraction", "time_fraction", "time_fraction"};
 
 } // namespace
 
-int32_t Digitizer::Configure(bool on, double seconds, double fraction, double periodValue, int32_t repeats)
+int32_t ImpDigitizerAlarm::Configure(bool on, double seconds, double fraction, double periodValue, int32_t repeats)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerAlarm::Configure", "Configure",
                              {{"enabled", on},
@@ -47,18 +33,9 @@ int32_t Digitizer::Configure(bool on, double seconds, double fraction, double pe
                              });
 }
 
-int32_t Digitizer::get_Enabled(bool& value) { return ReadGroupProperty(*root, group, enabled, value); }
-int32_t Digitizer::put_Enabled(bool value) { return WriteGroupProperty(*root, group, enabled, value); }
-int32_t Digitizer::get_Period(double& value) { return ReadGroupProperty(*root, group, period, value); }
-int32_t Digitizer::put_Period(double value) { return WriteGroupProperty(*root, group, period, value); }
-int32_t Digitizer::get_RepeatCount(int32_t& value) { return ReadGroupProperty(*root, group, repeatCount, value); }
-int32_t Digitizer::put_RepeatCount(int32_t value) { return WriteGroupProperty(*root, group, repeatCount, value); }
-int32_t Digitizer::get_TimeSeconds(double& value) { return ReadGroupProperty(*root, group, timeSeconds, value); }
-int32_t Digitizer::put_TimeSeconds(double value) { return WriteGroupProperty(*root, group, timeSeconds, value); }
-int32_t Digitizer::get_TimeFraction(double& value) { return ReadGroupProperty(*root, group, timeFraction, value); }
-int32_t Digitizer::put_TimeFraction(double value) { return WriteGroupProperty(*root, group, timeFraction, value); }
+HALQ_MODEL_ACCESSORS(HALQ_ALARM_MEMBERS, DIGITIZER, ImpDigitizerAlarm)
 
-bool Digitizer::IsEnabled()
+bool ImpDigitizerAlarm::IsEnabled()
 {
     ValueList values;
     root->clientManager->getGroup(group, "enabled", values);
@@ -73,33 +50,15 @@ ImpDsaAlarm::ImpDsaAlarm(ImpHalqInherent* session, std::string alarmName, std::s
     : ImpDigitizerAlarm(session, std::move(alarmName))
 {
     group = root->clientManager->addAddressGroup(TextList{std::move(address)});
-    using Lib = LibDsaAlarm;
-    Lib::Enabled = {this, &Lib::get_Enabled, &Lib::put_Enabled};
-    Lib::Period = {this, &Lib::get_Period, &Lib::put_Period};
-    Lib::RepeatCount = {this, &Lib::get_RepeatCount, &Lib::put_RepeatCount};
-    Lib::TimeSeconds = {this, &Lib::get_TimeSeconds, &Lib::put_TimeSeconds};
-    Lib::TimeFraction = {this, &Lib::get_TimeFraction, &Lib::put_TimeFraction};
+    HALQ_MODEL_BIND(HALQ_ALARM_MEMBERS, LibDsaAlarm)
 }
 
-int32_t ImpDsaAlarm::Configure(bool on, double seconds, double fraction, double periodValue, int32_t repeats)
-{
-    return Digitizer::Configure(on, seconds, fraction, periodValue, repeats);
-}
-int32_t ImpDsaAlarm::get_Enabled(bool& value) { return Digitizer::get_Enabled(value); }
-int32_t ImpDsaAlarm::put_Enabled(bool value) { return Digitizer::put_Enabled(value); }
-int32_t ImpDsaAlarm::get_Period(double& value) { return Digitizer::get_Period(value); }
-int32_t ImpDsaAlarm::put_Period(double value) { return Digitizer::put_Period(value); }
-int32_t ImpDsaAlarm::get_RepeatCount(int32_t& value) { return Digitizer::get_RepeatCount(value); }
-int32_t ImpDsaAlarm::put_RepeatCount(int32_t value) { return Digitizer::put_RepeatCount(value); }
-int32_t ImpDsaAlarm::get_TimeSeconds(double& value) { return Digitizer::get_TimeSeconds(value); }
-int32_t ImpDsaAlarm::put_TimeSeconds(double value) { return Digitizer::put_TimeSeconds(value); }
-int32_t ImpDsaAlarm::get_TimeFraction(double& value) { return Digitizer::get_TimeFraction(value); }
-int32_t ImpDsaAlarm::put_TimeFraction(double value) { return Digitizer::put_TimeFraction(value); }
+HALQ_MODEL_FORWARDERS(HALQ_ALARM_MEMBERS, ImpDsaAlarm, ImpDigitizerAlarm)
 
 ImpDsaAlarms::ImpDsaAlarms(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
+    HALQ_MODEL_BIND(HALQ_ALARMS_PROPERTY_MEMBERS, LibDsaAlarms)
     using Lib = LibDsaAlarms;
-    Lib::Count = {this, &Lib::get_Count, nullptr};
     Lib::Item = {this, &Lib::get_Item};
     Lib::Name = {this, &Lib::get_Name};
 }
@@ -150,9 +109,9 @@ std::string ImpDsaAlarms::get_Name(int32_t index)
     return RunNameOperation(*root, "ImpDsaAlarms::get_Name", members, index);
 }
 
-int32_t ImpDsaAlarms::get_Count(int32_t& count)
+int32_t ImpDsaAlarms::get_Count(int32_t& value)
 {
-    return RunCountOperation(*root, "ImpDsaAlarms::get_Count", members, count);
+    return RunCountOperation(*root, "ImpDsaAlarms::get_Count", members, value);
 }
 
 std::set<std::string> ImpDsaAlarms::GetEnabledAlarmNames()

@@ -14,10 +14,23 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 class InUseProbes;
+
+// The alarm's members in slot order. Configure writes one record {enabled, period, repeat_count,
+// time_fraction, time_seconds} to "configure"; each property is one value at its key under the
+// alarm's one-address group, whose not-supported report names the key ("repeat_count").
+#define HALQ_ALARM_MEMBERS(METHOD, PROPERTY, C)                                                                    \
+    METHOD(C, Configure,                                                                                           \
+           ((bool, enabled))((double, timeSeconds))((double, timeFraction))((double, period))((int32_t, repeatCount)), \
+           BODY, ())                                                                                               \
+    PROPERTY(C, Enabled, bool, bool, RW, GROUP, ("enabled", model::Key))                                           \
+    PROPERTY(C, Period, double, double, RW, GROUP, ("period", model::Key))                                         \
+    PROPERTY(C, RepeatCount, int32_t, int32_t, RW, GROUP, ("repeat_count", model::Key))                            \
+    PROPERTY(C, TimeSeconds, double, double, RW, GROUP, ("time_seconds", model::Key))                              \
+    PROPERTY(C, TimeFraction, double, double, RW, GROUP, ("time_fraction", model::Key))
 
 // One alarm in the generic digitizer layer. Its delegates stay empty: callers use those of
 // LibDsaAlarm.
@@ -28,24 +41,8 @@ public:
     LibDigitizerAlarm(const LibDigitizerAlarm&) = delete;
     LibDigitizerAlarm& operator=(const LibDigitizerAlarm&) = delete;
 
-    virtual int32_t Configure(bool enabled, double timeSeconds, double timeFraction, double period,
-                              int32_t repeatCount) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Period(double& value) = 0;
-    virtual int32_t put_Period(double value) = 0;
-    virtual int32_t get_RepeatCount(int32_t& value) = 0;
-    virtual int32_t put_RepeatCount(int32_t value) = 0;
-    virtual int32_t get_TimeSeconds(double& value) = 0;
-    virtual int32_t put_TimeSeconds(double value) = 0;
-    virtual int32_t get_TimeFraction(double& value) = 0;
-    virtual int32_t put_TimeFraction(double value) = 0;
-
-    PropertyDelegate<LibDigitizerAlarm, bool> Enabled;
-    PropertyDelegate<LibDigitizerAlarm, double> Period;
-    PropertyDelegate<LibDigitizerAlarm, int32_t> RepeatCount;
-    PropertyDelegate<LibDigitizerAlarm, double> TimeSeconds;
-    PropertyDelegate<LibDigitizerAlarm, double> TimeFraction;
+    HALQ_MODEL_PURE(HALQ_ALARM_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_ALARM_MEMBERS, DIGITIZER, LibDigitizerAlarm)
 };
 
 // One alarm as the COM bodies reach it: Configure as a virtual call, the five properties through
@@ -57,43 +54,15 @@ public:
     LibDsaAlarm(const LibDsaAlarm&) = delete;
     LibDsaAlarm& operator=(const LibDsaAlarm&) = delete;
 
-    virtual int32_t Configure(bool enabled, double timeSeconds, double timeFraction, double period,
-                              int32_t repeatCount) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Period(double& value) = 0;
-    virtual int32_t put_Period(double value) = 0;
-    virtual int32_t get_RepeatCount(int32_t& value) = 0;
-    virtual int32_t put_RepeatCount(int32_t value) = 0;
-    virtual int32_t get_TimeSeconds(double& value) = 0;
-    virtual int32_t put_TimeSeconds(double value) = 0;
-    virtual int32_t get_TimeFraction(double& value) = 0;
-    virtual int32_t put_TimeFraction(double value) = 0;
-
-    PropertyDelegate<LibDsaAlarm, bool> Enabled;
-    PropertyDelegate<LibDsaAlarm, double> Period;
-    PropertyDelegate<LibDsaAlarm, int32_t> RepeatCount;
-    PropertyDelegate<LibDsaAlarm, double> TimeSeconds;
-    PropertyDelegate<LibDsaAlarm, double> TimeFraction;
+    HALQ_MODEL_PURE(HALQ_ALARM_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_ALARM_MEMBERS, DSA, LibDsaAlarm)
 };
 
 // The operations, each one read or write on the alarm's one-address group. Exists only as a part
-// of ImpDsaAlarm. A path the card does not support is reported with its key ("repeat_count").
+// of ImpDsaAlarm.
 class ImpDigitizerAlarm : public LibDigitizerAlarm {
 public:
-    // One record {enabled, period, repeat_count, time_fraction, time_seconds} to "configure".
-    int32_t Configure(bool enabled, double timeSeconds, double timeFraction, double period,
-                      int32_t repeatCount) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Period(double& value) override;
-    int32_t put_Period(double value) override;
-    int32_t get_RepeatCount(int32_t& value) override;
-    int32_t put_RepeatCount(int32_t value) override;
-    int32_t get_TimeSeconds(double& value) override;
-    int32_t put_TimeSeconds(double value) override;
-    int32_t get_TimeFraction(double& value) override;
-    int32_t put_TimeFraction(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_ALARM_MEMBERS, DIGITIZER)
 
     // Whether the card answers "enabled" with the boolean true. No trace, no connection check, no
     // translation: failures reach the caller as they are.
@@ -113,26 +82,21 @@ protected:
     }
 };
 
-// One alarm, made and deleted by the alarm collection; it registers its own address group.
+// One alarm, made and deleted by the alarm collection; it registers its own address group. Each
+// operation forwards to the ImpDigitizerAlarm one and answers for both interfaces.
 class ImpDsaAlarm : public LibDsaAlarm, public ImpDigitizerAlarm {
 public:
     // `name` is "<card number>!<entry>", `address` the card's "alarms/" address, the entry and "/".
     ImpDsaAlarm(ImpHalqInherent* root, std::string name, std::string address);
 
-    // Each forwards to the ImpDigitizerAlarm operation and answers for both interfaces.
-    int32_t Configure(bool enabled, double timeSeconds, double timeFraction, double period,
-                      int32_t repeatCount) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Period(double& value) override;
-    int32_t put_Period(double value) override;
-    int32_t get_RepeatCount(int32_t& value) override;
-    int32_t put_RepeatCount(int32_t value) override;
-    int32_t get_TimeSeconds(double& value) override;
-    int32_t put_TimeSeconds(double value) override;
-    int32_t get_TimeFraction(double& value) override;
-    int32_t put_TimeFraction(double value) override;
+    HALQ_MODEL_FACADE(HALQ_ALARM_MEMBERS, ImpDigitizerAlarm)
 };
+
+// The alarm collection's members in slot order, in two tables around the hand-written get_Item
+// and get_Name. DisableAll writes the boolean false to "disable_all" of every card; Count counts
+// the members only, no card is read.
+#define HALQ_ALARMS_METHOD_MEMBERS(METHOD, PROPERTY, C) METHOD(C, DisableAll, , BODY, ())
+#define HALQ_ALARMS_PROPERTY_MEMBERS(METHOD, PROPERTY, C) PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())
 
 // The alarm collection as the COM bodies reach it.
 class LibDsaAlarms {
@@ -142,14 +106,14 @@ public:
     LibDsaAlarms(const LibDsaAlarms&) = delete;
     LibDsaAlarms& operator=(const LibDsaAlarms&) = delete;
 
-    virtual int32_t DisableAll() = 0;
+    HALQ_MODEL_PURE(HALQ_ALARMS_METHOD_MEMBERS, DSA)
     // The collection keeps the ownership of the member.
     virtual LibDsaAlarm* get_Item(const std::string& name) = 0;
     // `index` counts from 1.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_ALARMS_PROPERTY_MEMBERS, DSA)
 
-    PropertyDelegate<LibDsaAlarms, int32_t> Count;
+    HALQ_MODEL_DELEGATES(HALQ_ALARMS_PROPERTY_MEMBERS, DSA, LibDsaAlarms)
     IndexedAccessor<LibDsaAlarms, const std::string&, LibDsaAlarm*> Item;
     IndexedAccessor<LibDsaAlarms, int32_t, std::string> Name;
 };
@@ -160,13 +124,12 @@ public:
     explicit ImpDsaAlarms(ImpHalqInherent* session);
     ~ImpDsaAlarms() override;
 
-    // The boolean false to "disable_all" of every card; the members hold nothing to change.
-    int32_t DisableAll() override;
+    // DisableAll: the members hold nothing to change.
+    HALQ_MODEL_OVERRIDES(HALQ_ALARMS_METHOD_MEMBERS, DSA)
     // An unknown name is refused with 0x80047067.
     LibDsaAlarm* get_Item(const std::string& name) override;
     std::string get_Name(int32_t index) override;
-    // The members only; no card is read.
-    int32_t get_Count(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_ALARMS_PROPERTY_MEMBERS, DSA)
 
     // One listing read per card of the group, in group order. A card whose listing cannot be read
     // contributes no alarm; a listing that is not an array of texts, or a card the card table

@@ -14,21 +14,8 @@
 
 namespace {
 
-using Digitizer = ImpDigitizerEvent;
-
 constexpr int32_t E_IVI_UNKNOWN_NAME_IN_SELECTOR = static_cast<int32_t>(0x80047065U);
 constexpr int32_t kDriveModeOff = HalqDsaEventDriveModeOff;
-
-// The not-supported report names the key.
-constexpr GroupProperty<std::string> destinationPath{"ImpDigitizerEvent::get_DestinationPath",
-                                                     "ImpDigitizerEvent::put_DestinationPath", "destination_path",
-                                                     "destination_path"};
-constexpr GroupProperty<int32_t> driveMode{"ImpDigitizerEvent::get_DriveMode", "ImpDigitizerEvent::put_DriveMode",
-                                           "drive_mode", "drive_mode"};
-constexpr GroupProperty<std::string> source{"ImpDigitizerEvent::get_Source", "ImpDigitizerEvent::put_Source", "source",
-                                            "source"};
-constexpr GroupProperty<int32_t> slope{"ImpDigitizerEvent::get_Slope", "ImpDigitizerEvent::put_Slope", "slope",
-                                       "slope"};
 
 // The collection's property named by its not-supported report.
 constexpr GroupProperty<int32_t> wiredOrBias{"ImpDsaEvents::get_WiredOrBiasMode", "ImpDsaEvents::put_WiredOrBiasMode",
@@ -48,7 +35,7 @@ ImpDigitizerEvent::ImpDigitizerEvent(ImpHalqInherent* session, int32_t card, std
 {
 }
 
-int32_t Digitizer::Configure(int32_t mode, std::string eventSource, std::string destination, int32_t edge)
+int32_t ImpDigitizerEvent::Configure(int32_t mode, std::string eventSource, std::string destination, int32_t edge)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerEvent::Configure", "Configure",
                              {{"destination_path", destination},
@@ -65,22 +52,9 @@ int32_t Digitizer::Configure(int32_t mode, std::string eventSource, std::string 
                              });
 }
 
-int32_t Digitizer::get_DestinationPath(std::string& value)
-{
-    return ReadGroupProperty(*root, group, destinationPath, value);
-}
-int32_t Digitizer::put_DestinationPath(std::string value)
-{
-    return WriteGroupProperty(*root, group, destinationPath, value);
-}
-int32_t Digitizer::get_DriveMode(int32_t& value) { return ReadGroupProperty(*root, group, driveMode, value); }
-int32_t Digitizer::put_DriveMode(int32_t value) { return WriteGroupProperty(*root, group, driveMode, value); }
-int32_t Digitizer::get_Source(std::string& value) { return ReadGroupProperty(*root, group, source, value); }
-int32_t Digitizer::put_Source(std::string value) { return WriteGroupProperty(*root, group, source, value); }
-int32_t Digitizer::get_Slope(int32_t& value) { return ReadGroupProperty(*root, group, slope, value); }
-int32_t Digitizer::put_Slope(int32_t value) { return WriteGroupProperty(*root, group, slope, value); }
+HALQ_MODEL_ACCESSORS(HALQ_EVENT_MEMBERS, DIGITIZER, ImpDigitizerEvent)
 
-bool Digitizer::IsEnabled()
+bool ImpDigitizerEvent::IsEnabled()
 {
     ValueList values;
     root->clientManager->getGroup(group, "drive_mode", values);
@@ -102,39 +76,15 @@ ImpDsaEvent::ImpDsaEvent(std::string eventName, ImpHalqInherent* session, int32_
     } else {
         group = clients.createGroup(clients.getAddressGroup(eventsGroup), listedName + "/");
     }
-    using Lib = LibDsaEvent;
-    Lib::DestinationPath = {this, &Lib::get_DestinationPath, &Lib::put_DestinationPath};
-    Lib::DriveMode = {this, &Lib::get_DriveMode, &Lib::put_DriveMode};
-    Lib::Source = {this, &Lib::get_Source, &Lib::put_Source};
-    Lib::Slope = {this, &Lib::get_Slope, &Lib::put_Slope};
+    HALQ_MODEL_BIND(HALQ_EVENT_MEMBERS, LibDsaEvent)
 }
 
-int32_t ImpDsaEvent::Configure(HalqDsaEventDriveModeEnum mode, std::string eventSource, std::string destination,
-                               HalqDsaSourceSlopeEnum edge)
-{
-    return Digitizer::Configure(mode, std::move(eventSource), std::move(destination), edge);
-}
-int32_t ImpDsaEvent::get_DestinationPath(std::string& value) { return Digitizer::get_DestinationPath(value); }
-int32_t ImpDsaEvent::put_DestinationPath(std::string value) { return Digitizer::put_DestinationPath(std::move(value)); }
-int32_t ImpDsaEvent::get_DriveMode(HalqDsaEventDriveModeEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](auto& number) { return Digitizer::get_DriveMode(number); });
-}
-int32_t ImpDsaEvent::put_DriveMode(HalqDsaEventDriveModeEnum value) { return Digitizer::put_DriveMode(value); }
-int32_t ImpDsaEvent::get_Source(std::string& value) { return Digitizer::get_Source(value); }
-int32_t ImpDsaEvent::put_Source(std::string value) { return Digitizer::put_Source(std::move(value)); }
-int32_t ImpDsaEvent::get_Slope(HalqDsaSourceSlopeEnum& value)
-{
-    return ReadConverted<int32_t>(value, [this](auto& number) { return Digitizer::get_Slope(number); });
-}
-int32_t ImpDsaEvent::put_Slope(HalqDsaSourceSlopeEnum value) { return Digitizer::put_Slope(value); }
+HALQ_MODEL_FORWARDERS(HALQ_EVENT_MEMBERS, ImpDsaEvent, ImpDigitizerEvent)
 
 ImpDsaEvents::ImpDsaEvents(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
+    HALQ_MODEL_BIND(HALQ_EVENTS_PROPERTY_MEMBERS, LibDsaEvents)
     using Lib = LibDsaEvents;
-    Lib::Count = {this, &Lib::get_Count, nullptr};
-    Lib::WiredOrBiasMode = {this, &Lib::get_WiredOrBiasMode, &Lib::put_WiredOrBiasMode};
-    Lib::ListOfSources = {this, &Lib::get_ListOfSources, nullptr};
     Lib::Item = {this, &Lib::get_Item};
     Lib::Name = {this, &Lib::get_Name};
 }
@@ -200,9 +150,9 @@ std::string ImpDsaEvents::get_Name(int32_t index)
     return RunNameOperation(*root, "ImpDsaEvents::get_Name", members, index);
 }
 
-int32_t ImpDsaEvents::get_Count(int32_t& count)
+int32_t ImpDsaEvents::get_Count(int32_t& value)
 {
-    return RunCountOperation(*root, "ImpDsaEvents::get_Count", members, count);
+    return RunCountOperation(*root, "ImpDsaEvents::get_Count", members, value);
 }
 
 int32_t ImpDsaEvents::get_WiredOrBiasMode(int32_t& value)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 class InUseProbes;
@@ -33,6 +33,20 @@ enum HalqDsaSourceSlopeEnum : int32_t {
     HalqDsaSourceSlopeFall = 1,
 };
 
+// The event's members in slot order; the enumerated values reach the digitizer layer as the plain
+// number. Configure writes one record {destination_path, drive_mode, slope, source} to
+// "configure"; each property is one value at its key under the event's group, whose not-supported
+// report names the key ("drive_mode").
+#define HALQ_EVENT_MEMBERS(METHOD, PROPERTY, C)                                                                    \
+    METHOD(C, Configure,                                                                                           \
+           ((HalqDsaEventDriveModeEnum, int32_t, driveMode))((std::string, source))((std::string, destinationPath)) \
+           ((HalqDsaSourceSlopeEnum, int32_t, slope)),                                                             \
+           BODY, ())                                                                                               \
+    PROPERTY(C, DestinationPath, std::string, std::string, RW, GROUP, ("destination_path", model::Key))            \
+    PROPERTY(C, DriveMode, HalqDsaEventDriveModeEnum, int32_t, RW, GROUP, ("drive_mode", model::Key))              \
+    PROPERTY(C, Source, std::string, std::string, RW, GROUP, ("source", model::Key))                               \
+    PROPERTY(C, Slope, HalqDsaSourceSlopeEnum, int32_t, RW, GROUP, ("slope", model::Key))
+
 // One event in the generic digitizer layer. Its delegates stay empty: callers use those of
 // LibDsaEvent.
 class LibDigitizerEvent {
@@ -42,20 +56,8 @@ public:
     LibDigitizerEvent(const LibDigitizerEvent&) = delete;
     LibDigitizerEvent& operator=(const LibDigitizerEvent&) = delete;
 
-    virtual int32_t Configure(int32_t driveMode, std::string source, std::string destinationPath, int32_t slope) = 0;
-    virtual int32_t get_DestinationPath(std::string& value) = 0;
-    virtual int32_t put_DestinationPath(std::string value) = 0;
-    virtual int32_t get_DriveMode(int32_t& value) = 0;
-    virtual int32_t put_DriveMode(int32_t value) = 0;
-    virtual int32_t get_Source(std::string& value) = 0;
-    virtual int32_t put_Source(std::string value) = 0;
-    virtual int32_t get_Slope(int32_t& value) = 0;
-    virtual int32_t put_Slope(int32_t value) = 0;
-
-    PropertyDelegate<LibDigitizerEvent, std::string> DestinationPath;
-    PropertyDelegate<LibDigitizerEvent, int32_t> DriveMode;
-    PropertyDelegate<LibDigitizerEvent, std::string> Source;
-    PropertyDelegate<LibDigitizerEvent, int32_t> Slope;
+    HALQ_MODEL_PURE(HALQ_EVENT_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_EVENT_MEMBERS, DIGITIZER, LibDigitizerEvent)
 };
 
 // One event as the COM bodies reach it: Configure as a virtual call, the four properties through
@@ -67,37 +69,15 @@ public:
     LibDsaEvent(const LibDsaEvent&) = delete;
     LibDsaEvent& operator=(const LibDsaEvent&) = delete;
 
-    virtual int32_t Configure(HalqDsaEventDriveModeEnum driveMode, std::string source, std::string destinationPath,
-                              HalqDsaSourceSlopeEnum slope) = 0;
-    virtual int32_t get_DestinationPath(std::string& value) = 0;
-    virtual int32_t put_DestinationPath(std::string value) = 0;
-    virtual int32_t get_DriveMode(HalqDsaEventDriveModeEnum& value) = 0;
-    virtual int32_t put_DriveMode(HalqDsaEventDriveModeEnum value) = 0;
-    virtual int32_t get_Source(std::string& value) = 0;
-    virtual int32_t put_Source(std::string value) = 0;
-    virtual int32_t get_Slope(HalqDsaSourceSlopeEnum& value) = 0;
-    virtual int32_t put_Slope(HalqDsaSourceSlopeEnum value) = 0;
-
-    PropertyDelegate<LibDsaEvent, std::string> DestinationPath;
-    PropertyDelegate<LibDsaEvent, HalqDsaEventDriveModeEnum> DriveMode;
-    PropertyDelegate<LibDsaEvent, std::string> Source;
-    PropertyDelegate<LibDsaEvent, HalqDsaSourceSlopeEnum> Slope;
+    HALQ_MODEL_PURE(HALQ_EVENT_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_EVENT_MEMBERS, DSA, LibDsaEvent)
 };
 
 // The operations, each one read or write on the event's group. Exists only as a part of
-// ImpDsaEvent. A path the cards do not support is reported with its key ("drive_mode").
+// ImpDsaEvent.
 class ImpDigitizerEvent : public LibDigitizerEvent {
 public:
-    // One record {destination_path, drive_mode, slope, source} to "configure".
-    int32_t Configure(int32_t driveMode, std::string source, std::string destinationPath, int32_t slope) override;
-    int32_t get_DestinationPath(std::string& value) override;
-    int32_t put_DestinationPath(std::string value) override;
-    int32_t get_DriveMode(int32_t& value) override;
-    int32_t put_DriveMode(int32_t value) override;
-    int32_t get_Source(std::string& value) override;
-    int32_t put_Source(std::string value) override;
-    int32_t get_Slope(int32_t& value) override;
-    int32_t put_Slope(int32_t value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_EVENT_MEMBERS, DIGITIZER)
 
     // Whether some card of the group answers "drive_mode" with anything but the integer 1 (Off).
     // No trace, no connection check, no translation: failures reach the caller as they are.
@@ -118,7 +98,10 @@ protected:
     ImpDigitizerEvent(ImpHalqInherent* session, int32_t card, std::string listed, bool perCard);
 };
 
-// One event, made and deleted by the event collection; it registers its own address group.
+// One event, made and deleted by the event collection; it registers its own address group. Each
+// operation forwards to the ImpDigitizerEvent one and answers for both interfaces, except the
+// enumerated ones, which LibDigitizerEvent reaches in ImpDigitizerEvent directly; their getters
+// change the caller's variable only when the read returned 0 (a pending thread error included).
 class ImpDsaEvent : public LibDsaEvent, public ImpDigitizerEvent {
 public:
     // A card event (`perCard`) of a card the card table does not know is refused with
@@ -126,25 +109,28 @@ public:
     // every address of `eventsGroup`.
     ImpDsaEvent(std::string name, ImpHalqInherent* root, int32_t cardNumber, int32_t eventsGroup, bool perCard);
 
-    // Each forwards to the ImpDigitizerEvent operation and answers for both interfaces; the
-    // enumerated pairs reach it with the plain number.
-    int32_t Configure(HalqDsaEventDriveModeEnum driveMode, std::string source, std::string destinationPath,
-                      HalqDsaSourceSlopeEnum slope) override;
-    int32_t get_DestinationPath(std::string& value) override;
-    int32_t put_DestinationPath(std::string value) override;
-    // The caller's variable changes only when the read returned 0 (a pending thread error included).
-    int32_t get_DriveMode(HalqDsaEventDriveModeEnum& value) override;
-    int32_t put_DriveMode(HalqDsaEventDriveModeEnum value) override;
-    int32_t get_Source(std::string& value) override;
-    int32_t put_Source(std::string value) override;
-    int32_t get_Slope(HalqDsaSourceSlopeEnum& value) override;
-    int32_t put_Slope(HalqDsaSourceSlopeEnum value) override;
-    using ImpDigitizerEvent::Configure;
-    using ImpDigitizerEvent::get_DriveMode;
-    using ImpDigitizerEvent::put_DriveMode;
-    using ImpDigitizerEvent::get_Slope;
-    using ImpDigitizerEvent::put_Slope;
+    HALQ_MODEL_FACADE(HALQ_EVENT_MEMBERS, ImpDigitizerEvent)
 };
+
+// The event collection's members in slot order, in two tables around the hand-written get_Item
+// and get_Name.
+//   Add, Remove: the members come from the cards' listings only; both always fail, 0x80047011
+//     when connected.
+//   DisableAll: the integer 1 to "disable_all" of every card.
+//   Pulse: the text to "pulse" of every card, unchanged.
+//   Count: the members only; no card is read.
+//   WiredOrBiasMode: the cards' common "wired_or_bias_mode", kept as the held value; a put holds
+//     it first, then writes it to every card unchecked, so a failed write leaves the new held value.
+//   ListOfSources: the sorted union of the cards' "list_of_sources", joined with ",".
+#define HALQ_EVENTS_METHOD_MEMBERS(METHOD, PROPERTY, C)                                                            \
+    METHOD(C, Add, ((std::string, name)), BODY, ())                                                                \
+    METHOD(C, Remove, ((std::string, name)), BODY, ())                                                             \
+    METHOD(C, DisableAll, , BODY, ())                                                                              \
+    METHOD(C, Pulse, ((std::string, listOfEvents)), BODY, ())
+#define HALQ_EVENTS_PROPERTY_MEMBERS(METHOD, PROPERTY, C)                                                          \
+    PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())                                                             \
+    PROPERTY(C, WiredOrBiasMode, int32_t, int32_t, RW, BODY, ())                                                   \
+    PROPERTY(C, ListOfSources, std::string, std::string, RO, BODY, ())
 
 // The event collection as the COM bodies reach it.
 class LibDsaEvents {
@@ -154,22 +140,14 @@ public:
     LibDsaEvents(const LibDsaEvents&) = delete;
     LibDsaEvents& operator=(const LibDsaEvents&) = delete;
 
-    virtual int32_t Add(std::string name) = 0;
-    virtual int32_t Remove(std::string name) = 0;
-    virtual int32_t DisableAll() = 0;
-    virtual int32_t Pulse(std::string listOfEvents) = 0;
+    HALQ_MODEL_PURE(HALQ_EVENTS_METHOD_MEMBERS, DSA)
     // The collection keeps the ownership of the member.
     virtual LibDsaEvent* get_Item(const std::string& name) = 0;
     // `index` counts from 1.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
-    virtual int32_t get_WiredOrBiasMode(int32_t& value) = 0;
-    virtual int32_t put_WiredOrBiasMode(int32_t value) = 0;
-    virtual int32_t get_ListOfSources(std::string& value) = 0;
+    HALQ_MODEL_PURE(HALQ_EVENTS_PROPERTY_MEMBERS, DSA)
 
-    PropertyDelegate<LibDsaEvents, int32_t> Count;
-    PropertyDelegate<LibDsaEvents, int32_t> WiredOrBiasMode;
-    PropertyDelegate<LibDsaEvents, std::string> ListOfSources;
+    HALQ_MODEL_DELEGATES(HALQ_EVENTS_PROPERTY_MEMBERS, DSA, LibDsaEvents)
     IndexedAccessor<LibDsaEvents, const std::string&, LibDsaEvent*> Item;
     IndexedAccessor<LibDsaEvents, int32_t, std::string> Name;
 };
@@ -180,24 +158,11 @@ public:
     explicit ImpDsaEvents(ImpHalqInherent* session);
     ~ImpDsaEvents() override;
 
-    // The members come from the cards' listings only: both always fail, 0x80047011 when connected.
-    int32_t Add(std::string name) override;
-    int32_t Remove(std::string name) override;
-    // The integer 1 to "disable_all" of every card.
-    int32_t DisableAll() override;
-    // The text to "pulse" of every card, unchanged.
-    int32_t Pulse(std::string listOfEvents) override;
+    HALQ_MODEL_OVERRIDES(HALQ_EVENTS_METHOD_MEMBERS, DSA)
     // An unknown name is refused with 0x80047065.
     LibDsaEvent* get_Item(const std::string& name) override;
     std::string get_Name(int32_t index) override;
-    // The members only; no card is read.
-    int32_t get_Count(int32_t& count) override;
-    // The cards' common "wired_or_bias_mode", kept as the held value.
-    int32_t get_WiredOrBiasMode(int32_t& value) override;
-    // Held first, then written to every card unchecked; a failed write leaves the new held value.
-    int32_t put_WiredOrBiasMode(int32_t value) override;
-    // The sorted union of the cards' "list_of_sources", joined with ",".
-    int32_t get_ListOfSources(std::string& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_EVENTS_PROPERTY_MEMBERS, DSA)
 
     // Rebuilds the members from the listings of "events/": shared events first, then card events
     // card by card. A failed transfer ends it quietly with the members made so far; a listing

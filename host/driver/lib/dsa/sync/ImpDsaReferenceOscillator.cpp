@@ -13,21 +13,14 @@
 
 namespace {
 
-using Digitizer = ImpDigitizerReferenceOscillator;
-
 constexpr int32_t internalSource = HalqDsaReferenceOscillatorSourceInternal;
 constexpr int32_t pxieClk100Source = HalqDsaReferenceOscillatorSourcePXIeClk100;
 constexpr int32_t systemSource = HalqDsaReferenceOscillatorSourceSystem;
 // ImpHalqInherent::GetControllerTimeSource's answer for controllers that all keep PTP time.
 constexpr int32_t ptpControllers = 3;
 
-// The unsupported-path report names the key, in lower case.
-constexpr GroupProperty<double> externalFrequency{"ImpDigitizerReferenceOscillator::get_ExternalFrequency",
-                                                  "ImpDigitizerReferenceOscillator::put_ExternalFrequency",
-                                                  "external_frequency", "external_frequency"};
-constexpr GroupProperty<bool> outputEnabled{"ImpDigitizerReferenceOscillator::get_OutputEnabled",
-                                            "ImpDigitizerReferenceOscillator::put_OutputEnabled", "output_enabled",
-                                            "output_enabled"};
+// The source properties' rows, read as any group property and written through the source rule.
+// The unsupported-path report names the key.
 constexpr GroupProperty<int32_t> source{"ImpDigitizerReferenceOscillator::get_Source",
                                         "ImpDigitizerReferenceOscillator::put_Source", "source", "source"};
 constexpr GroupProperty<int32_t> timestampSource{"ImpDigitizerReferenceOscillator::get_TimestampSource",
@@ -63,7 +56,7 @@ int32_t WriteSourceProperty(ImpHalqInherent& root, int32_t group, const GroupPro
 
 } // namespace
 
-int32_t Digitizer::Configure(DigitizerReferenceSource sourceValue, double frequency)
+int32_t ImpDigitizerReferenceOscillator::Configure(DigitizerReferenceSource sourceValue, double frequency)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerReferenceOscillator::Configure", "Configure",
                              {{"source", sourceValue}, {"frequency", frequency}}, [&] {
@@ -74,34 +67,26 @@ int32_t Digitizer::Configure(DigitizerReferenceSource sourceValue, double freque
                              });
 }
 
-int32_t Digitizer::get_ExternalFrequency(double& value)
-{
-    return ReadGroupProperty(*root, group, externalFrequency, value);
-}
-int32_t Digitizer::put_ExternalFrequency(double value)
-{
-    return WriteGroupProperty(*root, group, externalFrequency, value);
-}
-int32_t Digitizer::get_OutputEnabled(bool& value) { return ReadGroupProperty(*root, group, outputEnabled, value); }
-int32_t Digitizer::put_OutputEnabled(bool value) { return WriteGroupProperty(*root, group, outputEnabled, value); }
-int32_t Digitizer::get_Source(DigitizerReferenceSource& value)
+HALQ_MODEL_ACCESSORS(HALQ_REFERENCE_OSCILLATOR_MEMBERS, DIGITIZER, ImpDigitizerReferenceOscillator)
+
+int32_t ImpDigitizerReferenceOscillator::get_Source(DigitizerReferenceSource& value)
 {
     return ReadGroupProperty(*root, group, source, value);
 }
-int32_t Digitizer::put_Source(DigitizerReferenceSource value)
+int32_t ImpDigitizerReferenceOscillator::put_Source(DigitizerReferenceSource value)
 {
     return WriteSourceProperty(*root, group, source, "Source", value);
 }
-int32_t Digitizer::get_TimestampSource(DigitizerReferenceSource& value)
+int32_t ImpDigitizerReferenceOscillator::get_TimestampSource(DigitizerReferenceSource& value)
 {
     return ReadGroupProperty(*root, group, timestampSource, value);
 }
-int32_t Digitizer::put_TimestampSource(DigitizerReferenceSource value)
+int32_t ImpDigitizerReferenceOscillator::put_TimestampSource(DigitizerReferenceSource value)
 {
     return WriteSourceProperty(*root, group, timestampSource, "TimestampSource", value);
 }
 
-int32_t Digitizer::ReadCommonTimestampSource(int32_t& value, bool emptyIsInternal)
+int32_t ImpDigitizerReferenceOscillator::ReadCommonTimestampSource(int32_t& value, bool emptyIsInternal)
 {
     OperationFrame frame;
     frame.ladder = Ladder::I;
@@ -119,9 +104,12 @@ int32_t Digitizer::ReadCommonTimestampSource(int32_t& value, bool emptyIsInterna
     return root->errorStore.checkThreadErrors();
 }
 
-int32_t Digitizer::ReadTimestampSource(int32_t& value) { return ReadCommonTimestampSource(value, false); }
+int32_t ImpDigitizerReferenceOscillator::ReadTimestampSource(int32_t& value)
+{
+    return ReadCommonTimestampSource(value, false);
+}
 
-void Digitizer::SetSystemTimestampSource()
+void ImpDigitizerReferenceOscillator::SetSystemTimestampSource()
 {
     root->WriteGroupInt32(group, std::string(timestampSource.path), systemSource);
 }
@@ -129,47 +117,10 @@ void Digitizer::SetSystemTimestampSource()
 ImpDsaReferenceOscillator::ImpDsaReferenceOscillator(ImpHalqInherent* session)
     : ImpDigitizerReferenceOscillator(session)
 {
-    using Lib = LibDsaReferenceOscillator;
-    Lib::ExternalFrequency = {this, &Lib::get_ExternalFrequency, &Lib::put_ExternalFrequency};
-    Lib::OutputEnabled = {this, &Lib::get_OutputEnabled, &Lib::put_OutputEnabled};
-    Lib::Source = {this, &Lib::get_Source, &Lib::put_Source};
-    Lib::TimestampSource = {this, &Lib::get_TimestampSource, &Lib::put_TimestampSource};
+    HALQ_MODEL_BIND(HALQ_REFERENCE_OSCILLATOR_MEMBERS, LibDsaReferenceOscillator)
 }
 
-int32_t ImpDsaReferenceOscillator::Configure(HalqDsaReferenceOscillatorSourceEnum sourceValue, double frequency)
-{
-    return Digitizer::Configure(static_cast<DigitizerReferenceSource>(sourceValue), frequency);
-}
-int32_t ImpDsaReferenceOscillator::get_ExternalFrequency(double& value)
-{
-    return Digitizer::get_ExternalFrequency(value);
-}
-int32_t ImpDsaReferenceOscillator::put_ExternalFrequency(double value)
-{
-    return Digitizer::put_ExternalFrequency(value);
-}
-int32_t ImpDsaReferenceOscillator::get_OutputEnabled(bool& value) { return Digitizer::get_OutputEnabled(value); }
-int32_t ImpDsaReferenceOscillator::put_OutputEnabled(bool value) { return Digitizer::put_OutputEnabled(value); }
-
-int32_t ImpDsaReferenceOscillator::get_Source(HalqDsaReferenceOscillatorSourceEnum& value)
-{
-    return ReadConverted<DigitizerReferenceSource>(value,
-                                                   [this](auto& number) { return Digitizer::get_Source(number); });
-}
-int32_t ImpDsaReferenceOscillator::put_Source(HalqDsaReferenceOscillatorSourceEnum value)
-{
-    return Digitizer::put_Source(static_cast<DigitizerReferenceSource>(value));
-}
-
-int32_t ImpDsaReferenceOscillator::get_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum& value)
-{
-    return ReadConverted<DigitizerReferenceSource>(
-        value, [this](auto& number) { return Digitizer::get_TimestampSource(number); });
-}
-int32_t ImpDsaReferenceOscillator::put_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum value)
-{
-    return Digitizer::put_TimestampSource(static_cast<DigitizerReferenceSource>(value));
-}
+HALQ_MODEL_FORWARDERS(HALQ_REFERENCE_OSCILLATOR_MEMBERS, ImpDsaReferenceOscillator, ImpDigitizerReferenceOscillator)
 
 int32_t ImpDsaReferenceOscillator::QueryTimestampSource(int32_t& value)
 {

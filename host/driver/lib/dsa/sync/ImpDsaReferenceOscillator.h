@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -30,6 +30,25 @@ enum HalqDsaReferenceOscillatorTimestampSourceEnum : int32_t {
 // The digitizer layer's source values: the same numbers as a plain 32-bit value.
 using DigitizerReferenceSource = int32_t;
 
+// The reference oscillator's members in slot order; the source values reach the digitizer layer
+// as the plain number. Each property is one value at its key under "reference_oscillator/" of
+// every card, whose not-supported report names the key ("external_frequency"). Configure writes
+// one record {"external_frequency", "source"} to "configure".
+//
+// The source rule of put_Source, put_TimestampSource and Configure: System (1002) is written only
+// while the controllers keep PTP time, else refused with 0x80044017 and nothing written; Internal
+// (0) is written as System on PTP controllers and as PXIeClk100 (3) on any other; every other
+// value as it is, without asking the controllers. The controllers are asked afresh on each call.
+#define HALQ_REFERENCE_OSCILLATOR_MEMBERS(METHOD, PROPERTY, C)                                                     \
+    METHOD(C, Configure,                                                                                           \
+           ((HalqDsaReferenceOscillatorSourceEnum, DigitizerReferenceSource, source))((double, frequency)), BODY,  \
+           ())                                                                                                     \
+    PROPERTY(C, ExternalFrequency, double, double, RW, GROUP, ("external_frequency", model::Key))                  \
+    PROPERTY(C, OutputEnabled, bool, bool, RW, GROUP, ("output_enabled", model::Key))                              \
+    PROPERTY(C, Source, HalqDsaReferenceOscillatorSourceEnum, DigitizerReferenceSource, RW, BODY, ())              \
+    PROPERTY(C, TimestampSource, HalqDsaReferenceOscillatorTimestampSourceEnum, DigitizerReferenceSource, RW, BODY, \
+             ())
+
 // The reference oscillator in the generic digitizer layer. Its delegates stay empty: callers use
 // those of LibDsaReferenceOscillator.
 class LibDigitizerReferenceOscillator {
@@ -39,20 +58,8 @@ public:
     LibDigitizerReferenceOscillator(const LibDigitizerReferenceOscillator&) = delete;
     LibDigitizerReferenceOscillator& operator=(const LibDigitizerReferenceOscillator&) = delete;
 
-    virtual int32_t Configure(DigitizerReferenceSource source, double frequency) = 0;
-    virtual int32_t get_ExternalFrequency(double& value) = 0;
-    virtual int32_t put_ExternalFrequency(double value) = 0;
-    virtual int32_t get_OutputEnabled(bool& value) = 0;
-    virtual int32_t put_OutputEnabled(bool value) = 0;
-    virtual int32_t get_Source(DigitizerReferenceSource& value) = 0;
-    virtual int32_t put_Source(DigitizerReferenceSource value) = 0;
-    virtual int32_t get_TimestampSource(DigitizerReferenceSource& value) = 0;
-    virtual int32_t put_TimestampSource(DigitizerReferenceSource value) = 0;
-
-    PropertyDelegate<LibDigitizerReferenceOscillator, double> ExternalFrequency;
-    PropertyDelegate<LibDigitizerReferenceOscillator, bool> OutputEnabled;
-    PropertyDelegate<LibDigitizerReferenceOscillator, DigitizerReferenceSource> Source;
-    PropertyDelegate<LibDigitizerReferenceOscillator, DigitizerReferenceSource> TimestampSource;
+    HALQ_MODEL_PURE(HALQ_REFERENCE_OSCILLATOR_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_REFERENCE_OSCILLATOR_MEMBERS, DIGITIZER, LibDigitizerReferenceOscillator)
 };
 
 // The reference oscillator as the COM bodies reach it: Configure as a virtual call, the four
@@ -64,41 +71,15 @@ public:
     LibDsaReferenceOscillator(const LibDsaReferenceOscillator&) = delete;
     LibDsaReferenceOscillator& operator=(const LibDsaReferenceOscillator&) = delete;
 
-    virtual int32_t Configure(HalqDsaReferenceOscillatorSourceEnum source, double frequency) = 0;
-    virtual int32_t get_ExternalFrequency(double& value) = 0;
-    virtual int32_t put_ExternalFrequency(double value) = 0;
-    virtual int32_t get_OutputEnabled(bool& value) = 0;
-    virtual int32_t put_OutputEnabled(bool value) = 0;
-    virtual int32_t get_Source(HalqDsaReferenceOscillatorSourceEnum& value) = 0;
-    virtual int32_t put_Source(HalqDsaReferenceOscillatorSourceEnum value) = 0;
-    virtual int32_t get_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum& value) = 0;
-    virtual int32_t put_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum value) = 0;
-
-    PropertyDelegate<LibDsaReferenceOscillator, double> ExternalFrequency;
-    PropertyDelegate<LibDsaReferenceOscillator, bool> OutputEnabled;
-    PropertyDelegate<LibDsaReferenceOscillator, HalqDsaReferenceOscillatorSourceEnum> Source;
-    PropertyDelegate<LibDsaReferenceOscillator, HalqDsaReferenceOscillatorTimestampSourceEnum> TimestampSource;
+    HALQ_MODEL_PURE(HALQ_REFERENCE_OSCILLATOR_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_REFERENCE_OSCILLATOR_MEMBERS, DSA, LibDsaReferenceOscillator)
 };
 
 // The operations, each one read or write under "reference_oscillator/" of every card of the
 // session. Exists only as a part of ImpDsaReferenceOscillator.
-//
-// The source rule of put_Source, put_TimestampSource and Configure: System (1002) is written only
-// while the controllers keep PTP time, else refused with 0x80044017 and nothing written; Internal
-// (0) is written as System on PTP controllers and as PXIeClk100 (3) on any other; every other
-// value as it is, without asking the controllers. The controllers are asked afresh on each call.
 class ImpDigitizerReferenceOscillator : public LibDigitizerReferenceOscillator {
 public:
-    // One record {"external_frequency", "source"} to "configure".
-    int32_t Configure(DigitizerReferenceSource source, double frequency) override;
-    int32_t get_ExternalFrequency(double& value) override;
-    int32_t put_ExternalFrequency(double value) override;
-    int32_t get_OutputEnabled(bool& value) override;
-    int32_t put_OutputEnabled(bool value) override;
-    int32_t get_Source(DigitizerReferenceSource& value) override;
-    int32_t put_Source(DigitizerReferenceSource value) override;
-    int32_t get_TimestampSource(DigitizerReferenceSource& value) override;
-    int32_t put_TimestampSource(DigitizerReferenceSource value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_REFERENCE_OSCILLATOR_MEMBERS, DIGITIZER)
 
     // The cards' common "timestamp_source", without a trace line. A group without a card is
     // refused with 0x80044000 "Operation Not Supported"; every failed transfer, a 404 included,
@@ -119,29 +100,16 @@ protected:
     int32_t ReadCommonTimestampSource(int32_t& value, bool emptyIsInternal);
 };
 
-// The session's reference oscillator, made and deleted by the root; it owns nothing.
+// The session's reference oscillator, made and deleted by the root; it owns nothing. Each
+// operation forwards to the ImpDigitizerReferenceOscillator one. The frequency and output pairs
+// answer for both interfaces; LibDigitizerReferenceOscillator reaches the source operations and
+// Configure in ImpDigitizerReferenceOscillator directly. The source getters change the caller's
+// variable only when the read returned 0 (a pending thread error included).
 class ImpDsaReferenceOscillator : public LibDsaReferenceOscillator, public ImpDigitizerReferenceOscillator {
 public:
     explicit ImpDsaReferenceOscillator(ImpHalqInherent* root);
 
-    // Each forwards to the ImpDigitizerReferenceOscillator operation. The frequency and output
-    // pairs answer for both interfaces; LibDigitizerReferenceOscillator reaches the source
-    // operations and Configure in ImpDigitizerReferenceOscillator directly.
-    int32_t Configure(HalqDsaReferenceOscillatorSourceEnum source, double frequency) override;
-    int32_t get_ExternalFrequency(double& value) override;
-    int32_t put_ExternalFrequency(double value) override;
-    int32_t get_OutputEnabled(bool& value) override;
-    int32_t put_OutputEnabled(bool value) override;
-    // The caller's variable changes only when the read returned 0 (a pending thread error included).
-    int32_t get_Source(HalqDsaReferenceOscillatorSourceEnum& value) override;
-    int32_t put_Source(HalqDsaReferenceOscillatorSourceEnum value) override;
-    int32_t get_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum& value) override;
-    int32_t put_TimestampSource(HalqDsaReferenceOscillatorTimestampSourceEnum value) override;
-    using ImpDigitizerReferenceOscillator::Configure;
-    using ImpDigitizerReferenceOscillator::get_Source;
-    using ImpDigitizerReferenceOscillator::put_Source;
-    using ImpDigitizerReferenceOscillator::get_TimestampSource;
-    using ImpDigitizerReferenceOscillator::put_TimestampSource;
+    HALQ_MODEL_FACADE(HALQ_REFERENCE_OSCILLATOR_MEMBERS, ImpDigitizerReferenceOscillator)
 
     // The time-stamp source the time and sync objects and the streaming-file attributes bind to:
     // as ReadTimestampSource, except that a group without a card gives Internal (0) with status

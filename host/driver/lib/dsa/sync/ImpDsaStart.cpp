@@ -13,17 +13,11 @@
 
 namespace {
 
-// The property ladder names the property, not the key.
-constexpr GroupProperty<std::string> source{"ImpDigitizerStart::get_Source", "ImpDigitizerStart::put_Source",
-                                            "Source", "source"};
-
 std::string Join(const TextList& texts) { return JoinStrings(std::vector<std::string>(texts.begin(), texts.end())); }
 
 } // namespace
 
-int32_t ImpDigitizerStart::get_Source(std::string& value) { return ReadGroupProperty(*root, group, source, value); }
-
-int32_t ImpDigitizerStart::put_Source(std::string value) { return WriteGroupProperty(*root, group, source, value); }
+HALQ_MODEL_ACCESSORS(HALQ_START_PROPERTY_MEMBERS, DIGITIZER, ImpDigitizerStart)
 
 int32_t ImpDigitizerStart::get_ListOfSources(std::string& value)
 {
@@ -41,9 +35,7 @@ int32_t ImpDigitizerStart::get_ListOfSources(std::string& value)
 
 ImpDsaStart::ImpDsaStart(ImpHalqInherent* session) : ImpDigitizerStart(session)
 {
-    using Lib = LibDsaStart;
-    Lib::Source = {this, &Lib::get_Source, &Lib::put_Source};
-    Lib::ListOfSources = {this, &Lib::get_ListOfSources, nullptr};
+    HALQ_MODEL_BIND(HALQ_START_PROPERTY_MEMBERS, LibDsaStart)
 }
 
 int32_t ImpDsaStart::SendSoftwareStart()
@@ -63,6 +55,4 @@ int32_t ImpDsaStart::SendSoftwareStart()
     });
 }
 
-int32_t ImpDsaStart::get_Source(std::string& value) { return ImpDigitizerStart::get_Source(value); }
-int32_t ImpDsaStart::put_Source(std::string value) { return ImpDigitizerStart::put_Source(value); }
-int32_t ImpDsaStart::get_ListOfSources(std::string& value) { return ImpDigitizerStart::get_ListOfSources(value); }
+HALQ_MODEL_FORWARDERS(HALQ_START_PROPERTY_MEMBERS, ImpDsaStart, ImpDigitizerStart)

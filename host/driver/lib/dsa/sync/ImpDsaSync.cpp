@@ -1176,11 +1176,10 @@ ImpDsa& DsaOf(ImpHalqInherent* session) { return dynamic_cast<ImpDsa&>(*session)
 
 ImpDsaSync::ImpDsaSync(ImpHalqInherent* session) : ImpDigitizerSync(session)
 {
-    CoordinationLine = {this, &LibDsaSync::get_CoordinationLine, &LibDsaSync::put_CoordinationLine};
-    IsSynchronized = {this, &LibDsaSync::get_IsSynchronized, nullptr};
-    Line = {this, &LibDsaSync::get_Line, &LibDsaSync::put_Line};
-    ListOfSources = {this, &LibDsaSync::get_ListOfSources, nullptr};
+    HALQ_MODEL_BIND(HALQ_SYNC_MEMBERS, LibDsaSync)
 }
+
+HALQ_MODEL_FORWARDERS(HALQ_SYNC_MEMBERS, ImpDsaSync, ImpDigitizerSync)
 
 bool ImpDsaSync::NeedsCoordinationMaster()
 {

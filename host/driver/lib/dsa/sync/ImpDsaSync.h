@@ -18,7 +18,7 @@
 #include <set>
 #include <string>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "transport/ClientManager.h"
 #include "transport/ZureObject.h"
 
@@ -152,6 +152,17 @@ protected:
     static std::string CardPathOf(const std::string& syncPath);
 };
 
+// The sync interface's members in slot order, each of them an ImpDigitizerSync operation of its
+// own (declared there by hand, among its virtual steps and hooks) that the facade forwards to.
+#define HALQ_SYNC_MEMBERS(METHOD, PROPERTY, C)                                                                     \
+    METHOD(C, SendSoftwareSync, , BODY, ())                                                                        \
+    METHOD(C, SendSoftwareSyncAtTime, ((double, seconds))((double, fraction)), BODY, ())                           \
+    METHOD(C, AutoConfigure, , BODY, ())                                                                           \
+    PROPERTY(C, CoordinationLine, std::string, std::string, RW, BODY, ())                                          \
+    PROPERTY(C, IsSynchronized, bool, bool, RO, BODY, ())                                                          \
+    PROPERTY(C, Line, std::string, std::string, RW, BODY, ())                                                      \
+    PROPERTY(C, ListOfSources, std::string, std::string, RO, BODY, ())
+
 // The sync object as the COM bodies reach it: the three methods as virtual calls, the four
 // properties through the delegates.
 class LibDsaSync {
@@ -161,20 +172,8 @@ public:
     LibDsaSync(const LibDsaSync&) = delete;
     LibDsaSync& operator=(const LibDsaSync&) = delete;
 
-    virtual int32_t SendSoftwareSync() = 0;
-    virtual int32_t SendSoftwareSyncAtTime(double seconds, double fraction) = 0;
-    virtual int32_t AutoConfigure() = 0;
-    virtual int32_t get_CoordinationLine(std::string& value) = 0;
-    virtual int32_t put_CoordinationLine(std::string value) = 0;
-    virtual int32_t get_IsSynchronized(bool& value) = 0;
-    virtual int32_t get_Line(std::string& value) = 0;
-    virtual int32_t put_Line(std::string value) = 0;
-    virtual int32_t get_ListOfSources(std::string& value) = 0;
-
-    PropertyDelegate<LibDsaSync, std::string> CoordinationLine;
-    PropertyDelegate<LibDsaSync, bool> IsSynchronized;
-    PropertyDelegate<LibDsaSync, std::string> Line;
-    PropertyDelegate<LibDsaSync, std::string> ListOfSources;
+    HALQ_MODEL_PURE(HALQ_SYNC_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_SYNC_MEMBERS, DSA, LibDsaSync)
 };
 
 // The root's sync object: the facade forwards to ImpDigitizerSync, the root hooks reach the
@@ -183,18 +182,7 @@ class ImpDsaSync : public LibDsaSync, public ImpDigitizerSync {
 public:
     explicit ImpDsaSync(ImpHalqInherent* session);
 
-    int32_t SendSoftwareSync() override { return ImpDigitizerSync::SendSoftwareSync(); }
-    int32_t SendSoftwareSyncAtTime(double seconds, double fraction) override
-    {
-        return ImpDigitizerSync::SendSoftwareSyncAtTime(seconds, fraction);
-    }
-    int32_t AutoConfigure() override { return ImpDigitizerSync::AutoConfigure(); }
-    int32_t get_CoordinationLine(std::string& value) override { return ImpDigitizerSync::get_CoordinationLine(value); }
-    int32_t put_CoordinationLine(std::string value) override { return ImpDigitizerSync::put_CoordinationLine(value); }
-    int32_t get_IsSynchronized(bool& value) override { return ImpDigitizerSync::get_IsSynchronized(value); }
-    int32_t get_Line(std::string& value) override { return ImpDigitizerSync::get_Line(value); }
-    int32_t put_Line(std::string value) override { return ImpDigitizerSync::put_Line(value); }
-    int32_t get_ListOfSources(std::string& value) override { return ImpDigitizerSync::get_ListOfSources(value); }
+    HALQ_MODEL_FACADE(HALQ_SYNC_MEMBERS, ImpDigitizerSync)
 
     // Also true, with a LAN and a wired line, when a single trigger- or arm-source card is a
     // multi-function card and the root has more than one of those.

@@ -65,17 +65,10 @@ int32_t ImpDigitizerTime::get_IsSynchronized(bool& value)
 
 ImpDsaTime::ImpDsaTime(ImpHalqInherent* session) : ImpDigitizerTime(session)
 {
-    using Lib = LibDsaTime;
-    Lib::IsMaster = {this, &Lib::get_IsMaster, nullptr};
-    Lib::IsSynchronized = {this, &Lib::get_IsSynchronized, nullptr};
+    HALQ_MODEL_BIND(HALQ_TIME_MEMBERS, LibDsaTime)
 }
 
-int32_t ImpDsaTime::GetSystemTime(double& seconds, double& fraction)
-{
-    return ImpDigitizerTime::GetSystemTime(seconds, fraction);
-}
-int32_t ImpDsaTime::get_IsMaster(bool& value) { return ImpDigitizerTime::get_IsMaster(value); }
-int32_t ImpDsaTime::get_IsSynchronized(bool& value) { return ImpDigitizerTime::get_IsSynchronized(value); }
+HALQ_MODEL_FORWARDERS(HALQ_TIME_MEMBERS, ImpDsaTime, ImpDigitizerTime)
 
 int32_t ImpDsaTime::GetTimestampSource()
 {

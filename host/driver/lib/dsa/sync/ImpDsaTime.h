@@ -6,9 +6,24 @@
 
 #include <cstdint>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The time capability's members in slot order.
+//   GetSystemTime: the first card's "system_time" {TimeSeconds, TimeFraction}, both reals; refused
+//     with 0x80044019 while the cards are not synchronized. Both out-parameters change only
+//     together, once the whole reply was taken.
+//   IsMaster: the controllers' common "time/is_master" while the time-stamp source is System
+//     (1002); false without asking them otherwise.
+//   IsSynchronized: true only with the System time-stamp source, every controller's
+//     "time/is_synchronized" true and the cards synchronized. The controllers are always read; the
+//     first false ends the walk over their answers, and the cards are asked only when everything
+//     before held.
+#define HALQ_TIME_MEMBERS(METHOD, PROPERTY, C)                                                                     \
+    METHOD(C, GetSystemTime, ((double&, seconds))((double&, fraction)), BODY, ())                                  \
+    PROPERTY(C, IsMaster, bool, bool, RO, BODY, ())                                                                \
+    PROPERTY(C, IsSynchronized, bool, bool, RO, BODY, ())
 
 // The time capability in the generic digitizer layer. Its delegates stay empty: callers use
 // those of LibDsaTime.
@@ -19,12 +34,8 @@ public:
     LibDigitizerTime(const LibDigitizerTime&) = delete;
     LibDigitizerTime& operator=(const LibDigitizerTime&) = delete;
 
-    virtual int32_t GetSystemTime(double& seconds, double& fraction) = 0;
-    virtual int32_t get_IsMaster(bool& value) = 0;
-    virtual int32_t get_IsSynchronized(bool& value) = 0;
-
-    PropertyDelegate<LibDigitizerTime, bool> IsMaster;
-    PropertyDelegate<LibDigitizerTime, bool> IsSynchronized;
+    HALQ_MODEL_PURE(HALQ_TIME_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_TIME_MEMBERS, DIGITIZER, LibDigitizerTime)
 };
 
 // The time capability as the COM bodies reach it: GetSystemTime as a virtual call, the two
@@ -36,28 +47,14 @@ public:
     LibDsaTime(const LibDsaTime&) = delete;
     LibDsaTime& operator=(const LibDsaTime&) = delete;
 
-    virtual int32_t GetSystemTime(double& seconds, double& fraction) = 0;
-    virtual int32_t get_IsMaster(bool& value) = 0;
-    virtual int32_t get_IsSynchronized(bool& value) = 0;
-
-    PropertyDelegate<LibDsaTime, bool> IsMaster;
-    PropertyDelegate<LibDsaTime, bool> IsSynchronized;
+    HALQ_MODEL_PURE(HALQ_TIME_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TIME_MEMBERS, DSA, LibDsaTime)
 };
 
 // The operations. Exists only as a part of ImpDsaTime, which answers the two hooks.
 class ImpDigitizerTime : public LibDigitizerTime {
 public:
-    // The first card's "system_time" {TimeSeconds, TimeFraction}, both reals; refused with
-    // 0x80044019 while the cards are not synchronized. Both out-parameters change only together,
-    // once the whole reply was taken.
-    int32_t GetSystemTime(double& seconds, double& fraction) override;
-    // The controllers' common "time/is_master" while the time-stamp source is System (1002);
-    // false without asking them otherwise.
-    int32_t get_IsMaster(bool& value) override;
-    // True only with the System time-stamp source, every controller's "time/is_synchronized"
-    // true and the cards synchronized. The controllers are always read; the first false ends the
-    // walk over their answers, and the cards are asked only when everything before held.
-    int32_t get_IsSynchronized(bool& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TIME_MEMBERS, DIGITIZER)
 
     // The reference oscillator's time-stamp source. No trace; failures arrive as driver errors.
     virtual int32_t GetTimestampSource() = 0;
@@ -73,14 +70,12 @@ protected:
 };
 
 // The session's time object, made and deleted by the root; it owns nothing and holds no answer.
+// Each operation forwards to the ImpDigitizerTime one and answers for both interfaces.
 class ImpDsaTime : public LibDsaTime, public ImpDigitizerTime {
 public:
     explicit ImpDsaTime(ImpHalqInherent* root);
 
-    // Each forwards to the ImpDigitizerTime operation and answers for both interfaces.
-    int32_t GetSystemTime(double& seconds, double& fraction) override;
-    int32_t get_IsMaster(bool& value) override;
-    int32_t get_IsSynchronized(bool& value) override;
+    HALQ_MODEL_FACADE(HALQ_TIME_MEMBERS, ImpDigitizerTime)
 
     // The root's reference oscillator; a session whose oscillator group has no card answers
     // Internal (0).
