@@ -9,10 +9,6 @@
 
 namespace {
 
-using DigitizerSelf = ImpDigitizerCalibrationSelf;
-using DigitizerFull = ImpDigitizerCalibrationFull;
-using DigitizerFactory = ImpDigitizerCalibrationFactory;
-
 using Kind = CardKeyedKind;
 using Route = ReplyRoute;
 
@@ -34,8 +30,6 @@ constexpr CardKeyedOperation selfLog{"ImpDigitizerCalibrationSelf::get_Log", "Lo
                                      Kind::Text};
 constexpr CardKeyedOperation selfDate{"ImpDigitizerCalibrationSelf::get_Date", "Date", "adjustments/date",
                                       Route::GroupRead, Kind::Text};
-constexpr GroupProperty<bool> selfIsSaved{"ImpDigitizerCalibrationSelf::get_IsSaved", "", "IsSaved",
-                                          "adjustments/is_saved"};
 
 constexpr CardKeyedOperation fullSave{"ImpDigitizerCalibrationFull::SaveAdjustments", "SaveAdjustments",
                                       "adjustments/save"};
@@ -47,11 +41,6 @@ constexpr CardKeyedOperation fullDate{"ImpDigitizerCalibrationFull::get_Date", "
                                       Route::GroupRead, Kind::Text};
 constexpr CardKeyedOperation fullAdjustments{"ImpDigitizerCalibrationFull::get_Adjustments", "Adjustments",
                                              "adjustments/data", Route::PerModule, Kind::Json};
-constexpr GroupProperty<bool> fullIsSaved{"ImpDigitizerCalibrationFull::get_IsSaved", "", "IsSaved",
-                                          "adjustments/is_saved"};
-constexpr GroupProperty<bool> loadByDefault{"ImpDigitizerCalibrationFull::get_LoadByDefault",
-                                            "ImpDigitizerCalibrationFull::put_LoadByDefault", "LoadByDefault",
-                                            "load_by_default"};
 constexpr GroupProperty<std::string> specialOperations{"ImpDigitizerCalibrationFull::get_SpecialOperations", "",
                                                        "SpecialOperations", "special_operations"};
 constexpr SingleModuleWrite putAdjustments{"ImpDigitizerCalibrationFull::put_Adjustments", "Adjustments",
@@ -89,11 +78,11 @@ int32_t CodeOf(const zure::Object& status)
 
 // ---- Self calibration ----
 
-int32_t DigitizerSelf::SaveAdjustments() { return RunCardKeyedCommand(*root, group, selfSave); }
-int32_t DigitizerSelf::LoadAdjustments() { return RunCardKeyedCommand(*root, group, selfLoad); }
-int32_t DigitizerSelf::ClearSavedAdjustments() { return RunCardKeyedCommand(*root, group, selfClear); }
+int32_t ImpDigitizerCalibrationSelf::SaveAdjustments() { return RunCardKeyedCommand(*root, group, selfSave); }
+int32_t ImpDigitizerCalibrationSelf::LoadAdjustments() { return RunCardKeyedCommand(*root, group, selfLoad); }
+int32_t ImpDigitizerCalibrationSelf::ClearSavedAdjustments() { return RunCardKeyedCommand(*root, group, selfClear); }
 
-int32_t DigitizerSelf::GetStatus(DigitizerCalibrationStatus& status, std::string& message)
+int32_t ImpDigitizerCalibrationSelf::GetStatus(DigitizerCalibrationStatus& status, std::string& message)
 {
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerCalibrationSelf::GetStatus", "GetStatus", [&] {
         ValueList statuses;
@@ -123,24 +112,37 @@ int32_t DigitizerSelf::GetStatus(DigitizerCalibrationStatus& status, std::string
     });
 }
 
-int32_t DigitizerSelf::get_Date(std::string& value) { return ReadCardKeyedProperty(*root, group, selfDate, value); }
-int32_t DigitizerSelf::get_Adjustments(std::string& value)
+int32_t ImpDigitizerCalibrationSelf::get_Date(std::string& value)
+{
+    return ReadCardKeyedProperty(*root, group, selfDate, value);
+}
+int32_t ImpDigitizerCalibrationSelf::get_Adjustments(std::string& value)
 {
     return ReadCardKeyedProperty(*root, group, selfAdjustments, value);
 }
-int32_t DigitizerSelf::get_Results(std::string& value) { return ReadCardKeyedProperty(*root, group, selfResults, value); }
-int32_t DigitizerSelf::get_Report(std::string& value) { return ReadCardKeyedProperty(*root, group, selfReport, value); }
-int32_t DigitizerSelf::get_Log(std::string& value) { return ReadCardKeyedProperty(*root, group, selfLog, value); }
-int32_t DigitizerSelf::get_IsSaved(bool& value) { return ReadGroupProperty(*root, group, selfIsSaved, value); }
+int32_t ImpDigitizerCalibrationSelf::get_Results(std::string& value)
+{
+    return ReadCardKeyedProperty(*root, group, selfResults, value);
+}
+int32_t ImpDigitizerCalibrationSelf::get_Report(std::string& value)
+{
+    return ReadCardKeyedProperty(*root, group, selfReport, value);
+}
+int32_t ImpDigitizerCalibrationSelf::get_Log(std::string& value)
+{
+    return ReadCardKeyedProperty(*root, group, selfLog, value);
+}
 
-bool DigitizerSelf::IsRunning()
+HALQ_MODEL_ACCESSORS(HALQ_CALIBRATION_SELF_MEMBERS, DIGITIZER, ImpDigitizerCalibrationSelf)
+
+bool ImpDigitizerCalibrationSelf::IsRunning()
 {
     ValueList statuses;
     root->clientManager->getGroup(group, "status", statuses);
     return RunningIn(statuses);
 }
 
-bool DigitizerSelf::RunningIn(const ValueList& statuses) const
+bool ImpDigitizerCalibrationSelf::RunningIn(const ValueList& statuses) const
 {
     for (const zure::Object& value : statuses)
         if (CodeOf(value) == HalqDsaCalibrationStatusRunning)
@@ -150,93 +152,69 @@ bool DigitizerSelf::RunningIn(const ValueList& statuses) const
 
 ImpDsaCalibrationSelf::ImpDsaCalibrationSelf(ImpHalqInherent* session) : ImpDigitizerCalibrationSelf(session)
 {
-    using Lib = LibDsaCalibrationSelf;
-    Date = {this, &Lib::get_Date, nullptr};
-    Adjustments = {this, &Lib::get_Adjustments, nullptr};
-    Results = {this, &Lib::get_Results, nullptr};
-    Report = {this, &Lib::get_Report, nullptr};
-    Log = {this, &Lib::get_Log, nullptr};
-    IsSaved = {this, &Lib::get_IsSaved, nullptr};
+    HALQ_MODEL_BIND(HALQ_CALIBRATION_SELF_MEMBERS, LibDsaCalibrationSelf)
 }
 
 int32_t ImpDsaCalibrationSelf::Initiate()
 {
     return InitiateModuleRun(*root, group, "ImpDsaCalibrationSelf::Initiate");
 }
-int32_t ImpDsaCalibrationSelf::SaveAdjustments() { return DigitizerSelf::SaveAdjustments(); }
-int32_t ImpDsaCalibrationSelf::LoadAdjustments() { return DigitizerSelf::LoadAdjustments(); }
-int32_t ImpDsaCalibrationSelf::ClearSavedAdjustments() { return DigitizerSelf::ClearSavedAdjustments(); }
-
 int32_t ImpDsaCalibrationSelf::GetStatus(HalqDsaCalibrationStatusEnum& status, std::string& message)
 {
-    return ReadConverted<DigitizerCalibrationStatus>(
-        status, [&](DigitizerCalibrationStatus& number) { return DigitizerSelf::GetStatus(number, message); });
+    return ReadConverted<DigitizerCalibrationStatus>(status, [&](DigitizerCalibrationStatus& number) {
+        return ImpDigitizerCalibrationSelf::GetStatus(number, message);
+    });
 }
 
-int32_t ImpDsaCalibrationSelf::get_Date(std::string& value) { return DigitizerSelf::get_Date(value); }
-int32_t ImpDsaCalibrationSelf::get_Adjustments(std::string& value) { return DigitizerSelf::get_Adjustments(value); }
-int32_t ImpDsaCalibrationSelf::get_Results(std::string& value) { return DigitizerSelf::get_Results(value); }
-int32_t ImpDsaCalibrationSelf::get_Report(std::string& value) { return DigitizerSelf::get_Report(value); }
-int32_t ImpDsaCalibrationSelf::get_Log(std::string& value) { return DigitizerSelf::get_Log(value); }
-int32_t ImpDsaCalibrationSelf::get_IsSaved(bool& value) { return DigitizerSelf::get_IsSaved(value); }
+HALQ_MODEL_FORWARDERS(HALQ_CALIBRATION_SELF_MEMBERS, ImpDsaCalibrationSelf, ImpDigitizerCalibrationSelf)
 
 // ---- Full calibration ----
 
-int32_t DigitizerFull::SaveAdjustments() { return RunCardKeyedCommand(*root, group, fullSave); }
-int32_t DigitizerFull::LoadAdjustments() { return RunCardKeyedCommand(*root, group, fullLoad); }
-int32_t DigitizerFull::ClearSavedAdjustments() { return RunCardKeyedCommand(*root, group, fullClear); }
-int32_t DigitizerFull::get_Date(std::string& value) { return ReadCardKeyedProperty(*root, group, fullDate, value); }
-int32_t DigitizerFull::get_Adjustments(std::string& value)
+int32_t ImpDigitizerCalibrationFull::SaveAdjustments() { return RunCardKeyedCommand(*root, group, fullSave); }
+int32_t ImpDigitizerCalibrationFull::LoadAdjustments() { return RunCardKeyedCommand(*root, group, fullLoad); }
+int32_t ImpDigitizerCalibrationFull::ClearSavedAdjustments() { return RunCardKeyedCommand(*root, group, fullClear); }
+int32_t ImpDigitizerCalibrationFull::get_Date(std::string& value)
+{
+    return ReadCardKeyedProperty(*root, group, fullDate, value);
+}
+int32_t ImpDigitizerCalibrationFull::get_Adjustments(std::string& value)
 {
     return ReadCardKeyedProperty(*root, group, fullAdjustments, value);
 }
-int32_t DigitizerFull::put_Adjustments(std::string value) { return RunSingleModuleWrite(*root, group, putAdjustments, value); }
-int32_t DigitizerFull::get_LoadByDefault(bool& value) { return ReadGroupProperty(*root, group, loadByDefault, value); }
-int32_t DigitizerFull::put_LoadByDefault(bool value) { return WriteGroupProperty(*root, group, loadByDefault, value); }
-int32_t DigitizerFull::get_SpecialOperations(std::string& value)
+int32_t ImpDigitizerCalibrationFull::put_Adjustments(std::string value)
+{
+    return RunSingleModuleWrite(*root, group, putAdjustments, value);
+}
+int32_t ImpDigitizerCalibrationFull::get_SpecialOperations(std::string& value)
 {
     return ReadGroupProperty(*root, group, specialOperations, value);
 }
-int32_t DigitizerFull::put_SpecialOperations(std::string value)
+int32_t ImpDigitizerCalibrationFull::put_SpecialOperations(std::string value)
 {
     return RunSingleModuleWrite(*root, group, putSpecialOperations, value);
 }
-int32_t DigitizerFull::get_IsSaved(bool& value) { return ReadGroupProperty(*root, group, fullIsSaved, value); }
+
+HALQ_MODEL_ACCESSORS(HALQ_CALIBRATION_FULL_MEMBERS, DIGITIZER, ImpDigitizerCalibrationFull)
 
 ImpDsaCalibrationFull::ImpDsaCalibrationFull(ImpHalqInherent* session) : ImpDigitizerCalibrationFull(session)
 {
-    using Lib = LibDsaCalibrationFull;
-    Date = {this, &Lib::get_Date, nullptr};
-    Adjustments = {this, &Lib::get_Adjustments, &Lib::put_Adjustments};
-    LoadByDefault = {this, &Lib::get_LoadByDefault, &Lib::put_LoadByDefault};
-    SpecialOperations = {this, &Lib::get_SpecialOperations, &Lib::put_SpecialOperations};
-    IsSaved = {this, &Lib::get_IsSaved, nullptr};
+    HALQ_MODEL_BIND(HALQ_CALIBRATION_FULL_MEMBERS, LibDsaCalibrationFull)
 }
 
-int32_t ImpDsaCalibrationFull::SaveAdjustments() { return DigitizerFull::SaveAdjustments(); }
-int32_t ImpDsaCalibrationFull::LoadAdjustments() { return DigitizerFull::LoadAdjustments(); }
-int32_t ImpDsaCalibrationFull::ClearSavedAdjustments() { return DigitizerFull::ClearSavedAdjustments(); }
-int32_t ImpDsaCalibrationFull::get_Date(std::string& value) { return DigitizerFull::get_Date(value); }
-int32_t ImpDsaCalibrationFull::get_Adjustments(std::string& value) { return DigitizerFull::get_Adjustments(value); }
-int32_t ImpDsaCalibrationFull::put_Adjustments(std::string value) { return DigitizerFull::put_Adjustments(std::move(value)); }
-int32_t ImpDsaCalibrationFull::get_LoadByDefault(bool& value) { return DigitizerFull::get_LoadByDefault(value); }
-int32_t ImpDsaCalibrationFull::put_LoadByDefault(bool value) { return DigitizerFull::put_LoadByDefault(value); }
-int32_t ImpDsaCalibrationFull::get_SpecialOperations(std::string& value)
-{
-    return DigitizerFull::get_SpecialOperations(value);
-}
-int32_t ImpDsaCalibrationFull::put_SpecialOperations(std::string value)
-{
-    return DigitizerFull::put_SpecialOperations(std::move(value));
-}
-int32_t ImpDsaCalibrationFull::get_IsSaved(bool& value) { return DigitizerFull::get_IsSaved(value); }
+HALQ_MODEL_FORWARDERS(HALQ_CALIBRATION_FULL_MEMBERS, ImpDsaCalibrationFull, ImpDigitizerCalibrationFull)
 
 // ---- Factory calibration ----
 
-int32_t DigitizerFactory::Replace(std::string password) { return RunSingleModuleWrite(*root, group, factoryReplace, password); }
-int32_t DigitizerFactory::Load() { return RunCardKeyedCommand(*root, group, factoryLoad); }
-int32_t DigitizerFactory::get_Date(std::string& value) { return ReadCardKeyedProperty(*root, group, factoryDate, value); }
-int32_t DigitizerFactory::get_Adjustments(std::string& value)
+int32_t ImpDigitizerCalibrationFactory::Replace(std::string password)
+{
+    return RunSingleModuleWrite(*root, group, factoryReplace, password);
+}
+int32_t ImpDigitizerCalibrationFactory::Load() { return RunCardKeyedCommand(*root, group, factoryLoad); }
+int32_t ImpDigitizerCalibrationFactory::get_Date(std::string& value)
+{
+    return ReadCardKeyedProperty(*root, group, factoryDate, value);
+}
+int32_t ImpDigitizerCalibrationFactory::get_Adjustments(std::string& value)
 {
     return ReadCardKeyedProperty(*root, group, factoryAdjustments, value);
 }
@@ -244,15 +222,10 @@ int32_t DigitizerFactory::get_Adjustments(std::string& value)
 ImpDsaCalibrationFactory::ImpDsaCalibrationFactory(ImpHalqInherent* session)
     : ImpDigitizerCalibrationFactory(session)
 {
-    using Lib = LibDsaCalibrationFactory;
-    Date = {this, &Lib::get_Date, nullptr};
-    Adjustments = {this, &Lib::get_Adjustments, nullptr};
+    HALQ_MODEL_BIND(HALQ_CALIBRATION_FACTORY_MEMBERS, LibDsaCalibrationFactory)
 }
 
-int32_t ImpDsaCalibrationFactory::Replace(std::string password) { return DigitizerFactory::Replace(std::move(password)); }
-int32_t ImpDsaCalibrationFactory::Load() { return DigitizerFactory::Load(); }
-int32_t ImpDsaCalibrationFactory::get_Date(std::string& value) { return DigitizerFactory::get_Date(value); }
-int32_t ImpDsaCalibrationFactory::get_Adjustments(std::string& value) { return DigitizerFactory::get_Adjustments(value); }
+HALQ_MODEL_FORWARDERS(HALQ_CALIBRATION_FACTORY_MEMBERS, ImpDsaCalibrationFactory, ImpDigitizerCalibrationFactory)
 
 // ---- The tree ----
 

@@ -11,7 +11,7 @@
 
 #include "dsa/calibration/ImpDsaCalibrationInternalReferences.h"
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
 
@@ -28,6 +28,29 @@ using DigitizerCalibrationStatus = int32_t;
 
 // ---- Self calibration, under "calibration/self/" of every card ----
 
+// Initiate, which only the facade implements, then the members both implementations declare, in
+// slot order. The commands write an undefined value to every module's key ("adjustments/save",
+// "adjustments/load_saved", "adjustments/clear_saved"); Date and Log are card-keyed texts of one
+// group read ("adjustments/date", "log"), Adjustments and Results card-keyed JSON read module by
+// module ("adjustments/data", "results"), Report card-keyed text read module by module ("report").
+// GetStatus: the first running module makes Running; else a failed one Failed; else Success when
+// every module succeeded, NotStarted otherwise. The message is the card-keyed reply of the
+// modules' "message" texts. Both are written only when every status was read and well formed; the
+// facade's status changes only when the call returns 0.
+#define HALQ_CALIBRATION_SELF_START(METHOD, PROPERTY, C) METHOD(C, Initiate, , OWN, ())
+#define HALQ_CALIBRATION_SELF_MEMBERS(METHOD, PROPERTY, C)                                                         \
+    METHOD(C, SaveAdjustments, , BODY, ())                                                                         \
+    METHOD(C, LoadAdjustments, , BODY, ())                                                                         \
+    METHOD(C, ClearSavedAdjustments, , BODY, ())                                                                   \
+    METHOD(C, GetStatus,                                                                                           \
+           ((HalqDsaCalibrationStatusEnum&, DigitizerCalibrationStatus&, status))((std::string&, message)), OWN, ()) \
+    PROPERTY(C, Date, std::string, std::string, RO, BODY, ())                                                      \
+    PROPERTY(C, Adjustments, std::string, std::string, RO, BODY, ())                                               \
+    PROPERTY(C, Results, std::string, std::string, RO, BODY, ())                                                   \
+    PROPERTY(C, Report, std::string, std::string, RO, BODY, ())                                                    \
+    PROPERTY(C, Log, std::string, std::string, RO, BODY, ())                                                       \
+    PROPERTY(C, IsSaved, bool, bool, RO, GROUP, ("adjustments/is_saved", model::Member))
+
 class LibDigitizerCalibrationSelf {
 public:
     LibDigitizerCalibrationSelf() = default;
@@ -35,17 +58,8 @@ public:
     LibDigitizerCalibrationSelf(const LibDigitizerCalibrationSelf&) = delete;
     LibDigitizerCalibrationSelf& operator=(const LibDigitizerCalibrationSelf&) = delete;
 
-    virtual int32_t Initiate() = 0;
-    virtual int32_t SaveAdjustments() = 0;
-    virtual int32_t LoadAdjustments() = 0;
-    virtual int32_t ClearSavedAdjustments() = 0;
-    virtual int32_t GetStatus(DigitizerCalibrationStatus& status, std::string& message) = 0;
-    virtual int32_t get_Date(std::string& value) = 0;
-    virtual int32_t get_Adjustments(std::string& value) = 0;
-    virtual int32_t get_Results(std::string& value) = 0;
-    virtual int32_t get_Report(std::string& value) = 0;
-    virtual int32_t get_Log(std::string& value) = 0;
-    virtual int32_t get_IsSaved(bool& value) = 0;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_SELF_START, DIGITIZER)
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_SELF_MEMBERS, DIGITIZER)
 };
 
 // The self calibration as the COM bodies reach it: the methods as virtual calls, the read-only
@@ -57,42 +71,15 @@ public:
     LibDsaCalibrationSelf(const LibDsaCalibrationSelf&) = delete;
     LibDsaCalibrationSelf& operator=(const LibDsaCalibrationSelf&) = delete;
 
-    virtual int32_t Initiate() = 0;
-    virtual int32_t SaveAdjustments() = 0;
-    virtual int32_t LoadAdjustments() = 0;
-    virtual int32_t ClearSavedAdjustments() = 0;
-    virtual int32_t GetStatus(HalqDsaCalibrationStatusEnum& status, std::string& message) = 0;
-    virtual int32_t get_Date(std::string& value) = 0;
-    virtual int32_t get_Adjustments(std::string& value) = 0;
-    virtual int32_t get_Results(std::string& value) = 0;
-    virtual int32_t get_Report(std::string& value) = 0;
-    virtual int32_t get_Log(std::string& value) = 0;
-    virtual int32_t get_IsSaved(bool& value) = 0;
-
-    PropertyDelegate<LibDsaCalibrationSelf, std::string> Date;
-    PropertyDelegate<LibDsaCalibrationSelf, std::string> Adjustments;
-    PropertyDelegate<LibDsaCalibrationSelf, std::string> Results;
-    PropertyDelegate<LibDsaCalibrationSelf, std::string> Report;
-    PropertyDelegate<LibDsaCalibrationSelf, std::string> Log;
-    PropertyDelegate<LibDsaCalibrationSelf, bool> IsSaved;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_SELF_START, DSA)
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_SELF_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_CALIBRATION_SELF_MEMBERS, DSA, LibDsaCalibrationSelf)
 };
 
 // The operations. Exists only as a part of ImpDsaCalibrationSelf, which starts the run.
 class ImpDigitizerCalibrationSelf : public LibDigitizerCalibrationSelf, public ImpDsaCapability {
 public:
-    int32_t SaveAdjustments() override;
-    int32_t LoadAdjustments() override;
-    int32_t ClearSavedAdjustments() override;
-    // The first running module makes Running; else a failed one Failed; else Success when every
-    // module succeeded, NotStarted otherwise. The message is the card-keyed reply of the modules'
-    // "message" texts. Both are written only when every status was read and well formed.
-    int32_t GetStatus(DigitizerCalibrationStatus& status, std::string& message) override;
-    int32_t get_Date(std::string& value) override;
-    int32_t get_Adjustments(std::string& value) override;
-    int32_t get_Results(std::string& value) override;
-    int32_t get_Report(std::string& value) override;
-    int32_t get_Log(std::string& value) override;
-    int32_t get_IsSaved(bool& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CALIBRATION_SELF_MEMBERS, DIGITIZER)
 
     // A module reports "code" 1001. No trace, no connection check, no translation: every failure
     // (a module without the path, a status that is not an object or a code that is not an
@@ -106,29 +93,32 @@ protected:
     explicit ImpDigitizerCalibrationSelf(ImpHalqInherent* session) : ImpDsaCapability(session) {}
 };
 
+// Initiate is refused unless the measurement is Idle; then disconnects the data streams, stops
+// streaming and writes "init" to every module, without waiting. Steps done stay done when a later
+// one fails.
 class ImpDsaCalibrationSelf : public LibDsaCalibrationSelf, public ImpDigitizerCalibrationSelf {
 public:
     explicit ImpDsaCalibrationSelf(ImpHalqInherent* session);
 
-    // Refused unless the measurement is Idle; then disconnects the data streams, stops streaming
-    // and writes "init" to every module, without waiting. Steps done stay done when a later one
-    // fails.
-    int32_t Initiate() override;
-    int32_t SaveAdjustments() override;
-    int32_t LoadAdjustments() override;
-    int32_t ClearSavedAdjustments() override;
-    // The caller's status changes only when the call returns 0.
-    int32_t GetStatus(HalqDsaCalibrationStatusEnum& status, std::string& message) override;
-    using ImpDigitizerCalibrationSelf::GetStatus;
-    int32_t get_Date(std::string& value) override;
-    int32_t get_Adjustments(std::string& value) override;
-    int32_t get_Results(std::string& value) override;
-    int32_t get_Report(std::string& value) override;
-    int32_t get_Log(std::string& value) override;
-    int32_t get_IsSaved(bool& value) override;
+    HALQ_MODEL_FACADE(HALQ_CALIBRATION_SELF_START, ImpDigitizerCalibrationSelf)
+    HALQ_MODEL_FACADE(HALQ_CALIBRATION_SELF_MEMBERS, ImpDigitizerCalibrationSelf)
 };
 
 // ---- Full calibration, under "calibration/full/" of every card ----
+
+// The commands, Date and Adjustments read as the self calibration's twins under this prefix.
+// put_Adjustments and put_SpecialOperations carry one module's data: refused with 0x80044016 on
+// more than one module, and their texts are never traced. get_SpecialOperations reads the one
+// value at "special_operations".
+#define HALQ_CALIBRATION_FULL_MEMBERS(METHOD, PROPERTY, C)                                                         \
+    METHOD(C, SaveAdjustments, , BODY, ())                                                                         \
+    METHOD(C, LoadAdjustments, , BODY, ())                                                                         \
+    METHOD(C, ClearSavedAdjustments, , BODY, ())                                                                   \
+    PROPERTY(C, Date, std::string, std::string, RO, BODY, ())                                                      \
+    PROPERTY(C, Adjustments, std::string, std::string, RW, BODY, ())                                               \
+    PROPERTY(C, LoadByDefault, bool, bool, RW, GROUP, ("load_by_default", model::Member))                          \
+    PROPERTY(C, SpecialOperations, std::string, std::string, RW, BODY, ())                                         \
+    PROPERTY(C, IsSaved, bool, bool, RO, GROUP, ("adjustments/is_saved", model::Member))
 
 class LibDigitizerCalibrationFull {
 public:
@@ -137,17 +127,7 @@ public:
     LibDigitizerCalibrationFull(const LibDigitizerCalibrationFull&) = delete;
     LibDigitizerCalibrationFull& operator=(const LibDigitizerCalibrationFull&) = delete;
 
-    virtual int32_t SaveAdjustments() = 0;
-    virtual int32_t LoadAdjustments() = 0;
-    virtual int32_t ClearSavedAdjustments() = 0;
-    virtual int32_t get_Date(std::string& value) = 0;
-    virtual int32_t get_Adjustments(std::string& value) = 0;
-    virtual int32_t put_Adjustments(std::string value) = 0;
-    virtual int32_t get_LoadByDefault(bool& value) = 0;
-    virtual int32_t put_LoadByDefault(bool value) = 0;
-    virtual int32_t get_SpecialOperations(std::string& value) = 0;
-    virtual int32_t put_SpecialOperations(std::string value) = 0;
-    virtual int32_t get_IsSaved(bool& value) = 0;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_FULL_MEMBERS, DIGITIZER)
 };
 
 class LibDsaCalibrationFull {
@@ -157,40 +137,13 @@ public:
     LibDsaCalibrationFull(const LibDsaCalibrationFull&) = delete;
     LibDsaCalibrationFull& operator=(const LibDsaCalibrationFull&) = delete;
 
-    virtual int32_t SaveAdjustments() = 0;
-    virtual int32_t LoadAdjustments() = 0;
-    virtual int32_t ClearSavedAdjustments() = 0;
-    virtual int32_t get_Date(std::string& value) = 0;
-    virtual int32_t get_Adjustments(std::string& value) = 0;
-    virtual int32_t put_Adjustments(std::string value) = 0;
-    virtual int32_t get_LoadByDefault(bool& value) = 0;
-    virtual int32_t put_LoadByDefault(bool value) = 0;
-    virtual int32_t get_SpecialOperations(std::string& value) = 0;
-    virtual int32_t put_SpecialOperations(std::string value) = 0;
-    virtual int32_t get_IsSaved(bool& value) = 0;
-
-    PropertyDelegate<LibDsaCalibrationFull, std::string> Date;
-    PropertyDelegate<LibDsaCalibrationFull, std::string> Adjustments;
-    PropertyDelegate<LibDsaCalibrationFull, bool> LoadByDefault;
-    PropertyDelegate<LibDsaCalibrationFull, std::string> SpecialOperations;
-    PropertyDelegate<LibDsaCalibrationFull, bool> IsSaved;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_FULL_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_CALIBRATION_FULL_MEMBERS, DSA, LibDsaCalibrationFull)
 };
 
-// The operations. put_Adjustments and put_SpecialOperations carry one module's data: refused
-// with 0x80044016 on more than one module, and their texts are never traced.
 class ImpDigitizerCalibrationFull : public LibDigitizerCalibrationFull, public ImpDsaCapability {
 public:
-    int32_t SaveAdjustments() override;
-    int32_t LoadAdjustments() override;
-    int32_t ClearSavedAdjustments() override;
-    int32_t get_Date(std::string& value) override;
-    int32_t get_Adjustments(std::string& value) override;
-    int32_t put_Adjustments(std::string value) override;
-    int32_t get_LoadByDefault(bool& value) override;
-    int32_t put_LoadByDefault(bool value) override;
-    int32_t get_SpecialOperations(std::string& value) override;
-    int32_t put_SpecialOperations(std::string value) override;
-    int32_t get_IsSaved(bool& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CALIBRATION_FULL_MEMBERS, DIGITIZER)
 
 protected:
     explicit ImpDigitizerCalibrationFull(ImpHalqInherent* session) : ImpDsaCapability(session) {}
@@ -200,20 +153,20 @@ class ImpDsaCalibrationFull : public LibDsaCalibrationFull, public ImpDigitizerC
 public:
     explicit ImpDsaCalibrationFull(ImpHalqInherent* session);
 
-    int32_t SaveAdjustments() override;
-    int32_t LoadAdjustments() override;
-    int32_t ClearSavedAdjustments() override;
-    int32_t get_Date(std::string& value) override;
-    int32_t get_Adjustments(std::string& value) override;
-    int32_t put_Adjustments(std::string value) override;
-    int32_t get_LoadByDefault(bool& value) override;
-    int32_t put_LoadByDefault(bool value) override;
-    int32_t get_SpecialOperations(std::string& value) override;
-    int32_t put_SpecialOperations(std::string value) override;
-    int32_t get_IsSaved(bool& value) override;
+    HALQ_MODEL_FACADE(HALQ_CALIBRATION_FULL_MEMBERS, ImpDigitizerCalibrationFull)
 };
 
 // ---- Factory calibration, under "calibration/full/adjustments/factory/" of every card ----
+
+// Replace hands the password to the one module ("replace"), which checks it; the password is
+// never traced, and a refusal is reported as the module's error without it. Load is a command to
+// "load"; Date is card-keyed text of one group read ("date"), Adjustments card-keyed JSON read
+// module by module ("data").
+#define HALQ_CALIBRATION_FACTORY_MEMBERS(METHOD, PROPERTY, C)                                                      \
+    METHOD(C, Replace, ((std::string, password)), BODY, ())                                                        \
+    METHOD(C, Load, , BODY, ())                                                                                    \
+    PROPERTY(C, Date, std::string, std::string, RO, BODY, ())                                                      \
+    PROPERTY(C, Adjustments, std::string, std::string, RO, BODY, ())
 
 class LibDigitizerCalibrationFactory {
 public:
@@ -222,10 +175,7 @@ public:
     LibDigitizerCalibrationFactory(const LibDigitizerCalibrationFactory&) = delete;
     LibDigitizerCalibrationFactory& operator=(const LibDigitizerCalibrationFactory&) = delete;
 
-    virtual int32_t Replace(std::string password) = 0;
-    virtual int32_t Load() = 0;
-    virtual int32_t get_Date(std::string& value) = 0;
-    virtual int32_t get_Adjustments(std::string& value) = 0;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_FACTORY_MEMBERS, DIGITIZER)
 };
 
 class LibDsaCalibrationFactory {
@@ -235,23 +185,13 @@ public:
     LibDsaCalibrationFactory(const LibDsaCalibrationFactory&) = delete;
     LibDsaCalibrationFactory& operator=(const LibDsaCalibrationFactory&) = delete;
 
-    virtual int32_t Replace(std::string password) = 0;
-    virtual int32_t Load() = 0;
-    virtual int32_t get_Date(std::string& value) = 0;
-    virtual int32_t get_Adjustments(std::string& value) = 0;
-
-    PropertyDelegate<LibDsaCalibrationFactory, std::string> Date;
-    PropertyDelegate<LibDsaCalibrationFactory, std::string> Adjustments;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_FACTORY_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_CALIBRATION_FACTORY_MEMBERS, DSA, LibDsaCalibrationFactory)
 };
 
-// The operations. Replace hands the password to the one module, which checks it; the password
-// is never traced, and a refusal is reported as the module's error without it.
 class ImpDigitizerCalibrationFactory : public LibDigitizerCalibrationFactory, public ImpDsaCapability {
 public:
-    int32_t Replace(std::string password) override;
-    int32_t Load() override;
-    int32_t get_Date(std::string& value) override;
-    int32_t get_Adjustments(std::string& value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CALIBRATION_FACTORY_MEMBERS, DIGITIZER)
 
 protected:
     explicit ImpDigitizerCalibrationFactory(ImpHalqInherent* session) : ImpDsaCapability(session) {}
@@ -261,10 +201,7 @@ class ImpDsaCalibrationFactory : public LibDsaCalibrationFactory, public ImpDigi
 public:
     explicit ImpDsaCalibrationFactory(ImpHalqInherent* session);
 
-    int32_t Replace(std::string password) override;
-    int32_t Load() override;
-    int32_t get_Date(std::string& value) override;
-    int32_t get_Adjustments(std::string& value) override;
+    HALQ_MODEL_FACADE(HALQ_CALIBRATION_FACTORY_MEMBERS, ImpDigitizerCalibrationFactory)
 };
 
 // ---- The tree, under "calibration/" of every card ----

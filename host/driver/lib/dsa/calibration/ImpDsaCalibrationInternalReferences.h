@@ -10,9 +10,18 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The four properties, each one read or write on the reference's own one-address group ("enabled",
+// "output_enabled", "amplitude", "frequency"), whose not-supported report names the property.
+// Values travel unchanged, in the module's units.
+#define HALQ_CALIBRATION_INTERNAL_REFERENCE_MEMBERS(METHOD, PROPERTY, C)                                           \
+    PROPERTY(C, Enabled, bool, bool, RW, GROUP, ("enabled", model::Member))                                        \
+    PROPERTY(C, OutputEnabled, bool, bool, RW, GROUP, ("output_enabled", model::Member))                           \
+    PROPERTY(C, Amplitude, double, double, RW, GROUP, ("amplitude", model::Member))                                \
+    PROPERTY(C, Frequency, double, double, RW, GROUP, ("frequency", model::Member))
 
 class LibDigitizerCalibrationInternalReference {
 public:
@@ -21,14 +30,7 @@ public:
     LibDigitizerCalibrationInternalReference(const LibDigitizerCalibrationInternalReference&) = delete;
     LibDigitizerCalibrationInternalReference& operator=(const LibDigitizerCalibrationInternalReference&) = delete;
 
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_OutputEnabled(bool& value) = 0;
-    virtual int32_t put_OutputEnabled(bool value) = 0;
-    virtual int32_t get_Amplitude(double& value) = 0;
-    virtual int32_t put_Amplitude(double value) = 0;
-    virtual int32_t get_Frequency(double& value) = 0;
-    virtual int32_t put_Frequency(double value) = 0;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_INTERNAL_REFERENCE_MEMBERS, DIGITIZER)
 };
 
 class LibDsaCalibrationInternalReference {
@@ -38,33 +40,13 @@ public:
     LibDsaCalibrationInternalReference(const LibDsaCalibrationInternalReference&) = delete;
     LibDsaCalibrationInternalReference& operator=(const LibDsaCalibrationInternalReference&) = delete;
 
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_OutputEnabled(bool& value) = 0;
-    virtual int32_t put_OutputEnabled(bool value) = 0;
-    virtual int32_t get_Amplitude(double& value) = 0;
-    virtual int32_t put_Amplitude(double value) = 0;
-    virtual int32_t get_Frequency(double& value) = 0;
-    virtual int32_t put_Frequency(double value) = 0;
-
-    PropertyDelegate<LibDsaCalibrationInternalReference, bool> Enabled;
-    PropertyDelegate<LibDsaCalibrationInternalReference, bool> OutputEnabled;
-    PropertyDelegate<LibDsaCalibrationInternalReference, double> Amplitude;
-    PropertyDelegate<LibDsaCalibrationInternalReference, double> Frequency;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_INTERNAL_REFERENCE_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_CALIBRATION_INTERNAL_REFERENCE_MEMBERS, DSA, LibDsaCalibrationInternalReference)
 };
 
-// The four properties, each one read or write on the reference's own one-address group. Values
-// travel unchanged, in the module's units.
 class ImpDigitizerCalibrationInternalReference : public LibDigitizerCalibrationInternalReference {
 public:
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_OutputEnabled(bool& value) override;
-    int32_t put_OutputEnabled(bool value) override;
-    int32_t get_Amplitude(double& value) override;
-    int32_t put_Amplitude(double value) override;
-    int32_t get_Frequency(double& value) override;
-    int32_t put_Frequency(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CALIBRATION_INTERNAL_REFERENCE_MEMBERS, DIGITIZER)
 
     std::string GetName() const { return name; }
 
@@ -84,15 +66,12 @@ class ImpDsaCalibrationInternalReference : public LibDsaCalibrationInternalRefer
 public:
     ImpDsaCalibrationInternalReference(ImpHalqInherent* session, std::string referenceName, const std::string& path);
 
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_OutputEnabled(bool& value) override;
-    int32_t put_OutputEnabled(bool value) override;
-    int32_t get_Amplitude(double& value) override;
-    int32_t put_Amplitude(double value) override;
-    int32_t get_Frequency(double& value) override;
-    int32_t put_Frequency(double value) override;
+    HALQ_MODEL_FACADE(HALQ_CALIBRATION_INTERNAL_REFERENCE_MEMBERS, ImpDigitizerCalibrationInternalReference)
 };
+
+// The collection's count, after the hand-written get_Item and get_Name.
+#define HALQ_CALIBRATION_INTERNAL_REFERENCES_MEMBERS(METHOD, PROPERTY, C)                                          \
+    PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())
 
 class LibDsaCalibrationInternalReferences {
 public:
@@ -105,9 +84,9 @@ public:
     virtual LibDsaCalibrationInternalReference* get_Item(std::string name) = 0;
     // 1-based.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_CALIBRATION_INTERNAL_REFERENCES_MEMBERS, DSA)
 
-    PropertyDelegate<LibDsaCalibrationInternalReferences, int32_t> Count;
+    HALQ_MODEL_DELEGATES(HALQ_CALIBRATION_INTERNAL_REFERENCES_MEMBERS, DSA, LibDsaCalibrationInternalReferences)
     IndexedAccessor<LibDsaCalibrationInternalReferences, std::string, LibDsaCalibrationInternalReference*> Item;
     IndexedAccessor<LibDsaCalibrationInternalReferences, int32_t, std::string> Name;
 };
@@ -129,7 +108,7 @@ public:
     LibDsaCalibrationInternalReference* get_Item(std::string name) override;
     // Outside 1..count: 0x80047010.
     std::string get_Name(int32_t index) override;
-    int32_t get_Count(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CALIBRATION_INTERNAL_REFERENCES_MEMBERS, DSA)
 
 private:
     std::vector<ImpDsaCalibrationInternalReference*> references;

@@ -98,14 +98,9 @@ bool ImpDigitizerSelfTest::RunningIn(const ValueList& statuses) const
 
 ImpDsaSelfTest::ImpDsaSelfTest(ImpHalqInherent* session) : ImpDigitizerSelfTest(session)
 {
-    Report = {this, &LibDsaSelfTest::get_Report, nullptr};
+    HALQ_MODEL_BIND(HALQ_SELF_TEST_MEMBERS, LibDsaSelfTest)
 }
 
 int32_t ImpDsaSelfTest::Initiate() { return InitiateModuleRun(*root, group, "ImpDsaSelfTest::Initiate"); }
 
-int32_t ImpDsaSelfTest::GetStatus(int32_t& status, std::string& message)
-{
-    return ImpDigitizerSelfTest::GetStatus(status, message);
-}
-
-int32_t ImpDsaSelfTest::get_Report(std::string& report) { return ImpDigitizerSelfTest::get_Report(report); }
+HALQ_MODEL_FORWARDERS(HALQ_SELF_TEST_MEMBERS, ImpDsaSelfTest, ImpDigitizerSelfTest)

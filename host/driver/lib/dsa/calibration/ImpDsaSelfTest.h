@@ -9,9 +9,18 @@
 #include <string_view>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// Initiate, which only the facade implements, then the members both implementations declare.
+// GetStatus: 2 when a module still runs (the first one found ends the scan), else 1 when one
+// failed, else 0 when every module passed, else 3. Status and message are written only on
+// success. Report is the card-keyed text of every module's "report", read module by module.
+#define HALQ_SELF_TEST_START(METHOD, PROPERTY, C) METHOD(C, Initiate, , OWN, ())
+#define HALQ_SELF_TEST_MEMBERS(METHOD, PROPERTY, C)                                                                \
+    METHOD(C, GetStatus, ((int32_t&, status))((std::string&, message)), BODY, ())                                  \
+    PROPERTY(C, Report, std::string, std::string, RO, BODY, ())
 
 class LibDigitizerSelfTest {
 public:
@@ -20,9 +29,8 @@ public:
     LibDigitizerSelfTest(const LibDigitizerSelfTest&) = delete;
     LibDigitizerSelfTest& operator=(const LibDigitizerSelfTest&) = delete;
 
-    virtual int32_t Initiate() = 0;
-    virtual int32_t GetStatus(int32_t& status, std::string& message) = 0;
-    virtual int32_t get_Report(std::string& report) = 0;
+    HALQ_MODEL_PURE(HALQ_SELF_TEST_START, DIGITIZER)
+    HALQ_MODEL_PURE(HALQ_SELF_TEST_MEMBERS, DIGITIZER)
 };
 
 class LibDsaSelfTest {
@@ -32,19 +40,14 @@ public:
     LibDsaSelfTest(const LibDsaSelfTest&) = delete;
     LibDsaSelfTest& operator=(const LibDsaSelfTest&) = delete;
 
-    virtual int32_t Initiate() = 0;
-    virtual int32_t GetStatus(int32_t& status, std::string& message) = 0;
-    virtual int32_t get_Report(std::string& report) = 0;
-
-    PropertyDelegate<LibDsaSelfTest, std::string> Report;
+    HALQ_MODEL_PURE(HALQ_SELF_TEST_START, DSA)
+    HALQ_MODEL_PURE(HALQ_SELF_TEST_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_SELF_TEST_MEMBERS, DSA, LibDsaSelfTest)
 };
 
 class ImpDigitizerSelfTest : public LibDigitizerSelfTest, public ImpDsaCapability {
 public:
-    // 2 when a module still runs (the first one found ends the scan), else 1 when one failed, else
-    // 0 when every module passed, else 3. Status and message are written only on success.
-    int32_t GetStatus(int32_t& status, std::string& message) override;
-    int32_t get_Report(std::string& report) override;
+    HALQ_MODEL_OVERRIDES(HALQ_SELF_TEST_MEMBERS, DIGITIZER)
 
     // A module's "status" is the integer 2. No trace, no connection check: a read that any module
     // answers "not found" is no running self-test; every other failure reaches the caller.
@@ -57,15 +60,14 @@ protected:
     explicit ImpDigitizerSelfTest(ImpHalqInherent* session) : ImpDsaCapability(session) {}
 };
 
+// Initiate is refused unless the measurement is Idle; then disconnects the data streams, stops
+// streaming and writes "init" to every module, without waiting.
 class ImpDsaSelfTest : public LibDsaSelfTest, public ImpDigitizerSelfTest {
 public:
     explicit ImpDsaSelfTest(ImpHalqInherent* session);
 
-    // Refused unless the measurement is Idle; then disconnects the data streams, stops streaming
-    // and writes "init" to every module, without waiting.
-    int32_t Initiate() override;
-    int32_t GetStatus(int32_t& status, std::string& message) override;
-    int32_t get_Report(std::string& report) override;
+    HALQ_MODEL_FACADE(HALQ_SELF_TEST_START, ImpDigitizerSelfTest)
+    HALQ_MODEL_FACADE(HALQ_SELF_TEST_MEMBERS, ImpDigitizerSelfTest)
 };
 
 // The start of a run the modules carry out on their own (self calibration, self-test), as the

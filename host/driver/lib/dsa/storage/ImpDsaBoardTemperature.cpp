@@ -6,8 +6,6 @@
 
 namespace {
 
-using Digitizer = ImpDigitizerBoardTemperature;
-
 double Converted(double celsius, HalqDsaTemperatureUnitsEnum units)
 {
     switch (units) {
@@ -22,7 +20,7 @@ double Converted(double celsius, HalqDsaTemperatureUnitsEnum units)
 
 } // namespace
 
-int32_t Digitizer::get_BoardTemperature(double& value)
+int32_t ImpDigitizerBoardTemperature::get_BoardTemperature(double& value)
 {
     return RunModelOperation(*root, Ladder::P, "ImpDigitizerBoardTemperature::get_BoardTemperature",
                              "BoardTemperature", [&] {
@@ -32,13 +30,13 @@ int32_t Digitizer::get_BoardTemperature(double& value)
                              });
 }
 
-int32_t Digitizer::get_Units(HalqDsaTemperatureUnitsEnum& value)
+int32_t ImpDigitizerBoardTemperature::get_Units(HalqDsaTemperatureUnitsEnum& value)
 {
     return RunModelOperation(*root, Ladder::P, "ImpDigitizerBoardTemperature::get_Units", "Units",
                              [&] { value = units; });
 }
 
-int32_t Digitizer::put_Units(HalqDsaTemperatureUnitsEnum value)
+int32_t ImpDigitizerBoardTemperature::put_Units(HalqDsaTemperatureUnitsEnum value)
 {
     return RunModelOperation(*root, Ladder::P, "ImpDigitizerBoardTemperature::put_Units", "Units",
                              {{"val", static_cast<int32_t>(value)}}, [&] { units = value; });
@@ -46,17 +44,19 @@ int32_t Digitizer::put_Units(HalqDsaTemperatureUnitsEnum value)
 
 ImpDsaBoardTemperature::ImpDsaBoardTemperature(ImpHalqInherent* session) : ImpDigitizerBoardTemperature(session)
 {
-    BoardTemperature = {this, &LibDsaBoardTemperature::get_BoardTemperature, nullptr};
-    Units = {this, &LibDsaBoardTemperature::get_Units, &LibDsaBoardTemperature::put_Units};
+    HALQ_MODEL_BIND(HALQ_BOARD_TEMPERATURE_MEMBERS, LibDsaBoardTemperature)
 }
-
-int32_t ImpDsaBoardTemperature::get_BoardTemperature(double& value) { return Digitizer::get_BoardTemperature(value); }
 
 int32_t ImpDsaBoardTemperature::get_Units(HalqDsaTemperatureUnitsEnum& value)
 {
     return ReadConverted<HalqDsaTemperatureUnitsEnum>(value, [&](HalqDsaTemperatureUnitsEnum& units) {
-        return Digitizer::get_Units(units);
+        return ImpDigitizerBoardTemperature::get_Units(units);
     });
 }
 
-int32_t ImpDsaBoardTemperature::put_Units(HalqDsaTemperatureUnitsEnum value) { return Digitizer::put_Units(value); }
+int32_t ImpDsaBoardTemperature::put_Units(HalqDsaTemperatureUnitsEnum value)
+{
+    return ImpDigitizerBoardTemperature::put_Units(value);
+}
+
+HALQ_MODEL_FORWARDERS(HALQ_BOARD_TEMPERATURE_MEMBERS, ImpDsaBoardTemperature, ImpDigitizerBoardTemperature)

@@ -7,10 +7,17 @@
 #include <cstdint>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/temperature/HalqDsaTemperatureUnits.h"
 
 class ImpHalqInherent;
+
+// BoardTemperature: every module must answer the same real at "temperature"; it is converted by
+// `units` (unknown units: Celsius). Units is stored unchanged, without a range check, and never
+// sent; the facade's getter changes the caller's variable only when the read returned 0.
+#define HALQ_BOARD_TEMPERATURE_MEMBERS(METHOD, PROPERTY, C)                                                        \
+    PROPERTY(C, BoardTemperature, double, double, RO, BODY, ())                                                    \
+    PROPERTY(C, Units, HalqDsaTemperatureUnitsEnum, HalqDsaTemperatureUnitsEnum, RW, OWN, ())
 
 class LibDigitizerBoardTemperature {
 public:
@@ -19,9 +26,7 @@ public:
     LibDigitizerBoardTemperature(const LibDigitizerBoardTemperature&) = delete;
     LibDigitizerBoardTemperature& operator=(const LibDigitizerBoardTemperature&) = delete;
 
-    virtual int32_t get_BoardTemperature(double& value) = 0;
-    virtual int32_t get_Units(HalqDsaTemperatureUnitsEnum& value) = 0;
-    virtual int32_t put_Units(HalqDsaTemperatureUnitsEnum value) = 0;
+    HALQ_MODEL_PURE(HALQ_BOARD_TEMPERATURE_MEMBERS, DIGITIZER)
 };
 
 class LibDsaBoardTemperature {
@@ -31,22 +36,14 @@ public:
     LibDsaBoardTemperature(const LibDsaBoardTemperature&) = delete;
     LibDsaBoardTemperature& operator=(const LibDsaBoardTemperature&) = delete;
 
-    virtual int32_t get_BoardTemperature(double& value) = 0;
-    virtual int32_t get_Units(HalqDsaTemperatureUnitsEnum& value) = 0;
-    virtual int32_t put_Units(HalqDsaTemperatureUnitsEnum value) = 0;
-
-    PropertyDelegate<LibDsaBoardTemperature, double> BoardTemperature;
-    PropertyDelegate<LibDsaBoardTemperature, HalqDsaTemperatureUnitsEnum> Units;
+    HALQ_MODEL_PURE(HALQ_BOARD_TEMPERATURE_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_BOARD_TEMPERATURE_MEMBERS, DSA, LibDsaBoardTemperature)
 };
 
 // `group` is the client manager's common group, set by the root at each Initialize.
 class ImpDigitizerBoardTemperature : public LibDigitizerBoardTemperature, public ImpDsaCapability {
 public:
-    // Every module must answer the same real; it is converted by `units` (unknown units: Celsius).
-    int32_t get_BoardTemperature(double& value) override;
-    int32_t get_Units(HalqDsaTemperatureUnitsEnum& value) override;
-    // Stored unchanged, without a range check; never sent.
-    int32_t put_Units(HalqDsaTemperatureUnitsEnum value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_BOARD_TEMPERATURE_MEMBERS, DIGITIZER)
 
     HalqDsaTemperatureUnitsEnum units = HalqDsaTemperatureUnitsCelsius;
 
@@ -58,8 +55,5 @@ class ImpDsaBoardTemperature : public LibDsaBoardTemperature, public ImpDigitize
 public:
     explicit ImpDsaBoardTemperature(ImpHalqInherent* session);
 
-    int32_t get_BoardTemperature(double& value) override;
-    // The caller's variable changes only when the read returned 0.
-    int32_t get_Units(HalqDsaTemperatureUnitsEnum& value) override;
-    int32_t put_Units(HalqDsaTemperatureUnitsEnum value) override;
+    HALQ_MODEL_FACADE(HALQ_BOARD_TEMPERATURE_MEMBERS, ImpDigitizerBoardTemperature)
 };

@@ -211,37 +211,10 @@ int32_t Digitizer::GetConfigurationDigestFromStorageDevice(std::string device, s
 
 ImpDsaConfiguration::ImpDsaConfiguration(ImpHalqInherent* session) : ImpDigitizerConfiguration(session)
 {
-    CurrentConfigurationDigest = {this, &LibDsaConfiguration::get_CurrentConfigurationDigest, nullptr};
-    SavedConfigurationDigest = {this, &LibDsaConfiguration::get_SavedConfigurationDigest, nullptr};
+    HALQ_MODEL_BIND(HALQ_CONFIGURATION_MEMBERS, LibDsaConfiguration)
 }
 
-int32_t ImpDsaConfiguration::SaveConfiguration() { return Digitizer::SaveConfiguration(); }
-int32_t ImpDsaConfiguration::LoadSavedConfiguration() { return Digitizer::LoadSavedConfiguration(); }
-int32_t ImpDsaConfiguration::ClearSavedConfiguration() { return Digitizer::ClearSavedConfiguration(); }
-int32_t ImpDsaConfiguration::get_CurrentConfigurationDigest(std::string& digest)
-{
-    return Digitizer::get_CurrentConfigurationDigest(digest);
-}
-int32_t ImpDsaConfiguration::get_SavedConfigurationDigest(std::string& digest)
-{
-    return Digitizer::get_SavedConfigurationDigest(digest);
-}
-int32_t ImpDsaConfiguration::SaveConfigurationToStorageDevice(std::string device)
-{
-    return Digitizer::SaveConfigurationToStorageDevice(std::move(device));
-}
-int32_t ImpDsaConfiguration::LoadConfigurationFromStorageDevice(std::string device)
-{
-    return Digitizer::LoadConfigurationFromStorageDevice(std::move(device));
-}
-int32_t ImpDsaConfiguration::ClearConfigurationFromStorageDevice(std::string device)
-{
-    return Digitizer::ClearConfigurationFromStorageDevice(std::move(device));
-}
-int32_t ImpDsaConfiguration::GetConfigurationDigestFromStorageDevice(std::string device, std::string& digest)
-{
-    return Digitizer::GetConfigurationDigestFromStorageDevice(std::move(device), digest);
-}
+HALQ_MODEL_FORWARDERS(HALQ_CONFIGURATION_MEMBERS, ImpDsaConfiguration, ImpDigitizerConfiguration)
 
 bool ImpDsaConfiguration::IsStreamingEnabled()
 {

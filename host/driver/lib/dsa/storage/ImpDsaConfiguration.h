@@ -8,9 +8,27 @@
 #include <string>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 
 class ImpHalqInherent;
+
+// The configuration's members in slot order. SaveConfiguration, ClearSavedConfiguration and the
+// digests are card-keyed rows; LoadSavedConfiguration is refused with 0x80044010 while streaming,
+// nothing sent, and after an accepted load the hook runs. Each digest is the module's text, a
+// member per module; a reply that is not a text: 0x80044050. The device of the storage-device
+// operations is "<card number>!<device>" or a bare device of the first card; it is sent
+// lower-cased to that card only. An empty name goes to every module. A card number that is not a
+// decimal 32-bit number, or that names no module: 0x80047067, nothing sent.
+#define HALQ_CONFIGURATION_MEMBERS(METHOD, PROPERTY, C)                                                            \
+    METHOD(C, SaveConfiguration, , BODY, ())                                                                       \
+    METHOD(C, LoadSavedConfiguration, , BODY, ())                                                                  \
+    METHOD(C, ClearSavedConfiguration, , BODY, ())                                                                 \
+    PROPERTY(C, CurrentConfigurationDigest, std::string, std::string, RO, BODY, ())                                \
+    PROPERTY(C, SavedConfigurationDigest, std::string, std::string, RO, BODY, ())                                  \
+    METHOD(C, SaveConfigurationToStorageDevice, ((std::string, device)), BODY, ())                                 \
+    METHOD(C, LoadConfigurationFromStorageDevice, ((std::string, device)), BODY, ())                               \
+    METHOD(C, ClearConfigurationFromStorageDevice, ((std::string, device)), BODY, ())                              \
+    METHOD(C, GetConfigurationDigestFromStorageDevice, ((std::string, device))((std::string&, digest)), BODY, ())
 
 class LibDigitizerConfiguration {
 public:
@@ -19,15 +37,7 @@ public:
     LibDigitizerConfiguration(const LibDigitizerConfiguration&) = delete;
     LibDigitizerConfiguration& operator=(const LibDigitizerConfiguration&) = delete;
 
-    virtual int32_t SaveConfiguration() = 0;
-    virtual int32_t LoadSavedConfiguration() = 0;
-    virtual int32_t ClearSavedConfiguration() = 0;
-    virtual int32_t get_CurrentConfigurationDigest(std::string& digest) = 0;
-    virtual int32_t get_SavedConfigurationDigest(std::string& digest) = 0;
-    virtual int32_t SaveConfigurationToStorageDevice(std::string device) = 0;
-    virtual int32_t LoadConfigurationFromStorageDevice(std::string device) = 0;
-    virtual int32_t ClearConfigurationFromStorageDevice(std::string device) = 0;
-    virtual int32_t GetConfigurationDigestFromStorageDevice(std::string device, std::string& digest) = 0;
+    HALQ_MODEL_PURE(HALQ_CONFIGURATION_MEMBERS, DIGITIZER)
 };
 
 class LibDsaConfiguration {
@@ -37,36 +47,13 @@ public:
     LibDsaConfiguration(const LibDsaConfiguration&) = delete;
     LibDsaConfiguration& operator=(const LibDsaConfiguration&) = delete;
 
-    virtual int32_t SaveConfiguration() = 0;
-    virtual int32_t LoadSavedConfiguration() = 0;
-    virtual int32_t ClearSavedConfiguration() = 0;
-    virtual int32_t get_CurrentConfigurationDigest(std::string& digest) = 0;
-    virtual int32_t get_SavedConfigurationDigest(std::string& digest) = 0;
-    virtual int32_t SaveConfigurationToStorageDevice(std::string device) = 0;
-    virtual int32_t LoadConfigurationFromStorageDevice(std::string device) = 0;
-    virtual int32_t ClearConfigurationFromStorageDevice(std::string device) = 0;
-    virtual int32_t GetConfigurationDigestFromStorageDevice(std::string device, std::string& digest) = 0;
-
-    PropertyDelegate<LibDsaConfiguration, std::string> CurrentConfigurationDigest;
-    PropertyDelegate<LibDsaConfiguration, std::string> SavedConfigurationDigest;
+    HALQ_MODEL_PURE(HALQ_CONFIGURATION_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_CONFIGURATION_MEMBERS, DSA, LibDsaConfiguration)
 };
 
 class ImpDigitizerConfiguration : public LibDigitizerConfiguration, public ImpDsaCapability {
 public:
-    int32_t SaveConfiguration() override;
-    // Refused with 0x80044010 while streaming, nothing sent; after an accepted load the hook runs.
-    int32_t LoadSavedConfiguration() override;
-    int32_t ClearSavedConfiguration() override;
-    // Each module's digest text, a member per module; a reply that is not a text: 0x80044050.
-    int32_t get_CurrentConfigurationDigest(std::string& digest) override;
-    int32_t get_SavedConfigurationDigest(std::string& digest) override;
-    // The device is "<card number>!<device>" or a bare device of the first card; it is sent
-    // lower-cased to that card only. An empty name goes to every module. A card number that is
-    // not a decimal 32-bit number, or that names no module: 0x80047067, nothing sent.
-    int32_t SaveConfigurationToStorageDevice(std::string device) override;
-    int32_t LoadConfigurationFromStorageDevice(std::string device) override;
-    int32_t ClearConfigurationFromStorageDevice(std::string device) override;
-    int32_t GetConfigurationDigestFromStorageDevice(std::string device, std::string& digest) override;
+    HALQ_MODEL_OVERRIDES(HALQ_CONFIGURATION_MEMBERS, DIGITIZER)
 
     // Hooks of the embedding object: no trace, no connection check, failures reach the caller.
     virtual bool IsStreamingEnabled() = 0;
@@ -80,15 +67,7 @@ class ImpDsaConfiguration : public LibDsaConfiguration, public ImpDigitizerConfi
 public:
     explicit ImpDsaConfiguration(ImpHalqInherent* session);
 
-    int32_t SaveConfiguration() override;
-    int32_t LoadSavedConfiguration() override;
-    int32_t ClearSavedConfiguration() override;
-    int32_t get_CurrentConfigurationDigest(std::string& digest) override;
-    int32_t get_SavedConfigurationDigest(std::string& digest) override;
-    int32_t SaveConfigurationToStorageDevice(std::string device) override;
-    int32_t LoadConfigurationFromStorageDevice(std::string device) override;
-    int32_t ClearConfigurationFromStorageDevice(std::string device) override;
-    int32_t GetConfigurationDigestFromStorageDevice(std::string device, std::string& digest) override;
+    HALQ_MODEL_FACADE(HALQ_CONFIGURATION_MEMBERS, ImpDigitizerConfiguration)
 
     // The streaming-data object's flag.
     bool IsStreamingEnabled() override;

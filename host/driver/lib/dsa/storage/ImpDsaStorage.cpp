@@ -17,7 +17,7 @@ constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047
 ImpDsaStorageDevices::ImpDsaStorageDevices(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
     using Lib = LibDsaStorageDevices;
-    Count = {this, &Lib::get_Count, nullptr};
+    HALQ_MODEL_BIND(HALQ_STORAGE_DEVICES_MEMBERS, Lib)
     Item = {this, &Lib::get_Item};
     Name = {this, &Lib::get_Name};
 }

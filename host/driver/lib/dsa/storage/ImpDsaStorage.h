@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/storage/ImpDsaStorageDevice.h"
 
 class ImpHalqInherent;
+
+// Update (refills the collection, then re-evaluates the instrument's record flushing) and, after
+// the hand-written get_Item and get_Name, the count.
+#define HALQ_STORAGE_DEVICES_UPDATE(METHOD, PROPERTY, C) METHOD(C, Update, , BODY, ())
+#define HALQ_STORAGE_DEVICES_MEMBERS(METHOD, PROPERTY, C) PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())
 
 class LibDsaStorageDevices {
 public:
@@ -22,14 +27,14 @@ public:
     LibDsaStorageDevices(const LibDsaStorageDevices&) = delete;
     LibDsaStorageDevices& operator=(const LibDsaStorageDevices&) = delete;
 
-    virtual int32_t Update() = 0;
+    HALQ_MODEL_PURE(HALQ_STORAGE_DEVICES_UPDATE, DSA)
     // The collection keeps the device; it stays valid until the collection is refilled or emptied.
     virtual LibDsaStorageDevice* get_Item(std::string name) = 0;
     // 1-based.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_STORAGE_DEVICES_MEMBERS, DSA)
 
-    PropertyDelegate<LibDsaStorageDevices, int32_t> Count;
+    HALQ_MODEL_DELEGATES(HALQ_STORAGE_DEVICES_MEMBERS, DSA, LibDsaStorageDevices)
     IndexedAccessor<LibDsaStorageDevices, std::string, LibDsaStorageDevice*> Item;
     IndexedAccessor<LibDsaStorageDevices, int32_t, std::string> Name;
 };
@@ -46,14 +51,13 @@ public:
     void Populate() override;
     void Clear() override;
 
-    // Refills the collection, then re-evaluates the instrument's record flushing.
-    int32_t Update() override;
+    HALQ_MODEL_OVERRIDES(HALQ_STORAGE_DEVICES_UPDATE, DSA)
     // The first device whose name equals the given or the normalised name, without regard to
     // ASCII case; none: 0x80047067.
     LibDsaStorageDevice* get_Item(std::string name) override;
     // Outside 1..count: 0x80047010.
     std::string get_Name(int32_t index) override;
-    int32_t get_Count(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_STORAGE_DEVICES_MEMBERS, DSA)
 
     // How many devices read enabled, all asked in one exchange (none without devices). No trace,
     // no connection check, no translation: failures reach the caller.

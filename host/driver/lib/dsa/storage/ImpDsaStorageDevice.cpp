@@ -169,43 +169,9 @@ bool Digitizer::IsEnabled()
 ImpDsaStorageDevice::ImpDsaStorageDevice(ImpHalqInherent* session, std::string deviceFullName, std::string path)
     : ImpDigitizerStorageDevice(session, std::move(deviceFullName), std::move(path))
 {
-    using Lib = LibDsaStorageDevice;
-    NumSavedRecords = {this, &Lib::get_NumSavedRecords, nullptr};
-    Info = {this, &Lib::get_Info, nullptr};
-    Enabled = {this, &Lib::get_Enabled, &Lib::put_Enabled};
-    Filename = {this, &Lib::get_Filename, &Lib::put_Filename};
-    FileCount = {this, &Lib::get_FileCount, &Lib::put_FileCount};
-    FileMaxRecords = {this, &Lib::get_FileMaxRecords, &Lib::put_FileMaxRecords};
-    FileRotate = {this, &Lib::get_FileRotate, &Lib::put_FileRotate};
-    FileFormat = {this, &Lib::get_FileFormat, &Lib::put_FileFormat};
+    HALQ_STORAGE_DEVICE_EACH(HALQ_MODEL_BIND, LibDsaStorageDevice)
 }
 
-int32_t ImpDsaStorageDevice::SetCustomAttribute(std::string attribute, std::string value)
-{
-    return Digitizer::SetCustomAttribute(std::move(attribute), std::move(value));
-}
-int32_t ImpDsaStorageDevice::GetCustomAttributes(std::string& attributes)
-{
-    return Digitizer::GetCustomAttributes(attributes);
-}
-int32_t ImpDsaStorageDevice::RemoveCustomAttribute(std::string attribute)
-{
-    return Digitizer::RemoveCustomAttribute(std::move(attribute));
-}
-int32_t ImpDsaStorageDevice::RemoveAllCustomAttributes() { return Digitizer::RemoveAllCustomAttributes(); }
-int32_t ImpDsaStorageDevice::get_Info(std::string& text) { return Digitizer::get_Info(text); }
-int32_t ImpDsaStorageDevice::get_NumSavedRecords(int64_t& value) { return Digitizer::get_NumSavedRecords(value); }
-int32_t ImpDsaStorageDevice::get_Enabled(bool& value) { return Digitizer::get_Enabled(value); }
-int32_t ImpDsaStorageDevice::put_Enabled(bool value) { return Digitizer::put_Enabled(value); }
-int32_t ImpDsaStorageDevice::get_Filename(std::string& value) { return Digitizer::get_Filename(value); }
-int32_t ImpDsaStorageDevice::put_Filename(std::string value) { return Digitizer::put_Filename(std::move(value)); }
-int32_t ImpDsaStorageDevice::get_FileCount(int32_t& value) { return Digitizer::get_FileCount(value); }
-int32_t ImpDsaStorageDevice::put_FileCount(int32_t value) { return Digitizer::put_FileCount(value); }
-int32_t ImpDsaStorageDevice::get_FileMaxRecords(int32_t& value) { return Digitizer::get_FileMaxRecords(value); }
-int32_t ImpDsaStorageDevice::put_FileMaxRecords(int32_t value) { return Digitizer::put_FileMaxRecords(value); }
-int32_t ImpDsaStorageDevice::get_FileRotate(bool& value) { return Digitizer::get_FileRotate(value); }
-int32_t ImpDsaStorageDevice::put_FileRotate(bool value) { return Digitizer::put_FileRotate(value); }
-int32_t ImpDsaStorageDevice::get_FileFormat(std::string& value) { return Digitizer::get_FileFormat(value); }
-int32_t ImpDsaStorageDevice::put_FileFormat(std::string value) { return Digitizer::put_FileFormat(std::move(value)); }
+HALQ_STORAGE_DEVICE_EACH(HALQ_MODEL_FORWARDERS, ImpDsaStorageDevice, ImpDigitizerStorageDevice)
 
 void ImpDsaStorageDevice::UpdateFlushRecords() { static_cast<ImpDsa*>(root)->UpdateFlushRecords(); }

@@ -8,10 +8,37 @@
 #include <cstdint>
 #include <string>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "transport/ClientManager.h"
 
 class ImpHalqInherent;
+
+// The device's members in slot order, as four tables: the delegates of Info and NumSavedRecords
+// sit in the other order than their operations. GetCustomAttributes is the lenient report of
+// "custom_attributes", Info the strict report of "info"; after an accepted write of Enabled,
+// UpdateFlushRecords runs in the same frame.
+#define HALQ_STORAGE_DEVICE_ATTRIBUTES(METHOD, PROPERTY, C)                                                        \
+    METHOD(C, SetCustomAttribute, ((std::string, attribute))((std::string, value)), BODY, ())                      \
+    METHOD(C, GetCustomAttributes, ((std::string&, attributes)), BODY, ())                                         \
+    METHOD(C, RemoveCustomAttribute, ((std::string, attribute)), BODY, ())                                         \
+    METHOD(C, RemoveAllCustomAttributes, , BODY, ())
+#define HALQ_STORAGE_DEVICE_INFO(METHOD, PROPERTY, C) PROPERTY(C, Info, std::string, std::string, RO, BODY, ())
+#define HALQ_STORAGE_DEVICE_SAVED_RECORDS(METHOD, PROPERTY, C)                                                     \
+    PROPERTY(C, NumSavedRecords, int64_t, int64_t, RO, BODY, ())
+#define HALQ_STORAGE_DEVICE_LOGGING(METHOD, PROPERTY, C)                                                           \
+    PROPERTY(C, Enabled, bool, bool, RW, BODY, ())                                                                 \
+    PROPERTY(C, Filename, std::string, std::string, RW, BODY, ())                                                  \
+    PROPERTY(C, FileCount, int32_t, int32_t, RW, BODY, ())                                                         \
+    PROPERTY(C, FileMaxRecords, int32_t, int32_t, RW, BODY, ())                                                    \
+    PROPERTY(C, FileRotate, bool, bool, RW, BODY, ())                                                              \
+    PROPERTY(C, FileFormat, std::string, std::string, RW, BODY, ())
+
+// Each use over the four tables in slot order.
+#define HALQ_STORAGE_DEVICE_EACH(USE, ...)                                                                         \
+    USE(HALQ_STORAGE_DEVICE_ATTRIBUTES, __VA_ARGS__)                                                               \
+    USE(HALQ_STORAGE_DEVICE_INFO, __VA_ARGS__)                                                                     \
+    USE(HALQ_STORAGE_DEVICE_SAVED_RECORDS, __VA_ARGS__)                                                            \
+    USE(HALQ_STORAGE_DEVICE_LOGGING, __VA_ARGS__)
 
 class LibDigitizerStorageDevice {
 public:
@@ -20,24 +47,7 @@ public:
     LibDigitizerStorageDevice(const LibDigitizerStorageDevice&) = delete;
     LibDigitizerStorageDevice& operator=(const LibDigitizerStorageDevice&) = delete;
 
-    virtual int32_t SetCustomAttribute(std::string name, std::string value) = 0;
-    virtual int32_t GetCustomAttributes(std::string& attributes) = 0;
-    virtual int32_t RemoveCustomAttribute(std::string name) = 0;
-    virtual int32_t RemoveAllCustomAttributes() = 0;
-    virtual int32_t get_Info(std::string& info) = 0;
-    virtual int32_t get_NumSavedRecords(int64_t& value) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Filename(std::string& value) = 0;
-    virtual int32_t put_Filename(std::string value) = 0;
-    virtual int32_t get_FileCount(int32_t& value) = 0;
-    virtual int32_t put_FileCount(int32_t value) = 0;
-    virtual int32_t get_FileMaxRecords(int32_t& value) = 0;
-    virtual int32_t put_FileMaxRecords(int32_t value) = 0;
-    virtual int32_t get_FileRotate(bool& value) = 0;
-    virtual int32_t put_FileRotate(bool value) = 0;
-    virtual int32_t get_FileFormat(std::string& value) = 0;
-    virtual int32_t put_FileFormat(std::string value) = 0;
+    HALQ_STORAGE_DEVICE_EACH(HALQ_MODEL_PURE, DIGITIZER)
 };
 
 class LibDsaStorageDevice {
@@ -47,33 +57,11 @@ public:
     LibDsaStorageDevice(const LibDsaStorageDevice&) = delete;
     LibDsaStorageDevice& operator=(const LibDsaStorageDevice&) = delete;
 
-    virtual int32_t SetCustomAttribute(std::string name, std::string value) = 0;
-    virtual int32_t GetCustomAttributes(std::string& attributes) = 0;
-    virtual int32_t RemoveCustomAttribute(std::string name) = 0;
-    virtual int32_t RemoveAllCustomAttributes() = 0;
-    virtual int32_t get_Info(std::string& info) = 0;
-    virtual int32_t get_NumSavedRecords(int64_t& value) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Filename(std::string& value) = 0;
-    virtual int32_t put_Filename(std::string value) = 0;
-    virtual int32_t get_FileCount(int32_t& value) = 0;
-    virtual int32_t put_FileCount(int32_t value) = 0;
-    virtual int32_t get_FileMaxRecords(int32_t& value) = 0;
-    virtual int32_t put_FileMaxRecords(int32_t value) = 0;
-    virtual int32_t get_FileRotate(bool& value) = 0;
-    virtual int32_t put_FileRotate(bool value) = 0;
-    virtual int32_t get_FileFormat(std::string& value) = 0;
-    virtual int32_t put_FileFormat(std::string value) = 0;
+    HALQ_STORAGE_DEVICE_EACH(HALQ_MODEL_PURE, DSA)
 
-    PropertyDelegate<LibDsaStorageDevice, int64_t> NumSavedRecords;
-    PropertyDelegate<LibDsaStorageDevice, std::string> Info;
-    PropertyDelegate<LibDsaStorageDevice, bool> Enabled;
-    PropertyDelegate<LibDsaStorageDevice, std::string> Filename;
-    PropertyDelegate<LibDsaStorageDevice, int32_t> FileCount;
-    PropertyDelegate<LibDsaStorageDevice, int32_t> FileMaxRecords;
-    PropertyDelegate<LibDsaStorageDevice, bool> FileRotate;
-    PropertyDelegate<LibDsaStorageDevice, std::string> FileFormat;
+    HALQ_MODEL_DELEGATES(HALQ_STORAGE_DEVICE_SAVED_RECORDS, DSA, LibDsaStorageDevice)
+    HALQ_MODEL_DELEGATES(HALQ_STORAGE_DEVICE_INFO, DSA, LibDsaStorageDevice)
+    HALQ_MODEL_DELEGATES(HALQ_STORAGE_DEVICE_LOGGING, DSA, LibDsaStorageDevice)
 };
 
 // How a JSON report treats a reply that is not an object: skipped, or a failure.
@@ -89,27 +77,7 @@ std::string JsonReportOf(const ValueList& replies, JsonReportForm form);
 
 class ImpDigitizerStorageDevice : public LibDigitizerStorageDevice {
 public:
-    int32_t SetCustomAttribute(std::string name, std::string value) override;
-    // The lenient report of "custom_attributes".
-    int32_t GetCustomAttributes(std::string& attributes) override;
-    int32_t RemoveCustomAttribute(std::string name) override;
-    int32_t RemoveAllCustomAttributes() override;
-    // The strict report of "info".
-    int32_t get_Info(std::string& info) override;
-    int32_t get_NumSavedRecords(int64_t& value) override;
-    int32_t get_Enabled(bool& value) override;
-    // After an accepted write, UpdateFlushRecords runs in the same frame.
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Filename(std::string& value) override;
-    int32_t put_Filename(std::string value) override;
-    int32_t get_FileCount(int32_t& value) override;
-    int32_t put_FileCount(int32_t value) override;
-    int32_t get_FileMaxRecords(int32_t& value) override;
-    int32_t put_FileMaxRecords(int32_t value) override;
-    int32_t get_FileRotate(bool& value) override;
-    int32_t put_FileRotate(bool value) override;
-    int32_t get_FileFormat(std::string& value) override;
-    int32_t put_FileFormat(std::string value) override;
+    HALQ_STORAGE_DEVICE_EACH(HALQ_MODEL_OVERRIDES, DIGITIZER)
 
     // No trace, no connection check, no translation: failures reach the caller.
     virtual std::string GetName() const { return name; }
@@ -137,24 +105,7 @@ class ImpDsaStorageDevice : public LibDsaStorageDevice, public ImpDigitizerStora
 public:
     ImpDsaStorageDevice(ImpHalqInherent* session, std::string deviceFullName, std::string path);
 
-    int32_t SetCustomAttribute(std::string name, std::string value) override;
-    int32_t GetCustomAttributes(std::string& attributes) override;
-    int32_t RemoveCustomAttribute(std::string name) override;
-    int32_t RemoveAllCustomAttributes() override;
-    int32_t get_Info(std::string& info) override;
-    int32_t get_NumSavedRecords(int64_t& value) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Filename(std::string& value) override;
-    int32_t put_Filename(std::string value) override;
-    int32_t get_FileCount(int32_t& value) override;
-    int32_t put_FileCount(int32_t value) override;
-    int32_t get_FileMaxRecords(int32_t& value) override;
-    int32_t put_FileMaxRecords(int32_t value) override;
-    int32_t get_FileRotate(bool& value) override;
-    int32_t put_FileRotate(bool value) override;
-    int32_t get_FileFormat(std::string& value) override;
-    int32_t put_FileFormat(std::string value) override;
+    HALQ_STORAGE_DEVICE_EACH(HALQ_MODEL_FACADE, ImpDigitizerStorageDevice)
 
     // ImpDsa::UpdateFlushRecords.
     void UpdateFlushRecords() override;
