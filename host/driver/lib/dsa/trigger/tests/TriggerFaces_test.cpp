@@ -87,16 +87,15 @@ TEST(TriggerFaces, TheTriggerSourceFacesKeepTheirSlotAndDelegateOrder)
 
 TEST(TriggerFaces, TheArmSourceFacesKeepTheirSlotAndMemberOrder)
 {
-    halqtest::ExpectSlotOrder("LibDsaArmSource",
-                              {ARM_SOURCE_OPERATIONS(HALQ_FACE_OPERATION, LibDsaArmSource)
-                                   HALQ_FACE_OPERATION(LibDsaArmSource, get_Pattern)
-                                       HALQ_FACE_OPERATION(LibDsaArmSource, put_Pattern)});
+    halqtest::ExpectSlotOrder("LibDsaArmSource", {ARM_SOURCE_OPERATIONS(HALQ_FACE_OPERATION, LibDsaArmSource)
+                                                      HALQ_FACE_OPERATION(LibDsaArmSource, get_Pattern)
+                                                          HALQ_FACE_OPERATION(LibDsaArmSource, put_Pattern)});
     halqtest::ExpectSlotOrder("LibDigitizerArmSource",
                               {ARM_SOURCE_OPERATIONS(HALQ_FACE_OPERATION, LibDigitizerArmSource)});
     halqtest::ExpectMemberOrder("LibDsaArmSource",
-                                {HALQ_FACE_MEMBER(LibDsaArmSource, Rpm) ARM_SOURCE_DELEGATES(HALQ_FACE_MEMBER,
-                                                                                            LibDsaArmSource)
-                                     HALQ_FACE_MEMBER(LibDsaArmSource, Pattern)},
+                                {HALQ_FACE_MEMBER(LibDsaArmSource, Rpm)
+                                     ARM_SOURCE_DELEGATES(HALQ_FACE_MEMBER, LibDsaArmSource)
+                                         HALQ_FACE_MEMBER(LibDsaArmSource, Pattern)},
                                 kFirstMember);
     halqtest::ExpectMemberOrder("LibDigitizerArmSource",
                                 {ARM_SOURCE_DELEGATES(HALQ_FACE_MEMBER, LibDigitizerArmSource)}, kFirstMember);
@@ -104,9 +103,10 @@ TEST(TriggerFaces, TheArmSourceFacesKeepTheirSlotAndMemberOrder)
 
 TEST(TriggerFaces, TheArmSourceRpmFaceKeepsItsSlotAndDelegateOrder)
 {
-    halqtest::ExpectSlotOrder("LibDsaArmSourceRpm", {ARM_SOURCE_RPM_OPERATIONS(HALQ_FACE_OPERATION, LibDsaArmSourceRpm)});
-    halqtest::ExpectMemberOrder("LibDsaArmSourceRpm", {ARM_SOURCE_RPM_DELEGATES(HALQ_FACE_MEMBER, LibDsaArmSourceRpm)},
-                                kFirstMember);
+    halqtest::ExpectSlotOrder("LibDsaArmSourceRpm",
+                              {ARM_SOURCE_RPM_OPERATIONS(HALQ_FACE_OPERATION, LibDsaArmSourceRpm)});
+    halqtest::ExpectMemberOrder("LibDsaArmSourceRpm",
+                                {ARM_SOURCE_RPM_DELEGATES(HALQ_FACE_MEMBER, LibDsaArmSourceRpm)}, kFirstMember);
 }
 
 TEST(TriggerFaces, TheSourceCollectionFacesKeepTheirSlotAndMemberOrder)
