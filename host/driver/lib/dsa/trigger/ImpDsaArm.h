@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
 
 // "How the enabled arm sources combine." Carried to the modules as an integer.
@@ -19,6 +19,18 @@ enum HalqDsaArmSourceOperatorEnum : int32_t {
 // The digitizer layer's source operator: the same numbers as a plain 32-bit value.
 using DigitizerArmSourceOperator = int32_t;
 
+// The software arm: ImpDsaArm's on both faces, sent to the master card's arm address alone while
+// the sync object names one that the group carries, to every card otherwise.
+#define HALQ_ARM_COMMAND_MEMBERS(METHOD, PROPERTY, C) METHOD(C, SendSoftwareArm, , OWN, ())
+
+// The arm's properties in slot order, each one key on the arm group, whose not-supported report
+// names the property. The Delay getter takes the largest value of the cards (they need not
+// agree); a SourceOperator of AND is refused with more than one card.
+#define HALQ_ARM_MEMBERS(METHOD, PROPERTY, C)                                                                      \
+    PROPERTY(C, ArmCount, int32_t, int32_t, RW, GROUP, ("arm_count", model::Member))                               \
+    PROPERTY(C, Delay, double, double, RW, BODY, ())                                                               \
+    PROPERTY(C, SourceOperator, HalqDsaArmSourceOperatorEnum, DigitizerArmSourceOperator, RW, BODY, ())
+
 // The generic digitizer layer's face; its sources pointer and delegates stay empty.
 class LibDigitizerArm {
 public:
@@ -27,18 +39,11 @@ public:
     LibDigitizerArm(const LibDigitizerArm&) = delete;
     LibDigitizerArm& operator=(const LibDigitizerArm&) = delete;
 
-    virtual int32_t SendSoftwareArm() = 0;
-    virtual int32_t get_ArmCount(int32_t& value) = 0;
-    virtual int32_t put_ArmCount(int32_t value) = 0;
-    virtual int32_t get_Delay(double& value) = 0;
-    virtual int32_t put_Delay(double value) = 0;
-    virtual int32_t get_SourceOperator(DigitizerArmSourceOperator& value) = 0;
-    virtual int32_t put_SourceOperator(DigitizerArmSourceOperator value) = 0;
+    HALQ_MODEL_PURE(HALQ_ARM_COMMAND_MEMBERS, DIGITIZER)
+    HALQ_MODEL_PURE(HALQ_ARM_MEMBERS, DIGITIZER)
 
     LibDsaArmSources* Sources = nullptr;
-    PropertyDelegate<LibDigitizerArm, int32_t> ArmCount;
-    PropertyDelegate<LibDigitizerArm, double> Delay;
-    PropertyDelegate<LibDigitizerArm, DigitizerArmSourceOperator> SourceOperator;
+    HALQ_MODEL_DELEGATES(HALQ_ARM_MEMBERS, DIGITIZER, LibDigitizerArm)
 };
 
 // The face the COM arm bodies reach: the software arm as a virtual call, the properties through
@@ -50,19 +55,12 @@ public:
     LibDsaArm(const LibDsaArm&) = delete;
     LibDsaArm& operator=(const LibDsaArm&) = delete;
 
-    virtual int32_t SendSoftwareArm() = 0;
-    virtual int32_t get_ArmCount(int32_t& value) = 0;
-    virtual int32_t put_ArmCount(int32_t value) = 0;
-    virtual int32_t get_Delay(double& value) = 0;
-    virtual int32_t put_Delay(double value) = 0;
-    virtual int32_t get_SourceOperator(HalqDsaArmSourceOperatorEnum& value) = 0;
-    virtual int32_t put_SourceOperator(HalqDsaArmSourceOperatorEnum value) = 0;
+    HALQ_MODEL_PURE(HALQ_ARM_COMMAND_MEMBERS, DSA)
+    HALQ_MODEL_PURE(HALQ_ARM_MEMBERS, DSA)
 
     // Owned by the ImpDsaArm.
     LibDsaArmSources* Sources = nullptr;
-    PropertyDelegate<LibDsaArm, int32_t> ArmCount;
-    PropertyDelegate<LibDsaArm, double> Delay;
-    PropertyDelegate<LibDsaArm, HalqDsaArmSourceOperatorEnum> SourceOperator;
+    HALQ_MODEL_DELEGATES(HALQ_ARM_MEMBERS, DSA, LibDsaArm)
 };
 
 // Every operation is one read or write of its key on `group` ("arm/" on every card, set by the
@@ -70,37 +68,22 @@ public:
 // faces.
 class ImpDigitizerArm : public LibDigitizerArm, public ImpDsaCapability {
 public:
-    int32_t get_ArmCount(int32_t& value) override;
-    int32_t put_ArmCount(int32_t value) override;
-    // The largest value of the cards; they need not agree.
-    int32_t get_Delay(double& value) override;
-    int32_t put_Delay(double value) override;
-    int32_t get_SourceOperator(DigitizerArmSourceOperator& value) override;
-    // AND is refused with more than one card.
-    int32_t put_SourceOperator(DigitizerArmSourceOperator value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_ARM_MEMBERS, DIGITIZER)
 
 protected:
     explicit ImpDigitizerArm(ImpHalqInherent* session) : ImpDsaCapability(session) {}
 };
 
+// Each property forwards to the ImpDigitizerArm one; the SourceOperator getter changes the
+// caller's variable only when the read returned 0.
 class ImpDsaArm : public LibDsaArm, public ImpDigitizerArm {
 public:
     // `session` is the ImpDsa root; the collection starts empty.
     explicit ImpDsaArm(ImpHalqInherent* session);
     ~ImpDsaArm() override;
 
-    // To the master card's arm address alone while the sync object names one that the group
-    // carries; to every card otherwise.
-    int32_t SendSoftwareArm() override;
-    int32_t get_ArmCount(int32_t& value) override;
-    int32_t put_ArmCount(int32_t value) override;
-    int32_t get_Delay(double& value) override;
-    int32_t put_Delay(double value) override;
-    // The caller's variable changes only when the read returned 0.
-    int32_t get_SourceOperator(HalqDsaArmSourceOperatorEnum& value) override;
-    int32_t put_SourceOperator(HalqDsaArmSourceOperatorEnum value) override;
-    using ImpDigitizerArm::get_SourceOperator;
-    using ImpDigitizerArm::put_SourceOperator;
+    HALQ_MODEL_OVERRIDES(HALQ_ARM_COMMAND_MEMBERS, DSA)
+    HALQ_MODEL_FACADE(HALQ_ARM_MEMBERS, ImpDigitizerArm)
 
     std::unique_ptr<ImpDsaArmSources> sources;
 };

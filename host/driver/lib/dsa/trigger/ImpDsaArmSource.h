@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/trigger/ImpDsaSourceBase.h"
 
 // "How the arm source detects an arm event." Passed to the modules unchanged.
@@ -22,6 +22,13 @@ enum HalqDsaArmSourceDetectionEnum : int32_t {
     HalqDsaArmSourceDetectionRPMBoth = 1002,
 };
 
+// The RPM properties in slot order, each one key under "rpm/" of the arm source's group, whose
+// not-supported report names the whole path.
+#define HALQ_ARM_SOURCE_RPM_MEMBERS(METHOD, PROPERTY, C)                                                           \
+    PROPERTY(C, Minimum, double, double, RW, GROUP, ("rpm/minimum", "rpm/minimum"))                                \
+    PROPERTY(C, Maximum, double, double, RW, GROUP, ("rpm/maximum", "rpm/maximum"))                                \
+    PROPERTY(C, Interval, double, double, RW, GROUP, ("rpm/interval", "rpm/interval"))
+
 // The speed range and step of a tach arm source with an RPM detection.
 class LibDsaArmSourceRpm {
 public:
@@ -30,16 +37,8 @@ public:
     LibDsaArmSourceRpm(const LibDsaArmSourceRpm&) = delete;
     LibDsaArmSourceRpm& operator=(const LibDsaArmSourceRpm&) = delete;
 
-    virtual int32_t get_Minimum(double& value) = 0;
-    virtual int32_t put_Minimum(double value) = 0;
-    virtual int32_t get_Maximum(double& value) = 0;
-    virtual int32_t put_Maximum(double value) = 0;
-    virtual int32_t get_Interval(double& value) = 0;
-    virtual int32_t put_Interval(double value) = 0;
-
-    PropertyDelegate<LibDsaArmSourceRpm, double> Minimum;
-    PropertyDelegate<LibDsaArmSourceRpm, double> Maximum;
-    PropertyDelegate<LibDsaArmSourceRpm, double> Interval;
+    HALQ_MODEL_PURE(HALQ_ARM_SOURCE_RPM_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_ARM_SOURCE_RPM_MEMBERS, DSA, LibDsaArmSourceRpm)
 };
 
 // Holds no values: every property is a group read or write of "rpm/..." on the arm source's group.
@@ -47,16 +46,27 @@ class ImpDsaArmSourceRpm : public LibDsaArmSourceRpm {
 public:
     ImpDsaArmSourceRpm(ImpHalqInherent* root, int32_t group);
 
-    int32_t get_Minimum(double& value) override;
-    int32_t put_Minimum(double value) override;
-    int32_t get_Maximum(double& value) override;
-    int32_t put_Maximum(double value) override;
-    int32_t get_Interval(double& value) override;
-    int32_t put_Interval(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_ARM_SOURCE_RPM_MEMBERS, DSA)
 
     const int32_t group;
     ImpHalqInherent* const root;
 };
+
+// The arm source's members both faces share, in slot order. Configure writes one record to
+// "configure" of the source's group, "enabled" taking the Enabled route; a shared source reads and
+// writes Enabled at the master card's address alone while one is chosen, its not-supported report
+// naming the property (the trigger source's names the key). The other properties are one key on
+// the source's group, whose not-supported report names the key.
+#define HALQ_ARM_SOURCE_MEMBERS(METHOD, PROPERTY, C)                                                               \
+    METHOD(C, Configure, ((bool, enabled))((HalqDsaArmSourceDetectionEnum, int32_t, detection)), BODY, ())         \
+    PROPERTY(C, Enabled, bool, bool, RW, BODY, ())                                                                 \
+    PROPERTY(C, Detection, HalqDsaArmSourceDetectionEnum, int32_t, RW, GROUP, ("detection", model::Key))           \
+    PROPERTY(C, Filter, std::string, std::string, RW, GROUP, ("filter", model::Key))                               \
+    PROPERTY(C, EventId, std::string, std::string, RW, GROUP, ("event_id", model::Key))
+
+// What only the LibDsaArmSource face has, after the shared members: ImpDsaArmSource's own.
+#define HALQ_ARM_SOURCE_DSA_MEMBERS(METHOD, PROPERTY, C)                                                           \
+    PROPERTY(C, Pattern, int32_t, int32_t, RW, GROUP, ("pattern", model::Key))
 
 // The generic digitizer layer's face; its delegates stay empty.
 class LibDigitizerArmSource {
@@ -66,20 +76,8 @@ public:
     LibDigitizerArmSource(const LibDigitizerArmSource&) = delete;
     LibDigitizerArmSource& operator=(const LibDigitizerArmSource&) = delete;
 
-    virtual int32_t Configure(bool enabled, int32_t detection) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Detection(int32_t& value) = 0;
-    virtual int32_t put_Detection(int32_t value) = 0;
-    virtual int32_t get_Filter(std::string& value) = 0;
-    virtual int32_t put_Filter(std::string value) = 0;
-    virtual int32_t get_EventId(std::string& value) = 0;
-    virtual int32_t put_EventId(std::string value) = 0;
-
-    PropertyDelegate<LibDigitizerArmSource, bool> Enabled;
-    PropertyDelegate<LibDigitizerArmSource, int32_t> Detection;
-    PropertyDelegate<LibDigitizerArmSource, std::string> Filter;
-    PropertyDelegate<LibDigitizerArmSource, std::string> EventId;
+    HALQ_MODEL_PURE(HALQ_ARM_SOURCE_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_ARM_SOURCE_MEMBERS, DIGITIZER, LibDigitizerArmSource)
 };
 
 // The face the COM arm source bodies reach through the collection's Item.
@@ -90,67 +88,34 @@ public:
     LibDsaArmSource(const LibDsaArmSource&) = delete;
     LibDsaArmSource& operator=(const LibDsaArmSource&) = delete;
 
-    virtual int32_t Configure(bool enabled, HalqDsaArmSourceDetectionEnum detection) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Detection(HalqDsaArmSourceDetectionEnum& value) = 0;
-    virtual int32_t put_Detection(HalqDsaArmSourceDetectionEnum value) = 0;
-    virtual int32_t get_Filter(std::string& value) = 0;
-    virtual int32_t put_Filter(std::string value) = 0;
-    virtual int32_t get_EventId(std::string& value) = 0;
-    virtual int32_t put_EventId(std::string value) = 0;
-    virtual int32_t get_Pattern(int32_t& value) = 0;
-    virtual int32_t put_Pattern(int32_t value) = 0;
+    HALQ_MODEL_PURE(HALQ_ARM_SOURCE_MEMBERS, DSA)
+    HALQ_MODEL_PURE(HALQ_ARM_SOURCE_DSA_MEMBERS, DSA)
 
     // Owned by the ImpDsaArmSource.
     LibDsaArmSourceRpm* Rpm = nullptr;
-    PropertyDelegate<LibDsaArmSource, bool> Enabled;
-    PropertyDelegate<LibDsaArmSource, HalqDsaArmSourceDetectionEnum> Detection;
-    PropertyDelegate<LibDsaArmSource, std::string> Filter;
-    PropertyDelegate<LibDsaArmSource, std::string> EventId;
-    PropertyDelegate<LibDsaArmSource, int32_t> Pattern;
+    HALQ_MODEL_DELEGATES(HALQ_ARM_SOURCE_MEMBERS, DSA, LibDsaArmSource)
+    HALQ_MODEL_DELEGATES(HALQ_ARM_SOURCE_DSA_MEMBERS, DSA, LibDsaArmSource)
 };
 
 class ImpDigitizerArmSource : public LibDigitizerArmSource, public ImpDsaSourceBase {
 public:
-    int32_t Configure(bool enabled, int32_t detection) override;
-    // A shared source reads the master card's address alone while one is chosen.
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Detection(int32_t& value) override;
-    int32_t put_Detection(int32_t value) override;
-    int32_t get_Filter(std::string& value) override;
-    int32_t put_Filter(std::string value) override;
-    int32_t get_EventId(std::string& value) override;
-    int32_t put_EventId(std::string value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_ARM_SOURCE_MEMBERS, DIGITIZER)
 
 protected:
     ImpDigitizerArmSource(std::string listedName, ImpHalqInherent* root, int32_t cardNumber, int32_t collectionGroup,
                           bool isCardSource);
 };
 
-// Made and owned by the arm source collection; every operation forwards to the digitizer part.
+// Made and owned by the arm source collection; every operation but Pattern's forwards to the
+// digitizer part, the Detection getter changing the caller's variable only when the read returned 0.
 class ImpDsaArmSource : public LibDsaArmSource, public ImpDigitizerArmSource {
 public:
     ImpDsaArmSource(std::string listedName, ImpHalqInherent* root, int32_t cardNumber, int32_t collectionGroup,
                     bool isCardSource);
     ~ImpDsaArmSource() override;
 
-    int32_t Configure(bool enabled, HalqDsaArmSourceDetectionEnum detection) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    // The caller's variable changes only when the read returned 0.
-    int32_t get_Detection(HalqDsaArmSourceDetectionEnum& value) override;
-    int32_t put_Detection(HalqDsaArmSourceDetectionEnum value) override;
-    int32_t get_Filter(std::string& value) override;
-    int32_t put_Filter(std::string value) override;
-    int32_t get_EventId(std::string& value) override;
-    int32_t put_EventId(std::string value) override;
-    int32_t get_Pattern(int32_t& value) override;
-    int32_t put_Pattern(int32_t value) override;
-    using ImpDigitizerArmSource::Configure;
-    using ImpDigitizerArmSource::get_Detection;
-    using ImpDigitizerArmSource::put_Detection;
+    HALQ_MODEL_FACADE(HALQ_ARM_SOURCE_MEMBERS, ImpDigitizerArmSource)
+    HALQ_MODEL_OVERRIDES(HALQ_ARM_SOURCE_DSA_MEMBERS, DSA)
 
     std::string GetSoftwareCommandCard() override;
 

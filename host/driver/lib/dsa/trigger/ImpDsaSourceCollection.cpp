@@ -30,7 +30,7 @@ template <class Traits>
 ImpDsaSourceCollection<Traits>::ImpDsaSourceCollection(ImpHalqInherent* session) : ImpDsaCollection(session)
 {
     using Lib = LibDsaSources<Face>;
-    Lib::Count = {this, &Lib::get_Count, nullptr};
+    HALQ_MODEL_BIND(HALQ_SOURCES_COUNT_MEMBERS, Lib)
     Lib::Item = {this, &Lib::get_Item};
     Lib::Name = {this, &Lib::get_Name};
 }

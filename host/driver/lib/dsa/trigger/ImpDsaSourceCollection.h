@@ -14,10 +14,17 @@
 #include <vector>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "transport/ClientManager.h"
 
 class InUseProbes;
+
+// A source collection's members that fit a row, in slot order: DisableAll ("disable_all" false to
+// the collection's group, every member's held Enabled false) comes before get_Item and get_Name,
+// which return the member and the name themselves; Count after them. The bodies are by hand, the
+// traces being each collection's own.
+#define HALQ_SOURCES_MEMBERS(METHOD, PROPERTY, C) METHOD(C, DisableAll, , BODY, ())
+#define HALQ_SOURCES_COUNT_MEMBERS(METHOD, PROPERTY, C) PROPERTY(C, Count, int32_t, int32_t, RO, BODY, ())
 
 // The interface of a source collection over member face `Member`, as the COM bodies reach it.
 template <class Member>
@@ -28,14 +35,14 @@ public:
     LibDsaSources(const LibDsaSources&) = delete;
     LibDsaSources& operator=(const LibDsaSources&) = delete;
 
-    virtual int32_t DisableAll() = 0;
+    HALQ_MODEL_PURE(HALQ_SOURCES_MEMBERS, DSA)
     // The collection keeps the ownership of the member.
     virtual Member* get_Item(const std::string& name) = 0;
     // `index` counts from 1.
     virtual std::string get_Name(int32_t index) = 0;
-    virtual int32_t get_Count(int32_t& count) = 0;
+    HALQ_MODEL_PURE(HALQ_SOURCES_COUNT_MEMBERS, DSA)
 
-    PropertyDelegate<LibDsaSources, int32_t> Count;
+    HALQ_MODEL_DELEGATES(HALQ_SOURCES_COUNT_MEMBERS, DSA, LibDsaSources)
     IndexedAccessor<LibDsaSources, const std::string&, Member*> Item;
     IndexedAccessor<LibDsaSources, int32_t, std::string> Name;
 };
@@ -52,10 +59,10 @@ public:
     explicit ImpDsaSourceCollection(ImpHalqInherent* session);
     ~ImpDsaSourceCollection() override;
 
-    int32_t DisableAll() override;
+    HALQ_MODEL_OVERRIDES(HALQ_SOURCES_MEMBERS, DSA)
     Face* get_Item(const std::string& name) override;
     std::string get_Name(int32_t index) override;
-    int32_t get_Count(int32_t& count) override;
+    HALQ_MODEL_OVERRIDES(HALQ_SOURCES_COUNT_MEMBERS, DSA)
 
     // Rebuilds the members from the listings of the collection's group. A failed listing read
     // leaves the collection empty; a listing that is not an array of texts passes on. Names that

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "dsa/session/ImpDsaCapabilityStubs.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
 
 // "How the enabled trigger sources combine." Carried to the modules as an integer.
@@ -19,6 +19,21 @@ enum HalqDsaTriggerSourceOperatorEnum : int32_t {
 // The digitizer layer's source operator: the same numbers as a plain 32-bit value.
 using DigitizerTriggerSourceOperator = int32_t;
 
+// The software trigger: ImpDsaTrigger's on both faces, sent to the master card's trigger address
+// alone while the sync object names one that the group carries, to every card otherwise.
+#define HALQ_TRIGGER_COMMAND_MEMBERS(METHOD, PROPERTY, C) METHOD(C, SendSoftwareTrigger, , OWN, ())
+
+// The trigger's properties in slot order, each one key on the trigger group, whose not-supported
+// report names the property. The Delay and Holdoff getters take the largest value of the cards
+// (they need not agree); a SourceOperator of AND is refused with more than one card.
+#define HALQ_TRIGGER_MEMBERS(METHOD, PROPERTY, C)                                                                  \
+    PROPERTY(C, TriggerCount, int32_t, int32_t, RW, GROUP, ("trigger_count", model::Member))                       \
+    PROPERTY(C, Delay, double, double, RW, BODY, ())                                                               \
+    PROPERTY(C, Holdoff, double, double, RW, BODY, ())                                                             \
+    PROPERTY(C, SourceOperator, HalqDsaTriggerSourceOperatorEnum, DigitizerTriggerSourceOperator, RW, BODY, ())    \
+    PROPERTY(C, MaxQueueSize, int32_t, int32_t, RW, GROUP, ("max_queue_size", model::Member))                      \
+    PROPERTY(C, QueueEnabled, bool, bool, RW, GROUP, ("queue_enabled", model::Member))
+
 // The generic digitizer layer's face; its sources pointer and delegates stay empty.
 class LibDigitizerTrigger {
 public:
@@ -27,27 +42,11 @@ public:
     LibDigitizerTrigger(const LibDigitizerTrigger&) = delete;
     LibDigitizerTrigger& operator=(const LibDigitizerTrigger&) = delete;
 
-    virtual int32_t SendSoftwareTrigger() = 0;
-    virtual int32_t get_TriggerCount(int32_t& value) = 0;
-    virtual int32_t put_TriggerCount(int32_t value) = 0;
-    virtual int32_t get_Delay(double& value) = 0;
-    virtual int32_t put_Delay(double value) = 0;
-    virtual int32_t get_Holdoff(double& value) = 0;
-    virtual int32_t put_Holdoff(double value) = 0;
-    virtual int32_t get_SourceOperator(DigitizerTriggerSourceOperator& value) = 0;
-    virtual int32_t put_SourceOperator(DigitizerTriggerSourceOperator value) = 0;
-    virtual int32_t get_MaxQueueSize(int32_t& value) = 0;
-    virtual int32_t put_MaxQueueSize(int32_t value) = 0;
-    virtual int32_t get_QueueEnabled(bool& value) = 0;
-    virtual int32_t put_QueueEnabled(bool value) = 0;
+    HALQ_MODEL_PURE(HALQ_TRIGGER_COMMAND_MEMBERS, DIGITIZER)
+    HALQ_MODEL_PURE(HALQ_TRIGGER_MEMBERS, DIGITIZER)
 
     LibDsaTriggerSources* Sources = nullptr;
-    PropertyDelegate<LibDigitizerTrigger, int32_t> TriggerCount;
-    PropertyDelegate<LibDigitizerTrigger, double> Delay;
-    PropertyDelegate<LibDigitizerTrigger, double> Holdoff;
-    PropertyDelegate<LibDigitizerTrigger, DigitizerTriggerSourceOperator> SourceOperator;
-    PropertyDelegate<LibDigitizerTrigger, int32_t> MaxQueueSize;
-    PropertyDelegate<LibDigitizerTrigger, bool> QueueEnabled;
+    HALQ_MODEL_DELEGATES(HALQ_TRIGGER_MEMBERS, DIGITIZER, LibDigitizerTrigger)
 };
 
 // The face the COM trigger bodies reach: the software trigger as a virtual call, the properties
@@ -59,79 +58,35 @@ public:
     LibDsaTrigger(const LibDsaTrigger&) = delete;
     LibDsaTrigger& operator=(const LibDsaTrigger&) = delete;
 
-    virtual int32_t SendSoftwareTrigger() = 0;
-    virtual int32_t get_TriggerCount(int32_t& value) = 0;
-    virtual int32_t put_TriggerCount(int32_t value) = 0;
-    virtual int32_t get_Delay(double& value) = 0;
-    virtual int32_t put_Delay(double value) = 0;
-    virtual int32_t get_Holdoff(double& value) = 0;
-    virtual int32_t put_Holdoff(double value) = 0;
-    virtual int32_t get_SourceOperator(HalqDsaTriggerSourceOperatorEnum& value) = 0;
-    virtual int32_t put_SourceOperator(HalqDsaTriggerSourceOperatorEnum value) = 0;
-    virtual int32_t get_MaxQueueSize(int32_t& value) = 0;
-    virtual int32_t put_MaxQueueSize(int32_t value) = 0;
-    virtual int32_t get_QueueEnabled(bool& value) = 0;
-    virtual int32_t put_QueueEnabled(bool value) = 0;
+    HALQ_MODEL_PURE(HALQ_TRIGGER_COMMAND_MEMBERS, DSA)
+    HALQ_MODEL_PURE(HALQ_TRIGGER_MEMBERS, DSA)
 
     // Owned by the ImpDsaTrigger.
     LibDsaTriggerSources* Sources = nullptr;
-    PropertyDelegate<LibDsaTrigger, int32_t> TriggerCount;
-    PropertyDelegate<LibDsaTrigger, double> Delay;
-    PropertyDelegate<LibDsaTrigger, double> Holdoff;
-    PropertyDelegate<LibDsaTrigger, HalqDsaTriggerSourceOperatorEnum> SourceOperator;
-    PropertyDelegate<LibDsaTrigger, int32_t> MaxQueueSize;
-    PropertyDelegate<LibDsaTrigger, bool> QueueEnabled;
+    HALQ_MODEL_DELEGATES(HALQ_TRIGGER_MEMBERS, DSA, LibDsaTrigger)
 };
 
 // Every operation is one read or write of its key on `group` ("trigger/" on every card, set by
-// the root at initialization). Exists only as a part of ImpDsaTrigger.
+// the root at initialization). Exists only as a part of ImpDsaTrigger, whose SendSoftwareTrigger
+// serves both faces.
 class ImpDigitizerTrigger : public LibDigitizerTrigger, public ImpDsaCapability {
 public:
-    // SendSoftwareTrigger is ImpDsaTrigger's on both faces.
-    int32_t get_TriggerCount(int32_t& value) override;
-    int32_t put_TriggerCount(int32_t value) override;
-    // The largest value of the cards; they need not agree.
-    int32_t get_Delay(double& value) override;
-    int32_t put_Delay(double value) override;
-    // The largest value of the cards; they need not agree.
-    int32_t get_Holdoff(double& value) override;
-    int32_t put_Holdoff(double value) override;
-    int32_t get_SourceOperator(DigitizerTriggerSourceOperator& value) override;
-    // AND is refused with more than one card.
-    int32_t put_SourceOperator(DigitizerTriggerSourceOperator value) override;
-    int32_t get_MaxQueueSize(int32_t& value) override;
-    int32_t put_MaxQueueSize(int32_t value) override;
-    int32_t get_QueueEnabled(bool& value) override;
-    int32_t put_QueueEnabled(bool value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TRIGGER_MEMBERS, DIGITIZER)
 
 protected:
     explicit ImpDigitizerTrigger(ImpHalqInherent* session) : ImpDsaCapability(session) {}
 };
 
+// Each property forwards to the ImpDigitizerTrigger one; the SourceOperator getter changes the
+// caller's variable only when the read returned 0.
 class ImpDsaTrigger : public LibDsaTrigger, public ImpDigitizerTrigger {
 public:
     // `session` is the ImpDsa root; the collection starts empty.
     explicit ImpDsaTrigger(ImpHalqInherent* session);
     ~ImpDsaTrigger() override;
 
-    // To the master card's trigger address alone while the sync object names one that the group
-    // carries; to every card otherwise.
-    int32_t SendSoftwareTrigger() override;
-    int32_t get_TriggerCount(int32_t& value) override;
-    int32_t put_TriggerCount(int32_t value) override;
-    int32_t get_Delay(double& value) override;
-    int32_t put_Delay(double value) override;
-    int32_t get_Holdoff(double& value) override;
-    int32_t put_Holdoff(double value) override;
-    // The caller's variable changes only when the read returned 0.
-    int32_t get_SourceOperator(HalqDsaTriggerSourceOperatorEnum& value) override;
-    int32_t put_SourceOperator(HalqDsaTriggerSourceOperatorEnum value) override;
-    int32_t get_MaxQueueSize(int32_t& value) override;
-    int32_t put_MaxQueueSize(int32_t value) override;
-    int32_t get_QueueEnabled(bool& value) override;
-    int32_t put_QueueEnabled(bool value) override;
-    using ImpDigitizerTrigger::get_SourceOperator;
-    using ImpDigitizerTrigger::put_SourceOperator;
+    HALQ_MODEL_OVERRIDES(HALQ_TRIGGER_COMMAND_MEMBERS, DSA)
+    HALQ_MODEL_FACADE(HALQ_TRIGGER_MEMBERS, ImpDigitizerTrigger)
 
     std::unique_ptr<ImpDsaTriggerSources> sources;
 };

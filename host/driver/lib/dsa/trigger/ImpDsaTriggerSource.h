@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "dsa/trigger/ImpDsaSourceBase.h"
 
 // "How the trigger source detects a trigger event." Passed to the modules unchanged.
@@ -19,6 +19,23 @@ enum HalqDsaTriggerSourceDetectionEnum : int32_t {
     HalqDsaTriggerSourceDetectionLow = 1001,
 };
 
+// The trigger source's members in slot order. Configure and ConfigureAnalog write one record to
+// "configure" / "configure_analog" of the source's group, "enabled" taking the Enabled route; a
+// shared source reads and writes Enabled at the master card's address alone while one is chosen.
+// The other properties are one key on the source's group, whose not-supported report names the key.
+#define HALQ_TRIGGER_SOURCE_MEMBERS(METHOD, PROPERTY, C)                                                           \
+    METHOD(C, Configure, ((bool, enabled))((HalqDsaTriggerSourceDetectionEnum, int32_t, detection)), BODY, ())     \
+    METHOD(C, ConfigureAnalog,                                                                                     \
+           ((bool, enabled))((HalqDsaTriggerSourceDetectionEnum, int32_t, detection))((double, level))(            \
+               (double, hysteresis)),                                                                              \
+           BODY, ())                                                                                               \
+    PROPERTY(C, Enabled, bool, bool, RW, BODY, ())                                                                 \
+    PROPERTY(C, Detection, HalqDsaTriggerSourceDetectionEnum, int32_t, RW, GROUP, ("detection", model::Key))       \
+    PROPERTY(C, Filter, std::string, std::string, RW, GROUP, ("filter", model::Key))                               \
+    PROPERTY(C, EventId, std::string, std::string, RW, GROUP, ("event_id", model::Key))                            \
+    PROPERTY(C, Hysteresis, double, double, RW, GROUP, ("hysteresis", model::Key))                                 \
+    PROPERTY(C, Level, double, double, RW, GROUP, ("level", model::Key))
+
 // The generic digitizer layer's face; its delegates stay empty.
 class LibDigitizerTriggerSource {
 public:
@@ -27,27 +44,8 @@ public:
     LibDigitizerTriggerSource(const LibDigitizerTriggerSource&) = delete;
     LibDigitizerTriggerSource& operator=(const LibDigitizerTriggerSource&) = delete;
 
-    virtual int32_t Configure(bool enabled, int32_t detection) = 0;
-    virtual int32_t ConfigureAnalog(bool enabled, int32_t detection, double level, double hysteresis) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Detection(int32_t& value) = 0;
-    virtual int32_t put_Detection(int32_t value) = 0;
-    virtual int32_t get_Filter(std::string& value) = 0;
-    virtual int32_t put_Filter(std::string value) = 0;
-    virtual int32_t get_EventId(std::string& value) = 0;
-    virtual int32_t put_EventId(std::string value) = 0;
-    virtual int32_t get_Hysteresis(double& value) = 0;
-    virtual int32_t put_Hysteresis(double value) = 0;
-    virtual int32_t get_Level(double& value) = 0;
-    virtual int32_t put_Level(double value) = 0;
-
-    PropertyDelegate<LibDigitizerTriggerSource, bool> Enabled;
-    PropertyDelegate<LibDigitizerTriggerSource, int32_t> Detection;
-    PropertyDelegate<LibDigitizerTriggerSource, std::string> Filter;
-    PropertyDelegate<LibDigitizerTriggerSource, std::string> EventId;
-    PropertyDelegate<LibDigitizerTriggerSource, double> Hysteresis;
-    PropertyDelegate<LibDigitizerTriggerSource, double> Level;
+    HALQ_MODEL_PURE(HALQ_TRIGGER_SOURCE_MEMBERS, DIGITIZER)
+    HALQ_MODEL_DELEGATES(HALQ_TRIGGER_SOURCE_MEMBERS, DIGITIZER, LibDigitizerTriggerSource)
 };
 
 // The face the COM trigger source bodies reach through the collection's Item.
@@ -58,47 +56,13 @@ public:
     LibDsaTriggerSource(const LibDsaTriggerSource&) = delete;
     LibDsaTriggerSource& operator=(const LibDsaTriggerSource&) = delete;
 
-    virtual int32_t Configure(bool enabled, HalqDsaTriggerSourceDetectionEnum detection) = 0;
-    virtual int32_t ConfigureAnalog(bool enabled, HalqDsaTriggerSourceDetectionEnum detection, double level,
-                                    double hysteresis) = 0;
-    virtual int32_t get_Enabled(bool& value) = 0;
-    virtual int32_t put_Enabled(bool value) = 0;
-    virtual int32_t get_Detection(HalqDsaTriggerSourceDetectionEnum& value) = 0;
-    virtual int32_t put_Detection(HalqDsaTriggerSourceDetectionEnum value) = 0;
-    virtual int32_t get_Filter(std::string& value) = 0;
-    virtual int32_t put_Filter(std::string value) = 0;
-    virtual int32_t get_EventId(std::string& value) = 0;
-    virtual int32_t put_EventId(std::string value) = 0;
-    virtual int32_t get_Hysteresis(double& value) = 0;
-    virtual int32_t put_Hysteresis(double value) = 0;
-    virtual int32_t get_Level(double& value) = 0;
-    virtual int32_t put_Level(double value) = 0;
-
-    PropertyDelegate<LibDsaTriggerSource, bool> Enabled;
-    PropertyDelegate<LibDsaTriggerSource, HalqDsaTriggerSourceDetectionEnum> Detection;
-    PropertyDelegate<LibDsaTriggerSource, std::string> Filter;
-    PropertyDelegate<LibDsaTriggerSource, std::string> EventId;
-    PropertyDelegate<LibDsaTriggerSource, double> Hysteresis;
-    PropertyDelegate<LibDsaTriggerSource, double> Level;
+    HALQ_MODEL_PURE(HALQ_TRIGGER_SOURCE_MEMBERS, DSA)
+    HALQ_MODEL_DELEGATES(HALQ_TRIGGER_SOURCE_MEMBERS, DSA, LibDsaTriggerSource)
 };
 
 class ImpDigitizerTriggerSource : public LibDigitizerTriggerSource, public ImpDsaSourceBase {
 public:
-    int32_t Configure(bool enabled, int32_t detection) override;
-    int32_t ConfigureAnalog(bool enabled, int32_t detection, double level, double hysteresis) override;
-    // A shared source reads the master card's address alone while one is chosen.
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    int32_t get_Detection(int32_t& value) override;
-    int32_t put_Detection(int32_t value) override;
-    int32_t get_Filter(std::string& value) override;
-    int32_t put_Filter(std::string value) override;
-    int32_t get_EventId(std::string& value) override;
-    int32_t put_EventId(std::string value) override;
-    int32_t get_Hysteresis(double& value) override;
-    int32_t put_Hysteresis(double value) override;
-    int32_t get_Level(double& value) override;
-    int32_t put_Level(double value) override;
+    HALQ_MODEL_OVERRIDES(HALQ_TRIGGER_SOURCE_MEMBERS, DIGITIZER)
 
     // The coordination runs over LAN; the generic form knows no sync object.
     virtual bool IsLanCoordination() { return false; }
@@ -116,32 +80,14 @@ protected:
     void BeforeEnabling() override { WriteEnableAnalog(); }
 };
 
-// Made and owned by the trigger source collection; every operation forwards to the digitizer part.
+// Made and owned by the trigger source collection; every operation forwards to the digitizer part,
+// the Detection getter changing the caller's variable only when the read returned 0.
 class ImpDsaTriggerSource : public LibDsaTriggerSource, public ImpDigitizerTriggerSource {
 public:
     ImpDsaTriggerSource(std::string listedName, ImpHalqInherent* root, int32_t cardNumber, int32_t collectionGroup,
                         bool isCardSource);
 
-    int32_t Configure(bool enabled, HalqDsaTriggerSourceDetectionEnum detection) override;
-    int32_t ConfigureAnalog(bool enabled, HalqDsaTriggerSourceDetectionEnum detection, double level,
-                            double hysteresis) override;
-    int32_t get_Enabled(bool& value) override;
-    int32_t put_Enabled(bool value) override;
-    // The caller's variable changes only when the read returned 0.
-    int32_t get_Detection(HalqDsaTriggerSourceDetectionEnum& value) override;
-    int32_t put_Detection(HalqDsaTriggerSourceDetectionEnum value) override;
-    int32_t get_Filter(std::string& value) override;
-    int32_t put_Filter(std::string value) override;
-    int32_t get_EventId(std::string& value) override;
-    int32_t put_EventId(std::string value) override;
-    int32_t get_Hysteresis(double& value) override;
-    int32_t put_Hysteresis(double value) override;
-    int32_t get_Level(double& value) override;
-    int32_t put_Level(double value) override;
-    using ImpDigitizerTriggerSource::Configure;
-    using ImpDigitizerTriggerSource::ConfigureAnalog;
-    using ImpDigitizerTriggerSource::get_Detection;
-    using ImpDigitizerTriggerSource::put_Detection;
+    HALQ_MODEL_FACADE(HALQ_TRIGGER_SOURCE_MEMBERS, ImpDigitizerTriggerSource)
 
     std::string GetSoftwareCommandCard() override;
     bool IsLanCoordination() override;
