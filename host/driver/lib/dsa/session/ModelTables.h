@@ -317,32 +317,3 @@ int32_t ForwardGet(Value& value, Read&& read)
 
 #define HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)                                                                 \
     TABLE(HALQ_MODEL_FORWARD_METHOD, HALQ_MODEL_FORWARD_PROPERTY, (Facade, Base))
-
-// ---- trigger ----
-
-// HALQ_MODEL_ACCESSORS for a Class whose address group is the member `Group` rather than `group`
-// (the trigger and arm sources keep theirs as `addressGroup`): the bodies of its GROUP rows. Its
-// methods write their bodies by hand; a READ row does not expand.
-#define HALQ_MODEL_GROUP_ACCESSOR_METHOD(C, Name, Params, Kind, Args) HALQ_MODEL_GROUP_ACCESSOR_METHOD_##Kind
-#define HALQ_MODEL_GROUP_ACCESSOR_METHOD_BODY
-#define HALQ_MODEL_GROUP_ACCESSOR_METHOD_OWN
-#define HALQ_MODEL_GROUP_ACCESSOR_PROPERTY(C, Name, Dsa, Digitizer, Access, Kind, Args)                            \
-    HALQ_MODEL_GROUP_ACCESSOR_PROPERTY_##Kind(BOOST_PP_TUPLE_ELEM(1, C), BOOST_PP_TUPLE_ELEM(2, C), Name,          \
-                                              HALQ_MODEL_TYPE(BOOST_PP_TUPLE_ELEM(0, C), Dsa, Digitizer), Access,  \
-                                              Args)
-#define HALQ_MODEL_GROUP_ACCESSOR_PROPERTY_BODY(Class, Group, Name, Type, Access, Args)
-#define HALQ_MODEL_GROUP_ACCESSOR_PROPERTY_OWN(Class, Group, Name, Type, Access, Args)
-#define HALQ_MODEL_GROUP_ACCESSOR_PROPERTY_GROUP(Class, Group, Name, Type, Access, Args)                           \
-    int32_t Class::get_##Name(Type& value)                                                                         \
-    {                                                                                                              \
-        HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                              \
-        return model::ForwardGet<model::Stored<Type>>(                                                             \
-            value, [this](model::Stored<Type>& stored) { return ReadGroupProperty(*root, Group, row, stored, check); }); \
-    }                                                                                                              \
-    HALQ_MODEL_IF_RW(                                                                                              \
-        Access, int32_t Class::put_##Name(Type value) {                                                            \
-            HALQ_MODEL_GROUP_ROW(Class, Name, Type, Args)                                                          \
-            return WriteGroupProperty(*root, Group, row, static_cast<model::Stored<Type>>(value), check);          \
-        })
-#define HALQ_MODEL_ACCESSORS_ON(TABLE, FACE, Class, Group)                                                         \
-    TABLE(HALQ_MODEL_GROUP_ACCESSOR_METHOD, HALQ_MODEL_GROUP_ACCESSOR_PROPERTY, (FACE, Class, Group))

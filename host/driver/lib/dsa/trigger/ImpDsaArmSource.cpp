@@ -39,7 +39,7 @@ int32_t ImpDigitizerArmSource::put_Enabled(bool value)
     return WriteEnabled("ImpDigitizerArmSource::put_Enabled", "Enabled", value);
 }
 
-HALQ_MODEL_ACCESSORS_ON(HALQ_ARM_SOURCE_MEMBERS, DIGITIZER, ImpDigitizerArmSource, addressGroup)
+HALQ_MODEL_ACCESSORS_AT(HALQ_ARM_SOURCE_MEMBERS, DIGITIZER, ImpDigitizerArmSource, addressGroup)
 
 ImpDsaArmSource::ImpDsaArmSource(std::string listed, ImpHalqInherent* session, int32_t number,
                                  int32_t collectionGroup, bool cardSource)
@@ -54,6 +54,6 @@ ImpDsaArmSource::ImpDsaArmSource(std::string listed, ImpHalqInherent* session, i
 ImpDsaArmSource::~ImpDsaArmSource() { Rpm = nullptr; }
 
 HALQ_MODEL_FORWARDERS(HALQ_ARM_SOURCE_MEMBERS, ImpDsaArmSource, ImpDigitizerArmSource)
-HALQ_MODEL_ACCESSORS_ON(HALQ_ARM_SOURCE_DSA_MEMBERS, DSA, ImpDsaArmSource, addressGroup)
+HALQ_MODEL_ACCESSORS_AT(HALQ_ARM_SOURCE_DSA_MEMBERS, DSA, ImpDsaArmSource, addressGroup)
 
 std::string ImpDsaArmSource::GetSoftwareCommandCard() { return MasterCardOf(root); }

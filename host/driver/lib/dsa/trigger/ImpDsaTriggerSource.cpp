@@ -57,7 +57,7 @@ int32_t ImpDigitizerTriggerSource::put_Enabled(bool value)
     return WriteEnabled("ImpDigitizerTriggerSource::put_Enabled", "enabled", value);
 }
 
-HALQ_MODEL_ACCESSORS_ON(HALQ_TRIGGER_SOURCE_MEMBERS, DIGITIZER, ImpDigitizerTriggerSource, addressGroup)
+HALQ_MODEL_ACCESSORS_AT(HALQ_TRIGGER_SOURCE_MEMBERS, DIGITIZER, ImpDigitizerTriggerSource, addressGroup)
 
 bool ImpDigitizerTriggerSource::IsAnalogSource() const { return name.find("!CH") != std::string::npos; }
 
