@@ -1,17 +1,52 @@
 // Each COM interface that mirrors a model capability reaches all of the capability's properties.
 
+#include "COM/iface/Alarms.h"
+#include "COM/iface/Calibration.h"
+#include "COM/iface/Channel.h"
 #include "COM/iface/ChannelFilter.h"
+#include "COM/iface/ChannelSampling.h"
 #include "COM/iface/ChannelStrain.h"
 #include "COM/iface/ChannelTemperature.h"
+#include "COM/iface/Channels.h"
+#include "COM/iface/Clock.h"
+#include "COM/iface/Configuration.h"
 #include "COM/iface/DacChannel.h"
 #include "COM/iface/DioChannel.h"
+#include "COM/iface/EventObject.h"
+#include "COM/iface/Events.h"
+#include "COM/iface/InternalReferences.h"
+#include "COM/iface/Measurement.h"
 #include "COM/iface/ModelPropertyCheck.h"
 #include "COM/iface/Outputs.h"
+#include "COM/iface/Sources.h"
+#include "COM/iface/Storage.h"
+#include "COM/iface/System.h"
 #include "COM/iface/TachChannel.h"
+#include "COM/iface/TriggerArm.h"
+#include "dsa/calibration/ImpDsaCalibration.h"
+#include "dsa/calibration/ImpDsaCalibrationInternalReferences.h"
+#include "dsa/calibration/ImpDsaSelfTest.h"
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannelMeasurement.h"
+#include "dsa/channels/ImpDsaChannelOverload.h"
+#include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/dac/ImpDsaDacArbitrary.h"
 #include "dsa/dac/ImpDsaDacArbitrarySequence.h"
 #include "dsa/dac/ImpDsaDacArbitraryWaveform.h"
 #include "dsa/dac/ImpDsaDacChannels.h"
+#include "dsa/sampling/ImpDsaChannelSampling.h"
+#include "dsa/sampling/ImpDsaDacChannelSampling.h"
+#include "dsa/sampling/ImpDsaDioChannelSampling.h"
+#include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/storage/ImpDsaBoardTemperature.h"
+#include "dsa/storage/ImpDsaConfiguration.h"
+#include "dsa/storage/ImpDsaStorage.h"
+#include "dsa/sync/ImpDsaAlarms.h"
+#include "dsa/sync/ImpDsaEvents.h"
+#include "dsa/sync/ImpDsaReferenceOscillator.h"
+#include "dsa/sync/ImpDsaStart.h"
+#include "dsa/sync/ImpDsaSync.h"
+#include "dsa/sync/ImpDsaTime.h"
 #include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "dsa/tach_dio/ImpDsaDioChannels.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
@@ -20,6 +55,11 @@
 #include "dsa/temperature/ImpDsaTEDS.h"
 #include "dsa/temperature/ImpDsaTemperature.h"
 #include "dsa/temperature/ImpDsaTransducer.h"
+#include "dsa/trigger/ImpDsaArm.h"
+#include "dsa/trigger/ImpDsaArmSource.h"
+#include "dsa/trigger/ImpDsaSourceCollection.h"
+#include "dsa/trigger/ImpDsaTrigger.h"
+#include "dsa/trigger/ImpDsaTriggerSource.h"
 
 HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaChannelFilter, HALQ_FILTER_MEMBERS);
 HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaChannelStrain, HALQ_STRAIN_MEMBERS);
@@ -47,3 +87,40 @@ HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTachChannel, HALQ_TACH_CHANNEL_MEMBERS);
 HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTachChannels, HALQ_TACH_CHANNELS_MEMBERS);
 HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTachChannelPulses, HALQ_TACH_PULSES_MEMBERS);
 HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTachChannelFIFO, HALQ_TACH_FIFO_MEMBERS);
+
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaChannel, HALQ_CHANNEL_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaChannelMeasurement, HALQ_CHANNEL_MEASUREMENT_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaChannelOverload, HALQ_OVERLOAD_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaChannelSampling, HALQ_CHANNEL_SAMPLING_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaChannels, HALQ_CHANNELS_COUNT_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaDacChannelSampling, HALQ_DAC_CHANNEL_SAMPLING_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaDioChannelSampling, HALQ_DIO_CHANNEL_SAMPLING_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaMeasurementSampling, HALQ_MEASUREMENT_SAMPLING_MEMBERS);
+
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaAlarm, HALQ_ALARM_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaAlarms, HALQ_ALARMS_PROPERTY_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaEvent, HALQ_EVENT_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaEvents, HALQ_EVENTS_PROPERTY_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaReferenceOscillator, HALQ_REFERENCE_OSCILLATOR_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaStart, HALQ_START_PROPERTY_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaSync, HALQ_SYNC_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTime, HALQ_TIME_MEMBERS);
+
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTrigger, HALQ_TRIGGER_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaArm, HALQ_ARM_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTriggerSource, HALQ_TRIGGER_SOURCE_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaArmSource, HALQ_ARM_SOURCE_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaArmSource, HALQ_ARM_SOURCE_DSA_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaArmSourceRPM, HALQ_ARM_SOURCE_RPM_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTriggerSources, HALQ_SOURCES_COUNT_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaArmSources, HALQ_SOURCES_COUNT_MEMBERS);
+
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaCalibrationFactory, HALQ_CALIBRATION_FACTORY_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaCalibrationFull, HALQ_CALIBRATION_FULL_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaCalibrationSelf, HALQ_CALIBRATION_SELF_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaInternalReference, HALQ_CALIBRATION_INTERNAL_REFERENCE_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaInternalReferences, HALQ_CALIBRATION_INTERNAL_REFERENCES_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaSelfTest, HALQ_SELF_TEST_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaConfiguration, HALQ_CONFIGURATION_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaTemperature, HALQ_BOARD_TEMPERATURE_MEMBERS);
+HALQ_CHECK_MODEL_PROPERTIES(IHalqDsaStorageDevices, HALQ_STORAGE_DEVICES_MEMBERS);
