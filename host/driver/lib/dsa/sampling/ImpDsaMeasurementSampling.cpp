@@ -19,33 +19,6 @@ using Digitizer = ImpDigitizerMeasurementSampling;
 constexpr GroupProperty<double> clockFrequency{"ImpDigitizerMeasurementSampling::get_ClockFrequency",
                                                "ImpDsaMeasurementSampling::put_ClockFrequency", "ClockFrequency",
                                                "sampling/clock_frequency"};
-constexpr GroupProperty<int64_t> recordSize{"ImpDigitizerMeasurementSampling::get_RecordSize",
-                                            "ImpDigitizerMeasurementSampling::put_RecordSize", "RecordSize",
-                                            "sampling/record_size"};
-constexpr GroupProperty<double> sampleRate{"ImpDigitizerMeasurementSampling::get_SampleRate",
-                                           "ImpDigitizerMeasurementSampling::put_SampleRate", "SampleRate",
-                                           "sampling/sample_rate"};
-constexpr GroupProperty<double> span{"ImpDigitizerMeasurementSampling::get_Span",
-                                     "ImpDigitizerMeasurementSampling::put_Span", "Span", "sampling/span",
-                                     TraceValue::No};
-constexpr GroupProperty<bool> oversample{"ImpDigitizerMeasurementSampling::get_Oversample",
-                                         "ImpDigitizerMeasurementSampling::put_Oversample", "Oversample",
-                                         "sampling/oversample"};
-constexpr GroupProperty<int32_t> prescaler{"ImpDigitizerMeasurementSampling::get_Prescaler",
-                                           "ImpDigitizerMeasurementSampling::put_Prescaler", "Prescaler",
-                                           "sampling/prescaler"};
-constexpr GroupProperty<bool> multipass{"ImpDigitizerMeasurementSampling::get_Multipass",
-                                        "ImpDigitizerMeasurementSampling::put_Multipass", "Multipass",
-                                        "sampling/multipass"};
-constexpr GroupProperty<int32_t> downsamplingFactor{"ImpDigitizerMeasurementSampling::get_DownsamplingFactor",
-                                                    "ImpDigitizerMeasurementSampling::put_DownsamplingFactor",
-                                                    "DownsamplingFactor", "sampling/downsampling_factor"};
-constexpr GroupProperty<int32_t> filterType{"ImpDigitizerMeasurementSampling::get_FilterType",
-                                            "ImpDigitizerMeasurementSampling::put_FilterType", "FilterType",
-                                            "sampling/filter_type"};
-constexpr GroupProperty<double> groupDelay{"ImpDigitizerMeasurementSampling::get_GroupDelay",
-                                           "ImpDigitizerMeasurementSampling::put_GroupDelay", "GroupDelay",
-                                           "sampling/group_delay"};
 
 const std::string filterCoefficientsPath = "sampling/filter_coefficients";
 
@@ -195,95 +168,7 @@ int32_t Digitizer::get_ClockFrequency(double& value)
     return ReadGroupProperty(*root, clockFrequencyGroup, clockFrequency, value, GroupCheck::Yes);
 }
 
-int32_t Digitizer::get_RecordSize(int64_t& value)
-{
-    return ReadGroupProperty(*root, recordSizeGroup, recordSize, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_RecordSize(int64_t value)
-{
-    return WriteGroupProperty(*root, recordSizeGroup, recordSize, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_SampleRate(double& value)
-{
-    return ReadGroupProperty(*root, sampleRateGroup, sampleRate, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_SampleRate(double value)
-{
-    return WriteGroupProperty(*root, sampleRateGroup, sampleRate, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_Span(double& value)
-{
-    return ReadGroupProperty(*root, spanGroup, span, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_Span(double value)
-{
-    return WriteGroupProperty(*root, spanGroup, span, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_Oversample(bool& value)
-{
-    return ReadGroupProperty(*root, oversampleGroup, oversample, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_Oversample(bool value)
-{
-    return WriteGroupProperty(*root, oversampleGroup, oversample, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_Prescaler(int32_t& value)
-{
-    return ReadGroupProperty(*root, prescalerGroup, prescaler, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_Prescaler(int32_t value)
-{
-    return WriteGroupProperty(*root, prescalerGroup, prescaler, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_Multipass(bool& value)
-{
-    return ReadGroupProperty(*root, multipassGroup, multipass, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_Multipass(bool value)
-{
-    return WriteGroupProperty(*root, multipassGroup, multipass, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_DownsamplingFactor(int32_t& value)
-{
-    return ReadGroupProperty(*root, downsamplingFactorGroup, downsamplingFactor, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_DownsamplingFactor(int32_t value)
-{
-    return WriteGroupProperty(*root, downsamplingFactorGroup, downsamplingFactor, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_FilterType(DigitizerDecimationFilter& value)
-{
-    return ReadGroupProperty(*root, filterTypeGroup, filterType, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_FilterType(DigitizerDecimationFilter value)
-{
-    return WriteGroupProperty(*root, filterTypeGroup, filterType, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::get_GroupDelay(double& value)
-{
-    return ReadGroupProperty(*root, groupDelayGroup, groupDelay, value, GroupCheck::Yes);
-}
-
-int32_t Digitizer::put_GroupDelay(double value)
-{
-    return WriteGroupProperty(*root, groupDelayGroup, groupDelay, value, GroupCheck::Yes);
-}
+HALQ_MODEL_ACCESSORS(HALQ_MEASUREMENT_SAMPLING_SETTINGS, DIGITIZER, ImpDigitizerMeasurementSampling)
 
 // ---- ImpDsaMeasurementSampling ----
 

@@ -11,8 +11,8 @@ class ImpHalqInherent;
 
 // The measurement sampling's members in slot order, as three tables because the digitizer part
 // lacks put_ClockFrequency: the facade writes the clock frequency to another group than the one
-// the digitizer part reads it from. The properties' bodies are hand-written, each reading or
-// writing its own entry's group (an unset group is refused first).
+// the digitizer part reads it from. Each property reads or writes its own entry's group (an unset
+// group is refused first); its not-supported report names the property.
 //
 // Configure writes the record {"record_size", "sample_rate"} to the configure group, then the
 // boolean to the oversample group; either step is skipped while its group is unset.
@@ -25,15 +25,24 @@ class ImpHalqInherent;
     METHOD(C, SetFilterCoefficients, ((std::vector<double>, coefficients)), BODY, ())
 #define HALQ_MEASUREMENT_SAMPLING_CLOCK(METHOD, PROPERTY, C) PROPERTY(C, ClockFrequency, double, double, RW, OWN, ())
 #define HALQ_MEASUREMENT_SAMPLING_SETTINGS(METHOD, PROPERTY, C)                                                    \
-    PROPERTY(C, RecordSize, int64_t, int64_t, RW, BODY, ())                                                        \
-    PROPERTY(C, SampleRate, double, double, RW, BODY, ())                                                          \
-    PROPERTY(C, Span, double, double, RW, BODY, ())                                                                \
-    PROPERTY(C, Oversample, bool, bool, RW, BODY, ())                                                              \
-    PROPERTY(C, Prescaler, int32_t, int32_t, RW, BODY, ())                                                         \
-    PROPERTY(C, Multipass, bool, bool, RW, BODY, ())                                                               \
-    PROPERTY(C, DownsamplingFactor, int32_t, int32_t, RW, BODY, ())                                                \
-    PROPERTY(C, FilterType, HalqDsaDecimationFilterEnum, DigitizerDecimationFilter, RW, BODY, ())                  \
-    PROPERTY(C, GroupDelay, double, double, RW, BODY, ())
+    PROPERTY(C, RecordSize, int64_t, int64_t, RW, GROUP_AT,                                                        \
+             (recordSizeGroup, "sampling/record_size", model::Member, GroupCheck::Yes))                            \
+    PROPERTY(C, SampleRate, double, double, RW, GROUP_AT,                                                          \
+             (sampleRateGroup, "sampling/sample_rate", model::Member, GroupCheck::Yes))                            \
+    PROPERTY(C, Span, double, double, RW, GROUP_AT,                                                                \
+             (spanGroup, "sampling/span", model::Member, TraceValue::No, GroupCheck::Yes))                         \
+    PROPERTY(C, Oversample, bool, bool, RW, GROUP_AT,                                                              \
+             (oversampleGroup, "sampling/oversample", model::Member, GroupCheck::Yes))                             \
+    PROPERTY(C, Prescaler, int32_t, int32_t, RW, GROUP_AT,                                                         \
+             (prescalerGroup, "sampling/prescaler", model::Member, GroupCheck::Yes))                               \
+    PROPERTY(C, Multipass, bool, bool, RW, GROUP_AT,                                                               \
+             (multipassGroup, "sampling/multipass", model::Member, GroupCheck::Yes))                               \
+    PROPERTY(C, DownsamplingFactor, int32_t, int32_t, RW, GROUP_AT,                                                \
+             (downsamplingFactorGroup, "sampling/downsampling_factor", model::Member, GroupCheck::Yes))            \
+    PROPERTY(C, FilterType, HalqDsaDecimationFilterEnum, DigitizerDecimationFilter, RW, GROUP_AT,                  \
+             (filterTypeGroup, "sampling/filter_type", model::Member, GroupCheck::Yes))                            \
+    PROPERTY(C, GroupDelay, double, double, RW, GROUP_AT,                                                          \
+             (groupDelayGroup, "sampling/group_delay", model::Member, GroupCheck::Yes))
 #define HALQ_MEASUREMENT_SAMPLING_MEMBERS(METHOD, PROPERTY, C)                                                     \
     HALQ_MEASUREMENT_SAMPLING_METHODS(METHOD, PROPERTY, C)                                                         \
     HALQ_MEASUREMENT_SAMPLING_CLOCK(METHOD, PROPERTY, C)                                                           \

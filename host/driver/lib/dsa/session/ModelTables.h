@@ -27,6 +27,7 @@
 //               logs no value), GroupCheck::Yes (an unset group is refused first);
 //   GROUP_IN_FRAME (as GROUP) the getter converts into the caller's variable inside the operation
 //               frame, so a read that fails only at the thread-error check has stored its value;
+//   GROUP_AT (member, path, report, options...) GROUP on the address group held in that member;
 //   BODY () and OWN () as for methods.
 // C is the context a use passes to its rows; rows pass it on untouched.
 //
@@ -57,6 +58,7 @@
 #include <boost/preprocessor/seq/seq.hpp>
 #include <boost/preprocessor/stringize.hpp>
 #include <boost/preprocessor/tuple/elem.hpp>
+#include <boost/preprocessor/tuple/pop_front.hpp>
 #include <boost/preprocessor/tuple/rem.hpp>
 #include <boost/preprocessor/tuple/size.hpp>
 
@@ -286,6 +288,12 @@ int32_t ForwardGet(Value& value, Read&& read)
     }                                                                                                              \
     HALQ_MODEL_GROUP_SETTER(Class, Group, Name, Type, Access, Args)
 
+// GROUP_AT (member, path, report, options...): a GROUP row on the address group in that member of
+// the class, for an object whose properties each have a group of their own.
+#define HALQ_MODEL_ACCESSOR_PROPERTY_GROUP_AT(Class, Group, Name, Type, Access, Args)                             \
+    HALQ_MODEL_ACCESSOR_PROPERTY_GROUP(Class, BOOST_PP_TUPLE_ELEM(0, Args), Name, Type, Access,                    \
+                                       BOOST_PP_TUPLE_POP_FRONT(Args))
+
 #define HALQ_MODEL_ACCESSORS(TABLE, FACE, Class) HALQ_MODEL_ACCESSORS_AT(TABLE, FACE, Class, group)
 #define HALQ_MODEL_ACCESSORS_AT(TABLE, FACE, Class, Group)                                                         \
     TABLE(HALQ_MODEL_ACCESSOR_METHOD, HALQ_MODEL_ACCESSOR_PROPERTY, (FACE, Class, Group))
@@ -314,6 +322,7 @@ int32_t ForwardGet(Value& value, Read&& read)
         Access, int32_t Facade::put_##Name(Dsa value) { return Base::put_##Name(model::Pass<Digitizer>(value)); })
 #define HALQ_MODEL_FORWARD_PROPERTY_GROUP HALQ_MODEL_FORWARD_PROPERTY_BODY
 #define HALQ_MODEL_FORWARD_PROPERTY_GROUP_IN_FRAME HALQ_MODEL_FORWARD_PROPERTY_BODY
+#define HALQ_MODEL_FORWARD_PROPERTY_GROUP_AT HALQ_MODEL_FORWARD_PROPERTY_BODY
 
 #define HALQ_MODEL_FORWARDERS(TABLE, Facade, Base)                                                                 \
     TABLE(HALQ_MODEL_FORWARD_METHOD, HALQ_MODEL_FORWARD_PROPERTY, (Facade, Base))
