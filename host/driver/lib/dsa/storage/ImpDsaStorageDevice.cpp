@@ -15,19 +15,7 @@ using Digitizer = ImpDigitizerStorageDevice;
 
 #define DEVICE_TRACE(op) "ImpDigitizerStorageDevice::" op
 
-constexpr GroupProperty<int64_t> numSavedRecords{DEVICE_TRACE("get_NumSavedRecords"), "", "NumSavedRecords",
-                                                 "num_saved_records"};
 constexpr GroupProperty<bool> enabled{DEVICE_TRACE("get_Enabled"), DEVICE_TRACE("put_Enabled"), "Enabled", "enabled"};
-constexpr GroupProperty<std::string> filename{DEVICE_TRACE("get_Filename"), DEVICE_TRACE("put_Filename"), "Filename",
-                                              "filename"};
-constexpr GroupProperty<int32_t> fileCount{DEVICE_TRACE("get_FileCount"), DEVICE_TRACE("put_FileCount"), "FileCount",
-                                           "file_count"};
-constexpr GroupProperty<int32_t> fileMaxRecords{DEVICE_TRACE("get_FileMaxRecords"), DEVICE_TRACE("put_FileMaxRecords"),
-                                                "FileMaxRecords", "file_max_records"};
-constexpr GroupProperty<bool> fileRotate{DEVICE_TRACE("get_FileRotate"), DEVICE_TRACE("put_FileRotate"), "FileRotate",
-                                         "file_rotate"};
-constexpr GroupProperty<std::string> fileFormat{DEVICE_TRACE("get_FileFormat"), DEVICE_TRACE("put_FileFormat"),
-                                                "FileFormat", "format"};
 
 constexpr GroupMethod<std::string> removeCustomAttribute{DEVICE_TRACE("RemoveCustomAttribute"),
                                                          "RemoveCustomAttribute", "remove_custom_attribute"};
@@ -121,11 +109,6 @@ int32_t Digitizer::RemoveAllCustomAttributes()
 
 int32_t Digitizer::get_Info(std::string& text) { return ReadReport(*root, addressGroup, info, text); }
 
-int32_t Digitizer::get_NumSavedRecords(int64_t& value)
-{
-    return ReadGroupProperty(*root, addressGroup, numSavedRecords, value);
-}
-
 int32_t Digitizer::get_Enabled(bool& value) { return ReadGroupProperty(*root, addressGroup, enabled, value); }
 
 int32_t Digitizer::put_Enabled(bool value)
@@ -136,28 +119,8 @@ int32_t Digitizer::put_Enabled(bool value)
     });
 }
 
-int32_t Digitizer::get_Filename(std::string& value) { return ReadGroupProperty(*root, addressGroup, filename, value); }
-int32_t Digitizer::put_Filename(std::string value) { return WriteGroupProperty(*root, addressGroup, filename, value); }
-int32_t Digitizer::get_FileCount(int32_t& value) { return ReadGroupProperty(*root, addressGroup, fileCount, value); }
-int32_t Digitizer::put_FileCount(int32_t value) { return WriteGroupProperty(*root, addressGroup, fileCount, value); }
-int32_t Digitizer::get_FileMaxRecords(int32_t& value)
-{
-    return ReadGroupProperty(*root, addressGroup, fileMaxRecords, value);
-}
-int32_t Digitizer::put_FileMaxRecords(int32_t value)
-{
-    return WriteGroupProperty(*root, addressGroup, fileMaxRecords, value);
-}
-int32_t Digitizer::get_FileRotate(bool& value) { return ReadGroupProperty(*root, addressGroup, fileRotate, value); }
-int32_t Digitizer::put_FileRotate(bool value) { return WriteGroupProperty(*root, addressGroup, fileRotate, value); }
-int32_t Digitizer::get_FileFormat(std::string& value)
-{
-    return ReadGroupProperty(*root, addressGroup, fileFormat, value);
-}
-int32_t Digitizer::put_FileFormat(std::string value)
-{
-    return WriteGroupProperty(*root, addressGroup, fileFormat, value);
-}
+HALQ_MODEL_ACCESSORS_AT(HALQ_STORAGE_DEVICE_SAVED_RECORDS, DIGITIZER, ImpDigitizerStorageDevice, addressGroup)
+HALQ_MODEL_ACCESSORS_AT(HALQ_STORAGE_DEVICE_LOGGING, DIGITIZER, ImpDigitizerStorageDevice, addressGroup)
 
 bool Digitizer::IsEnabled()
 {

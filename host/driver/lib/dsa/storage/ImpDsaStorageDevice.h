@@ -24,14 +24,14 @@ class ImpHalqInherent;
     METHOD(C, RemoveAllCustomAttributes, , BODY, ())
 #define HALQ_STORAGE_DEVICE_INFO(METHOD, PROPERTY, C) PROPERTY(C, Info, std::string, std::string, RO, BODY, ())
 #define HALQ_STORAGE_DEVICE_SAVED_RECORDS(METHOD, PROPERTY, C)                                                     \
-    PROPERTY(C, NumSavedRecords, int64_t, int64_t, RO, BODY, ())
+    PROPERTY(C, NumSavedRecords, int64_t, int64_t, RO, GROUP, ("num_saved_records", model::Member))
 #define HALQ_STORAGE_DEVICE_LOGGING(METHOD, PROPERTY, C)                                                           \
     PROPERTY(C, Enabled, bool, bool, RW, BODY, ())                                                                 \
-    PROPERTY(C, Filename, std::string, std::string, RW, BODY, ())                                                  \
-    PROPERTY(C, FileCount, int32_t, int32_t, RW, BODY, ())                                                         \
-    PROPERTY(C, FileMaxRecords, int32_t, int32_t, RW, BODY, ())                                                    \
-    PROPERTY(C, FileRotate, bool, bool, RW, BODY, ())                                                              \
-    PROPERTY(C, FileFormat, std::string, std::string, RW, BODY, ())
+    PROPERTY(C, Filename, std::string, std::string, RW, GROUP, ("filename", model::Member))                        \
+    PROPERTY(C, FileCount, int32_t, int32_t, RW, GROUP, ("file_count", model::Member))                             \
+    PROPERTY(C, FileMaxRecords, int32_t, int32_t, RW, GROUP, ("file_max_records", model::Member))                  \
+    PROPERTY(C, FileRotate, bool, bool, RW, GROUP, ("file_rotate", model::Member))                                 \
+    PROPERTY(C, FileFormat, std::string, std::string, RW, GROUP, ("format", model::Member))
 
 // Each use over the four tables in slot order.
 #define HALQ_STORAGE_DEVICE_EACH(USE, ...)                                                                         \
