@@ -18,7 +18,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
-#include "dsa/session/PropertyDelegate.h"
+#include "dsa/session/ModelTables.h"
 #include "platform/OleAuto.h"
 #include "transport/ClientManager.h"
 
@@ -73,6 +73,25 @@ enum HalqDsaDataFormatEnum : int32_t {
 constexpr int32_t HalqDsaTimeOutImmediate = 0;
 constexpr int32_t HalqDsaTimeOutInfinite = -1;
 
+// The measurement's members in slot order; every body is written by hand. Read reads up to
+// numRecords records (-1: what the FIFOs hold now): data holds the samples of every record in
+// order, channel the channel names joined with ",", one time stamp per data packet.
+#define HALQ_MEASUREMENT_MEMBERS(METHOD, PROPERTY, C)                                                              \
+    METHOD(C, Abort, , OWN, ())                                                                                    \
+    METHOD(C, Initiate, , OWN, ())                                                                                 \
+    METHOD(C, Read,                                                                                                \
+           ((int32_t, maxTimeMilliseconds))((int32_t, numRecords))((uint32_t&, actualRecords))(                    \
+               (std::string&, channel))((std::vector<double>&, data))((std::vector<double>&, timeSeconds))(       \
+               (std::vector<double>&, timeFraction))((std::string&, additionalData)),                              \
+           OWN, ())                                                                                                \
+    METHOD(C, WaitForMeasurementComplete, ((int32_t, maxTimeMilliseconds)), OWN, ())                               \
+    PROPERTY(C, State, int32_t, int32_t, RO, OWN, ())                                                              \
+    PROPERTY(C, NumFIFORecords, int64_t, int64_t, RO, OWN, ())                                                     \
+    PROPERTY(C, NumAcquiredRecords, int64_t, int64_t, RO, OWN, ())                                                 \
+    PROPERTY(C, NumRecordsPerTrigger, int64_t, int64_t, RW, OWN, ())                                               \
+    PROPERTY(C, FIFOMode, int32_t, int32_t, RW, OWN, ())                                                           \
+    PROPERTY(C, DataFormat, int32_t, int32_t, RW, OWN, ())
+
 // The measurement as the COM measurement interface reaches it. Every operation returns 0 or
 // throws Corvane::HalqException.
 class LibDsaMeasurement {
@@ -82,24 +101,7 @@ public:
     LibDsaMeasurement(const LibDsaMeasurement&) = delete;
     LibDsaMeasurement& operator=(const LibDsaMeasurement&) = delete;
 
-    virtual int32_t Abort() = 0;
-    virtual int32_t Initiate() = 0;
-    // Reads up to numRecords records (-1: what the FIFOs hold now). Data holds the samples of
-    // every record in order; channel the channel names joined with ","; one time stamp per data
-    // packet.
-    virtual int32_t Read(int32_t maxTimeMilliseconds, int32_t numRecords, uint32_t& actualRecords,
-                         std::string& channel, std::vector<double>& data, std::vector<double>& timeSeconds,
-                         std::vector<double>& timeFraction, std::string& additionalData) = 0;
-    virtual int32_t WaitForMeasurementComplete(int32_t maxTimeMilliseconds) = 0;
-    virtual int32_t get_State(int32_t& state) = 0;
-    virtual int32_t get_NumFIFORecords(int64_t& value) = 0;
-    virtual int32_t get_NumAcquiredRecords(int64_t& value) = 0;
-    virtual int32_t get_NumRecordsPerTrigger(int64_t& value) = 0;
-    virtual int32_t put_NumRecordsPerTrigger(int64_t value) = 0;
-    virtual int32_t get_FIFOMode(int32_t& value) = 0;
-    virtual int32_t put_FIFOMode(int32_t value) = 0;
-    virtual int32_t get_DataFormat(int32_t& value) = 0;
-    virtual int32_t put_DataFormat(int32_t value) = 0;
+    HALQ_MODEL_PURE(HALQ_MEASUREMENT_MEMBERS, DSA)
 };
 
 // The generic digitizer view of the measurement: the same fourteen entries.
@@ -110,21 +112,7 @@ public:
     LibDigitizerMeasurement(const LibDigitizerMeasurement&) = delete;
     LibDigitizerMeasurement& operator=(const LibDigitizerMeasurement&) = delete;
 
-    virtual int32_t Abort() = 0;
-    virtual int32_t Initiate() = 0;
-    virtual int32_t Read(int32_t maxTimeMilliseconds, int32_t numRecords, uint32_t& actualRecords,
-                         std::string& channel, std::vector<double>& data, std::vector<double>& timeSeconds,
-                         std::vector<double>& timeFraction, std::string& additionalData) = 0;
-    virtual int32_t WaitForMeasurementComplete(int32_t maxTimeMilliseconds) = 0;
-    virtual int32_t get_State(int32_t& state) = 0;
-    virtual int32_t get_NumFIFORecords(int64_t& value) = 0;
-    virtual int32_t get_NumAcquiredRecords(int64_t& value) = 0;
-    virtual int32_t get_NumRecordsPerTrigger(int64_t& value) = 0;
-    virtual int32_t put_NumRecordsPerTrigger(int64_t value) = 0;
-    virtual int32_t get_FIFOMode(int32_t& value) = 0;
-    virtual int32_t put_FIFOMode(int32_t value) = 0;
-    virtual int32_t get_DataFormat(int32_t& value) = 0;
-    virtual int32_t put_DataFormat(int32_t value) = 0;
+    HALQ_MODEL_PURE(HALQ_MEASUREMENT_MEMBERS, DIGITIZER)
 };
 
 // The generic digitizer measurement, embedded in ImpDsaMeasurement. Its hooks are virtual so
@@ -137,26 +125,12 @@ public:
 
     // ---- The digitizer interface's own bodies ----
 
-    // Never run for the session's measurement (ImpDsaMeasurement has its own).
-    int32_t Abort() override;
-    int32_t Initiate() override;
-    int32_t WaitForMeasurementComplete(int32_t maxTimeMilliseconds) override;
-    // The vector form of the read path (ImpDsaMeasurementRead.cpp).
-    int32_t Read(int32_t maxTimeMilliseconds, int32_t numRecords, uint32_t& actualRecords, std::string& channel,
-                 std::vector<double>& data, std::vector<double>& timeSeconds, std::vector<double>& timeFraction,
-                 std::string& additionalData) override;
-    // Trace "ImpDigitizerMeasurement::get_State", then QueryState.
-    int32_t get_State(int32_t& state) override;
-    int32_t get_NumFIFORecords(int64_t& value) override;
-    int32_t get_NumAcquiredRecords(int64_t& value) override;
-    // On the digitizer group.
-    int32_t get_NumRecordsPerTrigger(int64_t& value) override;
-    int32_t put_NumRecordsPerTrigger(int64_t value) override;
-    int32_t get_FIFOMode(int32_t& value) override;
-    int32_t put_FIFOMode(int32_t value) override;
-    int32_t get_DataFormat(int32_t& value) override;
-    // After a write the cards took: rawData = (value is 1100 or 1101).
-    int32_t put_DataFormat(int32_t value) override;
+    // Abort, Initiate and WaitForMeasurementComplete never run for the session's measurement
+    // (ImpDsaMeasurement has its own); Read is the vector form of the read path
+    // (ImpDsaMeasurementRead.cpp); get_State traces "ImpDigitizerMeasurement::get_State", then
+    // QueryState; NumRecordsPerTrigger is on the digitizer group; after a write of DataFormat
+    // the cards took, rawData = (value is 1100 or 1101).
+    HALQ_MODEL_OVERRIDES(HALQ_MEASUREMENT_MEMBERS, DIGITIZER)
 
     // ---- Hooks, in table order ----
 
@@ -332,12 +306,7 @@ public:
 
     std::unique_ptr<ImpDsaMeasurementSampling> sampling;
 
-    PropertyDelegate<LibDsaMeasurement, int32_t> State;
-    PropertyDelegate<LibDsaMeasurement, int64_t> NumFIFORecords;
-    PropertyDelegate<LibDsaMeasurement, int64_t> NumAcquiredRecords;
-    PropertyDelegate<LibDsaMeasurement, int64_t> NumRecordsPerTrigger;
-    PropertyDelegate<LibDsaMeasurement, int32_t> FIFOMode;
-    PropertyDelegate<LibDsaMeasurement, int32_t> DataFormat;
+    HALQ_MODEL_DELEGATES(HALQ_MEASUREMENT_MEMBERS, DSA, LibDsaMeasurement)
 
 protected:
     int32_t GetDsaState(int32_t& state) override;
