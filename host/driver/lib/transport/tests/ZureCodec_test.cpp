@@ -59,7 +59,9 @@ Bytes encodeInPieces(const Object& value, const std::vector<int>& sizes)
     zure::Encoder encoder;
     encoder.begin(value);
     Bytes out;
-    std::vector<uint8_t> buffer(1 << 20);
+    // One buffer for every call: a mebibyte allocated and cleared per call made the split sweeps
+    // (thousands of calls) take minutes under the address sanitizer on a loaded machine.
+    static std::vector<uint8_t> buffer(1 << 20);
     for (size_t call = 0;; ++call) {
         const int size = sizes[call % sizes.size()];
         const int32_t n = encoder.encode(buffer.data(), size);
