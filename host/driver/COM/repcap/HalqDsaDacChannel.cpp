@@ -3,7 +3,6 @@
 #include <vector>
 
 using dacparts::ChannelItem;
-using repcap::CallModel;
 
 std::span<const platform::com::ComInterfaceEntry> HalqDsaDacChannel::InterfaceMap()
 {
