@@ -3,8 +3,7 @@
 // The tables the tests of a model object run its properties from: one row per property, typed out
 // in the test (its name, its key below the object's path, the argument its setter logs, a value to
 // write and the value the getter's variable starts at), the delegate's get and put over zure values
-// so that one table serves every value type, and the fixture that reads the traces back from the
-// function log.
+// so that one table serves every value type, and the fixture that opens the function log.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/session/PropertyDelegate.h"
+#include "dsa/tests/FunctionLog.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/ZureObject.h"
 
@@ -172,18 +172,8 @@ protected:
         session.functionLogger.openFile(log.path(), "w");
     }
 
-    // The function calls logged so far, each without the line's prefix and time stamp.
-    std::vector<std::string> Traces() const
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(line.size() > 42 ? line.substr(42) : line);
-        return traces;
-    }
-
     Session session;
-    TempFile log;
+    FunctionLog log;
     Manager* clients;
 };
 

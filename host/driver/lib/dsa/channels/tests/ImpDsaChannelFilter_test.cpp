@@ -7,25 +7,20 @@
 #include <gtest/gtest.h>
 
 #include "dsa/channels/ImpDsaChannelFilter.h"
-#include "dsa/tests/PropertyRowFixture.h"
-#include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TwoModuleRowFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
-using halqtest::PropertyRow;
 
 namespace {
 
-const std::string card1 = "http://127.0.0.1/card1/channels/CH1/";
-const std::string card2 = "http://127.0.0.2/card2/channels/CH1/";
-
 // The filter of CH1 on two modules.
-class ChannelFilterTest : public halqtest::PropertyRowFixture<> {
+class ChannelFilterTest : public halqtest::TwoModuleRowFixture {
 protected:
-    ChannelFilterTest() : PropertyRowFixture("channel_filter")
+    ChannelFilterTest()
+        : TwoModuleRowFixture("channel_filter", "http://127.0.0.1/card1/channels/CH1/",
+                              "http://127.0.0.2/card2/channels/CH1/")
     {
-        session.state->initialized = true;
-        group = clients->addAddressGroup({card1, card2});
         filter = std::make_unique<ImpDsaFilter>(group, &session);
         const halqtest::PropertyRows<LibDsaFilter> table(*filter, "filter/", "ImpDigitizerFilter");
         rows = {
@@ -37,81 +32,18 @@ protected:
         };
     }
 
-    int32_t group = -1;
     std::unique_ptr<ImpDsaFilter> filter;
-    std::vector<PropertyRow> rows;
 };
 
 TEST_F(ChannelFilterTest, EveryDelegateWritesItsPathOnEveryModuleAndReadsItBack)
 {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PropertyRow& row = rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
-        clients->puts.clear();
-        const size_t tracesBefore = Traces().size();
-
-        EXPECT_EQ(row.put(), 0);
-        ASSERT_EQ(clients->puts.size(), 1u);
-        EXPECT_EQ(clients->puts[0].urls, (TextList{card1 + row.path, card2 + row.path}));
-        EXPECT_TRUE(clients->puts[0].values[0] == row.sample) << clients->puts[0].values[0].kindName();
-
-        zure::Object read;
-        EXPECT_EQ(row.get(read), 0);
-        EXPECT_TRUE(read == row.sample);
-
-        const std::vector<std::string> traces = Traces();
-        ASSERT_EQ(traces.size(), tracesBefore + 2);
-        EXPECT_EQ(traces[tracesBefore], row.putTrace);
-        EXPECT_EQ(traces[tracesBefore + 1], "ImpDigitizerFilter::get_" + row.name + "    ");
-    }
+    ExpectEveryRowWritesBothModulesAndReadsBack();
 }
 
 // What a failing reply becomes; the caller's variable keeps its value every time.
 TEST_F(ChannelFilterTest, FailuresNameThePathKeyAndLeaveTheValue)
 {
-    struct FailureRow {
-        const char* cause;
-        // Status of card 2's URL; 0: card 2 answers a different value; -1: both answer a text.
-        int status;
-        int32_t expected;
-        // "%s" stands for the key; "" accepts any text.
-        std::string message;
-    };
-    const std::vector<FailureRow> failures = {
-        {"404", 404, code(0x80047012U), "Does not support this class-compliant feature: property %s"},
-        {"405", 405, code(0x80047012U), "Does not support this class-compliant feature: property %s"},
-        {"500", 500, code(0x80044001U), "A network error has occurred: error during transfer (500)."},
-        {"warning", 201, code(0x80047001U), "Instrument error detected. Use ErrorQuery() to determine the error(s)."},
-        {"modules differ", 0, code(0x80044050U), "Virtual instrument not consistent across slots."},
-        {"wrong kind", -1, code(0x80044000U), ""},
-    };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PropertyRow& row = rows[i];
-        for (size_t f = 0; f < failures.size(); ++f) {
-            const FailureRow& failure = failures[f];
-            SCOPED_TRACE(row.name + " failure " + std::to_string(f) + " " + failure.cause);
-            clients->statuses.clear();
-            clients->values[card1 + row.path] = row.sample;
-            clients->values[card2 + row.path] = row.sample;
-            if (failure.status > 0)
-                clients->statuses[card2 + row.path] = failure.status;
-            else if (failure.status == 0)
-                clients->values[card2 + row.path] = row.other;
-            else
-                clients->values[card1 + row.path] = clients->values[card2 + row.path] = zure::Object("text");
-
-            zure::Object read;
-            const Corvane::HalqException e = halqtest::failure([&] { return row.get(read); });
-            EXPECT_EQ(e.code, failure.expected);
-            std::string message = failure.message;
-            if (auto at = message.find("%s"); at != std::string::npos)
-                message.replace(at, 2, row.key);
-            if (!message.empty()) {
-                EXPECT_EQ(e.message, message);
-            }
-            EXPECT_FALSE(read == row.sample);
-        }
-    }
+    ExpectReadFailuresLeaveTheValue();
 }
 
 TEST_F(ChannelFilterTest, AnIntegerIsNotTakenAsAFrequency)
@@ -135,7 +67,7 @@ TEST_F(ChannelFilterTest, ConfigureSendsOneRecordOfBothFrequenciesUnchecked)
     EXPECT_EQ(record.members().size(), 2u);
     EXPECT_EQ(record.at("min_frequency").toDouble(), 20000.0);
     EXPECT_EQ(record.at("max_frequency").toDouble(), 10.0);
-    EXPECT_EQ(Traces().back(), "ImpDigitizerFilter::Configure    min_frequency = 20000, max_frequency = 10");
+    EXPECT_EQ(log.traces().back(), "ImpDigitizerFilter::Configure    min_frequency = 20000, max_frequency = 10");
 
     clients->statuses[card1 + "filter/configure"] = 405;
     const Corvane::HalqException e = halqtest::failure([&] { return filter->Configure(1.0, 2.0); });
@@ -145,24 +77,9 @@ TEST_F(ChannelFilterTest, ConfigureSendsOneRecordOfBothFrequenciesUnchecked)
 
 TEST_F(ChannelFilterTest, NotConnectedTracesAndSendsNothing)
 {
-    session.state->initialized = false;
-    std::vector<std::function<int32_t()>> calls;
-    for (const PropertyRow& row : rows) {
-        calls.push_back(row.put);
-        calls.push_back([&row] {
-            zure::Object read;
-            return row.get(read);
-        });
-    }
+    std::vector<std::function<int32_t()>> calls = RowCalls();
     calls.push_back([this] { return filter->Configure(1.0, 2.0); });
-    for (size_t i = 0; i < calls.size(); ++i) {
-        SCOPED_TRACE("call " + std::to_string(i));
-        const size_t tracesBefore = Traces().size();
-        EXPECT_EQ(halqtest::failure(calls[i]).code, code(0x8004701DU));
-        EXPECT_EQ(Traces().size(), tracesBefore + 1);
-    }
-    EXPECT_TRUE(clients->puts.empty());
-    EXPECT_TRUE(clients->gets.empty());
+    ExpectRefusedWithoutAConnection(calls);
 }
 
 // A pending driver-thread error: the write has gone out and the plain getters have stored their
@@ -202,7 +119,7 @@ TEST_F(ChannelFilterTest, BothInterfacesReachTheSameBodies)
     ASSERT_EQ(clients->puts.size(), 4u);
     EXPECT_TRUE(clients->puts[2].values[0] == zure::Object(7));
     EXPECT_TRUE(clients->puts[3].values[0] == zure::Object(7));
-    const std::vector<std::string> traces = Traces();
+    const std::vector<std::string> traces = log.traces();
     ASSERT_EQ(traces.size(), 4u);
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_EQ(traces[2], "ImpDigitizerFilter::put_Type    val = 7");

@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/channels/ImpDsaChannelOverload.h"
-#include "dsa/tests/PropertyRowFixture.h"
-#include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TwoModuleRowFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
@@ -16,16 +15,13 @@ using halqtest::PropertyRow;
 
 namespace {
 
-const std::string card1 = "http://127.0.0.1/card1/channels/CH2/";
-const std::string card2 = "http://127.0.0.2/card2/channels/CH2/";
-
 // The overload detection of CH2 on two modules.
-class ChannelOverloadTest : public halqtest::PropertyRowFixture<> {
+class ChannelOverloadTest : public halqtest::TwoModuleRowFixture {
 protected:
-    ChannelOverloadTest() : PropertyRowFixture("channel_overload")
+    ChannelOverloadTest()
+        : TwoModuleRowFixture("channel_overload", "http://127.0.0.1/card1/channels/CH2/",
+                              "http://127.0.0.2/card2/channels/CH2/")
     {
-        session.state->initialized = true;
-        group = clients->addAddressGroup({card1, card2});
         overload = std::make_unique<ImpDsaOverload>(group, &session);
         using Lib = LibDsaOverload;
         const halqtest::PropertyRows<Lib> table(*overload, "overload/", "ImpDigitizerOverload");
@@ -47,96 +43,28 @@ protected:
         };
     }
 
-    void Answer(const std::string& key, const zure::Object& first, const zure::Object& second)
-    {
-        clients->values[card1 + "overload/" + key] = first;
-        clients->values[card2 + "overload/" + key] = second;
-    }
-
-    int32_t group = -1;
     std::unique_ptr<ImpDsaOverload> overload;
-    std::vector<PropertyRow> rows;
 };
 
 TEST_F(ChannelOverloadTest, EveryDelegateReadsAndWritesItsPath)
 {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PropertyRow& row = rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
-        const std::string path = "overload/" + row.key;
-        clients->puts.clear();
-        const size_t tracesBefore = Traces().size();
-
+    // The status is the one setting that takes no write.
+    for (const PropertyRow& row : rows) {
         if (row.readOnly) {
             EXPECT_EQ(row.name, "Status");
-            Answer(row.key, row.sample, row.sample);
-        } else {
-            EXPECT_EQ(row.put(), 0);
-            ASSERT_EQ(clients->puts.size(), 1u);
-            EXPECT_EQ(clients->puts[0].urls, (TextList{card1 + path, card2 + path}));
-            EXPECT_TRUE(clients->puts[0].values[0] == row.sample) << clients->puts[0].values[0].kindName();
         }
-
-        zure::Object read;
-        EXPECT_EQ(row.get(read), 0);
-        EXPECT_TRUE(read == row.sample);
-
-        const std::vector<std::string> traces = Traces();
-        ASSERT_EQ(traces.size(), tracesBefore + (row.readOnly ? 1 : 2));
-        if (!row.readOnly) {
-            EXPECT_EQ(traces[tracesBefore], row.putTrace);
-        }
-        EXPECT_EQ(traces.back(), "ImpDigitizerOverload::get_" + row.name + "    ");
     }
+    ExpectEveryRowWritesBothModulesAndReadsBack();
 }
 
 TEST_F(ChannelOverloadTest, ReadFailuresNameThePathKeyAndLeaveTheValue)
 {
-    struct FailureRow {
-        const char* cause;
-        // Status of card 2's URL; 0: card 2 answers another value; -1: both answer a text.
-        int status;
-        int32_t expected;
-        // "%s" stands for the key; "" accepts any text.
-        std::string message;
-    };
-    const std::vector<FailureRow> failures = {
-        {"404", 404, code(0x80047012U), "Does not support this class-compliant feature: property %s"},
-        {"405", 405, code(0x80047012U), "Does not support this class-compliant feature: property %s"},
-        {"503", 503, code(0x80044001U), "A network error has occurred: error during transfer (503)."},
-        {"warning", 202, code(0x80047001U), "Instrument error detected. Use ErrorQuery() to determine the error(s)."},
-        {"modules differ", 0, code(0x80044050U), "Virtual instrument not consistent across slots."},
-        {"wrong kind", -1, code(0x80044000U), ""},
-    };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PropertyRow& row = rows[i];
-        for (size_t f = 0; f < failures.size(); ++f) {
-            const FailureRow& failure = failures[f];
-            SCOPED_TRACE(row.name + " failure " + std::to_string(f) + " " + failure.cause);
-            clients->statuses.clear();
-            Answer(row.key, row.sample, failure.status == 0 ? row.other : row.sample);
-            if (failure.status > 0)
-                clients->statuses[card2 + "overload/" + row.key] = failure.status;
-            if (failure.status < 0)
-                Answer(row.key, zure::Object("text"), zure::Object("text"));
-
-            zure::Object read;
-            const Corvane::HalqException e = halqtest::failure([&] { return row.get(read); });
-            EXPECT_EQ(e.code, failure.expected);
-            std::string message = failure.message;
-            if (auto at = message.find("%s"); at != std::string::npos)
-                message.replace(at, 2, row.key);
-            if (!message.empty()) {
-                EXPECT_EQ(e.message, message);
-            }
-            EXPECT_FALSE(read == row.sample);
-        }
-    }
+    ExpectReadFailuresLeaveTheValue();
 }
 
 TEST_F(ChannelOverloadTest, ARealLatchMaskIsAConversionError)
 {
-    Answer("latch_enabled", zure::Object(1.0), zure::Object(1.0));
+    Answer("overload/latch_enabled", zure::Object(1.0), zure::Object(1.0));
     int32_t latch = 42;
     const Corvane::HalqException e = halqtest::failure([&] { return overload->get_LatchEnabled(latch); });
     EXPECT_EQ(e.code, code(0x80044000U));
@@ -158,8 +86,8 @@ TEST_F(ChannelOverloadTest, ConfigureSendsTheRecordUnderItsOwnKeys)
     EXPECT_TRUE(record.at("user_limit_enabled") == zure::Object(true));
     EXPECT_TRUE(record.at("user_lower_limit") == zure::Object(5.0));
     EXPECT_TRUE(record.at("user_upper_limit") == zure::Object(-5.0));
-    EXPECT_EQ(Traces().back(), "ImpDigitizerOverload::Configure    latch_enabled = 1, indicator = 2, enabled = true, "
-                               "lower_limit = 5, upper_limit = -5");
+    EXPECT_EQ(log.traces().back(), "ImpDigitizerOverload::Configure    latch_enabled = 1, indicator = 2, "
+                                   "enabled = true, lower_limit = 5, upper_limit = -5");
 }
 
 TEST_F(ChannelOverloadTest, ClearSendsTheMaskAsAnInteger)
@@ -171,7 +99,7 @@ TEST_F(ChannelOverloadTest, ClearSendsTheMaskAsAnInteger)
         ASSERT_EQ(clients->puts.size(), 1u);
         EXPECT_EQ(clients->puts[0].urls, (TextList{card1 + "overload/clear", card2 + "overload/clear"}));
         EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(mask));
-        EXPECT_EQ(Traces().back(), "ImpDigitizerOverload::Clear    mask = " + std::to_string(mask));
+        EXPECT_EQ(log.traces().back(), "ImpDigitizerOverload::Clear    mask = " + std::to_string(mask));
     }
 }
 
@@ -201,23 +129,11 @@ TEST_F(ChannelOverloadTest, MethodsReportUnsupportedPathsByTheirName)
 
 TEST_F(ChannelOverloadTest, NotConnectedSendsNothing)
 {
-    session.state->initialized = false;
     std::vector<std::function<int32_t()>> calls = {[this] { return overload->Clear(0); },
                                                    [this] { return overload->Configure(1, 2, true, -1.0, 1.0); }};
-    for (const PropertyRow& row : rows) {
-        if (!row.readOnly)
-            calls.push_back(row.put);
-        calls.push_back([&row] {
-            zure::Object read;
-            return row.get(read);
-        });
-    }
-    for (size_t i = 0; i < calls.size(); ++i) {
-        SCOPED_TRACE("call " + std::to_string(i));
-        EXPECT_EQ(halqtest::failure(calls[i]).code, code(0x8004701DU));
-    }
-    EXPECT_TRUE(clients->puts.empty());
-    EXPECT_TRUE(clients->gets.empty());
+    const std::vector<std::function<int32_t()>> rowCalls = RowCalls();
+    calls.insert(calls.end(), rowCalls.begin(), rowCalls.end());
+    ExpectRefusedWithoutAConnection(calls);
 }
 
 TEST_F(ChannelOverloadTest, BothInterfacesReachTheSameBodies)
@@ -229,7 +145,7 @@ TEST_F(ChannelOverloadTest, BothInterfacesReachTheSameBodies)
     EXPECT_EQ(digitizer.Clear(3), 0);
     EXPECT_EQ(dsa.Clear(3), 0);
     ASSERT_EQ(clients->puts.size(), 4u);
-    const std::vector<std::string> traces = Traces();
+    const std::vector<std::string> traces = log.traces();
     ASSERT_EQ(traces.size(), 4u);
     EXPECT_EQ(traces[0], "ImpDigitizerOverload::put_OTDEnabled    val = true");
     EXPECT_EQ(traces[1], traces[0]);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/tests/FunctionLog.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/InternalException.h"
@@ -14,9 +15,9 @@
 #include "transport/ZureTransfer.h"
 
 using halqtest::code;
+using halqtest::FunctionLog;
 using halqtest::InstallClientManager;
 using halqtest::ScriptedClientManager;
-using halqtest::TempFile;
 using halqtest::TestSession;
 using halqtest::UrlClientManager;
 
@@ -26,8 +27,6 @@ const std::string ch1 = "http://127.0.0.1/slot1_1/digitizer_1_3/channels/CH1/";
 const std::string ch2 = "http://127.0.0.1/slot1_1/digitizer_1_3/channels/CH2/";
 const std::string all1 = "http://127.0.0.1/slot1_1/digitizer_1_3/channels/ALL/";
 const std::string all2 = "http://127.0.0.2/slot1_1/digitizer_1_3/channels/ALL/";
-
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
 
 // Counts the virtual hook the writes of Configure and put_Enabled call.
 class CountingChannel : public ImpDsaChannel {
@@ -59,17 +58,9 @@ protected:
         session.state->initialized = true;
     }
 
-    std::vector<std::string> Lines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : log.lines())
-            lines.push_back(line.rfind("Function call:  ", 0) == 0 ? TraceOf(line) : line);
-        return lines;
-    }
-
     TestSession session;
     Manager* clients = nullptr;
-    TempFile log;
+    FunctionLog log;
 };
 
 using UrlChannelTest = ChannelTest<UrlClientManager>;
@@ -214,16 +205,16 @@ TEST_F(UrlChannelTest, PropertiesWriteAndReadTheirKeyOnEveryAddress)
         const Row& row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i) + " " + row.property);
         clients->puts.clear();
-        const size_t lines = Lines().size();
+        const size_t lines = log.tracedLines().size();
         EXPECT_EQ(row.put(), 0);
         ASSERT_EQ(clients->puts.size(), 1u);
         EXPECT_EQ(clients->puts[0].urls, (TextList{all1 + row.path, all2 + row.path}));
         EXPECT_EQ(clients->puts[0].values[0], row.written);
         EXPECT_EQ(row.get(), row.written);
-        const std::vector<std::string> log = Lines();
-        ASSERT_EQ(log.size(), lines + 2);
-        EXPECT_EQ(log[lines], std::string("ImpDigitizerChannel::put_") + row.property + "    val = " + row.loggedValue);
-        EXPECT_EQ(log[lines + 1], std::string("ImpDigitizerChannel::get_") + row.property + "    ");
+        const std::vector<std::string> logged = log.tracedLines();
+        ASSERT_EQ(logged.size(), lines + 2);
+        EXPECT_EQ(logged[lines], std::string("ImpDigitizerChannel::put_") + row.property + "    val = " + row.loggedValue);
+        EXPECT_EQ(logged[lines + 1], std::string("ImpDigitizerChannel::get_") + row.property + "    ");
     }
     // Only the Enabled write changes which channels are enabled.
     EXPECT_EQ(channel.notified, 1);
@@ -252,7 +243,7 @@ TEST_F(UrlChannelTest, MethodsWriteOneCommandAndConfigureOneRecord)
         ASSERT_EQ(clients->puts.size(), 1u);
         EXPECT_EQ(clients->puts[0].urls, (TextList{ch1 + rows[i].path}));
         EXPECT_EQ(clients->puts[0].values[0].kind(), zure::Object::undefined);
-        EXPECT_EQ(Lines().back(), std::string("ImpDigitizerChannel::") + rows[i].method + "    ");
+        EXPECT_EQ(log.tracedLines().back(), std::string("ImpDigitizerChannel::") + rows[i].method + "    ");
     }
     EXPECT_EQ(channel.notified, 0);
 
@@ -270,7 +261,7 @@ TEST_F(UrlChannelTest, MethodsWriteOneCommandAndConfigureOneRecord)
     // Sign-extended to the 64-bit integer.
     record["function"] = zure::Object(static_cast<int64_t>(-2));
     EXPECT_EQ(clients->puts[0].values[0], record);
-    EXPECT_EQ(Lines().back(), "ImpDigitizerChannel::Configure    enabled = true, coupling = 1, range = 10, mode = "
+    EXPECT_EQ(log.tracedLines().back(), "ImpDigitizerChannel::Configure    enabled = true, coupling = 1, range = 10, mode = "
                               "1001, function = -2");
     EXPECT_EQ(channel.notified, 1);
 
@@ -313,9 +304,9 @@ TEST_F(UrlChannelTest, NotConnectedRefusesEveryOperationBeforeAnyTransfer)
         const Corvane::HalqException e = Failure(rows[i].second);
         EXPECT_EQ(e.code, code(0x8004701DU));
         EXPECT_EQ(e.message, "A connection to the instrument has not been established.");
-        const std::vector<std::string> log = Lines();
-        ASSERT_GE(log.size(), 2u);
-        EXPECT_EQ(log[log.size() - 2], std::string("ImpDigitizerChannel::") + rows[i].first);
+        const std::vector<std::string> logged = log.tracedLines();
+        ASSERT_GE(logged.size(), 2u);
+        EXPECT_EQ(logged[logged.size() - 2], std::string("ImpDigitizerChannel::") + rows[i].first);
     }
     EXPECT_TRUE(clients->gets.empty());
     EXPECT_TRUE(clients->puts.empty());
@@ -397,7 +388,7 @@ TEST_F(ScriptedChannelTest, FailedReadsReportTheLadderCodeAndLeaveTheVariable)
             if (c.code == 0x80044001U) {
                 EXPECT_EQ(e.message, "A network error has occurred: error during transfer (404, 500).");
             }
-            const std::string last = Lines().back();
+            const std::string last = log.tracedLines().back();
             EXPECT_EQ(last.rfind("Error:  ", 0) == 0, c.logged) << last;
         }
     }
@@ -481,11 +472,11 @@ TEST_F(ScriptedChannelTest, BothInterfacesReachOneBody)
     EXPECT_EQ(clients->writes[1].path, "range");
     EXPECT_EQ(clients->writes[1].value, zure::Object(3.0));
     EXPECT_EQ(clients->writes[2].value, zure::Object(2));
-    const std::vector<std::string> log = Lines();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0], "ImpDigitizerChannel::put_Range    val = 2");
-    EXPECT_EQ(log[1], "ImpDigitizerChannel::put_Range    val = 3");
-    EXPECT_EQ(log[2], "ImpDigitizerChannel::put_Coupling    val = 2");
+    const std::vector<std::string> logged = log.tracedLines();
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(logged[0], "ImpDigitizerChannel::put_Range    val = 2");
+    EXPECT_EQ(logged[1], "ImpDigitizerChannel::put_Range    val = 3");
+    EXPECT_EQ(logged[2], "ImpDigitizerChannel::put_Coupling    val = 2");
 }
 
 TEST_F(ScriptedChannelTest, HooksReadQuietlyAndPassFailuresOn)
@@ -515,7 +506,7 @@ TEST_F(ScriptedChannelTest, HooksReadQuietlyAndPassFailuresOn)
     }
     clients->failure = [] { throw zure::BadTransfer("error during transfer", zure::BadTransfer::Codes{404}); };
     EXPECT_THROW(single.GetStreamId(), zure::BadTransfer);
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(log.tracedLines().empty());
 }
 
 // Sub-objects that record when they are deleted.

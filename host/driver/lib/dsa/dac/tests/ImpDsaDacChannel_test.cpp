@@ -84,7 +84,7 @@ TEST_F(DacChannelTest, EveryPropertyIsOneRequestOnItsKeyWithItsKind)
         const std::string url = channelPath + row.path;
         clients->puts.clear();
         clients->gets.clear();
-        const size_t tracesBefore = Traces().size();
+        const size_t tracesBefore = log.traces().size();
 
         if (row.readOnly) {
             clients->values[url] = row.sample;
@@ -104,7 +104,7 @@ TEST_F(DacChannelTest, EveryPropertyIsOneRequestOnItsKeyWithItsKind)
         if (!row.readOnly)
             expected.push_back(row.putTrace);
         expected.push_back(row.getTrace);
-        const std::vector<std::string> traces = Traces();
+        const std::vector<std::string> traces = log.traces();
         EXPECT_EQ(std::vector<std::string>(traces.begin() + static_cast<long>(tracesBefore), traces.end()), expected);
     }
 }
@@ -194,7 +194,7 @@ TEST_F(DacChannelTest, NotConnectedRefusesBeforeAnyRequestButTracesTheCall)
         EXPECT_EQ(halqtest::failure([&] { row.get(read); }).code, code(0x8004701DU));
         if (!row.readOnly) {
             EXPECT_EQ(halqtest::failure(row.put).code, code(0x8004701DU));
-            EXPECT_EQ(Traces().back(), row.putTrace);
+            EXPECT_EQ(log.traces().back(), row.putTrace);
         }
     }
     EXPECT_EQ(halqtest::failure([&] {
@@ -207,8 +207,8 @@ TEST_F(DacChannelTest, NotConnectedRefusesBeforeAnyRequestButTracesTheCall)
                                                       HalqDsaWaveformUpdateModeSoftware);
               }).code,
               code(0x8004701DU));
-    EXPECT_EQ(Traces().back(), "ImpDsaDacChannelStandardWaveform::Configure    waveform = 1000, amplitude = 1, "
-                               "dc_offset = 2, frequency = 3, start_phase = 4, update_mode = 1001");
+    EXPECT_EQ(log.traces().back(), "ImpDsaDacChannelStandardWaveform::Configure    waveform = 1000, amplitude = 1, "
+                                   "dc_offset = 2, frequency = 3, start_phase = 4, update_mode = 1001");
     EXPECT_EQ(halqtest::failure([&] { channel.StandardWaveform->SendSoftwareUpdate(); }).code, code(0x8004701DU));
     EXPECT_TRUE(clients->gets.empty());
     EXPECT_TRUE(clients->puts.empty());
@@ -224,8 +224,8 @@ TEST_F(DacChannelTest, ConfigureIsOneBatchOfFiveWithTheValuesAsGiven)
     EXPECT_TRUE(clients->puts[0].values ==
                 (ValueList{zure::Object(true), zure::Object(int64_t{1001}), zure::Object(int64_t{1000}),
                            zure::Object(150.0), zure::Object(-1.0)}));
-    EXPECT_EQ(Traces().back(), "ImpDsaDacChannel::Configure    enabled = true, operation_mode = 1001, "
-                               "output_mode = 1000, burst_duty_cycle = 150, ramp_rate = -1");
+    EXPECT_EQ(log.traces().back(), "ImpDsaDacChannel::Configure    enabled = true, operation_mode = 1001, "
+                                   "output_mode = 1000, burst_duty_cycle = 150, ramp_rate = -1");
 
     clients->statuses[channelPath + "operation_mode"] = 405;
     const Corvane::HalqException e = halqtest::failure(

@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/sampling/ImpDsaChannelSampling.h"
-#include "dsa/tests/PropertyRowFixture.h"
-#include "dsa/tests/SessionFixture.h"
+#include "dsa/tests/TwoModuleRowFixture.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
@@ -16,17 +15,15 @@ using halqtest::PropertyRow;
 
 namespace {
 
-const std::string card1 = "http://127.0.0.1/card1/channels/ALL/";
-const std::string card2 = "http://127.0.0.2/card2/channels/ALL/";
 const std::string coefficients = "sampling/filter_coefficients";
 
 // The sampling settings of "channels/ALL/" on two modules.
-class ChannelSamplingTest : public halqtest::PropertyRowFixture<> {
+class ChannelSamplingTest : public halqtest::TwoModuleRowFixture {
 protected:
-    ChannelSamplingTest() : PropertyRowFixture("channel_sampling")
+    ChannelSamplingTest()
+        : TwoModuleRowFixture("channel_sampling", "http://127.0.0.1/card1/channels/ALL/",
+                              "http://127.0.0.2/card2/channels/ALL/")
     {
-        session.state->initialized = true;
-        group = clients->addAddressGroup({card1, card2});
         sampling = std::make_unique<ImpDsaSampling>(group, &session);
         using Lib = LibDsaSampling;
         const halqtest::PropertyRows<Lib> table(*sampling, "sampling/", "ImpDigitizerSampling");
@@ -49,39 +46,12 @@ protected:
         };
     }
 
-    void Answer(const std::string& path, const zure::Object& first, const zure::Object& second)
-    {
-        clients->values[card1 + path] = first;
-        clients->values[card2 + path] = second;
-    }
-
-    int32_t group = -1;
     std::unique_ptr<ImpDsaSampling> sampling;
-    std::vector<PropertyRow> rows;
 };
 
 TEST_F(ChannelSamplingTest, EveryDelegateWritesItsPathAndReadsItBack)
 {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PropertyRow& row = rows[i];
-        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
-        clients->puts.clear();
-        const size_t tracesBefore = Traces().size();
-
-        EXPECT_EQ(row.put(), 0);
-        ASSERT_EQ(clients->puts.size(), 1u);
-        EXPECT_EQ(clients->puts[0].urls, (TextList{card1 + row.path, card2 + row.path}));
-        EXPECT_TRUE(clients->puts[0].values[0] == row.sample) << clients->puts[0].values[0].kindName();
-
-        zure::Object read;
-        EXPECT_EQ(row.get(read), 0);
-        EXPECT_TRUE(read == row.sample);
-
-        const std::vector<std::string> traces = Traces();
-        ASSERT_EQ(traces.size(), tracesBefore + 2);
-        EXPECT_EQ(traces[tracesBefore], row.putTrace);
-        EXPECT_EQ(traces[tracesBefore + 1], "ImpDigitizerSampling::get_" + row.name + "    ");
-    }
+    ExpectEveryRowWritesBothModulesAndReadsBack();
 }
 
 // The not-supported report names the interface property ("Span", not "span"); reads that fail
@@ -118,7 +88,8 @@ TEST_F(ChannelSamplingTest, ConfigureSendsOneRecordOfThreeMembers)
     EXPECT_TRUE(record.at("record_size") == zure::Object(-1));
     EXPECT_TRUE(record.at("sample_rate") == zure::Object(0.0));
     EXPECT_TRUE(record.at("oversample") == zure::Object(true));
-    EXPECT_EQ(Traces().back(), "ImpDigitizerSampling::Configure    record_size = -1, sample_rate = 0, oversample = true");
+    EXPECT_EQ(log.traces().back(),
+              "ImpDigitizerSampling::Configure    record_size = -1, sample_rate = 0, oversample = true");
 }
 
 TEST_F(ChannelSamplingTest, MethodsReportUnsupportedPathsByTheirName)
@@ -225,7 +196,7 @@ TEST_F(ChannelSamplingTest, SetFilterCoefficientsWritesAnArrayInListOrder)
         for (size_t i = 0; i < count; ++i)
             EXPECT_TRUE(written.at(i) == zure::Object(list[i])) << i;
     }
-    EXPECT_EQ(Traces().back(), "ImpDigitizerSampling::SetFilterCoefficients    ");
+    EXPECT_EQ(log.traces().back(), "ImpDigitizerSampling::SetFilterCoefficients    ");
 }
 
 // A pending driver-thread error: the transfer has happened, the plain getter has stored its
@@ -252,22 +223,11 @@ TEST_F(ChannelSamplingTest, PendingThreadErrorAfterTheTransfer)
 
 TEST_F(ChannelSamplingTest, NotConnectedSendsNothing)
 {
-    session.state->initialized = false;
     std::vector<std::function<int32_t()>> calls = {[this] { return sampling->Configure(1, 1.0, true); },
                                                    [this] { return sampling->SetFilterCoefficients({1.0}); }};
-    for (const PropertyRow& row : rows) {
-        calls.push_back(row.put);
-        calls.push_back([&row] {
-            zure::Object read;
-            return row.get(read);
-        });
-    }
-    for (size_t i = 0; i < calls.size(); ++i) {
-        SCOPED_TRACE("call " + std::to_string(i));
-        EXPECT_EQ(halqtest::failure(calls[i]).code, code(0x8004701DU));
-    }
-    EXPECT_TRUE(clients->puts.empty());
-    EXPECT_TRUE(clients->gets.empty());
+    const std::vector<std::function<int32_t()>> rowCalls = RowCalls();
+    calls.insert(calls.end(), rowCalls.begin(), rowCalls.end());
+    ExpectRefusedWithoutAConnection(calls);
 }
 
 TEST_F(ChannelSamplingTest, BothInterfacesReachTheSameBodies)
@@ -281,7 +241,7 @@ TEST_F(ChannelSamplingTest, BothInterfacesReachTheSameBodies)
     ASSERT_EQ(clients->puts.size(), 4u);
     EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(7));
     EXPECT_TRUE(clients->puts[1].values[0] == zure::Object(7));
-    const std::vector<std::string> traces = Traces();
+    const std::vector<std::string> traces = log.traces();
     ASSERT_EQ(traces.size(), 4u);
     EXPECT_EQ(traces[0], "ImpDigitizerSampling::put_FilterType    val = 7");
     EXPECT_EQ(traces[1], traces[0]);

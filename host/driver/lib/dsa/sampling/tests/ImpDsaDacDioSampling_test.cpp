@@ -76,7 +76,7 @@ TEST_F(PropertySamplingTest, EveryPropertyWritesItsPathAndReadsItBack)
         for (size_t i = 0; i < subject.rows.size(); ++i) {
             const PropertyRow& row = subject.rows[i];
             SCOPED_TRACE(std::string(subject.label) + " row " + std::to_string(i) + " " + row.name);
-            const size_t tracesBefore = Traces().size();
+            const size_t tracesBefore = log.traces().size();
             clients->puts.clear();
 
             EXPECT_EQ(row.interfacePut(), 0);
@@ -88,7 +88,7 @@ TEST_F(PropertySamplingTest, EveryPropertyWritesItsPathAndReadsItBack)
             EXPECT_EQ(row.interfaceGet(read), 0);
             EXPECT_TRUE(read == row.sample);
 
-            const std::vector<std::string> traces = Traces();
+            const std::vector<std::string> traces = log.traces();
             ASSERT_EQ(traces.size(), tracesBefore + 2);
             EXPECT_EQ(traces[tracesBefore], row.putTrace);
             EXPECT_EQ(traces[tracesBefore + 1], row.getTrace);
@@ -102,12 +102,12 @@ TEST_F(PropertySamplingTest, DelegatesReachTheSameOperations)
         for (size_t i = 0; i < subject.rows.size(); ++i) {
             const PropertyRow& row = subject.rows[i];
             SCOPED_TRACE(std::string(subject.label) + " row " + std::to_string(i) + " " + row.name);
-            const size_t tracesBefore = Traces().size();
+            const size_t tracesBefore = log.traces().size();
             EXPECT_EQ(row.put(), 0);
             zure::Object read;
             EXPECT_EQ(row.get(read), 0);
             EXPECT_TRUE(read == row.sample);
-            const std::vector<std::string> traces = Traces();
+            const std::vector<std::string> traces = log.traces();
             ASSERT_EQ(traces.size(), tracesBefore + 2);
             EXPECT_EQ(traces[tracesBefore], row.putTrace);
             EXPECT_EQ(traces[tracesBefore + 1], row.getTrace);
@@ -181,11 +181,11 @@ TEST_F(PropertySamplingTest, NotConnectedTracesAndSendsNothing)
         for (size_t i = 0; i < subject.rows.size(); ++i) {
             const PropertyRow& row = subject.rows[i];
             SCOPED_TRACE(std::string(subject.label) + " row " + std::to_string(i) + " " + row.name);
-            const size_t tracesBefore = Traces().size();
+            const size_t tracesBefore = log.traces().size();
             zure::Object read;
             EXPECT_EQ(halqtest::failure([&] { return row.interfaceGet(read); }).code, code(0x8004701DU));
             EXPECT_EQ(halqtest::failure(row.interfacePut).code, code(0x8004701DU));
-            const std::vector<std::string> traces = Traces();
+            const std::vector<std::string> traces = log.traces();
             ASSERT_EQ(traces.size(), tracesBefore + 2);
             EXPECT_EQ(traces[tracesBefore], row.getTrace);
             EXPECT_EQ(traces[tracesBefore + 1], row.putTrace);
@@ -204,7 +204,7 @@ TEST_F(SamplingTest, DacConfigureWritesSampleRateThenRecordSize)
     EXPECT_TRUE(clients->puts[0].values[0] == zure::Object(0.0));
     EXPECT_EQ(clients->puts[1].urls, TextList{dacBase + "sampling/record_size"});
     EXPECT_TRUE(clients->puts[1].values[0] == zure::Object(-5L));
-    EXPECT_EQ(Traces().back(), "ImpDsaDacChannelSampling::Configure    record_size = -5, sample_rate = 0");
+    EXPECT_EQ(log.traces().back(), "ImpDsaDacChannelSampling::Configure    record_size = -5, sample_rate = 0");
 }
 
 TEST_F(SamplingTest, DacConfigureStopsAtTheFailedWriteAndKeepsTheFirst)
@@ -250,7 +250,7 @@ TEST_F(SamplingTest, DioConfigureSendsOneRecord)
     ASSERT_EQ(record.members().size(), 2u);
     EXPECT_TRUE(record.at("record_size") == zure::Object(int64_t{1} << 33));
     EXPECT_TRUE(record.at("sample_rate") == zure::Object(51200.0));
-    EXPECT_EQ(Traces().back(),
+    EXPECT_EQ(log.traces().back(),
               "ImpDigitizerDioChannelSampling::Configure    record_size = 8589934592, sample_rate = 51200");
 
     // The digitizer interface reaches the same operation.
@@ -269,7 +269,7 @@ TEST_F(SamplingTest, ConfigureNotConnectedTracesItsArgumentsAndSendsNothing)
     EXPECT_EQ(halqtest::failure([&] { return dac.Configure(8, 1.5); }).code, code(0x8004701DU));
     LibDsaDioChannelSampling& lib = dio;
     EXPECT_EQ(halqtest::failure([&] { return lib.Configure(8, 1.5); }).code, code(0x8004701DU));
-    const std::vector<std::string> traces = Traces();
+    const std::vector<std::string> traces = log.traces();
     ASSERT_EQ(traces.size(), 2u);
     EXPECT_EQ(traces[0], "ImpDsaDacChannelSampling::Configure    record_size = 8, sample_rate = 1.5");
     EXPECT_EQ(traces[1], "ImpDigitizerDioChannelSampling::Configure    record_size = 8, sample_rate = 1.5");

@@ -200,7 +200,7 @@ TEST_F(MeasurementSamplingTest, EveryOperationChecksTheConnectionBeforeTheGroup)
     std::vector<double> coefficients;
     EXPECT_EQ(halqtest::failure([&] { return sampling.GetFilterCoefficients(coefficients); }).code,
               code(0x8004701DU));
-    EXPECT_EQ(Traces(), (std::vector<std::string>{
+    EXPECT_EQ(log.traces(), (std::vector<std::string>{
                             "ImpDigitizerMeasurementSampling::get_Span    ",
                             "ImpDsaMeasurementSampling::put_ClockFrequency    val = 1",
                             "ImpDigitizerMeasurementSampling::Configure    record_size = 1, sample_rate = 2, "
@@ -262,14 +262,14 @@ TEST_F(MeasurementSamplingTest, PropertiesWriteTheirGroupAndReadItBack)
             urls.push_back(base + row.path);
         EXPECT_EQ(clients->puts[0].urls, urls);
         EXPECT_TRUE(clients->puts[0].values[0] == row.sample) << clients->puts[0].values[0].kindName();
-        EXPECT_EQ(Traces().back(), row.putTrace);
+        EXPECT_EQ(log.traces().back(), row.putTrace);
 
         if (std::string(row.name) == "ClockFrequency")
             Store({dac2}, row.path, row.sample);
         zure::Object read;
         EXPECT_EQ(row.get(read), 0);
         EXPECT_TRUE(read == row.sample);
-        EXPECT_EQ(Traces().back(), std::string("ImpDigitizerMeasurementSampling::get_") + row.name + "    ");
+        EXPECT_EQ(log.traces().back(), std::string("ImpDigitizerMeasurementSampling::get_") + row.name + "    ");
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(MeasurementSamplingTest, ConfigureSendsTheRecordAndOversampleToTheirOwnGr
     EXPECT_TRUE(record.at("sample_rate") == zure::Object(0.0));
     EXPECT_EQ(clients->puts[1].urls, TextList{all1 + "sampling/oversample"});
     EXPECT_TRUE(clients->puts[1].values[0] == zure::Object(true));
-    EXPECT_EQ(Traces().back(),
+    EXPECT_EQ(log.traces().back(),
               "ImpDigitizerMeasurementSampling::Configure    record_size = -1, sample_rate = 0, oversample = true");
 
     clients->statuses = {{dio1 + "sampling/configure", 404}};
@@ -411,7 +411,7 @@ TEST_F(MeasurementSamplingTest, DigitizerSideReachesTheFacadeClockWrite)
     EXPECT_EQ(digitizer.put_ClockFrequency(2.5e6), 0);
     ASSERT_EQ(clients->puts.size(), 1u);
     EXPECT_EQ(clients->puts[0].urls.size(), Members(sampling.clockFrequencyWriteGroup).size());
-    EXPECT_EQ(Traces().back(), "ImpDsaMeasurementSampling::put_ClockFrequency    val = 2.5e+06");
+    EXPECT_EQ(log.traces().back(), "ImpDsaMeasurementSampling::put_ClockFrequency    val = 2.5e+06");
 }
 
 } // namespace

@@ -10,22 +10,21 @@
 #include "dsa/temperature/ImpDsaTEDS.h"
 #include "dsa/temperature/ImpDsaTemperature.h"
 #include "dsa/temperature/ImpDsaTransducer.h"
+#include "dsa/tests/FunctionLog.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 
 using halqtest::code;
 using halqtest::failure;
+using halqtest::FunctionLog;
 using halqtest::InstallClientManager;
-using halqtest::TempFile;
 using halqtest::TestSession;
 using halqtest::UrlClientManager;
 
 namespace {
 
 const std::string ch1 = "http://127.0.0.1/slot1_1/digitizer_1_3/channels/CH1/";
-
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
 
 // A read through an enumerated delegate into a variable that starts at 1000; gives the variable
 // after the call, which must fail.
@@ -60,18 +59,9 @@ protected:
         group = clients->addAddressGroup({ch1});
     }
 
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
-    }
-
     TestSession session;
     UrlClientManager* clients = nullptr;
-    TempFile log;
+    FunctionLog log;
     int32_t group = -1;
 };
 
@@ -116,7 +106,7 @@ TEST_F(FacadeTest, EveryViewReachesTheSameOperation)
             ASSERT_EQ(clients->puts.size(), 1u);
             urls.push_back(clients->puts[0].urls);
             values.push_back(clients->puts[0].values[0]);
-            traces.push_back(Traces().back());
+            traces.push_back(log.traces().back());
         }
         for (size_t i = 1; i < c.calls.size(); ++i) {
             EXPECT_EQ(traces[i], traces[0]) << "call " << i;

@@ -14,6 +14,7 @@
 #include "dsa/temperature/ImpDsaTEDS.h"
 #include "dsa/temperature/ImpDsaTemperature.h"
 #include "dsa/temperature/ImpDsaTransducer.h"
+#include "dsa/tests/FunctionLog.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
@@ -21,7 +22,7 @@
 
 using halqtest::code;
 using halqtest::failure;
-using halqtest::TempFile;
+using halqtest::FunctionLog;
 using halqtest::TestSession;
 using Kind = zure::Object::Kind;
 
@@ -235,8 +236,6 @@ zure::Object Different(const zure::Object& value)
     return zure::Object(value.toDouble() + 1.5);
 }
 
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
-
 // A session on three cards: two digitizers (slot1_1, slot2_1) and the two-channel model without
 // bridge inputs (slot3_1). Groups: CH1 of the first card, CH1 of both digitizers, CH1 of the third.
 class ThreeCardsE2e : public ::testing::Test {
@@ -252,22 +251,6 @@ protected:
     }
 
     static std::string ChannelPath(const std::string& path) { return "digitizer_1_3/channels/CH1/" + path; }
-
-    std::vector<std::string> Traces() const
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
-    }
-    size_t ErrorLines() const
-    {
-        size_t count = 0;
-        for (const std::string& line : log.lines())
-            count += line.rfind("Error:  ", 0) == 0;
-        return count;
-    }
 
     std::vector<halqsim::LoggedRequest> RequestsSince(size_t from, const std::string& method,
                                                       const std::string& path)
@@ -294,7 +277,7 @@ protected:
 
     halqtest::SimFixture sim{halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer", "digitizer2"})};
     TestSession session;
-    TempFile log;
+    FunctionLog log;
     int32_t one = -1;
     int32_t pair = -1;
     int32_t bare = -1;
@@ -321,27 +304,27 @@ TEST_P(PropertyRowE2e, ReachesItsPathWithItsKindAndTrace)
         ASSERT_EQ(puts.size(), 1u);
         EXPECT_EQ(puts[0].value.kind(), row.kind) << puts[0].value.kindName();
         EXPECT_TRUE(puts[0].value == row.sample);
-        EXPECT_EQ(Traces().back(), row.traceClass + "::put_" + row.member + "    " + row.val);
+        EXPECT_EQ(log.traces().back(), row.traceClass + "::put_" + row.member + "    " + row.val);
         expected = row.sample;
     }
     zure::Object read = Different(expected);
     EXPECT_EQ(row.get(objects, read), 0);
     EXPECT_TRUE(read == expected) << read.kindName();
-    EXPECT_EQ(Traces().back(), row.getTrace() + "    ");
+    EXPECT_EQ(log.traces().back(), row.getTrace() + "    ");
     EXPECT_EQ(RequestsSince(from, "GET", ChannelPath(row.path)).size(), 1u);
 
     // Not connected: the trace is written, nothing is sent, the variable keeps its value.
     session.state->initialized = false;
     from = sim->requests().size();
-    const size_t traces = Traces().size();
+    const size_t traces = log.traces().size();
     zure::Object untouched = Different(expected);
     EXPECT_EQ(failure([&] { row.get(objects, untouched); }).code, code(0x8004701DU));
     EXPECT_TRUE(untouched == Different(expected));
     if (!row.method()) {
         EXPECT_EQ(failure([&] { row.put(objects, row.sample); }).code, code(0x8004701DU));
-        EXPECT_EQ(Traces().back(), row.traceClass + "::put_" + row.member + "    " + row.val);
+        EXPECT_EQ(log.traces().back(), row.traceClass + "::put_" + row.member + "    " + row.val);
     }
-    EXPECT_EQ(Traces().size(), traces + (row.method() ? 1 : 2));
+    EXPECT_EQ(log.traces().size(), traces + (row.method() ? 1 : 2));
     EXPECT_EQ(sim->requests().size(), from);
     session.state->initialized = true;
 }
@@ -408,14 +391,14 @@ TEST_P(PropertyRowE2e, FailuresFollowTheLadder)
     // A warning status is thrown at once, without an error line in the log.
     sim->clearFaults();
     Fault("slot1_1", row.path, 202);
-    const size_t errors = ErrorLines();
+    const size_t errors = log.errorLines();
     zure::Object read = sentinel;
     EXPECT_EQ(failure([&] { row.get(single, read); }).code, code(0x80047001U));
     EXPECT_TRUE(read == sentinel);
     if (!row.method()) {
         EXPECT_EQ(failure([&] { row.put(single, row.sample); }).code, code(0x80047001U));
     }
-    EXPECT_EQ(ErrorLines(), errors);
+    EXPECT_EQ(log.errorLines(), errors);
     EXPECT_GT(errors, 0u);
 }
 
@@ -439,7 +422,7 @@ TEST_F(ThreeCardsE2e, StrainConfigureSendsOneRecordWhoseMembersAreNotTheLoggedNa
     EXPECT_EQ(onPair.Configure(HalqDsaBridgeTypeFullBending, 2.1, 0.28, HalqDsaExcitationTypeCurrent, 2.5, 0.001, 1.02,
                                0.5),
               0);
-    EXPECT_EQ(Traces().back(),
+    EXPECT_EQ(log.traces().back(),
               "ImpDigitizerStrain::Configure    bridge_type = 1005, gauge_factor = 2.1, poisson_ratio = 0.28, "
               "excitation_type = 1001, excitation_level = 2.5, unstrained_voltage = 0.001, "
               "leadwire_desensitization = 1.02, leadwire_resistance = 0.5");
@@ -478,7 +461,7 @@ TEST_F(ThreeCardsE2e, SensorConfigureRecordsWriteOnlyTheirRecordPath)
     LibDsaTemperature& lib = temperature;
     size_t from = sim->requests().size();
     EXPECT_EQ(lib.RTD->Configure(0.0039, 1000.0), 0);
-    EXPECT_EQ(Traces().back(), "ImpDigitizerTemperatureRTD::Configure    alpha = 0.0039, resistance = 1000");
+    EXPECT_EQ(log.traces().back(), "ImpDigitizerTemperatureRTD::Configure    alpha = 0.0039, resistance = 1000");
     auto puts = RequestsSince(from, "PUT", "");
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0].path, ChannelPath("temperature/rtd/configure"));
@@ -491,7 +474,7 @@ TEST_F(ThreeCardsE2e, SensorConfigureRecordsWriteOnlyTheirRecordPath)
 
     from = sim->requests().size();
     EXPECT_EQ(lib.Thermocouple->Configure(HalqDsaThermocoupleTypeCustom, 22.5, HalqDsaRefJunctionTypeFixed), 0);
-    EXPECT_EQ(Traces().back(), "ImpDigitizerTemperatureThermocouple::Configure    thermocouple_type = 1000, "
+    EXPECT_EQ(log.traces().back(), "ImpDigitizerTemperatureThermocouple::Configure    thermocouple_type = 1000, "
                                "fixed_reference_junction = 22.5, reference_junction_type = 1001");
     puts = RequestsSince(from, "PUT", "");
     ASSERT_EQ(puts.size(), 1u);
@@ -579,7 +562,7 @@ TEST_F(ThreeCardsE2e, RealListsTravelAsArraysOfRealsAndAnEmptyListAsUndefined)
         SCOPED_TRACE(list.name);
         size_t from = sim->requests().size();
         EXPECT_EQ(list.set(objects, {1.5, 0.25}), 0);
-        EXPECT_EQ(Traces().back(), list.setTrace + "    " + list.setArgument);
+        EXPECT_EQ(log.traces().back(), list.setTrace + "    " + list.setArgument);
         auto puts = RequestsSince(from, "PUT", ChannelPath(list.path));
         ASSERT_EQ(puts.size(), 2u);
         EXPECT_EQ(puts[0].value, Array({1.5, 0.25}));
@@ -654,15 +637,15 @@ TEST_F(ThreeCardsE2e, TheCJCConversionIsLoggedAsABracketedList)
     LibDsaTemperatureThermocouple& thermocouple = *static_cast<LibDsaTemperature&>(objects.temperature).Thermocouple;
     const std::string trace = "ImpDigitizerTemperatureThermocouple::SetCustomCJCConversion    ";
     EXPECT_EQ(thermocouple.SetCustomCJCConversion({}), 0);
-    EXPECT_EQ(Traces().back(), trace + "conversion = ");
+    EXPECT_EQ(log.traces().back(), trace + "conversion = ");
     EXPECT_EQ(thermocouple.SetCustomCJCConversion({1.5}), 0);
-    EXPECT_EQ(Traces().back(), trace + "conversion = [1.5]");
+    EXPECT_EQ(log.traces().back(), trace + "conversion = [1.5]");
     EXPECT_EQ(thermocouple.SetCustomCJCConversion({1.5, 0.25, -3.0}), 0);
-    EXPECT_EQ(Traces().back(), trace + "conversion = [1.5,0.25,-3]");
+    EXPECT_EQ(log.traces().back(), trace + "conversion = [1.5,0.25,-3]");
     // Logged before the connection check, like every argument.
     session.state->initialized = false;
     EXPECT_EQ(failure([&] { thermocouple.SetCustomCJCConversion({0.125}); }).code, code(0x8004701DU));
-    EXPECT_EQ(Traces().back(), trace + "conversion = [0.125]");
+    EXPECT_EQ(log.traces().back(), trace + "conversion = [0.125]");
     session.state->initialized = true;
 }
 
@@ -673,7 +656,7 @@ TEST_F(ThreeCardsE2e, TedsWordsKeepTheirLowSixteenBitsSigned)
     std::vector<int16_t> urn = {1};
     EXPECT_EQ(teds.ReadURN(urn), 0);
     EXPECT_EQ(urn, (std::vector<int16_t>{20, 4660, 22136, -25924, 0, 0, 0, 171}));
-    EXPECT_EQ(Traces().back(), "ImpDigitizerTEDS::ReadURN    ");
+    EXPECT_EQ(log.traces().back(), "ImpDigitizerTEDS::ReadURN    ");
 
     sim->setValue(0, "slot1_1", ChannelPath("teds/data"), Array({255, 65535, 32768, 65536}));
     std::vector<int16_t> data;
@@ -682,7 +665,7 @@ TEST_F(ThreeCardsE2e, TedsWordsKeepTheirLowSixteenBitsSigned)
 
     size_t from = sim->requests().size();
     EXPECT_EQ(teds.WriteTEDS({-1, 18}), 0);
-    EXPECT_EQ(Traces().back(), "ImpDigitizerTEDS::WriteTEDS    ");
+    EXPECT_EQ(log.traces().back(), "ImpDigitizerTEDS::WriteTEDS    ");
     auto puts = RequestsSince(from, "PUT", ChannelPath("teds/data"));
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0].value, Array({-1, 18}));

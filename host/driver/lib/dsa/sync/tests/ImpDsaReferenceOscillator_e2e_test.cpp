@@ -8,6 +8,7 @@
 
 #include "dsa/session/ImpDsa.h"
 #include "dsa/sync/ImpDsaReferenceOscillator.h"
+#include "dsa/tests/FunctionLog.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "testsupport/SimFixture.h"
@@ -16,9 +17,9 @@
 
 using halqtest::code;
 using halqtest::failure;
+using halqtest::FunctionLog;
 using halqtest::SimFixture;
 using halqtest::SimResource;
-using halqtest::TempFile;
 
 namespace {
 
@@ -37,8 +38,6 @@ std::string KeyPath(const SimCard& card, const std::string& key)
 {
     return std::string(card.type) + "/reference_oscillator/" + key;
 }
-
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
 
 // One property reached through its LibDsa delegate; values travel as zure values so one table
 // serves every value type (enumerations as their integers).
@@ -417,7 +416,7 @@ TEST_F(ReferenceOscillatorE2eTest, PropertiesShareOneLadder)
 TEST_F(ReferenceOscillatorE2eTest, CallsBeforeInitializationAreTracedAndRefused)
 {
     ImpDsa idle;
-    TempFile log("reference_oscillator_idle");
+    FunctionLog log("reference_oscillator_idle");
     idle.functionLogger.openFile(log.path(), "w");
     LibDsaReferenceOscillator& lib = *idle.referenceOscillator;
     double frequency = 0;
@@ -447,11 +446,7 @@ TEST_F(ReferenceOscillatorE2eTest, CallsBeforeInitializationAreTracedAndRefused)
     }
     EXPECT_EQ(sim->requests().size(), before);
 
-    std::vector<std::string> traces;
-    for (const std::string& line : log.lines())
-        if (line.starts_with("Function call:  "))
-            traces.push_back(TraceOf(line));
-    EXPECT_EQ(traces, (std::vector<std::string>{
+    EXPECT_EQ(log.traces(), (std::vector<std::string>{
                           "ImpDigitizerReferenceOscillator::put_Source    val = 1002",
                           "ImpDigitizerReferenceOscillator::put_TimestampSource    val = 0",
                           "ImpDigitizerReferenceOscillator::Configure    source = 1002, frequency = 1e+07",

@@ -10,6 +10,7 @@
 #include "dsa/sync/ImpDsaEvents.h"
 #include "dsa/sync/ImpDsaStart.h"
 #include "dsa/sync/ImpDsaTime.h"
+#include "dsa/tests/FunctionLog.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "dsa/trigger/ImpDsaArm.h"
@@ -20,9 +21,9 @@
 
 using halqtest::code;
 using halqtest::failure;
+using halqtest::FunctionLog;
 using halqtest::InstallClientManager;
 using halqtest::Listing;
-using halqtest::TempFile;
 using halqtest::UrlClientManager;
 
 namespace {
@@ -34,8 +35,6 @@ const std::string kCard2 = kBase2 + "digitizer_1_3/";
 const std::string kPlatform1 = "10.0.0.1/card/ctl/platform/";
 const std::string kPlatform2 = "10.0.0.2/card/ctl/platform/";
 const std::string kAllLines = "ALARM0,ALARM1,PXI0,PXI1,PXI2,PXI3,PXI4,PXI5,PXI6,PXI7";
-
-std::string TraceOf(const std::string& line) { return line.size() > 42 ? line.substr(42) : line; }
 
 // The URL table with the transport's answer to a group without an address.
 class Clients : public UrlClientManager {
@@ -105,15 +104,6 @@ public:
         root.events->Populate();
     }
 
-    std::vector<std::string> Traces()
-    {
-        std::vector<std::string> traces;
-        for (const std::string& line : log.lines())
-            if (line.rfind("Function call:  ", 0) == 0)
-                traces.push_back(TraceOf(line));
-        return traces;
-    }
-
     std::vector<std::string> Names(const std::function<std::string(int32_t)>& name, int32_t count)
     {
         std::vector<std::string> names;
@@ -132,7 +122,7 @@ public:
 
     ImpDsa root;
     UrlClientManager* clients = nullptr;
-    TempFile log;
+    FunctionLog log;
 };
 
 class TimeEventsTest : public ::testing::Test, public Rig {
@@ -253,7 +243,7 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
 
         reset();
         EXPECT_EQ(row.call(), 0);
-        EXPECT_EQ(Traces().back(), row.trace + "    " + row.arguments);
+        EXPECT_EQ(log.traces().back(), row.trace + "    " + row.arguments);
 
         clients->statuses[row.urls.back()] = 404;
         Corvane::HalqException e = failure(row.call);
@@ -286,7 +276,7 @@ TEST_F(TimeEventsTest, EveryReadRunsTheLadderWithItsOwnNotSupportedName)
         e = failure(row.call);
         root.state->initialized = true;
         EXPECT_EQ(e.code, code(0x8004701DU));
-        EXPECT_EQ(Traces().back(), row.trace + "    " + row.arguments) << "traced before the refusal";
+        EXPECT_EQ(log.traces().back(), row.trace + "    " + row.arguments) << "traced before the refusal";
         EXPECT_EQ(clients->gets.size(), readsBefore);
     }
 }
@@ -339,7 +329,7 @@ TEST_F(TimeEventsTest, ConfigureSendsOneRecordTracedInItsOwnOrder)
         EXPECT_EQ(record.members().size(), row.members.size());
         for (const auto& [name, value] : row.members)
             EXPECT_TRUE(record.at(name) == value) << name << " is " << record.at(name).kindName();
-        EXPECT_EQ(Traces().back(), row.trace);
+        EXPECT_EQ(log.traces().back(), row.trace);
 
         clients->statuses[row.urls.front()] = 404;
         const Corvane::HalqException e = failure(row.call);
@@ -377,7 +367,7 @@ TEST_F(TimeEventsTest, CollectionCommandsAndTheHeldBiasMode)
         ASSERT_EQ(clients->puts.size(), 1u);
         EXPECT_EQ(clients->puts[0].urls, (TextList{kCard1 + row.path, kCard2 + row.path}));
         EXPECT_TRUE(clients->puts[0].values[0] == row.value) << clients->puts[0].values[0].kindName();
-        EXPECT_EQ(Traces().back(), row.trace);
+        EXPECT_EQ(log.traces().back(), row.trace);
     }
 
     // The held value follows every put, a failed one too, and every successful read.
@@ -538,7 +528,7 @@ TEST_F(TimeEventsTest, ItemNameAndCountWithTwoCardsAndWithOne)
     EXPECT_EQ(root.events->get_Count(count), 0);
     EXPECT_EQ(count, 2) << "Add and Remove change nothing";
     EXPECT_EQ(clients->gets.size(), reads) << "lookups read no module";
-    EXPECT_EQ(Traces().back(), "ImpDsaEvents::get_Count    ");
+    EXPECT_EQ(log.traces().back(), "ImpDsaEvents::get_Count    ");
 
     // One card connected: a bare name gets its number; blanks around a full name are dropped.
     clients->cards.pop_back();
@@ -644,7 +634,7 @@ TEST_F(TimeEventsTest, SoftwareStartReachesTheMasterCardsLast)
             for (const zure::Object& value : clients->puts[i].values)
                 EXPECT_EQ(value.kind(), zure::Object::undefined);
         }
-        EXPECT_EQ(Traces().back(), "ImpDsaStart::SendSoftwareStart    ");
+        EXPECT_EQ(log.traces().back(), "ImpDsaStart::SendSoftwareStart    ");
     }
 }
 
@@ -848,7 +838,7 @@ TEST(AutoConfigure, ChoosesAFreeLineAndTheCoordination)
         EXPECT_EQ(written == clients->values.end() ? std::string() : written->second.stringRef(), row.cardLine);
         EXPECT_TRUE(clients->values[kCard1 + "reference_oscillator/timestamp_source"] ==
                     zure::Object(row.timestampSystem ? 1002 : 0));
-        EXPECT_EQ(rig.Traces().front(), "ImpDigitizerSync::AutoConfigure    ");
+        EXPECT_EQ(rig.log.traces().front(), "ImpDigitizerSync::AutoConfigure    ");
     }
 }
 

@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <future>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "dsa/tach_dio/ImpDsaTachFifo.h"
+#include "dsa/tests/FunctionLog.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
@@ -403,12 +402,11 @@ TEST_F(TachE2eTest, PacketsTheDriverCannotDecodeFailOrWarn)
 // another thread: the wait ends at once, and the Read returns as after a time-out.
 TEST_F(TachE2eTest, CloseOrResetEndsAWaitingRead)
 {
-    const std::string logName = std::string(::testing::TempDir()) + "tach_read_" + std::to_string(::getpid()) + ".log";
+    const halqtest::FunctionLog log("tach_read");
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "Close" : "Reset");
-        std::remove(logName.c_str());
         Initialize();
-        root.functionLogger.openFile(logName, "w");
+        root.functionLogger.openFile(log.path(), "w");
         ImpDsaTachFifo& fifo = Fifo();
         ASSERT_EQ(fifo.StreamingEnabled.put(true), 0);
         auto reading = std::async(std::launch::async, [&] {
@@ -422,10 +420,7 @@ TEST_F(TachE2eTest, CloseOrResetEndsAWaitingRead)
         const auto until = std::chrono::steady_clock::now() + kDeadline;
         bool inside = false;
         while (!inside && std::chrono::steady_clock::now() < until) {
-            std::ifstream log(logName);
-            std::stringstream text;
-            text << log.rdbuf();
-            inside = text.str().find("ImpDsaTachFifo::Read") != std::string::npos;
+            inside = log.read().find("ImpDsaTachFifo::Read") != std::string::npos;
             if (!inside)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -449,7 +444,6 @@ TEST_F(TachE2eTest, CloseOrResetEndsAWaitingRead)
             EXPECT_EQ(root.Close(), 0);
         }
     }
-    std::remove(logName.c_str());
 }
 
 // Close stops every streaming FIFO on its module, also after one FIFO's stream-id read failed:
