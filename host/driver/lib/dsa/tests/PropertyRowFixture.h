@@ -54,6 +54,14 @@ inline zure::Object Different(const zure::Object& value)
     return zure::Object(value.toDouble() + 1.0);
 }
 
+// A failure table's message with its "%s" standing for `name`.
+inline std::string MessageFor(std::string message, const std::string& name)
+{
+    if (auto at = message.find("%s"); at != std::string::npos)
+        message.replace(at, 2, name);
+    return message;
+}
+
 struct PropertyRow {
     // The property as the interface and its traces name it.
     std::string name;

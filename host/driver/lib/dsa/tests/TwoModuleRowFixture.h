@@ -107,9 +107,7 @@ protected:
                 zure::Object read;
                 const Corvane::HalqException e = halqtest::failure([&] { return row.get(read); });
                 EXPECT_EQ(e.code, failure.expected);
-                std::string message = failure.message;
-                if (auto at = message.find("%s"); at != std::string::npos)
-                    message.replace(at, 2, row.key);
+                const std::string message = MessageFor(failure.message, row.key);
                 if (!message.empty()) {
                     EXPECT_EQ(e.message, message);
                 }

@@ -156,9 +156,7 @@ TEST_F(PropertySamplingTest, FailuresNameTheInterfacePropertyAndLeaveTheValue)
                 zure::Object read;
                 const Corvane::HalqException e = halqtest::failure([&] { return row.interfaceGet(read); });
                 EXPECT_EQ(e.code, failure.expected);
-                std::string message = failure.message;
-                if (auto at = message.find("%s"); at != std::string::npos)
-                    message.replace(at, 2, row.name);
+                const std::string message = halqtest::MessageFor(failure.message, row.name);
                 if (!message.empty()) {
                     EXPECT_EQ(e.message, message);
                 }
