@@ -8,7 +8,7 @@
 //
 // Run with --help for the options. Exit codes: 0 success, 1 a driver error, 2 a bad command line,
 // 130 stopped by SIGINT or SIGTERM (after the records read so far are summarised and the file is
-// closed; a second signal ends the program at once).
+// closed; a SIGINT during the stop ends the program at once).
 
 #include <pthread.h>
 #include <signal.h>
@@ -262,9 +262,23 @@ std::string MemoryChannels(ImpDsa& session, const std::vector<std::string>& name
 // Set by the signal thread on the first SIGINT or SIGTERM; the acquisition loop stops reading.
 std::atomic<bool> interrupted{false};
 
+// A second Ctrl-C: what stdout holds is written if no other thread is printing, then the program
+// ends without its summary.
+[[noreturn]] void QuitAtOnce()
+{
+    if (ftrylockfile(stdout) == 0) {
+        std::fflush(stdout);
+        funlockfile(stdout);
+    }
+    std::_Exit(130);
+}
+
 // SIGINT and SIGTERM are blocked in every thread (the driver's threads inherit the mask) and taken
 // by one thread with sigwait, so that the stop runs as ordinary code in the main thread: aborting
-// the measurement and closing the file are no work for a signal handler.
+// the measurement and closing the file are no work for a signal handler. Only a SIGINT once the
+// stop is under way ends the program at once. A SIGTERM, however often it comes, asks for the
+// orderly stop: one request often arrives twice (timeout(1) and a kill of the process group send
+// it to the program and again to its group), and a supervisor that will not wait sends SIGKILL.
 void WatchStopSignals()
 {
     sigset_t stops;
@@ -277,10 +291,15 @@ void WatchStopSignals()
             int signal = 0;
             if (sigwait(&stops, &signal) != 0)
                 continue;
-            if (interrupted.exchange(true))
-                std::_Exit(130);
-            static const char kStopping[] = "\nhalqdsa-acquire: stopping (again to quit at once)\n";
+            // This thread alone sets the flag, after the notice, so that the notice comes first.
+            if (interrupted.load()) {
+                if (signal == SIGINT)
+                    QuitAtOnce();
+                continue;
+            }
+            static const char kStopping[] = "\nhalqdsa-acquire: stopping (Ctrl-C again to quit at once)\n";
             [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+            interrupted.store(true);
         }
     }).detach();
 }

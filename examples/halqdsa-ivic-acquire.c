@@ -10,7 +10,7 @@
 
    Run with --help for the options. Exit codes: 0 success, 1 a driver error, 2 a bad command line,
    130 stopped by SIGINT or SIGTERM (after the records read so far are summarised and the file is
-   closed; a second signal ends the program at once). */
+   closed; a SIGINT during the stop ends the program at once). */
 
 #define _POSIX_C_SOURCE 200809L
 
@@ -174,30 +174,50 @@ static int Interrupted(void)
     return stopped;
 }
 
+/* A second Ctrl-C: what stdout holds is written if no other thread is printing, then the program
+   ends without its summary. */
+static void QuitAtOnce(void)
+{
+    if (ftrylockfile(stdout) == 0) {
+        fflush(stdout);
+        funlockfile(stdout);
+    }
+    _exit(130);
+}
+
 static void* WatchStops(void* argument)
 {
     const sigset_t* stops = (const sigset_t*)argument;
-    static const char kStopping[] = "\nhalqdsa-ivic-acquire: stopping (again to quit at once)\n";
+    static const char kStopping[] = "\nhalqdsa-ivic-acquire: stopping (Ctrl-C again to quit at once)\n";
+    int stopping = 0;
     for (;;) {
         int signal = 0;
-        int again;
+        ssize_t written;
         if (sigwait(stops, &signal) != 0)
             continue;
+        if (stopping) {
+            if (signal == SIGINT)
+                QuitAtOnce();
+            continue;
+        }
+        /* The notice comes before the main thread can see the stop, which goes on without it too. */
+        written = write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+        (void)written;
+        stopping = 1;
         pthread_mutex_lock(&stopLock);
-        again = stopRequested;
         stopRequested = 1;
         pthread_mutex_unlock(&stopLock);
-        if (again)
-            _exit(130);
-        if (write(STDERR_FILENO, kStopping, sizeof kStopping - 1) < 0)
-            continue;
     }
     return NULL;
 }
 
 /* SIGINT and SIGTERM are blocked in every thread (the driver's threads, started by the session,
    inherit the mask) and taken by one thread with sigwait, so that the stop runs as ordinary code
-   in the main thread: aborting the measurement and closing the file are no work for a handler. */
+   in the main thread: aborting the measurement and closing the file are no work for a handler.
+   Only a SIGINT once the stop is under way ends the program at once. A SIGTERM, however often it
+   comes, asks for the orderly stop: one request often arrives twice (timeout(1) and a kill of the
+   process group send it to the program and again to its group), and a supervisor that will not
+   wait sends SIGKILL. */
 static void WatchStopSignals(void)
 {
     static sigset_t stops;

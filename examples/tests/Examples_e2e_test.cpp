@@ -39,7 +39,8 @@ std::string ReadFile(const std::string& path)
 }
 
 // One run of an example with its output in files; `running` is called while the program runs
-// (the process id and the path of its standard output) until it returns false or the program ends.
+// (the process id and the paths of its standard output and error) until it returns false or the
+// program ends.
 struct Outcome {
     int status = -1;
     std::string out;
@@ -82,7 +83,7 @@ Outcome RunExample(const TempDir& dir, const std::string& exe, const std::vector
             break;
         }
         if (watching)
-            watching = running(child, outPath);
+            watching = running(child, outPath, errPath);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run.out = ReadFile(outPath);
@@ -92,7 +93,7 @@ Outcome RunExample(const TempDir& dir, const std::string& exe, const std::vector
 
 Outcome RunExample(const TempDir& dir, const std::string& exe, const std::vector<std::string>& arguments)
 {
-    return RunExample(dir, exe, arguments, [](pid_t, const std::string&) { return false; });
+    return RunExample(dir, exe, arguments, [](pid_t, const std::string&, const std::string&) { return false; });
 }
 
 // The two acquisition programs, which take the same command line and print the same summary.
@@ -221,33 +222,48 @@ TEST_F(ExamplesTest, TheCommandLineSettingsReachTheModules)
 
 // A stop signal once records arrive: the program stops reading, closes the session and the file,
 // summarises what it got and exits with 130; the file it wrote opens and holds every record it
-// reports on every stream.
+// reports on every stream. A SIGTERM while it stops changes nothing: one stop request often
+// arrives twice (timeout(1) sends it to the program and again to its process group).
 TEST_F(ExamplesTest, AStopSignalEndsTheAcquisitionWithWhatItGot)
 {
     ASSERT_TRUE(dir.valid());
     struct Row {
         int signal;
         bool file;
+        // Sent once the program says it is stopping; 0: none.
+        int again = 0;
     };
-    const Row rows[] = {{SIGINT, true}, {SIGTERM, false}, {SIGINT, false}};
+    const Row rows[] = {{SIGINT, true},           {SIGTERM, false},         {SIGINT, false},
+                        {SIGTERM, false, SIGTERM}, {SIGINT, true, SIGTERM}};
     for (const std::string& exe : kAcquirers)
         for (const Row& row : rows) {
-            SCOPED_TRACE(testing::Message() << ProgramName(exe) << ", signal " << row.signal
-                                            << (row.file ? " with" : " without") << " a file");
+            SCOPED_TRACE(testing::Message() << ProgramName(exe) << ", signal " << row.signal << ", then "
+                                            << row.again << (row.file ? ", with" : ", without") << " a file");
             const std::string file = dir.file("stopped.h5");
             std::vector<std::string> arguments{resource(), "--records", "1000000"};
             if (row.file)
                 arguments.insert(arguments.end(), {"--hdf5", file});
             bool signalled = false;
-            const Outcome run = RunExample(dir, exe, arguments, [&](pid_t child, const std::string& out) {
-                // Progress lines show that records have come in.
-                if (ReadFile(out).find(" records\n") == std::string::npos)
-                    return true;
-                kill(child, row.signal);
-                signalled = true;
-                return false;
-            });
+            bool again = false;
+            const Outcome run =
+                RunExample(dir, exe, arguments, [&](pid_t child, const std::string& out, const std::string& err) {
+                    if (!signalled) {
+                        // Progress lines show that records have come in.
+                        if (ReadFile(out).find(" records\n") == std::string::npos)
+                            return true;
+                        kill(child, row.signal);
+                        signalled = true;
+                        return row.again != 0;
+                    }
+                    // Once the signal thread has taken the first signal, the second is one more.
+                    if (ReadFile(err).find(": stopping (") == std::string::npos)
+                        return true;
+                    kill(child, row.again);
+                    again = true;
+                    return false;
+                });
             ASSERT_TRUE(signalled) << run.out << run.err;
+            ASSERT_EQ(again, row.again != 0) << run.out << run.err;
             EXPECT_EQ(run.code(), 130) << run.out << run.err;
             EXPECT_NE(run.out.find("interrupted after "), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("101!CH1 "), std::string::npos) << "the summary of what arrived:\n" << run.out;
