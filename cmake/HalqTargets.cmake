@@ -47,6 +47,7 @@ set(HALQ_SANITIZE_CASES
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement
     CrossThreadWaits_e2e_test:CrossThreadWaitsE2e.ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12
+    CrossThreadWaits_e2e_test:CrossThreadWaitsE2e.AResetFromAnotherThreadEndsAWaitAsAnAbortDoes
     HalqDsaStreaming_e2e_test:HalqDsaStreamingE2e.ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn)
 
 # halq_test_programs(<label> <targets...>): the targets that the tests of a label run, so that

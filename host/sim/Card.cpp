@@ -19,7 +19,6 @@ const char kErrorCount[] = "common/error_queue/count";
 const char kErrorEntry[] = "common/error_queue/next_entry";
 const char kSelfTestInit[] = "common/self_test/init";
 const char kSelfTestStatus[] = "common/self_test/status";
-const char kReset[] = "common/reset";
 const char kStreamPort[] = "common/stream/port";
 const char kDevicePath[] = "common/stream/pxifile";
 const long long kSelfTestRunning = 2;
@@ -442,7 +441,7 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
             for (const auto& [member, memberValue] : value.members()) paths_.at(parentOf(target) + member).value = memberValue;
         calibration_.written(target, paths_);
         storage_.written(target, value, paths_);
-        if (target == kReset) {
+        if (target == kCardResetPath) {
             paths_ = seed_;
             selfTestEnds_ = {};
             calibration_.reset();

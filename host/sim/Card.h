@@ -63,6 +63,10 @@ struct CardAnswer {
     std::vector<std::string> invalidate; // "X-Cache-Invalidate" items
 };
 
+// The card's reset command: every path back to its seed (and the card's measurement back to
+// Idle, sim/Measurement.h).
+inline constexpr char kCardResetPath[] = "common/reset";
+
 // How many changed entries a write names one by one (a reset or a restored configuration changes
 // more: their common directory stands for them).
 inline constexpr std::size_t kMaxNamedChanges = 64;

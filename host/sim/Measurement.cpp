@@ -212,6 +212,17 @@ void Measurement::abort() {
     follower_ = false;
 }
 
+void Measurement::reset() {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    state_ = MeasurementState::Idle;
+    armed_ = false;
+    follower_ = false;
+    softStart_ = softArm_ = softTrigger_ = false;
+    continuous_ = false;
+    acquired_ = fifoFirst_ = fifoCount_ = 0;
+    dueTaken_ = 0;
+}
+
 void Measurement::advance(Clock::time_point now) {
     if (state_ == MeasurementState::Settling && armed_ && now >= settleEnds_) {
         state_ = MeasurementState::WaitingForStart;

@@ -22,6 +22,8 @@
 //                      sample-clock edge: its settling ends, and its record 0 is stamped, at the
 //                      lead's instant; any other follower starts when the signal reaches it.
 //   "abort"            Idle (1000) at once; the FIFO keeps its records.
+//   "common/reset"     (the card's reset) Idle at once, as after power-on: the FIFO empty, the
+//                      counters at 0, a continuous flush and the kept software commands ended.
 // Either "initiate" empties the FIFO and numbers the records from 0 again, so that a new
 // measurement never hands out records of the one before.
 //
@@ -111,6 +113,8 @@ public:
     // "start/send_soft_start", "arm/send_soft_arm" or "trigger/send_soft_trigger" was written.
     void softwareCommand(SoftwareCommand command);
     void abort();
+    // The card was reset ("common/reset").
+    void reset();
     void clearBuffer();
     // Hands the n oldest FIFO records (fewer when it holds fewer) to the data port; returns how many.
     std::uint64_t flush(std::uint64_t n);

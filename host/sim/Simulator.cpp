@@ -667,7 +667,12 @@ CardAnswer Simulator::answerCard(Host& h, Card& card, const std::string& path, c
     for (std::size_t c = 0; c < h.cards.size(); ++c)
         if (h.cards[c].get() == &card && h.dataPorts[c]) measurement = &h.dataPorts[c]->measurement();
     const std::string key = measurement ? measurement->keyOf(path) : std::string();
-    if (key.empty()) return value ? card.put(path, *value) : card.get(path);
+    if (key.empty()) {
+        if (!value) return card.get(path);
+        answer = card.put(path, *value);
+        if (measurement && answer.status == 200 && path == kCardResetPath) measurement->reset();
+        return answer;
+    }
     if (!value) return measurement->get(path);
     if (key != "wait_for_records") return measurement->put(path, *value);
     if ((answer = card.put(path, *value)).status != 200) return answer;

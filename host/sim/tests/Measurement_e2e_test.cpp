@@ -117,6 +117,30 @@ TEST_F(MeasurementTest, FalseArmsTheCardUntilAnotherCardGetsTrueAndAbortKeepsThe
     EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), kept);
 }
 
+// A card's reset ends its measurement as at power-on, whatever it waited for: Idle, nothing in the
+// FIFO, and a software start kept for the start gate is gone with it.
+TEST_F(MeasurementTest, TheCardsResetEndsItsMeasurement) {
+    const char* const kResetPath = "/card/slot1_1/common/reset";
+    ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(0)), 200);
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    for (int i = 0; i < 500 && integer(kDigitizer + "num_fifo_records") < 10; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_GE(integer(kDigitizer + "num_fifo_records"), 10);
+    ASSERT_EQ(put(kResetPath, zure::Object(1)), 200);
+    EXPECT_EQ(integer(kDigitizer + "state"), 1000) << "measuring";
+    EXPECT_EQ(integer(kDigitizer + "num_fifo_records"), 0);
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 0);
+
+    sim->setValue(0, "slot1_1", "digitizer_1_3/start/source", zure::Object("Software"));
+    ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(true)), 200);
+    EXPECT_EQ(statesUntil(kDigitizer, 1002).back(), 1002);
+    ASSERT_EQ(put(kResetPath, zure::Object(1)), 200);
+    EXPECT_EQ(integer(kDigitizer + "state"), 1000) << "waiting for its start";
+    ASSERT_EQ(put("/card/slot1_1/digitizer_1_3/start/send_soft_start", zure::Object(1)), 200);
+    std::this_thread::sleep_for(40ms);  // longer than the settle time
+    EXPECT_EQ(integer(kDigitizer + "state"), 1000) << "the start after the reset starts nothing";
+    EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 0);
+}
+
 // An armed card settles its filters before it waits for the start; a start signal that comes
 // while it still settles starts it, and an abort ends the settling.
 TEST_F(MeasurementTest, AnArmedCardSettlesBeforeItWaitsForTheStart) {

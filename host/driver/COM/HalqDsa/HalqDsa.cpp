@@ -141,16 +141,21 @@ HRESULT HalqDsa::CreateImplementation()
         if (closes_.load() != closes)
             throw SessionClosedDuringWait{};
     };
-    root_->measurement->pauseBetweenReads = [this](std::chrono::milliseconds pause) { PauseBetweenReads(pause); };
+    root_->measurement->waitWithLockLetGo = [this](const std::function<void()>& wait) { WaitWithLockLetGo(wait); };
     return S_OK;
+}
+
+void HalqDsa::WaitWithLockLetGo(const std::function<void()>& wait)
+{
+    const unsigned closes = closes_.load();
+    WithLockLetGo(wait);
+    if (closes_.load() != closes || !IsInitialized())
+        throw SessionClosedDuringWait{};
 }
 
 void HalqDsa::PauseBetweenReads(std::chrono::milliseconds pause)
 {
-    const unsigned closes = closes_.load();
-    WithLockLetGo([&] { std::this_thread::sleep_for(pause); });
-    if (closes_.load() != closes || !IsInitialized())
-        throw SessionClosedDuringWait{};
+    WaitWithLockLetGo([&] { std::this_thread::sleep_for(pause); });
 }
 
 void HalqDsa::DestroyImplementation()

@@ -287,6 +287,9 @@ public:
     // of another thread gets in. Throws SessionClosedDuringWait when a Close came meanwhile: the
     // session the wait began in is gone, and with it what the wait waited for.
     void PauseBetweenReads(std::chrono::milliseconds pause);
+    // Runs `wait` as PauseBetweenReads runs its pause: the model's waits on the host (a Read's
+    // flushed records, the self-test's poll) go through it.
+    void WaitWithLockLetGo(const std::function<void()>& wait);
 
     // ---- Shared bodies of unsupported class-compliant members ----
     static HRESULT ReturnNotImplemented() { return E_NOTIMPL; }

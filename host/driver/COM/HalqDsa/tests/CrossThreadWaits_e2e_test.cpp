@@ -1,18 +1,22 @@
-// The driver object's endless waits, called through their interfaces as a client calls them,
-// against a measurement that never ends (its start never comes): the wait lets the object go
-// between its status reads, so an Abort from another thread ends it promptly with the state no
-// longer running, and a Close ends it with message 12, the waiting call outliving the object's
-// last reference held elsewhere.
+// The driver object's long waits, called through their interfaces as a client calls them: the
+// endless waits on a measurement that never ends (its start never comes), a Read whose flushed
+// records never arrive (the data port drops every packet) and a self-test that never finishes.
+// Each wait lets the object go while it waits, so an Abort or a Reset from another thread gets in
+// and ends it promptly, with the state no longer running, and a Close ends it with message 12,
+// the waiting call outliving the object's last reference held elsewhere.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <thread>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "testsupport/RawHttpClient.h"
 
 namespace {
 
@@ -23,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(30);
 constexpr auto kPrompt = std::chrono::seconds(1);
 constexpr const char* kCard = "slot1_1";
+// The records the flushed Read asks for: its host wait may last 200 ms for each, 20 s in all.
+constexpr int kFlushedRecords = 100;
 
 struct Ended {
     HRESULT result = E_FAIL;
@@ -35,8 +41,24 @@ struct WaitRow {
     // The request whose arrival shows the call is inside its wait.
     const char* method;
     const char* pathEnd;
-    HRESULT afterAbort;
+    HRESULT afterStop;
     std::function<HRESULT(IUnknown*)> wait;
+    // The records per trigger of the measurement started beside the wait; 0: none (a self-test
+    // does not start beside one).
+    int recordsPerTrigger;
+    // What the wait needs once the measurement waits for its start.
+    std::function<void(SimFixture&)> prepare;
+    // Without the mend a stop stays blocked: what ends the wait then, so that the failing test
+    // ends too.
+    std::function<void(SimFixture&)> rescue;
+};
+
+// Another thread's call that ends a wait as a stop: the wait then ends within endsWithin of the
+// call, and within kPrompt of its return.
+struct StopRow {
+    const char* name;
+    std::function<HRESULT(IUnknown*)> stop;
+    Clock::duration endsWithin;
 };
 
 template <class I>
@@ -47,35 +69,97 @@ ComPtr<I> Query(IUnknown* unknown)
     return pointer;
 }
 
+HRESULT ReadRecords(IUnknown* u, LONG count)
+{
+    LONG actual = -1;
+    BSTR channel = nullptr;
+    BSTR additional = nullptr;
+    SAFEARRAY* data = nullptr;
+    SAFEARRAY* seconds = nullptr;
+    SAFEARRAY* fractions = nullptr;
+    const HRESULT result =
+        Query<IHalqDsaMeasurement>(u)->Read(-1, count, &actual, &channel, &data, &seconds, &fractions, &additional);
+    SysFreeString(channel);
+    SysFreeString(additional);
+    SafeArrayDestroy(data);
+    SafeArrayDestroy(seconds);
+    SafeArrayDestroy(fractions);
+    return result;
+}
+
+void SendStart(SimFixture& sim) { sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start); }
+
+// The card's own reset, as a module's front panel would make it: its paths back to their seeds,
+// its self-test ended.
+void ResetCard(SimFixture& sim)
+{
+    halqtest::RawHttpClient(sim.host()).putValue(std::string("/card/") + kCard + "/common/reset", zure::Object(1));
+}
+
 const WaitRow kWaits[] = {
     {"WaitForAcquisitionComplete", "GET", "measurement/state", S_OK,
-     [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->WaitForAcquisitionComplete(-1); }},
+     [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->WaitForAcquisitionComplete(-1); }, 1,
+     [](SimFixture&) {}, SendStart},
     {"WaitForMeasurementComplete", "GET", "measurement/state", S_OK,
-     [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(-1); }},
-    // No record comes before the Abort, and none after it.
-    {"Read", "PUT", "wait_for_records", kMaxTimeExceeded, [](IUnknown* u) {
-         LONG actual = -1;
-         BSTR channel = nullptr;
-         BSTR additional = nullptr;
-         SAFEARRAY* data = nullptr;
-         SAFEARRAY* seconds = nullptr;
-         SAFEARRAY* fractions = nullptr;
-         const HRESULT result = Query<IHalqDsaMeasurement>(u)->Read(-1, 1, &actual, &channel, &data, &seconds,
-                                                                    &fractions, &additional);
-         SysFreeString(channel);
-         SysFreeString(additional);
-         SafeArrayDestroy(data);
-         SafeArrayDestroy(seconds);
-         SafeArrayDestroy(fractions);
-         return result;
-     }},
+     [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(-1); }, 1,
+     [](SimFixture&) {}, SendStart},
+    // No record comes before the stop, and none after it.
+    {"Read waiting for the FIFO", "PUT", "wait_for_records", kMaxTimeExceeded,
+     [](IUnknown* u) { return ReadRecords(u, 1); }, 1, [](SimFixture&) {}, SendStart},
+    // The records are in the FIFO and flushed, but the data port drops every packet. Without the
+    // mend the wait ends at its limit all the same.
+    {"Read waiting for the flushed records", "PUT", "flush_records", kMaxTimeExceeded,
+     [](IUnknown* u) { return ReadRecords(u, kFlushedRecords); }, kFlushedRecords,
+     [](SimFixture& sim) {
+         halqsim::DataPortFault drop;
+         drop.kind = halqsim::DataPortFaultKind::DropPackets;
+         drop.count = -1;
+         sim->addDataPortFault(0, kCard, drop);
+         SendStart(sim);
+         const auto until = Clock::now() + kDeadline;
+         while (sim->measurement(0, kCard).fifoCount() < kFlushedRecords && Clock::now() < until)
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         ASSERT_GE(sim->measurement(0, kCard).fifoCount(), static_cast<std::uint64_t>(kFlushedRecords));
+     },
+     [](SimFixture&) {}},
+    // The card's self-test keeps running; a reset of the card ends it.
+    {"SelfTest", "PUT", "self_test/init", kMaxTimeExceeded,
+     [](IUnknown* u) {
+         LONG result = -1;
+         BSTR message = nullptr;
+         const HRESULT status = Query<IIviDriverUtility>(u)->SelfTest(&result, &message);
+         SysFreeString(message);
+         return status;
+     },
+     0, [](SimFixture& sim) { sim->setSelfTestDuration(0, "", std::chrono::hours(1)); }, ResetCard},
+};
+
+const StopRow kAborts[] = {
+    {"AbortMeasurement", [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Abort(); }, kPrompt},
+    {"Abort", [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->Abort(); }, kPrompt},
+};
+
+const std::function<HRESULT(IUnknown*)> kClose = [](IUnknown* u) { return Query<IIviDriver>(u)->Close(); };
+// A Close, like a reset, makes its many exchanges once it got in.
+constexpr auto kCloseWithin = std::chrono::seconds(5);
+
+// A reset makes its many exchanges before the wait can end.
+const StopRow kResets[] = {
+    {"Reset", [](IUnknown* u) { return Query<IIviDriverUtility>(u)->Reset(); }, std::chrono::seconds(5)},
+    {"ResetWithDefaults", [](IUnknown* u) { return Query<IIviDriverUtility>(u)->ResetWithDefaults(); },
+     std::chrono::seconds(5)},
 };
 
 class CrossThreadWaitsE2e : public ::testing::Test {
 protected:
-    // A new object with a measurement waiting for a software start that never comes.
-    void Open()
+    // A new object with a measurement waiting for a software start that never comes, unless the
+    // row runs its wait beside none, and what the row's wait needs besides. The card starts
+    // afresh: a self-test that a stop left running on it would refuse the reads.
+    void Open(const WaitRow& row)
     {
+        sim->clearFaults();
+        sim->setSelfTestDuration(0, "", std::chrono::milliseconds(50));
+        ResetCard(sim);
         d = MakeHalqDsa();
         ASSERT_TRUE(d);
         unknown = Query<IUnknown>(d.reference.get());
@@ -86,19 +170,23 @@ protected:
                                                                 options.value),
                   S_OK)
             << TakeErrorInfo().description;
-        const ComPtr<IHalqDsaMeasurement> measurement = Query<IHalqDsaMeasurement>(unknown.get());
-        ASSERT_EQ(measurement->put_NumRecordsPerTrigger(1), S_OK) << TakeErrorInfo().description;
-        sim->setValue(0, kCard, "digitizer_1_3/start/source", zure::Object("Software"));
-        ASSERT_EQ(measurement->Initiate(), S_OK) << TakeErrorInfo().description;
+        if (row.recordsPerTrigger > 0) {
+            const ComPtr<IHalqDsaMeasurement> measurement = Query<IHalqDsaMeasurement>(unknown.get());
+            ASSERT_EQ(measurement->put_NumRecordsPerTrigger(row.recordsPerTrigger), S_OK)
+                << TakeErrorInfo().description;
+            sim->setValue(0, kCard, "digitizer_1_3/start/source", zure::Object("Software"));
+            ASSERT_EQ(measurement->Initiate(), S_OK) << TakeErrorInfo().description;
+        }
+        row.prepare(sim);
         sim->clearRequests();
     }
-    // The wait of `row` on a thread of its own, with a reference of its own.
-    std::future<Ended> StartWait(const WaitRow& row)
+    // `call` (a wait or a stop) on a thread of its own, with a reference of its own.
+    std::future<Ended> CallOnItsOwnThread(const std::function<HRESULT(IUnknown*)>& call)
     {
-        return std::async(std::launch::async, [&row, held = unknown] {
+        return std::async(std::launch::async, [&call, held = unknown] {
             ScopedComInit com;
             Ended ended;
-            ended.result = row.wait(held.get());
+            ended.result = call(held.get());
             ended.at = Clock::now();
             ended.description = TakeErrorInfo().description;
             return ended;
@@ -115,16 +203,40 @@ protected:
         }
         return false;
     }
-    // Without the mend the stop stays blocked: the card's start then ends the wait, so that the
-    // failing test ends too.
     template <class T>
-    bool ReadyOrRescued(std::future<T>& future)
+    bool ReadyOrRescued(std::future<T>& future, const WaitRow& row)
     {
         if (future.wait_for(kDeadline) == std::future_status::ready)
             return true;
-        sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start);
+        row.rescue(sim);
         future.wait();
         return false;
+    }
+    // Each wait with each stop of `stops`: the stop gets in, and the wait ends promptly with the
+    // stop's result and the measurement no longer running.
+    void StopsEndEveryWait(std::span<const StopRow> stops)
+    {
+        for (const StopRow& stop : stops)
+            for (const WaitRow& row : kWaits) {
+                SCOPED_TRACE(std::string(stop.name) + " during " + row.name);
+                Open(row);
+                std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
+                ASSERT_TRUE(InsideTheWait(row));
+                const Clock::time_point called = Clock::now();
+                std::future<Ended> stopping = CallOnItsOwnThread(stop.stop);
+                EXPECT_TRUE(ReadyOrRescued(stopping, row)) << "the stop was locked out";
+                const Ended stopped = stopping.get();
+                EXPECT_EQ(stopped.result, S_OK) << stopped.description;
+                ASSERT_TRUE(ReadyOrRescued(waiting, row));
+                const Ended ended = waiting.get();
+                EXPECT_EQ(ended.result, row.afterStop) << ended.description;
+                EXPECT_LT(ended.at - called, stop.endsWithin);
+                EXPECT_LT(ended.at - stopped.at, kPrompt);
+                LONG idle = 0;
+                ASSERT_EQ(Query<IIviDigitizerAcquisitionStatus>(unknown.get())->get_IsIdle(&idle), S_OK);
+                EXPECT_EQ(idle, 1);
+                TearDown();
+            }
     }
     void TearDown() override
     {
@@ -139,30 +251,10 @@ protected:
     ComPtr<IUnknown> unknown;
 };
 
-TEST_F(CrossThreadWaitsE2e, AnAbortFromAnotherThreadEndsAnEndlessWaitPromptly)
-{
-    for (const WaitRow& row : kWaits) {
-        SCOPED_TRACE(row.name);
-        Open();
-        std::future<Ended> waiting = StartWait(row);
-        ASSERT_TRUE(InsideTheWait(row));
-        const Clock::time_point aborted = Clock::now();
-        std::future<HRESULT> abort = std::async(std::launch::async, [held = unknown] {
-            ScopedComInit threadCom;
-            return Query<IHalqDsaMeasurement>(held.get())->Abort();
-        });
-        EXPECT_TRUE(ReadyOrRescued(abort)) << "the Abort was locked out";
-        EXPECT_EQ(abort.get(), S_OK) << TakeErrorInfo().description;
-        ASSERT_TRUE(ReadyOrRescued(waiting));
-        const Ended ended = waiting.get();
-        EXPECT_EQ(ended.result, row.afterAbort) << ended.description;
-        EXPECT_LT(ended.at - aborted, kPrompt);
-        LONG idle = 0;
-        ASSERT_EQ(Query<IIviDigitizerAcquisitionStatus>(unknown.get())->get_IsIdle(&idle), S_OK);
-        EXPECT_EQ(idle, 1);
-        TearDown();
-    }
-}
+TEST_F(CrossThreadWaitsE2e, AnAbortFromAnotherThreadEndsAnEndlessWaitPromptly) { StopsEndEveryWait(kAborts); }
+
+// The cards' reset ends their measurement, so a wait on it ends as after an Abort.
+TEST_F(CrossThreadWaitsE2e, AResetFromAnotherThreadEndsAWaitAsAnAbortDoes) { StopsEndEveryWait(kResets); }
 
 // The waiting thread then holds the object's last references: the call returns and the object
 // goes with them.
@@ -170,18 +262,18 @@ TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage1
 {
     for (const WaitRow& row : kWaits) {
         SCOPED_TRACE(row.name);
-        Open();
-        std::future<Ended> waiting = StartWait(row);
+        Open(row);
+        std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
         ASSERT_TRUE(InsideTheWait(row));
-        std::future<HRESULT> close = std::async(std::launch::async, [held = unknown] {
-            ScopedComInit threadCom;
-            return Query<IIviDriver>(held.get())->Close();
-        });
-        EXPECT_TRUE(ReadyOrRescued(close)) << "the Close was locked out";
-        EXPECT_EQ(close.get(), S_OK) << TakeErrorInfo().description;
+        const Clock::time_point called = Clock::now();
+        std::future<Ended> closing = CallOnItsOwnThread(kClose);
+        EXPECT_TRUE(ReadyOrRescued(closing, row)) << "the Close was locked out";
+        const Ended closed = closing.get();
+        EXPECT_EQ(closed.result, S_OK) << closed.description;
+        EXPECT_LT(closed.at - called, kCloseWithin);
         unknown = {};
         d = {};
-        ASSERT_TRUE(ReadyOrRescued(waiting));
+        ASSERT_TRUE(ReadyOrRescued(waiting, row));
         const Ended ended = waiting.get();
         EXPECT_EQ(ended.result, kNotConnected);
         EXPECT_EQ(ended.description, "HalqDsa: A connection to the instrument has not been established.");

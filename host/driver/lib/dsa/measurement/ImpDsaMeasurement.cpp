@@ -1,5 +1,6 @@
 #include "dsa/measurement/ImpDsaMeasurement.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -33,6 +34,9 @@ constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 // The pause between two state reads of a completion wait.
 constexpr std::chrono::milliseconds kStatePollInterval{10};
+// How often a long pause looks whether a stop came: well inside the second a stop may take to end
+// a wait.
+constexpr std::chrono::milliseconds kStopPollInterval{100};
 
 ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session); }
 
@@ -329,12 +333,31 @@ bool ImpDigitizerMeasurement::WaitForModuleComplete(const std::string& path, int
                          zure::Object(static_cast<double>(maxTimeMilliseconds) / 1000.0));
 }
 
+void ImpDigitizerMeasurement::WaitWithLockLetGo(const std::function<void()>& wait)
+{
+    if (waitWithLockLetGo)
+        waitWithLockLetGo(wait);
+    else
+        wait();
+}
+
 void ImpDigitizerMeasurement::PauseBetweenReads(std::chrono::milliseconds pause)
 {
-    if (pauseBetweenReads)
-        pauseBetweenReads(pause);
-    else
-        SleepForMilliseconds(pause.count());
+    WaitWithLockLetGo([&] { SleepForMilliseconds(pause.count()); });
+}
+
+bool ImpDigitizerMeasurement::PauseUnlessStopped(std::chrono::nanoseconds pause, unsigned noted)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + pause;
+    for (;;) {
+        if (StoppedSince(noted))
+            return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= end)
+            return true;
+        PauseBetweenReads(std::min(kStopPollInterval, std::chrono::ceil<std::chrono::milliseconds>(end - now)));
+    }
 }
 
 void ImpDigitizerMeasurement::WaitForIdle(int32_t maxTimeMilliseconds)

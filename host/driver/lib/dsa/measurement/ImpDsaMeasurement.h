@@ -6,6 +6,7 @@
 //
 // Everything runs on the caller's thread under the COM object's lock.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -215,12 +216,21 @@ public:
     int32_t allCardsGroup = -1;
     int32_t startGroup = -1;
     int32_t multifunctionGroup = -1;
-    // How the waits on the cards (WaitForMeasurementComplete, a Read's FIFO wait) pause between
-    // their reads; empty: an interruptible sleep. The driver object lets its lock go for the pause,
-    // so that an Abort, Close or Reset from another thread gets in; it throws when the wait must
-    // not go on (the session was closed meanwhile).
-    std::function<void(std::chrono::milliseconds)> pauseBetweenReads;
+    // How the session's waits (WaitForMeasurementComplete, a Read's FIFO and host waits, the
+    // self-test's poll) run their pauses and host-side waits: the driver object runs `wait` with
+    // its lock let go, so that an Abort, Close or Reset from another thread gets in, and throws
+    // when the wait must not go on (the session was closed meanwhile); empty: `wait` runs as it is.
+    std::function<void(const std::function<void()>& wait)> waitWithLockLetGo;
+    void WaitWithLockLetGo(const std::function<void()>& wait);
+    // An interruptible sleep through WaitWithLockLetGo.
     void PauseBetweenReads(std::chrono::milliseconds pause);
+    // Counts the stops that end a wait which let the lock go: Abort and the instrument reset. A
+    // wait notes it at its start; when it changed after a pause, a stop got in meanwhile.
+    std::atomic<unsigned> stops{0};
+    bool StoppedSince(unsigned noted) const { return stops.load() != noted; }
+    // Pauses `pause` in steps short enough that a stop is seen within a fraction of a second:
+    // false as soon as one came after `noted`, true when the whole pause passed without one.
+    bool PauseUnlessStopped(std::chrono::nanoseconds pause, unsigned noted);
 
 protected:
     // Writes a module-side wait to `url`: true when the module answered in time, false when its

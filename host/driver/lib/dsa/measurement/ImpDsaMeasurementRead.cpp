@@ -42,6 +42,9 @@ constexpr int64_t kCardWaitChunkMs = 250;
 constexpr int64_t kEarlyAnswerPauseMs = 100;
 // The least pause between two card waits: time for a call waiting for the lock to take it.
 constexpr int64_t kLeastPauseMs = 10;
+// The longest slice of the host's wait for flushed records: a stop from another thread ends the
+// wait after at most this long.
+constexpr int64_t kHostWaitSliceMs = 100;
 constexpr std::string_view kReadTrace = "ImpDigitizerMeasurement::Read";
 
 InternalException Failure(const ErrorStore& errors, int32_t code, std::string_view argument = {})
@@ -137,6 +140,29 @@ bool FifoWaitEnded(ImpDigitizerMeasurement& measurement, int32_t count)
     throw Failure(measurement.root->errorStore, E_MAX_TIME_EXCEEDED);
 }
 
+// The wait on the host for the flushed records, in slices with the driver object's lock let go,
+// so that an Abort, Close or Reset from another thread gets in: a stop after `stopsNoted` ends it
+// as its time running out would, a Close through the measurement's hook. The queue is held for
+// the wait, since a Close or Reset meanwhile may drop the measurement's own reference.
+template <class Queue>
+bool WaitForFlushedRecords(ImpDigitizerMeasurement& measurement, Queue& queue, std::size_t wanted,
+                           unsigned limitMilliseconds, unsigned stopsNoted)
+{
+    const boost::intrusive_ptr<Queue> held(&queue);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limitMilliseconds);
+    for (;;) {
+        const auto sliceEnd = std::min(deadline, SteadyClock::now() + std::chrono::milliseconds(kHostWaitSliceMs));
+        const auto sliceMs = std::chrono::ceil<std::chrono::milliseconds>(sliceEnd - SteadyClock::now()).count();
+        bool arrived = false;
+        measurement.WaitWithLockLetGo(
+            [&] { arrived = held->waitForRecords(wanted, static_cast<unsigned>(std::max<int64_t>(sliceMs, 0))); });
+        // A wait that answers false before its slice ran out has a queue that no longer fills.
+        if (arrived || SteadyClock::now() < sliceEnd || SteadyClock::now() >= deadline ||
+            measurement.StoppedSince(stopsNoted))
+            return arrived;
+    }
+}
+
 } // namespace
 
 // ---- Read ----
@@ -229,8 +255,9 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
 
     const unsigned limit = HostWaitMilliseconds(maxTimeMilliseconds, count);
     const auto wanted = static_cast<std::size_t>(count);
-    const bool arrived =
-        dds ? RequireReceiver(*this).waitForRecords(wanted, limit) : RequireClient(*this).waitForRecords(wanted, limit);
+    const unsigned stopsNoted = stops.load();
+    const bool arrived = dds ? WaitForFlushedRecords(*this, RequireReceiver(*this), wanted, limit, stopsNoted)
+                             : WaitForFlushedRecords(*this, RequireClient(*this), wanted, limit, stopsNoted);
     if (!arrived) {
         const std::size_t available = dds ? RequireReceiver(*this).availableRecords() : RequireClient(*this).size();
         SetFlushRecords(0);

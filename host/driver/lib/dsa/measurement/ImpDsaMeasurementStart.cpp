@@ -201,6 +201,9 @@ int32_t ImpDsaMeasurement::Abort()
 {
     return RunModelOperation(*root, Ladder::M, "ImpDsaMeasurement::Abort", "Abort",
                              [&] {
+                                 // Counted first: a wait that let the lock go ends on the stop,
+                                 // also when the cards then refuse it.
+                                 ++stops;
                                  if (!root->clientManager->simulate)
                                      root->clientManager->putGroup(allCardsGroup, "abort", zure::Object());
                              });

@@ -236,6 +236,10 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
         ImpDigitizerSelfTest& selfTest = *dsa->selfTest;
         selfTest.Initiate();
 
+        // The poll lets the driver object's lock go between its reads; a stop from another thread
+        // (Abort, Reset) ends it as a test still running at the limit does.
+        ImpDsaMeasurement& measurement = *dsa->measurement;
+        const unsigned stopsNoted = measurement.stops.load();
         const auto now = [this] { return selfTestClock ? selfTestClock() : std::chrono::steady_clock::now(); };
         nanoseconds remaining = selfTestLimit;
         while (remaining > nanoseconds::zero()) {
@@ -243,8 +247,8 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
             const auto before = now();
             if (selfTestSleep)
                 selfTestSleep(step);
-            else
-                boost::this_thread::sleep_for(boost::chrono::nanoseconds(step.count()));
+            else if (!measurement.PauseUnlessStopped(step, stopsNoted))
+                break;
             const auto after = now();
             const bool running = selfTest.IsRunning();
             // At least the step asked for counts as slept, so a sleep that returns early or a
@@ -253,7 +257,7 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
             if (!running)
                 break;
         }
-        if (selfTest.IsRunning())
+        if (measurement.StoppedSince(stopsNoted) || selfTest.IsRunning())
             throw InternalException(E_MAX_TIME_EXCEEDED, root->errorStore.formatMessage(E_MAX_TIME_EXCEEDED));
         selfTest.GetStatus(testResult, testMessage);
     });
@@ -264,6 +268,10 @@ void ImpDsaUtility::ResetInstrument()
     // Simulated cards have no module behind them to reset, stream from or read stream ids of:
     // only the session's own settings go back, and nothing is sent.
     const bool modules = !dsa->clientManager->simulate;
+    // Counted first, as an Abort is: a wait of another thread that let the lock go ends on the
+    // reset, also when a step of it then fails.
+    if (dsa->measurement)
+        ++dsa->measurement->stops;
     bool initialized = false;
     dsa->get_Initialized(initialized);
     if (initialized) {

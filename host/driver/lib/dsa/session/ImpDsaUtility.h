@@ -86,7 +86,8 @@ public:
     void ResetInstrument() override;
 
     // How long SelfTest waits for the instrument and how often it asks. Tests shorten both and may
-    // replace the clock and the sleep (the default sleep is an interruption point).
+    // replace the clock and the sleep. The default sleep is the measurement's pause, with the
+    // driver object's lock let go, and ends early on a stop (an Abort or a reset).
     std::chrono::nanoseconds selfTestLimit = std::chrono::seconds(600);
     std::chrono::nanoseconds selfTestPollInterval = std::chrono::seconds(1);
     std::function<std::chrono::steady_clock::time_point()> selfTestClock;
