@@ -116,6 +116,8 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
             announced.emplace(*stops, info.stop == MethodInfo::Stop::Closes ? ExchangeStops::Kind::Close
                                                                             : ExchangeStops::Kind::Stop);
         platform::com::ObjectLock lock(*object);
+        if (announced)
+            announced->arrived();
         std::optional<ExchangeStops::Holder> holder;
         if (stops != nullptr)
             holder.emplace(*stops);

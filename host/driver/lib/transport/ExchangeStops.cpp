@@ -27,26 +27,36 @@ ExchangeStops::Announcement::Announcement(ExchangeStops& stops, Kind kind)
 {
     t_stopping = &stops;
     std::lock_guard guard(stops.lock_);
+    ++stops.announced_;
     if (kind == Kind::Close)
         ++stops.closes_;
-    if (stops.announced_++ == 0 && stops.wake_ >= 0) {
+    if (stops.waiting_++ == 0 && stops.wake_ >= 0) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(stops.wake_, &one, sizeof one);
     }
 }
 
-ExchangeStops::Announcement::~Announcement()
+void ExchangeStops::Announcement::arrived()
 {
-    t_stopping = outerStop_;
+    if (!waiting_)
+        return;
+    waiting_ = false;
     std::lock_guard guard(stops_.lock_);
     if (kind_ == Kind::Close)
         --stops_.closes_;
-    if (--stops_.announced_ == 0) {
-        stops_.unanswered_.clear();
+    if (--stops_.waiting_ == 0 && stops_.wake_ >= 0) {
         std::uint64_t drained = 0;
-        if (stops_.wake_ >= 0)
-            [[maybe_unused]] const ssize_t read = ::read(stops_.wake_, &drained, sizeof drained);
+        [[maybe_unused]] const ssize_t read = ::read(stops_.wake_, &drained, sizeof drained);
     }
+}
+
+ExchangeStops::Announcement::~Announcement()
+{
+    arrived();
+    t_stopping = outerStop_;
+    std::lock_guard guard(stops_.lock_);
+    if (--stops_.announced_ == 0)
+        stops_.unanswered_.clear();
 }
 
 ExchangeStops::Holder::Holder(ExchangeStops& stops) : outerHolder_(t_holding) { t_holding = &stops; }

@@ -7,9 +7,11 @@
 // and then pay it again for each card and step of its own.
 //
 // A stop announces itself before it waits for the driver object's lock (Announcement, for the
-// whole stop). While one is announced, the exchanges of the thread that holds that lock (Holder),
-// unless that thread is itself in a stop, are abandoned: a transfer in flight ends at once, one
-// about to start is refused. The call then ends, lets the lock go and the stop gets in.
+// whole stop). Until it has the lock (arrived), the exchanges of the thread that holds that lock
+// (Holder), unless that thread is itself in a stop, are abandoned: a transfer in flight ends at
+// once, one about to start is refused. The call then ends, lets the lock go and the stop gets in.
+// Once in, the stop abandons nothing: a call that gets the lock while the stop lets it go in a
+// wait of its own exchanges as usual.
 // Within the stops, a module (host and port) that timed out once answers every later exchange of
 // the stops with that time-out at once, so that a stop pays a dead module's time-out once.
 //
@@ -36,11 +38,14 @@ public:
         ~Announcement();
         Announcement(const Announcement&) = delete;
         Announcement& operator=(const Announcement&) = delete;
+        // The stop holds the driver object's lock now.
+        void arrived();
 
     private:
         ExchangeStops& stops_;
         Kind kind_;
         const ExchangeStops* outerStop_;
+        bool waiting_ = true;
     };
 
     // The calling thread holds the driver object's lock (a driver entry's whole length).
@@ -58,12 +63,12 @@ public:
     // The calling thread's exchanges give way to a stop of another thread once one is announced:
     // it holds the driver object's lock and is in no stop of its own.
     bool mayAbandonCallingThread() const;
-    // ... and one is announced now.
-    bool abandonsCallingThread() const { return announced_.load() > 0 && mayAbandonCallingThread(); }
-    // A Close is among the stops announced.
+    // ... and one waits for the lock now.
+    bool abandonsCallingThread() const { return waiting_.load() > 0 && mayAbandonCallingThread(); }
+    // A Close is among the stops waiting for the lock.
     bool closing() const { return closes_.load() > 0; }
-    // Readable while a stop is announced: an exchange that abandonsCallingThread may give way to
-    // waits on it beside its sockets.
+    // Readable while a stop waits for the lock: an exchange that mayAbandonCallingThread waits on
+    // it beside its sockets.
     int wakeDescriptor() const { return wake_; }
     // The calling thread is in a stop of this session.
     bool callingThreadStops() const;
@@ -75,6 +80,7 @@ public:
 private:
     mutable std::mutex lock_;
     std::atomic<int> announced_{0};
+    std::atomic<int> waiting_{0};
     std::atomic<int> closes_{0};
     std::set<std::string> unanswered_; // guarded by lock_
     int wake_ = -1;

@@ -396,10 +396,28 @@ long Client::runLimitMs(bool& deadlineLimits) const
     return static_cast<long>(left->count());
 }
 
+namespace {
+
+// How long a run goes on before it gives way to a stop waiting for the driver's lock: a module
+// that answers at all answers well within it, so a wait that lets the lock go between its reads
+// ends as the stop makes it end, and only an exchange that hangs is abandoned.
+constexpr std::chrono::milliseconds kGraceBeforeGivingWay{200};
+
+// When the calling thread's run began, and whether one of its runs gave way to the stop that
+// waits now: its later runs then give way at once, so that a call leaving a hung module behind
+// pays the grace once.
+thread_local std::chrono::steady_clock::time_point t_runStarted;
+thread_local bool t_gaveWay = false;
+
+} // namespace
+
 void Client::giveWayToStops() const
 {
-    if (stops != nullptr && stops->abandonsCallingThread())
+    if (stops != nullptr && stops->abandonsCallingThread() &&
+        std::chrono::steady_clock::now() - t_runStarted >= kGraceBeforeGivingWay) {
+        t_gaveWay = true;
         throw Abandoned(stops->closing());
+    }
 }
 
 namespace {
@@ -643,7 +661,11 @@ void Client::perform(bool write)
 {
     std::lock_guard guard(lock);
     try {
-        giveWayToStops();
+        t_runStarted = std::chrono::steady_clock::now();
+        if (stops == nullptr || !stops->abandonsCallingThread())
+            t_gaveWay = false;
+        else if (t_gaveWay)
+            t_runStarted -= kGraceBeforeGivingWay;
         runTransfers(write);
     } catch (...) {
         // Transfers still in flight point at the failed call's URLs and values: stop them before
@@ -876,17 +898,25 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
 
 void Client::waitForActivity()
 {
-    // A stop that wants this thread's exchanges to give way wakes the wait through its descriptor.
+    // A stop that wants this thread's exchanges to give way wakes the wait through its descriptor,
+    // which stays readable while the stop waits: from then on the wait ends by the grace's end.
     curl_waitfd stop{};
     unsigned extra = 0;
+    int limitMs = 1000;
     if (stops != nullptr && stops->mayAbandonCallingThread() && stops->wakeDescriptor() >= 0) {
-        stop.fd = stops->wakeDescriptor();
-        stop.events = CURL_WAIT_POLLIN;
-        extra = 1;
+        if (stops->abandonsCallingThread()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                kGraceBeforeGivingWay - (std::chrono::steady_clock::now() - t_runStarted));
+            limitMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, limitMs));
+        } else {
+            stop.fd = stops->wakeDescriptor();
+            stop.events = CURL_WAIT_POLLIN;
+            extra = 1;
+        }
     }
     // libcurl waits no longer than its own time-outs need; the bound only keeps a wait short
     // when it names none.
-    CURLMcode mc = curl_multi_poll(multi, extra != 0 ? &stop : nullptr, extra, 1000, nullptr);
+    CURLMcode mc = curl_multi_poll(multi, extra != 0 ? &stop : nullptr, extra, limitMs, nullptr);
     if (mc != CURLM_OK)
         throw BadTransfer("error waiting for transfer", static_cast<int32_t>(mc));
 }
