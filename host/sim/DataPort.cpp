@@ -217,6 +217,11 @@ void DataPort::wake() {
     }
 }
 
+void DataPort::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    wake();
+}
+
 void DataPort::initiate() { measurement_->initiate(true); }
 
 void DataPort::abort() { measurement_->abort(); }
@@ -923,7 +928,8 @@ void DataPort::run() {
 
         // Records routed to DDS leave whether or not a connection is open.
         const bool routed = routeFlushesToDds(timeout);
-        if (Connection* c = connection_.get(); c && !routed) {
+        const bool frozen = frozen_;
+        if (Connection* c = connection_.get(); c && !routed && !frozen) {
             if (c->state == Connection::State::Banner && now >= c->bannerAt) {
                 c->out.insert(c->out.end(), c->bannerRest.begin(), c->bannerRest.end());
                 c->queuedBytes += c->bannerRest.size();
@@ -966,8 +972,8 @@ void DataPort::run() {
         }
 
         // A card whose output FIFO is full reads nothing until it has room again.
-        bool reading = true;
-        {
+        bool reading = !frozen;
+        if (reading) {
             InputGate gate;
             {
                 boost::lock_guard<boost::mutex> lock(lock_);
@@ -984,7 +990,8 @@ void DataPort::run() {
         Connection* c = connection_.get();
         if (c) {
             fds[2].fd = c->fd;
-            fds[2].events = static_cast<short>((reading ? POLLIN : 0) | (c->outAt < c->out.size() ? POLLOUT : 0));
+            fds[2].events =
+                static_cast<short>((reading ? POLLIN : 0) | (!frozen && c->outAt < c->out.size() ? POLLOUT : 0));
         }
         int n = ::poll(fds, c ? 3 : 2, timeout);
         if (n < 0) {

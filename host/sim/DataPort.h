@@ -252,6 +252,10 @@ public:
 
     void addFault(DataPortFault fault);
     void clearFaults();
+    // A frozen port keeps its listener and connection open, accepts, but sends nothing (not even
+    // the banner) and reads nothing, as a module that stopped answering; what it would have sent
+    // stays queued until it thaws.
+    void setFrozen(bool frozen);
     RecordShape shape() const;
     void setShape(const RecordShape& shape);
 
@@ -319,6 +323,7 @@ private:
     std::map<std::string, std::uint32_t> tachEdges_;  // input directory -> edges sent so far
 
     std::unique_ptr<Measurement> measurement_;
+    std::atomic<bool> frozen_{false};
     std::atomic<bool> connected_{false};
     std::atomic<int> connections_{0};
     std::atomic<std::uint64_t> recordsSent_{0};

@@ -98,6 +98,7 @@ struct Simulator::Host {
     std::unique_ptr<LnpPeer> lnp;
     bool lnpRunning = false;
     std::atomic<int> ddsEnabled{-1};     // GET /dds/enabled: -1 404, else 0 or 1
+    std::atomic<bool> frozen{false};     // freezeHost
     std::vector<Fault> faults;           // guarded by faultsLock_
     int inProgress = 0;                  // guarded by logLock_
     std::map<std::string, int> inProgressByCard;
@@ -405,6 +406,15 @@ std::uint16_t Simulator::port(int index) const { return host(index).port; }
 
 bool Simulator::hostRunning(int index) const { return host(index).server->running(); }
 
+void Simulator::freezeHost(int index, bool frozen) {
+    Host& h = host(index);
+    h.frozen = frozen;
+    for (auto& port : h.dataPorts)
+        if (port) port->setFrozen(frozen);
+}
+
+bool Simulator::hostFrozen(int index) const { return host(index).frozen; }
+
 std::string Simulator::hostAddress(int index) const {
     const Host& h = host(index);
     return h.spec.address + ":" + std::to_string(h.port);
@@ -627,6 +637,12 @@ void Simulator::loadFaults(const std::string& jsonText) {
             }
         }
     }
+    if (const json_t* frozen = entries("frozenHosts")) {
+        json_array_foreach(frozen, i, entry) {
+            if (!json_is_integer(entry)) throw std::invalid_argument("frozenHosts[" + std::to_string(i) + "] must be an integer");
+            freezeHost(static_cast<int>(json_integer_value(entry)), true);
+        }
+    }
     if (const json_t* stopped = entries("stoppedHosts")) {
         json_array_foreach(stopped, i, entry) {
             if (!json_is_integer(entry)) throw std::invalid_argument("stoppedHosts[" + std::to_string(i) + "] must be an integer");
@@ -792,6 +808,17 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
         reply.closeWithoutReply = true;
         return;
     }
+    // A request that reaches a frozen host, or whose answer is due while it is frozen, is held;
+    // a peer that gives up on it closes the connection, which ends the hold.
+    const auto heldWhileFrozen = [&] {
+        while (h.frozen)
+            if (!exchange.waitFor(std::chrono::milliseconds(20))) return false;
+        return true;
+    };
+    if (!heldWhileFrozen()) {
+        reply.closeWithoutReply = true;
+        return;
+    }
     if (faulted && fault.action == FaultAction::CloseWithoutReply) {
         reply.closeWithoutReply = true;
         return;
@@ -868,6 +895,10 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
         std::string items;
         for (const auto& item : answer.invalidate) items += (items.empty() ? "" : ", ") + item;
         reply.headers.emplace_back("X-Cache-Invalidate", items);
+    }
+    if (!heldWhileFrozen()) {
+        reply.closeWithoutReply = true;
+        return;
     }
     if (faulted) {
         switch (fault.action) {

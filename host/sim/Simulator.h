@@ -155,6 +155,11 @@ public:
     // restarts it on the port it had.
     void stopHost(int host);
     void startHost(int host);
+    // A frozen host stops answering with its connections open, as a module that hangs or whose
+    // cable is pulled behind a switch: its HTTP port and its cards' data ports accept and take in
+    // requests but answer nothing, until it thaws (the requests then held are answered) or stops.
+    void freezeHost(int host, bool frozen);
+    bool hostFrozen(int host) const;
 
     int hostCount() const { return static_cast<int>(hosts_.size()); }
     bool hostRunning(int host) const;
@@ -207,6 +212,7 @@ public:
     //                 "value": <json value> } ],
     //   "values": [ { "host": 0, "card": "slot2_1", "path": "common/version", "value": "9.9" } ],
     //   "stoppedHosts": [ 1 ],
+    //   "frozenHosts": [ 0 ],   (freezeHost from the start)
     //   "dataPortFaults": [ { "host": 0, "card": "slot1_1", "kind": "split-banner" | "wrong-banner" |
     //                         "no-banner" | "close-mid-packet" | "corrupt-size" | "unknown-stream-id" |
     //                         "drop-packets" | "fifo-overflow" | "trigger-dropped",

@@ -36,7 +36,8 @@ const char kUsage[] =
     "  --controller   every host also lists a chassis controller slot0_1/ with its platform/ node\n"
     "  --dds-enabled B  what every host answers at /dds/enabled (default: 404)\n"
     "  --dds-domain D also answer the DDS control topics on 127.0.0.1 (unicast) in domain D (0-232)\n"
-    "  --faults FILE  JSON document of faults, per-card values, stopped hosts and data port faults\n"
+    "  --faults FILE  JSON document of faults, per-card values, stopped hosts, frozen hosts (their HTTP\n"
+    "                 and data ports accept but answer nothing) and data port faults\n"
     "  --reply-latency MS  every card answers each request this many milliseconds after it arrived,\n"
     "                 as a module takes time to; cards answer concurrently (default 0)\n";
 

@@ -724,4 +724,23 @@ TEST_F(DataPortTest, HostRestartKeepsThePortAndFaultsDocumentReachesThePort) {
     EXPECT_THROW(sim->loadFaults(R"({"dataPortFaults": [{"card": "slot1_1", "kind": "sideways"}]})"), std::invalid_argument);
 }
 
+// A frozen host accepts on both its ports and keeps the connections, but sends nothing, not even
+// the data banner, until it thaws; then what was held goes out.
+TEST_F(DataPortTest, AFrozenHostAcceptsButAnswersNothingUntilItThaws) {
+    sim->loadFaults(R"({"frozenHosts": [0]})");
+    EXPECT_TRUE(sim->hostFrozen(0));
+    auto client = open();
+    EXPECT_EQ(client->readBytes(sizeof halqsim::kStreamBanner - 1, 300ms), "");
+    RawHttpClient held(sim.host(), 300ms);
+    const halqtest::RawReply unanswered = held.get("/card/slot1_1/common/model");
+    EXPECT_EQ(unanswered.status, 0);
+    EXPECT_FALSE(unanswered.closed) << "the frozen host keeps the connection";
+
+    sim->freezeHost(0, false);
+    EXPECT_TRUE(client->readBanner());
+    EXPECT_EQ(held.readReply().status, 200);
+    EXPECT_EQ(http.get("/card/slot1_1/common/model").status, 200);
+    EXPECT_THROW(sim->loadFaults(R"({"frozenHosts": ["0"]})"), std::invalid_argument);
+}
+
 }  // namespace

@@ -238,6 +238,8 @@ public:
     HRESULT OnClose() override { return S_OK; }
     // No formatted I/O session: the framework's I/O operations fail with message 2.
     IIoSession* GetIo() override { return nullptr; }
+    // The model root's, which lives from the final construction to the final release.
+    ExchangeStops* GetExchangeStops() override { return root_ ? &root_->exchangeStops : nullptr; }
     const std::string& GetClassName() const override { return ClassName(); }
     HRESULT GetRepCapNames(const std::string& className, std::vector<std::string>* names) override;
     const RepCapClassEntry* GetRepCapClasses() override;

@@ -14,11 +14,28 @@ std::string DottedName(const std::string& interfaceName, const std::string& memb
     return interfaceName + "." + member;
 }
 
+const std::pair<const char*, MethodInfo::Stop> kStopMembers[] = {
+    {"IIviDriver.Close", MethodInfo::Stop::Closes},
+    {"IIviDriverUtility.Reset", MethodInfo::Stop::Stops},
+    {"IIviDriverUtility.ResetWithDefaults", MethodInfo::Stop::Stops},
+    {"IHalqDsaMeasurement.Abort", MethodInfo::Stop::Stops},
+    {"IIviDigitizerAcquisition.Abort", MethodInfo::Stop::Stops},
+    {"IIviScopeMeasurements.Abort", MethodInfo::Stop::Stops},
+};
+
+MethodInfo::Stop StopOf(const std::string& dottedName)
+{
+    for (const auto& [name, stop] : kStopMembers)
+        if (dottedName == name)
+            return stop;
+    return MethodInfo::Stop::None;
+}
+
 } // namespace
 
 MethodInfo::MethodInfo(REFIID iidIn, std::string interfaceNameIn, std::string memberNameIn)
     : iid(iidIn), interfaceName(std::move(interfaceNameIn)), memberName(std::move(memberNameIn)),
-      dottedName(DottedName(interfaceName, memberName))
+      dottedName(DottedName(interfaceName, memberName)), stop(StopOf(dottedName))
 {
 }
 

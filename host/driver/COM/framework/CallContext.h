@@ -15,10 +15,15 @@
 struct MethodInfo {
     MethodInfo(REFIID iid, std::string interfaceName, std::string memberName);
 
+    // A member that stops what the instrument does (Abort, Close, Reset, ResetWithDefaults): the
+    // entry announces it to the session's exchanges before it waits for the driver's lock.
+    enum class Stop { None, Stops, Closes };
+
     IID iid;
     std::string interfaceName; // "IHalqDsaArm"
     std::string memberName;    // "get_ArmCount", as the wrapper spells it
     std::string dottedName;    // "IHalqDsaArm.ArmCount": no get_/put_ prefix; also the simulation key
+    Stop stop;
 };
 
 // What the reporter and the trace ask of a driver: the member executing on the calling thread, or

@@ -3,7 +3,8 @@
 // The one contract every COM entry of the driver follows, for a member M on object O:
 //   take a counted reference on O's driver for the whole call (a Close and the last release on
 //   another thread then free nothing the call uses: its reports and its trace go through that
-//   driver); lock O (re-entrant); push M's call context for O's driver on this thread; unless M is
+//   driver); when M stops the instrument and O is the driver, announce the stop to the session's
+//   exchanges (ExchangeStops.h); lock O (re-entrant); push M's call context for O's driver on this thread; unless M is
 //   exempt, refuse with message 12 while O is not initialized; clear the thread's error information;
 //   refuse a null out-pointer with message 22 (member and parameter name), a null [in] array
 //   pointer with E_POINTER alone; clear the [out,retval]
@@ -22,6 +23,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "COM/framework/MethodTrace.h"
@@ -29,6 +31,7 @@
 #include "COM/framework/SimulationStore.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ErrorInfo.h"
+#include "transport/ExchangeStops.h"
 #include "transport/HalqException.h"
 
 // An HRESULT raised as an exception inside the framework (out of memory, a failed lookup).
@@ -105,7 +108,19 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
         const platform::com::ComPtr<CNode> driver = node.HoldDriver();
         if (!driver)
             return entrycontract::RefuseDetached(info);
+        // A stop makes the exchange that holds the driver's lock give way before it waits for
+        // that lock; the calls it waits for are those on the driver object itself.
+        ExchangeStops* stops = driver.get() == &node ? driver->GetExchangeStops() : nullptr;
+        std::optional<ExchangeStops::Announcement> announced;
+        if (stops != nullptr && info.stop != MethodInfo::Stop::None)
+            announced.emplace(*stops, info.stop == MethodInfo::Stop::Closes ? ExchangeStops::Kind::Close
+                                                                            : ExchangeStops::Kind::Stop);
         platform::com::ObjectLock lock(*object);
+        if (announced)
+            announced->arrived();
+        std::optional<ExchangeStops::Holder> holder;
+        if (stops != nullptr)
+            holder.emplace(*stops);
         CallContextScope context(driver.get(), &info, &node);
         CHalqDsaErrorReporter& reporter = *driver->GetErrorReporter();
         if (exemption == Exemption::None && !node.IsInitialized())

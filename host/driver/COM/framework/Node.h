@@ -35,6 +35,7 @@
 
 class CNode;
 class CTraceSession;
+class ExchangeStops;
 
 // One row of a node's repeated-capability class registry; a table ends with a row whose className
 // is null.
@@ -69,6 +70,9 @@ public:
     virtual CTraceSession* GetTraceSession() = 0;
     virtual IIoSession* GetIo() = 0;
     virtual CHalqDsaErrorReporter* GetErrorReporter() = 0;
+    // The stops the session's module exchanges give way to; null when the driver has none.
+    // Called before the entry takes any lock: what it answers lives as long as the driver.
+    virtual ExchangeStops* GetExchangeStops() { return nullptr; }
     virtual const std::string& GetClassName() const = 0;
     virtual std::string GetInstrumentModel() = 0;
     virtual std::string GetResourceDescriptor() = 0;

@@ -9,6 +9,7 @@
 #include "transport/ZureObject.h"
 
 class ErrorStore;
+class ExchangeStops;
 struct LnpSession;
 
 // What the client manager reads of the driver session that owns it. The session implements it; the
@@ -28,6 +29,8 @@ public:
     // Module codes a protocol unit must report. The card types are names, so by default no decimal
     // code comes from them; a session that knows the codes overrides this.
     virtual std::vector<std::string> GetExpectedModuleCodes() { return GetSupportedCardTypes(); }
+    // The session's stops, which the exchanges give way to (ExchangeStops.h); null: none.
+    virtual ExchangeStops* GetExchangeStops() { return nullptr; }
 };
 
 // One card of the slot map. The key is the card number of repeated-capability names ("102!CH1")

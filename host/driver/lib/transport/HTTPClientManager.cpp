@@ -6,7 +6,11 @@
 #include "transport/SimulatedRequests.h"
 #include "transport/ZureTransfer.h"
 
-HTTPClientManager::HTTPClientManager(ClientManagerOwner* sessionOwner) : ClientManager(sessionOwner) {}
+HTTPClientManager::HTTPClientManager(ClientManagerOwner* sessionOwner) : ClientManager(sessionOwner)
+{
+    if (sessionOwner != nullptr)
+        client.setStops(sessionOwner->GetExchangeStops());
+}
 
 HTTPClientManager::~HTTPClientManager() = default;
 

@@ -1,9 +1,10 @@
 #include "transport/ZureClient.h"
 
-#include <sys/select.h>
-
 #include <algorithm>
 #include <cerrno>
+
+#include "transport/ExchangeDeadline.h"
+#include "transport/ExchangeStops.h"
 
 namespace zure {
 namespace {
@@ -375,6 +376,66 @@ void Client::setTransferTimeout(std::chrono::milliseconds limit)
     timeoutMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(limit.count(), 1));
 }
 
+void Client::setStops(ExchangeStops* sessionStops)
+{
+    std::lock_guard guard(lock);
+    stops = sessionStops;
+}
+
+long Client::runLimitMs(bool& deadlineLimits) const
+{
+    deadlineLimits = false;
+    const std::optional<std::chrono::milliseconds> left = ExchangeDeadline::remaining();
+    if (!left)
+        return timeoutMs;
+    if (left->count() <= 0)
+        throw DeadlineSpent();
+    if (left->count() >= timeoutMs)
+        return timeoutMs;
+    deadlineLimits = true;
+    return static_cast<long>(left->count());
+}
+
+namespace {
+
+// How long a run goes on before it gives way to a stop waiting for the driver's lock: a module
+// that answers at all answers well within it, so a wait that lets the lock go between its reads
+// ends as the stop makes it end, and only an exchange that hangs is abandoned.
+constexpr std::chrono::milliseconds kGraceBeforeGivingWay{200};
+
+// When the calling thread's run began, and whether one of its runs gave way to the stop that
+// waits now: its later runs then give way at once, so that a call leaving a hung module behind
+// pays the grace once.
+thread_local std::chrono::steady_clock::time_point t_runStarted;
+thread_local bool t_gaveWay = false;
+
+} // namespace
+
+void Client::giveWayToStops() const
+{
+    if (stops != nullptr && stops->abandonsCallingThread() &&
+        std::chrono::steady_clock::now() - t_runStarted >= kGraceBeforeGivingWay) {
+        t_gaveWay = true;
+        throw Abandoned(stops->closing());
+    }
+}
+
+namespace {
+
+// The module of a URL, "host:port", as the stops mark it.
+std::string moduleOf(const char* url)
+{
+    const std::string_view text(url);
+    return std::string(text.substr(0, text.find('/')));
+}
+
+} // namespace
+
+bool Client::unansweredInStop(const char* url) const
+{
+    return stops != nullptr && stops->callingThreadStops() && stops->unanswered(moduleOf(url));
+}
+
 const Client::Strings& Client::group(int32_t index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= groups.size())
@@ -600,6 +661,11 @@ void Client::perform(bool write)
 {
     std::lock_guard guard(lock);
     try {
+        t_runStarted = std::chrono::steady_clock::now();
+        if (stops == nullptr || !stops->abandonsCallingThread())
+            t_gaveWay = false;
+        else if (t_gaveWay)
+            t_runStarted -= kGraceBeforeGivingWay;
         runTransfers(write);
     } catch (...) {
         // Transfers still in flight point at the failed call's URLs and values: stop them before
@@ -620,6 +686,8 @@ void Client::runTransfers(bool write)
 
     if (cacheOn)
         applyCache(write);
+    bool deadlineLimits = false;
+    const long limitMs = runLimitMs(deadlineLimits);
 
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
@@ -628,6 +696,7 @@ void Client::runTransfers(bool write)
     int last = -1;
 
     for (;;) {
+        giveWayToStops();
         bool started = false;
         // Completions are taken on every pass: a pass that starts as many transfers as finish
         // leaves the running count unchanged, and the finished handles must still come free.
@@ -648,18 +717,25 @@ void Client::runTransfers(bool write)
                         queue.requests.pop_front();
                         continue;
                     }
+                    if (unansweredInStop(queue.requests.front().url)) {
+                        queue.requests.pop_front();
+                        errors.insert(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT));
+                        break;
+                    }
                     Handle* handle = acquireHandle(queue);
                     if (handle == nullptr)
                         break;
                     Request request = queue.requests.front();
                     queue.requests.pop_front();
-                    startTransfer(*handle, request, write);
+                    startTransfer(*handle, request, write, limitMs);
                     ++running;
                     started = true;
                 }
             }
         }
         if (running <= 0) {
+            if (deadlineLimits && errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
+                throw DeadlineSpent();
             if (!errors.empty())
                 throw BadTransfer("error during transfer", errors);
             if (!warnings.empty())
@@ -719,14 +795,14 @@ Client::Handle* Client::acquireHandle(RequestQueue& queue)
     return slot.get();
 }
 
-void Client::startTransfer(Handle& handle, const Request& request, bool write)
+void Client::startTransfer(Handle& handle, const Request& request, bool write, long limitMs)
 {
     try {
         handle.prepare(request.url, write ? nullptr : request.value);
         CURL* easy = handle.easy;
         setOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(&handle));
         setOption(easy, CURLOPT_URL, handle.address.c_str());
-        setOption(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+        setOption(easy, CURLOPT_TIMEOUT_MS, limitMs);
         if (write && encodeWhole(handle.encoder, *request.send, handle.upload, kMaxInlineBody)) {
             // The same chunked PUT on the wire, but libcurl frames a body it holds whole into the
             // request's one send, where a streamed body takes three (headers, chunk, last chunk),
@@ -779,6 +855,8 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
 
     bool failed = true;
     CURLcode result = message->data.result;
+    if (result == CURLE_OPERATION_TIMEDOUT && stops != nullptr && stops->callingThreadStops())
+        stops->markUnanswered(moduleOf(handle.url));
     if (result != CURLE_OK) {
         errors.insert(static_cast<int32_t>(handle.uploadFailed ? CURLE_READ_ERROR : result));
     } else {
@@ -820,30 +898,27 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
 
 void Client::waitForActivity()
 {
-    long timeout = -1;
-    CURLMcode mc = curl_multi_timeout(multi, &timeout);
+    // A stop that wants this thread's exchanges to give way wakes the wait through its descriptor,
+    // which stays readable while the stop waits: from then on the wait ends by the grace's end.
+    curl_waitfd stop{};
+    unsigned extra = 0;
+    int limitMs = 1000;
+    if (stops != nullptr && stops->mayAbandonCallingThread() && stops->wakeDescriptor() >= 0) {
+        if (stops->abandonsCallingThread()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                kGraceBeforeGivingWay - (std::chrono::steady_clock::now() - t_runStarted));
+            limitMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, limitMs));
+        } else {
+            stop.fd = stops->wakeDescriptor();
+            stop.events = CURL_WAIT_POLLIN;
+            extra = 1;
+        }
+    }
+    // libcurl waits no longer than its own time-outs need; the bound only keeps a wait short
+    // when it names none.
+    CURLMcode mc = curl_multi_poll(multi, extra != 0 ? &stop : nullptr, extra, limitMs, nullptr);
     if (mc != CURLM_OK)
-        throw BadTransfer("failed to query transfer", static_cast<int32_t>(mc));
-    fd_set readSet;
-    fd_set writeSet;
-    fd_set errorSet;
-    FD_ZERO(&readSet);
-    FD_ZERO(&writeSet);
-    FD_ZERO(&errorSet);
-    int maxSocket = -1;
-    mc = curl_multi_fdset(multi, &readSet, &writeSet, &errorSet, &maxSocket);
-    if (mc != CURLM_OK)
-        throw BadTransfer("failed to query transfer", static_cast<int32_t>(mc));
-    // No time-out named (-1), one due now, or no socket to watch: the caller's loop asks libcurl
-    // again at once. libcurl leaves sockets beyond FD_SETSIZE out of the sets, so select never
-    // sees one.
-    if (timeout < 1 || maxSocket < 0)
-        return;
-    timeval wait{};
-    wait.tv_sec = timeout / 1000;
-    wait.tv_usec = static_cast<suseconds_t>((timeout % 1000) * 1000);
-    if (select(maxSocket + 1, &readSet, &writeSet, &errorSet, &wait) < 0 && errno != EINTR)
-        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(errno));
+        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(mc));
 }
 
 void Client::abandonTransfers()

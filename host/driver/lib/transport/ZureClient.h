@@ -16,6 +16,8 @@
 #include "transport/ZureObject.h"
 #include "transport/ZureTransfer.h"
 
+class ExchangeStops;
+
 namespace zure {
 
 // Reads (GET) and writes (PUT) of zure values on module URLs over one libcurl multi handle.
@@ -27,6 +29,9 @@ namespace zure {
 //
 // One client serves one session, whose calls may come from several threads: every public operation
 // holds the client's lock for its whole run, so the calls never overlap.
+//
+// A run gives way to the session's stops (setStops; see ExchangeStops.h), throwing Abandoned, and
+// keeps to the calling thread's ExchangeDeadline, throwing DeadlineSpent.
 class Client {
 public:
     using Strings = std::deque<std::string>;
@@ -155,6 +160,8 @@ public:
 
     // Limit of one transfer from start to end (12 s by default).
     void setTransferTimeout(std::chrono::milliseconds limit);
+    // The session's stops, which outlive the client; null: none.
+    void setStops(ExchangeStops* sessionStops);
 
     void getUrl(const std::string& url, Object& value);
     void getUrlValues(const std::string& url, Values& values);
@@ -187,7 +194,14 @@ private:
     void runTransfers(bool write);
     void applyCache(bool write);
     Handle* acquireHandle(RequestQueue& queue);
-    void startTransfer(Handle& handle, const Request& request, bool write);
+    void startTransfer(Handle& handle, const Request& request, bool write, long limitMs);
+    // The transfer limit of a run: the client's, or what is left of the caller's deadline when
+    // that is shorter (deadlineLimits then tells). Throws DeadlineSpent once nothing is left.
+    long runLimitMs(bool& deadlineLimits) const;
+    // Throws Abandoned when the session's stop wants the calling thread's exchanges to give way.
+    void giveWayToStops() const;
+    // A stop's request to a module that timed out earlier in the stop is answered at once.
+    bool unansweredInStop(const char* url) const;
     void finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings);
     void waitForActivity();
     void abandonTransfers();
@@ -210,6 +224,7 @@ private:
     CacheNode cache;
     bool cacheOn = false;
     long timeoutMs = static_cast<long>(kDefaultTimeout.count());
+    ExchangeStops* stops = nullptr;
     CURLM* multi = nullptr;
 };
 

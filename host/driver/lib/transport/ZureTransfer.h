@@ -31,6 +31,24 @@ public:
     using BadTransfer::BadTransfer;
 };
 
+// The transfers gave way to a stop of the session on another thread (ExchangeStops): those in
+// flight were abandoned, none was left to start. Code 42, as libcurl's aborted transfer.
+class Abandoned : public BadTransfer {
+public:
+    explicit Abandoned(bool byClose) : BadTransfer("error during transfer", kAbortedCode), closing(byClose) {}
+    static constexpr int32_t kAbortedCode = 42;
+    // The stop was a Close: the call's session is going.
+    bool closing;
+};
+
+// The caller's time (ExchangeDeadline) ran out before or during the transfers. Code 28, as
+// libcurl's timed-out transfer.
+class DeadlineSpent : public BadTransfer {
+public:
+    DeadlineSpent() : BadTransfer("error during transfer", kTimedOutCode) {}
+    static constexpr int32_t kTimedOutCode = 28;
+};
+
 // The call was given nothing to transfer.
 class EmptyTransfer : public BadTransfer {
 public:

@@ -315,6 +315,10 @@ bool ImpDigitizerMeasurement::PutModuleWait(const std::string& url, const zure::
             message = root->errorStore.formatMessage(E_IVI_INSTRUMENT_STATUS);
         }
         throw InternalException(code, message);
+    } catch (const zure::Abandoned&) {
+        // Given up for a stop of another thread: the caller's wait lets the stop in and then
+        // ends as that stop makes it end.
+        return false;
     } catch (const zure::BadTransfer& failure) {
         if (IsTransferTimeOut(failure))
             return false;

@@ -23,6 +23,7 @@
 #include "dsa/session/ModelOperation.h"
 #include "libvrt/StreamId.h"
 #include "transport/ErrorStore.h"
+#include "transport/ExchangeDeadline.h"
 #include "transport/InternalException.h"
 #include "transport/ZureObject.h"
 #include "transport/ZureTransfer.h"
@@ -46,6 +47,8 @@ constexpr int64_t kLeastPauseMs = 10;
 // wait after at most this long.
 constexpr int64_t kHostWaitSliceMs = 100;
 constexpr std::string_view kReadTrace = "ImpDigitizerMeasurement::Read";
+
+using SteadyClock = std::chrono::steady_clock;
 
 InternalException Failure(const ErrorStore& errors, int32_t code, std::string_view argument = {})
 {
@@ -96,6 +99,10 @@ int32_t RunRead(ImpDigitizerMeasurement& measurement, int32_t maxTimeMillisecond
     ImpHalqInherent& session = *measurement.root;
     return RunModelOperation(session, OperationFrame{Ladder::M, kReadTrace, "Read"}, trace, [&] {
         clearOutputs();
+        // The caller's time covers every exchange of the Read but its clean-up.
+        std::optional<ExchangeDeadline::Scope> limit;
+        if (maxTimeMilliseconds > 0)
+            limit.emplace(SteadyClock::now() + std::chrono::milliseconds(maxTimeMilliseconds));
         const int32_t count = measurement.read_setup(maxTimeMilliseconds, numRecords);
         int32_t fetched = 0;
         try {
@@ -104,12 +111,13 @@ int32_t RunRead(ImpDigitizerMeasurement& measurement, int32_t maxTimeMillisecond
             session.errorStore.queueError(E_IVI_OUT_OF_MEMORY);
             fetched = 0;
         }
-        measurement.ReadCleanup(fetched, count);
+        {
+            ExchangeDeadline::CleanUp cleanUp;
+            measurement.ReadCleanup(fetched, count);
+        }
         deliver(fetched);
     });
 }
-
-using SteadyClock = std::chrono::steady_clock;
 
 int64_t ElapsedNanoseconds(SteadyClock::time_point since)
 {
@@ -250,8 +258,16 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
         ConnectDataStreams();
     else if (!root->streamManager->isConnected())
         root->streamManager->connect();
-    EnableDataStreams();
-    SetFlushRecords(count);
+    // Once the streams may be enabled, a Read whose time runs out puts them back to rest.
+    try {
+        EnableDataStreams();
+        SetFlushRecords(count);
+    } catch (const zure::DeadlineSpent&) {
+        ExchangeDeadline::CleanUp cleanUp;
+        SetFlushRecords(0);
+        DisableDataStreams();
+        throw;
+    }
 
     const unsigned limit = HostWaitMilliseconds(maxTimeMilliseconds, count);
     const auto wanted = static_cast<std::size_t>(count);
@@ -260,6 +276,7 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
                              : WaitForFlushedRecords(*this, RequireClient(*this), wanted, limit, stopsNoted);
     if (!arrived) {
         const std::size_t available = dds ? RequireReceiver(*this).availableRecords() : RequireClient(*this).size();
+        ExchangeDeadline::CleanUp cleanUp;
         SetFlushRecords(0);
         DisableDataStreams();
         if (available == 0)

@@ -10,6 +10,7 @@
 
 #include "dsa/session/DriverOptions.h"
 #include "transport/ClientManager.h"
+#include "transport/ExchangeStops.h"
 #include "transport/ErrorStore.h"
 #include "transport/FunctionLogger.h"
 #include "transport/SelfTestLogger.h"
@@ -91,6 +92,7 @@ public:
     ErrorStore& GetErrorStore() override { return errorStore; }
     std::vector<std::string>& SlotLists() override { return slotLists; }
     std::string& ConnectionText() override { return connectionText; }
+    ExchangeStops* GetExchangeStops() override { return &exchangeStops; }
 
     // OptionParseTarget
     OptionParseFields optionParseFields() override;
@@ -155,6 +157,9 @@ public:
     FunctionLogger functionLogger;
     SelfTestLogger selfTestLogger;
     DriverOptions options;
+    // What the session's stops ask of its exchanges; made before the client manager, which
+    // points at it, and released after it.
+    ExchangeStops exchangeStops;
     // Made by the first Initialize; its transport stays for the life of the session.
     std::unique_ptr<ClientManager> clientManager;
     std::unique_ptr<ImpDsaState> state;

@@ -84,12 +84,20 @@ void TranslateOperationFailure(ImpHalqInherent& session, Ladder ladder, std::str
 {
     const ErrorStore& errors = session.errorStore;
     InternalException failure;
+    // A call whose exchanges gave way to a Close from another thread, whatever the failure they
+    // left on their way out: the session is going, as it is for a call that arrives after it.
+    if (session.exchangeStops.closing() && session.exchangeStops.abandonsCallingThread())
+        errors.throwError(InternalException(E_IVI_NOT_INITIALIZED, errors.formatMessage(E_IVI_NOT_INITIALIZED)));
     try {
         throw;
     } catch (const zure::CheckTransfer&) {
         throw Corvane::HalqException(E_IVI_INSTRUMENT_STATUS, errors.formatMessage(E_IVI_INSTRUMENT_STATUS));
     } catch (const zure::EmptyTransfer&) {
         failure = EmptyTransferFailure(errors, ladder, notSupportedName);
+    } catch (const zure::DeadlineSpent&) {
+        // The caller's time ran out before the call's exchanges were done.
+        constexpr int32_t maxTimeExceeded = static_cast<int32_t>(0x80042002U);
+        failure = InternalException(maxTimeExceeded, errors.formatMessage(maxTimeExceeded));
     } catch (const zure::BadTransfer& e) {
         failure = TransferFailure(errors, ladder, notSupportedName, e);
     } catch (const zure::BadAccess& e) {

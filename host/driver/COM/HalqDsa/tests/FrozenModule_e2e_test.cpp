@@ -1,0 +1,224 @@
+// A module that stops answering with its connections open (the simulator's frozen host), and
+// modules that answer late, as a client meets them through the driver object's interfaces: a stop
+// from another thread gets in while a call waits on such a module's exchange and the waiting call
+// ends at once; a stop pays a frozen module's transfer time-out once, whatever its cards and
+// steps; and a Read given a time keeps to it whatever its exchanges would take.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "transport/HTTPClientManager.h"
+
+namespace {
+
+using namespace halqdsatest;
+using Clock = std::chrono::steady_clock;
+
+// Generous overall limits for a loaded machine; a frozen exchange without the mend lasts the
+// driver's 12 s transfer time-out.
+constexpr auto kDeadline = std::chrono::seconds(40);
+constexpr auto kPrompt = std::chrono::seconds(1);
+constexpr const char* kCard = "slot1_1";
+
+template <class I>
+ComPtr<I> Query(IUnknown* unknown)
+{
+    ComPtr<I> pointer;
+    unknown->QueryInterface(I::kIid, pointer.putVoid());
+    return pointer;
+}
+
+HRESULT ReadOne(IUnknown* unknown, LONG maxTimeMilliseconds)
+{
+    LONG actual = -1;
+    BSTR channel = nullptr;
+    BSTR additional = nullptr;
+    SAFEARRAY* data = nullptr;
+    SAFEARRAY* seconds = nullptr;
+    SAFEARRAY* fractions = nullptr;
+    const HRESULT result = Query<IHalqDsaMeasurement>(unknown)->Read(maxTimeMilliseconds, 1, &actual, &channel, &data,
+                                                                     &seconds, &fractions, &additional);
+    SysFreeString(channel);
+    SysFreeString(additional);
+    SafeArrayDestroy(data);
+    SafeArrayDestroy(seconds);
+    SafeArrayDestroy(fractions);
+    return result;
+}
+
+struct StopRow {
+    const char* name;
+    bool closes;
+    std::function<HRESULT(IUnknown*)> stop;
+};
+
+const StopRow kStops[] = {
+    {"IHalqDsaMeasurement::Abort", false, [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Abort(); }},
+    {"IIviDigitizerAcquisition::Abort", false,
+     [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->Abort(); }},
+    {"Reset", false, [](IUnknown* u) { return Query<IIviDriverUtility>(u)->Reset(); }},
+    {"ResetWithDefaults", false, [](IUnknown* u) { return Query<IIviDriverUtility>(u)->ResetWithDefaults(); }},
+    {"Close", true, [](IUnknown* u) { return Query<IIviDriver>(u)->Close(); }},
+};
+
+struct Ended {
+    HRESULT result = E_FAIL;
+    std::string description;
+    Clock::time_point at;
+};
+
+class FrozenModuleE2e : public ::testing::Test {
+protected:
+    explicit FrozenModuleE2e(halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::OneDigitizer))
+        : sim(std::move(config))
+    {
+    }
+
+    // A new object whose measurement waits for a software start that never comes.
+    void Open()
+    {
+        d = MakeHalqDsa();
+        ASSERT_TRUE(d);
+        unknown = Query<IUnknown>(d.reference.get());
+        Text resource(Resource(sim));
+        Text options("Cache=false");
+        ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
+                                                                options.value),
+                  S_OK)
+            << TakeErrorInfo().description;
+        for (const std::string& card : sim->cardNames(0))
+            sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
+        ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
+        sim->clearRequests();
+    }
+    void SetTransferTimeOut(std::chrono::milliseconds limit)
+    {
+        dynamic_cast<HTTPClientManager&>(*d->root()->clientManager).client.setTransferTimeout(limit);
+    }
+    template <class Call>
+    std::future<Ended> OnAnotherThread(Call&& call)
+    {
+        return std::async(std::launch::async, [call, held = unknown] {
+            ScopedComInit com;
+            Ended ended;
+            ended.result = call(held.get());
+            ended.at = Clock::now();
+            ended.description = TakeErrorInfo().description;
+            return ended;
+        });
+    }
+    // A request reached the simulator, after the `skip` logged since the log was cleared, or
+    // `call` (when given) ended, within `within`.
+    bool ArrivedOrEnded(std::size_t skip, Clock::duration within, std::future<Ended>* call = nullptr)
+    {
+        const auto until = Clock::now() + within;
+        do {
+            if (sim->requests().size() > skip)
+                return true;
+            if (call != nullptr && call->wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (Clock::now() < until);
+        return false;
+    }
+    // Without the mend a call stays blocked on the frozen module: thawing it lets the test end.
+    bool ReadyOrThawed(std::future<Ended>& future)
+    {
+        if (future.wait_for(kDeadline) == std::future_status::ready)
+            return true;
+        sim->freezeHost(0, false);
+        future.wait();
+        return false;
+    }
+    void TearDown() override
+    {
+        sim->freezeHost(0, false);
+        if (unknown)
+            Query<IIviDriver>(unknown.get())->Close();
+        unknown = {};
+        d = {};
+        TakeErrorInfo();
+    }
+
+    ScopedComInit com;
+    SimFixture sim;
+    HeldHalqDsa d;
+    ComPtr<IUnknown> unknown;
+};
+
+// The Read waits on its first exchange with the frozen module; the stop's first request reaching
+// the simulator, or its end, shows it got in. Thawed afterwards, the module answers the stop.
+TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModuleAndTheReadEndsAtOnce)
+{
+    for (const StopRow& row : kStops) {
+        SCOPED_TRACE(row.name);
+        Open();
+        sim->freezeHost(0, true);
+        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadOne(u, 20000); });
+        ASSERT_TRUE(ArrivedOrEnded(0, kDeadline)) << "the Read made no exchange";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::size_t before = sim->requests().size();
+        const Clock::time_point stopped = Clock::now();
+        std::future<Ended> stop = OnAnotherThread(row.stop);
+        EXPECT_TRUE(ArrivedOrEnded(before, kPrompt, &stop)) << "the stop did not get in";
+        ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+        const Ended read = reading.get();
+        EXPECT_LT(read.at - stopped, kPrompt);
+        EXPECT_NE(read.result, S_OK);
+        if (row.closes) {
+            EXPECT_EQ(read.result, kNotConnected) << read.description;
+            EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
+        }
+        sim->freezeHost(0, false);
+        ASSERT_TRUE(ReadyOrThawed(stop));
+        const Ended stopEnded = stop.get();
+        EXPECT_EQ(stopEnded.result, S_OK) << stopEnded.description;
+        TearDown();
+    }
+}
+
+// Two digitizers and a multi-function card on the frozen host: each stop ends after about one
+// transfer time-out, however many steps and cards it has.
+class FrozenCardsE2e : public FrozenModuleE2e {
+protected:
+    FrozenCardsE2e() : FrozenModuleE2e(halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer", "mfunc"})) {}
+};
+
+TEST_F(FrozenCardsE2e, AStopOnAFrozenModulePaysItsTransferTimeOutOnce)
+{
+    constexpr auto kTimeOut = std::chrono::milliseconds(2000);
+    for (const StopRow& row : kStops) {
+        SCOPED_TRACE(row.name);
+        Open();
+        SetTransferTimeOut(kTimeOut);
+        sim->freezeHost(0, true);
+        const Clock::time_point began = Clock::now();
+        std::future<Ended> stop = OnAnotherThread(row.stop);
+        ASSERT_TRUE(ReadyOrThawed(stop));
+        const Ended ended = stop.get();
+        EXPECT_LT(ended.at - began, kTimeOut * 3 / 2);
+        TearDown();
+    }
+}
+
+// Every card answers 500 ms late: a Read given 200 ms ends within 2 s, its exchanges cut to the
+// caller's time and its clean-up sent.
+TEST_F(FrozenModuleE2e, AReadGivenATimeKeepsToItWhenEveryReplyIsLate)
+{
+    Open();
+    sim->setReplyLatency(std::chrono::milliseconds(500));
+    const Clock::time_point began = Clock::now();
+    const HRESULT result = ReadOne(unknown.get(), 200);
+    const auto took = Clock::now() - began;
+    EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    sim->setReplyLatency(std::chrono::microseconds(0));
+}
+
+} // namespace
