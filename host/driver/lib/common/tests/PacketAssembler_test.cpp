@@ -48,17 +48,6 @@ public:
         vrtgen::appendMultifunctionInfo(host, prefix, fields);
         return contextOnly(host);
     }
-    // A context-only packet for an IF context whose state-and-event word reports `flag` (a FIFO
-    // overflow or a dropped trigger).
-    VRTDataPacketPtr event(uint32_t streamId, uint32_t flag) {
-        vrtgen::Prefix prefix;
-        prefix.streamId = streamId;
-        vrtgen::IfContext fields;
-        fields.stateEvent = flag;
-        std::vector<uint32_t> host;
-        vrtgen::appendIfContext(host, prefix, fields);
-        return contextOnly(host);
-    }
 };
 
 // What a record holds: per packet its stream id and tag (context-only packets tag 0).
