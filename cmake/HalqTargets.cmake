@@ -43,6 +43,7 @@ endfunction()
 # teardown case is not among them: the system's DDS library itself trips the sanitizer's
 # new/delete size check when a reader is deleted.
 set(HALQ_SANITIZE_CASES
+    ClientQueue_test:ClientQueueTest.RecordsPutBackByReadersOnSeveralThreadsStayQueuedInOrder
     ImpDsaTach_e2e_test:TachE2eTest.CloseOrResetEndsAWaitingRead
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement

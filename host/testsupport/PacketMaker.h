@@ -17,6 +17,19 @@ namespace halqtest {
 
 // The word buffers, and the two ways every maker turns host-order words into a packet.
 class PacketBuffers {
+public:
+    // A context-only packet for an IF context whose state-and-event word reports `flag`
+    // (vrtgen::kFifoOverflow or vrtgen::kTriggerDropped).
+    VRTDataPacketPtr event(uint32_t streamId, uint32_t flag) {
+        vrtgen::Prefix prefix;
+        prefix.streamId = streamId;
+        vrtgen::IfContext fields;
+        fields.stateEvent = flag;
+        std::vector<uint32_t> host;
+        vrtgen::appendIfContext(host, prefix, fields);
+        return contextOnly(host);
+    }
+
 protected:
     PacketDescriptorPtr descriptor(const std::vector<uint32_t>& hostWords) {
         std::vector<uint32_t>& words = buffers.emplace_back();
@@ -63,16 +76,7 @@ public:
         vrtgen::appendTach(words, prefix, edges);
         return new VRTDataPacket(descriptor(words), 0, false);
     }
-    // A context-only packet for an IF context whose state-and-event word reports a FIFO overflow.
-    VRTDataPacketPtr fifoOverflow(uint32_t streamId) {
-        vrtgen::Prefix prefix;
-        prefix.streamId = streamId;
-        vrtgen::IfContext fields;
-        fields.stateEvent = vrtgen::kFifoOverflow;
-        std::vector<uint32_t> host;
-        vrtgen::appendIfContext(host, prefix, fields);
-        return contextOnly(host);
-    }
+    VRTDataPacketPtr fifoOverflow(uint32_t streamId) { return event(streamId, vrtgen::kFifoOverflow); }
     // IF data as `data` makes it, with one associated measurement-info context whose class
     // word says `contextClass` (3 is the known one).
     VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t seconds, uint16_t contextClass, uint32_t trailer) {

@@ -1,7 +1,9 @@
 #include "common/CardIOManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <set>
 
 #include <pthread.h>
@@ -24,6 +26,11 @@ namespace {
 constexpr boost::chrono::milliseconds kDisconnectedRest{20};
 
 constexpr int64_t kWaveformWriteLimitNs = 1000000000;
+
+// How long a packet may stay incomplete while the card sends nothing. A card sends a packet's
+// words back to back; a packet still short after this long announced more words than the card
+// sent (a corrupt size field), and every word that comes later would be taken as its rest.
+constexpr auto kIncompletePacketLimit = std::chrono::seconds(2);
 
 } // namespace
 
@@ -170,9 +177,18 @@ void CardIOManager::step()
         return;
     PacketBufferHandlePtr handle = packetPool->nextBuffer();
     uint32_t words = 0;
+    std::optional<std::chrono::steady_clock::time_point> quietSince;
     do {
         boost::this_thread::interruption_point();
         words = cardEngine->read(handle->wordBase(), handle->wordLength());
+        // Only an empty read looks at the clock: the data path pays nothing for the check.
+        if (words == 0 && !cardPacketizer->atPacketStart()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!quietSince)
+                quietSince = now;
+            else if (now - *quietSince >= kIncompletePacketLimit)
+                throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Packet size is corrupted or invalid");
+        }
     } while (words == 0);
     boost::this_thread::interruption_point();
     cardPacketizer->split(handle, words);
@@ -183,6 +199,7 @@ void CardIOManager::run()
     runningThread = static_cast<uint64_t>(pthread_self());
     // Nothing may escape the thread: every failure becomes one queued thread error.
     auto fail = [this](int32_t code, const std::string& message) {
+        failedStream = true;
         if (errorStore != nullptr)
             errorStore->queueThreadError(code, message);
     };

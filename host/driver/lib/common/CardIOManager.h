@@ -90,11 +90,16 @@ public:
     CardIOManager& operator=(const CardIOManager&) = delete;
 
     // The thread body: steps until interrupted or a stream error, which is queued as a thread
-    // error. Either way the splitter is reset and the engine cancelled.
+    // error and marks the stream failed. Either way the splitter is reset and the engine
+    // cancelled.
     void run();
     // One receive step: a pool buffer filled by one engine read, split into packets. Returns at
-    // once while the engine is disconnected.
+    // once while the engine is disconnected. A packet that stays incomplete while the card sends
+    // nothing for 2 s throws HalqStreamException 0x8004400e "Packet size is corrupted or invalid".
     void step();
+    // The receive loop ended on a stream error: nothing is read until the thread is started again.
+    bool streamFailed() const { return failedStream.load(); }
+    void clearStreamFailed() { failedStream = false; }
 
     // One output packet of at most 65531 samples (more are cut to 65531): all its samples, or 0
     // when nothing went out within the limit (the engine sends packets whole or not at all). The
@@ -126,6 +131,7 @@ private:
     std::shared_ptr<Packetizer> cardPacketizer;
     ErrorStore* errorStore;
     std::atomic<uint64_t> runningThread{0};
+    std::atomic<bool> failedStream{false};
     // stream id -> 4-bit packet count of the next output packet.
     std::map<uint32_t, uint32_t> outputCounters;
     // Reused by writeWaveform and writePacket so a transfer allocates once.

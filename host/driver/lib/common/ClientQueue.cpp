@@ -25,6 +25,7 @@ constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
 constexpr int32_t kInvalidVrtData = static_cast<int32_t>(0x8004400EU);
 constexpr int32_t kFifoOverflow = static_cast<int32_t>(0x8004400DU);
 constexpr int32_t kNewerRevision = 0x00044001;
+constexpr int32_t kFifoOverflowOccurred = 0x00044000;
 
 // An output that has no room left (a fixed-size or unredimensionable array, a full caller
 // buffer): handled like an allocation failure.
@@ -419,6 +420,9 @@ struct FetchResult {
     std::size_t records = 0;
     std::size_t packets = 0;
     std::size_t samplesNeeded = 0;
+    // A record taken carried a FIFO overflow: the fetch warns once, at its end. A record put back
+    // does not count, or the fetch that finally takes it would warn a second time.
+    bool overflowMet = false;
     // The channel names joined with "," as they are met; records repeat the same few streams, so
     // each name is made once per fetch.
     std::string names;
@@ -592,6 +596,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             dataPackets += packet->contextOnly ? 0 : 1;
         }
         bool textsMade = false;
+        bool overflowMet = false;
         try {
             if (result.records == 0)
                 out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
@@ -603,6 +608,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             const auto textsOf = [&](VRTDataPacket& packet) {
                 if (packet.contextOnly) {
                     result.describe(packet, false);
+                    overflowMet = overflowMet || HasFifoOverflow(packet);
                     return;
                 }
                 const bool problem = HasDecodeProblem(packet);
@@ -652,6 +658,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
                 ++result.packets;
             }
             ++result.records;
+            result.overflowMet = result.overflowMet || overflowMet;
         } catch (const std::bad_alloc&) {
             undo(true);
             break;
@@ -668,6 +675,8 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             break;
         }
     }
+    if (result.overflowMet)
+        errors.queueError(kFifoOverflowOccurred);
 }
 
 } // namespace
@@ -690,9 +699,11 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         result.described.clear();
     }
     VectorOutput out(samples, seconds, fractions);
+    boost::unique_lock<boost::mutex> fetching(fetchMutex);
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
+    fetching.unlock();
     out.finish(result.samplesNeeded, result.packets);
     try {
         result.mergedContext(errorStore, context);
@@ -749,9 +760,11 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
     result.limitTexts(errorStore, namesRoom, contextRoom);
     ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
                     fractionsSize ? *fractionsSize : 0);
+    boost::unique_lock<boost::mutex> fetching(fetchMutex);
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
+    fetching.unlock();
     if (result.firstDoesNotFit) {
         CopyText(std::string(), names, namesRoom);
         CopyText(std::string(), context, contextRoom);
@@ -794,10 +807,12 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     std::string merged;
     {
         SafeArrayOutput out(*samples, *seconds, *fractions);
+        boost::unique_lock<boost::mutex> fetching(fetchMutex);
         if (maxRecords > 0)
             FetchInto(out, static_cast<std::size_t>(maxRecords), size(), errorStore,
                       [this](Record& r) { return tryPop(r); }, [this](Record& r) { holdRecord(r); },
                       [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
+        fetching.unlock();
         out.finish(result.samplesNeeded, result.packets);
         try {
             joined.swap(result.names);

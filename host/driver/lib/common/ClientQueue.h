@@ -75,7 +75,8 @@ protected:
     bool tryPop(Record& record);
     // Puts a record the reader took but could not deliver back at the head of the queue, for the
     // next fetch. The concurrent queue cannot push at its front, so the record waits in a slot of
-    // its own. At most one record is held (only the fetches hold, one reader per client).
+    // its own. At most one record is held: a fetch puts back only the last record it took, and
+    // fetches hold `fetchMutex`, so that no other fetch takes a record between.
     void holdRecord(Record& record);
     bool hasHeldRecord() const { return holding.load(std::memory_order_acquire); }
     void drainRecords();
@@ -91,6 +92,12 @@ protected:
     std::atomic<bool> open{true};
     tbb::concurrent_bounded_queue<Record> records;
     boost::shared_ptr<PacketAssembler> assembler;
+
+    // Held by a fetch from its first take to its last put-back. Readers on several threads then
+    // take records one fetch after the other, and a record one of them puts back is the next one
+    // taken; without it a second fetch's put-back would replace the first one's in the held slot,
+    // and records taken meanwhile would pass the one put back.
+    boost::mutex fetchMutex;
 
 private:
     // Guards heldRecord against a clear from another thread; the flag lets the fetches skip the
@@ -128,7 +135,8 @@ public:
     // A closed client or an empty queue returns 0 and leaves the outputs untouched. Running out
     // of memory queues 0x80047056 and returns the records finished before it; the record in hand
     // stays queued. Decoder warnings are queued and the fetch goes on; other decoder failures
-    // throw HalqStreamException.
+    // throw HalqStreamException. A fetch that takes a record carrying a FIFO overflow queues
+    // 0x00044000 once (the description is in the context text, as a dropped trigger's is).
     std::size_t fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
                              std::vector<double>& seconds, std::vector<double>& fractions, std::string& context);
     // Caller buffers: *sampleCount gives the capacity of `samples`, *secondsSize and

@@ -19,6 +19,31 @@ bool IsStickyPacket(const VRTDataPacket& packet) {
                        [](const VRTContextPacketPtr& context) { return context->repeatCount == 0; });
 }
 
+// A context-only packet that reports an event of its stream's data (a FIFO overflow, a dropped
+// trigger) rather than standing for a record of its own, as a multifunction trigger does.
+bool IsEventPacket(const VRTDataPacket& packet) {
+    if (!packet.contextOnly)
+        return false;
+    bool event = false;
+    for (const VRTContextPacketPtr& context : packet.contexts) {
+        if (context->is_multifunction_trigger())
+            return false;
+        event = event || context->fifoOverflow || context->triggerDropped;
+    }
+    return event;
+}
+
+// Whether the stream can give a record its packet: one that is not an event. Called under the
+// writer lock, when nobody pushes or pops, so the queue may be walked; an event sits at the head
+// only until the packet after it arrives.
+template <class Queue>
+bool HoldsRecordPacket(const Queue& queue) {
+    for (auto packet = queue.unsafe_begin(); packet != queue.unsafe_end(); ++packet)
+        if (!IsEventPacket(**packet))
+            return true;
+    return false;
+}
+
 } // namespace
 
 PacketAssembler::PacketAssembler(const boost::intrusive_ptr<BaseClient>& owner, const StreamIdSet& enabled)
@@ -85,21 +110,26 @@ bool PacketAssembler::assemble() {
         if (secondarySet.count(id))
             continue;
         auto found = queues.find(id);
-        if (found == queues.end() || found->second.empty())
+        if (found == queues.end() || found->second.empty() || !HoldsRecordPacket(found->second))
             return false;
     }
     Record record;
     for (uint32_t id : activeSet) {
         PacketQueue& queue = queues.find(id)->second;
         boost::intrusive_ptr<VRTDataPacket> packet;
-        if (!queue.try_pop(packet))
-            continue;
-        // A context that repeats forever stays at the head and joins every later record. Should
-        // a newer packet of the stream already wait behind it, the newer one wins: keeping the
-        // old one in front would hold that packet back for good.
-        if (IsStickyPacket(*packet) && queue.empty())
-            queue.push(packet);
-        record.push_back(std::move(packet));
+        // A stream's events go with its next packet, in front of it: taking that packet's place
+        // would put each later packet of the stream into the record after its own.
+        while (queue.try_pop(packet)) {
+            const bool event = IsEventPacket(*packet);
+            // A context that repeats forever stays at the head and joins every later record.
+            // Should a newer packet of the stream already wait behind it, the newer one wins:
+            // keeping the old one in front would hold that packet back for good.
+            if (!event && IsStickyPacket(*packet) && queue.empty())
+                queue.push(packet);
+            record.push_back(std::move(packet));
+            if (!event)
+                break;
+        }
     }
     client->push(record);
     return true;

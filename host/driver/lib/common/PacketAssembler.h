@@ -20,7 +20,9 @@ using StreamIdSet = std::set<uint32_t, StreamIdLess>;
 
 // One client's subscription: a packet queue per active stream, turned into records of one packet
 // per stream in stream-id order. Records are formed from arrival order alone; the k-th packet of
-// every stream that is not secondary goes into the same record.
+// every stream that is not secondary goes into the same record. A context-only packet that reports
+// a FIFO overflow or a dropped trigger is not counted among them: it joins the record of its
+// stream's next packet, just before it.
 //
 // Lock: the reader side queues packets (many card threads at once); the writer side forms a record
 // or replaces the sets and queues. BaseClient::push runs under the writer side, so one client's

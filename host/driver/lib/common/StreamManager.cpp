@@ -192,6 +192,7 @@ void StreamManager::warnSocketFallback(int32_t cardKey)
 void StreamManager::startIoThread(const std::shared_ptr<CardIOManager>& card)
 {
     CardIOManager* target = card.get();
+    target->clearStreamFailed();
     auto* thread = new boost::thread([target] { target->run(); });
     ioThreads.push_back(IoThread{target, thread});
     threadGroup->add_thread(thread);
@@ -266,8 +267,9 @@ bool StreamManager::isConnected() const
     const auto shared = SharedHold(connectionTurn, connectionLock);
     if (!connected)
         return false;
-    return std::all_of(cardList.begin(), cardList.end(),
-                       [](const std::shared_ptr<CardIOManager>& card) { return card->engine().isConnected(); });
+    return std::all_of(cardList.begin(), cardList.end(), [](const std::shared_ptr<CardIOManager>& card) {
+        return card->engine().isConnected() && !card->streamFailed();
+    });
 }
 
 void StreamManager::clearSubscriptions()

@@ -77,7 +77,9 @@ public:
     // starts the threads again.
     void connect();
     void disconnect();
-    // False after disconnect; otherwise whether every card's engine is connected.
+    // False after disconnect; otherwise whether every card's engine is connected and its I/O
+    // thread still reads: a thread that ended on a stream error leaves a connection nobody reads,
+    // which the on-demand connect of the next measurement must replace.
     bool isConnected() const;
 
     void clearSubscriptions();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -232,6 +233,55 @@ TEST_F(RecordReadsE2e, EveryReadTellsWhatDidNotFitAndTheDirectReadKeepsTheRecord
             }
             EXPECT_EQ(MemoryRecords(), 0);
         }
+    }
+    EXPECT_EQ(HalqDsa_DisableStreaming(vi), VI_SUCCESS);
+}
+
+// Direct memory reads on several threads, none with room for a record: each says so and puts its
+// record back; every record stays queued in its order for the read with room.
+TEST_F(RecordReadsE2e, DirectReadsWithoutRoomOnSeveralThreadsKeepEveryRecordInOrder)
+{
+    constexpr ViInt32 kRecords = 100;
+    constexpr int kThreads = 4;
+    constexpr int kCallsPerThread = 500;
+    ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, kRecords),
+              VI_SUCCESS);
+    ASSERT_EQ(HalqDsa_EnableStreaming(vi), VI_SUCCESS);
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS);
+    ASSERT_EQ(HalqDsa_WaitForMeasurementComplete(vi, 10000), VI_SUCCESS);
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (MemoryRecords() < kRecords && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(MemoryRecords(), kRecords);
+
+    std::atomic<int> ready{0};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t)
+        readers.emplace_back([&] {
+            Outputs none(0, 256, 256, 4096, 1 << 16);
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            for (int call = 0; call < kCallsPerThread; ++call)
+                unexpected += none.MemoryReadEx(vi) != ivictest::kMaxSizeExceeded || none.records != 0;
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    ASSERT_EQ(MemoryRecords(), kRecords) << "every record put back stays queued";
+
+    double previous = -1;
+    for (ViInt32 r = 0; r < kRecords; ++r) {
+        SCOPED_TRACE(testing::Message() << "record " << r);
+        Outputs room(1 << 16, 256, 256, 4096, 1 << 16);
+        ASSERT_EQ(room.MemoryReadEx(vi), VI_SUCCESS);
+        ASSERT_EQ(room.records, 1);
+        const double time = room.seconds[0] + room.fractions[0];
+        if (r > 0) {
+            EXPECT_NEAR(time - previous, 256 / 25600.0, 1e-6) << "records in their order";
+        }
+        previous = time;
     }
     EXPECT_EQ(HalqDsa_DisableStreaming(vi), VI_SUCCESS);
 }

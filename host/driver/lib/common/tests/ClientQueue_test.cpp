@@ -1,5 +1,6 @@
 #include "common/ClientQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -22,6 +23,7 @@ constexpr uint32_t kCh1 = 0x010201;  // 102!CH1
 constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
 constexpr double kScale = 1.0 / 16777216.0;
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+constexpr int32_t kFifoOverflowOccurred = 0x00044000;
 
 using halqtest::PacketMaker;
 
@@ -390,6 +392,23 @@ TEST_F(ClientQueueTest, ContextOnlyDescriptionsFollowTheDataPackets) {
     EXPECT_EQ(f.seconds.size(), 1u);
     EXPECT_EQ(f.samples.size(), 1u);
     EXPECT_EQ(f.context, R"([[{"Calibrated Time": true}], [{"Fifo Overflow": "102!CH1"}]])");
+    EXPECT_EQ(queuedCodes(), std::vector<int32_t>{kFifoOverflowOccurred});
+}
+
+// The overflow warning goes out with the fetch that takes the record carrying it: a record put
+// back for want of room warns only when a fetch finally takes it, once.
+TEST_F(ClientQueueTest, AFifoOverflowWarnsOnceWhenItsRecordIsTaken) {
+    push({make.fifoOverflow(kCh1), make.data(kCh1, {7, 8})});
+    double samples[2] = {}, seconds[1] = {}, fractions[1] = {};
+    std::size_t sampleCount = 1, secondsSize = 1, fractionsSize = 1, namesSize = 0, contextSize = 0;
+    EXPECT_EQ(client->fetchRecordsToArrays(1, nullptr, &namesSize, samples, &sampleCount, seconds, &secondsSize,
+                                           fractions, &fractionsSize, nullptr, &contextSize),
+              0u);
+    EXPECT_EQ(queuedCodes(), std::vector<int32_t>{}) << "nothing taken, nothing reported";
+    const Fetched f = ViaArrays(*client, 1);
+    EXPECT_EQ(f.records, 1u);
+    EXPECT_EQ(f.samples, (std::vector<double>{7 * kScale, 8 * kScale}));
+    EXPECT_EQ(queuedCodes(), std::vector<int32_t>{kFifoOverflowOccurred});
 }
 
 // A fetch of many records builds and writes its descriptions in parts; the text must still be the
@@ -425,7 +444,8 @@ TEST_F(ClientQueueTest, LongFetchGivesTheOneContextArrayAndWarnsOncePerUnknownCo
     std::free(text);
     json_decref(expected);
     EXPECT_EQ(f.records, kRecords + kRecords / 100);
-    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001}));
+    // The seven overflows warn once, with the fetch.
+    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001, kFifoOverflowOccurred}));
 }
 
 TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
@@ -518,6 +538,43 @@ TEST_F(ClientQueueTest, CallerOutputsOneTooSmallKeepTheRecordAndSayWhatItNeeds) 
         EXPECT_EQ(next.context, whole.context);
         EXPECT_EQ(client->size(), 0u);
     }
+}
+
+// Readers on several threads whose arrays are too small each put back the record they took; every
+// record stays queued, in its order, for the reader with room.
+TEST_F(ClientQueueTest, RecordsPutBackByReadersOnSeveralThreadsStayQueuedInOrder) {
+    constexpr uint32_t kRecords = 400;
+    constexpr int kThreads = 4;
+    constexpr int kCallsPerThread = 2000;
+    for (uint32_t r = 0; r < kRecords; ++r)
+        push({make.data(kCh1, {r}, r)});
+    std::atomic<int> taken{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t)
+        readers.emplace_back([&] {
+            // All readers start together, so that their takes and put-backs interleave.
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            for (int call = 0; call < kCallsPerThread; ++call) {
+                double sample = 0, second = 0, fraction = 0;
+                std::size_t sampleCount = 0, secondsSize = 1, fractionsSize = 1, namesSize = 0, contextSize = 0;
+                bool doesNotFit = false;
+                taken += int(client->fetchRecordsToArrays(1, nullptr, &namesSize, &sample, &sampleCount, &second,
+                                                          &secondsSize, &fraction, &fractionsSize, nullptr,
+                                                          &contextSize, &doesNotFit));
+            }
+        });
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(taken.load(), 0) << "no array had room for a sample";
+    EXPECT_EQ(client->size(), kRecords);
+    const Fetched all = ViaVectors(*client, 2 * kRecords);
+    ASSERT_EQ(all.records, kRecords);
+    ASSERT_EQ(all.seconds.size(), kRecords);
+    for (uint32_t r = 0; r < kRecords; ++r)
+        ASSERT_EQ(all.seconds[r], double(r)) << "record " << r;
 }
 
 // A second record whose text would not fit ends the fetch after the first, as a full array does;

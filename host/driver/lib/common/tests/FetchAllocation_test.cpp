@@ -49,11 +49,13 @@ TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {
     boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errors, manager));
     Packets make;
     for (std::size_t r = 0; r < kWarmUp + kMeasured; ++r) {
-        // The overflow record first: its text is the longest, so the warm-up grows the string.
-        Record overflow{make.fifoOverflow(kCh1)};
+        // The event record first: its text is the longest, so the warm-up grows the string. A
+        // dropped trigger, which only the text reports (an overflow queues a warning, an
+        // allocation of the error store, not of the reader).
+        Record event{make.event(kCh1, vrtgen::kTriggerDropped)};
         Record record{make.dataWithContext(kCh1, 1700000000), make.dataWithContext(kCh2, 1700000000)};
-        client->push(r % 2 == 0 ? overflow : record);
-        client->push(r % 2 == 0 ? record : overflow);
+        client->push(r % 2 == 0 ? event : record);
+        client->push(r % 2 == 0 ? record : event);
     }
 
     std::string names, context;
@@ -66,14 +68,14 @@ TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {
         halqtest::countingAllocations = false;
         allocations += halqtest::allocations.load() - before;
         ASSERT_EQ(taken, 1U) << "fetch " << r;
-        if (context.find("Fifo Overflow") == std::string::npos)
+        if (context.find("Trigger Dropped") == std::string::npos)
             ASSERT_EQ(context, R"([[{"timestamp_sec": 1700000000, "timestamp_frac": 0.5, "Filter": 3, )"
                                R"("Prescaler": 2, "Span": 21}, {"Calibrated Time": true, "Over-Range": false}], )"
                                R"([{"timestamp_sec": 1700000000, "timestamp_frac": 0.5, "Filter": 3, )"
                                R"("Prescaler": 2, "Span": 21}, {"Calibrated Time": true, "Over-Range": false}]])")
                 << "fetch " << r;
         else
-            ASSERT_EQ(context, R"([[{"Fifo Overflow": "102!CH1"}]])") << "fetch " << r;
+            ASSERT_EQ(context, R"([[{"Trigger Dropped": "102!CH1"}]])") << "fetch " << r;
     }
     EXPECT_EQ(allocations, 0U) << "over " << 2 * kMeasured << " fetches";
 }

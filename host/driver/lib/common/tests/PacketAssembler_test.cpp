@@ -89,6 +89,8 @@ TEST_F(PacketAssemblerTest, RecordsFollowArrivalOrderAndStreamIdOrder) {
     struct Arrival {
         uint32_t stream;
         uint32_t tag;
+        // A state-and-event flag: the arrival is that event's context-only packet.
+        uint32_t event = 0;
     };
     struct Case {
         const char* what;
@@ -107,6 +109,20 @@ TEST_F(PacketAssemblerTest, RecordsFollowArrivalOrderAndStreamIdOrder) {
          {false, true, true}, {{{kCh1, 2}, {kCh2, 1}}, {{kCh1, 3}}}},
         {"packets of unsubscribed streams are ignored", {kCh1, kCh2}, {}, {{kCh3, 1}, {kCh1, 2}, {kCh2, 3}},
          {false, false, true}, {{{kCh1, 2}, {kCh2, 3}}}},
+        {"an overflow goes with its stream's next packet",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 0, vrtgen::kFifoOverflow}, {kCh1, 1}, {kCh2, 2}, {kCh1, 3}, {kCh2, 4}},
+         {false, false, true, false, true},
+         {{{kCh1, 0}, {kCh1, 1}, {kCh2, 2}}, {{kCh1, 3}, {kCh2, 4}}}},
+        {"a dropped trigger behind a waiting packet waits for the stream's next one",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh1, 0, vrtgen::kTriggerDropped}, {kCh2, 2}, {kCh2, 3}, {kCh1, 4}},
+         {false, false, true, false, true},
+         {{{kCh1, 1}, {kCh2, 2}}, {{kCh1, 0}, {kCh1, 4}, {kCh2, 3}}}},
+        {"an event of a secondary stream joins the next record", {kCh1, kCh2}, {kCh2},
+         {{kCh2, 0, vrtgen::kFifoOverflow}, {kCh1, 1}}, {false, true}, {{{kCh1, 1}, {kCh2, 0}}}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -114,7 +130,8 @@ TEST_F(PacketAssemblerTest, RecordsFollowArrivalOrderAndStreamIdOrder) {
         subscribe(c.clientIds, {kCh1, kCh2, kSub, kCh3}, c.secondary);
         for (std::size_t k = 0; k < c.arrivals.size(); ++k) {
             const std::size_t before = client->size();
-            distributor.deliver(make.data(c.arrivals[k].stream, c.arrivals[k].tag));
+            const Arrival& a = c.arrivals[k];
+            distributor.deliver(a.event ? make.event(a.stream, a.event) : make.data(a.stream, a.tag));
             EXPECT_EQ(client->size() > before, c.pushedAt[k]) << "arrival " << k;
         }
         EXPECT_EQ(drain(), c.records);

@@ -221,27 +221,42 @@ TEST_F(StreamManagerTest, ALostConnectionIsQueuedAndConnectStartsAgain)
     EXPECT_TRUE(drainErrors().empty());
 }
 
+// A size field below a header's, or one announcing more words than the card sends (the packet
+// stays incomplete while the card is quiet), ends the card thread; its connection stays open, but
+// the manager no longer counts it as connected, so that the next on-demand connect replaces it.
 TEST_F(StreamManagerTest, ACorruptSizeEndsTheCardThreadButKeepsTheConnection)
 {
+    struct Row {
+        uint32_t size;
+        const char* text;
+    };
+    const Row rows[] = {{1, "Not enough bytes given"}, {0xFFFF, "Packet size is corrupted or invalid"}};
     init();
     auto client = analogClient();
-    halqsim::DataPortFault fault;
-    fault.kind = halqsim::DataPortFaultKind::CorruptSize;
-    fault.value = 1;
-    sim->addDataPortFault(0, kDigitizer, fault);
-    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 1));
-    ASSERT_TRUE(waitThreadError());
-    EXPECT_TRUE(manager->isConnected());
-    const auto queued = drainErrors();
-    ASSERT_EQ(queued.size(), 1U);
-    EXPECT_NE(queued[0].text.find("Not enough bytes given"), std::string::npos) << queued[0].text;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": size " << rows[i].size);
+        halqsim::DataPortFault fault;
+        fault.kind = halqsim::DataPortFaultKind::CorruptSize;
+        fault.value = rows[i].size;
+        sim->addDataPortFault(0, kDigitizer, fault);
+        ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 1));
+        ASSERT_TRUE(waitThreadError(10000ms));
+        EXPECT_TRUE(manager->cards()[0]->engine().isConnected());
+        EXPECT_FALSE(manager->isConnected());
+        const auto queued = drainErrors();
+        ASSERT_EQ(queued.size(), 1U);
+        EXPECT_EQ(queued[0].code, static_cast<int32_t>(0x8004400EU));
+        EXPECT_NE(queued[0].text.find(rows[i].text), std::string::npos) << queued[0].text;
 
-    // After connect the next packet starts a new split.
-    manager->connect();
-    ASSERT_TRUE(sim->dataPort(0, kDigitizer).waitConnections(2, 2000ms));
-    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 2));
-    EXPECT_TRUE(client->waitForRecords(2, 3000));
-    EXPECT_TRUE(drainErrors().empty());
+        // After connect the next packet starts a new split.
+        const int connections = sim->dataPort(0, kDigitizer).connections();
+        manager->connect();
+        EXPECT_TRUE(manager->isConnected());
+        ASSERT_TRUE(sim->dataPort(0, kDigitizer).waitConnections(connections + 1, 2000ms));
+        ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 2));
+        EXPECT_TRUE(client->waitForRecords(2, 3000));
+        EXPECT_TRUE(drainErrors().empty());
+    }
 }
 
 TEST_F(StreamManagerTest, UnknownStreamsAreReportedWhileTheOthersFlow)

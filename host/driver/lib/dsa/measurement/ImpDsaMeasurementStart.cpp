@@ -91,7 +91,6 @@ int32_t ImpDsaMeasurement::Initiate()
             } else {
                 ConnectDataStreams();
             }
-            root->EnableCardStreams();
         }
 
         const TextList leadCards = PrepareSync();
@@ -194,6 +193,12 @@ int32_t ImpDsaMeasurement::Initiate()
         }
 
         clients.putUrlsValue(leads, zure::Object(true));
+        // Only now: a card still holding records it was told to send for an earlier measurement
+        // (a Read whose connection broke) sends them as soon as its stream is on, and its start
+        // is what drops them. Enabled before the start, they would arrive after the queues were
+        // emptied above and be read as this measurement's; the new records wait in the card.
+        if (options.dataReaderEnabled)
+            root->EnableCardStreams();
     });
 }
 

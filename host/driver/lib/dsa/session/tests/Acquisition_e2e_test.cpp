@@ -3,6 +3,7 @@
 // an HDF5 file; the samples, names and time stamps are checked against the simulator's test
 // signals and the file is read back.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -250,6 +251,152 @@ void AcquisitionE2eTest::ShortRead()
         if (log[i].card == "slot1_1" && log[i].method == "PUT" && log[i].path == "digitizer_1_3/measurement/flush_records")
             lastFlush = log[i].value;
     EXPECT_EQ(lastFlush, zure::Object(0));
+}
+
+// Faults on the first card's data stream, with each card's four channels on.
+class DataStreamFaultE2eTest : public AcquisitionE2eTest {
+protected:
+    static constexpr int32_t kRecords = 10;
+    static constexpr size_t kPerRecord = 8;
+
+    // A measurement of kRecords records, complete in the cards' FIFOs.
+    void Measure()
+    {
+        ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(kRecords), 0);
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+        ASSERT_EQ(session.measurement->WaitForMeasurementComplete(5000), 0);
+    }
+    void AddFault(halqsim::DataPortFaultKind kind, uint32_t value = 0)
+    {
+        halqsim::DataPortFault fault;
+        fault.kind = kind;
+        fault.value = value;
+        sim->addDataPortFault(0, "slot1_1", fault);
+    }
+    // The code of a Read that must fail.
+    uint32_t FailedRead(int32_t maxTime)
+    {
+        ReadResult r;
+        std::string names, context;
+        try {
+            session.measurement->Read(maxTime, kRecords, r.records, names, r.data, r.seconds, r.fractions, context);
+        } catch (const Corvane::HalqException& e) {
+            return static_cast<uint32_t>(e.code);
+        }
+        ADD_FAILURE() << "the Read succeeded with " << r.records << " records";
+        return 0;
+    }
+    // The error queue's entries until it is empty.
+    std::vector<std::pair<uint32_t, std::string>> Queued()
+    {
+        std::vector<std::pair<uint32_t, std::string>> entries;
+        for (int entry = 0; entry < 100; ++entry) {
+            int32_t code = 0;
+            std::string message;
+            EXPECT_EQ(session.utility->ErrorQuery(code, message), 0);
+            if (code == 0)
+                break;
+            entries.emplace_back(static_cast<uint32_t>(code), message);
+        }
+        return entries;
+    }
+    // Every record holds one packet per channel of both cards, in order, all of one time, and
+    // each record follows the one before; the first is record 0 of the cards' current measurement.
+    void ExpectWholeRecordsOfThisMeasurement(const ReadResult& read)
+    {
+        const std::vector<std::string> names{"101!CH1", "101!CH2", "101!CH3", "101!CH4",
+                                             "201!CH1", "201!CH2", "201!CH3", "201!CH4"};
+        ASSERT_EQ(read.records, static_cast<uint32_t>(kRecords));
+        ASSERT_EQ(read.names.size(), kRecords * kPerRecord);
+        ASSERT_EQ(read.data.size(), read.names.size() * kRecordSize);
+        ASSERT_EQ(read.seconds.size(), read.names.size());
+        const double first = static_cast<double>(sim->dataPort(0, "slot1_1").timing().timeBaseNs) * 1e-9;
+        for (size_t p = 0; p < read.names.size(); ++p) {
+            SCOPED_TRACE("packet " + std::to_string(p));
+            const size_t record = p / kPerRecord;
+            const int channel = static_cast<int>(p % 4) + 1;
+            EXPECT_EQ(read.names[p], names[p % kPerRecord]);
+            EXPECT_NEAR(read.seconds[p] + read.fractions[p], first + record * kRecordSize / kSampleRate, 1e-3);
+            EXPECT_NEAR(read.data[p * kRecordSize + 1], Tone(channel, record * kRecordSize + 1), 1e-6);
+        }
+    }
+};
+
+// A context reporting a FIFO overflow or a dropped trigger comes as a packet of its own before
+// its stream's data packet; the Read still hands out ten whole records, as many as it counts, and
+// says what happened: the overflow with its warning, both in the context text.
+TEST_F(DataStreamFaultE2eTest, AFlaggedStreamGivesWholeRecordsAndReportsTheEvent)
+{
+    Guarded([&] {
+        struct Row {
+            halqsim::DataPortFaultKind kind;
+            const char* description;
+            std::vector<std::pair<uint32_t, std::string>> queued;
+        };
+        const Row rows[] = {
+            {halqsim::DataPortFaultKind::FifoOverflow, "\"Fifo Overflow\": \"101!CH1\"",
+             {{0x00044000u, "The fifo experienced an overflow condition, and some data has been lost."}}},
+            {halqsim::DataPortFaultKind::TriggerDropped, "\"Trigger Dropped\": \"101!CH1\"", {}},
+        };
+        for (size_t r = 0; r < std::size(rows); ++r) {
+            SCOPED_TRACE("row " + std::to_string(r) + ": " + rows[r].description);
+            Measure();
+            AddFault(rows[r].kind);
+            const ReadResult read = Read(5000, kRecords);
+            ExpectWholeRecordsOfThisMeasurement(read);
+            EXPECT_NE(read.context.find(rows[r].description), std::string::npos) << read.context;
+            EXPECT_EQ(Queued(), rows[r].queued);
+        }
+    });
+}
+
+// A Read whose data connection broke mid-packet leaves the card holding the records it had not
+// sent yet. The next measurement's Read hands out only its own records, and the card is never
+// made to send the old ones; a few runs, as the old records used to race the queues' emptying.
+TEST_F(DataStreamFaultE2eTest, ANewMeasurementNeverReadsTheRecordsOfAReadWhoseConnectionBroke)
+{
+    Guarded([&] {
+        halqsim::DataPort& port = sim->dataPort(0, "slot1_1");
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            Measure();
+            AddFault(halqsim::DataPortFaultKind::CloseMidPacket);
+            EXPECT_EQ(FailedRead(1000), 0x80042002u);
+            Queued();
+            const uint64_t sentBefore = port.recordsSent();
+            Measure();
+            ExpectWholeRecordsOfThisMeasurement(Read(5000, kRecords));
+            EXPECT_EQ(port.recordsSent() - sentBefore, static_cast<uint64_t>(kRecords))
+                << "only the new measurement's records went out";
+            EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, std::string>>{}));
+        }
+    });
+}
+
+// A size field that announces more words than the card sends swallows the records after it: the
+// driver reports the broken stream, and the next measurement reads on a new connection.
+TEST_F(DataStreamFaultE2eTest, ACorruptSizeIsReportedAndTheNextMeasurementReads)
+{
+    Guarded([&] {
+        Measure();
+        AddFault(halqsim::DataPortFaultKind::CorruptSize, 0xFFFF);
+        EXPECT_EQ(FailedRead(1000), 0x80042002u);
+        const std::pair<uint32_t, std::string> broken{
+            0x8004400Eu, "The device returned an invalid VRT data frame: Packet size is corrupted or invalid"};
+        std::vector<std::pair<uint32_t, std::string>> queued;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::find(queued.begin(), queued.end(), broken) == queued.end() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (auto& entry : Queued())
+                queued.push_back(std::move(entry));
+        }
+        EXPECT_NE(std::find(queued.begin(), queued.end(), broken), queued.end());
+
+        Measure();
+        ExpectWholeRecordsOfThisMeasurement(Read(5000, kRecords));
+        EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, std::string>>{}));
+    });
 }
 
 // The simulator's default card set: a digitizer and a multi-function card. The multi-function
