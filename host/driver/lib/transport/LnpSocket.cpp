@@ -72,6 +72,17 @@ bool sendFailed(int32_t status) {
 
 void closeConnectionSocket(LnpConnection* connection) { platform::closeSocket(connection->socket); }
 
+// One poll of a batch within the caller's limit: the count of entries with events, 0 when none has
+// one yet and time is left, a poll failure as it is, or kLnpTimeout once the limit has run out.
+int32_t pollOnce(pollfd* entries, int32_t taken, WaitClock& clock) {
+    int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
+    if (ready < 0 && ready != kLnpWouldBlock)
+        return ready;
+    if (ready <= 0)
+        return clock.expired() ? kLnpTimeout : 0;
+    return ready;
+}
+
 // Polls a batch of `taken` entries until each has answered once. `answered(i)` takes entry i as it
 // answers (its fd is -1 by then, its revents as the poll left them) and may end the wait with a
 // nonzero code. Returns 0 once all have answered, `answered`'s code or a poll failure as it is, or
@@ -80,14 +91,11 @@ template <class Answered>
 int32_t pollUntilAnswered(pollfd* entries, int32_t taken, WaitClock& clock, Answered&& answered) {
     int32_t waiting = taken;
     while (waiting > 0) {
-        int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
-        if (ready < 0 && ready != kLnpWouldBlock)
+        int32_t ready = pollOnce(entries, taken, clock);
+        if (ready < 0)
             return ready;
-        if (ready <= 0) {
-            if (clock.expired())
-                return kLnpTimeout;
+        if (ready == 0)
             continue;
-        }
         for (int32_t i = 0; i < taken; ++i) {
             if (entries[i].fd < 0 || entries[i].revents == 0)
                 continue;
@@ -245,14 +253,11 @@ LnpConnection* lnpWaitReadable(LnpList* connections, LnpTimeout* timeout) {
         }
         if (taken == 0)
             return nullptr;
-        int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
-        if (ready < 0 && ready != kLnpWouldBlock)
+        int32_t ready = pollOnce(entries, taken, clock);
+        if (ready < 0) // a failed poll, or the limit ran out
             return nullptr;
-        if (ready <= 0) {
-            if (clock.expired())
-                return nullptr;
+        if (ready == 0)
             continue;
-        }
         LnpConnection* chosen = nullptr;
         for (int32_t i = 0; i < taken && !chosen; ++i)
             if (entries[i].revents != 0)
