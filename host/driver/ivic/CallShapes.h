@@ -457,6 +457,21 @@ struct ResolverItem<ViStatus (*)(ViSession, ViConstString, bool, RepCapItems<T>&
     using type = T;
 };
 
+template <class Row>
+using RowItems = RepCapItems<typename ResolverItem<std::remove_const_t<decltype(Row::kAccess)>>::type>;
+
+// The items an item row's selector, its second argument, names, once the out-pointers have passed
+// their check; `rangesAllowed` as the row's resolver takes it.
+template <class Row, class... H>
+ViStatus ResolveRowItems(ViSession session, bool rangesAllowed, RowItems<Row>& items, H&... holders)
+{
+    if (const ViStatus status = CheckOutPointers(session, holders...); status != VI_SUCCESS)
+        return status;
+    static_assert(std::is_same_v<std::tuple_element_t<1, std::tuple<H...>>, SelectorArg>,
+                  "an item row's second argument is its selector");
+    return Row::kAccess(session, std::get<1>(std::tie(holders...)).value, rangesAllowed, items);
+}
+
 } // namespace detail
 
 struct ShapeS {
@@ -478,13 +493,9 @@ struct ShapeE {
     template <class Row, class... H>
     static ViStatus Run(ViSession session, H&... holders)
     {
-        if (const ViStatus status = detail::CheckOutPointers(session, holders...); status != VI_SUCCESS)
-            return status;
-        static_assert(std::is_same_v<std::tuple_element_t<1, std::tuple<H...>>, SelectorArg>,
-                      "an item row's second argument is its selector");
-        RepCapItems<typename detail::ResolverItem<std::remove_const_t<decltype(Row::kAccess)>>::type> items;
-        const ViConstString selector = std::get<1>(std::tie(holders...)).value;
-        if (const ViStatus status = Row::kAccess(session, selector, true, items); status != VI_SUCCESS)
+        detail::RowItems<Row> items;
+        if (const ViStatus status = detail::ResolveRowItems<Row>(session, true, items, holders...);
+            status != VI_SUCCESS)
             return status;
         ViStatus status = VI_SUCCESS;
         for (auto* item : items) {
@@ -500,13 +511,9 @@ struct ShapeF {
     template <class Row, class... H>
     static ViStatus Run(ViSession session, H&... holders)
     {
-        if (const ViStatus status = detail::CheckOutPointers(session, holders...); status != VI_SUCCESS)
-            return status;
-        static_assert(std::is_same_v<std::tuple_element_t<1, std::tuple<H...>>, SelectorArg>,
-                      "an item row's second argument is its selector");
-        RepCapItems<typename detail::ResolverItem<std::remove_const_t<decltype(Row::kAccess)>>::type> items;
-        const ViConstString selector = std::get<1>(std::tie(holders...)).value;
-        if (const ViStatus status = Row::kAccess(session, selector, false, items); status != VI_SUCCESS)
+        detail::RowItems<Row> items;
+        if (const ViStatus status = detail::ResolveRowItems<Row>(session, false, items, holders...);
+            status != VI_SUCCESS)
             return status;
         if (items.empty()) // blanks only or empty brackets: nothing to read from
             return SetSessionError(session, kStatusUnmapped, kNoItemText);

@@ -61,30 +61,39 @@ LibDsaChannel* ChannelNamed(LibDsa& m, const std::string& name)
     return nullptr;
 }
 
-// The enabled sources of a collection, in collection order, joined by ",".
-template <class Sources>
-std::string EnabledSources(Sources& sources)
+// The class's SourceList of the arm or the trigger that `Part` reaches: read, the enabled sources
+// in collection order, joined by ","; written, each named source enabled in turn, the sources not
+// named keeping their setting.
+template <auto Part>
+HRESULT ReadSourceList(HalqDsa& object, BSTR* val)
 {
-    int32_t count = 0;
-    sources.Count.get(count);
-    std::string list;
-    for (int32_t i = 1; i <= count; ++i) {
-        const std::string name = sources.Name.get(i);
-        bool enabled = false;
-        sources.Item.get(name)->get_Enabled(enabled);
-        if (enabled)
-            list += (list.empty() ? "" : ",") + name;
-    }
-    return list;
+    return object.Body([&] {
+        auto& sources = *Part(object.Model()).Sources;
+        int32_t count = 0;
+        sources.Count.get(count);
+        std::string list;
+        for (int32_t i = 1; i <= count; ++i) {
+            const std::string name = sources.Name.get(i);
+            bool enabled = false;
+            sources.Item.get(name)->get_Enabled(enabled);
+            if (enabled)
+                list += (list.empty() ? "" : ",") + name;
+        }
+        *val = comconv::TextOut(list);
+        return S_OK;
+    });
 }
 
-// Enables each named source in turn; sources not named keep their setting.
-template <class Sources>
-void EnableSources(Sources& sources, const std::string& list)
+template <auto Part>
+HRESULT WriteSourceList(HalqDsa& object, BSTR val)
 {
-    StringTokenizer tokens(list, ",");
-    while (tokens.HasMoreTokens())
-        sources.Item.get(tokens.NextToken())->put_Enabled(true);
+    return object.Body([&] {
+        auto& sources = *Part(object.Model()).Sources;
+        StringTokenizer tokens(comconv::TextIn(val), ",");
+        while (tokens.HasMoreTokens())
+            sources.Item.get(tokens.NextToken())->put_Enabled(true);
+        return S_OK;
+    });
 }
 
 } // namespace
@@ -177,37 +186,10 @@ HRESULT HalqDsa::IIviDigitizerArm_get_OutputEnabled(VARIANT_BOOL* val)
     return S_OK;
 }
 
-HRESULT HalqDsa::IIviDigitizerMultiArm_get_SourceList(BSTR* val)
-{
-    return Body([&] {
-        *val = comconv::TextOut(EnabledSources(*Arm(Model()).Sources));
-        return S_OK;
-    });
-}
-
-HRESULT HalqDsa::IIviDigitizerMultiArm_put_SourceList(BSTR val)
-{
-    return Body([&] {
-        EnableSources(*Arm(Model()).Sources, comconv::TextIn(val));
-        return S_OK;
-    });
-}
-
-HRESULT HalqDsa::IIviDigitizerMultiTrigger_get_SourceList(BSTR* val)
-{
-    return Body([&] {
-        *val = comconv::TextOut(EnabledSources(*Trigger(Model()).Sources));
-        return S_OK;
-    });
-}
-
-HRESULT HalqDsa::IIviDigitizerMultiTrigger_put_SourceList(BSTR val)
-{
-    return Body([&] {
-        EnableSources(*Trigger(Model()).Sources, comconv::TextIn(val));
-        return S_OK;
-    });
-}
+HRESULT HalqDsa::IIviDigitizerMultiArm_get_SourceList(BSTR* val) { return ReadSourceList<Arm>(*this, val); }
+HRESULT HalqDsa::IIviDigitizerMultiArm_put_SourceList(BSTR val) { return WriteSourceList<Arm>(*this, val); }
+HRESULT HalqDsa::IIviDigitizerMultiTrigger_get_SourceList(BSTR* val) { return ReadSourceList<Trigger>(*this, val); }
+HRESULT HalqDsa::IIviDigitizerMultiTrigger_put_SourceList(BSTR val) { return WriteSourceList<Trigger>(*this, val); }
 
 HRESULT HalqDsa::IIviScopeAcquisition_get_RecordLength(LONG* val)
 {
@@ -639,29 +621,4 @@ HRESULT HalqDsa::IIviScopeTriggerEdge_put_Slope(LONG val)
 }
 
 // The wrappers of the IVI digitizer and scope interfaces, compiled here once for the whole driver object.
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizer)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerAcquisition)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerTrigger)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerChannels)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerCalibration)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerTemperature)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerReferenceOscillator)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerSampleClock)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerArm)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerMultiArm)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerMultiTrigger)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerTriggerSources)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerArmSources)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDigitizerAcquisitionStatus)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScope)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeAcquisition)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeMeasurements)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeChannels)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeReferenceLevel)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeTrigger)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeTriggerAcLine)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeTriggerEdge)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeTriggerGlitch)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeTriggerRunt)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeTriggerTv)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviScopeTriggerWidth)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(ClassCompliant)

@@ -183,16 +183,4 @@ HRESULT HalqDsa::IHalqDsaEvents_Remove(BSTR EventName)
 }
 
 // The wrappers of the collection and output interfaces, compiled here once for the whole driver object.
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaChannels)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaDacChannels)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaTachChannels)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaDio)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaDioChannels)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaTach)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaDac)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaDacArbitrary)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaDacArbitraryWaveform)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaDacArbitrarySequence)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaStorageDevices)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaInternalReferences)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaAlarms)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(Collections)

@@ -54,11 +54,18 @@ const std::string& HalqDsa::ClassName()
     return name;
 }
 
+#define HALQDSA_CHECK_FILE(C, I, File, ...)                                                                       \
+    static_assert(HALQDSA_SAME_FILE(File, File), "the HALQDSA_INTERFACES row of " #I " names " #File                \
+                                                 ", no file that compiles wrappers (HALQDSA_FILE_" #File "_" #File ")");
+HALQDSA_INTERFACES(HALQDSA_NOTHING, HALQDSA_CHECK_FILE, HALQDSA_NOTHING, ~)
+#undef HALQDSA_CHECK_FILE
+
 std::span<const platform::com::ComInterfaceEntry> HalqDsa::InterfaceMap()
 {
-#define HALQDSA_MAP_ROW(I, ...) platform::com::ComEntry<HalqDsa, I>(),
-#define HALQDSA_MAP_ALIAS(I, Via) platform::com::ComAlias<HalqDsa, Via>(I::kIid),
-    static const platform::com::ComInterfaceEntry map[] = {HALQDSA_INTERFACES(HALQDSA_MAP_ROW, HALQDSA_MAP_ALIAS)};
+#define HALQDSA_MAP_ROW(C, I, ...) platform::com::ComEntry<HalqDsa, I>(),
+#define HALQDSA_MAP_ALIAS(C, I, Via) platform::com::ComAlias<HalqDsa, Via>(I::kIid),
+    static const platform::com::ComInterfaceEntry map[] = {
+        HALQDSA_INTERFACES(HALQDSA_MAP_ROW, HALQDSA_MAP_ROW, HALQDSA_MAP_ALIAS, ~)};
 #undef HALQDSA_MAP_ROW
 #undef HALQDSA_MAP_ALIAS
     return map;

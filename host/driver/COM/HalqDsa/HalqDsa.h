@@ -104,93 +104,131 @@ struct IHalqDsaTrigger;
 struct IHalqDsaTriggerSource;
 struct IHalqDsaTriggerSources;
 
-// The object's interfaces, in the order of its map; the first is its identity (IUnknown).
-// BASE(I, base class) is derived from and answers I; INHERITED(I, Via) answers I with the pointer
-// of the object's interface Via, which derives from it (IIviDriver begins IHalqDsa, IIviDigitizer
-// and IIviScope: IHalqDsa's is the one handed out). The interface issues append theirs.
-#define HALQDSA_INTERFACES(BASE, INHERITED)                                            \
-    BASE(ISupportErrorInfo, ISupportErrorInfo)                                         \
-    INHERITED(IProvideClassInfo, IProvideClassInfo2)                                   \
-    BASE(IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)           \
-    BASE(IHalqDsa, Wrappers_IHalqDsa<HalqDsa>)                                         \
-    INHERITED(IIviDriver, IHalqDsa)                                                    \
-    BASE(IIviDriverOperation, Wrappers_IIviDriverOperation<HalqDsa>)                   \
-    BASE(IIviDriverIdentity, Wrappers_IIviDriverIdentity<HalqDsa>)                     \
-    INHERITED(IIviComponentIdentity, IIviDriverIdentity)                               \
-    BASE(IIviDriverUtility, Wrappers_IIviDriverUtility<HalqDsa>)                       \
-    BASE(IHalqDsaArm, Wrappers_IHalqDsaArm<HalqDsa>)                                   \
-    BASE(IHalqDsaArmSources, Wrappers_IHalqDsaArmSources<HalqDsa>)                     \
-    BASE(IHalqDsaTrigger, Wrappers_IHalqDsaTrigger<HalqDsa>)                           \
-    BASE(IHalqDsaTriggerSources, Wrappers_IHalqDsaTriggerSources<HalqDsa>)             \
-    BASE(IHalqDsaEvents, Wrappers_IHalqDsaEvents<HalqDsa>)                             \
-    BASE(IIviLxiSync, Wrappers_IIviLxiSync<HalqDsa>)                                   \
-    BASE(IIviLxiSyncArm, Wrappers_IIviLxiSyncArm<HalqDsa>)                             \
-    BASE(IIviLxiSyncArmSources, Wrappers_IIviLxiSyncArmSources<HalqDsa>)               \
-    BASE(IIviLxiSyncArmAlarms, Wrappers_IIviLxiSyncArmAlarms<HalqDsa>)                 \
-    BASE(IIviLxiSyncEventLog, Wrappers_IIviLxiSyncEventLog<HalqDsa>)                   \
-    BASE(IIviLxiSyncEvents, Wrappers_IIviLxiSyncEvents<HalqDsa>)                       \
-    BASE(IIviLxiSyncTime, Wrappers_IIviLxiSyncTime<HalqDsa>)                           \
-    BASE(IIviLxiSyncTrigger, Wrappers_IIviLxiSyncTrigger<HalqDsa>)                     \
-    BASE(IIviLxiSyncTriggerSources, Wrappers_IIviLxiSyncTriggerSources<HalqDsa>)       \
-    BASE(IIviLxiSyncTriggerAlarms, Wrappers_IIviLxiSyncTriggerAlarms<HalqDsa>)         \
-    BASE(IHalqDsaChannels, Wrappers_IHalqDsaChannels<HalqDsa>)                         \
-    BASE(IIviDigitizer, Wrappers_IIviDigitizer<HalqDsa>)                               \
-    BASE(IIviDigitizerAcquisition, Wrappers_IIviDigitizerAcquisition<HalqDsa>)         \
-    BASE(IIviDigitizerTrigger, Wrappers_IIviDigitizerTrigger<HalqDsa>)                 \
-    BASE(IIviDigitizerChannels, Wrappers_IIviDigitizerChannels<HalqDsa>)               \
-    BASE(IIviDigitizerCalibration, Wrappers_IIviDigitizerCalibration<HalqDsa>)         \
-    BASE(IIviDigitizerTemperature, Wrappers_IIviDigitizerTemperature<HalqDsa>)         \
-    BASE(IIviDigitizerReferenceOscillator, Wrappers_IIviDigitizerReferenceOscillator<HalqDsa>) \
-    BASE(IIviDigitizerSampleClock, Wrappers_IIviDigitizerSampleClock<HalqDsa>)         \
-    BASE(IIviDigitizerArm, Wrappers_IIviDigitizerArm<HalqDsa>)                         \
-    BASE(IIviDigitizerMultiArm, Wrappers_IIviDigitizerMultiArm<HalqDsa>)               \
-    BASE(IIviDigitizerMultiTrigger, Wrappers_IIviDigitizerMultiTrigger<HalqDsa>)       \
-    BASE(IIviDigitizerTriggerSources, Wrappers_IIviDigitizerTriggerSources<HalqDsa>)   \
-    BASE(IIviDigitizerArmSources, Wrappers_IIviDigitizerArmSources<HalqDsa>)           \
-    BASE(IIviDigitizerAcquisitionStatus, Wrappers_IIviDigitizerAcquisitionStatus<HalqDsa>) \
-    BASE(IIviScope, Wrappers_IIviScope<HalqDsa>)                                       \
-    BASE(IIviScopeAcquisition, Wrappers_IIviScopeAcquisition<HalqDsa>)                 \
-    BASE(IIviScopeMeasurements, Wrappers_IIviScopeMeasurements<HalqDsa>)               \
-    BASE(IIviScopeChannels, Wrappers_IIviScopeChannels<HalqDsa>)                       \
-    BASE(IIviScopeReferenceLevel, Wrappers_IIviScopeReferenceLevel<HalqDsa>)           \
-    BASE(IIviScopeTrigger, Wrappers_IIviScopeTrigger<HalqDsa>)                         \
-    BASE(IIviScopeTriggerAcLine, Wrappers_IIviScopeTriggerAcLine<HalqDsa>)             \
-    BASE(IIviScopeTriggerEdge, Wrappers_IIviScopeTriggerEdge<HalqDsa>)                 \
-    BASE(IIviScopeTriggerGlitch, Wrappers_IIviScopeTriggerGlitch<HalqDsa>)             \
-    BASE(IIviScopeTriggerRunt, Wrappers_IIviScopeTriggerRunt<HalqDsa>)                 \
-    BASE(IIviScopeTriggerTv, Wrappers_IIviScopeTriggerTv<HalqDsa>)                     \
-    BASE(IIviScopeTriggerWidth, Wrappers_IIviScopeTriggerWidth<HalqDsa>)               \
-    BASE(IHalqDsaCalibrationFactory, Wrappers_IHalqDsaCalibrationFactory<HalqDsa>)     \
-    BASE(IHalqDsaCalibrationFull, Wrappers_IHalqDsaCalibrationFull<HalqDsa>)           \
-    BASE(IHalqDsaCalibrationSelf, Wrappers_IHalqDsaCalibrationSelf<HalqDsa>)           \
-    BASE(IHalqDsaCalibration, Wrappers_IHalqDsaCalibration<HalqDsa>)                   \
-    BASE(IHalqDsaMeasurement, Wrappers_IHalqDsaMeasurement<HalqDsa>)                   \
-    BASE(IHalqDsaReferenceOscillator, Wrappers_IHalqDsaReferenceOscillator<HalqDsa>)   \
-    BASE(IHalqDsaStart, Wrappers_IHalqDsaStart<HalqDsa>)                               \
-    BASE(IHalqDsaDacChannels, Wrappers_IHalqDsaDacChannels<HalqDsa>)                   \
-    BASE(IHalqDsaStreamingData, Wrappers_IHalqDsaStreamingData<HalqDsa>)               \
-    BASE(IHalqDsaConfiguration, Wrappers_IHalqDsaConfiguration<HalqDsa>)               \
-    BASE(IHalqDsaTachChannels, Wrappers_IHalqDsaTachChannels<HalqDsa>)                 \
-    BASE(IHalqDsaDio, Wrappers_IHalqDsaDio<HalqDsa>)                                   \
-    BASE(IHalqDsaDioChannels, Wrappers_IHalqDsaDioChannels<HalqDsa>)                   \
-    BASE(IHalqDsaTach, Wrappers_IHalqDsaTach<HalqDsa>)                                 \
-    BASE(IHalqDsaDac, Wrappers_IHalqDsaDac<HalqDsa>)                                   \
-    BASE(IHalqDsaDacArbitrary, Wrappers_IHalqDsaDacArbitrary<HalqDsa>)                 \
-    BASE(IHalqDsaDacArbitraryWaveform, Wrappers_IHalqDsaDacArbitraryWaveform<HalqDsa>) \
-    BASE(IHalqDsaDacArbitrarySequence, Wrappers_IHalqDsaDacArbitrarySequence<HalqDsa>) \
-    BASE(IHalqDsaMeasurementSampling, Wrappers_IHalqDsaMeasurementSampling<HalqDsa>)   \
-    BASE(IHalqDsaSync, Wrappers_IHalqDsaSync<HalqDsa>)                                 \
-    BASE(IHalqDsaPlatform, Wrappers_IHalqDsaPlatform<HalqDsa>)                         \
-    BASE(IHalqDsaTemperature, Wrappers_IHalqDsaTemperature<HalqDsa>)                   \
-    BASE(IHalqDsaTime, Wrappers_IHalqDsaTime<HalqDsa>)                                 \
-    BASE(IHalqDsaSelfTest, Wrappers_IHalqDsaSelfTest<HalqDsa>)                         \
-    BASE(IHalqDsaInternalReferences, Wrappers_IHalqDsaInternalReferences<HalqDsa>)     \
-    BASE(IHalqDsaAlarms, Wrappers_IHalqDsaAlarms<HalqDsa>)                             \
-    BASE(IHalqDsaStorageDevices, Wrappers_IHalqDsaStorageDevices<HalqDsa>)             \
-    BASE(IHalqDsaStorage, Wrappers_IHalqDsaStorage<HalqDsa>)
+// The object's interfaces, in the order of its map; the first is its identity (IUnknown). An
+// interface the object gains is one row; the interface issues append theirs. Every row begins
+// with the expansion's C.
+//   BASE(C, I, base class)       derived from, answers I
+//   WRAPPED(C, I, File, KIND)    derived from I's wrappers, Wrappers_I<HalqDsa>, answers I; the
+//                                wrappers are compiled once, in File.cpp of this folder, as the
+//                                table's KIND says: DSA for the driver's own interfaces, IVI for
+//                                the IVI ones, IVI_WITH_BASE, Base for an IVI one whose layer also
+//                                holds the rows of Base
+//   INHERITED(C, I, Via)         answers I with the pointer of the object's interface Via, which
+//                                derives from it (IIviDriver begins IHalqDsa, IIviDigitizer and
+//                                IIviScope: IHalqDsa's is the one handed out)
+#define HALQDSA_INTERFACES(BASE, WRAPPED, INHERITED, C)                                                               \
+    BASE(C, ISupportErrorInfo, ISupportErrorInfo)                                                                     \
+    INHERITED(C, IProvideClassInfo, IProvideClassInfo2)                                                               \
+    BASE(C, IProvideClassInfo2, platform::com::NoClassInfo<IProvideClassInfo2>)                                       \
+    WRAPPED(C, IHalqDsa, Inherent, DSA)                                                                               \
+    INHERITED(C, IIviDriver, IHalqDsa)                                                                                \
+    WRAPPED(C, IIviDriverOperation, Inherent, IVI)                                                                    \
+    WRAPPED(C, IIviDriverIdentity, Inherent, IVI_WITH_BASE, IIviComponentIdentity)                                    \
+    INHERITED(C, IIviComponentIdentity, IIviDriverIdentity)                                                           \
+    WRAPPED(C, IIviDriverUtility, Inherent, IVI)                                                                      \
+    WRAPPED(C, IHalqDsaArm, Synchronization, DSA)                                                                     \
+    WRAPPED(C, IHalqDsaArmSources, Synchronization, DSA)                                                              \
+    WRAPPED(C, IHalqDsaTrigger, Synchronization, DSA)                                                                 \
+    WRAPPED(C, IHalqDsaTriggerSources, Synchronization, DSA)                                                          \
+    WRAPPED(C, IHalqDsaEvents, Synchronization, DSA)                                                                  \
+    WRAPPED(C, IIviLxiSync, LxiSync, IVI)                                                                             \
+    WRAPPED(C, IIviLxiSyncArm, LxiSync, IVI)                                                                          \
+    WRAPPED(C, IIviLxiSyncArmSources, LxiSync, IVI)                                                                   \
+    WRAPPED(C, IIviLxiSyncArmAlarms, LxiSync, IVI)                                                                    \
+    WRAPPED(C, IIviLxiSyncEventLog, LxiSync, IVI)                                                                     \
+    WRAPPED(C, IIviLxiSyncEvents, LxiSync, IVI)                                                                       \
+    WRAPPED(C, IIviLxiSyncTime, LxiSync, IVI)                                                                         \
+    WRAPPED(C, IIviLxiSyncTrigger, LxiSync, IVI)                                                                      \
+    WRAPPED(C, IIviLxiSyncTriggerSources, LxiSync, IVI)                                                               \
+    WRAPPED(C, IIviLxiSyncTriggerAlarms, LxiSync, IVI)                                                                \
+    WRAPPED(C, IHalqDsaChannels, Collections, DSA)                                                                    \
+    WRAPPED(C, IIviDigitizer, ClassCompliant, IVI)                                                                    \
+    WRAPPED(C, IIviDigitizerAcquisition, ClassCompliant, IVI)                                                         \
+    WRAPPED(C, IIviDigitizerTrigger, ClassCompliant, IVI)                                                             \
+    WRAPPED(C, IIviDigitizerChannels, ClassCompliant, IVI)                                                            \
+    WRAPPED(C, IIviDigitizerCalibration, ClassCompliant, IVI)                                                         \
+    WRAPPED(C, IIviDigitizerTemperature, ClassCompliant, IVI)                                                         \
+    WRAPPED(C, IIviDigitizerReferenceOscillator, ClassCompliant, IVI)                                                 \
+    WRAPPED(C, IIviDigitizerSampleClock, ClassCompliant, IVI)                                                         \
+    WRAPPED(C, IIviDigitizerArm, ClassCompliant, IVI)                                                                 \
+    WRAPPED(C, IIviDigitizerMultiArm, ClassCompliant, IVI)                                                            \
+    WRAPPED(C, IIviDigitizerMultiTrigger, ClassCompliant, IVI)                                                        \
+    WRAPPED(C, IIviDigitizerTriggerSources, ClassCompliant, IVI)                                                      \
+    WRAPPED(C, IIviDigitizerArmSources, ClassCompliant, IVI)                                                          \
+    WRAPPED(C, IIviDigitizerAcquisitionStatus, ClassCompliant, IVI)                                                   \
+    WRAPPED(C, IIviScope, ClassCompliant, IVI)                                                                        \
+    WRAPPED(C, IIviScopeAcquisition, ClassCompliant, IVI)                                                             \
+    WRAPPED(C, IIviScopeMeasurements, ClassCompliant, IVI)                                                            \
+    WRAPPED(C, IIviScopeChannels, ClassCompliant, IVI)                                                                \
+    WRAPPED(C, IIviScopeReferenceLevel, ClassCompliant, IVI)                                                          \
+    WRAPPED(C, IIviScopeTrigger, ClassCompliant, IVI)                                                                 \
+    WRAPPED(C, IIviScopeTriggerAcLine, ClassCompliant, IVI)                                                           \
+    WRAPPED(C, IIviScopeTriggerEdge, ClassCompliant, IVI)                                                             \
+    WRAPPED(C, IIviScopeTriggerGlitch, ClassCompliant, IVI)                                                           \
+    WRAPPED(C, IIviScopeTriggerRunt, ClassCompliant, IVI)                                                             \
+    WRAPPED(C, IIviScopeTriggerTv, ClassCompliant, IVI)                                                               \
+    WRAPPED(C, IIviScopeTriggerWidth, ClassCompliant, IVI)                                                            \
+    WRAPPED(C, IHalqDsaCalibrationFactory, Measurement, DSA)                                                          \
+    WRAPPED(C, IHalqDsaCalibrationFull, Measurement, DSA)                                                             \
+    WRAPPED(C, IHalqDsaCalibrationSelf, Measurement, DSA)                                                             \
+    WRAPPED(C, IHalqDsaCalibration, Measurement, DSA)                                                                 \
+    WRAPPED(C, IHalqDsaMeasurement, Measurement, DSA)                                                                 \
+    WRAPPED(C, IHalqDsaReferenceOscillator, Synchronization, DSA)                                                     \
+    WRAPPED(C, IHalqDsaStart, Synchronization, DSA)                                                                   \
+    WRAPPED(C, IHalqDsaDacChannels, Collections, DSA)                                                                 \
+    WRAPPED(C, IHalqDsaStreamingData, Streaming, DSA)                                                                 \
+    WRAPPED(C, IHalqDsaConfiguration, System, DSA)                                                                    \
+    WRAPPED(C, IHalqDsaTachChannels, Collections, DSA)                                                                \
+    WRAPPED(C, IHalqDsaDio, Collections, DSA)                                                                         \
+    WRAPPED(C, IHalqDsaDioChannels, Collections, DSA)                                                                 \
+    WRAPPED(C, IHalqDsaTach, Collections, DSA)                                                                        \
+    WRAPPED(C, IHalqDsaDac, Collections, DSA)                                                                         \
+    WRAPPED(C, IHalqDsaDacArbitrary, Collections, DSA)                                                                \
+    WRAPPED(C, IHalqDsaDacArbitraryWaveform, Collections, DSA)                                                        \
+    WRAPPED(C, IHalqDsaDacArbitrarySequence, Collections, DSA)                                                        \
+    WRAPPED(C, IHalqDsaMeasurementSampling, Measurement, DSA)                                                         \
+    WRAPPED(C, IHalqDsaSync, Synchronization, DSA)                                                                    \
+    WRAPPED(C, IHalqDsaPlatform, System, DSA)                                                                         \
+    WRAPPED(C, IHalqDsaTemperature, System, DSA)                                                                      \
+    WRAPPED(C, IHalqDsaTime, Synchronization, DSA)                                                                    \
+    WRAPPED(C, IHalqDsaSelfTest, System, DSA)                                                                         \
+    WRAPPED(C, IHalqDsaInternalReferences, Collections, DSA)                                                          \
+    WRAPPED(C, IHalqDsaAlarms, Collections, DSA)                                                                      \
+    WRAPPED(C, IHalqDsaStorageDevices, Collections, DSA)                                                              \
+    WRAPPED(C, IHalqDsaStorage, System, DSA)
 
-#define HALQDSA_BASE_CLASS(I, Base) , public Base
-#define HALQDSA_NO_BASE_CLASS(I, Via)
+#define HALQDSA_BASE_CLASS(C, I, Base) , public Base
+#define HALQDSA_WRAPPERS_CLASS(C, I, ...) , public Wrappers_##I<HalqDsa>
+#define HALQDSA_NOTHING(...)
+
+// HALQDSA_INSTANTIATE_WRAPPERS_OF(File), once in File.cpp: the wrappers of the rows that name File.
+// A file compiles wrappers once it has its HALQDSA_FILE_<File>_<File> line; HalqDsa.cpp checks that
+// every row names such a file.
+#define HALQDSA_FILE_ClassCompliant_ClassCompliant ~, 1
+#define HALQDSA_FILE_Collections_Collections ~, 1
+#define HALQDSA_FILE_Inherent_Inherent ~, 1
+#define HALQDSA_FILE_LxiSync_LxiSync ~, 1
+#define HALQDSA_FILE_Measurement_Measurement ~, 1
+#define HALQDSA_FILE_Streaming_Streaming ~, 1
+#define HALQDSA_FILE_Synchronization_Synchronization ~, 1
+#define HALQDSA_FILE_System_System ~, 1
+#define HALQDSA_SECOND(First, Second, ...) Second
+#define HALQDSA_SECOND_OF(...) HALQDSA_SECOND(__VA_ARGS__)
+// 1 where File and Other name the same file that compiles wrappers, 0 otherwise.
+#define HALQDSA_SAME_FILE(File, Other) HALQDSA_SECOND_OF(HALQDSA_FILE_##File##_##Other, 0, ~)
+#define HALQDSA_CHOOSE(Bit, Then, Else) HALQDSA_CHOOSE_BIT(Bit, Then, Else)
+#define HALQDSA_CHOOSE_BIT(Bit, Then, Else) HALQDSA_CHOOSE_##Bit(Then, Else)
+#define HALQDSA_CHOOSE_1(Then, Else) Then
+#define HALQDSA_CHOOSE_0(Then, Else) Else
+#define HALQDSA_INSTANTIATE_DSA(I) HALQ_INSTANTIATE_WRAPPERS(HalqDsa, I)
+#define HALQDSA_INSTANTIATE_IVI(I) HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, I)
+#define HALQDSA_INSTANTIATE_IVI_WITH_BASE(I, Base) HALQ_INSTANTIATE_IVI_WRAPPERS_WITH_BASE(HalqDsa, I, Base)
+// Only the chosen row's wrappers are expanded: the others' names never meet their arguments.
+#define HALQDSA_INSTANTIATE_ROW(C, I, File, KIND, ...)                                                            \
+    HALQDSA_CHOOSE(HALQDSA_SAME_FILE(C, File), HALQDSA_INSTANTIATE_##KIND, HALQDSA_NOTHING)                       \
+    (I __VA_OPT__(, ) __VA_ARGS__)
+#define HALQDSA_INSTANTIATE_WRAPPERS_OF(File)                                                                     \
+    HALQDSA_INTERFACES(HALQDSA_NOTHING, HALQDSA_INSTANTIATE_ROW, HALQDSA_NOTHING, File)
 
 // The framework's own answer of a BSTR getter, as the object's body: X(Interface, Property).
 #define HALQDSA_FRAMEWORK_TEXT_ROWS(X)                  \
@@ -213,7 +251,8 @@ enum class ItemLookup { NormalizedOnce, Normalized34, AsGivenThenNormalized, AsG
 struct SessionClosedDuringWait {};
 
 class HalqDsa : public CDriver,
-                public platform::com::ComObjectRoot HALQDSA_INTERFACES(HALQDSA_BASE_CLASS, HALQDSA_NO_BASE_CLASS) {
+                public platform::com::ComObjectRoot
+                    HALQDSA_INTERFACES(HALQDSA_BASE_CLASS, HALQDSA_WRAPPERS_CLASS, HALQDSA_NOTHING, ~) {
 public:
     static const std::string& ClassName();
     static std::span<const platform::com::ComInterfaceEntry> InterfaceMap();

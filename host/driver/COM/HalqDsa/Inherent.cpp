@@ -288,7 +288,4 @@ HRESULT HalqDsa::IIviDriverUtility_ErrorQuery(LONG* ErrorCode, BSTR* ErrorMessag
 
 // The wrappers of the inherent interfaces, compiled here once for the whole driver object.
 HALQ_WRAPPER_BODIES_IN_CLASS(HalqDsa, IIviDriver)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsa)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDriverOperation)
-HALQ_INSTANTIATE_IVI_WRAPPERS_WITH_BASE(HalqDsa, IIviDriverIdentity, IIviComponentIdentity)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviDriverUtility)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(Inherent)

@@ -86,13 +86,4 @@ HRESULT HalqDsa::IIviLxiSyncArmAlarms_DisableAll()
 }
 
 // The wrappers of the IVI LXI sync interfaces, compiled here once for the whole driver object.
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSync)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncArm)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncArmSources)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncArmAlarms)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncEventLog)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncEvents)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncTime)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncTrigger)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncTriggerSources)
-HALQ_INSTANTIATE_IVI_WRAPPERS(HalqDsa, IIviLxiSyncTriggerAlarms)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(LxiSync)

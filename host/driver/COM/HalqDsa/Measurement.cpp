@@ -62,9 +62,4 @@ HRESULT HalqDsa::IHalqDsaMeasurementSampling_SetFilterCoefficients(SAFEARRAY** F
 }
 
 // The wrappers of the measurement, sampling and calibration interfaces, compiled here once for the whole driver object.
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaMeasurement)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaMeasurementSampling)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibration)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibrationFactory)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibrationFull)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaCalibrationSelf)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(Measurement)

@@ -173,4 +173,4 @@ void HalqDsa::RevokeCookies()
 }
 
 // The wrappers of the streaming-data interface, compiled here once for the whole driver object.
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaStreamingData)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(Streaming)

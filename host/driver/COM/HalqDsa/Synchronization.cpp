@@ -30,12 +30,4 @@ HRESULT HalqDsa::IHalqDsaReferenceOscillator_Configure(HalqDsaReferenceOscillato
 }
 
 // The wrappers of the arm, trigger, event, sync, time, clock and start interfaces, compiled here once for the whole driver object.
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaArm)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaArmSources)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaTrigger)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaTriggerSources)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaEvents)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaSync)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaTime)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaReferenceOscillator)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaStart)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(Synchronization)

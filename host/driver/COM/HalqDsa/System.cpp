@@ -34,8 +34,4 @@ HRESULT HalqDsa::IHalqDsaSelfTest_GetStatus(LONG* Status, BSTR* Message)
 }
 
 // The wrappers of the platform, temperature, self-test, configuration and storage interfaces, compiled here once for the whole driver object.
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaPlatform)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaTemperature)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaSelfTest)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaConfiguration)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsa, IHalqDsaStorage)
+HALQDSA_INSTANTIATE_WRAPPERS_OF(System)

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "COM/framework/ArrayOutput.h"
 #include "COM/framework/CallerOutputs.h"
 
 namespace comconv {
@@ -15,13 +14,6 @@ BSTR TextOut(std::string_view text)
     if (result == nullptr)
         throw std::bad_alloc();
     return result;
-}
-
-SAFEARRAY* DoublesOut(const std::vector<double>& values)
-{
-    SAFEARRAY* array = nullptr;
-    StoreArrayOutput(values, &array);
-    return array;
 }
 
 } // namespace comconv

@@ -1,9 +1,9 @@
 #pragma once
 
 // The conversions between COM values and the model's, written once for every body: texts (a null
-// BSTR is the empty text; a text leaving ends at its first NUL), flags (any nonzero VARIANT_BOOL
-// is true; true leaves as VARIANT_TRUE) and arrays of doubles leaving as new one-dimensional
-// VT_R8 arrays with lower bound 0.
+// BSTR is the empty text; a text leaving ends at its first NUL) and flags (any nonzero
+// VARIANT_BOOL is true; true leaves as VARIANT_TRUE). Arrays leave by ArrayOutput.h, and what
+// leaves through an [in,out] parameter by the rule of CallerOutputs.h.
 //
 // Running out of memory throws std::bad_alloc, which the body template turns into message 20.
 
@@ -21,10 +21,6 @@ inline VARIANT_BOOL FlagOut(bool value) { return value ? VARIANT_TRUE : VARIANT_
 
 std::string TextIn(BSTR text);
 BSTR TextOut(std::string_view text);
-
-// A new array holding `values` in order. An array that cannot be filled throws the driver
-// exception 0x80044000 "Failed to convert vector to SAFEARRAY".
-SAFEARRAY* DoublesOut(const std::vector<double>& values);
 
 // Model values to COM and back, by the rules above; numbers and enumerations pass unchanged.
 inline VARIANT_BOOL ToCom(bool value, VARIANT_BOOL*) { return FlagOut(value); }

@@ -29,13 +29,13 @@ inline LibDsaSampling& Sampling(LibDsaChannel& c) { return *c.Sampling; }
 // Body rows of the channel: HALQ_CHANNEL_PROPERTY(I, P, Com, Part) is I_get_P and I_put_P on the
 // model property P of that part of the channel.
 #define HALQ_CHANNEL_PROPERTY(I, P, Com, Part) \
-    HALQ_REPCAP_PROPERTY(I, P, Com, repcap::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaChannel&>()))>::P)
+    HALQ_REPCAP_PROPERTY(I, P, Com, repcap::ChannelItem, Part, &repcap::PartT<Part>::P)
 // HALQ_CHANNEL_METHOD(I, M, (parameters), (arguments), Part): I_M on the plain model method M of
 // that part (repcap::CallMethod converts each argument by the model parameter it fills).
 #define HALQ_CHANNEL_METHOD(I, M, Parameters, Arguments, Part) \
-    HALQ_REPCAP_METHOD(I, M, Parameters, Arguments, repcap::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaChannel&>()))>::M)
+    HALQ_REPCAP_METHOD(I, M, Parameters, Arguments, repcap::ChannelItem, Part, &repcap::PartT<Part>::M)
 #define HALQ_CHANNEL_GET(I, P, Com, Part) \
-    HALQ_REPCAP_GET(I, P, Com, repcap::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaChannel&>()))>::P)
+    HALQ_REPCAP_GET(I, P, Com, repcap::ChannelItem, Part, &repcap::PartT<Part>::P)
 
 class HalqDsaChannel : public _RepCap<HalqDsaChannel>,
                        public Wrappers_IHalqDsaChannel<HalqDsaChannel>,

@@ -37,13 +37,13 @@ inline LibDsaDacChannelStandardWaveformChirp& Chirp(LibDsaDacChannel& c) { retur
 // HALQ_DAC_PROPERTY(I, P, Com, Part): I_get_P and I_put_P on the model property P of that part of
 // the channel; HALQ_DAC_GET the getter alone.
 #define HALQ_DAC_PROPERTY(I, P, Com, Part) \
-    HALQ_REPCAP_PROPERTY(I, P, Com, dacparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaDacChannel&>()))>::P)
+    HALQ_REPCAP_PROPERTY(I, P, Com, dacparts::ChannelItem, Part, &repcap::PartT<Part>::P)
 // HALQ_DAC_METHOD(I, M, (parameters), (arguments), Part): I_M on the plain model method M of that
 // part (repcap::CallMethod).
 #define HALQ_DAC_METHOD(I, M, Parameters, Arguments, Part) \
-    HALQ_REPCAP_METHOD(I, M, Parameters, Arguments, dacparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaDacChannel&>()))>::M)
+    HALQ_REPCAP_METHOD(I, M, Parameters, Arguments, dacparts::ChannelItem, Part, &repcap::PartT<Part>::M)
 #define HALQ_DAC_GET(I, P, Com, Part) \
-    HALQ_REPCAP_GET(I, P, Com, dacparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaDacChannel&>()))>::P)
+    HALQ_REPCAP_GET(I, P, Com, dacparts::ChannelItem, Part, &repcap::PartT<Part>::P)
 
 class HalqDsaDacChannel : public _RepCap<HalqDsaDacChannel>,
                           public Wrappers_IHalqDsaDacChannel<HalqDsaDacChannel>,

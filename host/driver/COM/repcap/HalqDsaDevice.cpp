@@ -1,5 +1,7 @@
 #include "COM/repcap/HalqDsaDevice.h"
 
+#include "COM/framework/CallerOutputs.h"
+
 using repcap::CallModel;
 using repcap::DeviceItem;
 
@@ -38,7 +40,7 @@ HRESULT HalqDsaDevice::IHalqDsaDevice_GetCustomAttributes(BSTR* Attributes)
     return CallModel<DeviceItem>(*this, [&](LibDsaStorageDevice& device) {
         std::string attributes;
         device.GetCustomAttributes(attributes);
-        repcap::ReplaceText(Attributes, attributes);
+        StoreTextOutput(Attributes, attributes);
     });
 }
 

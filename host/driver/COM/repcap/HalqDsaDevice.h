@@ -27,15 +27,6 @@ inline LibDsaStorageDevice& DeviceItem(LibDsa& m, const std::string& name)
     return *device;
 }
 
-// An [in,out] text that is only an output: the caller's text is neither read nor freed unless the
-// model answered and the new text was made, then it is freed and replaced.
-inline void ReplaceText(BSTR* text, const std::string& value)
-{
-    BSTR replacement = comconv::TextOut(value);
-    SysFreeString(*text);
-    *text = replacement;
-}
-
 } // namespace repcap
 
 #define HALQ_DEVICE_GET(P, Com) \

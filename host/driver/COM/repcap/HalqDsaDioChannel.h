@@ -31,7 +31,7 @@ inline LibDsaDioChannelSampling& Sampling(LibDsaDioChannel& c) { return *c.Sampl
 } // namespace dioparts
 
 #define HALQ_DIO_PROPERTY(I, P, Com, Part) \
-    HALQ_REPCAP_PROPERTY(I, P, Com, dioparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaDioChannel&>()))>::P)
+    HALQ_REPCAP_PROPERTY(I, P, Com, dioparts::ChannelItem, Part, &repcap::PartT<Part>::P)
 
 class HalqDsaDioChannel : public _RepCap<HalqDsaDioChannel>,
                           public Wrappers_IHalqDsaDioChannel<HalqDsaDioChannel>,

@@ -44,9 +44,9 @@ void StoreTimeStamps(const std::vector<double>& seconds, SAFEARRAY** secondsOut,
 // HALQ_TACH_PROPERTY(I, P, Com, Part): I_get_P and I_put_P on the model property P of that part of
 // the channel; HALQ_TACH_GET the getter alone.
 #define HALQ_TACH_PROPERTY(I, P, Com, Part) \
-    HALQ_REPCAP_PROPERTY(I, P, Com, tachparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaTachChannel&>()))>::P)
+    HALQ_REPCAP_PROPERTY(I, P, Com, tachparts::ChannelItem, Part, &repcap::PartT<Part>::P)
 #define HALQ_TACH_GET(I, P, Com, Part) \
-    HALQ_REPCAP_GET(I, P, Com, tachparts::ChannelItem, Part, &std::remove_reference_t<decltype(Part(std::declval<LibDsaTachChannel&>()))>::P)
+    HALQ_REPCAP_GET(I, P, Com, tachparts::ChannelItem, Part, &repcap::PartT<Part>::P)
 
 class HalqDsaTachChannel : public _RepCap<HalqDsaTachChannel>,
                            public Wrappers_IHalqDsaTachChannel<HalqDsaTachChannel>,

@@ -87,6 +87,16 @@ Item& Whole(Item& item)
 inline LibDsaFilter& FilterPart(LibDsaChannel& c) { return *c.Filter; }
 inline LibDsaChannelMeasurement& MeasurementPart(LibDsaChannel& c) { return *c.Measurement; }
 
+// The model class a Part reaches, for a body row's member pointer: &PartT<Part>::Property.
+template <class Accessor>
+struct PartClass;
+template <class Part, class Item>
+struct PartClass<Part& (*)(Item&)> {
+    using type = Part;
+};
+template <auto Part>
+using PartT = typename PartClass<decltype(Part)>::type;
+
 // ---- The frame ----
 
 template <class Object, class Call>

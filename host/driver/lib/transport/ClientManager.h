@@ -49,6 +49,32 @@ struct ResourceEntry {
 using TextList = std::deque<std::string>;
 using ValueList = std::deque<zure::Object>;
 
+// The reads, writes, address groups and card discovery, which each transport does its own way:
+// pure in the base, and each manager declares them all with HALQ_CLIENT_MANAGER_TRANSPORT(, override).
+#define HALQ_CLIENT_MANAGER_TRANSPORT(Virtual, Ending)                                                                \
+    Virtual void reset() Ending;                                                                                      \
+    Virtual int32_t addAddressGroup(const TextList& bases) Ending;                                                    \
+    Virtual TextList getAddressGroup(int32_t group) Ending;                                                           \
+    Virtual void getGroupPaths(int32_t group, const TextList& paths, ValueList& values) Ending;                       \
+    Virtual void getGroupFiltered(int32_t group, const std::string& filter, const std::string& path,                  \
+                                  zure::Object& value) Ending;                                                        \
+    Virtual void getGroup(int32_t group, const std::string& path, ValueList& values) Ending;                          \
+    Virtual void getUrls(const TextList& urls, ValueList& values) Ending;                                             \
+    Virtual void getUrlValues(const std::string& url, ValueList& values) Ending;                                      \
+    Virtual void getUrl(const std::string& url, zure::Object& value) Ending;                                          \
+    Virtual void putGroupPaths(int32_t group, const TextList& paths, const ValueList& values) Ending;                 \
+    Virtual void putGroupPathsValue(int32_t group, const TextList& paths, const zure::Object& value) Ending;          \
+    Virtual void putGroupFiltered(int32_t group, const std::string& filter, const std::string& path,                  \
+                                  const zure::Object& value) Ending;                                                  \
+    Virtual void putGroupValues(int32_t group, const std::string& path, const ValueList& values) Ending;              \
+    Virtual void putGroup(int32_t group, const std::string& path, const zure::Object& value) Ending;                  \
+    Virtual void putUrls(const TextList& urls, const ValueList& values) Ending;                                       \
+    Virtual void putUrlsValue(const TextList& urls, const zure::Object& value) Ending;                                \
+    Virtual void putUrlValues(const std::string& url, const ValueList& values) Ending;                                \
+    Virtual void putUrl(const std::string& url, const zure::Object& value) Ending;                                    \
+    Virtual void discoverCards(const TextList& hosts, const TextList& slotLists, TextList& unreachedHosts,            \
+                               TextList& unreachedSlotLists) Ending;
+
 // The instrument model's door to the modules: reads and writes by URL, base list and address group,
 // plus the connection results (cards, slot map, hosts) and the protocol session of connection
 // set-up. No lock: every call runs under the driver object's lock.
@@ -61,32 +87,13 @@ public:
     ClientManager& operator=(const ClientManager&) = delete;
 
     virtual void connect(TextList& entries);
-    virtual void reset() = 0;
+    HALQ_CLIENT_MANAGER_TRANSPORT(virtual, = 0)
     virtual int32_t createGroup(const TextList& bases, const std::string& suffix);
     virtual int32_t createCardGroup(const std::string& suffix);
     virtual std::string getCardAddress(const std::string& address);
-    virtual int32_t addAddressGroup(const TextList& bases) = 0;
-    virtual TextList getAddressGroup(int32_t group) = 0;
     virtual void getFromBases(const TextList& bases, const std::string& path, ValueList& values);
-    virtual void getGroupPaths(int32_t group, const TextList& paths, ValueList& values) = 0;
-    virtual void getGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
-                                  zure::Object& value) = 0;
-    virtual void getGroup(int32_t group, const std::string& path, ValueList& values) = 0;
-    virtual void getUrls(const TextList& urls, ValueList& values) = 0;
-    virtual void getUrlValues(const std::string& url, ValueList& values) = 0;
-    virtual void getUrl(const std::string& url, zure::Object& value) = 0;
     virtual void putToBases(const TextList& bases, const std::string& path, const ValueList& values);
     virtual void putToBasesValue(const TextList& bases, const std::string& path, const zure::Object& value);
-    virtual void putGroupPaths(int32_t group, const TextList& paths, const ValueList& values) = 0;
-    virtual void putGroupPathsValue(int32_t group, const TextList& paths, const zure::Object& value) = 0;
-    virtual void putGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
-                                  const zure::Object& value) = 0;
-    virtual void putGroupValues(int32_t group, const std::string& path, const ValueList& values) = 0;
-    virtual void putGroup(int32_t group, const std::string& path, const zure::Object& value) = 0;
-    virtual void putUrls(const TextList& urls, const ValueList& values) = 0;
-    virtual void putUrlsValue(const TextList& urls, const zure::Object& value) = 0;
-    virtual void putUrlValues(const std::string& url, const ValueList& values) = 0;
-    virtual void putUrl(const std::string& url, const zure::Object& value) = 0;
     virtual LnpSession* getLnpClient();
     virtual void closeLnpClient();
     virtual void setTimeout(int32_t milliseconds);
@@ -96,8 +103,6 @@ public:
     virtual void initLnpClients(const TextList& hosts, const TextList& unitLists);
     virtual void queryLnpNodes(const std::string& host, const TextList& units, const TextList& expectedCodes);
     virtual TextList discoverLnpUnits(const std::string& host, const TextList& expectedCodes);
-    virtual void discoverCards(const TextList& hosts, const TextList& slotLists, TextList& unreachedHosts,
-                               TextList& unreachedSlotLists) = 0;
     virtual void buildSlotMap();
     virtual void buildSlotLists(const TextList& entries);
     virtual void addHost(const std::string& host);

@@ -72,6 +72,42 @@ bool sendFailed(int32_t status) {
 
 void closeConnectionSocket(LnpConnection* connection) { platform::closeSocket(connection->socket); }
 
+// One poll of a batch within the caller's limit: the count of entries with events, 0 when none has
+// one yet and time is left, a poll failure as it is, or kLnpTimeout once the limit has run out.
+int32_t pollOnce(pollfd* entries, int32_t taken, WaitClock& clock) {
+    int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
+    if (ready < 0 && ready != kLnpWouldBlock)
+        return ready;
+    if (ready <= 0)
+        return clock.expired() ? kLnpTimeout : 0;
+    return ready;
+}
+
+// Polls a batch of `taken` entries until each has answered once. `answered(i)` takes entry i as it
+// answers (its fd is -1 by then, its revents as the poll left them) and may end the wait with a
+// nonzero code. Returns 0 once all have answered, `answered`'s code or a poll failure as it is, or
+// kLnpTimeout when the caller's limit runs out first (the entries still waiting keep their fd).
+template <class Answered>
+int32_t pollUntilAnswered(pollfd* entries, int32_t taken, WaitClock& clock, Answered&& answered) {
+    int32_t waiting = taken;
+    while (waiting > 0) {
+        int32_t ready = pollOnce(entries, taken, clock);
+        if (ready < 0)
+            return ready;
+        if (ready == 0)
+            continue;
+        for (int32_t i = 0; i < taken; ++i) {
+            if (entries[i].fd < 0 || entries[i].revents == 0)
+                continue;
+            entries[i].fd = -1;
+            --waiting;
+            if (int32_t code = answered(i); code != 0)
+                return code;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int32_t lnpMapSocketError(int error) { return platform::mapSocketError(error); }
@@ -125,45 +161,36 @@ int32_t lnpConnectAll(LnpList* connections, LnpTimeout* timeout) {
         }
         if (taken == 0)
             return connected;
-        int32_t waiting = taken;
-        while (waiting > 0) {
-            int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
-            if (ready < 0 && ready != kLnpWouldBlock)
-                return ready;
-            if (ready <= 0) {
-                if (!clock.expired())
-                    continue;
-                // The limit ran out: every connect still under way has failed.
-                for (int32_t i = 0; i < taken; ++i) {
-                    if (entries[i].fd < 0)
-                        continue;
-                    batch[i]->status = kLnpPlatformTimeout;
-                    closeConnectionSocket(batch[i]);
-                }
-                for (LnpLink* link = head->next; link != head; link = link->next) {
-                    LnpConnection* connection = lnpConnectionFromLink(link);
-                    if (connection->status == kLnpWouldBlock) {
-                        connection->status = kLnpPlatformTimeout;
-                        closeConnectionSocket(connection);
-                    }
-                }
-                return connected;
-            }
+        int32_t end = pollUntilAnswered(entries, taken, clock, [&](int32_t i) {
+            int32_t code = platform::pendingSocketError(batch[i]->socket);
+            if (code == 0 && (entries[i].revents & (POLLERR | POLLHUP | POLLNVAL)))
+                code = kLnpConnectionLost;
+            batch[i]->status = code;
+            if (code == 0)
+                ++connected;
+            else
+                closeConnectionSocket(batch[i]);
+            return 0;
+        });
+        if (end == kLnpTimeout) {
+            // The limit ran out: every connect still under way has failed.
             for (int32_t i = 0; i < taken; ++i) {
-                if (entries[i].fd < 0 || entries[i].revents == 0)
+                if (entries[i].fd < 0)
                     continue;
-                int32_t code = platform::pendingSocketError(batch[i]->socket);
-                if (code == 0 && (entries[i].revents & (POLLERR | POLLHUP | POLLNVAL)))
-                    code = kLnpConnectionLost;
-                batch[i]->status = code;
-                if (code == 0)
-                    ++connected;
-                else
-                    closeConnectionSocket(batch[i]);
-                entries[i].fd = -1;
-                --waiting;
+                batch[i]->status = kLnpPlatformTimeout;
+                closeConnectionSocket(batch[i]);
             }
+            for (LnpLink* link = head->next; link != head; link = link->next) {
+                LnpConnection* connection = lnpConnectionFromLink(link);
+                if (connection->status == kLnpWouldBlock) {
+                    connection->status = kLnpPlatformTimeout;
+                    closeConnectionSocket(connection);
+                }
+            }
+            return connected;
         }
+        if (end != 0)
+            return end;
     }
 }
 
@@ -226,14 +253,11 @@ LnpConnection* lnpWaitReadable(LnpList* connections, LnpTimeout* timeout) {
         }
         if (taken == 0)
             return nullptr;
-        int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
-        if (ready < 0 && ready != kLnpWouldBlock)
+        int32_t ready = pollOnce(entries, taken, clock);
+        if (ready < 0) // a failed poll, or the limit ran out
             return nullptr;
-        if (ready <= 0) {
-            if (clock.expired())
-                return nullptr;
+        if (ready == 0)
             continue;
-        }
         LnpConnection* chosen = nullptr;
         for (int32_t i = 0; i < taken && !chosen; ++i)
             if (entries[i].revents != 0)
@@ -331,27 +355,15 @@ int32_t lnpFlushAll(LnpList* connections, LnpTimeout* timeout) {
         }
         if (taken == 0)
             return result;
-        int32_t waiting = taken;
-        while (waiting > 0) {
-            int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
-            if (ready < 0 && ready != kLnpWouldBlock)
-                return ready;
-            if (ready <= 0) {
-                if (clock.expired())
-                    return kLnpTimeout;
-                continue;
-            }
-            for (int32_t i = 0; i < taken; ++i) {
-                if (entries[i].fd < 0 || entries[i].revents == 0)
-                    continue;
-                entries[i].fd = -1;
-                --waiting;
-                int32_t flushed = lnpFlushConnection(batch[i]);
-                if (flushed == kLnpConnectionLost)
-                    return flushed;
-                if (flushed != 0)
-                    result = kLnpCheckNodes;
-            }
-        }
+        int32_t end = pollUntilAnswered(entries, taken, clock, [&](int32_t i) {
+            int32_t flushed = lnpFlushConnection(batch[i]);
+            if (flushed == kLnpConnectionLost)
+                return flushed;
+            if (flushed != 0)
+                result = kLnpCheckNodes;
+            return 0;
+        });
+        if (end != 0)
+            return end;
     }
 }

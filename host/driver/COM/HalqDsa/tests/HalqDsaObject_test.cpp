@@ -5,6 +5,7 @@
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "COM/framework/ArrayInput.h"
+#include "COM/framework/ArrayOutput.h"
 #include "COM/framework/StringTokenizer.h"
 #include "COM/repcap/RepCapClasses.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
@@ -288,7 +289,8 @@ TEST(HalqDsaObject, ValuesCrossTheBoundaryByTheConversionRules)
     BSTR cut = comconv::TextOut(std::string("ab\0cd", 5));
     EXPECT_EQ(SysStringLen(cut), 2U);
     SysFreeString(cut);
-    SAFEARRAY* out = comconv::DoublesOut({});
+    SAFEARRAY* out = nullptr;
+    StoreArrayOutput(std::vector<double>{}, &out);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->rgsabound[0].cElements, 0U);
     SafeArrayDestroy(out);

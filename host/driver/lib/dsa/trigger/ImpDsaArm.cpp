@@ -16,7 +16,7 @@ constexpr GroupProperty<int32_t> sourceOperator{"ImpDigitizerArm::get_SourceOper
 
 } // namespace
 
-HALQ_MODEL_ACCESSORS(HALQ_ARM_MEMBERS, DIGITIZER, ImpDigitizerArm)
+HALQ_TRIGGER_ARM_DEFINITIONS(Arm, HALQ_ARM_MEMBERS)
 
 int32_t ImpDigitizerArm::get_Delay(double& value) { return ReadLargestProperty(*root, group, delay, value); }
 int32_t ImpDigitizerArm::put_Delay(double value) { return WriteGroupProperty(*root, group, delay, value); }
@@ -33,19 +33,8 @@ int32_t ImpDigitizerArm::put_SourceOperator(DigitizerArmSourceOperator value)
                              [&] { WriteSourceOperator(*root, group, sourceOperator.putTrace, value); });
 }
 
-ImpDsaArm::ImpDsaArm(ImpHalqInherent* session)
-    : ImpDigitizerArm(session), sources(std::make_unique<ImpDsaArmSources>(session))
-{
-    LibDsaArm::Sources = sources.get();
-    HALQ_MODEL_BIND(HALQ_ARM_MEMBERS, LibDsaArm)
-}
-
-ImpDsaArm::~ImpDsaArm() { LibDsaArm::Sources = nullptr; }
-
 int32_t ImpDsaArm::SendSoftwareArm()
 {
     return RunModelOperation(*root, Ladder::M, "ImpDsaArm::SendSoftwareArm", "SendSoftwareArm",
                              [&] { SendSoftwareCommand(*root, group, "send_soft_arm"); });
 }
-
-HALQ_MODEL_FORWARDERS(HALQ_ARM_MEMBERS, ImpDsaArm, ImpDigitizerArm)

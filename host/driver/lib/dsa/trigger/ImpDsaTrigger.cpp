@@ -19,7 +19,7 @@ constexpr GroupProperty<int32_t> sourceOperator{"ImpDigitizerTrigger::get_Source
 
 } // namespace
 
-HALQ_MODEL_ACCESSORS(HALQ_TRIGGER_MEMBERS, DIGITIZER, ImpDigitizerTrigger)
+HALQ_TRIGGER_ARM_DEFINITIONS(Trigger, HALQ_TRIGGER_MEMBERS)
 
 int32_t ImpDigitizerTrigger::get_Delay(double& value) { return ReadLargestProperty(*root, group, delay, value); }
 int32_t ImpDigitizerTrigger::put_Delay(double value) { return WriteGroupProperty(*root, group, delay, value); }
@@ -38,19 +38,8 @@ int32_t ImpDigitizerTrigger::put_SourceOperator(DigitizerTriggerSourceOperator v
                              [&] { WriteSourceOperator(*root, group, sourceOperator.putTrace, value); });
 }
 
-ImpDsaTrigger::ImpDsaTrigger(ImpHalqInherent* session)
-    : ImpDigitizerTrigger(session), sources(std::make_unique<ImpDsaTriggerSources>(session))
-{
-    LibDsaTrigger::Sources = sources.get();
-    HALQ_MODEL_BIND(HALQ_TRIGGER_MEMBERS, LibDsaTrigger)
-}
-
-ImpDsaTrigger::~ImpDsaTrigger() { LibDsaTrigger::Sources = nullptr; }
-
 int32_t ImpDsaTrigger::SendSoftwareTrigger()
 {
     return RunModelOperation(*root, Ladder::M, "ImpDsaTrigger::SendSoftwareTrigger", "SendSoftwareTrigger",
                              [&] { SendSoftwareCommand(*root, group, "send_soft_trigger"); });
 }
-
-HALQ_MODEL_FORWARDERS(HALQ_TRIGGER_MEMBERS, ImpDsaTrigger, ImpDigitizerTrigger)

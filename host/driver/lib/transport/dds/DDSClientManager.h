@@ -35,30 +35,9 @@ public:
                      DDSTimings timings = {});
     ~DDSClientManager() override;
 
-    // Clears the connection results and the address groups; the handshake state is cleared too,
-    // so the next connection shakes hands again (participant and topic stay).
-    void reset() override;
-    int32_t addAddressGroup(const TextList& bases) override;
-    TextList getAddressGroup(int32_t group) override;
-    void getGroupPaths(int32_t group, const TextList& paths, ValueList& values) override;
-    void getGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
-                          zure::Object& value) override;
-    void getGroup(int32_t group, const std::string& path, ValueList& values) override;
-    void getUrls(const TextList& urls, ValueList& values) override;
-    void getUrlValues(const std::string& url, ValueList& values) override;
-    void getUrl(const std::string& url, zure::Object& value) override;
-    void putGroupPaths(int32_t group, const TextList& paths, const ValueList& values) override;
-    void putGroupPathsValue(int32_t group, const TextList& paths, const zure::Object& value) override;
-    void putGroupFiltered(int32_t group, const std::string& filter, const std::string& path,
-                          const zure::Object& value) override;
-    void putGroupValues(int32_t group, const std::string& path, const ValueList& values) override;
-    void putGroup(int32_t group, const std::string& path, const zure::Object& value) override;
-    void putUrls(const TextList& urls, const ValueList& values) override;
-    void putUrlsValue(const TextList& urls, const zure::Object& value) override;
-    void putUrlValues(const std::string& url, const ValueList& values) override;
-    void putUrl(const std::string& url, const zure::Object& value) override;
-    void discoverCards(const TextList& hosts, const TextList& slotLists, TextList& unreachedHosts,
-                       TextList& unreachedSlotLists) override;
+    // reset() clears the connection results and the address groups; the handshake state is cleared
+    // too, so the next connection shakes hands again (participant and topic stay).
+    HALQ_CLIENT_MANAGER_TRANSPORT(, override)
 
     // The handshake with the nodes: each gets "COMMAND_PYX_RESET"; REPLY_SUCCESS sets it up,
     // REPLY_FAILURE or another body raises DDSException, silence leaves it out.
