@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "HalqDsa.h"
 #include "LibrarySession.h"
@@ -33,7 +34,17 @@ struct Opening {
     ViInt32 channels;        // four inputs per simulated card and the group ALL
     ViBoolean idQuery = VI_FALSE;
     ViBoolean reset = VI_FALSE;
+    ViBoolean queryStatus = VI_FALSE; // what QueryInstrStatus reads back
 };
+
+ViBoolean QueryInstrumentStatus(ViSession vi)
+{
+    ViBoolean flag = 7;
+    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, "", HALQDSA_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS, &flag),
+              VI_SUCCESS)
+        << LastError(vi).text;
+    return flag;
+}
 
 const Opening kOpenings[] = {
     {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 5},
@@ -42,6 +53,9 @@ const Opening kOpenings[] = {
     {"TCPIP::192.0.2.1::INSTR", "Simulate=true, DriverSetup=Model=KMR-7720, slots=3", "KMR-7720", "3!CH1", 5},
     // An ID query and a reset at Initialize are nothing to a simulated module.
     {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 5, VI_TRUE, VI_TRUE},
+    // The option IVI programs pass routinely: there is no status register to clear.
+    {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true, QueryInstrStatus=true", "KMR-7710", "101!CH1", 5, VI_TRUE,
+     VI_FALSE, VI_TRUE},
 };
 
 TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
@@ -56,6 +70,7 @@ TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
             << LastError(VI_NULL).text;
 
         EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), row.model);
+        EXPECT_EQ(QueryInstrumentStatus(vi), row.queryStatus);
         EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MANUFACTURER), "PYX Instruments Corporation");
         EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION), "Sim1.13.22.0");
 
@@ -133,16 +148,22 @@ TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
     // The same process then opens a session on modules: nothing of the simulation stays behind.
     halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
     const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
-    ViSession vi = VI_NULL;
-    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false", &vi),
-              VI_SUCCESS)
-        << LastError(VI_NULL).text;
-    EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), "KMR-7710");
-    EXPECT_NE(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION).rfind("Sim", 0), 0u);
-    ViInt32 count = -1;
-    EXPECT_EQ(HalqDsa_GetAttributeViInt32(vi, "", HALQDSA_ATTR_DIGITIZER_CHANNELS_COUNT, &count), VI_SUCCESS);
-    EXPECT_GT(count, 0);
-    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
+    const std::pair<const char*, ViBoolean> moduleOpenings[] = {{"Cache=false", VI_FALSE},
+                                                                {"Cache=false, QueryInstrStatus=true", VI_TRUE}};
+    for (const auto& [options, queryStatus] : moduleOpenings) {
+        SCOPED_TRACE(options);
+        ViSession vi = VI_NULL;
+        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, options, &vi),
+                  VI_SUCCESS)
+            << LastError(VI_NULL).text;
+        EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), "KMR-7710");
+        EXPECT_NE(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION).rfind("Sim", 0), 0u);
+        EXPECT_EQ(QueryInstrumentStatus(vi), queryStatus);
+        ViInt32 count = -1;
+        EXPECT_EQ(HalqDsa_GetAttributeViInt32(vi, "", HALQDSA_ATTR_DIGITIZER_CHANNELS_COUNT, &count), VI_SUCCESS);
+        EXPECT_GT(count, 0);
+        EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
+    }
 }
 
 struct Refusal {
