@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -164,6 +165,55 @@ TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
         EXPECT_GT(count, 0);
         EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
     }
+}
+
+// The failures that once came without a text: each has its description and its code's message.
+TEST(SimulatedLibrarySession, EveryFailureHasItsDescriptionAndAMessage)
+{
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>("TCPIP::192.0.2.1::slot1_1::INSTR"), VI_FALSE, VI_FALSE,
+                                      "Simulate=true", &vi),
+              VI_SUCCESS)
+        << LastError(VI_NULL).text;
+    ViReal64 reals[4] = {};
+    ViInt16 words[4] = {};
+    ViInt64 count = 0, first = 0;
+    ViReal64 a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    ViInt32 handle = 0;
+    struct Row {
+        const char* call;
+        std::function<ViStatus()> run;
+        ViStatus status;
+        const char* description;
+    };
+    const ViStatus unmapped = static_cast<ViStatus>(0x80000000U);
+    const Row rows[] = {
+        {"QueryMinWaveformMemory", [&] { return HalqDsa_QueryMinWaveformMemory(vi, 16, 1, 0, 1024, &count); },
+         unmapped, "HalqDsa: Not implemented."},
+        {"ConfigureSampleClock", [&] { return HalqDsa_ConfigureSampleClock(vi, 0, 25600.0, 1.0); }, unmapped,
+         "HalqDsa: Not implemented."},
+        {"FetchWaveformInt16",
+         [&] { return HalqDsa_FetchWaveformInt16(vi, "101!CH1", 4, words, &count, &first, &a, &b, &c, &d, &e, &f); },
+         unmapped, "HalqDsa: Not implemented."},
+        {"SetFilterCoefficients, size -1", [&] { return HalqDsa_SetFilterCoefficients(vi, "101!CH1", -1, reals); },
+         unmapped, "HalqDsa: The parameter is incorrect."},
+        {"WriteTEDS, size -1", [&] { return HalqDsa_WriteTEDS(vi, "101!CH1", -1, words); }, unmapped,
+         "HalqDsa: The parameter is incorrect."},
+        {"DacArbitraryWaveformCreate, size -1", [&] { return HalqDsa_DacArbitraryWaveformCreate(vi, -1, reals, &handle); },
+         unmapped, "HalqDsa: The parameter is incorrect."},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].call);
+        HalqDsa_ClearError(vi);
+        EXPECT_EQ(rows[i].run(), rows[i].status);
+        const halqtest::LibraryError error = LastError(vi);
+        EXPECT_EQ(error.code, rows[i].status);
+        EXPECT_EQ(error.text, rows[i].description);
+        ViChar message[256] = {};
+        EXPECT_EQ(HalqDsa_error_message(vi, rows[i].status, message), VI_SUCCESS);
+        EXPECT_STREQ(message, "Unspecified error.");
+    }
+    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
 }
 
 struct Refusal {
