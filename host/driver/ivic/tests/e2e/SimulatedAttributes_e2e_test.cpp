@@ -84,32 +84,11 @@ protected:
 
     ViStatus Get(const Row& row, const std::string& selector, AttrValue& v) const
     {
-        const char* s = selector.c_str();
-        switch (row.type) {
-        case AttrType::ViInt32: return HalqDsa_GetAttributeViInt32(vi, s, row.id, &v.i32);
-        case AttrType::ViInt64: return HalqDsa_GetAttributeViInt64(vi, s, row.id, &v.i64);
-        case AttrType::ViReal64: return HalqDsa_GetAttributeViReal64(vi, s, row.id, &v.r64);
-        case AttrType::ViBoolean: return HalqDsa_GetAttributeViBoolean(vi, s, row.id, &v.b);
-        case AttrType::ViString: {
-            ViChar text[4096] = {};
-            const ViStatus status = HalqDsa_GetAttributeViString(vi, s, row.id, sizeof text, text);
-            v.s = text;
-            return status;
-        }
-        }
-        return static_cast<ViStatus>(0xBFFA0000U);
+        return halqtest::GetAttribute(vi, row.type, selector.c_str(), row.id, v);
     }
     ViStatus Set(const Row& row, const std::string& selector, const AttrValue& v) const
     {
-        const char* s = selector.c_str();
-        switch (row.type) {
-        case AttrType::ViInt32: return HalqDsa_SetAttributeViInt32(vi, s, row.id, v.i32);
-        case AttrType::ViInt64: return HalqDsa_SetAttributeViInt64(vi, s, row.id, v.i64);
-        case AttrType::ViReal64: return HalqDsa_SetAttributeViReal64(vi, s, row.id, v.r64);
-        case AttrType::ViBoolean: return HalqDsa_SetAttributeViBoolean(vi, s, row.id, v.b);
-        case AttrType::ViString: return HalqDsa_SetAttributeViString(vi, s, row.id, v.s.c_str());
-        }
-        return static_cast<ViStatus>(0xBFFA0000U);
+        return halqtest::SetAttribute(vi, row.type, selector.c_str(), row.id, v);
     }
     std::string Error() const { return halqtest::LastError(vi).text; }
 
