@@ -13,8 +13,12 @@ namespace halq::ivic {
 namespace {
 
 constexpr char kDriverPrefix[] = "HalqDsa: ";
-// 0x80000000 is no IVI status and has no row: the code of a failure the table has no status for.
-constexpr std::string_view kUnmappedText = "Unspecified error.";
+// Failures a function returns that are no row of the header's: 0x80000000, the code of a failure
+// the table has no status for, and the session library's unlock by a thread without the lock.
+constexpr StatusText kOtherTexts[] = {
+    {kStatusUnmapped, "Unspecified error."},
+    {kIviSessionNotLocked, "The session is not locked by this thread."},
+};
 
 // The description of the thread's COM error information, which it takes off the thread (empty
 // when it cannot be read); false when the thread has none.
@@ -217,8 +221,9 @@ ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view te
 
 std::string_view LookupStatusMessage(ViStatus status)
 {
-    if (status == kStatusUnmapped)
-        return kUnmappedText;
+    for (const StatusText& other : kOtherTexts)
+        if (other.status == status)
+            return other.text;
     const auto found = std::ranges::lower_bound(kStatusTexts, status, {}, &StatusText::status);
     return found != std::end(kStatusTexts) && found->status == status ? found->text : std::string_view();
 }

@@ -48,8 +48,8 @@ ViStatus MapHResultToStatus(ViSession session, HRESULT result);
 ViStatus ReportComError(ViSession session, ViStatus status);
 // Records the text under the status (session 0: the calling thread's slot); returns the status.
 ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view text);
-// The table's text, or the empty text for a status the table does not hold; 0x80000000, which has
-// no row, has a text too.
+// The table's text, or the empty text for a status the table does not hold; 0x80000000 and the
+// session library's 0xBFFF009C, which have no row, have a text too.
 std::string_view LookupStatusMessage(ViStatus status);
 // Records the table's text under the status with the driver's prefix, as the COM driver reports
 // its own codes; a status the table has no text for records nothing. Returns the status.
