@@ -1,9 +1,9 @@
 // The library's exports on one simulated session, with the sizes, counts, selectors and null
 // pointers the input chooses. A caller's array has exactly the room its size claims (so a copy past
 // it is an address-sanitizer report), every negative or zero size gets nothing written, a count
-// copied never exceeds the room, and no call crashes or hangs. The session simulates its module:
-// nothing may leave the process, and a network call the program's own definitions see (refused off
-// loopback) ends the run.
+// copied never exceeds the room, every failure has its description and a message text, and no call
+// crashes or hangs. The session simulates its module: nothing may leave the process, and a network
+// call the program's own definitions see (refused off loopback) ends the run.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -152,8 +152,26 @@ void CheckCount(ViStatus status, int64_t copied, int64_t size)
         Fail("a count copied exceeds the caller's room");
 }
 
+// A failure leaves its own description under its status, and its status has a message text. Reading
+// the description whole takes it off the record, so a later failure that records nothing is seen.
+void CheckText(ViSession vi, ViStatus status, const char* op)
+{
+    if (status >= 0)
+        return;
+    ViStatus recorded = 0;
+    ViChar description[2048] = {};
+    HalqDsa_GetError(vi, &recorded, sizeof description, description);
+    ViChar message[256] = {};
+    HalqDsa_error_message(vi, status, message);
+    if (recorded != status || description[0] == '\0' || message[0] == '\0') {
+        std::fprintf(stderr, "ivic_exports_fuzz: %s failed with 0x%08X; recorded 0x%08X \"%s\", message \"%s\"\n", op,
+                     static_cast<unsigned>(status), static_cast<unsigned>(recorded), description, message);
+        Fail("a failure without its description or message text");
+    }
+}
+
 template <class T, class Fetch>
-void FetchWaveform(Call& c, Fetch fetch)
+ViStatus FetchWaveform(Call& c, Fetch fetch)
 {
     const int64_t size = c.Size64();
     Room<T> waveform(size, c.Null());
@@ -161,14 +179,15 @@ void FetchWaveform(Call& c, Fetch fetch)
     const uint16_t nulls = c.NullOutputs();
     ViInt64 points = 0, first = 0;
     ViReal64 offset = 0, seconds = 0, fraction = 0, increment = 0, factor = 0, scaleOffset = 0;
-    fetch(selector, size, waveform.get(), Out(points, nulls, 0), Out(first, nulls, 1), Out(offset, nulls, 2),
-          Out(seconds, nulls, 3), Out(fraction, nulls, 4), Out(increment, nulls, 5), Out(factor, nulls, 6),
-          Out(scaleOffset, nulls, 7));
+    const ViStatus status = fetch(selector, size, waveform.get(), Out(points, nulls, 0), Out(first, nulls, 1),
+                                  Out(offset, nulls, 2), Out(seconds, nulls, 3), Out(fraction, nulls, 4),
+                                  Out(increment, nulls, 5), Out(factor, nulls, 6), Out(scaleOffset, nulls, 7));
     waveform.Check();
+    return status;
 }
 
 template <class T, class Fetch>
-void FetchMultiRecord(Call& c, Fetch fetch)
+ViStatus FetchMultiRecord(Call& c, Fetch fetch)
 {
     const int64_t firstRecord = c.Count64(), records = c.Size64(), offset = c.Count64(), perRecord = c.Count64();
     const int64_t size = c.Size64();
@@ -190,11 +209,12 @@ void FetchMultiRecord(Call& c, Fetch fetch)
     offsets.Check();
     seconds.Check();
     fractions.Check();
+    return status;
 }
 
 // The records of a measurement or memory read, with or without a wait.
 template <class Read>
-void ReadRecords(Call& c, Read read)
+ViStatus ReadRecords(Call& c, Read read)
 {
     const int32_t records = c.Count32();
     const int32_t channelSize = c.Size32(), dataSize = c.Size32(), secondsSize = c.Size32(),
@@ -215,11 +235,12 @@ void ReadRecords(Call& c, Read read)
     data.Check();
     seconds.Check();
     fractions.Check();
+    return status;
 }
 
 // An array getter: a 32-bit size, the array, the count copied.
 template <class T, class Get>
-void GetArray(Call& c, Get get)
+ViStatus GetArray(Call& c, Get get)
 {
     const int32_t size = c.Size32();
     Room<T> array(size, c.Null());
@@ -227,24 +248,26 @@ void GetArray(Call& c, Get get)
     const ViStatus status = get(size, array.get(), Out(actual, c.NullOutputs(), 0));
     CheckCount(status, actual, size);
     array.Check();
+    return status;
 }
 
 // An array setter: the driver reads at most the size's elements.
 template <class T, class Set>
-void SetArray(Call& c, Set set)
+ViStatus SetArray(Call& c, Set set)
 {
     const int32_t size = c.Size32();
     Room<T> array(size, c.Null());
-    set(size, array.get());
+    return set(size, array.get());
 }
 
 template <class Get>
-void GetText(Call& c, Get get)
+ViStatus GetText(Call& c, Get get)
 {
     const int32_t size = c.Size32();
     TextRoom text(size, c.Null());
-    get(size, text.get());
+    const ViStatus status = get(size, text.get());
     text.Check();
+    return status;
 }
 
 #define FETCH_ARGS(T)                                                                                          \
@@ -259,27 +282,27 @@ void GetText(Call& c, Get get)
 
 struct Op {
     const char* name;
-    void (*run)(Call&);
+    ViStatus (*run)(Call&);
 };
 
 // clang-format off
 const Op kOps[] = {
-    {"ReadWaveformInt8", [](Call& c) { const int32_t t = c.MaxTime(); FetchWaveform<ViInt8>(c, [&](FETCH_ARGS(ViInt8)) { return HalqDsa_ReadWaveformInt8(c.vi(), s, t, n, w, p, f, o, ts, tf, x, sf, so); }); }},
-    {"ReadWaveformInt16", [](Call& c) { const int32_t t = c.MaxTime(); FetchWaveform<ViInt16>(c, [&](FETCH_ARGS(ViInt16)) { return HalqDsa_ReadWaveformInt16(c.vi(), s, t, n, w, p, f, o, ts, tf, x, sf, so); }); }},
-    {"ReadWaveformInt32", [](Call& c) { const int32_t t = c.MaxTime(); FetchWaveform<ViInt32>(c, [&](FETCH_ARGS(ViInt32)) { return HalqDsa_ReadWaveformInt32(c.vi(), s, t, n, w, p, f, o, ts, tf, x, sf, so); }); }},
-    {"ReadWaveformReal64", [](Call& c) { const int32_t t = c.MaxTime(); FetchWaveform<ViReal64>(c, [&](FETCH_ARGS(ViReal64)) { (void)sf, (void)so; return HalqDsa_ReadWaveformReal64(c.vi(), s, t, n, w, p, f, o, ts, tf, x); }); }},
-    {"FetchWaveformInt8", [](Call& c) { FetchWaveform<ViInt8>(c, [&](FETCH_ARGS(ViInt8)) { return HalqDsa_FetchWaveformInt8(c.vi(), s, n, w, p, f, o, ts, tf, x, sf, so); }); }},
-    {"FetchWaveformInt16", [](Call& c) { FetchWaveform<ViInt16>(c, [&](FETCH_ARGS(ViInt16)) { return HalqDsa_FetchWaveformInt16(c.vi(), s, n, w, p, f, o, ts, tf, x, sf, so); }); }},
-    {"FetchWaveformInt32", [](Call& c) { FetchWaveform<ViInt32>(c, [&](FETCH_ARGS(ViInt32)) { return HalqDsa_FetchWaveformInt32(c.vi(), s, n, w, p, f, o, ts, tf, x, sf, so); }); }},
-    {"FetchWaveformReal64", [](Call& c) { FetchWaveform<ViReal64>(c, [&](FETCH_ARGS(ViReal64)) { (void)sf, (void)so; return HalqDsa_FetchWaveformReal64(c.vi(), s, n, w, p, f, o, ts, tf, x); }); }},
-    {"FetchMultiRecordWaveformInt8", [](Call& c) { FetchMultiRecord<ViInt8>(c, [&](MULTI_ARGS(ViInt8)) { return HalqDsa_FetchMultiRecordWaveformInt8(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x, sf, so); }); }},
-    {"FetchMultiRecordWaveformInt16", [](Call& c) { FetchMultiRecord<ViInt16>(c, [&](MULTI_ARGS(ViInt16)) { return HalqDsa_FetchMultiRecordWaveformInt16(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x, sf, so); }); }},
-    {"FetchMultiRecordWaveformInt32", [](Call& c) { FetchMultiRecord<ViInt32>(c, [&](MULTI_ARGS(ViInt32)) { return HalqDsa_FetchMultiRecordWaveformInt32(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x, sf, so); }); }},
-    {"FetchMultiRecordWaveformReal64", [](Call& c) { FetchMultiRecord<ViReal64>(c, [&](MULTI_ARGS(ViReal64)) { (void)sf, (void)so; return HalqDsa_FetchMultiRecordWaveformReal64(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x); }); }},
+    {"ReadWaveformInt8", [](Call& c) { const int32_t t = c.MaxTime(); return FetchWaveform<ViInt8>(c, [&](FETCH_ARGS(ViInt8)) { return HalqDsa_ReadWaveformInt8(c.vi(), s, t, n, w, p, f, o, ts, tf, x, sf, so); }); }},
+    {"ReadWaveformInt16", [](Call& c) { const int32_t t = c.MaxTime(); return FetchWaveform<ViInt16>(c, [&](FETCH_ARGS(ViInt16)) { return HalqDsa_ReadWaveformInt16(c.vi(), s, t, n, w, p, f, o, ts, tf, x, sf, so); }); }},
+    {"ReadWaveformInt32", [](Call& c) { const int32_t t = c.MaxTime(); return FetchWaveform<ViInt32>(c, [&](FETCH_ARGS(ViInt32)) { return HalqDsa_ReadWaveformInt32(c.vi(), s, t, n, w, p, f, o, ts, tf, x, sf, so); }); }},
+    {"ReadWaveformReal64", [](Call& c) { const int32_t t = c.MaxTime(); return FetchWaveform<ViReal64>(c, [&](FETCH_ARGS(ViReal64)) { (void)sf, (void)so; return HalqDsa_ReadWaveformReal64(c.vi(), s, t, n, w, p, f, o, ts, tf, x); }); }},
+    {"FetchWaveformInt8", [](Call& c) { return FetchWaveform<ViInt8>(c, [&](FETCH_ARGS(ViInt8)) { return HalqDsa_FetchWaveformInt8(c.vi(), s, n, w, p, f, o, ts, tf, x, sf, so); }); }},
+    {"FetchWaveformInt16", [](Call& c) { return FetchWaveform<ViInt16>(c, [&](FETCH_ARGS(ViInt16)) { return HalqDsa_FetchWaveformInt16(c.vi(), s, n, w, p, f, o, ts, tf, x, sf, so); }); }},
+    {"FetchWaveformInt32", [](Call& c) { return FetchWaveform<ViInt32>(c, [&](FETCH_ARGS(ViInt32)) { return HalqDsa_FetchWaveformInt32(c.vi(), s, n, w, p, f, o, ts, tf, x, sf, so); }); }},
+    {"FetchWaveformReal64", [](Call& c) { return FetchWaveform<ViReal64>(c, [&](FETCH_ARGS(ViReal64)) { (void)sf, (void)so; return HalqDsa_FetchWaveformReal64(c.vi(), s, n, w, p, f, o, ts, tf, x); }); }},
+    {"FetchMultiRecordWaveformInt8", [](Call& c) { return FetchMultiRecord<ViInt8>(c, [&](MULTI_ARGS(ViInt8)) { return HalqDsa_FetchMultiRecordWaveformInt8(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x, sf, so); }); }},
+    {"FetchMultiRecordWaveformInt16", [](Call& c) { return FetchMultiRecord<ViInt16>(c, [&](MULTI_ARGS(ViInt16)) { return HalqDsa_FetchMultiRecordWaveformInt16(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x, sf, so); }); }},
+    {"FetchMultiRecordWaveformInt32", [](Call& c) { return FetchMultiRecord<ViInt32>(c, [&](MULTI_ARGS(ViInt32)) { return HalqDsa_FetchMultiRecordWaveformInt32(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x, sf, so); }); }},
+    {"FetchMultiRecordWaveformReal64", [](Call& c) { return FetchMultiRecord<ViReal64>(c, [&](MULTI_ARGS(ViReal64)) { (void)sf, (void)so; return HalqDsa_FetchMultiRecordWaveformReal64(c.vi(), s, fr, nr, off, pp, n, w, as, ar, p, f, o, ts, tf, x); }); }},
     {"FetchWaveform", [](Call& c) {
         const char* selector = c.Selector();
         const uint16_t nulls = c.NullOutputs();
-        GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* w, ViInt32* a) {
+        return GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* w, ViInt32* a) {
             ViInt64 p = 0, f = 0; ViReal64 r = 0;
             return HalqDsa_FetchWaveform(c.vi(), selector, n, w, a, Out(p, nulls, 1), Out(f, nulls, 2), Out(r, nulls, 3), Out(r, nulls, 4), Out(r, nulls, 5), Out(r, nulls, 6));
         }); }},
@@ -287,13 +310,13 @@ const Op kOps[] = {
         const char* selector = c.Selector();
         const int32_t t = c.MaxTime();
         const uint16_t nulls = c.NullOutputs();
-        GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* w, ViInt32* a) {
+        return GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* w, ViInt32* a) {
             ViInt64 p = 0, f = 0; ViReal64 r = 0;
             return HalqDsa_ReadWaveform(c.vi(), selector, t, n, w, a, Out(p, nulls, 1), Out(f, nulls, 2), Out(r, nulls, 3), Out(r, nulls, 4), Out(r, nulls, 5), Out(r, nulls, 6));
         }); }},
-    {"ReadMeasurement", [](Call& c) { const int32_t t = c.MaxTime(); ReadRecords(c, [&](RECORD_ARGS) { return HalqDsa_ReadMeasurement(c.vi(), t, nr, ar, cs, ch, ds, d, da, ss, ts, sa, fs, tf, fa, as, ad); }); }},
-    {"MemoryRead", [](Call& c) { ReadRecords(c, [&](RECORD_ARGS) { return HalqDsa_MemoryRead(c.vi(), nr, ar, cs, ch, ds, d, da, ss, ts, sa, fs, tf, fa, as, ad); }); }},
-    {"MemoryReadEx", [](Call& c) { ReadRecords(c, [&](RECORD_ARGS) { return HalqDsa_MemoryReadEx(c.vi(), nr, ar, cs, ch, ds, d, da, ss, ts, sa, fs, tf, fa, as, ad); }); }},
+    {"ReadMeasurement", [](Call& c) { const int32_t t = c.MaxTime(); return ReadRecords(c, [&](RECORD_ARGS) { return HalqDsa_ReadMeasurement(c.vi(), t, nr, ar, cs, ch, ds, d, da, ss, ts, sa, fs, tf, fa, as, ad); }); }},
+    {"MemoryRead", [](Call& c) { return ReadRecords(c, [&](RECORD_ARGS) { return HalqDsa_MemoryRead(c.vi(), nr, ar, cs, ch, ds, d, da, ss, ts, sa, fs, tf, fa, as, ad); }); }},
+    {"MemoryReadEx", [](Call& c) { return ReadRecords(c, [&](RECORD_ARGS) { return HalqDsa_MemoryReadEx(c.vi(), nr, ar, cs, ch, ds, d, da, ss, ts, sa, fs, tf, fa, as, ad); }); }},
     {"TachChannelReadFIFO", [](Call& c) {
         const char* selector = c.Selector();
         const int32_t t = c.MaxTime(), counts = c.Count32(), secondsSize = c.Size32(), fractionSize = c.Size32();
@@ -306,53 +329,56 @@ const Op kOps[] = {
         CheckCount(status, secondsActual, secondsSize);
         CheckCount(status, fractionActual, fractionSize);
         seconds.Check();
-        fractions.Check(); }},
-    {"ReadURN", [](Call& c) { const char* s = c.Selector(); GetArray<ViInt16>(c, [&](ViInt32 n, ViInt16* a, ViInt32* k) { return HalqDsa_ReadURN(c.vi(), s, n, a, k); }); }},
-    {"ReadTEDS", [](Call& c) { const char* s = c.Selector(); GetArray<ViInt16>(c, [&](ViInt32 n, ViInt16* a, ViInt32* k) { return HalqDsa_ReadTEDS(c.vi(), s, n, a, k); }); }},
-    {"GetCustomCJCConversion", [](Call& c) { const char* s = c.Selector(); GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetCustomCJCConversion(c.vi(), s, n, a, k); }); }},
-    {"GetConversion", [](Call& c) { const char* s = c.Selector(); GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetConversion(c.vi(), s, n, a, k); }); }},
-    {"GetFilterCoefficients", [](Call& c) { const char* s = c.Selector(); GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetFilterCoefficients(c.vi(), s, n, a, k); }); }},
-    {"GetMeasurementFilterCoefficients", [](Call& c) { GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetMeasurementFilterCoefficients(c.vi(), n, a, k); }); }},
-    {"WriteTEDS", [](Call& c) { const char* s = c.Selector(); SetArray<ViInt16>(c, [&](ViInt32 n, ViInt16* a) { return HalqDsa_WriteTEDS(c.vi(), s, n, a); }); }},
-    {"SetCustomCJCConversion", [](Call& c) { const char* s = c.Selector(); SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetCustomCJCConversion(c.vi(), s, n, a); }); }},
-    {"SetConversion", [](Call& c) { const char* s = c.Selector(); SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetConversion(c.vi(), s, n, a); }); }},
-    {"SetFilterCoefficients", [](Call& c) { const char* s = c.Selector(); SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetFilterCoefficients(c.vi(), s, n, a); }); }},
-    {"SetMeasurementFilterCoefficients", [](Call& c) { SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetMeasurementFilterCoefficients(c.vi(), n, a); }); }},
+        fractions.Check();
+        return status; }},
+    {"ReadURN", [](Call& c) { const char* s = c.Selector(); return GetArray<ViInt16>(c, [&](ViInt32 n, ViInt16* a, ViInt32* k) { return HalqDsa_ReadURN(c.vi(), s, n, a, k); }); }},
+    {"ReadTEDS", [](Call& c) { const char* s = c.Selector(); return GetArray<ViInt16>(c, [&](ViInt32 n, ViInt16* a, ViInt32* k) { return HalqDsa_ReadTEDS(c.vi(), s, n, a, k); }); }},
+    {"GetCustomCJCConversion", [](Call& c) { const char* s = c.Selector(); return GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetCustomCJCConversion(c.vi(), s, n, a, k); }); }},
+    {"GetConversion", [](Call& c) { const char* s = c.Selector(); return GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetConversion(c.vi(), s, n, a, k); }); }},
+    {"GetFilterCoefficients", [](Call& c) { const char* s = c.Selector(); return GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetFilterCoefficients(c.vi(), s, n, a, k); }); }},
+    {"GetMeasurementFilterCoefficients", [](Call& c) { return GetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a, ViInt32* k) { return HalqDsa_GetMeasurementFilterCoefficients(c.vi(), n, a, k); }); }},
+    {"WriteTEDS", [](Call& c) { const char* s = c.Selector(); return SetArray<ViInt16>(c, [&](ViInt32 n, ViInt16* a) { return HalqDsa_WriteTEDS(c.vi(), s, n, a); }); }},
+    {"SetCustomCJCConversion", [](Call& c) { const char* s = c.Selector(); return SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetCustomCJCConversion(c.vi(), s, n, a); }); }},
+    {"SetConversion", [](Call& c) { const char* s = c.Selector(); return SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetConversion(c.vi(), s, n, a); }); }},
+    {"SetFilterCoefficients", [](Call& c) { const char* s = c.Selector(); return SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetFilterCoefficients(c.vi(), s, n, a); }); }},
+    {"SetMeasurementFilterCoefficients", [](Call& c) { return SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_SetMeasurementFilterCoefficients(c.vi(), n, a); }); }},
     {"DacArbitraryWaveformCreate", [](Call& c) {
         ViInt32 handle = 0;
         ViInt32* handleOut = Out(handle, c.NullOutputs(), 0);
-        SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_DacArbitraryWaveformCreate(c.vi(), n, a, handleOut); });
+        const ViStatus status = SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_DacArbitraryWaveformCreate(c.vi(), n, a, handleOut); });
         if (handleOut != nullptr && handle != 0)
-            HalqDsa_DacArbitraryWaveformClear(c.vi(), handle); }},
+            CheckText(c.vi(), HalqDsa_DacArbitraryWaveformClear(c.vi(), handle), "DacArbitraryWaveformClear");
+        return status; }},
     {"DacArbitrarySequenceCreate", [](Call& c) {
         const int32_t handlesSize = c.Size32(), loopsSize = c.Size32();
         Room<ViInt32> handles(handlesSize, c.Null()), loops(loopsSize, c.Null());
         ViInt32 handle = 0;
         ViInt32* handleOut = Out(handle, c.NullOutputs(), 0);
-        HalqDsa_DacArbitrarySequenceCreate(c.vi(), handlesSize, handles.get(), loopsSize, loops.get(), handleOut);
+        const ViStatus status = HalqDsa_DacArbitrarySequenceCreate(c.vi(), handlesSize, handles.get(), loopsSize, loops.get(), handleOut);
         if (handleOut != nullptr && handle != 0)
-            HalqDsa_DacArbitrarySequenceClear(c.vi(), handle); }},
+            CheckText(c.vi(), HalqDsa_DacArbitrarySequenceClear(c.vi(), handle), "DacArbitrarySequenceClear");
+        return status; }},
     {"DacChannelArbitraryWrite", [](Call& c) {
         const char* s = c.Selector();
         const int32_t t = c.MaxTime();
         ViInt32 samples = 0;
         ViInt32* samplesOut = Out(samples, c.NullOutputs(), 0);
-        SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_DacChannelArbitraryWrite(c.vi(), s, t, n, a, samplesOut); }); }},
-    {"ConfigureAcquisition", [](Call& c) { const int64_t records = c.Count64(), size = c.Count64(); HalqDsa_ConfigureAcquisition(c.vi(), records, size, 25600.0); }},
+        return SetArray<ViReal64>(c, [&](ViInt32 n, ViReal64* a) { return HalqDsa_DacChannelArbitraryWrite(c.vi(), s, t, n, a, samplesOut); }); }},
+    {"ConfigureAcquisition", [](Call& c) { const int64_t records = c.Count64(), size = c.Count64(); return HalqDsa_ConfigureAcquisition(c.vi(), records, size, 25600.0); }},
     {"QueryMinWaveformMemory", [](Call& c) {
         const int32_t width = c.Count32();
         const int64_t records = c.Count64(), offset = c.Count64(), points = c.Count64();
         ViInt64 samples = 0;
-        HalqDsa_QueryMinWaveformMemory(c.vi(), width, records, offset, points, Out(samples, c.NullOutputs(), 0)); }},
-    {"GetChannelName", [](Call& c) { const int32_t i = c.Count32(); GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetChannelName(c.vi(), i, n, b); }); }},
-    {"GetTachChannelName", [](Call& c) { const int32_t i = c.Count32(); GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetTachChannelName(c.vi(), i, n, b); }); }},
-    {"GetDacChannelName", [](Call& c) { const int32_t i = c.Count32(); GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetDacChannelName(c.vi(), i, n, b); }); }},
-    {"GetNextCoercionRecord", [](Call& c) { GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetNextCoercionRecord(c.vi(), n, b); }); }},
-    {"GetError", [](Call& c) { ViStatus code = 0; ViStatus* codeOut = Out(code, c.NullOutputs(), 0); GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetError(c.vi(), codeOut, n, b); }); }},
+        return HalqDsa_QueryMinWaveformMemory(c.vi(), width, records, offset, points, Out(samples, c.NullOutputs(), 0)); }},
+    {"GetChannelName", [](Call& c) { const int32_t i = c.Count32(); return GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetChannelName(c.vi(), i, n, b); }); }},
+    {"GetTachChannelName", [](Call& c) { const int32_t i = c.Count32(); return GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetTachChannelName(c.vi(), i, n, b); }); }},
+    {"GetDacChannelName", [](Call& c) { const int32_t i = c.Count32(); return GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetDacChannelName(c.vi(), i, n, b); }); }},
+    {"GetNextCoercionRecord", [](Call& c) { return GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetNextCoercionRecord(c.vi(), n, b); }); }},
+    {"GetError", [](Call& c) { ViStatus code = 0; ViStatus* codeOut = Out(code, c.NullOutputs(), 0); return GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetError(c.vi(), codeOut, n, b); }); }},
     {"GetAttributeViString", [](Call& c) {
         const char* s = c.Selector();
         const ViAttr id = static_cast<ViAttr>(c.Count32());
-        GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetAttributeViString(c.vi(), s, id, n, b); }); }},
+        return GetText(c, [&](ViInt32 n, ViChar* b) { return HalqDsa_GetAttributeViString(c.vi(), s, id, n, b); }); }},
 };
 // clang-format on
 
@@ -404,8 +430,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider in(data, size);
     Call call(in, TheSession());
     // A few calls per input, so that what one leaves (an error, a queued record) meets the next.
-    for (int n = 0; n < 4 && in.remaining_bytes() > 0; ++n)
-        kOps[in.ConsumeIntegralInRange<size_t>(0, std::size(kOps) - 1)].run(call);
+    for (int n = 0; n < 4 && in.remaining_bytes() > 0; ++n) {
+        const Op& op = kOps[in.ConsumeIntegralInRange<size_t>(0, std::size(kOps) - 1)];
+        CheckText(call.vi(), op.run(call), op.name);
+    }
     if (halqtest::CountedNetworkCalls().total() != 0)
         Fail("a simulated session made a network call");
     return 0;

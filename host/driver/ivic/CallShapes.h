@@ -26,13 +26,14 @@ namespace halq::ivic {
 inline constexpr char kNoItemText[] = "The repeated capability selector names no item.";
 
 // Every exported function ends here: nothing thrown reaches the C caller. Memory failure gives
-// 0xBFFA0056, anything else 0xBFFA0000, each recorded with its table text.
+// 0xBFFA0056, anything else 0xBFFA0000, each recorded with its table text; a failure the body
+// returned without a text of its own gets its status's text.
 template <class Body>
 ViStatus RunBarrier(ViSession session, Body&& body) noexcept
 {
     ViStatus status = kStatusFailure;
     try {
-        return body();
+        return EnsureFailureText(session, body());
     } catch (const std::bad_alloc&) {
         status = kStatusOutOfMemory;
     } catch (...) {

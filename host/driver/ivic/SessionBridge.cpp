@@ -121,7 +121,7 @@ ViStatus InitSession(ViConstString resourceName, ViBoolean idQuery, ViBoolean re
                      ViSession* session)
 {
     if (session == nullptr)
-        return kStatusNullPointer;
+        return SetSessionError(VI_NULL, kStatusNullPointer, "Parameter Vi is VI_NULL.");
     *session = VI_NULL;
     ComPtr<IUnknown> object;
     if (FAILED(CreateDriverInstance(object.put())) || !object)

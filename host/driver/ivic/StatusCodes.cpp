@@ -6,10 +6,40 @@
 
 #include "ivic/StatusRows.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/HResult.h"
 #include "platform/ivisession/IviSession.h"
 
 namespace halq::ivic {
 namespace {
+
+constexpr char kDriverPrefix[] = "HalqDsa: ";
+// Failures a function returns that are no row of the header's: 0x80000000, the code of a failure
+// the table has no status for, and the session library's unlock by a thread without the lock.
+constexpr StatusText kOtherTexts[] = {
+    {kStatusUnmapped, "Unspecified error."},
+    {kIviSessionNotLocked, "The session is not locked by this thread."},
+};
+
+// The description of the thread's COM error information, which it takes off the thread (empty
+// when it cannot be read); false when the thread has none.
+bool TakeComErrorText(std::string& text)
+{
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || info == nullptr)
+        return false;
+    BSTR description = nullptr;
+    try {
+        if (info->GetDescription(&description) == S_OK)
+            text = platform::Utf8FromBstr(description);
+    } catch (...) {
+        SysFreeString(description);
+        info->Release();
+        throw;
+    }
+    SysFreeString(description);
+    info->Release();
+    return true;
+}
 
 // clang-format off
 inline constexpr StatusMapping kHResultStatuses[] = {
@@ -164,27 +194,22 @@ ViStatus MapHResultToStatus(ViSession session, HRESULT result)
     const auto found = std::ranges::lower_bound(kHResultStatuses, result, {}, &StatusMapping::hresult);
     const ViStatus status =
         found != std::end(kHResultStatuses) && found->hresult == result ? found->status : kStatusUnmapped;
-    return ReportComError(session, status);
+    std::string text;
+    const bool described = TakeComErrorText(text);
+    if (status < 0 && text.empty()) {
+        // A member that fails without a description of its own (E_NOTIMPL, E_POINTER for an array
+        // it was not given) is told by the system's text of its code, else by its status's text.
+        const std::string system = platform::SystemErrorText(result);
+        return SetSessionError(session, status,
+                               kDriverPrefix + (system.empty() ? std::string(LookupStatusMessage(status)) : system));
+    }
+    return described ? SetSessionError(session, status, text) : status;
 }
 
 ViStatus ReportComError(ViSession session, ViStatus status)
 {
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || info == nullptr)
-        return status;
-    BSTR description = nullptr;
     std::string text;
-    try {
-        if (info->GetDescription(&description) == S_OK)
-            text = platform::Utf8FromBstr(description);
-    } catch (...) {
-        SysFreeString(description);
-        info->Release();
-        throw;
-    }
-    SysFreeString(description);
-    info->Release();
-    return SetSessionError(session, status, text);
+    return TakeComErrorText(text) ? SetSessionError(session, status, text) : status;
 }
 
 ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view text)
@@ -196,6 +221,9 @@ ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view te
 
 std::string_view LookupStatusMessage(ViStatus status)
 {
+    for (const StatusText& other : kOtherTexts)
+        if (other.status == status)
+            return other.text;
     const auto found = std::ranges::lower_bound(kStatusTexts, status, {}, &StatusText::status);
     return found != std::end(kStatusTexts) && found->status == status ? found->text : std::string_view();
 }
@@ -205,7 +233,21 @@ ViStatus SetDriverError(ViSession session, ViStatus status)
     const std::string_view text = LookupStatusMessage(status);
     if (text.empty())
         return status;
-    return SetSessionError(session, status, "HalqDsa: " + std::string(text));
+    return SetSessionError(session, status, kDriverPrefix + std::string(text));
+}
+
+ViStatus EnsureFailureText(ViSession session, ViStatus status)
+{
+    if (status >= 0)
+        return status;
+    ViStatus recorded = VI_SUCCESS;
+    // Size 0 asks for the size the text needs (1: empty) and leaves the record as it is.
+    const ViStatus needed = IviSession_GetError(session, 0, &recorded, nullptr);
+    if (needed < 0) // no such session: there is no record to write
+        return status;
+    if (recorded == status && needed > 1)
+        return status;
+    return SetDriverError(session, status);
 }
 
 } // namespace halq::ivic

@@ -40,17 +40,23 @@ std::span<const StatusText> StatusTexts();
 
 // 0 stays 0 and touches nothing; any other HRESULT becomes the table's status (0x80000000 when the
 // table does not hold it, S_FALSE included), and the thread's COM error description is recorded
-// under it in the session.
+// under it in the session. A failure without a description records the system's text of the
+// HRESULT with the driver's prefix, or else its status's text.
 ViStatus MapHResultToStatus(ViSession session, HRESULT result);
 // Takes the calling thread's COM error information and records its description (empty when it
 // cannot be read) under the status; without error information nothing is recorded.
 ViStatus ReportComError(ViSession session, ViStatus status);
 // Records the text under the status (session 0: the calling thread's slot); returns the status.
 ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view text);
-// The table's text, or the empty text for a status the table does not hold.
+// The table's text, or the empty text for a status the table does not hold; 0x80000000 and the
+// session library's 0xBFFF009C, which have no row, have a text too.
 std::string_view LookupStatusMessage(ViStatus status);
 // Records the table's text under the status with the driver's prefix, as the COM driver reports
 // its own codes; a status the table has no text for records nothing. Returns the status.
 ViStatus SetDriverError(ViSession session, ViStatus status);
+// A failure status whose call left no text of its own under it (nothing recorded, another code, or
+// an empty text) gets its status's text as SetDriverError records it, so that no failure reaches a
+// C caller without a description. Returns the status.
+ViStatus EnsureFailureText(ViSession session, ViStatus status);
 
 } // namespace halq::ivic

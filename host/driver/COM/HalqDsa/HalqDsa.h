@@ -287,6 +287,10 @@ public:
     HRESULT QueryInstrumentIdentity() override;
     HRESULT OpenConnection() override;
     HRESULT CloseConnection() override;
+    // The modules keep no status register to clear: each reports a failure in its reply to the
+    // request that met it, and every model operation ends with the driver threads' error check,
+    // whatever QueryInstrumentStatus says. Initialize with it on has nothing to clear.
+    HRESULT ClearStatus() override { return S_OK; }
 
     // A caught driver exception as the member's HRESULT: its code, and "HalqDsa: " with its
     // message as the error information.

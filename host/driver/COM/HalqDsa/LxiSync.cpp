@@ -72,8 +72,18 @@ HRESULT HalqDsa::IIviLxiSyncTrigger_put_TriggerSource(BSTR val)
 {
     return Body([&] {
         LibDsaTriggerSources& sources = *Trigger(Model()).Sources;
+        const std::string name = comconv::TextIn(val);
+        // The empty text is what the getter answers while no source is enabled (and in a session
+        // without sources): written back, it leaves none enabled.
+        if (name.empty()) {
+            int32_t count = 0;
+            sources.get_Count(count);
+            if (count > 0)
+                sources.DisableAll();
+            return S_OK;
+        }
         // An unknown name is refused before any source changes.
-        LibDsaTriggerSource* chosen = sources.get_Item(comconv::TextIn(val));
+        LibDsaTriggerSource* chosen = sources.get_Item(name);
         sources.DisableAll();
         chosen->put_Enabled(true);
         return S_OK;

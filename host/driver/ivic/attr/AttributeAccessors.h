@@ -223,7 +223,7 @@ struct ReadAccessor {
                 if (value != nullptr)
                     *value = detail::FromCom<Vi>(local);
                 else if (status == VI_SUCCESS) // kind B: the value had nowhere to go
-                    status = kStatusUnmapped;
+                    status = SetSessionError(session, kStatusUnmapped, kNullValueText);
             }
             return status;
         });

@@ -212,7 +212,7 @@ TEST_F(InherentAttributeKindsTest, TheDriverIdentityWithoutASessionIsReadOnAnObj
     EXPECT_EQ(spies.driver.alive, 0);
 }
 
-TEST_F(InherentAttributeKindsTest, NoObjectIsMadeForARefusedPointerAndAFailedMakingRecordsNothing)
+TEST_F(InherentAttributeKindsTest, NoObjectIsMadeForARefusedPointerAndAFailedMakingRecordsItsStatusText)
 {
     EXPECT_EQ(HalqDsa_GetAttributeViInt32(VI_NULL, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_SPECIFICATION_MAJOR_VERSION,
                                           nullptr),
@@ -226,7 +226,9 @@ TEST_F(InherentAttributeKindsTest, NoObjectIsMadeForARefusedPointerAndAFailedMak
                                            buffer),
               kUnmapped);
     EXPECT_STREQ(buffer, "*");
-    EXPECT_EQ(TakeError(VI_NULL).code, 0) << "no text for a failed making";
+    const ivictest::Recorded made = TakeError(VI_NULL);
+    EXPECT_EQ(made.code, kUnmapped);
+    EXPECT_EQ(made.text, "HalqDsa: Unspecified error.");
 }
 
 TEST_F(InherentAttributeKindsTest, WithASessionTheSessionsObjectAnswersAndTheInstrumentNeedsOne)
@@ -265,7 +267,9 @@ TEST_F(InherentAttributeKindsTest, TheBooleanReadsPointersAndABooleanWrittenAsTw
                                             nullptr),
               kUnmapped);
     EXPECT_EQ(answers().Calls("get_QueryInstrumentStatus"), 1);
-    EXPECT_EQ(TakeError(vi).code, 0) << "no text";
+    const ivictest::Recorded late = TakeError(vi);
+    EXPECT_EQ(late.code, kUnmapped);
+    EXPECT_EQ(late.text, "Parameter AttributeValue is VI_NULL.");
 
     EXPECT_EQ(HalqDsa_SetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_SIMULATE, 2), VI_SUCCESS);
     ASSERT_FALSE(answers().Inputs().empty());

@@ -392,13 +392,13 @@ TEST_F(AttributeShapesTest, AFailedOrNotQuiteSuccessfulGetterStoresOnlyWhatItsKi
         EXPECT_EQ(Get(vi, VI_NULL, c.id, &value), c.status);
         EXPECT_EQ(value, c.stored ? VI_TRUE : 7);
     }
-    // Kind B looks for its pointer only after the call: 0x80000000 with no text, or the warning.
+    // Kind B looks for its pointer only after the call: 0x80000000 with the pointer's text, or the warning.
     item(0).answer = S_OK;
     TakeError(vi);
     const int before = item(0).calls;
     EXPECT_EQ(Get<ViBoolean>(vi, VI_NULL, 12, nullptr), kUnmapped);
     EXPECT_EQ(item(0).calls, before + 1);
-    EXPECT_EQ(TakeError(vi).code, 0);
+    EXPECT_EQ(TakeError(vi).code, kUnmapped);
     item(0).answer = kWarningHr;
     EXPECT_EQ(Get<ViBoolean>(vi, VI_NULL, 12, nullptr), kWarning);
 }

@@ -260,3 +260,34 @@ TEST_F(CatalogueSweep, ItemRowsRefuseAMalformedSelectorAndFirstItemRowsARangeOrN
 }
 
 } // namespace
+
+// Whatever refuses a call (the session, a selector, a lookup the spy driver does not answer, an
+// item the selector does not name), the failure comes with its own description and its status has
+// a message text.
+TEST_F(CatalogueSweep, EveryFailureARowReturnsHasItsDescriptionAndAMessageText)
+{
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>("TCPIP0::127.0.0.1::INSTR"), VI_FALSE, VI_FALSE,
+                                      "Simulate=true", &vi),
+              VI_SUCCESS);
+    int failures = 0;
+    for (const Row& row : Rows()) {
+        for (const char* selector : {"a", "ch1-ch2", "[]", "a,a"}) {
+            SCOPED_TRACE(testing::Message() << row.name << " \"" << selector << "\"");
+            HalqDsa_ClearError(vi);
+            std::vector<std::string> ignored;
+            const ViStatus status = row.call(vi, selector, -1, ignored);
+            if (status >= 0)
+                continue;
+            ++failures;
+            const ivictest::Recorded recorded = ivictest::TakeError(vi);
+            EXPECT_EQ(recorded.code, status);
+            EXPECT_FALSE(recorded.text.empty());
+            ViChar message[256] = {};
+            EXPECT_EQ(HalqDsa_error_message(vi, status, message), VI_SUCCESS);
+            EXPECT_STRNE(message, "") << "status 0x" << std::hex << static_cast<unsigned>(status);
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
+}

@@ -190,6 +190,16 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
     EXPECT_EQ(HalqDsa_GetError(vi, &code, sizeof description, description), VI_SUCCESS);
     EXPECT_EQ(code, VI_SUCCESS);
     EXPECT_EQ(HalqDsa_ClearError(vi + 1000), static_cast<ViStatus>(0xBFFA1190U));
+
+    // An unlock without the lock is a failure of the session library's, with its text too.
+    const ViStatus notLocked = static_cast<ViStatus>(0xBFFF009CU);
+    EXPECT_EQ(HalqDsa_UnlockSession(vi, nullptr), notLocked);
+    EXPECT_EQ(HalqDsa_GetError(vi, &code, sizeof description, description), VI_SUCCESS);
+    EXPECT_EQ(code, notLocked);
+    EXPECT_STREQ(description, "HalqDsa: The session is not locked by this thread.");
+    char message[256] = {};
+    EXPECT_EQ(HalqDsa_error_message(vi, notLocked, message), VI_SUCCESS);
+    EXPECT_STREQ(message, "The session is not locked by this thread.");
 }
 
 TEST_F(InherentTest, ALockedSessionHoldsOtherThreadsCallsAndPassesTheHolders)

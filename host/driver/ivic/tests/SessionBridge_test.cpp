@@ -36,10 +36,10 @@ struct InitCase {
 TEST(SessionBridge, InitOpensOrLeavesNothingBehind)
 {
     const InitCase cases[] = {
-        {"creation fails", [](auto& spies) { spies.driver.fail = true; }, static_cast<ViStatus>(0x80000000U), false, 0,
-         "", 0, 0},
+        {"creation fails", [](auto& spies) { spies.driver.fail = true; }, static_cast<ViStatus>(0x80000000U), false,
+         static_cast<ViStatus>(0x80000000U), "HalqDsa: Unspecified error.", 0, 0},
         {"no IIviDriver", [](auto& spies) { spies.driver.refuseDriver = true; }, static_cast<ViStatus>(0x80000000U),
-         false, 0, "", 0, 0},
+         false, static_cast<ViStatus>(0x80000000U), "HalqDsa: Unspecified error.", 0, 0},
         {"Initialize fails",
          [](auto& spies) {
              spies.driver.answers->Set("Initialize", Answers::Fails(static_cast<HRESULT>(0x80044001U), "network down"));
@@ -89,7 +89,7 @@ TEST(SessionBridge, InitChecksItsSessionPointerAndPassesAnEmptyOptionString)
     ivictest::SpyClasses spies;
     IviSession_SetError(VI_NULL, 5, "earlier");
     EXPECT_EQ(HalqDsa_init(const_cast<ViChar*>("r"), VI_FALSE, VI_FALSE, nullptr), static_cast<ViStatus>(0xBFFA0058U));
-    EXPECT_EQ(TakeError(VI_NULL).text, "earlier") << "no text without a session";
+    EXPECT_EQ(TakeError(VI_NULL).text, "Parameter Vi is VI_NULL.") << "this thread's slot, without a session";
     EXPECT_EQ(spies.driver.alive, 0);
 
     ViSession vi = VI_NULL;

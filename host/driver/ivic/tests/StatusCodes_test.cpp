@@ -1,5 +1,6 @@
 // The two status tables against the rows of the status table typed here, and what mapping a
-// HRESULT records: the thread's COM error description, taken off the thread, or nothing at all.
+// HRESULT records: the thread's COM error description, taken off the thread, or for a failure
+// without one the system's text of the HRESULT or the status's own.
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(StatusCodes, EveryHResultMapsToItsStatusAndEveryStatusHasItsText)
     IviSession_Dispose(vi);
 }
 
-TEST(StatusCodes, MappingRecordsTheThreadsDescriptionOrNothing)
+TEST(StatusCodes, MappingRecordsTheThreadsDescriptionOrTheFailuresText)
 {
     ViSession vi = VI_NULL;
     ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
@@ -175,10 +176,14 @@ TEST(StatusCodes, MappingRecordsTheThreadsDescriptionOrNothing)
     const Case cases[] = {
         {S_OK, "ignored", VI_SUCCESS, 7, "earlier"},
         {S_FALSE, "odd success", S(0x80000000U), S(0x80000000U), "odd success"},
-        {E_NOINTERFACE, nullptr, S(0x80000000U), 7, "earlier"},
+        {E_NOINTERFACE, nullptr, S(0x80000000U), S(0x80000000U),
+         "HalqDsa: The object does not support the requested interface."},
+        {E_NOTIMPL, nullptr, S(0x80000000U), S(0x80000000U), "HalqDsa: Not implemented."},
         {0x00047065, "no id query", 0x3FFA0065, 0x3FFA0065, "no id query"},
+        {0x00047065, nullptr, 0x3FFA0065, 7, "earlier"},
         {H(0x80044001U), "link down", S(0xBFFA51A7U), S(0xBFFA51A7U), "link down"},
-        {H(0x80043001U), "", S(0xBFFA2001U), S(0xBFFA2001U), ""},
+        {H(0x80044003U), nullptr, S(0xBFFA51B5U), S(0xBFFA51B5U), "HalqDsa: Timeout exceeded."},
+        {H(0x80043001U), "", S(0xBFFA2001U), S(0xBFFA2001U), "HalqDsa: Channel %1 is not enabled."},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -197,7 +202,7 @@ TEST(StatusCodes, MappingRecordsTheThreadsDescriptionOrNothing)
         if (info != nullptr)
             info->Release();
     }
-    EXPECT_EQ(LookupStatusMessage(S(0x80000000U)), "");
+    EXPECT_EQ(LookupStatusMessage(S(0x80000000U)), "Unspecified error.");
     EXPECT_EQ(LookupStatusMessage(12345), "");
     IviSession_Dispose(vi);
 }

@@ -106,6 +106,28 @@ TEST_F(HalqDsaSessionE2e, InitializeWithResetResetsThroughTheObjectsUtilityInter
     ASSERT_EQ(Run(IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); }), S_OK);
 }
 
+// IVI programs pass QueryInstrStatus=true routinely: there is no status register to clear, so the
+// session opens on the modules as in simulation, and the setting is reported as given.
+TEST_F(HalqDsaSessionE2e, InitializeWithQueryInstrStatusOpensAndReportsTheSetting)
+{
+    const char* const optionRows[] = {"QueryInstrStatus=true", "QueryInstrStatus=true, Cache=false",
+                                      "QueryInstrStatus=true, Simulate=true, DriverSetup=slots=1"};
+    for (size_t i = 0; i < std::size(optionRows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << optionRows[i]);
+        ASSERT_EQ(Initialize(d.object, Resource(sim), optionRows[i], true), S_OK) << TakeErrorInfo().description;
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        EXPECT_EQ(Run(IID_IIviDriverOperation, "IIviDriverOperation", "get_QueryInstrumentStatus",
+                      [&] { return d->IIviDriverOperation_get_QueryInstrumentStatus(&flag); }),
+                  S_OK);
+        EXPECT_EQ(flag, VARIANT_TRUE);
+        EXPECT_TRUE(d->IsQueryInstrumentStatusEnabled());
+        BSTR text = nullptr;
+        ASSERT_EQ(d->CDriver::get_InstrumentModel(&text), S_OK);
+        EXPECT_EQ(TakeText(text), "KMR-7710");
+        EXPECT_EQ(Run(IID_IIviDriver, "IIviDriver", "Close", [&] { return d->IIviDriver_Close(); }), S_OK);
+    }
+}
+
 TEST_F(HalqDsaSessionE2e, TheOptionSettersTellTheFrameworkAndTheModelInTheirOrder)
 {
     ASSERT_EQ(Initialize(d.object, Resource(sim)), S_OK) << TakeErrorInfo().description;

@@ -685,18 +685,28 @@ TEST_F(HalqDsaSyncMembersE2e, TriggerSourceGivesTheFirstEnabledSourceAndAPutEnab
     EXPECT_EQ(get().value, "'" + names[2] + "'");
 
     // A name the model does not know changes nothing: the enabled source stays.
-    for (const char* refused : {"NOSUCH", "", static_cast<const char*>(nullptr)}) {
-        SCOPED_TRACE(refused == nullptr ? "null" : std::string("'") + refused + "'");
-        Text name(refused);
-        sim->sim().clearRequests();
+    Text unknown("NOSUCH");
+    sim->sim().clearRequests();
+    EXPECT_EQ(Run(kLxiTrigger, "put_TriggerSource", [&] { return d->IIviLxiSyncTrigger_put_TriggerSource(unknown.value); }),
+              kUnknownPhysical);
+    EXPECT_TRUE(Requests("PUT", "trigger/sources/disable_all").empty());
+    size_t writes = 0;
+    for (const halqsim::LoggedRequest& request : sim->sim().requests())
+        writes += request.method == "PUT" ? 1 : 0;
+    EXPECT_EQ(writes, 0u) << "nothing written";
+    EXPECT_EQ(EnabledTriggerSources(), std::vector<std::string>{names[2]});
+
+    // The empty text (a null one too) is what the getter answers with none enabled: taken back, it
+    // disables them all.
+    for (const char* none : {"", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(none == nullptr ? "null" : "''");
+        EnableOnly({names[2]});
+        Text name(none);
         EXPECT_EQ(Run(kLxiTrigger, "put_TriggerSource", [&] { return d->IIviLxiSyncTrigger_put_TriggerSource(name.value); }),
-                  kUnknownPhysical);
-        EXPECT_TRUE(Requests("PUT", "trigger/sources/disable_all").empty());
-        size_t writes = 0;
-        for (const halqsim::LoggedRequest& request : sim->sim().requests())
-            writes += request.method == "PUT" ? 1 : 0;
-        EXPECT_EQ(writes, 0u) << "nothing written";
-        EXPECT_EQ(EnabledTriggerSources(), std::vector<std::string>{names[2]});
+                  S_OK)
+            << TakeErrorInfo().description;
+        EXPECT_TRUE(EnabledTriggerSources().empty());
+        EXPECT_EQ(get().value, "''");
     }
 }
 

@@ -287,6 +287,14 @@ TEST_F(TriggerArmMembersE2e, EdgeCasesOfTheLxiBodiesThroughTheirWrappers)
     for (const halqsim::LoggedRequest& request : sim->sim().requests())
         EXPECT_NE(request.method, "PUT") << request.path;
     EXPECT_EQ(EnabledTriggerSources(), std::vector<std::string>{chosen});
+    // The empty text the getter answers while none is enabled is taken back: none stays enabled.
+    Text none("");
+    EXPECT_EQ(trigger->put_TriggerSource(none.value), S_OK) << TakeErrorInfo().description;
+    EXPECT_TRUE(EnabledTriggerSources().empty());
+    BSTR cleared = nullptr;
+    ASSERT_EQ(trigger->get_TriggerSource(&cleared), S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(TakeText(cleared), "");
+    ASSERT_EQ(trigger->put_TriggerSource(known.value), S_OK) << TakeErrorInfo().description;
 
     LONG own = -1, armView = -2, triggerView = -3;
     ASSERT_EQ(alarms->get_Count(&own), S_OK);

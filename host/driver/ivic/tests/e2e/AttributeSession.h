@@ -55,6 +55,37 @@ inline std::string Show(AttrType type, const AttrValue& v)
     return "?";
 }
 
+// A typed read or write by id on a session, of any of the five types.
+inline ViStatus GetAttribute(ViSession vi, AttrType type, ViConstString selector, ViAttr id, AttrValue& v)
+{
+    switch (type) {
+    case AttrType::ViInt32: return HalqDsa_GetAttributeViInt32(vi, selector, id, &v.i32);
+    case AttrType::ViInt64: return HalqDsa_GetAttributeViInt64(vi, selector, id, &v.i64);
+    case AttrType::ViReal64: return HalqDsa_GetAttributeViReal64(vi, selector, id, &v.r64);
+    case AttrType::ViBoolean: return HalqDsa_GetAttributeViBoolean(vi, selector, id, &v.b);
+    case AttrType::ViString: {
+        ViChar text[4096];
+        std::memset(text, 'x', sizeof text);
+        const ViStatus status = HalqDsa_GetAttributeViString(vi, selector, id, sizeof text, text);
+        if (status >= 0)
+            v.s.assign(text, strnlen(text, sizeof text));
+        return status;
+    }
+    }
+    return static_cast<ViStatus>(0xBFFA0000U);
+}
+inline ViStatus SetAttribute(ViSession vi, AttrType type, ViConstString selector, ViAttr id, const AttrValue& v)
+{
+    switch (type) {
+    case AttrType::ViInt32: return HalqDsa_SetAttributeViInt32(vi, selector, id, v.i32);
+    case AttrType::ViInt64: return HalqDsa_SetAttributeViInt64(vi, selector, id, v.i64);
+    case AttrType::ViReal64: return HalqDsa_SetAttributeViReal64(vi, selector, id, v.r64);
+    case AttrType::ViBoolean: return HalqDsa_SetAttributeViBoolean(vi, selector, id, v.b);
+    case AttrType::ViString: return HalqDsa_SetAttributeViString(vi, selector, id, v.s.c_str());
+    }
+    return static_cast<ViStatus>(0xBFFA0000U);
+}
+
 // The name function of each collection, by the leading part of the resolver names that reach it.
 // First match wins, so no entry may be a leading part of an earlier one's names.
 struct CollectionNames {
@@ -126,32 +157,11 @@ public:
 
     ViStatus Get(AttrType type, ViConstString selector, ViAttr id, AttrValue& v) const
     {
-        switch (type) {
-        case AttrType::ViInt32: return HalqDsa_GetAttributeViInt32(vi_, selector, id, &v.i32);
-        case AttrType::ViInt64: return HalqDsa_GetAttributeViInt64(vi_, selector, id, &v.i64);
-        case AttrType::ViReal64: return HalqDsa_GetAttributeViReal64(vi_, selector, id, &v.r64);
-        case AttrType::ViBoolean: return HalqDsa_GetAttributeViBoolean(vi_, selector, id, &v.b);
-        case AttrType::ViString: {
-            ViChar text[4096];
-            std::memset(text, 'x', sizeof text);
-            const ViStatus status = HalqDsa_GetAttributeViString(vi_, selector, id, sizeof text, text);
-            if (status >= 0)
-                v.s.assign(text, strnlen(text, sizeof text));
-            return status;
-        }
-        }
-        return static_cast<ViStatus>(0xBFFA0000U);
+        return GetAttribute(vi_, type, selector, id, v);
     }
     ViStatus Set(AttrType type, ViConstString selector, ViAttr id, const AttrValue& v) const
     {
-        switch (type) {
-        case AttrType::ViInt32: return HalqDsa_SetAttributeViInt32(vi_, selector, id, v.i32);
-        case AttrType::ViInt64: return HalqDsa_SetAttributeViInt64(vi_, selector, id, v.i64);
-        case AttrType::ViReal64: return HalqDsa_SetAttributeViReal64(vi_, selector, id, v.r64);
-        case AttrType::ViBoolean: return HalqDsa_SetAttributeViBoolean(vi_, selector, id, v.b);
-        case AttrType::ViString: return HalqDsa_SetAttributeViString(vi_, selector, id, v.s.c_str());
-        }
-        return static_cast<ViStatus>(0xBFFA0000U);
+        return SetAttribute(vi_, type, selector, id, v);
     }
 
 private:

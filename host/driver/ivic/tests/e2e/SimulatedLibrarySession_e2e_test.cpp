@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "HalqDsa.h"
 #include "LibrarySession.h"
@@ -33,7 +35,17 @@ struct Opening {
     ViInt32 channels;        // four inputs per simulated card and the group ALL
     ViBoolean idQuery = VI_FALSE;
     ViBoolean reset = VI_FALSE;
+    ViBoolean queryStatus = VI_FALSE; // what QueryInstrStatus reads back
 };
+
+ViBoolean QueryInstrumentStatus(ViSession vi)
+{
+    ViBoolean flag = 7;
+    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, "", HALQDSA_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS, &flag),
+              VI_SUCCESS)
+        << LastError(vi).text;
+    return flag;
+}
 
 const Opening kOpenings[] = {
     {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 5},
@@ -42,6 +54,9 @@ const Opening kOpenings[] = {
     {"TCPIP::192.0.2.1::INSTR", "Simulate=true, DriverSetup=Model=KMR-7720, slots=3", "KMR-7720", "3!CH1", 5},
     // An ID query and a reset at Initialize are nothing to a simulated module.
     {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true", "KMR-7710", "101!CH1", 5, VI_TRUE, VI_TRUE},
+    // The option IVI programs pass routinely: there is no status register to clear.
+    {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true, QueryInstrStatus=true", "KMR-7710", "101!CH1", 5, VI_TRUE,
+     VI_FALSE, VI_TRUE},
 };
 
 TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
@@ -56,6 +71,7 @@ TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
             << LastError(VI_NULL).text;
 
         EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), row.model);
+        EXPECT_EQ(QueryInstrumentStatus(vi), row.queryStatus);
         EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MANUFACTURER), "PYX Instruments Corporation");
         EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION), "Sim1.13.22.0");
 
@@ -133,16 +149,71 @@ TEST(SimulatedLibrarySession, OpensAnswersAndClosesWithoutTheNetwork)
     // The same process then opens a session on modules: nothing of the simulation stays behind.
     halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
     const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
+    const std::pair<const char*, ViBoolean> moduleOpenings[] = {{"Cache=false", VI_FALSE},
+                                                                {"Cache=false, QueryInstrStatus=true", VI_TRUE}};
+    for (const auto& [options, queryStatus] : moduleOpenings) {
+        SCOPED_TRACE(options);
+        ViSession vi = VI_NULL;
+        ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, options, &vi),
+                  VI_SUCCESS)
+            << LastError(VI_NULL).text;
+        EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), "KMR-7710");
+        EXPECT_NE(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION).rfind("Sim", 0), 0u);
+        EXPECT_EQ(QueryInstrumentStatus(vi), queryStatus);
+        ViInt32 count = -1;
+        EXPECT_EQ(HalqDsa_GetAttributeViInt32(vi, "", HALQDSA_ATTR_DIGITIZER_CHANNELS_COUNT, &count), VI_SUCCESS);
+        EXPECT_GT(count, 0);
+        EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
+    }
+}
+
+// The failures that once came without a text: each has its description and its code's message.
+TEST(SimulatedLibrarySession, EveryFailureHasItsDescriptionAndAMessage)
+{
     ViSession vi = VI_NULL;
-    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false", &vi),
+    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>("TCPIP::192.0.2.1::slot1_1::INSTR"), VI_FALSE, VI_FALSE,
+                                      "Simulate=true", &vi),
               VI_SUCCESS)
         << LastError(VI_NULL).text;
-    EXPECT_EQ(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL), "KMR-7710");
-    EXPECT_NE(Text(vi, "", HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_FIRMWARE_REVISION).rfind("Sim", 0), 0u);
-    ViInt32 count = -1;
-    EXPECT_EQ(HalqDsa_GetAttributeViInt32(vi, "", HALQDSA_ATTR_DIGITIZER_CHANNELS_COUNT, &count), VI_SUCCESS);
-    EXPECT_GT(count, 0);
-    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
+    ViReal64 reals[4] = {};
+    ViInt16 words[4] = {};
+    ViInt64 count = 0, first = 0;
+    ViReal64 a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    ViInt32 handle = 0;
+    struct Row {
+        const char* call;
+        std::function<ViStatus()> run;
+        ViStatus status;
+        const char* description;
+    };
+    const ViStatus unmapped = static_cast<ViStatus>(0x80000000U);
+    const Row rows[] = {
+        {"QueryMinWaveformMemory", [&] { return HalqDsa_QueryMinWaveformMemory(vi, 16, 1, 0, 1024, &count); },
+         unmapped, "HalqDsa: Not implemented."},
+        {"ConfigureSampleClock", [&] { return HalqDsa_ConfigureSampleClock(vi, 0, 25600.0, 1.0); }, unmapped,
+         "HalqDsa: Not implemented."},
+        {"FetchWaveformInt16",
+         [&] { return HalqDsa_FetchWaveformInt16(vi, "101!CH1", 4, words, &count, &first, &a, &b, &c, &d, &e, &f); },
+         unmapped, "HalqDsa: Not implemented."},
+        {"SetFilterCoefficients, size -1", [&] { return HalqDsa_SetFilterCoefficients(vi, "101!CH1", -1, reals); },
+         unmapped, "HalqDsa: The parameter is incorrect."},
+        {"WriteTEDS, size -1", [&] { return HalqDsa_WriteTEDS(vi, "101!CH1", -1, words); }, unmapped,
+         "HalqDsa: The parameter is incorrect."},
+        {"DacArbitraryWaveformCreate, size -1", [&] { return HalqDsa_DacArbitraryWaveformCreate(vi, -1, reals, &handle); },
+         unmapped, "HalqDsa: The parameter is incorrect."},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].call);
+        HalqDsa_ClearError(vi);
+        EXPECT_EQ(rows[i].run(), rows[i].status);
+        const halqtest::LibraryError error = LastError(vi);
+        EXPECT_EQ(error.code, rows[i].status);
+        EXPECT_EQ(error.text, rows[i].description);
+        ViChar message[256] = {};
+        EXPECT_EQ(HalqDsa_error_message(vi, rows[i].status, message), VI_SUCCESS);
+        EXPECT_STREQ(message, "Unspecified error.");
+    }
+    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
 }
 
 struct Refusal {

@@ -66,6 +66,7 @@ void ImpDsa::CreateCapabilities()
         utility = new ImpDsaUtility(this);
         driverOperation = new ImpHalqInherentCapabilityDriverOperation(session);
         platform = new ImpHalqInherentPlatform(session);
+        platform->identity = identity;
         alarms = new ImpDsaAlarms(session);
         arm = new ImpDsaArm(session);
         calibration = new ImpDsaCalibration(session);

@@ -105,8 +105,7 @@ int32_t ImpHalqInherentCapabilityIdentity::getInstrumentText(std::string_view tr
         // A simulated session is the model it was opened as (the first supported one unless
         // DriverSetup names another), from this driver, at the driver's own revision.
         if (clients.simulate) {
-            const std::string_view asked(key);
-            value = asked == "model" ? SimulatedModel(root->options.model, SupportedModelsValue()) : asked == "vendor" ? VendorValue() : "Sim" + RevisionValue();
+            value = SimulatedInstrumentText(key);
             return;
         }
         // The identity properties describe one instrument; several cards have no single answer.
@@ -126,6 +125,13 @@ int32_t ImpHalqInherentCapabilityIdentity::getInstrumentText(std::string_view tr
         }
         value = std::move(joined);
     });
+}
+
+std::string ImpHalqInherentCapabilityIdentity::SimulatedInstrumentText(std::string_view key) const
+{
+    if (key == "model")
+        return SimulatedModel(root->options.model, SupportedModelsValue());
+    return key == "vendor" ? VendorValue() : "Sim" + RevisionValue();
 }
 
 std::string ImpHalqInherentCapabilityIdentity::RevisionValue() const { return {}; }

@@ -57,6 +57,10 @@ public:
     virtual int32_t SpecificationMajorVersionValue() const;
     virtual int32_t SpecificationMinorVersionValue() const;
 
+    // What a simulated session answers for the key ("model", "vendor" or "version") under a card's
+    // "common/": the model it was opened as, this driver's vendor, "Sim" and the driver's revision.
+    std::string SimulatedInstrumentText(std::string_view key) const;
+
     ImpHalqInherent* root;
 
 private:

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "dsa/session/ImpDsaIdentity.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/ClientManager.h"
@@ -20,13 +21,15 @@ struct PlatformKey {
     const char* traceName;
     const char* key;
     bool real;
+    bool identity; // a simulated session answers it from its simulated identity
 };
 
-constexpr PlatformKey kFirmwareRevision{"ImpHalqInherentPlatform::get_InstrumentFirmwareRevision", "version", false};
-constexpr PlatformKey kManufacturer{"ImpHalqInherentPlatform::get_InstrumentManufacturer", "vendor", false};
-constexpr PlatformKey kModel{"ImpHalqInherentPlatform::get_InstrumentModel", "model", false};
-constexpr PlatformKey kSerialNumber{"ImpHalqInherentPlatform::get_SerialNumber", "serial", false};
-constexpr PlatformKey kTemperature{"ImpHalqInherentPlatform::get_Temperature", "temperature", true};
+constexpr PlatformKey kFirmwareRevision{"ImpHalqInherentPlatform::get_InstrumentFirmwareRevision", "version", false,
+                                        true};
+constexpr PlatformKey kManufacturer{"ImpHalqInherentPlatform::get_InstrumentManufacturer", "vendor", false, true};
+constexpr PlatformKey kModel{"ImpHalqInherentPlatform::get_InstrumentModel", "model", false, true};
+constexpr PlatformKey kSerialNumber{"ImpHalqInherentPlatform::get_SerialNumber", "serial", false, false};
+constexpr PlatformKey kTemperature{"ImpHalqInherentPlatform::get_Temperature", "temperature", true, false};
 
 [[noreturn]] void RaiseInconsistent(const ErrorStore& errors)
 {
@@ -37,15 +40,25 @@ constexpr PlatformKey kTemperature{"ImpHalqInherentPlatform::get_Temperature", "
 // The JSON report of one key over the "common/" group. The group holds the discovered cards in
 // card-list order and the protocol cards come last in that list, so the k-th reply is the k-th
 // card's; protocol cards after the last reply get no member.
-std::string ReadReport(ImpHalqInherent& session, const PlatformKey& row)
+std::string ReadReport(ImpHalqInherentPlatform& platform, const PlatformKey& row)
 {
+    ImpHalqInherent& session = *platform.root;
     ClientManager& clients = *session.clientManager;
-    ValueList replies;
-    clients.getGroup(clients.commonGroup, row.key, replies);
-
     const JsonHolder report(json_object());
     if (!report)
         throw std::bad_alloc();
+    // A simulated session has no module to ask; its cards are what it was opened as, the same
+    // answer the identity capability gives.
+    if (clients.simulate && row.identity && platform.identity != nullptr) {
+        const std::string value = platform.identity->SimulatedInstrumentText(row.key);
+        for (const std::string& card : clients.cards)
+            SetJsonPathString(report.get(), std::to_string(clients.cardEntries.at(card).key), value);
+        std::string text;
+        DumpJson(report.get(), text);
+        return text;
+    }
+    ValueList replies;
+    clients.getGroup(clients.commonGroup, row.key, replies);
     auto card = clients.cards.begin();
     for (const zure::Object& reply : replies) {
         if (card == clients.cards.end())
@@ -68,12 +81,12 @@ std::string ReadReport(ImpHalqInherent& session, const PlatformKey& row)
     return text;
 }
 
-int32_t Report(ImpHalqInherent& session, const PlatformKey& row, std::string& value)
+int32_t Report(ImpHalqInherentPlatform& platform, const PlatformKey& row, std::string& value)
 {
     std::string text;
     // The thread-error check ends the frame, so the result is stored only after it passed.
     const int32_t status =
-        RunModelOperation(session, Ladder::I, row.traceName, "", [&] { text = ReadReport(session, row); });
+        RunModelOperation(*platform.root, Ladder::I, row.traceName, "", [&] { text = ReadReport(platform, row); });
     value = std::move(text);
     return status;
 }
@@ -92,16 +105,16 @@ ImpHalqInherentPlatform::ImpHalqInherentPlatform(ImpHalqInherent* session)
 
 int32_t ImpHalqInherentPlatform::get_InstrumentFirmwareRevision(std::string& value)
 {
-    return Report(*root, kFirmwareRevision, value);
+    return Report(*this, kFirmwareRevision, value);
 }
 
 int32_t ImpHalqInherentPlatform::get_InstrumentManufacturer(std::string& value)
 {
-    return Report(*root, kManufacturer, value);
+    return Report(*this, kManufacturer, value);
 }
 
-int32_t ImpHalqInherentPlatform::get_InstrumentModel(std::string& value) { return Report(*root, kModel, value); }
+int32_t ImpHalqInherentPlatform::get_InstrumentModel(std::string& value) { return Report(*this, kModel, value); }
 
-int32_t ImpHalqInherentPlatform::get_SerialNumber(std::string& value) { return Report(*root, kSerialNumber, value); }
+int32_t ImpHalqInherentPlatform::get_SerialNumber(std::string& value) { return Report(*this, kSerialNumber, value); }
 
-int32_t ImpHalqInherentPlatform::get_Temperature(std::string& value) { return Report(*root, kTemperature, value); }
+int32_t ImpHalqInherentPlatform::get_Temperature(std::string& value) { return Report(*this, kTemperature, value); }

@@ -6,6 +6,7 @@
 #include "dsa/session/PropertyDelegate.h"
 
 class ImpHalqInherent;
+class ImpHalqInherentCapabilityIdentity;
 
 // What the COM driver object's IHalqDsaPlatform members call. Every result is one JSON object
 // text with a member per card, named by the decimal card number.
@@ -49,4 +50,8 @@ public:
     Property Temperature;
 
     ImpHalqInherent* root;
+    // Not owned. A simulated session's cards report its simulated identity (model, vendor,
+    // firmware revision) as the identity capability gives it; the serial number and the
+    // temperature have no simulated value. Null: every key is read from the modules.
+    const ImpHalqInherentCapabilityIdentity* identity = nullptr;
 };

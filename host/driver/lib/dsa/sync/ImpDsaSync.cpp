@@ -1068,8 +1068,13 @@ int32_t ImpDigitizerSync::SendSoftwareSyncAtTime(double seconds, double fraction
 
 int32_t ImpDigitizerSync::get_CoordinationLine(std::string& value)
 {
-    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::get_CoordinationLine", "CoordinationLine",
-                             [&] { value = coordinationLineList; });
+    return RunModelOperation(*root, Ladder::P, "ImpDigitizerSync::get_CoordinationLine", "CoordinationLine", [&] {
+        // A simulated session's cards have no lines to coordinate: the write would refuse whatever
+        // this read gave, so the read fails as the write does.
+        if (root->clientManager->simulate)
+            throw zure::EmptyTransfer("empty arguments");
+        value = coordinationLineList;
+    });
 }
 
 int32_t ImpDigitizerSync::put_CoordinationLine(std::string value)
