@@ -240,15 +240,21 @@ int32_t ForwardGet(Value& value, Read&& read)
 #define HALQ_MODEL_ACCESS_RW ()
 #define HALQ_MODEL_ACCESS_RO ()
 // A parameter is (type, name) or (LibDsa type, LibDigitizer type, name); each other one adds ().
+// The sequence is walked by two macros that call each other, lighter than a BOOST_PP_SEQ loop,
+// which each method row would pay in every use.
 #define HALQ_MODEL_PARAM_SHAPE_2 ()
 #define HALQ_MODEL_PARAM_SHAPE_3 ()
 #define HALQ_MODEL_PARAM_SIZED(p) HALQ_MODEL_KNOWN(HALQ_MODEL_PARAM_SHAPE_, BOOST_PP_TUPLE_SIZE(p))
-#define HALQ_MODEL_PARAM_UNSIZED(p) 0
-#define HALQ_MODEL_PARAM_FITS(p)                                                                                   \
-    BOOST_PP_IIF(BOOST_PP_IS_BEGIN_PARENS(p), HALQ_MODEL_PARAM_SIZED, HALQ_MODEL_PARAM_UNSIZED)(p)
-#define HALQ_MODEL_PARAM_MISSHAPEN(r, _, i, p) BOOST_PP_EXPR_IIF(BOOST_PP_NOT(HALQ_MODEL_PARAM_FITS(p)), ())
+#define HALQ_MODEL_PARAM_UNSIZED(...) 0
+#define HALQ_MODEL_PARAM_FITS(...)                                                                                 \
+    BOOST_PP_IIF(BOOST_PP_IS_BEGIN_PARENS(__VA_ARGS__), HALQ_MODEL_PARAM_SIZED, HALQ_MODEL_PARAM_UNSIZED)(__VA_ARGS__)
+#define HALQ_MODEL_PARAM_MISFIT(...) BOOST_PP_EXPR_IIF(BOOST_PP_NOT(HALQ_MODEL_PARAM_FITS(__VA_ARGS__)), ())
+#define HALQ_MODEL_PARAMS_A(...) HALQ_MODEL_PARAM_MISFIT(__VA_ARGS__) HALQ_MODEL_PARAMS_B
+#define HALQ_MODEL_PARAMS_B(...) HALQ_MODEL_PARAM_MISFIT(__VA_ARGS__) HALQ_MODEL_PARAMS_A
+#define HALQ_MODEL_PARAMS_A_END
+#define HALQ_MODEL_PARAMS_B_END
 #define HALQ_MODEL_PARAMS_SHAPED(Params)                                                                           \
-    BOOST_PP_NOT(BOOST_PP_IS_BEGIN_PARENS(BOOST_PP_SEQ_FOR_EACH_I(HALQ_MODEL_PARAM_MISSHAPEN, _, Params)))
+    BOOST_PP_NOT(BOOST_PP_IS_BEGIN_PARENS(BOOST_PP_CAT(HALQ_MODEL_PARAMS_A Params, _END)))
 
 #define HALQ_MODEL_ROW_METHOD(C, Name, Params, Kind, Args)                                                         \
     BOOST_PP_IIF(HALQ_MODEL_KNOWN(HALQ_MODEL_METHOD_CELL_, Kind),                                                  \
