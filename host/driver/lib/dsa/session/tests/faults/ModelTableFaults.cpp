@@ -12,7 +12,8 @@
 #define HALQ_FAULT 0
 #endif
 
-// 1: a method's body cell misspelled; 4, 5: a parameter without its name, one of four cells.
+// 1: a method's body cell misspelled; 4, 5, 9: a parameter without its name, one of four cells,
+// one without its own parentheses.
 #if HALQ_FAULT == 1
 #define HALQ_FAULT_CONFIGURE_CELL REDA
 #else
@@ -22,6 +23,8 @@
 #define HALQ_FAULT_CONFIGURE_PARAMETERS ((double, low))((double))
 #elif HALQ_FAULT == 5
 #define HALQ_FAULT_CONFIGURE_PARAMETERS ((double, low))((HalqFaultModeEnum, int32_t, int32_t, mode))
+#elif HALQ_FAULT == 9
+#define HALQ_FAULT_CONFIGURE_PARAMETERS ((double, low))(HalqFaultModeEnum, int32_t, mode)
 #else
 #define HALQ_FAULT_CONFIGURE_PARAMETERS ((double, low))((HalqFaultModeEnum, int32_t, mode))
 #endif
