@@ -116,6 +116,27 @@ function(halq_add_tests dir)
   endforeach()
 endfunction()
 
+# halq_add_compile_faults(<prefix> <source> <entries...>): the static checks of a table's expansion,
+# one test <prefix>.<name> per entry "<name>|<number>|<expected>". Each compiles <source> with
+# HALQ_FAULT=<number> and passes when the compiler's output matches <expected>, the check's own
+# message; the entry without one (number 0, no fault) must compile, so each failure is the check's.
+function(halq_add_compile_faults prefix source)
+  foreach(entry ${ARGN})
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 number)
+    list(GET fields 2 expected)
+    add_test(NAME ${prefix}.${name}
+             COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only ${HALQ_WARNINGS} -DHALQ_FAULT=${number}
+                     -I${CMAKE_SOURCE_DIR}/host -I${CMAKE_SOURCE_DIR}/host/driver -I${CMAKE_SOURCE_DIR}/host/driver/lib
+                     ${source})
+    set_tests_properties(${prefix}.${name} PROPERTIES LABELS unit TIMEOUT ${HALQ_TEST_TIMEOUT})
+    if(expected)
+      set_tests_properties(${prefix}.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+    endif()
+  endforeach()
+endfunction()
+
 # halq_write_link_graph(<file>): every library target of the project, one "library <target>" line
 # each, and one "link <target> <item>" line per item it links, read by the layer test
 # (cmake/CheckLayers.py). Called once every target has its links.
