@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 # What the demo runs; the driver libraries come with them.
 DEMO_TARGETS = halqdsa-sim halqdsa-acquire halqdsa-ivic-acquire halqdsa-probe
 
-.PHONY: all deps configure build test test-sanitize test-tsan fuzz-smoke bench build-cost demo clean
+.PHONY: all deps configure build test test-sanitize test-tsan test-tsan-sanitize fuzz-smoke bench build-cost demo clean
 
 all: build
 
@@ -38,13 +38,23 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L 'unit|sanitize'
 
-# The same tests under ThreadSanitizer (not in CI). TBB's own synchronization is not instrumented;
+# The same tests under ThreadSanitizer. TBB's own synchronization is not instrumented;
 # scripts/tsan.supp names what the sanitizer cannot see there.
+TSAN_CONFIGURE = cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALQ_TSAN=ON -DHALQ_BENCH=OFF $(CMAKE_FLAGS)
+TSAN_CTEST = TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp second_deadlock_stack=1 history_size=4" \
+  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALQ_TSAN=ON -DHALQ_BENCH=OFF $(CMAKE_FLAGS)
+	$(TSAN_CONFIGURE)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target halq_tests_unit halq_tests_sanitize
-	TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp second_deadlock_stack=1 history_size=4" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L 'unit|sanitize'
+	$(TSAN_CTEST) -L 'unit|sanitize'
+
+# What CI runs under ThreadSanitizer: the sanitize label alone (the cases that race Close, Reset,
+# group changes and callbacks), building only its programs.
+test-tsan-sanitize: deps
+	$(TSAN_CONFIGURE)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target halq_tests_sanitize
+	$(TSAN_CTEST) -L sanitize
 
 fuzz-smoke: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALQ_FUZZ=ON $(CMAKE_FLAGS)

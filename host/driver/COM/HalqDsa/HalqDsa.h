@@ -53,6 +53,7 @@
 #include "dsa/session/ImpHalqInherentPlatform.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
+#include "platform/SharedTimedMutex.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/ivi/IviInterfaces.h"
@@ -308,7 +309,7 @@ public:
     // or grow those lists (Close, Reset, ResetWithDefaults, group Add and Remove, the storage
     // devices' Update) hold it exclusive. Bodies run under their own object's lock alone, so
     // without it a lookup on one thread could walk a list another thread is freeing.
-    std::shared_timed_mutex& ModelItemsLock() { return modelItems_; }
+    platform::SharedTimedMutex& ModelItemsLock() { return modelItems_; }
     // Close, Reset or ResetWithDefaults hold the model items exclusively. Each stops the streaming
     // callback threads inside and waits for them, so a call on a delivering thread must not wait
     // for the items: it would wait for a step that waits for it.
@@ -608,12 +609,12 @@ private:
         ItemsHold& operator=(const ItemsHold&) = delete;
 
     private:
-        std::unique_lock<std::shared_timed_mutex> items_;
+        std::unique_lock<platform::SharedTimedMutex> items_;
         std::atomic<int>* stops_;
     };
 
     std::unique_ptr<ImpDsa> root_;
-    std::shared_timed_mutex modelItems_;
+    platform::SharedTimedMutex modelItems_;
     std::atomic<int> itemsHeldByStops_{0};
     bool idQuery_ = false;
     bool reset_ = false;

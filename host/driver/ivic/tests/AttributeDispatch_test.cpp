@@ -288,6 +288,8 @@ TEST_F(InherentAttributeKindsTest, AttributeCallsRacingCloseEndWithTheirResultOr
     std::atomic<bool> closed{false};
     std::atomic<int> calls{0};
     std::atomic<int> unexpected{0};
+    // The callers read their own copy: the fixture's handle is cleared below while they run.
+    const ViSession session = vi;
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t)
         callers.emplace_back([&, t] {
@@ -297,18 +299,19 @@ TEST_F(InherentAttributeKindsTest, AttributeCallsRacingCloseEndWithTheirResultOr
                 ViStatus status = VI_SUCCESS;
                 switch (t) {
                 case 0:
-                    status = HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, &flag);
+                    status =
+                        HalqDsa_GetAttributeViBoolean(session, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, &flag);
                     break;
                 case 1:
-                    status = HalqDsa_SetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, 1);
+                    status = HalqDsa_SetAttributeViBoolean(session, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, 1);
                     break;
                 case 2:
-                    status = HalqDsa_GetAttributeViString(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_LOGICAL_NAME,
+                    status = HalqDsa_GetAttributeViString(session, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_LOGICAL_NAME,
                                                           sizeof text, text);
                     break;
                 default:
-                    status = HalqDsa_GetAttributeViString(vi, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_VENDOR, sizeof text,
-                                                          text);
+                    status = HalqDsa_GetAttributeViString(session, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_VENDOR,
+                                                          sizeof text, text);
                     break;
                 }
                 ++calls;

@@ -43,7 +43,7 @@ public:
     // call started on another thread has passed its lookup and is inside the model.
     bool AwaitBodyInside()
     {
-        std::shared_timed_mutex& items = driver()->ModelItemsLock();
+        platform::SharedTimedMutex& items = driver()->ModelItemsLock();
         for (const auto until = Clock::now() + kDeadline; Clock::now() < until;) {
             if (!items.try_lock())
                 return true;

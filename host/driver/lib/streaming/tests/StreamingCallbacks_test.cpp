@@ -23,6 +23,7 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/tests/TestSession.h"
 #include "libvrt/PacketDescriptor.h"
+#include "platform/SharedTimedMutex.h"
 #include "transport/HalqException.h"
 #include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
@@ -278,7 +279,8 @@ TEST_F(CallbackTest, DisableWaitsForASleepingSink)
 // join hook lets it go while it waits, so neither waits for the other.
 TEST_F(CallbackTest, TheJoinHookReleasesTheCallersLockWhileTheStopWaits)
 {
-    std::timed_mutex objectLock;
+    // Its timed lock is one the thread sanitizer sees (std::timed_mutex's is not).
+    platform::SharedTimedMutex objectLock;
     std::atomic<bool> sinkGotLock{false};
     sink.During([&] {
         // Bounded, so that a stop that kept the lock fails the test instead of hanging it.
@@ -293,7 +295,7 @@ TEST_F(CallbackTest, TheJoinHookReleasesTheCallersLockWhileTheStopWaits)
         objectLock.lock();
     };
     ASSERT_EQ(data->RegisterStreamingCallback(&sink, ""), 0);
-    std::unique_lock<std::timed_mutex> held(objectLock);
+    std::unique_lock<platform::SharedTimedMutex> held(objectLock);
     ASSERT_EQ(data->EnableStreaming(), 0);
     Deliver(1);
     ASSERT_TRUE(sink.WaitFor(1));
