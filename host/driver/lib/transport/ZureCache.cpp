@@ -154,6 +154,8 @@ void Client::applyCache(bool write)
                 cache.invalidate(request.url);
             } else if (cache.lookup(request.url, *request.value)) {
                 request.url = nullptr;
+                if (each != nullptr && request.outcome >= 0)
+                    each->reads[static_cast<size_t>(request.outcome)].done = true;
             }
         }
     }

@@ -171,6 +171,7 @@ void Client::Handle::clear()
 {
     url = nullptr;
     result = nullptr;
+    outcome = -1;
     bodyLength = 0;
     body.clear();
     invalidations.clear();
@@ -550,6 +551,46 @@ void Client::getUrls(const Strings& urls, Values& values)
     queueAndPerform(urls, &values, nullptr, false, values.size() / urls.size());
 }
 
+void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes)
+{
+    std::lock_guard guard(lock);
+    values.resize(urls.size());
+    outcomes.assign(urls.size(), nullptr);
+    if (urls.empty())
+        return;
+    EachRun run;
+    run.reads.resize(urls.size());
+    // Whatever ends the run as a whole (a stop, a spent deadline) is the outcome of every read it
+    // left unanswered, as it would have been of each read made alone from then on.
+    std::exception_ptr unfinished;
+    each = &run;
+    try {
+        for (size_t i = 0; i < urls.size(); ++i) {
+            Request request;
+            request.url = urls[i].c_str();
+            request.value = &values[i];
+            request.outcome = static_cast<int32_t>(i);
+            getRequestQueue(urls[i]).requests.push_back(request);
+        }
+        perform(false);
+    } catch (...) {
+        unfinished = std::current_exception();
+        dropRequests();
+    }
+    each = nullptr;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const EachRead& read = run.reads[i];
+        if (!read.done)
+            outcomes[i] = unfinished ? unfinished : std::make_exception_ptr(BadTransfer("error during transfer"));
+        else if (run.deadlineLimits && read.errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
+            outcomes[i] = std::make_exception_ptr(DeadlineSpent());
+        else if (!read.errors.empty())
+            outcomes[i] = std::make_exception_ptr(BadTransfer("error during transfer", read.errors));
+        else if (!read.warnings.empty())
+            outcomes[i] = std::make_exception_ptr(CheckTransfer("warning during transfer", read.warnings));
+    }
+}
+
 void Client::getGroup(int32_t index, const std::string& path, Values& values)
 {
     std::lock_guard guard(lock);
@@ -688,6 +729,8 @@ void Client::runTransfers(bool write)
         applyCache(write);
     bool deadlineLimits = false;
     const long limitMs = runLimitMs(deadlineLimits);
+    if (each != nullptr)
+        each->deadlineLimits = deadlineLimits;
 
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
@@ -709,8 +752,9 @@ void Client::runTransfers(bool write)
             }
         }
         if (finished || running != last) {
-            // Once a transfer has failed nothing new starts; the running ones finish.
-            for (auto it = queues.begin(); errors.empty() && it != queues.end(); ++it) {
+            // Once a transfer has failed nothing new starts; the running ones finish. The reads of
+            // a getUrlsEach run each fail on their own.
+            for (auto it = queues.begin(); (each != nullptr || errors.empty()) && it != queues.end(); ++it) {
                 RequestQueue& queue = it->second;
                 while (!queue.requests.empty()) {
                     if (queue.requests.front().url == nullptr) {
@@ -718,9 +762,15 @@ void Client::runTransfers(bool write)
                         continue;
                     }
                     if (unansweredInStop(queue.requests.front().url)) {
+                        const int32_t outcome = queue.requests.front().outcome;
                         queue.requests.pop_front();
                         errors.insert(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT));
-                        break;
+                        if (each == nullptr || outcome < 0)
+                            break;
+                        EachRead& read = each->reads[static_cast<size_t>(outcome)];
+                        read.errors.insert(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT));
+                        read.done = true;
+                        continue;
                     }
                     Handle* handle = acquireHandle(queue);
                     if (handle == nullptr)
@@ -734,6 +784,8 @@ void Client::runTransfers(bool write)
             }
         }
         if (running <= 0) {
+            if (each != nullptr)
+                return;
             if (deadlineLimits && errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
                 throw DeadlineSpent();
             if (!errors.empty())
@@ -799,6 +851,7 @@ void Client::startTransfer(Handle& handle, const Request& request, bool write, l
 {
     try {
         handle.prepare(request.url, write ? nullptr : request.value);
+        handle.outcome = request.outcome;
         CURL* easy = handle.easy;
         setOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(&handle));
         setOption(easy, CURLOPT_URL, handle.address.c_str());
@@ -853,28 +906,41 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
         throw BadTransfer("failed to release handle", static_cast<int32_t>(rc));
     Handle& handle = *reinterpret_cast<Handle*>(user);
 
-    bool failed = true;
     CURLcode result = message->data.result;
     if (result == CURLE_OPERATION_TIMEDOUT && stops != nullptr && stops->callingThreadStops())
         stops->markUnanswered(moduleOf(handle.url));
+    // The transfer's error, or its warning (a status below 400 other than 200); 0: none.
+    int32_t error = 0;
+    int32_t warning = 0;
     if (result != CURLE_OK) {
-        errors.insert(static_cast<int32_t>(handle.uploadFailed ? CURLE_READ_ERROR : result));
+        error = static_cast<int32_t>(handle.uploadFailed ? CURLE_READ_ERROR : result);
     } else {
         long status = 0;
         rc = curl_easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &status);
         if (rc != CURLE_OK) {
-            errors.insert(static_cast<int32_t>(rc));
+            error = static_cast<int32_t>(rc);
         } else if (status >= 400) {
-            errors.insert(static_cast<int32_t>(status));
+            error = static_cast<int32_t>(status);
         } else if (handle.result != nullptr && handle.bodyMode == 2 && handle.received > 0 &&
                    !handle.decoder.finished()) {
             // A zure body that stopped inside its value is as refused as one with trailing bytes.
-            errors.insert(static_cast<int32_t>(CURLE_WRITE_ERROR));
-        } else {
-            failed = false;
-            if (status != 200)
-                warnings.insert(static_cast<int32_t>(status));
+            error = static_cast<int32_t>(CURLE_WRITE_ERROR);
+        } else if (status != 200) {
+            warning = static_cast<int32_t>(status);
         }
+    }
+    const bool failed = error != 0;
+    if (failed)
+        errors.insert(error);
+    if (warning != 0)
+        warnings.insert(warning);
+    if (each != nullptr && handle.outcome >= 0) {
+        EachRead& read = each->reads[static_cast<size_t>(handle.outcome)];
+        if (failed)
+            read.errors.insert(error);
+        if (warning != 0)
+            read.warnings.insert(warning);
+        read.done = true;
     }
     if (failed)
         handle.noCache = true;

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transport/ZureCodec.h"
 #include "transport/ZureObject.h"
@@ -57,6 +59,8 @@ public:
         Object* value = nullptr;
         // The value a write sends; null for reads.
         const Object* send = nullptr;
+        // The request's place among the outcomes of a getUrlsEach run; -1 in every other run.
+        int32_t outcome = -1;
     };
 
     // One pooled HTTP connection handle.
@@ -92,6 +96,8 @@ public:
         // "http://" + url, the text libcurl is given.
         std::string address;
         Object* result = nullptr;
+        // Request::outcome of the transfer.
+        int32_t outcome = -1;
         std::string body;
         int64_t bodyLength = 0;
         // zure body bytes the decoder took, cached or not.
@@ -169,6 +175,14 @@ public:
     void getGroup(int32_t group, const std::string& path, Values& values);
     void getGroupFiltered(int32_t group, const std::string& filter, const std::string& path, Object& value);
     void getGroupPaths(int32_t group, const Strings& paths, Values& values);
+    // What each read of a getUrlsEach run came to: null when it delivered its value, else what a
+    // getUrl of that URL alone would have thrown.
+    using Outcomes = std::vector<std::exception_ptr>;
+    // Reads urls[i] into values[i] (values is resized to the URLs, the values it holds kept until
+    // read), all in one run, each read on its own: a failed one neither keeps the others from
+    // starting nor fails them. A stop or a spent deadline fails every read
+    // it leaves unfinished; nothing else is thrown but the set-up failures.
+    void getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes);
     void putUrl(const std::string& url, const Object& value);
     void putUrlValues(const std::string& url, const Values& values);
     void putUrlsValue(const Strings& urls, const Object& value);
@@ -215,7 +229,21 @@ private:
     Strings expandGroup(int32_t index, const Strings& paths) const;
     Strings expandGroupFiltered(int32_t index, const std::string& filter, const Strings& paths) const;
 
+    // The per-read account of a getUrlsEach run, which its run keeps instead of failing as one.
+    struct EachRead {
+        Codes errors;
+        Codes warnings;
+        // Answered (or found in the cache): a stop afterwards leaves its outcome alone.
+        bool done = false;
+    };
+    struct EachRun {
+        std::vector<EachRead> reads;
+        bool deadlineLimits = false;
+    };
+
     mutable std::recursive_mutex lock;
+    // The getUrlsEach run in progress; null in every other run.
+    EachRun* each = nullptr;
     std::deque<Strings> groups;
     std::map<std::string, RequestQueue> queues;
     std::array<std::unique_ptr<Handle>, kPoolSize> pool;

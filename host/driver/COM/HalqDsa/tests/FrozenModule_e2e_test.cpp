@@ -221,4 +221,45 @@ TEST_F(FrozenModuleE2e, AReadGivenATimeKeepsToItWhenEveryReplyIsLate)
     sim->setReplyLatency(std::chrono::microseconds(0));
 }
 
+// Three digitizers and a multi-function card, every reply 300 ms late. Asked one card after
+// another, Initialize waited 112 replies and Initiate 137; where the cards' exchanges do not
+// depend on one another they now go out together (58 and 95). Bounds well above both, robust
+// on a loaded machine, still fail when the cards are asked in turn again.
+class LateCardsE2e : public FrozenModuleE2e {
+protected:
+    LateCardsE2e()
+        : FrozenModuleE2e(halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer", "digitizer", "mfunc"}))
+    {
+    }
+};
+
+TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
+{
+    constexpr auto kLatency = std::chrono::milliseconds(300);
+    constexpr int kInitializeInTurn = 112;
+    constexpr int kInitiateInTurn = 137;
+    d = MakeHalqDsa();
+    ASSERT_TRUE(d);
+    unknown = Query<IUnknown>(d.reference.get());
+    Text resource(Resource(sim));
+    Text options("Cache=false");
+    sim->setReplyLatency(kLatency);
+
+    Clock::time_point began = Clock::now();
+    ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
+                                                            options.value),
+              S_OK)
+        << TakeErrorInfo().description;
+    const auto initialized = Clock::now() - began;
+    for (const std::string& card : sim->cardNames(0))
+        sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
+    began = Clock::now();
+    EXPECT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
+    const auto initiated = Clock::now() - began;
+    sim->setReplyLatency(std::chrono::microseconds(0));
+
+    EXPECT_LT(initialized, kLatency * kInitializeInTurn * 7 / 10);
+    EXPECT_LT(initiated, kLatency * kInitiateInTurn * 8 / 10);
+}
+
 } // namespace

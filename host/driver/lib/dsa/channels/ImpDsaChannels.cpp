@@ -1,9 +1,11 @@
 #include "dsa/channels/ImpDsaChannels.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "dsa/session/CardNames.h"
+#include "dsa/session/GroupAccess.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/session/ImpDsaUtility.h"
@@ -12,6 +14,7 @@
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -158,7 +161,16 @@ void ImpDsaChannels::Populate()
                     names.push_back(element.stringRef());
             }
         }
-        for (size_t card = 0; card < addresses.size() && card < listings.size(); ++card) {
+        const size_t cardCount = std::min(addresses.size(), listings.size());
+        // Every card's model is read at once; a failed read fails the listing at its card.
+        TextList modelUrls;
+        if (!clients.simulate)
+            for (size_t card = 0; card < cardCount; ++card)
+                modelUrls.push_back(clients.getCardAddress(addresses[card]) + "common/model");
+        ValueList models;
+        ReadFailures modelFailures;
+        GetUrlsEach(clients, modelUrls, models, modelFailures);
+        for (size_t card = 0; card < cardCount; ++card) {
             const std::string& address = addresses[card];
             const std::string cardAddress = clients.getCardAddress(address);
             const int32_t cardNumber = CardNumberOfAddress(clients, cardAddress);
@@ -167,8 +179,9 @@ void ImpDsaChannels::Populate()
             // A simulated card has no model of its own to group its channels under.
             TextList groups{"ALL"};
             if (!clients.simulate) {
-                zure::Object modelValue;
-                clients.getUrl(cardAddress + "common/model", modelValue);
+                if (modelFailures[card])
+                    std::rethrow_exception(modelFailures[card]);
+                const zure::Object& modelValue = models[card];
                 if (modelValue.kind() != zure::Object::string)
                     throw zure::BadConversion(modelValue.kind(), zure::Object::string);
                 groups.insert(groups.begin(), modelValue.stringRef());
@@ -354,23 +367,84 @@ int32_t ImpDsaChannels::GetNumEnabledChannels()
     return count;
 }
 
+namespace {
+
+// One key of every channel's own group, all read at once; value() gives a channel's value as
+// its own group read would have, its failure or its cards' disagreement included.
+class ChannelReads {
+public:
+    ChannelReads(ImpDsa& session, const std::vector<ImpDsaChannel*>& channels, const std::string& path)
+        : errors(session.errorStore)
+    {
+        std::vector<int32_t> groups;
+        for (const ImpDsaChannel* channel : channels)
+            groups.push_back(channel->groupIndex);
+        GetGroupsEach(*session.clientManager, groups, path, values, failures);
+    }
+    zure::Object value(size_t channel)
+    {
+        if (failures[channel])
+            std::rethrow_exception(failures[channel]);
+        ValueList& own = values[channel];
+        if (own.empty())
+            return {};
+        AgreedValue(own, errors);
+        return std::move(own.front());
+    }
+    // The low 32 bits of the integer, as two's complement, as the channel's own id read takes it.
+    int32_t streamId(size_t channel) { return static_cast<int32_t>(static_cast<uint32_t>(value(channel).toInt64())); }
+
+private:
+    const ErrorStore& errors;
+    std::vector<ValueList> values;
+    ReadFailures failures;
+};
+
+std::vector<ImpDsaChannel*> SingleChannels(const std::vector<ImpDsaChannel*>& entries)
+{
+    std::vector<ImpDsaChannel*> singles;
+    for (ImpDsaChannel* entry : entries)
+        if (entry->singleChannel)
+            singles.push_back(entry);
+    return singles;
+}
+
+} // namespace
+
 void ImpDsaChannels::GetEnabledStreamIds(StreamIdList& ids)
 {
     // Simulated channels stream nothing and have no id to ask for.
     if (dsa().clientManager->simulate)
         return;
-    for (ImpDsaChannel* entry : entries)
-        if (entry->singleChannel && entry->IsEnabled())
-            ids.push_back(entry->GetStreamId());
+    // Channel by channel, "enabled" and then the id of an enabled one, the first failure ending
+    // the list where it is; the reads of every channel go out together, in two rounds.
+    const std::vector<ImpDsaChannel*> singles = SingleChannels(entries);
+    ChannelReads enabledReads(dsa(), singles, "enabled");
+    std::vector<ImpDsaChannel*> enabled;
+    std::exception_ptr stop;
+    for (size_t c = 0; c < singles.size() && !stop; ++c) {
+        try {
+            if (enabledReads.value(c).toBool())
+                enabled.push_back(singles[c]);
+        } catch (...) {
+            stop = std::current_exception();
+        }
+    }
+    ChannelReads idReads(dsa(), enabled, "stream_id");
+    for (size_t c = 0; c < enabled.size(); ++c)
+        ids.push_back(idReads.streamId(c));
+    if (stop)
+        std::rethrow_exception(stop);
 }
 
 void ImpDsaChannels::GetStreamIds(StreamIdList& ids)
 {
     if (dsa().clientManager->simulate)
         return;
-    for (ImpDsaChannel* entry : entries)
-        if (entry->singleChannel)
-            ids.push_back(entry->GetStreamId());
+    const std::vector<ImpDsaChannel*> singles = SingleChannels(entries);
+    ChannelReads idReads(dsa(), singles, "stream_id");
+    for (size_t c = 0; c < singles.size(); ++c)
+        ids.push_back(idReads.streamId(c));
 }
 
 SampleRateMap ImpDsaChannels::GetSampleRatesPerCard()

@@ -15,6 +15,7 @@
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/InternalException.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
 
 int64_t SmallestCount(const ValueList& counts)
@@ -60,15 +61,15 @@ ValueList ReadDigitizerStreamIdValues(ClientManager& clients, int32_t digitizerG
     ValueList values;
     if (digitizerGroup < 0)
         return values;
-    for (const std::string& address : clients.getAddressGroup(digitizerGroup)) {
-        zure::Object value;
-        try {
-            clients.getUrl(address + "stream_id", value);
-        } catch (const zure::BadTransfer&) {
-            continue;
-        }
-        values.push_back(std::move(value));
-    }
+    TextList urls;
+    for (const std::string& address : clients.getAddressGroup(digitizerGroup))
+        urls.push_back(address + "stream_id");
+    ValueList read;
+    ReadFailures failures;
+    GetUrlsEach(clients, urls, read, failures);
+    for (size_t i = 0; i < urls.size(); ++i)
+        if (ReadDelivered(failures[i]))
+            values.push_back(std::move(read[i]));
     return values;
 }
 

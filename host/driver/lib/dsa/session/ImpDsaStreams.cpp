@@ -11,6 +11,7 @@
 #include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -101,13 +102,23 @@ TextList ImpDsa::GetActiveCards()
     if (activeCardsDirty) {
         ClientManager& clients = *clientManager;
         TextList active;
+        // The channel listings of every digitizer card are read at once, each taken in turn.
+        TextList listingUrls;
+        for (const std::string& card : allCards)
+            if (!ListHolds(multifunctionCards, card))
+                listingUrls.push_back(card + "channels/");
+        ValueList listings;
+        ReadFailures listingFailures;
+        GetUrlsEach(clients, listingUrls, listings, listingFailures);
+        size_t next = 0;
         for (const std::string& card : allCards) {
             if (ListHolds(multifunctionCards, card)) {
                 active.push_back(card);
                 continue;
             }
-            zure::Object listing;
-            clients.getUrl(card + "channels/", listing);
+            if (listingFailures[next])
+                std::rethrow_exception(listingFailures[next]);
+            const zure::Object& listing = listings[next++];
             TextList urls;
             for (const std::string& entry : ChannelEntries(listing))
                 urls.push_back(CollapseSlashes(card + "channels/" + entry + "/enabled"));
@@ -226,32 +237,39 @@ void ImpDsa::CountCardChannels()
 {
     ClientManager& clients = *clientManager;
     channels_per_card.clear();
-    for (const std::string& base : clients.cards) {
-        const std::string type = clients.cardTypes[base];
-        int32_t& count = channels_per_card[base];
+    // Two rounds over every card at once: the analog listing, then the DIO listing of a card
+    // that has one or the tach listing of a card that has none.
+    const TextList cards = clients.cards;
+    TextList urls;
+    for (const std::string& base : cards)
+        urls.push_back(base + clients.cardTypes[base] + "/" + "channels/");
+    ValueList listings;
+    ReadFailures failures;
+    GetUrlsEach(clients, urls, listings, failures);
+    std::vector<bool> analog;
+    TextList secondUrls;
+    for (size_t c = 0; c < cards.size(); ++c) {
+        analog.push_back(ReadDelivered(failures[c]));
+        const std::string& type = clients.cardTypes[cards[c]];
+        secondUrls.push_back(cards[c] + type + (analog.back() ? "/dio/channels/" : "/tach/channels/"));
+    }
+    ValueList secondListings;
+    ReadFailures secondFailures;
+    GetUrlsEach(clients, secondUrls, secondListings, secondFailures);
+    for (size_t c = 0; c < cards.size(); ++c) {
+        int32_t& count = channels_per_card[cards[c]];
         count = 0;
-        zure::Object listing;
-        try {
-            clients.getUrl(base + type + "/" + "channels/", listing);
-        } catch (const zure::BadTransfer&) {
-            zure::Object tachListing;
-            try {
-                clients.getUrl(base + type + "/tach/" + "channels/", tachListing);
-            } catch (const zure::BadTransfer&) {
+        if (!analog[c]) {
+            if (!ReadDelivered(secondFailures[c]))
                 continue;
-            }
             // The tach channels and the card's measurement stream.
-            count += static_cast<int32_t>(ChannelEntries(tachListing).size()) + 1;
+            count += static_cast<int32_t>(ChannelEntries(secondListings[c]).size()) + 1;
             continue;
         }
-        count += static_cast<int32_t>(ChannelEntries(listing).size());
-        zure::Object dioListing;
-        try {
-            clients.getUrl(base + type + "/" + "dio/channels/", dioListing);
-        } catch (const zure::BadTransfer&) {
+        count += static_cast<int32_t>(ChannelEntries(listings[c]).size());
+        if (!ReadDelivered(secondFailures[c]))
             continue;
-        }
-        count += static_cast<int32_t>(ChannelEntries(dioListing).size());
+        count += static_cast<int32_t>(ChannelEntries(secondListings[c]).size());
     }
 }
 
@@ -390,25 +408,33 @@ void ImpDsa::SetCardNumbers(const std::string& cardBase, int32_t streamId)
 void ImpDsa::UpdateCardNumbers()
 {
     ClientManager& clients = *clientManager;
+    // The ids of every card are read together and taken in the order of the reads: a digitizer's
+    // first channel must answer, a multi-function card that does not keeps its numbers.
     TextList firstChannels;
     channels->GetFirstChannelPaths(firstChannels);
+    TextList bases;
+    TextList urls;
     for (const std::string& channelPath : firstChannels) {
-        const std::string base = clients.getCardAddress(channelPath);
-        zure::Object id;
-        clients.getUrl(channelPath + "stream_id", id);
-        SetCardNumbers(base, static_cast<int32_t>(static_cast<uint32_t>(id.toInt64())));
+        bases.push_back(clients.getCardAddress(channelPath));
+        urls.push_back(channelPath + "stream_id");
     }
+    const size_t required = urls.size();
     for (const std::string& base : clients.cards) {
         const std::string type = clients.cardTypes[base];
         if (!Contains(type, "mfunc"))
             continue;
-        zure::Object id;
-        try {
-            clients.getUrl(base + type + "/tach/channels/TACH1/stream_id", id);
-        } catch (const zure::BadTransfer&) {
+        bases.push_back(base);
+        urls.push_back(base + type + "/tach/channels/TACH1/stream_id");
+    }
+    ValueList ids;
+    ReadFailures failures;
+    GetUrlsEach(clients, urls, ids, failures);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (i < required && failures[i])
+            std::rethrow_exception(failures[i]);
+        if (!ReadDelivered(failures[i]))
             continue;
-        }
-        SetCardNumbers(base, static_cast<int32_t>(static_cast<uint32_t>(id.toInt64())));
+        SetCardNumbers(bases[i], static_cast<int32_t>(static_cast<uint32_t>(ids[i].toInt64())));
     }
 
     // The stream manager makes one engine per key of the card map and routes by the card numbers

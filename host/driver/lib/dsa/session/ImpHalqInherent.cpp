@@ -10,6 +10,7 @@
 #include "transport/HalqException.h"
 #include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
 #include "transport/dds/DDSClientManager.h"
 #include "transport/dds/DDSParticipant.h"
@@ -289,21 +290,29 @@ std::string ImpHalqInherent::FindPlatformPath(const std::string& cardPath)
         for (const zure::Object& element : listing.elements())
             elements.push_back(element.stringRef());
     }
+    // The listed cards are probed at once, up to the first "_platform" element, and the first in
+    // listing order that answers is the platform.
+    TextList candidates;
+    std::string named;
     for (const std::string& element : elements) {
         if (element.size() > 1 && element.back() == '/') {
-            const std::string candidate = base + element + "platform/";
-            try {
-                ValueList probe;
-                clientManager->getUrlValues(candidate, probe);
-                return candidate;
-            } catch (const zure::BadTransfer&) {
-            } catch (const zure::BadAccess&) {
-            }
+            candidates.push_back(base + element + "platform/");
         } else if (element.find("_platform") != std::string::npos) {
-            return base + slotName + "/platform/";
+            named = base + slotName + "/platform/";
+            break;
         }
     }
-    return base;
+    ValueList probes;
+    ReadFailures failures;
+    GetUrlsEach(*clientManager, candidates, probes, failures, true);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        try {
+            if (ReadDelivered(failures[i]))
+                return candidates[i];
+        } catch (const zure::BadAccess&) {
+        }
+    }
+    return named.empty() ? base : named;
 }
 
 void ImpHalqInherent::BuildPlatformGroup()

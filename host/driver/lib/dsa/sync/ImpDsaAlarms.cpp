@@ -6,6 +6,7 @@
 #include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/NamedItems.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -71,15 +72,18 @@ void ImpDsaAlarms::Populate()
 {
     Clear();
     ClientManager& clients = *root->clientManager;
-    for (const std::string& address : clients.getAddressGroup(group)) {
-        zure::Object listing;
+    const TextList addresses = clients.getAddressGroup(group);
+    ValueList listings(addresses.size());
+    for (zure::Object& listing : listings)
         listing.resize(0);
-        try {
-            clients.getUrl(address, listing);
-        } catch (const zure::BadTransfer&) {
-            // A card without alarms, or one that cannot answer now: only its own alarms are missing.
+    ReadFailures failures;
+    GetUrlsEach(clients, addresses, listings, failures);
+    for (size_t card = 0; card < addresses.size(); ++card) {
+        // A card without alarms, or one that cannot answer now: only its own alarms are missing.
+        if (!ReadDelivered(failures[card]))
             continue;
-        }
+        const std::string& address = addresses[card];
+        const zure::Object& listing = listings[card];
         const int32_t cardNumber = CardNumberOfAddress(clients, address);
         for (const zure::Object& element : ListingOf(listing).elements()) {
             const std::string name = ListedNameOf(element.stringRef());

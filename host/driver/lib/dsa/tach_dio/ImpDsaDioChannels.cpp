@@ -8,6 +8,7 @@
 #include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "dsa/tach_dio/ImpDsaTachChannels.h"
 #include "transport/InternalException.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -58,15 +59,17 @@ void ImpDsaDioChannels::Populate()
     Clear();
     samplingPaths.clear();
     ClientManager& clients = *root->clientManager;
-    const TextList cards = clients.cards;
-    for (const std::string& base : cards) {
-        const std::string dioAddress = base + CardTypeOf(clients, base) + "/dio/";
-        try {
-            zure::Object probe;
-            clients.getUrl(dioAddress, probe);
-        } catch (const zure::BadTransfer&) {
+    TextList dioAddresses;
+    for (const std::string& base : clients.cards)
+        dioAddresses.push_back(base + CardTypeOf(clients, base) + "/dio/");
+    // Every card is asked at once whether it has "dio/"; the cards that have it are walked in order.
+    ValueList probes;
+    ReadFailures failures;
+    GetUrlsEach(clients, dioAddresses, probes, failures);
+    for (size_t card = 0; card < dioAddresses.size(); ++card) {
+        if (!ReadDelivered(failures[card]))
             continue;
-        }
+        const std::string& dioAddress = dioAddresses[card];
         WalkChannelListings(
             clients, TextList{dioAddress + "channels/"},
             [&](const ListedChannel& listed) {

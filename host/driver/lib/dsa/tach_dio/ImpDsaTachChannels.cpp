@@ -7,6 +7,7 @@
 #include "dsa/session/ModelOperation.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "transport/InternalException.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -65,11 +66,13 @@ void WalkChannelListings(ClientManager& clients, const TextList& listAddresses,
                          const std::function<void(const ListedChannel&)>& onChannel,
                          const std::function<void(const std::string&, int32_t)>& onListFailure)
 {
-    for (const std::string& address : listAddresses) {
-        zure::Object listing;
-        try {
-            clients.getUrl(address, listing);
-        } catch (const zure::BadTransfer&) {
+    ValueList listings;
+    ReadFailures failures;
+    GetUrlsEach(clients, listAddresses, listings, failures);
+    for (size_t card = 0; card < listAddresses.size(); ++card) {
+        const std::string& address = listAddresses[card];
+        const zure::Object& listing = listings[card];
+        if (!ReadDelivered(failures[card])) {
             if (onListFailure)
                 onListFailure(address, CardNumberOfAddress(clients, address));
             continue;

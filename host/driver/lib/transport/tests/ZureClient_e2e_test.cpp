@@ -384,6 +384,61 @@ TEST_F(ZureClientE2E, FailuresGatherEveryCodeAndStopNewTransfers)
     EXPECT_EQ(requestsFor("GET", "common/serial"), 2u);
 }
 
+// Independent reads of both cards in one run: each ends with its own outcome, as a read of it
+// alone would; a failed one stops nothing (the third read of a card starts after its failed
+// first), and every value read arrives in its place.
+TEST_F(ZureClientE2E, IndependentReadsEachEndWithTheirOwnOutcome)
+{
+    struct Row {
+        const char* name;
+        std::string url;
+        int status;
+        std::chrono::milliseconds delay;
+        Outcome::Kind kind;
+        Codes codes;
+    };
+    const Row rows[] = {
+        {"404 first on its card", common("model"), 404, 0ms, Outcome::Failure, {404}},
+        {"time-out", common("serial"), 0, 800ms, Outcome::Failure, {CURLE_OPERATION_TIMEDOUT}},
+        {"after a failure on its card", dig("channels/CH1/range"), 0, 0ms, Outcome::Ok, {}},
+        {"other card", common("model", "slot2_1"), 0, 0ms, Outcome::Ok, {}},
+        {"warning", common("serial", "slot2_1"), 204, 0ms, Outcome::Warning, {204}},
+    };
+    client.setTransferTimeout(300ms);
+    Client::Strings urls;
+    for (const Row& row : rows) {
+        urls.push_back(row.url);
+        if (row.status == 0 && row.delay == 0ms)
+            continue;
+        Fault fault;
+        const size_t card = row.url.find("/card/") + 6;
+        fault.card = row.url.substr(card, row.url.find('/', card) - card);
+        fault.path = row.url.substr(row.url.find('/', card) + 1);
+        fault.status = row.status;
+        fault.delay = row.delay;
+        sim->addFault(0, fault);
+    }
+    Client::Values values;
+    Client::Outcomes outcomes;
+    client.getUrlsEach(urls, values, outcomes);
+    ASSERT_EQ(outcomes.size(), std::size(rows));
+    ASSERT_EQ(values.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << row.name);
+        const Outcome outcome = outcomeOf([&] {
+            if (outcomes[i])
+                std::rethrow_exception(outcomes[i]);
+        });
+        EXPECT_EQ(outcome.kind, row.kind) << outcome.text;
+        EXPECT_EQ(outcome.codes, row.codes) << outcome.text;
+        if (row.kind == Outcome::Ok) {
+            EXPECT_NE(values[i].kind(), Object::undefined);
+        }
+    }
+    EXPECT_EQ(values[3], Object("KMR-7720"));
+}
+
 TEST_F(ZureClientE2E, RefusedConnectionThenRecovery)
 {
     const std::string url = common("model");

@@ -1,0 +1,83 @@
+#include "transport/IndependentReads.h"
+
+#include "transport/HTTPClientManager.h"
+#include "transport/ZureTransfer.h"
+
+void GetUrlsEach(ClientManager& clients, const TextList& urls, ValueList& values, ReadFailures& failures,
+                 bool asLists)
+{
+    auto* http = dynamic_cast<HTTPClientManager*>(&clients);
+    if (http != nullptr && !clients.simulate) {
+        http->client.getUrlsEach(urls, values, failures);
+        return;
+    }
+    values.resize(urls.size());
+    failures.assign(urls.size(), nullptr);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        try {
+            if (asLists) {
+                ValueList list;
+                clients.getUrlValues(urls[i], list);
+                if (!list.empty())
+                    values[i] = std::move(list.front());
+            } else {
+                clients.getUrl(urls[i], values[i]);
+            }
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    }
+}
+
+void GetGroupsEach(ClientManager& clients, const std::vector<int32_t>& groups, const std::string& path,
+                   std::vector<ValueList>& values, ReadFailures& failures)
+{
+    values.assign(groups.size(), ValueList());
+    failures.assign(groups.size(), nullptr);
+    auto* http = dynamic_cast<HTTPClientManager*>(&clients);
+    if (http == nullptr || clients.simulate) {
+        for (size_t g = 0; g < groups.size(); ++g) {
+            try {
+                clients.getGroup(groups[g], path, values[g]);
+            } catch (...) {
+                failures[g] = std::current_exception();
+            }
+        }
+        return;
+    }
+    // Group g's URLs are [firsts[g], firsts[g + 1]) of one run of independent reads.
+    TextList urls;
+    std::vector<size_t> firsts;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        firsts.push_back(urls.size());
+        try {
+            for (const std::string& base : clients.getAddressGroup(groups[g]))
+                urls.push_back(base + path);
+        } catch (...) {
+            failures[g] = std::current_exception();
+        }
+    }
+    firsts.push_back(urls.size());
+    ValueList read;
+    ReadFailures readFailures;
+    http->client.getUrlsEach(urls, read, readFailures);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (size_t i = firsts[g]; i < firsts[g + 1] && !failures[g]; ++i) {
+            failures[g] = readFailures[i];
+            values[g].push_back(std::move(read[i]));
+        }
+        if (failures[g])
+            values[g].clear();
+    }
+}
+
+bool ReadDelivered(const std::exception_ptr& failure)
+{
+    if (!failure)
+        return true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const zure::BadTransfer&) {
+        return false;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// Reads of several cards that do not depend on one another, each with its own outcome: the steps
+// that skip a card failing to answer (or fail at the first card that does, in card order) read
+// every card at once and wait one reply instead of one per card.
+
+#include <exception>
+#include <vector>
+
+#include "transport/ClientManager.h"
+
+// One outcome per read: null when the read delivered its value, else what a getUrl of that URL
+// alone would have thrown.
+using ReadFailures = std::vector<std::exception_ptr>;
+
+// Reads urls[i] into values[i] (values is resized to the URLs; a value it holds stays until its
+// read delivers). Over HTTP the reads go out together; a manager without that transfer, or a
+// simulated session, makes them one after another, as getUrl or, `asLists`, as getUrlValues of
+// one value.
+void GetUrlsEach(ClientManager& clients, const TextList& urls, ValueList& values, ReadFailures& failures,
+                 bool asLists = false);
+
+// Reads `path` on each of `groups` as getGroup(groups[g], path, values[g]) would, failures[g]
+// holding what that read would have thrown (the first failed card's failure when several fail).
+// Over HTTP every card of every group is read at once.
+void GetGroupsEach(ClientManager& clients, const std::vector<int32_t>& groups, const std::string& path,
+                   std::vector<ValueList>& values, ReadFailures& failures);
+
+// Whether a read delivered its value: false for a failed transfer (the card that failed to answer
+// is skipped); any other failure passes on.
+bool ReadDelivered(const std::exception_ptr& failure);
