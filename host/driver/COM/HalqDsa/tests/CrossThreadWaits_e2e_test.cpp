@@ -61,31 +61,6 @@ struct StopRow {
     Clock::duration endsWithin;
 };
 
-template <class I>
-ComPtr<I> Query(IUnknown* unknown)
-{
-    ComPtr<I> pointer;
-    unknown->QueryInterface(I::kIid, pointer.putVoid());
-    return pointer;
-}
-
-HRESULT ReadRecords(IUnknown* u, LONG count)
-{
-    LONG actual = -1;
-    BSTR channel = nullptr;
-    BSTR additional = nullptr;
-    SAFEARRAY* data = nullptr;
-    SAFEARRAY* seconds = nullptr;
-    SAFEARRAY* fractions = nullptr;
-    const HRESULT result =
-        Query<IHalqDsaMeasurement>(u)->Read(-1, count, &actual, &channel, &data, &seconds, &fractions, &additional);
-    SysFreeString(channel);
-    SysFreeString(additional);
-    SafeArrayDestroy(data);
-    SafeArrayDestroy(seconds);
-    SafeArrayDestroy(fractions);
-    return result;
-}
 
 void SendStart(SimFixture& sim) { sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start); }
 
@@ -105,11 +80,11 @@ const WaitRow kWaits[] = {
      [](SimFixture&) {}, SendStart},
     // No record comes before the stop, and none after it.
     {"Read waiting for the FIFO", "PUT", "wait_for_records", kMaxTimeExceeded,
-     [](IUnknown* u) { return ReadRecords(u, 1); }, 1, [](SimFixture&) {}, SendStart},
+     [](IUnknown* u) { return ReadRecords(u, -1, 1); }, 1, [](SimFixture&) {}, SendStart},
     // The records are in the FIFO and flushed, but the data port drops every packet. Without the
     // mend the wait ends at its limit all the same.
     {"Read waiting for the flushed records", "PUT", "flush_records", kMaxTimeExceeded,
-     [](IUnknown* u) { return ReadRecords(u, kFlushedRecords); }, kFlushedRecords,
+     [](IUnknown* u) { return ReadRecords(u, -1, kFlushedRecords); }, kFlushedRecords,
      [](SimFixture& sim) {
          halqsim::DataPortFault drop;
          drop.kind = halqsim::DataPortFaultKind::DropPackets;

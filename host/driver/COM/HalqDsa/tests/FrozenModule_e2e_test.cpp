@@ -26,31 +26,6 @@ constexpr auto kDeadline = std::chrono::seconds(40);
 constexpr auto kPrompt = std::chrono::seconds(1);
 constexpr const char* kCard = "slot1_1";
 
-template <class I>
-ComPtr<I> Query(IUnknown* unknown)
-{
-    ComPtr<I> pointer;
-    unknown->QueryInterface(I::kIid, pointer.putVoid());
-    return pointer;
-}
-
-HRESULT ReadOne(IUnknown* unknown, LONG maxTimeMilliseconds)
-{
-    LONG actual = -1;
-    BSTR channel = nullptr;
-    BSTR additional = nullptr;
-    SAFEARRAY* data = nullptr;
-    SAFEARRAY* seconds = nullptr;
-    SAFEARRAY* fractions = nullptr;
-    const HRESULT result = Query<IHalqDsaMeasurement>(unknown)->Read(maxTimeMilliseconds, 1, &actual, &channel, &data,
-                                                                     &seconds, &fractions, &additional);
-    SysFreeString(channel);
-    SysFreeString(additional);
-    SafeArrayDestroy(data);
-    SafeArrayDestroy(seconds);
-    SafeArrayDestroy(fractions);
-    return result;
-}
 
 struct StopRow {
     const char* name;
@@ -160,7 +135,7 @@ TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModu
         SCOPED_TRACE(row.name);
         Open();
         sim->freezeHost(0, true);
-        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadOne(u, 20000); });
+        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, 20000, 1); });
         ASSERT_TRUE(ArrivedOrEnded(0, kDeadline)) << "the Read made no exchange";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const std::size_t before = sim->requests().size();
@@ -214,7 +189,7 @@ TEST_F(FrozenModuleE2e, AReadGivenATimeKeepsToItWhenEveryReplyIsLate)
     Open();
     sim->setReplyLatency(std::chrono::milliseconds(500));
     const Clock::time_point began = Clock::now();
-    const HRESULT result = ReadOne(unknown.get(), 200);
+    const HRESULT result = ReadRecords(unknown.get(), 200, 1);
     const auto took = Clock::now() - began;
     EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
     EXPECT_LT(took, std::chrono::seconds(2));

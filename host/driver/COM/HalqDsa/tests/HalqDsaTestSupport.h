@@ -40,6 +40,35 @@ struct Text {
     BSTR value;
 };
 
+// Interface `I` of an object reached through `unknown`; null when the object has none.
+template <class I>
+ComPtr<I> Query(IUnknown* unknown)
+{
+    ComPtr<I> pointer;
+    unknown->QueryInterface(I::kIid, pointer.putVoid());
+    return pointer;
+}
+
+// A measurement Read of `count` records within `maxTimeMilliseconds` (-1: the driver's own limit)
+// whose outputs the test does not look at: only its result counts.
+inline HRESULT ReadRecords(IUnknown* unknown, LONG maxTimeMilliseconds, LONG count)
+{
+    LONG actual = -1;
+    BSTR channel = nullptr;
+    BSTR additional = nullptr;
+    SAFEARRAY* data = nullptr;
+    SAFEARRAY* seconds = nullptr;
+    SAFEARRAY* fractions = nullptr;
+    const HRESULT result = Query<IHalqDsaMeasurement>(unknown)->Read(maxTimeMilliseconds, count, &actual, &channel,
+                                                                     &data, &seconds, &fractions, &additional);
+    SysFreeString(channel);
+    SysFreeString(additional);
+    SafeArrayDestroy(data);
+    SafeArrayDestroy(seconds);
+    SafeArrayDestroy(fractions);
+    return result;
+}
+
 struct HeldHalqDsa {
     HalqDsa* operator->() const { return object; }
     explicit operator bool() const { return object != nullptr; }
