@@ -212,6 +212,13 @@ struct DdsNode::Impl {
         PYXConfiguration reply;
     };
     std::vector<Pending> pending;  // worker thread only
+    std::function<bool(int host)> frozen;
+    struct Held {
+        int host;
+        PYXConfiguration request;
+        GuidPrefix_t asker;
+    };
+    std::vector<Held> held;  // worker thread only
 
     int hostIndex(const std::string& name) const {
         for (std::size_t i = 0; i < names.size(); ++i)
@@ -248,7 +255,9 @@ struct DdsNode::Impl {
             serveConfiguration();
             serveMessages();
             sendDue();
-            Clock::duration wait = std::chrono::seconds(1);
+            serveHeld();
+            // Nothing wakes the worker at a thaw: while it holds requests it looks again soon.
+            Clock::duration wait = held.empty() ? Clock::duration(std::chrono::seconds(1)) : std::chrono::milliseconds(20);
             for (const Pending& p : pending) wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(p.due - Clock::now(), Clock::duration::zero()));
             ConditionSeq triggered;
             waitSet.wait(triggered, toDuration(wait));
@@ -288,7 +297,8 @@ struct DdsNode::Impl {
                 entry.body = message.messageBody().to_string();
                 log.push_back(std::move(entry));
             }
-            if (message.messageBody().to_string() != "COMMAND_PYX_RESET") continue;
+            // A frozen host answers no handshake; the driver sends it again until its time is up.
+            if (message.messageBody().to_string() != "COMMAND_PYX_RESET" || hostFrozen(hostIndex(target))) continue;
             std::string body = "REPLY_SUCCESS";
             DdsFault fault;
             if (takeFault(target, {}, true, fault)) {
@@ -307,52 +317,75 @@ struct DdsNode::Impl {
         }
     }
 
+    bool hostFrozen(int host) const { return frozen && frozen(host); }
+
     void serveConfiguration() {
         PYXConfiguration request;
         SampleInfo info;
         while (configReader->take_next_sample(&request, &info) == ReturnCode_t::RETCODE_OK) {
             if (!info.valid_data || request.type() != PYXConfigurationRequest) continue;
-            const std::string node = request.hosts().to_string();
-            const int host = hostIndex(node);
+            const int host = hostIndex(request.hosts().to_string());
             logRequest(request);
             if (host < 0) continue;
-            std::vector<std::string> mine;
-            std::vector<std::size_t> positions;
-            // The driver names a host without its port where it addresses the module itself
-            // ("<address>/dds_initiate_cards"); the simulated hosts differ in their addresses.
-            const std::string bare = node.substr(0, node.rfind(':'));
-            for (std::size_t k = 0; k < request.path().size(); ++k) {
-                const std::string address = request.path()[k].to_string();
-                if (nodeOf(address) == node || nodeOf(address) == bare) {
-                    mine.push_back(address);
-                    positions.push_back(k);
-                }
-            }
-            PYXConfiguration reply;
-            reply.hosts(request.hosts());
-            reply.sequenceNum(request.sequenceNum());
-            reply.type(PYXConfigurationResponse);
-            const auto& values = request.values();
-            const bool isGet = values.empty() || (values.size() == 1 && values[0]._d() == ConfigurationTypeGet);
-            for (std::size_t i = 0; i < mine.size(); ++i) {
-                const std::string rest = mine[i].substr(mine[i].find('/'));
-                if (isGet) {
-                    const DdsAnswer answer = serve(host, rest, nullptr);
-                    reply.values().push_back(answer.ok ? toConfigurationValue(answer.value) : errorValue(answer.code, answer.text));
-                    continue;
-                }
-                zure::Object written;
-                try {
-                    written = fromWritten(values.size() == 1 ? values[0] : values[positions[i] % values.size()]);
-                } catch (const std::exception& e) {
-                    reply.values().push_back(errorValue(400, e.what()));
-                    continue;
-                }
-                const DdsAnswer answer = serve(host, rest, &written);
-                if (!answer.ok) reply.values().push_back(errorValue(answer.code, answer.text));
-            }
-            respond(node, mine, std::move(reply), info.sample_identity.writer_guid().guidPrefix);
+            const GuidPrefix_t asker = info.sample_identity.writer_guid().guidPrefix;
+            if (hostFrozen(host))
+                held.push_back({host, request, asker});
+            else
+                answerRequest(host, request, asker);
         }
+    }
+
+    // Requests held while their host was frozen are answered once it thaws, in arrival order.
+    void serveHeld() {
+        for (auto it = held.begin(); it != held.end();) {
+            if (hostFrozen(it->host)) {
+                ++it;
+                continue;
+            }
+            const Held thawed = std::move(*it);
+            it = held.erase(it);
+            answerRequest(thawed.host, thawed.request, thawed.asker);
+        }
+    }
+
+    void answerRequest(int host, const PYXConfiguration& request, const GuidPrefix_t& asker) {
+        const std::string node = request.hosts().to_string();
+        std::vector<std::string> mine;
+        std::vector<std::size_t> positions;
+        // The driver names a host without its port where it addresses the module itself
+        // ("<address>/dds_initiate_cards"); the simulated hosts differ in their addresses.
+        const std::string bare = node.substr(0, node.rfind(':'));
+        for (std::size_t k = 0; k < request.path().size(); ++k) {
+            const std::string address = request.path()[k].to_string();
+            if (nodeOf(address) == node || nodeOf(address) == bare) {
+                mine.push_back(address);
+                positions.push_back(k);
+            }
+        }
+        PYXConfiguration reply;
+        reply.hosts(request.hosts());
+        reply.sequenceNum(request.sequenceNum());
+        reply.type(PYXConfigurationResponse);
+        const auto& values = request.values();
+        const bool isGet = values.empty() || (values.size() == 1 && values[0]._d() == ConfigurationTypeGet);
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const std::string rest = mine[i].substr(mine[i].find('/'));
+            if (isGet) {
+                const DdsAnswer answer = serve(host, rest, nullptr);
+                reply.values().push_back(answer.ok ? toConfigurationValue(answer.value) : errorValue(answer.code, answer.text));
+                continue;
+            }
+            zure::Object written;
+            try {
+                written = fromWritten(values.size() == 1 ? values[0] : values[positions[i] % values.size()]);
+            } catch (const std::exception& e) {
+                reply.values().push_back(errorValue(400, e.what()));
+                continue;
+            }
+            const DdsAnswer answer = serve(host, rest, &written);
+            if (!answer.ok) reply.values().push_back(errorValue(answer.code, answer.text));
+        }
+        respond(node, mine, std::move(reply), asker);
     }
 
     void logRequest(const PYXConfiguration& request) {
@@ -417,10 +450,12 @@ struct DdsNode::Impl {
     }
 };
 
-DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve) : names_(std::move(names)), impl_(std::make_unique<Impl>()) {
+DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std::function<bool(int host)> frozen)
+    : names_(std::move(names)), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.names = names_;
     d.serve = std::move(serve);
+    d.frozen = std::move(frozen);
     d.participant = std::make_unique<DDSParticipant>(domain, "127.0.0.1");
     DomainParticipant* p = d.participant->participant;
     if (p == nullptr) throw std::runtime_error("the simulator's DDS participant cannot be created");

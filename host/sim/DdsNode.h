@@ -12,6 +12,8 @@
 // Values: Int, Float, Bool, String; string arrays as Sequence, other arrays and objects as Json,
 // texts over kZstdThreshold bytes as Zstd. Failures: Error {status, text}; an instrument error
 // Error {its code, "<text> args(a,b)"}. Faults shape single replies; every received sample is logged.
+// A host that `frozen` names answers nothing, as a module that hangs: its configuration requests
+// are held and answered once it thaws, its handshakes go unanswered.
 
 #include <chrono>
 #include <condition_variable>
@@ -79,8 +81,9 @@ struct DdsLogEntry {
 
 class DdsNode {
 public:
-    // Throws std::runtime_error when the participant or its topics cannot be made.
-    DdsNode(int domain, std::vector<std::string> names, DdsServe serve);
+    // Throws std::runtime_error when the participant or its topics cannot be made. `frozen` (by
+    // host index; empty: none is) is asked from the node's thread.
+    DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std::function<bool(int host)> frozen = {});
     ~DdsNode();
     DdsNode(const DdsNode&) = delete;
     DdsNode& operator=(const DdsNode&) = delete;

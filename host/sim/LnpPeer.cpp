@@ -58,8 +58,10 @@ struct LnpPeer::State {
     int wake[2] = {-1, -1};
     boost::thread worker;
     bool running = false;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> frozen{false};
 
-    mutable boost::mutex lock; // guards units and fault
+    mutable boost::mutex lock; // guards units, fault and the wake pipe's descriptors
     std::map<int32_t, LnpPeerUnit> units;
     LnpPeerFault fault = LnpPeerFault::None;
 
@@ -97,6 +99,19 @@ void LnpPeer::setFault(LnpPeerFault fault) {
     state_->fault = fault;
 }
 
+void LnpPeer::setFrozen(bool frozen) {
+    State& s = *state_;
+    s.frozen = frozen;
+    // The worker looks again at what it watches (a no-op while it is not running).
+    boost::mutex::scoped_lock guard(s.lock);
+    if (s.wake[1] >= 0) {
+        char byte = 0;
+        (void)!::write(s.wake[1], &byte, 1);
+    }
+}
+
+bool LnpPeer::frozen() const { return state_->frozen; }
+
 uint64_t LnpPeer::queriesAnswered() const { return state_->answered.load(); }
 uint64_t LnpPeer::connectionsAccepted() const { return state_->accepted.load(); }
 uint64_t LnpPeer::protocolErrors() const { return state_->errors.load(); }
@@ -118,6 +133,7 @@ int32_t LnpPeer::start() {
         return platform::mapSocketError(errno);
     }
     s.running = true;
+    s.stopping = false;
     s.worker = boost::thread([&s] { s.serve(); });
     return 0;
 }
@@ -126,10 +142,12 @@ void LnpPeer::stop() {
     State& s = *state_;
     if (!s.running)
         return;
+    s.stopping = true;
     char byte = 1;
     (void)!::write(s.wake[1], &byte, 1);
     s.worker.join();
     s.running = false;
+    boost::mutex::scoped_lock guard(s.lock);
     ::close(s.wake[0]);
     ::close(s.wake[1]);
     s.wake[0] = s.wake[1] = -1;
@@ -143,15 +161,22 @@ void LnpPeer::State::serve() {
         entries.clear();
         entries.push_back(pollfd{wake[0], POLLIN, 0});
         entries.push_back(pollfd{listener, POLLIN, 0});
+        // Frozen: what the connections send stays in their sockets until the thaw.
+        const bool reading = !frozen;
         for (const PeerConnection& c : connections)
-            entries.push_back(pollfd{c.socket, POLLIN, 0});
+            entries.push_back(pollfd{reading ? c.socket : -1, POLLIN, 0});
         int32_t ready = platform::pollSockets(entries.data(), entries.size(), -1);
         if (ready < 0 && ready != platform::kSocketWouldBlock)
             break;
         if (ready <= 0)
             continue;
-        if (entries[0].revents)
-            break;
+        if (entries[0].revents) {
+            char drained[16];
+            while (::read(wake[0], drained, sizeof drained) > 0) {
+            }
+            if (stopping)
+                break;
+        }
         std::vector<bool> keep(connections.size(), true);
         for (size_t i = 0; i < connections.size(); ++i)
             if (entries[i + 2].revents)

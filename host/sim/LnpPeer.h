@@ -58,6 +58,11 @@ public:
 
     void setUnits(std::vector<LnpPeerUnit> units);
     void setFault(LnpPeerFault fault);
+    // A frozen peer keeps accepting and keeps its connections open but reads and answers nothing,
+    // as a module that hangs; thawed, it answers the requests it holds (unlike Silence, which
+    // drops them).
+    void setFrozen(bool frozen);
+    bool frozen() const;
 
     uint64_t queriesAnswered() const;     // replies sent (also faulty ones)
     uint64_t connectionsAccepted() const;

@@ -258,10 +258,10 @@ void Simulator::start() {
         // The node's names are the host texts, which carry the ports bound just now.
         std::vector<std::string> names;
         for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
-        dds_ = std::make_unique<DdsNode>(*ddsDomain_, std::move(names),
-                                         [this](int h, const std::string& rest, const zure::Object* value) {
-                                             return ddsServe(h, rest, value);
-                                         });
+        dds_ = std::make_unique<DdsNode>(
+            *ddsDomain_, std::move(names),
+            [this](int h, const std::string& rest, const zure::Object* value) { return ddsServe(h, rest, value); },
+            [this](int h) { return hostFrozen(h); });
     }
     if (ddsDomain_ && !ddsData_) {
         std::vector<std::string> names;
@@ -411,6 +411,8 @@ void Simulator::freezeHost(int index, bool frozen) {
     h.frozen = frozen;
     for (auto& port : h.dataPorts)
         if (port) port->setFrozen(frozen);
+    // The DDS node asks hostFrozen of every request.
+    if (h.lnp) h.lnp->setFrozen(frozen);
 }
 
 bool Simulator::hostFrozen(int index) const { return host(index).frozen; }

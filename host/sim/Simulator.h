@@ -156,8 +156,10 @@ public:
     void stopHost(int host);
     void startHost(int host);
     // A frozen host stops answering with its connections open, as a module that hangs or whose
-    // cable is pulled behind a switch: its HTTP port and its cards' data ports accept and take in
-    // requests but answer nothing, until it thaws (the requests then held are answered) or stops.
+    // cable is pulled behind a switch: its HTTP port, its protocol peer and its cards' data ports
+    // accept and take in requests but answer nothing, and the DDS node answers nothing for it,
+    // until it thaws (the requests then held are answered) or stops. DDS handshakes sent meanwhile
+    // stay unanswered.
     void freezeHost(int host, bool frozen);
     bool hostFrozen(int host) const;
 

@@ -314,3 +314,5 @@ std::string ClientManager::getCardAddress(const std::string& address)
         if (address.compare(0, card.size(), card) == 0) return card;
     return std::string();
 }
+
+ExchangeStops* ClientManager::sessionStops() const { return owner != nullptr ? owner->GetExchangeStops() : nullptr; }

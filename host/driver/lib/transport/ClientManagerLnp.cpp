@@ -8,8 +8,11 @@
 
 #include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"
+#include "transport/ExchangeGrace.h"
+#include "transport/ExchangeStops.h"
 #include "transport/InternalException.h"
 #include "transport/LnpClient.h"
+#include "transport/ZureTransfer.h"
 
 namespace {
 
@@ -89,6 +92,13 @@ bool isUnitNumber(const std::string& unit)
 
 TextList toTextList(const std::vector<std::string>& texts) { return TextList(texts.begin(), texts.end()); }
 
+// A protocol wait that ended to give way to a stop of another thread ends the set-up as an
+// abandoned HTTP exchange does, whatever the wait's own result said.
+void giveWayToStops(const ExchangeStops* stops)
+{
+    if (exchangegrace::givesWay(stops)) throw zure::Abandoned(stops->closing());
+}
+
 } // namespace
 
 std::string ClientManager::lnpDescriptor(const std::string& host, const std::string& unit) const
@@ -134,14 +144,17 @@ void ClientManager::queryLnpNodes(const std::string& host, const TextList& units
     closeLnpClient();
     if (units.empty()) raise(E_HALQDSA_NO_MODULES_INITIALIZED, "");
     const std::set<int32_t> expected = moduleCodes(expectedCodes);
+    const ExchangeStops* stops = sessionStops();
+    exchangegrace::beginRun(stops);
 
     SpecList specs(units.size());
     for (const std::string& unit : units) specs.add(lnpDescriptor(host, unit));
-    if (lnpOpen(&lnpSession, 0, &specs.input, &specs.usable, &specs.failed) != 0) {
+    if (lnpOpen(&lnpSession, 0, &specs.input, &specs.usable, &specs.failed, stops) != 0) {
         lnpSession = nullptr;
         raise(E_HALQDSA_INTERNAL, "LNP Client init failed");
     }
     SessionGuard guard(lnpSession);
+    giveWayToStops(stops);
 
     const auto count = static_cast<int32_t>(specs.size());
     for (int32_t i = 0; i < count; ++i) lnpSend(lnpSession, i, kLnpUnitQuery, "");
@@ -150,6 +163,7 @@ void ClientManager::queryLnpNodes(const std::string& host, const TextList& units
         int32_t module = 0;
         int32_t node = i;
         const int32_t fields = lnpReceive(lnpSession, &node, kLnpUnitQueryReply, "%4 %4", &status, &module);
+        if (fields < 0) giveWayToStops(stops);
         if ((fields != 0 && fields != 2) || status < 0 || expected.count(module) == 0)
             raise(E_HALQDSA_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT, "");
     }
@@ -159,22 +173,26 @@ TextList ClientManager::discoverLnpUnits(const std::string& host, const TextList
 {
     closeLnpClient();
     const std::set<int32_t> expected = moduleCodes(expectedCodes);
+    const ExchangeStops* stops = sessionStops();
+    exchangegrace::beginRun(stops);
 
     SpecList specs(kDiscoveryUnits);
     for (int32_t u = 0; u < kDiscoveryUnits; ++u) specs.add(lnpDescriptor(host, std::to_string(u)));
-    if (lnpOpen(&lnpSession, 0, &specs.input, &specs.usable, &specs.failed) != 0) {
+    if (lnpOpen(&lnpSession, 0, &specs.input, &specs.usable, &specs.failed, stops) != 0) {
         lnpSession = nullptr;
         raise(E_HALQDSA_INTERNAL, "LNP Client init failed");
     }
     TextList found;
     {
         SessionGuard guard(lnpSession);
+        giveWayToStops(stops);
         for (int32_t u = 0; u < kDiscoveryUnits; ++u) lnpSend(lnpSession, u, kLnpUnitQuery, "");
         for (int32_t u = 0; u < kDiscoveryUnits; ++u) {
             int32_t status = 0;
             int32_t module = -1;
             int32_t node = u;
             const int32_t fields = lnpReceive(lnpSession, &node, kLnpUnitQueryReply, "%4 %4", &status, &module);
+            if (fields < 0) giveWayToStops(stops);
             if ((fields != 0 && fields != 2) || status < 0 || module == kLnpNoSuchModule) break;
             if (expected.count(module) != 0) found.push_back(std::to_string(u));
         }
@@ -230,13 +248,17 @@ void ClientManager::initLnpClients(const TextList& hostList, const TextList& uni
     closeLnpClient();
     SpecList specs(descriptors.size());
     for (const std::string& text : descriptors) specs.add(text);
+    const ExchangeStops* stops = sessionStops();
+    exchangegrace::beginRun(stops);
     if (lnpOpen(&lnpSession, simulate ? kSimulatedFlags : kLongLivedFlags, &specs.input, &specs.usable,
-                &specs.failed) != 0) {
+                &specs.failed, stops) != 0) {
         lnpSession = nullptr;
         raise(E_HALQDSA_INTERNAL, "LNP client init failed");
     }
     if (!lnpListEmpty(&specs.failed)) {
         closeLnpClient();
+        // Connects cut short by a stop leave their nodes failed: the stop, not the list, ends it.
+        giveWayToStops(stops);
         raise(E_HALQDSA_INTERNAL, "Guaranteed-right list of OK nodes was wrong");
     }
 }

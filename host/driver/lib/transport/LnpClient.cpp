@@ -310,7 +310,7 @@ int32_t fillReceive(LnpSession* session, LnpConnection* connection, int32_t need
     int32_t room = static_cast<int32_t>(connection->recvCapacity) - end;
     int32_t greedy = std::min(room, std::max(frameBytes - connection->recvBuffered, need - connection->recvBuffered));
     LnpTimeout now{0, 0};
-    int32_t got = lnpRecv(connection, connection->recvBuffer + end, greedy, &now);
+    int32_t got = lnpRecv(connection, connection->recvBuffer + end, greedy, &now, session->stops);
     if (got < 0)
         return got;
     connection->recvBuffered += got;
@@ -318,7 +318,7 @@ int32_t fillReceive(LnpSession* session, LnpConnection* connection, int32_t need
         return 0;
     end = connection->recvPosition + connection->recvBuffered;
     LnpTimeout limit = sessionTimeout(session);
-    got = lnpRecv(connection, connection->recvBuffer + end, need - connection->recvBuffered, &limit);
+    got = lnpRecv(connection, connection->recvBuffer + end, need - connection->recvBuffered, &limit, session->stops);
     if (got < 0)
         return got;
     connection->recvBuffered += got;
@@ -336,7 +336,7 @@ void discardFrame(LnpSession* session, LnpConnection* connection) {
         compactReceive(connection);
         LnpTimeout limit = sessionTimeout(session);
         int32_t want = std::min(connection->frameRemaining, static_cast<int32_t>(connection->recvCapacity));
-        int32_t got = lnpRecv(connection, connection->recvBuffer, want, &limit);
+        int32_t got = lnpRecv(connection, connection->recvBuffer, want, &limit, session->stops);
         if (got <= 0)
             break;
         connection->frameRemaining -= got;
@@ -372,7 +372,7 @@ int32_t nextFrame(LnpSession* session, int32_t* nodeIndex, LnpConnection** holde
         connection = current->connection;
     } else {
         LnpTimeout limit = sessionTimeout(session);
-        connection = lnpWaitReadable(&session->connections, &limit);
+        connection = lnpWaitReadable(&session->connections, &limit, session->stops);
         if (!connection)
             return kLnpTimeout;
         // A frame left unfinished without a node to continue it cannot be attributed.
@@ -413,7 +413,8 @@ int32_t sizeFormat(const char* format, va_list args, int64_t* total) {
 
 // ---- session ---------------------------------------------------------------------------------
 
-int32_t lnpOpen(LnpSession** out, uint32_t flags, LnpList* input, LnpList* usable, LnpList* failed) {
+int32_t lnpOpen(LnpSession** out, uint32_t flags, LnpList* input, LnpList* usable, LnpList* failed,
+                const ExchangeStops* stops) {
     if (!out || !input || !usable || !failed)
         return kLnpNoSession;
     *out = nullptr;
@@ -423,6 +424,7 @@ int32_t lnpOpen(LnpSession** out, uint32_t flags, LnpList* input, LnpList* usabl
     if (!session)
         return kLnpOutOfMemory;
     session->flags = flags;
+    session->stops = stops;
     lnpListInit(&session->nodes);
     lnpListInit(&session->connections);
     lnpListInit(&session->unitTables);
@@ -497,7 +499,7 @@ int32_t lnpOpen(LnpSession** out, uint32_t flags, LnpList* input, LnpList* usabl
     }
 
     LnpTimeout limit = sessionTimeout(session);
-    int32_t connected = lnpConnectAll(&session->connections, &limit);
+    int32_t connected = lnpConnectAll(&session->connections, &limit, session->stops);
     if (connected < 0) {
         freeSession(session);
         return connected;
@@ -656,7 +658,7 @@ int32_t lnpFlushPending(LnpSession* session) {
         return 0;
     session->outputPending = 0;
     LnpTimeout limit = sessionTimeout(session);
-    return lnpFlushAll(&session->connections, &limit);
+    return lnpFlushAll(&session->connections, &limit, session->stops);
 }
 
 int32_t lnpSend(LnpSession* session, int32_t nodeIndex, int32_t code, const char* format, ...) {
@@ -951,7 +953,7 @@ int32_t lnpPackField(int32_t count, int32_t width, int32_t subWidth, void* field
     while (left > 0) {
         if (capacity - connection->sendPending < width) {
             LnpTimeout limit = sessionTimeout(session);
-            int32_t flushed = lnpFlushAll(&session->connections, &limit);
+            int32_t flushed = lnpFlushAll(&session->connections, &limit, session->stops);
             session->outputPending = 0;
             if (flushed < 0)
                 return flushed;

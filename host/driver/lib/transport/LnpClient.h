@@ -27,6 +27,8 @@
 #include "platform/Socket.h"
 #include "transport/LnpProtocol.h"
 
+class ExchangeStops;
+
 inline constexpr int32_t kLnpTextCapacity = 128;   // descriptor and host texts, NUL included
 inline constexpr int32_t kLnpBufferCapacity = 4096; // per connection and direction
 inline constexpr int32_t kLnpMaxFormatLength = 1024;
@@ -104,6 +106,8 @@ struct LnpSession {
     int32_t timeoutNanoseconds;
     LnpList connections;   // newest first
     LnpList unitTables;    // newest first
+    // The stops of the driver session the waits give way to (LnpSocket.h); null: none.
+    const ExchangeStops* stops;
 };
 
 // List primitives shared by the client and its socket layer.
@@ -127,8 +131,10 @@ LnpNodeSpec* lnpNextSpec(LnpList* list, LnpNodeSpec* spec); // none after the la
 // Session. lnpOpen moves every descriptor from the input list to the end of usable or failed
 // (with flag kLnpOpenNoConnections it leaves them in place) and connects within the session's
 // time limit (25 s at open). On failure *session is none. lnpClose frees everything and sets the
-// caller's pointer to none, so that a second close only reports kLnpNoSession.
-int32_t lnpOpen(LnpSession** session, uint32_t flags, LnpList* input, LnpList* usable, LnpList* failed);
+// caller's pointer to none, so that a second close only reports kLnpNoSession. The session's
+// waits, its connects included, give way to the stops given (LnpSocket.h).
+int32_t lnpOpen(LnpSession** session, uint32_t flags, LnpList* input, LnpList* usable, LnpList* failed,
+                const ExchangeStops* stops = nullptr);
 int32_t lnpClose(LnpSession*& session);
 int32_t lnpRemoveNode(LnpSession* session, int32_t nodeIndex);
 

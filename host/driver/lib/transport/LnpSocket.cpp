@@ -9,6 +9,7 @@
 
 #include "platform/NetAddress.h"
 #include "platform/Socket.h"
+#include "transport/ExchangeGrace.h"
 
 static_assert(platform::kSocketConnectionLost == kLnpConnectionLost);
 static_assert(platform::kSocketWouldBlock == kLnpWouldBlock);
@@ -24,28 +25,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A caller's timeout pair turned into a steady-clock deadline. Waits take steps of at most
-// kLnpWaitStepMs; after each step the pair is rewritten with the time still left.
+// kLnpWaitStepMs; after each step the pair is rewritten with the time still left. A wait of a
+// session with stops also ends once its run is to give way to one (ExchangeGrace.h), as if its
+// limit had run out: the caller then finds that the stop wants it to give way.
 class WaitClock {
 public:
-    explicit WaitClock(LnpTimeout* pair) : pair_(pair) {
+    WaitClock(LnpTimeout* pair, const ExchangeStops* stops) : pair_(pair), stops_(stops) {
         if (pair_) {
             auto total = std::chrono::seconds(pair_->seconds) + std::chrono::nanoseconds(pair_->nanoseconds);
             deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(total);
         }
     }
 
-    int stepMs() const {
-        if (!pair_)
-            return kLnpWaitStepMs;
-        auto left = deadline_ - Clock::now();
-        if (left <= Clock::duration::zero())
-            return 0;
-        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        return static_cast<int>(std::min<int64_t>(ms, kLnpWaitStepMs));
+    // The next step's limit, and in `wake` the descriptor to watch beside the sockets (-1: none).
+    int stepMs(int& wake) const {
+        const exchangegrace::WaitStep step = exchangegrace::waitStep(stops_, limitMs());
+        wake = step.wakeDescriptor;
+        return step.limitMs;
     }
 
-    // True once the limit has run out; also counts the caller's pair down.
+    // True once the limit has run out or the wait is to give way; also counts the caller's pair down.
     bool expired() {
+        if (exchangegrace::givesWay(stops_))
+            return true;
         if (!pair_)
             return false;
         auto left = deadline_ - Clock::now();
@@ -61,7 +63,18 @@ public:
     }
 
 private:
+    int limitMs() const {
+        if (!pair_)
+            return kLnpWaitStepMs;
+        auto left = deadline_ - Clock::now();
+        if (left <= Clock::duration::zero())
+            return 0;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return static_cast<int>(std::min<int64_t>(ms, kLnpWaitStepMs));
+    }
+
     LnpTimeout* pair_;
+    const ExchangeStops* stops_;
     Clock::time_point deadline_{};
 };
 
@@ -74,10 +87,19 @@ void closeConnectionSocket(LnpConnection* connection) { platform::closeSocket(co
 
 // One poll of a batch within the caller's limit: the count of entries with events, 0 when none has
 // one yet and time is left, a poll failure as it is, or kLnpTimeout once the limit has run out.
+// entries has room for one more than taken: the stop's wake descriptor, watched there when the
+// clock names one, is never counted among the ready.
 int32_t pollOnce(pollfd* entries, int32_t taken, WaitClock& clock) {
-    int32_t ready = platform::pollSockets(entries, static_cast<size_t>(taken), clock.stepMs());
+    int wake = -1;
+    const int stepMs = clock.stepMs(wake);
+    int32_t watched = taken;
+    if (wake >= 0)
+        entries[watched++] = pollfd{wake, POLLIN, 0};
+    int32_t ready = platform::pollSockets(entries, static_cast<size_t>(watched), stepMs);
     if (ready < 0 && ready != kLnpWouldBlock)
         return ready;
+    if (ready > 0 && wake >= 0 && entries[taken].revents != 0)
+        --ready;
     if (ready <= 0)
         return clock.expired() ? kLnpTimeout : 0;
     return ready;
@@ -137,7 +159,7 @@ int32_t lnpConnectStart(LnpConnection* connection) {
     return result;
 }
 
-int32_t lnpConnectAll(LnpList* connections, LnpTimeout* timeout) {
+int32_t lnpConnectAll(LnpList* connections, LnpTimeout* timeout, const ExchangeStops* stops) {
     if (!connections)
         return kLnpNoSession;
     LnpLink* head = &connections->head;
@@ -145,9 +167,9 @@ int32_t lnpConnectAll(LnpList* connections, LnpTimeout* timeout) {
         LnpConnection* connection = lnpConnectionFromLink(link);
         connection->status = lnpConnectStart(connection);
     }
-    WaitClock clock(timeout);
+    WaitClock clock(timeout, stops);
     int32_t connected = 0;
-    pollfd entries[kLnpWaitBatch];
+    pollfd entries[kLnpWaitBatch + 1];
     LnpConnection* batch[kLnpWaitBatch];
     for (;;) {
         int32_t taken = 0;
@@ -194,27 +216,27 @@ int32_t lnpConnectAll(LnpList* connections, LnpTimeout* timeout) {
     }
 }
 
-int32_t lnpRecv(LnpConnection* connection, uint8_t* buffer, int32_t length, LnpTimeout* timeout) {
+int32_t lnpRecv(LnpConnection* connection, uint8_t* buffer, int32_t length, LnpTimeout* timeout,
+                const ExchangeStops* stops) {
     if (!connection)
         return kLnpNoSession;
     if (length < 1)
         return 0;
     if (!buffer)
         return kLnpBadBuffer;
-    WaitClock clock(timeout);
+    WaitClock clock(timeout, stops);
     int32_t received = 0;
     bool first = true;
     for (;;) {
         if (!first) {
-            pollfd entry{connection->socket, POLLIN, 0};
-            int32_t ready = platform::pollSockets(&entry, 1, clock.stepMs());
-            if (ready < 0 && ready != kLnpWouldBlock)
+            pollfd entries[2] = {pollfd{connection->socket, POLLIN, 0}, pollfd{}};
+            int32_t ready = pollOnce(entries, 1, clock);
+            if (ready == kLnpTimeout)
+                return received;
+            if (ready < 0)
                 return ready;
-            if (ready <= 0) {
-                if (clock.expired())
-                    return received;
+            if (ready == 0)
                 continue;
-            }
         }
         first = false;
         int32_t got = platform::recvSome(connection->socket, buffer + received,
@@ -229,12 +251,12 @@ int32_t lnpRecv(LnpConnection* connection, uint8_t* buffer, int32_t length, LnpT
     }
 }
 
-LnpConnection* lnpWaitReadable(LnpList* connections, LnpTimeout* timeout) {
+LnpConnection* lnpWaitReadable(LnpList* connections, LnpTimeout* timeout, const ExchangeStops* stops) {
     if (!connections)
         return nullptr;
     LnpLink* head = &connections->head;
-    WaitClock clock(timeout);
-    pollfd entries[kLnpWaitBatch];
+    WaitClock clock(timeout, stops);
+    pollfd entries[kLnpWaitBatch + 1];
     LnpConnection* batch[kLnpWaitBatch];
     for (;;) {
         int32_t taken = 0;
@@ -323,13 +345,13 @@ int32_t lnpFlushConnection(LnpConnection* connection) {
     return kLnpPartlySent;
 }
 
-int32_t lnpFlushAll(LnpList* connections, LnpTimeout* timeout) {
+int32_t lnpFlushAll(LnpList* connections, LnpTimeout* timeout, const ExchangeStops* stops) {
     if (!connections)
         return kLnpNoSession;
     LnpLink* head = &connections->head;
-    WaitClock clock(timeout);
+    WaitClock clock(timeout, stops);
     int32_t result = 0;
-    pollfd entries[kLnpWaitBatch];
+    pollfd entries[kLnpWaitBatch + 1];
     LnpConnection* batch[kLnpWaitBatch];
     for (;;) {
         int32_t taken = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "transport/ExchangeDeadline.h"
+#include "transport/ExchangeGrace.h"
 #include "transport/ExchangeStops.h"
 
 namespace zure {
@@ -397,28 +398,10 @@ long Client::runLimitMs(bool& deadlineLimits) const
     return static_cast<long>(left->count());
 }
 
-namespace {
-
-// How long a run goes on before it gives way to a stop waiting for the driver's lock: a module
-// that answers at all answers well within it, so a wait that lets the lock go between its reads
-// ends as the stop makes it end, and only an exchange that hangs is abandoned.
-constexpr std::chrono::milliseconds kGraceBeforeGivingWay{200};
-
-// When the calling thread's run began, and whether one of its runs gave way to the stop that
-// waits now: its later runs then give way at once, so that a call leaving a hung module behind
-// pays the grace once.
-thread_local std::chrono::steady_clock::time_point t_runStarted;
-thread_local bool t_gaveWay = false;
-
-} // namespace
-
 void Client::giveWayToStops() const
 {
-    if (stops != nullptr && stops->abandonsCallingThread() &&
-        std::chrono::steady_clock::now() - t_runStarted >= kGraceBeforeGivingWay) {
-        t_gaveWay = true;
+    if (exchangegrace::givesWay(stops))
         throw Abandoned(stops->closing());
-    }
 }
 
 namespace {
@@ -434,7 +417,7 @@ std::string moduleOf(const char* url)
 
 bool Client::unansweredInStop(const char* url) const
 {
-    return stops != nullptr && stops->callingThreadStops() && stops->unanswered(moduleOf(url));
+    return exchangegrace::unansweredInStop(stops, moduleOf(url));
 }
 
 const Client::Strings& Client::group(int32_t index) const
@@ -702,11 +685,7 @@ void Client::perform(bool write)
 {
     std::lock_guard guard(lock);
     try {
-        t_runStarted = std::chrono::steady_clock::now();
-        if (stops == nullptr || !stops->abandonsCallingThread())
-            t_gaveWay = false;
-        else if (t_gaveWay)
-            t_runStarted -= kGraceBeforeGivingWay;
+        exchangegrace::beginRun(stops);
         runTransfers(write);
     } catch (...) {
         // Transfers still in flight point at the failed call's URLs and values: stop them before
@@ -907,8 +886,8 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
     Handle& handle = *reinterpret_cast<Handle*>(user);
 
     CURLcode result = message->data.result;
-    if (result == CURLE_OPERATION_TIMEDOUT && stops != nullptr && stops->callingThreadStops())
-        stops->markUnanswered(moduleOf(handle.url));
+    if (result == CURLE_OPERATION_TIMEDOUT)
+        exchangegrace::timedOutInStop(stops, moduleOf(handle.url));
     // The transfer's error, or its warning (a status below 400 other than 200); 0: none.
     int32_t error = 0;
     int32_t warning = 0;
@@ -964,22 +943,13 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
 
 void Client::waitForActivity()
 {
-    // A stop that wants this thread's exchanges to give way wakes the wait through its descriptor,
-    // which stays readable while the stop waits: from then on the wait ends by the grace's end.
+    // A stop that wants this thread's exchanges to give way wakes the wait (ExchangeGrace.h).
+    const exchangegrace::WaitStep step = exchangegrace::waitStep(stops, 1000);
     curl_waitfd stop{};
-    unsigned extra = 0;
-    int limitMs = 1000;
-    if (stops != nullptr && stops->mayAbandonCallingThread() && stops->wakeDescriptor() >= 0) {
-        if (stops->abandonsCallingThread()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                kGraceBeforeGivingWay - (std::chrono::steady_clock::now() - t_runStarted));
-            limitMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, limitMs));
-        } else {
-            stop.fd = stops->wakeDescriptor();
-            stop.events = CURL_WAIT_POLLIN;
-            extra = 1;
-        }
-    }
+    stop.fd = step.wakeDescriptor;
+    stop.events = CURL_WAIT_POLLIN;
+    const unsigned extra = step.wakeDescriptor >= 0 ? 1 : 0;
+    const int limitMs = step.limitMs;
     // libcurl waits no longer than its own time-outs need; the bound only keeps a wait short
     // when it names none.
     CURLMcode mc = curl_multi_poll(multi, extra != 0 ? &stop : nullptr, extra, limitMs, nullptr);

@@ -10,6 +10,7 @@
 #include <fastdds/dds/subscriber/Subscriber.hpp>
 
 #include "transport/ErrorStore.h"
+#include "transport/ExchangeGrace.h"
 #include "transport/InternalException.h"
 #include "transport/SimulatedRequests.h"
 #include "transport/ZureTransfer.h"
@@ -24,13 +25,6 @@ using namespace eprosima::fastdds::dds;
 namespace {
 
 constexpr char kInitFailure[] = "DDS failed to initialize";
-
-eprosima::fastrtps::Duration_t toDuration(std::chrono::nanoseconds span)
-{
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
-    return eprosima::fastrtps::Duration_t(static_cast<int32_t>(seconds.count()),
-                                          static_cast<uint32_t>((span - seconds).count()));
-}
 
 // The node id names the driver in every handshake, and nodes select on it: no quote or LIKE
 // wildcard that could change a filter literal built from it.
@@ -282,7 +276,7 @@ void DDSClientManager::readOnce(const std::vector<std::string>& nodes, const Tex
     PYXConfiguration request = buildRequest(nodes, addresses, {});
     translated([&] {
         const DDSResponseSetPtr replies =
-            configurationTopic->exchangeConfiguration(request, nodes, timings.request);
+            configurationTopic->exchangeConfiguration(request, nodes, timings.request, sessionStops());
         std::size_t total = 0;
         for (std::size_t k = 0; k < replies->size(); ++k) total += (*replies)[k].values().size();
 
@@ -338,7 +332,7 @@ void DDSClientManager::write(const std::vector<std::string>& nodes, const TextLi
 {
     RefuseWhenSimulating(simulate);
     PYXConfiguration request = buildRequest(nodes, addresses, values);
-    translated([&] { configurationTopic->sendConfigurationRequest(request, nodes, timings.request); });
+    translated([&] { configurationTopic->sendConfigurationRequest(request, nodes, timings.request, sessionStops()); });
 }
 
 void DDSClientManager::getGroupPaths(int32_t number, const TextList& paths, ValueList& values)
@@ -437,6 +431,8 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
             raise(E_HALQDSA_INTERNAL, "node name longer than " + std::to_string(kMaxNodeIdLength) + " characters");
 
     std::lock_guard<std::mutex> lock(exchangeLock);
+    const ExchangeStops* stops = sessionStops();
+    exchangegrace::beginRun(stops);
     DomainParticipant* participant = ddsParticipant->participant;
     Handshake entities{participant};
     TypeSupport type(new CheckedMessageType());
@@ -529,8 +525,7 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
                 entities.writer->write(&message);
                 resend = now + kResend;
             }
-            ConditionSeq triggered;
-            waitSet.wait(triggered, toDuration(std::min(deadline, resend) - now));
+            waitGivingWay(waitSet, std::min(deadline, resend), stops);
         }
     }
     handshakeDone = true;
@@ -561,8 +556,11 @@ void DDSClientManager::discoverCards(const TextList& hostList, const TextList& s
                 const std::size_t before = reply.size();
                 try {
                     getUrlValues(address, reply);
+                } catch (const zure::Abandoned&) {
+                    throw;
                 } catch (const zure::BadTransfer&) {
-                    // A card the node does not know reads as one that gave no value.
+                    // A card the node does not know reads as one that gave no value; an exchange
+                    // given up for a stop ends the discovery.
                 }
                 // Each slot must answer for itself: a card that gave nothing is never taken on the
                 // strength of an earlier slot's answer.
@@ -582,6 +580,8 @@ void DDSClientManager::discoverCards(const TextList& hostList, const TextList& s
         ValueList listings;
         try {
             getUrlValues(listAddress, listings);
+        } catch (const zure::Abandoned&) {
+            throw;
         } catch (const zure::BadTransfer&) {
         }
         std::vector<std::string> names;

@@ -2,6 +2,9 @@
 
 #include <fastdds/dds/core/condition/WaitSet.hpp>
 
+#include "transport/ExchangeGrace.h"
+#include "transport/ExchangeStops.h"
+#include "transport/ZureTransfer.h"
 #include "transport/dds/DDSException.h"
 #include "transport/dds/DDSTypeSupport.h"
 
@@ -45,7 +48,25 @@ void takeResponses(DataReader* reader, uint32_t number, const std::vector<std::s
     }
 }
 
+// The longest step of a wait that may give way to a stop: how late it notices one.
+constexpr std::chrono::milliseconds kStopCheckStep{50};
+
 } // namespace
+
+void waitGivingWay(WaitSet& waitSet, std::chrono::steady_clock::time_point until, const ExchangeStops* stops)
+{
+    for (;;) {
+        if (exchangegrace::givesWay(stops)) throw zure::Abandoned(stops->closing());
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return;
+        std::chrono::nanoseconds span = until - now;
+        if (stops != nullptr && stops->mayAbandonCallingThread())
+            span = std::min<std::chrono::nanoseconds>(
+                span, std::chrono::milliseconds(exchangegrace::waitStep(stops, static_cast<int>(kStopCheckStep.count())).limitMs));
+        ConditionSeq triggered;
+        if (waitSet.wait(triggered, toDuration(span)) == ReturnCode_t::RETCODE_OK) return;
+    }
+}
 
 DDSResponseSet::~DDSResponseSet()
 {
@@ -122,8 +143,11 @@ void DDSConfigurationTopic::teardown()
 
 DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration& request,
                                                                 const std::vector<std::string>& nodes,
-                                                                std::chrono::nanoseconds timeout)
+                                                                std::chrono::nanoseconds timeout, ExchangeStops* stops)
 {
+    exchangegrace::beginRun(stops);
+    for (const std::string& node : nodes)
+        if (exchangegrace::unansweredInStop(stops, node)) throw DDSTimeoutException();
     const uint32_t number = requestNumber++;
     request.sequenceNum(number);
     request.type(PYXConfigurationRequest);
@@ -140,27 +164,30 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
 
     WaitSet waitSet;
     waitSet.attach_condition(*readCondition);
+    struct Detach {
+        WaitSet& set;
+        ReadCondition& condition;
+        ~Detach() { set.detach_condition(condition); }
+    } detach{waitSet, *readCondition};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (received < nodes.size()) {
         takeResponses(reader, number, nodes, byNode, received, *set);
         if (received >= nodes.size()) break;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            waitSet.detach_condition(*readCondition);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            for (std::size_t n = 0; n < nodes.size(); ++n)
+                if (byNode[n] == nullptr) exchangegrace::timedOutInStop(stops, nodes[n]);
             throw DDSTimeoutException();
         }
-        ConditionSeq triggered;
-        waitSet.wait(triggered, toDuration(deadline - now));
+        waitGivingWay(waitSet, deadline, stops);
     }
-    waitSet.detach_condition(*readCondition);
     set->replies = std::move(byNode);
     return set;
 }
 
 void DDSConfigurationTopic::sendConfigurationRequest(PYXConfiguration& request, const std::vector<std::string>& nodes,
-                                                     std::chrono::nanoseconds timeout)
+                                                     std::chrono::nanoseconds timeout, ExchangeStops* stops)
 {
-    const DDSResponseSetPtr replies = exchangeConfiguration(request, nodes, timeout);
+    const DDSResponseSetPtr replies = exchangeConfiguration(request, nodes, timeout, stops);
     for (std::size_t k = 0; k < replies->size(); ++k)
         for (const ConfigurationValue& value : (*replies)[k].values())
             if (value._d() == ConfigurationTypeError)

@@ -20,6 +20,18 @@
 #include "HalqDds.h"
 #include "transport/dds/DDSParticipant.h"
 
+class ExchangeStops;
+
+namespace eprosima::fastdds::dds {
+class WaitSet;
+}
+
+// Waits on waitSet until `until` or one of its conditions triggers. A wait of a run that may give
+// way to a stop of another thread (transport/ExchangeGrace.h) takes short steps, since a wait set
+// cannot watch the stop's wake descriptor, and throws zure::Abandoned once the run is to give way.
+void waitGivingWay(eprosima::fastdds::dds::WaitSet& waitSet, std::chrono::steady_clock::time_point until,
+                   const ExchangeStops* stops);
+
 // The replies of one request, one per addressed node in the request's node order, read in place
 // from the reader's loans; the loans go back when the set is released.
 class DDSResponseSet {
@@ -57,11 +69,13 @@ public:
     // waits for one response of that number from every node. DDSTimeoutException when they do not
     // all arrive in time. Responses of other numbers, of nodes not asked and second responses of
     // a node are dropped.
+    // The wait gives way to the session's stops (waitGivingWay; null: none). Within a stop, a node
+    // that did not answer in time answers the stop's later requests with that time-out at once.
     DDSResponseSetPtr exchangeConfiguration(PYXConfiguration& request, const std::vector<std::string>& nodes,
-                                            std::chrono::nanoseconds timeout);
+                                            std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr);
     // The exchange, then DDSRemoteException for the first Error value, in node and value order.
     void sendConfigurationRequest(PYXConfiguration& request, const std::vector<std::string>& nodes,
-                                  std::chrono::nanoseconds timeout);
+                                  std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr);
 
     // Until the reader has met a node's writer and the writer a node's reader (or time is up).
     void waitForMatch(const MatchWaits& waits) { ::waitForMatch(readerMatches.get(), writerMatches.get(), waits); }

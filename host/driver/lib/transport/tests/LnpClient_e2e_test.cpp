@@ -116,6 +116,23 @@ TEST_F(LnpPeerSession, FaultsGiveClearCodesWithinTheTimeLimit) {
     }
 }
 
+// Frozen, the peer keeps the connection and answers nothing; thawed, it answers the query it
+// held, as a module that hung for a while does.
+TEST_F(LnpPeerSession, AFrozenPeerHoldsAQueryAndAnswersItOnceThawed) {
+    open(2);
+    peer->setFrozen(true);
+    int32_t status = 0;
+    int32_t module = 0;
+    EXPECT_EQ(query(1, &status, &module), kLnpTimeout);
+    EXPECT_EQ(peer->queriesAnswered(), 0u);
+    peer->setFrozen(false);
+    session->timeoutSeconds = 5;
+    int32_t node = 1;
+    EXPECT_EQ(lnpReceive(session, &node, kLnpUnitQueryReply, "%4 %4", &status, &module), 2);
+    EXPECT_EQ(module, 7710);
+    EXPECT_EQ(peer->connectionsAccepted(), 1u);
+}
+
 TEST_F(LnpPeerSession, OversizedPayloadFrameKeepsTheFieldsAndStaysCurrent) {
     open(2);
     peer->setFault(halqsim::LnpPeerFault::OversizedPayload);

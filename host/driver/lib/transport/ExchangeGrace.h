@@ -1,0 +1,45 @@
+#pragma once
+
+// How a run of the calling thread's module exchanges gives way to the session's stops
+// (ExchangeStops.h), whatever the transport: the HTTP client, the LNP socket layer and the DDS
+// configuration exchange share it, so that one call pays the grace once across all of them.
+//
+// A run begins (beginRun), then checks between its steps whether it is to give way (givesWay),
+// and bounds each wait by waitStep: a wait that may be abandoned also watches the stop's wake
+// descriptor, and once a stop waits for the lock no wait lasts past the grace's end.
+// Within a stop, a module ("host:port", or a DDS node's name) that timed out is marked
+// (timedOutInStop) and answers the stop's later exchanges with that time-out at once
+// (unansweredInStop). A null stops pointer is a session without stops: nothing gives way.
+
+#include <chrono>
+#include <string>
+
+class ExchangeStops;
+
+namespace exchangegrace {
+
+// How long a run goes on before it gives way to a stop waiting for the driver's lock: a module
+// that answers at all answers well within it, so a wait that lets the lock go between its reads
+// ends as the stop makes it end, and only an exchange that hangs is abandoned.
+inline constexpr std::chrono::milliseconds kGraceBeforeGivingWay{200};
+
+// The calling thread begins a run of exchanges. A thread whose earlier run gave way to the stop
+// that still waits gives way at once, so that a call leaving a hung module behind pays the grace once.
+void beginRun(const ExchangeStops* stops);
+// The run is to give way now: a stop of another thread waits for the lock the calling thread
+// holds and the run's grace is over. The caller ends its exchanges and throws zure::Abandoned.
+bool givesWay(const ExchangeStops* stops);
+
+// One wait of a run: at most limitMs, and the descriptor to watch beside the sockets (-1: none).
+struct WaitStep {
+    int limitMs;
+    int wakeDescriptor;
+};
+WaitStep waitStep(const ExchangeStops* stops, int limitMs);
+
+// Within a stop of the calling thread: the module timed out (marked for the rest of the stops),
+// and whether it did so earlier.
+void timedOutInStop(ExchangeStops* stops, const std::string& module);
+bool unansweredInStop(const ExchangeStops* stops, const std::string& module);
+
+} // namespace exchangegrace
