@@ -49,7 +49,8 @@ set(HALQ_SANITIZE_CASES
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement
     CrossThreadWaits_e2e_test:CrossThreadWaitsE2e.ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12
     CrossThreadWaits_e2e_test:CrossThreadWaitsE2e.AResetFromAnotherThreadEndsAWaitAsAnAbortDoes
-    HalqDsaStreaming_e2e_test:HalqDsaStreamingE2e.ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn)
+    HalqDsaStreaming_e2e_test:HalqDsaStreamingE2e.ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn
+    ClientManagerLnpStops_e2e_test:ClientManagerLnpStops.AProbeWaitingOnAFrozenPeerGivesWayToAStopFromAnotherThread)
 
 # halq_test_programs(<label> <targets...>): the targets that the tests of a label run, so that
 # the build target halq_tests_<label> (made by halq_add_label_targets) builds them and nothing

@@ -177,8 +177,9 @@ void LnpPeer::State::serve() {
             if (stopping)
                 break;
         }
+        // Asked again: a freeze set while the poll ran holds what arrived meanwhile.
         std::vector<bool> keep(connections.size(), true);
-        for (size_t i = 0; i < connections.size(); ++i)
+        for (size_t i = 0; i < connections.size() && !frozen; ++i)
             if (entries[i + 2].revents)
                 keep[i] = readFrom(connections[i]);
         for (size_t i = connections.size(); i-- > 0;) {
