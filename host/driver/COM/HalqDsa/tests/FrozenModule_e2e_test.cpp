@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "testsupport/LoopbackPort.h"
 #include "transport/HTTPClientManager.h"
 
 namespace {
@@ -154,6 +155,62 @@ TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModu
         ASSERT_TRUE(ReadyOrThawed(stop));
         const Ended stopEnded = stop.get();
         EXPECT_EQ(stopEnded.result, S_OK) << stopEnded.description;
+        TearDown();
+    }
+}
+
+// A host whose HTTP port refuses goes to the protocol (LNP) probe of the simulator's peer, which is
+// frozen: Initialize waits there (25 s) until a stop from another thread makes it give way. The
+// stop, on an object not initialized, then ends with message 12.
+class FrozenProtocolPeerE2e : public FrozenModuleE2e {
+protected:
+    static halqsim::SimulatorConfig withPeer()
+    {
+        halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::OneDigitizer);
+        halqsim::LnpPeerOptions peer;
+        peer.port = 0;
+        config.hosts[0].lnp = peer;
+        return config;
+    }
+    FrozenProtocolPeerE2e() : FrozenModuleE2e(withPeer()) {}
+};
+
+TEST_F(FrozenProtocolPeerE2e, AStopFromAnotherThreadGetsInWhileInitializeWaitsOnAFrozenProtocolPeer)
+{
+    halqsim::LnpPeer& peer = *sim->lnpPeer(0);
+    const std::string resource = "TCPIP::127.0.0.1:" + std::to_string(halqtest::closedLoopbackPort()) + "::INSTR";
+    for (const StopRow& row : kStops) {
+        SCOPED_TRACE(row.name);
+        d = MakeHalqDsa();
+        ASSERT_TRUE(d);
+        unknown = Query<IUnknown>(d.reference.get());
+        // Made before Initialize, which keeps it, so that the probe reaches the simulator's peer.
+        auto manager = std::make_unique<HTTPClientManager>(d->root());
+        manager->lnpPort = peer.port();
+        d->root()->clientManager = std::move(manager);
+        sim->freezeHost(0, true);
+        const uint64_t accepted = peer.connectionsAccepted();
+        std::future<Ended> initializing = OnAnotherThread([resource](IUnknown* u) {
+            Text name(resource);
+            Text options("Cache=false");
+            return Query<IIviDriver>(u)->Initialize(name.value, VARIANT_FALSE, VARIANT_FALSE, options.value);
+        });
+        const Clock::time_point until = Clock::now() + kDeadline;
+        while (peer.connectionsAccepted() == accepted && Clock::now() < until &&
+               initializing.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+        }
+        ASSERT_GT(peer.connectionsAccepted(), accepted) << "Initialize made no probe";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Clock::time_point stopped = Clock::now();
+        std::future<Ended> stop = OnAnotherThread(row.stop);
+        ASSERT_TRUE(ReadyOrThawed(initializing)) << "Initialize stayed blocked";
+        const Ended initialized = initializing.get();
+        EXPECT_LT(initialized.at - stopped, kPrompt);
+        EXPECT_NE(initialized.result, S_OK);
+        ASSERT_TRUE(ReadyOrThawed(stop));
+        const Ended stopEnded = stop.get();
+        EXPECT_LT(stopEnded.at - stopped, kPrompt);
+        EXPECT_EQ(stopEnded.result, kNotConnected) << stopEnded.description;
         TearDown();
     }
 }
