@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "testsupport/DdsFixture.h"
 #include "testsupport/LoopbackPort.h"
 #include "transport/HTTPClientManager.h"
 
@@ -63,7 +64,7 @@ protected:
         ASSERT_TRUE(d);
         unknown = Query<IUnknown>(d.reference.get());
         Text resource(Resource(sim));
-        Text options("Cache=false");
+        Text options(options_.c_str());
         ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
                                                                 options.value),
                   S_OK)
@@ -72,6 +73,13 @@ protected:
             sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
         ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
         sim->clearRequests();
+        if (sim->ddsNode() != nullptr)
+            sim->ddsNode()->clearRequests();
+    }
+    // The module requests the simulator logged since the last clear, over HTTP or DDS.
+    std::size_t Exchanges()
+    {
+        return sim->requests().size() + (sim->ddsNode() != nullptr ? sim->ddsNode()->configurationRequests() : 0);
     }
     void SetTransferTimeOut(std::chrono::milliseconds limit)
     {
@@ -95,7 +103,7 @@ protected:
     {
         const auto until = Clock::now() + within;
         do {
-            if (sim->requests().size() > skip)
+            if (Exchanges() > skip)
                 return true;
             if (call != nullptr && call->wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
                 return true;
@@ -122,41 +130,64 @@ protected:
         TakeErrorInfo();
     }
 
+    // The Read waits on its first exchange with the frozen module; the stop's first request reaching
+    // the simulator, or its end, shows it got in. Thawed afterwards, the module answers the stop.
+    void StopsGetInWhileAReadWaitsOnTheFrozenModule()
+    {
+        for (const StopRow& row : kStops) {
+            SCOPED_TRACE(row.name);
+            Open();
+            sim->freezeHost(0, true);
+            std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, 20000, 1); });
+            ASSERT_TRUE(ArrivedOrEnded(0, kDeadline)) << "the Read made no exchange";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::size_t before = Exchanges();
+            const Clock::time_point stopped = Clock::now();
+            std::future<Ended> stop = OnAnotherThread(row.stop);
+            EXPECT_TRUE(ArrivedOrEnded(before, kPrompt, &stop)) << "the stop did not get in";
+            ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+            const Ended read = reading.get();
+            EXPECT_LT(read.at - stopped, kPrompt);
+            EXPECT_NE(read.result, S_OK);
+            if (row.closes) {
+                EXPECT_EQ(read.result, kNotConnected) << read.description;
+                EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
+            }
+            sim->freezeHost(0, false);
+            ASSERT_TRUE(ReadyOrThawed(stop));
+            const Ended stopEnded = stop.get();
+            EXPECT_EQ(stopEnded.result, S_OK) << stopEnded.description;
+            TearDown();
+        }
+    }
+
     ScopedComInit com;
     SimFixture sim;
+    std::string options_ = "Cache=false";
     HeldHalqDsa d;
     ComPtr<IUnknown> unknown;
 };
 
-// The Read waits on its first exchange with the frozen module; the stop's first request reaching
-// the simulator, or its end, shows it got in. Thawed afterwards, the module answers the stop.
 TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModuleAndTheReadEndsAtOnce)
 {
-    for (const StopRow& row : kStops) {
-        SCOPED_TRACE(row.name);
-        Open();
-        sim->freezeHost(0, true);
-        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, 20000, 1); });
-        ASSERT_TRUE(ArrivedOrEnded(0, kDeadline)) << "the Read made no exchange";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::size_t before = sim->requests().size();
-        const Clock::time_point stopped = Clock::now();
-        std::future<Ended> stop = OnAnotherThread(row.stop);
-        EXPECT_TRUE(ArrivedOrEnded(before, kPrompt, &stop)) << "the stop did not get in";
-        ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
-        const Ended read = reading.get();
-        EXPECT_LT(read.at - stopped, kPrompt);
-        EXPECT_NE(read.result, S_OK);
-        if (row.closes) {
-            EXPECT_EQ(read.result, kNotConnected) << read.description;
-            EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
-        }
-        sim->freezeHost(0, false);
-        ASSERT_TRUE(ReadyOrThawed(stop));
-        const Ended stopEnded = stop.get();
-        EXPECT_EQ(stopEnded.result, S_OK) << stopEnded.description;
-        TearDown();
+    StopsGetInWhileAReadWaitsOnTheFrozenModule();
+}
+
+// The same over DDS control: the Read's request waits for the frozen node's reply (12 s).
+class FrozenDdsNodeE2e : public FrozenModuleE2e {
+protected:
+    static constexpr int kDomain = 165;
+    FrozenDdsNodeE2e()
+        : FrozenModuleE2e(halqtest::withDds(SimFixture::configFor(SimFixture::Layout::OneDigitizer), kDomain))
+    {
+        options_ = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                   std::to_string(kDomain);
     }
+};
+
+TEST_F(FrozenDdsNodeE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
+{
+    StopsGetInWhileAReadWaitsOnTheFrozenModule();
 }
 
 // A host whose HTTP port refuses goes to the protocol (LNP) probe of the simulator's peer, which is
