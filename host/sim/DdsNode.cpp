@@ -257,7 +257,8 @@ struct DdsNode::Impl {
             sendDue();
             serveHeld();
             // Nothing wakes the worker at a thaw: while it holds requests it looks again soon.
-            Clock::duration wait = held.empty() ? Clock::duration(std::chrono::seconds(1)) : std::chrono::milliseconds(20);
+            Clock::duration wait = std::chrono::seconds(1);
+            if (!held.empty()) wait = std::chrono::milliseconds(20);
             for (const Pending& p : pending) wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(p.due - Clock::now(), Clock::duration::zero()));
             ConditionSeq triggered;
             waitSet.wait(triggered, toDuration(wait));

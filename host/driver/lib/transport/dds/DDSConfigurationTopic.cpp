@@ -60,9 +60,10 @@ void waitGivingWay(WaitSet& waitSet, std::chrono::steady_clock::time_point until
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) return;
         std::chrono::nanoseconds span = until - now;
-        if (stops != nullptr && stops->mayAbandonCallingThread())
-            span = std::min<std::chrono::nanoseconds>(
-                span, std::chrono::milliseconds(exchangegrace::waitStep(stops, static_cast<int>(kStopCheckStep.count())).limitMs));
+        if (stops != nullptr && stops->mayAbandonCallingThread()) {
+            const int stepMs = exchangegrace::waitStep(stops, static_cast<int>(kStopCheckStep.count())).limitMs;
+            span = std::min<std::chrono::nanoseconds>(span, std::chrono::milliseconds(stepMs));
+        }
         ConditionSeq triggered;
         if (waitSet.wait(triggered, toDuration(span)) == ReturnCode_t::RETCODE_OK) return;
     }
