@@ -61,11 +61,12 @@ TEST(DdsClientManagerStops, ARequestWaitingOnAFrozenNodeGivesWayToAStopFromAnoth
     }
 }
 
-// Within a stop, the frozen node's first request waits its 2 s out and the next ones fail at once
-// with the same time-out; the other host's node still answers.
+// Within a stop, the frozen node's first request waits its 3 s out and the next ones fail at once
+// with the same time-out (each waited out, the three would take 9 s); the other host's node still
+// answers.
 TEST(DdsClientManagerStops, AStopPaysAFrozenNodesTimeOutOnce)
 {
-    constexpr auto kTimeOut = std::chrono::milliseconds(2000);
+    constexpr auto kTimeOut = std::chrono::milliseconds(3000);
     StoppingDds f(164, SimFixture::Layout::TwoHosts, kTimeOut);
     f.sim->freezeHost(0, true);
     {
