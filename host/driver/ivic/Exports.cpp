@@ -143,7 +143,7 @@ ViStatus MapModelFailure(ViSession vi, int32_t code, std::string_view message)
 {
     const ViStatus status = MapHResultToStatus(vi, static_cast<HRESULT>(code));
     if (status != VI_SUCCESS)
-        SetSessionError(vi, status, DriverText(message.empty() ? LookupStatusMessage(status) : message));
+        SetSessionError(vi, status, message.empty() ? FailureText(code, status) : DriverText(message));
     return status;
 }
 

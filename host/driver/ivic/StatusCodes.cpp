@@ -4,7 +4,9 @@
 #include <array>
 #include <string>
 
+#include "COM/resources/MessageTable.h"
 #include "ivic/StatusRows.h"
+#include "platform/Text.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/HResult.h"
 #include "platform/ivisession/IviSession.h"
@@ -19,6 +21,27 @@ constexpr StatusText kOtherTexts[] = {
     {kStatusUnmapped, "Unspecified error."},
     {kIviSessionNotLocked, "The session is not locked by this thread."},
 };
+
+// Whether a text still holds a message insert ("%1" and up) that nobody filled in.
+template <class Char>
+constexpr bool HasInsert(std::basic_string_view<Char> text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
+            return true;
+    return false;
+}
+
+// The driver's own message of a code, as the COM driver words it ("HalqDsa: " and the text), when
+// it has one that needs no insert; else empty. It tells a code apart from the others that share its
+// status: 0x80043001 (the alarm time) and 0x80042001 (a channel) both give 0xBFFA2001.
+std::string DriverMessageText(HRESULT result)
+{
+    for (const MessageRow& row : MessageRows())
+        if (row.code == result && !HasInsert(std::u16string_view(row.text)))
+            return std::string(platform::TrimAsciiSpace(platform::Utf8FromUtf16(row.text)));
+    return {};
+}
 
 // The description of the thread's COM error information, which it takes off the thread (empty
 // when it cannot be read); false when the thread has none.
@@ -177,6 +200,8 @@ static_assert(std::ranges::is_sorted(kHResultStatuses, {}, &StatusMapping::hresu
 static_assert(std::ranges::adjacent_find(kHResultStatuses, {}, &StatusMapping::hresult) == std::end(kHResultStatuses));
 static_assert(std::ranges::is_sorted(kStatusTexts, {}, &StatusText::status));
 static_assert(std::ranges::adjacent_find(kStatusTexts, {}, &StatusText::status) == std::end(kStatusTexts));
+// A status's text is handed out as it stands (error_message, a failure without a text of its own).
+static_assert(std::ranges::none_of(kStatusTexts, [](const StatusText& row) { return HasInsert(row.text); }));
 // Every status an HRESULT maps to has a row, so the header names it.
 static_assert(std::ranges::all_of(kHResultStatuses, [](const StatusMapping& mapping) {
     return std::ranges::find(kStatusRows, mapping.status, &StatusText::status) != std::end(kStatusRows);
@@ -196,14 +221,18 @@ ViStatus MapHResultToStatus(ViSession session, HRESULT result)
         found != std::end(kHResultStatuses) && found->hresult == result ? found->status : kStatusUnmapped;
     std::string text;
     const bool described = TakeComErrorText(text);
-    if (status < 0 && text.empty()) {
-        // A member that fails without a description of its own (E_NOTIMPL, E_POINTER for an array
-        // it was not given) is told by the system's text of its code, else by its status's text.
-        const std::string system = platform::SystemErrorText(result);
-        return SetSessionError(session, status,
-                               kDriverPrefix + (system.empty() ? std::string(LookupStatusMessage(status)) : system));
-    }
+    if (status < 0 && text.empty())
+        return SetSessionError(session, status, FailureText(result, status));
     return described ? SetSessionError(session, status, text) : status;
+}
+
+std::string FailureText(HRESULT result, ViStatus status)
+{
+    if (const std::string system = platform::SystemErrorText(result); !system.empty())
+        return kDriverPrefix + system;
+    if (std::string own = DriverMessageText(result); !own.empty())
+        return own;
+    return kDriverPrefix + std::string(LookupStatusMessage(status));
 }
 
 ViStatus ReportComError(ViSession session, ViStatus status)

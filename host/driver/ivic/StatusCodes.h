@@ -5,6 +5,7 @@
 // so there is nothing to build on first use and nothing two first callers could race on.
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/OleAuto.h"
@@ -40,9 +41,12 @@ std::span<const StatusText> StatusTexts();
 
 // 0 stays 0 and touches nothing; any other HRESULT becomes the table's status (0x80000000 when the
 // table does not hold it, S_FALSE included), and the thread's COM error description is recorded
-// under it in the session. A failure without a description records the system's text of the
-// HRESULT with the driver's prefix, or else its status's text.
+// under it in the session. A failure without a description records FailureText.
 ViStatus MapHResultToStatus(ViSession session, HRESULT result);
+// The text of a failure that brought no description, with the driver's prefix: the system's text
+// of the HRESULT (E_NOTIMPL, E_POINTER ...), else the driver's own message of it, else its status's
+// text. Never a text with an insert left to fill.
+std::string FailureText(HRESULT result, ViStatus status);
 // Takes the calling thread's COM error information and records its description (empty when it
 // cannot be read) under the status; without error information nothing is recorded.
 ViStatus ReportComError(ViSession session, ViStatus status);

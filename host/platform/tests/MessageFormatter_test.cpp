@@ -62,7 +62,7 @@ TEST(MessageFormatter, UnknownIdAndFailureTexts)
     EXPECT_EQ(FormatTableMessage(table, 1, {}, nullptr), platform::win::ERROR_INVALID_PARAMETER);
 
     EXPECT_EQ(platform::win::SystemMessageText(platform::win::ERROR_MR_MID_NOT_FOUND),
-              "The system cannot find message text for message number 0x%1 in the message file for %2.");
+              "The system cannot find message text for the message number in the message file.");
     EXPECT_EQ(platform::win::SystemMessageText(platform::win::ERROR_INVALID_PARAMETER), "The parameter is incorrect.");
     EXPECT_EQ(platform::win::SystemMessageText(platform::win::ERROR_BADDB), "The configuration registry database is corrupt.");
     EXPECT_EQ(platform::win::SystemMessageText(99999), "");

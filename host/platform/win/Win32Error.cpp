@@ -9,11 +9,11 @@ struct TextRow {
     const char* text;
 };
 
-// Codes only this layer produces; the rest come from the shared HRESULT texts.
+// Codes only this layer produces; the rest come from the shared HRESULT texts. A text is handed
+// out as it stands, so it has no inserts: the caller that knows the message number says it.
 constexpr TextRow kTextRows[] = {
     {platform::win::ERROR_INVALID_DATA, "The data is invalid."},
-    {platform::win::ERROR_MR_MID_NOT_FOUND,
-     "The system cannot find message text for message number 0x%1 in the message file for %2."},
+    {platform::win::ERROR_MR_MID_NOT_FOUND, "The system cannot find message text for the message number in the message file."},
     {platform::win::ERROR_BADDB, "The configuration registry database is corrupt."},
 };
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -128,6 +129,7 @@ TEST_F(ErrorReporterTest, NeverReportsSuccess)
                                       0),
               0u)
         << error.description;
+    EXPECT_THAT(error.description, testing::Not(testing::ContainsRegex("%[0-9]"))) << "the reason leaves no insert";
     // Message 8 needs three inserts; one is a formatting failure, not a text with holes.
     EXPECT_EQ(reporter.ReportMessage(8, {"x"}), DISP_E_EXCEPTION);
     EXPECT_EQ(reporter.SetErrorInfoFromMessage(117, "text"), E_UNEXPECTED);

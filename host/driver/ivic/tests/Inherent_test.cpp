@@ -162,7 +162,7 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
         {VI_NULL, 0, true, 9, ""},
         {VI_NULL, 0, false, VI_SUCCESS, "Success."},
         {12345, static_cast<ViStatus>(0xBFFA2005U), false, VI_SUCCESS, "The event source has not been specified."},
-        {VI_NULL, static_cast<ViStatus>(0xBFFA2001U), false, VI_SUCCESS, "Channel %1 is not enabled."},
+        {VI_NULL, static_cast<ViStatus>(0xBFFA2001U), false, VI_SUCCESS, "The channel is not enabled."},
         {VI_NULL, 0x12345, false, VI_SUCCESS, ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -191,15 +191,36 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
     EXPECT_EQ(code, VI_SUCCESS);
     EXPECT_EQ(HalqDsa_ClearError(vi + 1000), static_cast<ViStatus>(0xBFFA1190U));
 
-    // An unlock without the lock is a failure of the session library's, with its text too.
-    const ViStatus notLocked = static_cast<ViStatus>(0xBFFF009CU);
-    EXPECT_EQ(HalqDsa_UnlockSession(vi, nullptr), notLocked);
-    EXPECT_EQ(HalqDsa_GetError(vi, &code, sizeof description, description), VI_SUCCESS);
-    EXPECT_EQ(code, notLocked);
-    EXPECT_STREQ(description, "HalqDsa: The session is not locked by this thread.");
-    char message[256] = {};
-    EXPECT_EQ(HalqDsa_error_message(vi, notLocked, message), VI_SUCCESS);
-    EXPECT_STREQ(message, "The session is not locked by this thread.");
+    // A failure's recorded text and its status's own text. An unlock without the lock fails in
+    // the session library, with its text too. A failure without a description is told by its own
+    // code's text: 0x80043001 (the alarm time) shares its status with a channel that is not
+    // enabled, whose text names no channel either.
+    struct Failure {
+        std::function<ViStatus()> call;
+        ViStatus status;
+        const char* recorded;
+        const char* message;
+    };
+    const Failure failures[] = {
+        {[&] { return HalqDsa_UnlockSession(vi, nullptr); }, static_cast<ViStatus>(0xBFFF009CU),
+         "HalqDsa: The session is not locked by this thread.", "The session is not locked by this thread."},
+        {[&] {
+             answers().Set("Reset", Answers::Fails(static_cast<HRESULT>(0x80043001U), ""));
+             return HalqDsa_reset(vi);
+         },
+         static_cast<ViStatus>(0xBFFA2001U), "HalqDsa: The alarm time is invalid.", "The channel is not enabled."},
+    };
+    for (size_t i = 0; i < std::size(failures); ++i) {
+        SCOPED_TRACE(testing::Message() << "failure " << i);
+        const Failure& failure = failures[i];
+        ASSERT_EQ(failure.call(), failure.status);
+        EXPECT_EQ(HalqDsa_GetError(vi, &code, sizeof description, description), VI_SUCCESS);
+        EXPECT_EQ(code, failure.status);
+        EXPECT_STREQ(description, failure.recorded);
+        char message[256] = {};
+        EXPECT_EQ(HalqDsa_error_message(vi, failure.status, message), VI_SUCCESS);
+        EXPECT_STREQ(message, failure.message);
+    }
 }
 
 TEST_F(InherentTest, ALockedSessionHoldsOtherThreadsCallsAndPassesTheHolders)

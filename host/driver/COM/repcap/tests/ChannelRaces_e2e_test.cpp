@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/tests/ErrorInfoReader.h"
+#include "platform/SharedTimedMutex.h"
 
 namespace {
 
@@ -153,12 +155,36 @@ TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessa
     std::atomic<bool> stop{false};
     std::atomic<int> unexpected{0};
     std::atomic<HRESULT> firstUnexpected{S_OK};
+    // A step (a group change, Reset, Close) waits for the calls that hold the model items, and
+    // readers are preferred: three callers whose calls overlap without a gap keep it out for as long
+    // as they run (minutes under the thread sanitizer on a busy machine). So a step meets the calls
+    // in flight and those that come while it waits, and once it has waited a while each caller lets
+    // its call in flight end and starts the next only when the step holds the items (that call then
+    // waits for it) or has ended.
+    constexpr auto kCallsAhead = std::chrono::milliseconds(50);
+    std::atomic<bool> stepPending{false};
+    std::atomic<Clock::time_point> stepSince{};
+    platform::SharedTimedMutex& items = driver->ModelItemsLock();
+    const auto letTheStepIn = [&] {
+        while (stepPending && !stop && Clock::now() - stepSince.load() > kCallsAhead && items.try_lock_shared()) {
+            items.unlock_shared();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const auto step = [&](const std::function<HRESULT()>& run) {
+        stepSince = Clock::now();
+        stepPending = true;
+        const HRESULT result = run();
+        stepPending = false;
+        return result;
+    };
     std::vector<std::thread> callers;
     for (std::size_t t = 0; t < 3; ++t)
         callers.emplace_back([&, t] {
             halqdsatest::ScopedComInit com;
             std::size_t i = t;
             while (!stop) {
+                letTheStepIn();
                 IHalqDsaChannel* channel = objects[i++ % objects.size()].get();
                 double range = 0;
                 const HRESULT results[] = {channel->put_Range(5.0), channel->get_Range(&range)};
@@ -174,14 +200,21 @@ TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessa
             }
         });
     for (int round = 0; round < 10; ++round) {
-        Driver(driver, "RemoveChannelGroup", [&] { return driver->IHalqDsaChannels_RemoveChannelGroup(name.value); });
-        Driver(driver, "AddChannelGroup",
-               [&] { return driver->IHalqDsaChannels_AddChannelGroup(name.value, channels.value); });
-        halqdsatest::RunBody(driver, IID_IIviDriverUtility, "IIviDriverUtility", "Reset",
-                             [&] { return driver->IIviDriverUtility_Reset(); });
+        step([&] {
+            return Driver(driver, "RemoveChannelGroup",
+                          [&] { return driver->IHalqDsaChannels_RemoveChannelGroup(name.value); });
+        });
+        step([&] {
+            return Driver(driver, "AddChannelGroup",
+                          [&] { return driver->IHalqDsaChannels_AddChannelGroup(name.value, channels.value); });
+        });
+        step([&] {
+            return halqdsatest::RunBody(driver, IID_IIviDriverUtility, "IIviDriverUtility", "Reset",
+                                        [&] { return driver->IIviDriverUtility_Reset(); });
+        });
         TakeErrorInfo();
     }
-    EXPECT_EQ(session.Close(), S_OK);
+    EXPECT_EQ(step([&] { return session.Close(); }), S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
     for (std::thread& caller : callers)

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "AttributeSession.h"
-#include "ivic/attr/AttributeRows.h"
+#include "SweptAttributeRows.h"
 #include "ivic/tests/IvicStatus.h"
 
 namespace {
@@ -30,67 +29,11 @@ constexpr ViStatus kInvalidValue = static_cast<ViStatus>(0xBFFA0010U);
 constexpr ViStatus kNotSupported = static_cast<ViStatus>(0xBFFA0012U);
 constexpr ViStatus kNotImplemented = ivictest::kUnmapped;
 
-enum class Expect { Ok, NotSupported, NotImplemented, Constant, AcceptsOnly, SameAs, Refused, Becomes, None };
-struct Expectation {
-    Expect kind;
-    long long value = 0; // the constant, the one accepted or the written value, the status, the id
-    long long other = 0; // Becomes: what the written value reads back as
-};
-
-struct Row {
-    ViAttr id;
-    const char* name;
-    AttrType type;
-    bool writable;
-    const char* reach;
-    Expectation read;
-    Expectation write;
-};
-
-#define SWEEP_EXPECT_OK {Expect::Ok}
-#define SWEEP_EXPECT_NOTSUP {Expect::NotSupported}
-#define SWEEP_EXPECT_NOTIMPL {Expect::NotImplemented}
-#define SWEEP_EXPECT_CONST(v) {Expect::Constant, v}
-#define SWEEP_EXPECT_ACCEPT(v) {Expect::AcceptsOnly, v}
-#define SWEEP_EXPECT_SAME(id) {Expect::SameAs, id}
-#define SWEEP_EXPECT_REFUSED(status) {Expect::Refused, status}
-#define SWEEP_EXPECT_BECOMES(v, r) {Expect::Becomes, v, r}
-#define SWEEP_EXPECT_NONE {Expect::None}
-#define SWEEP_WRITABLE_R false
-#define SWEEP_WRITABLE_RW true
-#define SWEEP_ROW(id, name, ivi, type, access, interface, property, reach, kind, read, write)                           \
-    Row{id, #name, AttrType::type, SWEEP_WRITABLE_##access, #reach, SWEEP_EXPECT_##read, SWEEP_EXPECT_##write},
-#define SWEEP_FAMILY(family) HALQ_IVIC_ATTR_##family(SWEEP_ROW)
-const Row kRows[] = {HALQ_IVIC_ATTRIBUTE_FAMILIES(SWEEP_FAMILY)};
-#undef SWEEP_FAMILY
-#undef SWEEP_ROW
-
-const Row* FindRow(ViAttr id)
-{
-    for (const Row& row : kRows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
-
-std::string Hex(ViStatus status)
-{
-    std::ostringstream out;
-    out << "0x" << std::hex << std::uppercase << static_cast<unsigned>(status);
-    return out.str();
-}
-
-// A value no read can have produced, so a store the row should not make shows.
-AttrValue Junk()
-{
-    AttrValue v;
-    v.i32 = -777;
-    v.i64 = -777;
-    v.r64 = -777.5;
-    v.b = 77;
-    v.s = "junk";
-    return v;
-}
+using halqtest::Expect;
+using halqtest::Hex;
+using halqtest::Junk;
+using Row = halqtest::SweptRow;
+constexpr const auto& kRows = halqtest::kSweptRows;
 
 // A number of the row's type (an integer, or a boolean when the type is ViBoolean).
 AttrValue Number(AttrType type, long long number)
@@ -280,7 +223,7 @@ protected:
     static std::string ReadsAlike(const Row& row, ViAttr otherId, const AttrValue& value)
     {
         std::ostringstream fault;
-        const Row* other = FindRow(otherId);
+        const Row* other = halqtest::FindSweptRow(otherId);
         AttrValue theirs = Junk();
         if (other == nullptr || other->type != row.type)
             fault << " shares its setting with " << otherId << ", no row of its type";
@@ -291,27 +234,25 @@ protected:
         return fault.str();
     }
 
+    // The row takes the value and reads `back`, and so does the row it shares its setting with.
     static std::string RoundTrip(const Row& row, const char* selector, const AttrValue& value, const AttrValue& back)
     {
-        if (const ViStatus s = session->Set(row.type, selector, row.id, value); s != VI_SUCCESS)
-            return " write of " + Show(row.type, value) + " " + Hex(s) + ": " + session->Error();
-        return ReadsBack(row, selector, value, back);
+        std::string fault = halqtest::RoundTrip(*session, row, selector, value, back);
+        return fault + Shared(row, back); // after the write: the operands of + come in no order
     }
 
     // After a write of `written`, the row reads `back`, and so does the row it shares its setting
     // with.
     static std::string ReadsBack(const Row& row, const char* selector, const AttrValue& written, const AttrValue& back)
     {
-        std::ostringstream fault;
-        AttrValue got = Junk();
-        if (const ViStatus s = session->Get(row.type, selector, row.id, got); s != VI_SUCCESS)
-            fault << " read after the write of " << Show(row.type, written) << " " << Hex(s) << ": "
-                  << session->Error();
-        else if (!SameValue(row.type, got, back))
-            fault << " wrote " << Show(row.type, written) << ", reads back " << Show(row.type, got);
-        if (row.write.kind == Expect::SameAs)
-            fault << ReadsAlike(row, static_cast<ViAttr>(row.write.value), back);
-        return fault.str();
+        std::string fault = halqtest::ReadsBack(*session, row, selector, written, back);
+        return fault + Shared(row, back);
+    }
+
+    static std::string Shared(const Row& row, const AttrValue& back)
+    {
+        return row.write.kind == Expect::SameAs ? ReadsAlike(row, static_cast<ViAttr>(row.write.value), back)
+                                                : std::string();
     }
 
     static halqtest::AttributeSession* session;

@@ -12,10 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "AttributeSession.h"
 #include "HalqDsa.h"
 #include "LibrarySession.h"
-#include "ivic/attr/AttributeRows.h"
+#include "SweptAttributeRows.h"
 
 namespace {
 
@@ -26,29 +25,8 @@ constexpr ViStatus kPropertyNotSupported = static_cast<ViStatus>(0xBFFA0012U);
 constexpr ViStatus kInternal = static_cast<ViStatus>(0xBFFA51A0U);
 constexpr ViStatus kNotImplemented = static_cast<ViStatus>(0x80000000U);
 
-struct Row {
-    ViAttr id;
-    const char* name;
-    AttrType type;
-    bool writable;
-    const char* reach;
-};
-
-#define SIM_WRITABLE_R false
-#define SIM_WRITABLE_RW true
-#define SIM_ROW(id, name, ivi, type, access, interface, property, reach, kind, read, write) \
-    Row{id, #name, AttrType::type, SIM_WRITABLE_##access, #reach},
-#define SIM_FAMILY(family) HALQ_IVIC_ATTR_##family(SIM_ROW)
-const Row kRows[] = {HALQ_IVIC_ATTRIBUTE_FAMILIES(SIM_FAMILY)};
-#undef SIM_FAMILY
-#undef SIM_ROW
-
-std::string Hex(ViStatus status)
-{
-    std::ostringstream out;
-    out << "0x" << std::hex << std::uppercase << static_cast<unsigned>(status);
-    return out.str();
-}
+using halqtest::Hex;
+using Row = halqtest::SweptRow;
 
 class SimulatedAttributes : public testing::Test {
 protected:
@@ -82,22 +60,25 @@ protected:
         return true;
     }
 
-    ViStatus Get(const Row& row, const std::string& selector, AttrValue& v) const
+public:
+    // The session's typed reads and writes, as the round trip takes them.
+    ViStatus Get(AttrType type, ViConstString selector, ViAttr id, AttrValue& v) const
     {
-        return halqtest::GetAttribute(vi, row.type, selector.c_str(), row.id, v);
+        return halqtest::GetAttribute(vi, type, selector, id, v);
     }
-    ViStatus Set(const Row& row, const std::string& selector, const AttrValue& v) const
+    ViStatus Set(AttrType type, ViConstString selector, ViAttr id, const AttrValue& v) const
     {
-        return halqtest::SetAttribute(vi, row.type, selector.c_str(), row.id, v);
+        return halqtest::SetAttribute(vi, type, selector, id, v);
     }
     std::string Error() const { return halqtest::LastError(vi).text; }
 
+protected:
     // What is wrong with the row, or "".
     std::string Sweep(const Row& row, const std::string& selector) const
     {
         std::ostringstream fault;
         AttrValue read;
-        const ViStatus status = Get(row, selector, read);
+        const ViStatus status = Get(row.type, selector.c_str(), row.id, read);
         if (status < 0) {
             const bool platformOnly = row.id == HALQDSA_ATTR_PLATFORM_SERIAL_NUMBER ||
                                       row.id == HALQDSA_ATTR_PLATFORM_TEMPERATURE;
@@ -109,17 +90,7 @@ protected:
         // The arm output the driver lacks: a constant False, refused for writing on any session.
         if (!row.writable || row.id == HALQDSA_ATTR_DIGITIZER_ARM_OUTPUT_ENABLED)
             return fault.str();
-        if (const ViStatus written = Set(row, selector, read); written != VI_SUCCESS) {
-            fault << " read " << halqtest::Show(row.type, read) << ", writing it back " << Hex(written) << ": "
-                  << Error();
-            return fault.str();
-        }
-        AttrValue back;
-        if (const ViStatus again = Get(row, selector, back); again != VI_SUCCESS)
-            fault << " read after the write " << Hex(again) << ": " << Error();
-        else if (!halqtest::SameValue(row.type, read, back))
-            fault << " wrote " << halqtest::Show(row.type, read) << ", reads " << halqtest::Show(row.type, back);
-        return fault.str();
+        return halqtest::RoundTrip(*this, row, selector.c_str(), read, read);
     }
 
     ViSession vi = VI_NULL;
@@ -128,7 +99,7 @@ protected:
 TEST_F(SimulatedAttributes, AValueReadIsTakenBackAndAFailedReadIsAModulesMember)
 {
     int written = 0;
-    for (const Row& row : kRows) {
+    for (const Row& row : halqtest::kSweptRows) {
         std::string selector;
         if (!Selector(row, selector))
             continue;
