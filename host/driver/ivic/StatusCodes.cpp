@@ -200,8 +200,6 @@ static_assert(std::ranges::is_sorted(kHResultStatuses, {}, &StatusMapping::hresu
 static_assert(std::ranges::adjacent_find(kHResultStatuses, {}, &StatusMapping::hresult) == std::end(kHResultStatuses));
 static_assert(std::ranges::is_sorted(kStatusTexts, {}, &StatusText::status));
 static_assert(std::ranges::adjacent_find(kStatusTexts, {}, &StatusText::status) == std::end(kStatusTexts));
-// A status's text is handed out as it stands (error_message, a failure without a text of its own).
-static_assert(std::ranges::none_of(kStatusTexts, [](const StatusText& row) { return HasInsert(row.text); }));
 // Every status an HRESULT maps to has a row, so the header names it.
 static_assert(std::ranges::all_of(kHResultStatuses, [](const StatusMapping& mapping) {
     return std::ranges::find(kStatusRows, mapping.status, &StatusText::status) != std::end(kStatusRows);

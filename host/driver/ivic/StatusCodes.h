@@ -44,8 +44,8 @@ std::span<const StatusText> StatusTexts();
 // under it in the session. A failure without a description records FailureText.
 ViStatus MapHResultToStatus(ViSession session, HRESULT result);
 // The text of a failure that brought no description, with the driver's prefix: the system's text
-// of the HRESULT (E_NOTIMPL, E_POINTER ...), else the driver's own message of it, else its status's
-// text. Never a text with an insert left to fill.
+// of the HRESULT (E_NOTIMPL, E_POINTER ...), else the driver's own message of it when that needs no
+// insert, else its status's text as the table gives it.
 std::string FailureText(HRESULT result, ViStatus status);
 // Takes the calling thread's COM error information and records its description (empty when it
 // cannot be read) under the status; without error information nothing is recorded.

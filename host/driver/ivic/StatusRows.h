@@ -8,9 +8,7 @@
 // name  the IVI name where IVI defines the status (the inherent and class statuses), else the
 //       driver's own name of the code behind it
 // text  the status-to-text table's text; empty for a status the table holds no text for (a client
-//       may meet it from an IVI class program, the driver raises it nowhere). A text is handed out
-//       as it stands, with nothing to fill in, so it names no value (no %1 insert): a raiser that
-//       knows the channel, method or value records a text of its own instead
+//       may meet it from an IVI class program, the driver raises it nowhere)
 //
 // StatusCodes.cpp makes the text table of the rows with a text, the header writer the constants.
 
@@ -25,10 +23,10 @@
     S(0xBFFA000C, ERROR, INVALID_ATTRIBUTE, "Attribute ID not recognized.") \
     S(0xBFFA000D, ERROR, IVI_ATTR_NOT_WRITABLE, "Attribute is read-only.") \
     S(0xBFFA000E, ERROR, IVI_ATTR_NOT_READABLE, "Attribute is write-only.") \
-    S(0xBFFA0010, ERROR, INVALID_VALUE, "Invalid value for a parameter of the method.") \
-    S(0xBFFA0011, ERROR, FUNCTION_NOT_SUPPORTED, "Does not support this class-compliant feature: the method.") \
-    S(0xBFFA0012, ERROR, ATTRIBUTE_NOT_SUPPORTED, "Does not support this class-compliant feature: the property.") \
-    S(0xBFFA0013, ERROR, VALUE_NOT_SUPPORTED, "Does not support this class-compliant feature: the (enumeration) value passed for a parameter of the method.") \
+    S(0xBFFA0010, ERROR, INVALID_VALUE, "Invalid value (%1) for method %2, parameter %3.") \
+    S(0xBFFA0011, ERROR, FUNCTION_NOT_SUPPORTED, "Does not support this class-compliant feature: method %1") \
+    S(0xBFFA0012, ERROR, ATTRIBUTE_NOT_SUPPORTED, "Does not support this class-compliant feature: property %1.") \
+    S(0xBFFA0013, ERROR, VALUE_NOT_SUPPORTED, "Does not support this class-compliant feature:  (enumeration) value %1 passed as the value for parameter %2 in method %3.") \
     S(0xBFFA0015, ERROR, TYPES_DO_NOT_MATCH, "Wrong attribute accessor invoked for attribute type.") \
     S(0xBFFA001D, ERROR, NOT_INITIALIZED, "A connection to the instrument has not been established.") \
     S(0xBFFA0020, ERROR, UNKNOWN_CHANNEL_NAME, "Unknown channel name.") \
@@ -37,11 +35,11 @@
     S(0xBFFA0045, ERROR, CHANNEL_NAME_NOT_ALLOWED, "") \
     S(0xBFFA0049, ERROR, MISSING_OPTION_NAME, "The option string is missing an option name.") \
     S(0xBFFA004A, ERROR, MISSING_OPTION_VALUE, "The option string is missing an option value.") \
-    S(0xBFFA004B, ERROR, BAD_OPTION_NAME, "An option name in the option string is unknown.") \
-    S(0xBFFA004C, ERROR, BAD_OPTION_VALUE, "An option value in the option string is unknown.") \
+    S(0xBFFA004B, ERROR, BAD_OPTION_NAME, "The %1 name in the option string is unknown.") \
+    S(0xBFFA004C, ERROR, BAD_OPTION_VALUE, "The %1 value in the option string is unknown.") \
     S(0xBFFA0056, ERROR, OUT_OF_MEMORY, "Could not allocate necessary memory.") \
     S(0xBFFA0057, ERROR, OPERATION_PENDING, "Operation in progress.") \
-    S(0xBFFA0058, ERROR, NULL_POINTER, "Null pointer passed for a parameter of the method.") \
+    S(0xBFFA0058, ERROR, NULL_POINTER, "Null pointer passed for method %1, parameter %2.") \
     S(0xBFFA0059, ERROR, UNEXPECTED_RESPONSE, "Unexpected response from instrument.") \
     S(0xBFFA005B, ERROR, FILE_NOT_FOUND, "File not found.") \
     S(0xBFFA005C, ERROR, INVALID_FILE_FORMAT, "Invalid file format.") \
@@ -51,14 +49,14 @@
     S(0xBFFA0060, ERROR, RESOURCE_UNKNOWN, "Unknown resource.") \
     S(0xBFFA0061, ERROR, ALREADY_INITIALIZED, "The driver is already initialized.") \
     S(0xBFFA0062, ERROR, CANNOT_CHANGE_SIMULATION_STATE, "The simulation state cannot be changed.") \
-    S(0xBFFA0063, ERROR, INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, "The number of levels in the selector is not valid for the repeated capability.") \
-    S(0xBFFA0064, ERROR, INVALID_RANGE_IN_SELECTOR, "A range in the selector is not valid for the repeated capability.") \
+    S(0xBFFA0063, ERROR, INVALID_NUMBER_OF_LEVELS_IN_SELECTOR, "The number of levels in the selector is not valid for the %1 repeated capability.") \
+    S(0xBFFA0064, ERROR, INVALID_RANGE_IN_SELECTOR, "The range %1 is not valid for the repeated capability %2.") \
     S(0xBFFA0065, ERROR, UNKNOWN_NAME_IN_SELECTOR, "Unknown name in selector.") \
     S(0xBFFA0066, ERROR, BADLY_FORMED_SELECTOR, "The repeated capability selector is badly-formed.") \
     S(0xBFFA0067, ERROR, UNKNOWN_PHYSICAL_IDENTIFIER, "Unknown physical repeated capability selector.") \
     S(0xBFFA1001, ERROR, TRIGGER_SOURCE_NOT_SOFTWARE, "Trigger source is not set to software trigger.") \
     S(0xBFFA1190, ERROR, INVALID_SESSION_HANDLE, "Invalid session handle.") \
-    S(0xBFFA2001, ERROR, CHANNEL_NOT_ENABLED, "The channel is not enabled.") \
+    S(0xBFFA2001, ERROR, CHANNEL_NOT_ENABLED, "Channel %1 is not enabled.") \
     S(0xBFFA2002, ERROR, MAX_TIME_EXCEEDED, "Maximum time exceeded before the operation completed.") \
     S(0xBFFA2003, ERROR, TRIGGER_NOT_SOFTWARE, "Trigger source is not set to software trigger.") \
     S(0xBFFA2004, ERROR, INCOMPATIBLE_FETCH, "Records to acquire is greater than 1. Multi-record acquisition fetch must be used.") \

@@ -162,7 +162,7 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
         {VI_NULL, 0, true, 9, ""},
         {VI_NULL, 0, false, VI_SUCCESS, "Success."},
         {12345, static_cast<ViStatus>(0xBFFA2005U), false, VI_SUCCESS, "The event source has not been specified."},
-        {VI_NULL, static_cast<ViStatus>(0xBFFA2001U), false, VI_SUCCESS, "The channel is not enabled."},
+        {VI_NULL, static_cast<ViStatus>(0xBFFA2001U), false, VI_SUCCESS, "Channel %1 is not enabled."},
         {VI_NULL, 0x12345, false, VI_SUCCESS, ""},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -194,7 +194,7 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
     // A failure's recorded text and its status's own text. An unlock without the lock fails in
     // the session library, with its text too. A failure without a description is told by its own
     // code's text: 0x80043001 (the alarm time) shares its status with a channel that is not
-    // enabled, whose text names no channel either.
+    // enabled, whose status text (error_message's, as the table gives it) names the channel by insert.
     struct Failure {
         std::function<ViStatus()> call;
         ViStatus status;
@@ -208,7 +208,7 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
              answers().Set("Reset", Answers::Fails(static_cast<HRESULT>(0x80043001U), ""));
              return HalqDsa_reset(vi);
          },
-         static_cast<ViStatus>(0xBFFA2001U), "HalqDsa: The alarm time is invalid.", "The channel is not enabled."},
+         static_cast<ViStatus>(0xBFFA2001U), "HalqDsa: The alarm time is invalid.", "Channel %1 is not enabled."},
     };
     for (size_t i = 0; i < std::size(failures); ++i) {
         SCOPED_TRACE(testing::Message() << "failure " << i);
