@@ -395,16 +395,9 @@ void ImpDsaChannels::GetEnabledStreamIds(StreamIdList& ids)
     // the list where it is; the reads of every channel go out together, in two rounds.
     const std::vector<ImpDsaChannel*> singles = SingleChannels(entries);
     AgreedValuesEach enabledReads = ReadEach(dsa(), singles, "enabled");
-    std::vector<ImpDsaChannel*> enabled;
     std::exception_ptr stop;
-    for (size_t c = 0; c < singles.size() && !stop; ++c) {
-        try {
-            if (enabledReads.take(c).toBool())
-                enabled.push_back(singles[c]);
-        } catch (...) {
-            stop = std::current_exception();
-        }
-    }
+    const std::vector<ImpDsaChannel*> enabled =
+        ItemsOnUntilFailure(singles, [&](size_t c) { return enabledReads.take(c).toBool(); }, stop);
     AgreedValuesEach idReads = ReadEach(dsa(), enabled, "stream_id");
     for (size_t c = 0; c < enabled.size(); ++c)
         ids.push_back(idReads.takeInt32(c));

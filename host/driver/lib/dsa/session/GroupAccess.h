@@ -4,6 +4,7 @@
 // interruptible pauses model operations take between steps.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,24 @@ std::vector<int32_t> GroupIndexes(const std::vector<Item*>& items)
     for (const Item* item : items)
         groups.push_back(item->groupIndex);
     return groups;
+}
+
+// The items whose `isOn(i)` holds, in order, up to the first for which it throws: that failure is
+// left in `stop`, to be thrown once the items before it are dealt with, as a walk asking each
+// item in turn would have met it.
+template <class Item, class IsOn>
+std::vector<Item*> ItemsOnUntilFailure(const std::vector<Item*>& items, IsOn&& isOn, std::exception_ptr& stop)
+{
+    std::vector<Item*> on;
+    for (size_t i = 0; i < items.size() && !stop; ++i) {
+        try {
+            if (isOn(i))
+                on.push_back(items[i]);
+        } catch (...) {
+            stop = std::current_exception();
+        }
+    }
+    return on;
 }
 
 // The first of `values` when every value equals it; else InternalException 0x80044050. An empty

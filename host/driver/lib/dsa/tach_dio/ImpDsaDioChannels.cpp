@@ -118,16 +118,9 @@ int32_t ImpDsaDioChannels::get_Count(int32_t& count)
 void ImpDsaDioChannels::GetEnabledStreamIds(StreamIdList& ids)
 {
     DioPortReads reportingReads(*root, channels, "reporting_enabled");
-    std::vector<ImpDsaDioChannel*> reporting;
     std::exception_ptr stop;
-    for (size_t c = 0; c < channels.size() && !stop; ++c) {
-        try {
-            if (reportingReads.reportingEnabled(c))
-                reporting.push_back(channels[c]);
-        } catch (...) {
-            stop = std::current_exception();
-        }
-    }
+    const std::vector<ImpDsaDioChannel*> reporting =
+        ItemsOnUntilFailure(channels, [&](size_t c) { return reportingReads.reportingEnabled(c); }, stop);
     DioPortReads idReads(*root, reporting, "stream_id");
     for (size_t c = 0; c < reporting.size(); ++c)
         ids.push_back(idReads.streamId(c));

@@ -145,16 +145,9 @@ void ImpDsaTachChannels::GetEnabledStreamIds(StreamIdList& ids)
 {
     ClientManager& clients = *root->clientManager;
     AgreedValuesEach enabledReads(clients, root->errorStore, GroupIndexes(channels), "enabled");
-    std::vector<ImpDsaTachChannel*> enabled;
     std::exception_ptr stop;
-    for (size_t c = 0; c < channels.size() && !stop; ++c) {
-        try {
-            if (enabledReads.take(c).toBool())
-                enabled.push_back(channels[c]);
-        } catch (...) {
-            stop = std::current_exception();
-        }
-    }
+    const std::vector<ImpDsaTachChannel*> enabled =
+        ItemsOnUntilFailure(channels, [&](size_t c) { return enabledReads.take(c).toBool(); }, stop);
     AgreedValuesEach idReads(clients, root->errorStore, GroupIndexes(enabled), "stream_id");
     try {
         for (size_t c = 0; c < enabled.size(); ++c)
