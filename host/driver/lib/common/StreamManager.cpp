@@ -14,6 +14,7 @@
 #include "platform/Socket.h"
 #include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"
+#include "transport/IndependentReads.h"
 #include "transport/ZureObject.h"
 #include "transport/ZureTransfer.h"
 
@@ -114,12 +115,21 @@ void StreamManager::initCardEngines(ClientManager* clients, SlotResourceMap slot
         connected = false;
     }
     try {
+        // The cards in key order up to the first without a channel count, where the set-up fails
+        // once the cards before it have their engines.
+        std::vector<CardSetUp> cards;
+        bool countMissing = false;
         for (const auto& [key, prefix] : slotResourceMap) {
             const auto count = channelsPerCard.find(prefix);
-            if (count == channelsPerCard.end())
-                ThrowInitFailure();
-            initCardEngine(clientManager, key, prefix, streamIds, count->second);
+            if (count == channelsPerCard.end()) {
+                countMissing = true;
+                break;
+            }
+            cards.push_back(CardSetUp{key, prefix, count->second});
         }
+        makeCardEngines(clientManager, cards, streamIds);
+        if (countMissing)
+            ThrowInitFailure();
         startIoThreads();
     } catch (...) {
         // No card of a failed set-up stays behind, so that the next attempt starts clean.
@@ -134,27 +144,28 @@ void StreamManager::initCardEngines(ClientManager* clients, SlotResourceMap slot
 void StreamManager::initCardEngine(ClientManager* clients, int32_t cardKey, const std::string& addressPrefix,
                                    std::vector<int32_t> streamIds, int32_t channelCount)
 {
-    if (clients == nullptr)
-        ThrowInitFailure();
+    makeCardEngines(clients, {CardSetUp{cardKey, addressPrefix, channelCount}}, streamIds);
+}
 
-    auto makeSocketEngine = [&] {
-        const std::string host = GetHostFromAddress(addressPrefix);
-        zure::Object value;
-        clients->getUrl(addressPrefix + "common/stream/port", value);
-        if (value.kind() != zure::Object::integer)
-            throw zure::BadConversion(static_cast<int>(value.kind()), static_cast<int>(zure::Object::integer));
-        const auto port = static_cast<uint32_t>(value.toInt64());
-        return std::unique_ptr<CardEngine>(std::make_unique<CardSocketEngine>(host, port));
-    };
+namespace {
 
-    std::string devicePath;
+// A card's engine as far as its device path takes it: the PCIe engine, nothing when the card
+// falls back to its socket, or the failure that ends the set-up at this card.
+struct DeviceOutcome {
     std::unique_ptr<CardEngine> engine;
-    if (preferPcie) {
+    std::string devicePath;
+    std::exception_ptr failure;
+};
+
+DeviceOutcome OpenDevice(const zure::Object& pathValue, const std::exception_ptr& readFailure)
+{
+    DeviceOutcome outcome;
+    try {
         try {
-            zure::Object value;
-            clients->getUrl(addressPrefix + "common/stream/pxifile", value);
-            devicePath = value.toString();
-            engine = std::make_unique<CardPCIeEngine>(devicePath);
+            if (readFailure)
+                std::rethrow_exception(readFailure);
+            outcome.devicePath = pathValue.toString();
+            outcome.engine = std::make_unique<CardPCIeEngine>(outcome.devicePath);
         } catch (const zure::BadTransfer& error) {
             if (error.codes.count(404) == 0)
                 throw;
@@ -162,26 +173,82 @@ void StreamManager::initCardEngine(ClientManager* clients, int32_t cardKey, cons
             if (error.code != E_HALQDSA_NET_ERROR)
                 throw;
         }
-        if (!engine) {
-            engine = makeSocketEngine();
-            warnSocketFallback(cardKey);
-        }
-    } else {
-        engine = makeSocketEngine();
+    } catch (...) {
+        outcome.failure = std::current_exception();
     }
+    return outcome;
+}
 
-    std::vector<uint32_t> ids(streamIds.begin(), streamIds.end());
-    auto packetizer =
-        std::make_shared<Packetizer>(static_cast<uint32_t>(cardKey), this, distributor.get(), &errorStore, ids);
-    // A card without data channels still gets the pool of one, so that its pool can be made.
-    const auto channels = static_cast<uint32_t>(std::max(channelCount, 1));
-    // After a fall-back from a device that would not open, the path is set, so that socket engine
-    // gets the PCIe geometry.
-    const bool pcieGeometry = !devicePath.empty();
-    const uint32_t wordsPerBuffer = pcieGeometry ? kPcieWordsPerBuffer : kSocketWordsPerBuffer;
-    const uint32_t bufferCount = (pcieGeometry ? kPcieBuffersPerChannel : kSocketBuffersPerChannel) * channels;
-    cardList.push_back(std::make_shared<CardIOManager>(std::move(engine), std::move(packetizer), &errorStore,
-                                                       wordsPerBuffer, bufferCount));
+} // namespace
+
+// The reads of the cards do not depend on one another: the device paths of every card go out at
+// once, then the stream ports of every card that takes its socket. The engines are made in card
+// order, and the first card whose step fails ends the set-up with the failure it met.
+void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<CardSetUp>& cards,
+                                    const std::vector<int32_t>& streamIds)
+{
+    if (cards.empty())
+        return;
+    if (clients == nullptr)
+        ThrowInitFailure();
+
+    std::vector<DeviceOutcome> devices(cards.size());
+    size_t reached = cards.size();
+    if (preferPcie) {
+        TextList urls;
+        for (const CardSetUp& card : cards)
+            urls.push_back(card.addressPrefix + "common/stream/pxifile");
+        ValueList paths;
+        ReadFailures failures;
+        GetUrlsEach(*clients, urls, paths, failures);
+        // A card whose device path fails is the last the set-up reaches.
+        for (size_t c = 0; c < reached; ++c) {
+            devices[c] = OpenDevice(paths[c], failures[c]);
+            if (devices[c].failure)
+                reached = c + 1;
+        }
+    }
+    TextList portUrls;
+    for (size_t c = 0; c < reached; ++c)
+        if (!devices[c].engine && !devices[c].failure)
+            portUrls.push_back(cards[c].addressPrefix + "common/stream/port");
+    ValueList ports;
+    ReadFailures portFailures;
+    GetUrlsEach(*clients, portUrls, ports, portFailures);
+
+    size_t nextPort = 0;
+    for (size_t c = 0; c < reached; ++c) {
+        const CardSetUp& card = cards[c];
+        DeviceOutcome& device = devices[c];
+        if (device.failure)
+            std::rethrow_exception(device.failure);
+        std::unique_ptr<CardEngine> engine = std::move(device.engine);
+        if (!engine) {
+            const size_t port = nextPort++;
+            if (portFailures[port])
+                std::rethrow_exception(portFailures[port]);
+            const zure::Object& value = ports[port];
+            if (value.kind() != zure::Object::integer)
+                throw zure::BadConversion(static_cast<int>(value.kind()), static_cast<int>(zure::Object::integer));
+            engine = std::make_unique<CardSocketEngine>(GetHostFromAddress(card.addressPrefix),
+                                                        static_cast<uint32_t>(value.toInt64()));
+            if (preferPcie)
+                warnSocketFallback(card.key);
+        }
+
+        std::vector<uint32_t> ids(streamIds.begin(), streamIds.end());
+        auto packetizer =
+            std::make_shared<Packetizer>(static_cast<uint32_t>(card.key), this, distributor.get(), &errorStore, ids);
+        // A card without data channels still gets the pool of one, so that its pool can be made.
+        const auto channels = static_cast<uint32_t>(std::max(card.channelCount, 1));
+        // After a fall-back from a device that would not open, the path is set, so that socket engine
+        // gets the PCIe geometry.
+        const bool pcieGeometry = !device.devicePath.empty();
+        const uint32_t wordsPerBuffer = pcieGeometry ? kPcieWordsPerBuffer : kSocketWordsPerBuffer;
+        const uint32_t bufferCount = (pcieGeometry ? kPcieBuffersPerChannel : kSocketBuffersPerChannel) * channels;
+        cardList.push_back(std::make_shared<CardIOManager>(std::move(engine), std::move(packetizer), &errorStore,
+                                                           wordsPerBuffer, bufferCount));
+    }
 }
 
 void StreamManager::warnSocketFallback(int32_t cardKey)

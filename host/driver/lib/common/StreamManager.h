@@ -61,7 +61,7 @@ public:
     // True once initCardEngines has made the card engines; never cleared.
     bool isInitialized() const;
     // Makes one engine, packetizer and I/O manager per card in ascending key order, then starts
-    // the I/O threads. A card without a channel count throws HalqStreamException 0x80044000
+    // the I/O threads; the cards' device paths and stream ports are read at once. A card without a channel count throws HalqStreamException 0x80044000
     // "StreamManager failed to init card engine."; engine failures pass as HalqCardIOException.
     // A failed call leaves no card of its own behind, so it can be retried.
     void initCardEngines(ClientManager* clients, SlotResourceMap slotResourceMap, std::vector<int32_t> streamIds,
@@ -129,7 +129,17 @@ private:
         boost::thread* thread;
     };
 
+    // One card to set up: its key, its address prefix and its number of data channels.
+    struct CardSetUp {
+        int32_t key;
+        std::string addressPrefix;
+        int32_t channelCount;
+    };
+
     void initLibraries();
+    // The engines, packetizers and I/O managers of `cards`, appended to the card list in order.
+    void makeCardEngines(ClientManager* clients, const std::vector<CardSetUp>& cards,
+                         const std::vector<int32_t>& streamIds);
     void warnSocketFallback(int32_t cardKey);
     void startIoThreads();
     void startIoThread(const std::shared_ptr<CardIOManager>& card);

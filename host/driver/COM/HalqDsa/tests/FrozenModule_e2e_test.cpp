@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "testsupport/DdsFixture.h"
@@ -290,17 +293,49 @@ TEST_F(FrozenModuleE2e, AReadGivenATimeKeepsToItWhenEveryReplyIsLate)
 // on a loaded machine, still fail when the cards are asked in turn again.
 class LateCardsE2e : public FrozenModuleE2e {
 protected:
+    static constexpr auto kLatency = std::chrono::milliseconds(300);
+
     LateCardsE2e()
         : FrozenModuleE2e(halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer", "digitizer", "mfunc"}))
     {
     }
+    // The replies the simulator's logged requests waited one after another: a request that
+    // arrived once a reply of the requests in flight had gone out waited for that reply. Late
+    // replies keep the requests of one round together however loaded the machine is.
+    int RepliesWaitedInTurn()
+    {
+        std::vector<halqsim::LoggedRequest> log = sim->requests();
+        std::sort(log.begin(), log.end(), [](const auto& a, const auto& b) { return a.arrived < b.arrived; });
+        int rounds = 0;
+        Clock::time_point firstReply;
+        for (const halqsim::LoggedRequest& request : log) {
+            if (rounds == 0 || request.arrived >= firstReply) {
+                ++rounds;
+                firstReply = request.answered;
+            } else {
+                firstReply = std::min(firstReply, request.answered);
+            }
+        }
+        return rounds;
+    }
+    std::vector<std::string> Digitizers()
+    {
+        std::vector<std::string> cards;
+        for (const std::string& card : sim->cardNames(0))
+            if (sim->cardType(0, card).find("digitizer") != std::string::npos)
+                cards.push_back(card);
+        return cards;
+    }
 };
 
+// Initiate also reads the cards' stream ports and their dio ports' and tach inputs' ids and
+// states together: it waits 86 replies in turn, where it waited 95 with those asked one card or
+// port after another.
 TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
 {
-    constexpr auto kLatency = std::chrono::milliseconds(300);
     constexpr int kInitializeInTurn = 112;
     constexpr int kInitiateInTurn = 137;
+    constexpr int kInitiatePortsInTurn = 95;
     d = MakeHalqDsa();
     ASSERT_TRUE(d);
     unknown = Query<IUnknown>(d.reference.get());
@@ -316,6 +351,7 @@ TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
     const auto initialized = Clock::now() - began;
     for (const std::string& card : sim->cardNames(0))
         sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
+    sim->clearRequests();
     began = Clock::now();
     EXPECT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
     const auto initiated = Clock::now() - began;
@@ -323,6 +359,49 @@ TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
 
     EXPECT_LT(initialized, kLatency * kInitializeInTurn * 7 / 10);
     EXPECT_LT(initiated, kLatency * kInitiateInTurn * 8 / 10);
+    EXPECT_LT(RepliesWaitedInTurn(), kInitiatePortsInTurn - 4);
+}
+
+// The flushed records never arrive (every digitizer's data port drops its packets): a Read given
+// 5 s, its replies 300 ms late, ends its host wait by that time, only its clean-up after it,
+// where it waited 200 ms per record (20 s) once its exchanges were done.
+TEST_F(LateCardsE2e, AReadGivenATimeEndsItsWaitForTheFlushedRecordsByThatTime)
+{
+    constexpr int kRecords = 100;
+    constexpr LONG kMaxTime = 5000;
+    Open();
+    ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Abort(), S_OK) << TakeErrorInfo().description;
+    ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->put_NumRecordsPerTrigger(kRecords), S_OK)
+        << TakeErrorInfo().description;
+    ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
+    halqsim::DataPortFault drop;
+    drop.kind = halqsim::DataPortFaultKind::DropPackets;
+    drop.count = -1;
+    for (const std::string& card : Digitizers()) {
+        halqsim::Measurement& measurement = sim->measurement(0, card);
+        halqsim::MeasurementSettings settings = measurement.settings();
+        settings.speedUp = 20;
+        settings.settleTime = std::chrono::microseconds(1000);
+        measurement.setSettings(settings);
+        measurement.softwareCommand(halqsim::SoftwareCommand::Start);
+        sim->addDataPortFault(0, card, drop);
+    }
+    for (const std::string& card : Digitizers()) {
+        const auto until = Clock::now() + kDeadline;
+        while (sim->measurement(0, card).fifoCount() < kRecords && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(sim->measurement(0, card).fifoCount(), static_cast<std::uint64_t>(kRecords)) << card;
+    }
+
+    sim->setReplyLatency(kLatency);
+    const Clock::time_point began = Clock::now();
+    const HRESULT result = ReadRecords(unknown.get(), kMaxTime, kRecords);
+    const auto took = Clock::now() - began;
+    sim->setReplyLatency(std::chrono::microseconds(0));
+    sim->clearFaults();
+
+    EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
+    EXPECT_LT(took, std::chrono::milliseconds(kMaxTime) + std::chrono::seconds(4));
 }
 
 } // namespace

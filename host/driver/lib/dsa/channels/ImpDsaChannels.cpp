@@ -369,36 +369,11 @@ int32_t ImpDsaChannels::GetNumEnabledChannels()
 
 namespace {
 
-// One key of every channel's own group, all read at once; value() gives a channel's value as
-// its own group read would have, its failure or its cards' disagreement included.
-class ChannelReads {
-public:
-    ChannelReads(ImpDsa& session, const std::vector<ImpDsaChannel*>& channels, const std::string& path)
-        : errors(session.errorStore)
-    {
-        std::vector<int32_t> groups;
-        for (const ImpDsaChannel* channel : channels)
-            groups.push_back(channel->groupIndex);
-        GetGroupsEach(*session.clientManager, groups, path, values, failures);
-    }
-    zure::Object value(size_t channel)
-    {
-        if (failures[channel])
-            std::rethrow_exception(failures[channel]);
-        ValueList& own = values[channel];
-        if (own.empty())
-            return {};
-        AgreedValue(own, errors);
-        return std::move(own.front());
-    }
-    // The low 32 bits of the integer, as two's complement, as the channel's own id read takes it.
-    int32_t streamId(size_t channel) { return static_cast<int32_t>(static_cast<uint32_t>(value(channel).toInt64())); }
-
-private:
-    const ErrorStore& errors;
-    std::vector<ValueList> values;
-    ReadFailures failures;
-};
+// `path` of every one of `channels`, read at once.
+AgreedValuesEach ReadEach(ImpDsa& session, const std::vector<ImpDsaChannel*>& channels, const std::string& path)
+{
+    return AgreedValuesEach(*session.clientManager, session.errorStore, GroupIndexes(channels), path);
+}
 
 std::vector<ImpDsaChannel*> SingleChannels(const std::vector<ImpDsaChannel*>& entries)
 {
@@ -419,20 +394,13 @@ void ImpDsaChannels::GetEnabledStreamIds(StreamIdList& ids)
     // Channel by channel, "enabled" and then the id of an enabled one, the first failure ending
     // the list where it is; the reads of every channel go out together, in two rounds.
     const std::vector<ImpDsaChannel*> singles = SingleChannels(entries);
-    ChannelReads enabledReads(dsa(), singles, "enabled");
-    std::vector<ImpDsaChannel*> enabled;
+    AgreedValuesEach enabledReads = ReadEach(dsa(), singles, "enabled");
     std::exception_ptr stop;
-    for (size_t c = 0; c < singles.size() && !stop; ++c) {
-        try {
-            if (enabledReads.value(c).toBool())
-                enabled.push_back(singles[c]);
-        } catch (...) {
-            stop = std::current_exception();
-        }
-    }
-    ChannelReads idReads(dsa(), enabled, "stream_id");
+    const std::vector<ImpDsaChannel*> enabled =
+        ItemsOnUntilFailure(singles, [&](size_t c) { return enabledReads.take(c).toBool(); }, stop);
+    AgreedValuesEach idReads = ReadEach(dsa(), enabled, "stream_id");
     for (size_t c = 0; c < enabled.size(); ++c)
-        ids.push_back(idReads.streamId(c));
+        ids.push_back(idReads.takeInt32(c));
     if (stop)
         std::rethrow_exception(stop);
 }
@@ -442,9 +410,9 @@ void ImpDsaChannels::GetStreamIds(StreamIdList& ids)
     if (dsa().clientManager->simulate)
         return;
     const std::vector<ImpDsaChannel*> singles = SingleChannels(entries);
-    ChannelReads idReads(dsa(), singles, "stream_id");
+    AgreedValuesEach idReads = ReadEach(dsa(), singles, "stream_id");
     for (size_t c = 0; c < singles.size(); ++c)
-        ids.push_back(idReads.streamId(c));
+        ids.push_back(idReads.takeInt32(c));
 }
 
 SampleRateMap ImpDsaChannels::GetSampleRatesPerCard()

@@ -56,8 +56,10 @@ InternalException Failure(const ErrorStore& errors, int32_t code, std::string_vi
 }
 
 // The host-side limit of the wait for the flushed records: 200 ms per record, or the caller's time
-// when that is longer, and at least 1 s; an infinite caller time does not make it infinite.
-// Computed in 64 bits and clamped, so a large count cannot wrap into a short or negative limit.
+// when that is longer, and at least 1 s; an infinite caller time does not make it infinite. A
+// Read given a time (the calling thread's ExchangeDeadline) ends the wait by its deadline, so that
+// only the clean-up comes after it. Computed in 64 bits and clamped, so a large count cannot wrap
+// into a short or negative limit.
 unsigned HostWaitMilliseconds(int32_t maxTimeMilliseconds, int32_t count)
 {
     int64_t limit = 200 * static_cast<int64_t>(count);
@@ -65,6 +67,8 @@ unsigned HostWaitMilliseconds(int32_t maxTimeMilliseconds, int32_t count)
         limit = maxTimeMilliseconds;
     if (limit <= 1000)
         limit = 1000;
+    if (const std::optional<std::chrono::milliseconds> left = ExchangeDeadline::remaining())
+        limit = std::clamp<int64_t>(left->count(), 0, limit);
     return static_cast<unsigned>(std::min<int64_t>(limit, std::numeric_limits<int32_t>::max()));
 }
 

@@ -35,6 +35,24 @@ zure::Object ReadAgreedValue(ClientManager& clients, const ErrorStore& errors, i
     return std::move(values.front());
 }
 
+AgreedValuesEach::AgreedValuesEach(ClientManager& clients, const ErrorStore& errorStore,
+                                   const std::vector<int32_t>& groups, const std::string& path)
+    : errors(errorStore)
+{
+    GetGroupsEach(clients, groups, path, values, failures);
+}
+
+zure::Object AgreedValuesEach::take(size_t group)
+{
+    if (failures[group])
+        std::rethrow_exception(failures[group]);
+    ValueList& own = values[group];
+    if (own.empty())
+        return {};
+    AgreedValue(own, errors);
+    return std::move(own.front());
+}
+
 namespace {
 
 // A group read that answered no value at all has no common value to give.

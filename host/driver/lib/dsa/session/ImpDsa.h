@@ -128,10 +128,6 @@ public:
     void UpdateFlushRecords();
     void CountCardChannels();
     void AssignStreamIds();
-    void AssignDioStreamIds(const std::string& cardBase);
-    void AssignTachStreamIds(const std::string& cardBase);
-    void AssignDacStreamIds(const std::string& cardBase);
-    void AssignMeasurementStreamId(const std::string& cardBase);
     // Writes a card list's stream ids in one multi-URL write; a card with no id to write sends
     // nothing (an empty write would fail as "empty arguments").
     void WriteStreamIds(const TextList& urls, const ValueList& ids);

@@ -279,121 +279,179 @@ void ImpDsa::WriteStreamIds(const TextList& urls, const ValueList& ids)
         clientManager->putUrls(urls, ids);
 }
 
-void ImpDsa::AssignStreamIds()
-{
-    ClientManager& clients = *clientManager;
-    // The per-card operations read the card map themselves; iterate over a copy of the cards.
-    const TextList cards = clients.cards;
-    for (const std::string& base : cards) {
-        const ResourceEntry entry = clients.cardEntries[base];
-        const std::string path = base + clients.cardTypes[base] + "/";
-        zure::Object listing;
-        try {
-            clients.getUrl(path + "channels/", listing);
-        } catch (const zure::BadTransfer&) {
-            // No analog channels: a multi-function card.
-            AssignDacStreamIds(base);
-            AssignTachStreamIds(base);
-            AssignMeasurementStreamId(base);
-            continue;
-        }
-        TextList urls;
-        ValueList ids;
-        for (const std::string& name : ChannelEntries(listing)) {
-            urls.push_back(CollapseSlashes(path + "channels/" + name + "/" + "stream_id"));
-            ids.push_back(StreamIdValue(AnalogStreamId(entry.slot, entry.inst, ChannelNumberOfName(name))));
-        }
-        WriteStreamIds(urls, ids);
-        AssignDioStreamIds(base);
-        AssignTachStreamIds(base);
-        AssignMeasurementStreamId(base);
-    }
-}
-
-void ImpDsa::AssignDioStreamIds(const std::string& cardBase)
-{
-    ClientManager& clients = *clientManager;
-    const ResourceEntry entry = clients.cardEntries[cardBase];
-    const std::string list = cardBase + clients.cardTypes[cardBase] + "/" + "dio/channels/";
-    zure::Object listing;
-    try {
-        clients.getUrl(list, listing);
-    } catch (const zure::BadTransfer&) {
-        return;
-    }
-    TextList urls;
-    ValueList ids;
-    uint32_t position = 0;
-    for (const std::string& name : ChannelEntries(listing)) {
-        urls.push_back(CollapseSlashes(list + name + "/" + "stream_id"));
-        ids.push_back(StreamIdValue(DioStreamId(entry.slot, entry.inst, position++)));
-    }
-    WriteStreamIds(urls, ids);
-}
-
 namespace {
 
-// Tach and DAC channels keep the low byte of the id the module reports for each of them. A
-// failed read of one channel's id ends the card quietly, with nothing written.
-template <class ReadList>
-void AssignReportedStreamIds(ImpDsa& dsa, const std::string& cardBase, const std::string& kind, ReadList&& readList)
+// The reads of one round of the stream-id assignment, all cards' at once; add gives a read's
+// place among the outcomes.
+class ReadRound {
+public:
+    size_t add(std::string url)
+    {
+        urls.push_back(std::move(url));
+        return urls.size() - 1;
+    }
+    void run(ClientManager& clients) { GetUrlsEach(clients, urls, values, failures); }
+    // The value read, or what the read threw.
+    const zure::Object& value(size_t read) const
+    {
+        if (failures[read])
+            std::rethrow_exception(failures[read]);
+        return values[read];
+    }
+    // False when the card did not answer (a failed transfer); any other failure is thrown.
+    bool delivered(size_t read) const { return ReadDelivered(failures[read]); }
+    // Whether the walk of the cards goes on past this read: it delivered or failed as a transfer.
+    bool passes(size_t read) const
+    {
+        try {
+            delivered(read);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+private:
+    TextList urls;
+    ValueList values;
+    ReadFailures failures;
+};
+
+// A tach or DAC list of a card and the reads of the ids its channels report.
+struct ReportedList {
+    std::string list;
+    size_t listing = 0;
+    std::vector<size_t> ids;
+};
+
+// One card's reads: its analog listing in the first round; its DIO (a card with analog channels)
+// or DAC (one without) listing, its tach listing and its measurement id in the second; the
+// reported ids of its tach or DAC channels in the third.
+struct CardIdReads {
+    std::string base;
+    std::string path;
+    size_t analog = 0;
+    size_t dio = 0;
+    ReportedList dac;
+    ReportedList tach;
+    size_t measurement = 0;
+};
+
+// The reported ids of a listed tach or DAC list, read in the third round; a listing that failed
+// or lists nothing valid reads nothing, its failure coming back when the card's turn comes.
+void AddReportedIdReads(const ReadRound& second, ReadRound& third, ReportedList& reported)
 {
-    ClientManager& clients = *dsa.clientManager;
-    const ResourceEntry entry = clients.cardEntries[cardBase];
-    const std::string list = cardBase + clients.cardTypes[cardBase] + "/" + kind + "/" + "channels/";
-    zure::Object listing;
-    if (!readList(list, listing))
+    try {
+        if (!second.delivered(reported.listing))
+            return;
+        for (const std::string& name : ChannelEntries(second.value(reported.listing)))
+            reported.ids.push_back(third.add(CollapseSlashes(reported.list + name + "/" + "stream_id")));
+    } catch (...) {
+        reported.ids.clear();
+    }
+}
+
+// Tach and DAC channels keep the low byte of the id the module reports for each of them. A
+// failed read of one channel's id ends the list quietly, with nothing written; a listing that does
+// not answer writes nothing either, unless it must answer.
+void WriteReportedIds(ImpDsa& dsa, const ResourceEntry& entry, const ReadRound& second, const ReadRound& third,
+                      const ReportedList& reported, bool listMustAnswer)
+{
+    if (listMustAnswer)
+        second.value(reported.listing);
+    else if (!second.delivered(reported.listing))
         return;
+    const TextList names = ChannelEntries(second.value(reported.listing));
     TextList urls;
     ValueList ids;
-    for (const std::string& name : ChannelEntries(listing)) {
-        const std::string url = CollapseSlashes(list + name + "/" + "stream_id");
-        zure::Object reported;
-        try {
-            clients.getUrl(url, reported);
-        } catch (const zure::BadTransfer&) {
+    for (size_t c = 0; c < names.size() && c < reported.ids.size(); ++c) {
+        if (!third.delivered(reported.ids[c]))
             return;
-        }
-        urls.push_back(url);
-        ids.push_back(StreamIdValue(ReportedStreamId(entry.slot, entry.inst, reported.toInt64())));
+        urls.push_back(CollapseSlashes(reported.list + names[c] + "/" + "stream_id"));
+        ids.push_back(StreamIdValue(ReportedStreamId(entry.slot, entry.inst, third.value(reported.ids[c]).toInt64())));
     }
     dsa.WriteStreamIds(urls, ids);
 }
 
 } // namespace
 
-void ImpDsa::AssignTachStreamIds(const std::string& cardBase)
-{
-    AssignReportedStreamIds(*this, cardBase, "tach", [this](const std::string& list, zure::Object& listing) {
-        try {
-            clientManager->getUrl(list, listing);
-        } catch (const zure::BadTransfer&) {
-            return false;
-        }
-        return true;
-    });
-}
-
-void ImpDsa::AssignDacStreamIds(const std::string& cardBase)
-{
-    AssignReportedStreamIds(*this, cardBase, "dac", [this](const std::string& list, zure::Object& listing) {
-        clientManager->getUrl(list, listing);
-        return true;
-    });
-}
-
-void ImpDsa::AssignMeasurementStreamId(const std::string& cardBase)
+// Card by card: a card that lists analog channels numbers them and its DIO channels, one without
+// (a multi-function card) keeps its DAC channels' reported ids; then the tach channels' and the
+// measurement's reported ids. The reads of every card go out together, in three rounds; the cards
+// are then walked in turn, so the writes and the first failure come as when each card was asked
+// after the one before.
+void ImpDsa::AssignStreamIds()
 {
     ClientManager& clients = *clientManager;
-    const ResourceEntry entry = clients.cardEntries[cardBase];
-    const std::string url = CollapseSlashes(cardBase + clients.cardTypes[cardBase] + "/" + "measurement" + "/" + "stream_id");
-    zure::Object reported;
-    try {
-        clients.getUrl(url, reported);
-    } catch (const zure::BadTransfer&) {
-        return;
+    // The walk reads the card map itself; iterate over a copy of the cards.
+    const TextList cards = clients.cards;
+    std::vector<CardIdReads> reads(cards.size());
+    ReadRound first;
+    for (size_t c = 0; c < cards.size(); ++c) {
+        reads[c].base = cards[c];
+        reads[c].path = cards[c] + clients.cardTypes[cards[c]] + "/";
+        reads[c].analog = first.add(reads[c].path + "channels/");
     }
-    clients.putUrl(url, StreamIdValue(ReportedStreamId(entry.slot, entry.inst, reported.toInt64())));
+    first.run(clients);
+    // The walk ends at the first card whose analog listing fails other than as a transfer.
+    size_t reached = 0;
+    while (reached < cards.size() && first.passes(reads[reached].analog))
+        ++reached;
+    reached = std::min(reached + 1, cards.size());
+
+    ReadRound second;
+    for (size_t c = 0; c < reached; ++c) {
+        CardIdReads& card = reads[c];
+        if (first.passes(card.analog) && first.delivered(card.analog)) {
+            card.dio = second.add(card.path + "dio/channels/");
+        } else {
+            card.dac.list = card.path + "dac/channels/";
+            card.dac.listing = second.add(card.dac.list);
+        }
+        card.tach.list = card.path + "tach/channels/";
+        card.tach.listing = second.add(card.tach.list);
+        card.measurement = second.add(CollapseSlashes(card.path + "measurement" + "/" + "stream_id"));
+    }
+    second.run(clients);
+    ReadRound third;
+    for (size_t c = 0; c < reached; ++c) {
+        if (!reads[c].dac.list.empty())
+            AddReportedIdReads(second, third, reads[c].dac);
+        AddReportedIdReads(second, third, reads[c].tach);
+    }
+    third.run(clients);
+
+    for (size_t c = 0; c < reached; ++c) {
+        const CardIdReads& card = reads[c];
+        const ResourceEntry entry = clients.cardEntries[card.base];
+        if (first.delivered(card.analog)) {
+            TextList urls;
+            ValueList ids;
+            for (const std::string& name : ChannelEntries(first.value(card.analog))) {
+                urls.push_back(CollapseSlashes(card.path + "channels/" + name + "/" + "stream_id"));
+                ids.push_back(StreamIdValue(AnalogStreamId(entry.slot, entry.inst, ChannelNumberOfName(name))));
+            }
+            WriteStreamIds(urls, ids);
+            if (second.delivered(card.dio)) {
+                urls.clear();
+                ids.clear();
+                uint32_t position = 0;
+                for (const std::string& name : ChannelEntries(second.value(card.dio))) {
+                    urls.push_back(CollapseSlashes(card.path + "dio/channels/" + name + "/" + "stream_id"));
+                    ids.push_back(StreamIdValue(DioStreamId(entry.slot, entry.inst, position++)));
+                }
+                WriteStreamIds(urls, ids);
+            }
+        } else {
+            // No analog channels: a multi-function card.
+            WriteReportedIds(*this, entry, second, third, card.dac, true);
+        }
+        WriteReportedIds(*this, entry, second, third, card.tach, false);
+        if (second.delivered(card.measurement))
+            clients.putUrl(CollapseSlashes(card.path + "measurement" + "/" + "stream_id"),
+                           StreamIdValue(ReportedStreamId(entry.slot, entry.inst,
+                                                          second.value(card.measurement).toInt64())));
+    }
 }
 
 void ImpDsa::SetCardNumbers(const std::string& cardBase, int32_t streamId)

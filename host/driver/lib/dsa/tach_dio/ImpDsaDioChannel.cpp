@@ -96,6 +96,42 @@ bool ImpDigitizerDioChannel::IsReportingEnabled()
                         false);
 }
 
+namespace {
+
+std::vector<int32_t> OwnValueGroups(const std::vector<ImpDsaDioChannel*>& ports)
+{
+    std::vector<ImpDsaDioChannel*> asking;
+    for (ImpDsaDioChannel* port : ports)
+        if (!port->IsFanOut())
+            asking.push_back(port);
+    return GroupIndexes(asking);
+}
+
+} // namespace
+
+DioPortReads::DioPortReads(ImpHalqInherent& session, const std::vector<ImpDsaDioChannel*>& ports,
+                           const std::string& path)
+    : reads(*session.root->clientManager, session.errorStore, OwnValueGroups(ports), path)
+{
+    size_t next = 0;
+    for (const ImpDsaDioChannel* port : ports)
+        places.push_back(port->IsFanOut() ? kFanOut : next++);
+}
+
+int32_t DioPortReads::streamId(size_t port)
+{
+    if (places[port] == kFanOut)
+        return -1;
+    return ReadOwnValue([&](int32_t& id) { id = reads.takeInt32(places[port]); }, int32_t{-1});
+}
+
+bool DioPortReads::reportingEnabled(size_t port)
+{
+    if (places[port] == kFanOut)
+        return false;
+    return ReadOwnValue([&](bool& reporting) { reporting = reads.take(places[port]).toBool(); }, false);
+}
+
 ImpDsaDioChannel::ImpDsaDioChannel(ImpHalqInherent* session, std::string channelName, std::string baseAddress)
     : ImpDigitizerDioChannel(session, std::move(channelName))
 {

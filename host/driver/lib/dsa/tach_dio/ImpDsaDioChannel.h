@@ -9,10 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dsa/sampling/ImpDsaDioChannelSampling.h"
+#include "dsa/session/GroupAccess.h"
 #include "dsa/session/ModelTables.h"
 
+class ImpDsaDioChannel;
 class ImpHalqInherent;
 
 // The port's members in slot order, each one request below the port's base address. Configure
@@ -70,16 +73,31 @@ public:
     virtual bool IsReportingEnabled();
     virtual void InvalidateActiveCards() {}
 
+    // The module's fan-out entry "ALL", which stands for every port of its card at once.
+    bool IsFanOut() const;
+
     int32_t groupIndex = -1;
     ImpHalqInherent* const root;
     const std::string name;
 
 protected:
     ImpDigitizerDioChannel(ImpHalqInherent* session, std::string channelName);
+};
+
+// "stream_id" or "reporting_enabled" of several ports, read at once (a fan-out port asks nothing):
+// streamId(i) and reportingEnabled(i), once per port, answer as port i's own GetStreamId and
+// IsReportingEnabled would, their failures included.
+class DioPortReads {
+public:
+    DioPortReads(ImpHalqInherent& session, const std::vector<ImpDsaDioChannel*>& ports, const std::string& path);
+    int32_t streamId(size_t port);
+    bool reportingEnabled(size_t port);
 
 private:
-    // The module's fan-out entry "ALL", which stands for every port of its card at once.
-    bool IsFanOut() const;
+    static constexpr size_t kFanOut = static_cast<size_t>(-1);
+    // Each port's place among the reads, kFanOut for a fan-out port.
+    std::vector<size_t> places;
+    AgreedValuesEach reads;
 };
 
 class ImpDsaDioChannel : public LibDsaDioChannel, public ImpDigitizerDioChannel {

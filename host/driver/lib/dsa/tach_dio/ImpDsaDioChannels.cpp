@@ -113,17 +113,26 @@ int32_t ImpDsaDioChannels::get_Count(int32_t& count)
                              [&] { count = static_cast<int32_t>(channels.size()); });
 }
 
+// Port by port, "reporting_enabled" and then the id of a reporting one, the first failure ending
+// the list where it is; the reads of every port go out together, in two rounds.
 void ImpDsaDioChannels::GetEnabledStreamIds(StreamIdList& ids)
 {
-    for (ImpDsaDioChannel* channel : channels)
-        if (channel->IsReportingEnabled())
-            ids.push_back(channel->GetStreamId());
+    DioPortReads reportingReads(*root, channels, "reporting_enabled");
+    std::exception_ptr stop;
+    const std::vector<ImpDsaDioChannel*> reporting =
+        ItemsOnUntilFailure(channels, [&](size_t c) { return reportingReads.reportingEnabled(c); }, stop);
+    DioPortReads idReads(*root, reporting, "stream_id");
+    for (size_t c = 0; c < reporting.size(); ++c)
+        ids.push_back(idReads.streamId(c));
+    if (stop)
+        std::rethrow_exception(stop);
 }
 
 void ImpDsaDioChannels::GetStreamIds(StreamIdList& ids)
 {
-    for (ImpDsaDioChannel* channel : channels) {
-        const int32_t id = channel->GetStreamId();
+    DioPortReads idReads(*root, channels, "stream_id");
+    for (size_t c = 0; c < channels.size(); ++c) {
+        const int32_t id = idReads.streamId(c);
         if (id != kNoStreamId)
             ids.push_back(id);
     }

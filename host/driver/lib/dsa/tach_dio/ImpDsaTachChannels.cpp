@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "dsa/session/CardNames.h"
+#include "dsa/session/GroupAccess.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
@@ -138,24 +139,31 @@ int32_t ImpDsaTachChannels::get_Count(int32_t& count)
                              [&] { count = static_cast<int32_t>(channels.size()); });
 }
 
+// Input by input, "enabled" and then the id of an enabled one, as the inputs' own reads would
+// give them; the reads of every input go out together, in two rounds.
 void ImpDsaTachChannels::GetEnabledStreamIds(StreamIdList& ids)
 {
+    ClientManager& clients = *root->clientManager;
+    AgreedValuesEach enabledReads(clients, root->errorStore, GroupIndexes(channels), "enabled");
+    std::exception_ptr stop;
+    const std::vector<ImpDsaTachChannel*> enabled =
+        ItemsOnUntilFailure(channels, [&](size_t c) { return enabledReads.take(c).toBool(); }, stop);
+    AgreedValuesEach idReads(clients, root->errorStore, GroupIndexes(enabled), "stream_id");
     try {
-        for (ImpDsaTachChannel* channel : channels) {
-            bool enabled = false;
-            channel->root->ReadGroupBoolean(channel->groupIndex, "enabled", enabled);
-            if (enabled)
-                ids.push_back(channel->Fifo().GetStreamId());
-        }
+        for (size_t c = 0; c < enabled.size(); ++c)
+            ids.push_back(idReads.takeInt32(c));
+        if (stop)
+            std::rethrow_exception(stop);
     } catch (const zure::BadTransfer&) {
     }
 }
 
 void ImpDsaTachChannels::GetStreamIds(StreamIdList& ids)
 {
+    AgreedValuesEach idReads(*root->clientManager, root->errorStore, GroupIndexes(channels), "stream_id");
     try {
-        for (ImpDsaTachChannel* channel : channels)
-            ids.push_back(channel->Fifo().GetStreamId());
+        for (size_t c = 0; c < channels.size(); ++c)
+            ids.push_back(idReads.takeInt32(c));
     } catch (const zure::BadTransfer&) {
     }
 }

@@ -399,7 +399,7 @@ TEST(Read, ShortReadDeliversWhatArrivedWarnsAndDropsThePendingPackets)
     f.sendOnFlush(3, 1);
     ReadFixture::Outputs out;
     const auto start = Clock::now();
-    EXPECT_EQ(f.read(100, 5, out), 0);
+    EXPECT_EQ(f.read(HalqDsaTimeOutInfinite, 5, out), 0);
     const int64_t took = MillisecondsSince(start);
     EXPECT_GE(took, 1000);
     EXPECT_LT(took, 3000);
@@ -420,17 +420,26 @@ TEST(Read, ShortReadDeliversWhatArrivedWarnsAndDropsThePendingPackets)
 }
 
 // Records sent 1.2 s after the flush arrive within a limit of 200 ms per record or the caller's
-// longer time, but not within the 1 s floor; and 200 ms for each of 2^31-1 records does not wrap
-// into a short limit: that Read is still waiting after the floor and ends only when interrupted.
-// The cases run side by side to keep the test short.
+// longer time, but not within the 1 s floor of a Read without a time of its own, nor after the
+// time a Read was given, which ends the wait however many records it asks for; and 200 ms for
+// each of 2^31-1 records does not wrap into a short limit: that Read is still waiting after the
+// floor and ends only when interrupted. The cases run side by side to keep the test short.
 TEST(Read, HostWaitLimits)
 {
     struct Row {
         int32_t maxTime;
         int32_t records;
         bool arrives;
+        // The least and the most the Read may take when its records do not arrive.
+        int64_t leastMs;
+        int64_t mostMs;
     };
-    const Row rows[] = {{100, 50, true}, {5000, 2, true}, {100, 2, false}};
+    const Row rows[] = {
+        {HalqDsaTimeOutInfinite, 50, true, 0, 0},
+        {5000, 2, true, 0, 0},
+        {HalqDsaTimeOutInfinite, 2, false, 1000, 3000},
+        {300, 50, false, 300, 1000},
+    };
     std::vector<std::unique_ptr<ReadFixture>> fixtures;
     std::vector<ReadFixture::Outputs> outputs(std::size(rows));
     std::vector<std::optional<Corvane::HalqException>> failures(std::size(rows));
@@ -447,7 +456,7 @@ TEST(Read, HostWaitLimits)
     boost::thread hugeReader([&] {
         ReadFixture::Outputs out;
         try {
-            huge.read(100, std::numeric_limits<int32_t>::max(), out);
+            huge.read(HalqDsaTimeOutInfinite, std::numeric_limits<int32_t>::max(), out);
         } catch (const Corvane::HalqException&) {
         }
         hugeReturned = true;
@@ -476,7 +485,8 @@ TEST(Read, HostWaitLimits)
             ASSERT_TRUE(failures[i].has_value());
             EXPECT_EQ(failures[i]->code, code(0x80042002U));
             EXPECT_EQ(failures[i]->message, "Maximum time exceeded before the operation completed.");
-            EXPECT_GE(took[i], 1000);
+            EXPECT_GE(took[i], rows[i].leastMs);
+            EXPECT_LT(took[i], rows[i].mostMs);
             EXPECT_EQ(fixtures[i]->measurement.events.back(), "disable");
             EXPECT_EQ(fixtures[i]->writes().back(), FlushRecords(0));
         }
