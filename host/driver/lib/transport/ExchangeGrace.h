@@ -33,7 +33,8 @@ inline constexpr std::chrono::milliseconds kGraceBeforeGivingWayToLockWait{700};
 // that still waits gives way at once, so that a call leaving a hung module behind pays the grace once.
 void beginRun(const ExchangeStops* stops);
 // The run is to give way now: a stop of another thread waits for a lock the calling thread
-// holds (the driver object's, or one of an ExchangeStops::LockWait) and the run's grace is over. The caller ends its exchanges and throws zure::Abandoned.
+// holds (the driver object's, or one of an ExchangeStops::LockWait) and the run's grace is over.
+// The caller ends its exchanges and throws zure::Abandoned.
 bool givesWay(const ExchangeStops* stops);
 
 // One wait of a run: at most limitMs, and the descriptor to watch beside the sockets (-1: none).
