@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -57,6 +58,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/ivi/IviInterfaces.h"
+#include "transport/ExchangeStops.h"
 #include "transport/HalqException.h"
 
 // The driver's own interfaces, known here by identifier (HalqDsaIds.h) until their tables exist.
@@ -319,7 +321,8 @@ public:
     static constexpr std::chrono::seconds kModelItemsWait{60};
     // Takes `items`, a shared or unique lock over ModelItemsLock, within kModelItemsWait
     // (0x80044000 after it). On a streaming callback thread the wait ends at once with message 21
-    // while a stop holds them.
+    // while a stop holds them. A stop that waits for them makes the exchanges of the calls holding
+    // them give way (ExchangeStops::LockWait).
     template <class ItemsLock>
     void TakeModelItems(ItemsLock& items);
 
@@ -637,6 +640,10 @@ void HalqDsa::TakeModelItems(ItemsLock& items)
 {
     if (items.try_lock())
         return;
+    // A stop waiting for the items makes the exchanges of the calls that hold them give way.
+    std::optional<ExchangeStops::LockWait> stopWaits;
+    if (ExchangeStops* stops = GetExchangeStops(); stops != nullptr && stops->callingThreadStops())
+        stopWaits.emplace(*stops);
     // How often a waiting call on a callback thread looks again whether the holder is a stop.
     constexpr std::chrono::milliseconds kPoll{10};
     const bool delivering = StreamingCallbackAdapter::Delivering();

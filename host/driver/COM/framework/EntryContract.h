@@ -4,7 +4,8 @@
 //   take a counted reference on O's driver for the whole call (a Close and the last release on
 //   another thread then free nothing the call uses: its reports and its trace go through that
 //   driver); when M stops the instrument and O is the driver, announce the stop to the session's
-//   exchanges (ExchangeStops.h); lock O (re-entrant); push M's call context for O's driver on this thread; unless M is
+//   exchanges (ExchangeStops.h); lock O (re-entrant); mark the thread as in a call of the session
+//   (ExchangeStops::Call); push M's call context for O's driver on this thread; unless M is
 //   exempt, refuse with message 12 while O is not initialized; clear the thread's error information;
 //   refuse a null out-pointer with message 22 (member and parameter name), a null [in] array
 //   pointer with E_POINTER alone; clear the [out,retval]
@@ -110,7 +111,8 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
             return entrycontract::RefuseDetached(info);
         // A stop makes the exchange that holds the driver's lock give way before it waits for
         // that lock; the calls it waits for are those on the driver object itself.
-        ExchangeStops* stops = driver.get() == &node ? driver->GetExchangeStops() : nullptr;
+        ExchangeStops* const sessionStops = driver->GetExchangeStops();
+        ExchangeStops* stops = driver.get() == &node ? sessionStops : nullptr;
         std::optional<ExchangeStops::Announcement> announced;
         if (stops != nullptr && info.stop != MethodInfo::Stop::None)
             announced.emplace(*stops, info.stop == MethodInfo::Stop::Closes ? ExchangeStops::Kind::Close
@@ -121,6 +123,9 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
         std::optional<ExchangeStops::Holder> holder;
         if (stops != nullptr)
             holder.emplace(*stops);
+        std::optional<ExchangeStops::Call> inCall;
+        if (sessionStops != nullptr)
+            inCall.emplace(*sessionStops);
         CallContextScope context(driver.get(), &info, &node);
         CHalqDsaErrorReporter& reporter = *driver->GetErrorReporter();
         if (exemption == Exemption::None && !node.IsInitialized())

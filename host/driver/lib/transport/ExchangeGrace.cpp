@@ -13,21 +13,36 @@ namespace {
 thread_local std::chrono::steady_clock::time_point t_runStarted;
 thread_local bool t_gaveWay = false;
 
+// A stop of another thread waits for a lock the calling thread holds: the driver object's, or
+// one that a call on another object holds (ExchangeStops::LockWait).
+bool stopWaits(const ExchangeStops* stops)
+{
+    return stops != nullptr && (stops->abandonsCallingThread() || stops->abandonsLockHolder());
+}
+
+// What is left of the run's grace before it gives way to the stop that waits now; none once one
+// of the thread's runs gave way to it.
+std::chrono::steady_clock::duration graceLeft(const ExchangeStops& stops)
+{
+    if (t_gaveWay)
+        return std::chrono::steady_clock::duration::zero();
+    const std::chrono::milliseconds grace =
+        stops.abandonsCallingThread() ? kGraceBeforeGivingWay : kGraceBeforeGivingWayToLockWait;
+    return grace - (std::chrono::steady_clock::now() - t_runStarted);
+}
+
 } // namespace
 
 void beginRun(const ExchangeStops* stops)
 {
     t_runStarted = std::chrono::steady_clock::now();
-    if (stops == nullptr || !stops->abandonsCallingThread())
+    if (!stopWaits(stops))
         t_gaveWay = false;
-    else if (t_gaveWay)
-        t_runStarted -= kGraceBeforeGivingWay;
 }
 
 bool givesWay(const ExchangeStops* stops)
 {
-    if (stops == nullptr || !stops->abandonsCallingThread() ||
-        std::chrono::steady_clock::now() - t_runStarted < kGraceBeforeGivingWay)
+    if (!stopWaits(stops) || graceLeft(*stops) > std::chrono::steady_clock::duration::zero())
         return false;
     t_gaveWay = true;
     return true;
@@ -35,15 +50,17 @@ bool givesWay(const ExchangeStops* stops)
 
 WaitStep waitStep(const ExchangeStops* stops, int limitMs)
 {
+    if (stops == nullptr || stops->callingThreadStops())
+        return {limitMs, -1};
     // The descriptor stays readable while the stop waits: from then on the wait ends by the
     // grace's end instead of watching it.
-    if (stops == nullptr || !stops->mayAbandonCallingThread() || stops->wakeDescriptor() < 0)
-        return {limitMs, -1};
-    if (!stops->abandonsCallingThread())
-        return {limitMs, stops->wakeDescriptor()};
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        kGraceBeforeGivingWay - (std::chrono::steady_clock::now() - t_runStarted));
-    return {static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, limitMs)), -1};
+    if (stopWaits(stops)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(graceLeft(*stops));
+        return {static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, limitMs)), -1};
+    }
+    // The driver object's holder watches the stops waiting for its lock; any other run those in
+    // a LockWait (while one waits, the driver object's lock is the stop's).
+    return {limitMs, stops->mayAbandonCallingThread() ? stops->wakeDescriptor() : stops->lockWakeDescriptor()};
 }
 
 void timedOutInStop(ExchangeStops* stops, const std::string& module)
@@ -54,7 +71,7 @@ void timedOutInStop(ExchangeStops* stops, const std::string& module)
 
 bool unansweredInStop(const ExchangeStops* stops, const std::string& module)
 {
-    return stops != nullptr && stops->callingThreadStops() && stops->unanswered(module);
+    return stops != nullptr && stops->unansweredForCallingThread(module);
 }
 
 } // namespace exchangegrace

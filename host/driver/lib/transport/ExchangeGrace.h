@@ -8,8 +8,9 @@
 // and bounds each wait by waitStep: a wait that may be abandoned also watches the stop's wake
 // descriptor, and once a stop waits for the lock no wait lasts past the grace's end.
 // Within a stop, a module ("host:port", or a DDS node's name) that timed out is marked
-// (timedOutInStop) and answers the stop's later exchanges with that time-out at once
-// (unansweredInStop). A null stops pointer is a session without stops: nothing gives way.
+// (timedOutInStop) and answers the later exchanges of the stops, and of the calls that overlapped
+// them, with that time-out at once (unansweredInStop). A null stops pointer is a session without
+// stops: nothing gives way.
 
 #include <chrono>
 #include <string>
@@ -22,12 +23,18 @@ namespace exchangegrace {
 // that answers at all answers well within it, so a wait that lets the lock go between its reads
 // ends as the stop makes it end, and only an exchange that hangs is abandoned.
 inline constexpr std::chrono::milliseconds kGraceBeforeGivingWay{200};
+// ... and to a stop waiting for a lock that a call on another object holds (ExchangeStops::
+// LockWait): that call may be one the stop is to wait for, on a module that answers late but
+// answers (a reply 400 ms late still ends the call with its own result), and it still gives way
+// well within a second.
+inline constexpr std::chrono::milliseconds kGraceBeforeGivingWayToLockWait{700};
 
 // The calling thread begins a run of exchanges. A thread whose earlier run gave way to the stop
 // that still waits gives way at once, so that a call leaving a hung module behind pays the grace once.
 void beginRun(const ExchangeStops* stops);
-// The run is to give way now: a stop of another thread waits for the lock the calling thread
-// holds and the run's grace is over. The caller ends its exchanges and throws zure::Abandoned.
+// The run is to give way now: a stop of another thread waits for a lock the calling thread
+// holds (the driver object's, or one of an ExchangeStops::LockWait) and the run's grace is over.
+// The caller ends its exchanges and throws zure::Abandoned.
 bool givesWay(const ExchangeStops* stops);
 
 // One wait of a run: at most limitMs, and the descriptor to watch beside the sockets (-1: none).
@@ -37,8 +44,8 @@ struct WaitStep {
 };
 WaitStep waitStep(const ExchangeStops* stops, int limitMs);
 
-// Within a stop of the calling thread: the module timed out (marked for the rest of the stops),
-// and whether it did so earlier.
+// Within a stop of the calling thread: the module timed out (marked for the rest of the stops);
+// whether it did so earlier in the stops, or in stops that the calling thread's call overlapped.
 void timedOutInStop(ExchangeStops* stops, const std::string& module);
 bool unansweredInStop(const ExchangeStops* stops, const std::string& module);
 

@@ -3,37 +3,59 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdint>
-
 namespace {
 
-// The session whose stop, and whose driver object's lock, the calling thread is in; a thread
-// reaching another session inside one keeps the outer one to restore.
+// The session whose stop (and its kind), whose driver object's lock and whose call the calling
+// thread is in; a thread reaching another session inside one keeps the outer one to restore.
 thread_local const ExchangeStops* t_stopping = nullptr;
+thread_local ExchangeStops::Kind t_stoppingKind = ExchangeStops::Kind::Stop;
 thread_local const ExchangeStops* t_holding = nullptr;
+thread_local const ExchangeStops* t_calling = nullptr;
+// The first round of stops the call of t_calling overlaps.
+thread_local std::uint64_t t_callFirstRound = 0;
+
+int NewWakeDescriptor() { return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+// A wake descriptor is readable from the first of its waiters to the last.
+void Raise(int wake)
+{
+    if (wake < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+}
+
+void Lower(int wake)
+{
+    if (wake < 0)
+        return;
+    std::uint64_t drained = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wake, &drained, sizeof drained);
+}
 
 } // namespace
 
-ExchangeStops::ExchangeStops() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+ExchangeStops::ExchangeStops() : wake_(NewWakeDescriptor()), lockWake_(NewWakeDescriptor()) {}
 
 ExchangeStops::~ExchangeStops()
 {
-    if (wake_ >= 0)
-        ::close(wake_);
+    for (const int wake : {wake_, lockWake_})
+        if (wake >= 0)
+            ::close(wake);
 }
 
 ExchangeStops::Announcement::Announcement(ExchangeStops& stops, Kind kind)
-    : stops_(stops), kind_(kind), outerStop_(t_stopping)
+    : stops_(stops), kind_(kind), outerStop_(t_stopping), outerKind_(t_stoppingKind)
 {
     t_stopping = &stops;
+    t_stoppingKind = kind;
     std::lock_guard guard(stops.lock_);
-    ++stops.announced_;
+    if (stops.announced_++ == 0)
+        ++stops.rounds_;
     if (kind == Kind::Close)
         ++stops.closes_;
-    if (stops.waiting_++ == 0 && stops.wake_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(stops.wake_, &one, sizeof one);
-    }
+    if (stops.waiting_++ == 0)
+        Raise(stops.wake_);
 }
 
 void ExchangeStops::Announcement::arrived()
@@ -44,38 +66,87 @@ void ExchangeStops::Announcement::arrived()
     std::lock_guard guard(stops_.lock_);
     if (kind_ == Kind::Close)
         --stops_.closes_;
-    if (--stops_.waiting_ == 0 && stops_.wake_ >= 0) {
-        std::uint64_t drained = 0;
-        [[maybe_unused]] const ssize_t read = ::read(stops_.wake_, &drained, sizeof drained);
-    }
+    if (--stops_.waiting_ == 0)
+        Lower(stops_.wake_);
 }
 
 ExchangeStops::Announcement::~Announcement()
 {
     arrived();
     t_stopping = outerStop_;
+    t_stoppingKind = outerKind_;
     std::lock_guard guard(stops_.lock_);
-    if (--stops_.announced_ == 0)
-        stops_.unanswered_.clear();
+    --stops_.announced_;
 }
 
 ExchangeStops::Holder::Holder(ExchangeStops& stops) : outerHolder_(t_holding) { t_holding = &stops; }
 
 ExchangeStops::Holder::~Holder() { t_holding = outerHolder_; }
 
+ExchangeStops::Call::Call(ExchangeStops& stops) : outerSession_(t_calling), outerFirstRound_(t_callFirstRound)
+{
+    if (t_calling == &stops)
+        return;
+    t_calling = &stops;
+    t_callFirstRound = stops.roundFromNow();
+}
+
+ExchangeStops::Call::~Call()
+{
+    t_calling = outerSession_;
+    t_callFirstRound = outerFirstRound_;
+}
+
+ExchangeStops::LockWait::LockWait(ExchangeStops& stops)
+    : stops_(stops), closes_(t_stopping == &stops && t_stoppingKind == Kind::Close)
+{
+    std::lock_guard guard(stops.lock_);
+    if (closes_)
+        ++stops.closes_;
+    if (stops.lockWaits_++ == 0)
+        Raise(stops.lockWake_);
+}
+
+ExchangeStops::LockWait::~LockWait()
+{
+    std::lock_guard guard(stops_.lock_);
+    if (closes_)
+        --stops_.closes_;
+    if (--stops_.lockWaits_ == 0)
+        Lower(stops_.lockWake_);
+}
+
 bool ExchangeStops::mayAbandonCallingThread() const { return t_holding == this && t_stopping != this; }
 
 bool ExchangeStops::callingThreadStops() const { return t_stopping == this; }
+
+std::uint64_t ExchangeStops::roundFromNow() const
+{
+    std::lock_guard guard(lock_);
+    return announced_.load() > 0 ? rounds_ : rounds_ + 1;
+}
 
 void ExchangeStops::markUnanswered(const std::string& module)
 {
     std::lock_guard guard(lock_);
     if (announced_.load() > 0)
-        unanswered_.insert(module);
+        unanswered_[module] = rounds_;
 }
 
 bool ExchangeStops::unanswered(const std::string& module) const
 {
     std::lock_guard guard(lock_);
-    return unanswered_.count(module) != 0;
+    const auto found = unanswered_.find(module);
+    return found != unanswered_.end() && announced_.load() > 0 && found->second == rounds_;
+}
+
+bool ExchangeStops::unansweredForCallingThread(const std::string& module) const
+{
+    if (callingThreadStops() && unanswered(module))
+        return true;
+    if (t_calling != this)
+        return false;
+    std::lock_guard guard(lock_);
+    const auto found = unanswered_.find(module);
+    return found != unanswered_.end() && found->second >= t_callFirstRound;
 }

@@ -12,14 +12,27 @@
 // once, one about to start is refused. The call then ends, lets the lock go and the stop gets in.
 // Once in, the stop abandons nothing: a call that gets the lock while the stop lets it go in a
 // wait of its own exchanges as usual.
-// Within the stops, a module (host and port) that timed out once answers every later exchange of
-// the stops with that time-out at once, so that a stop pays a dead module's time-out once.
+// A call on a repeated-capability object holds that object's lock, not the driver object's: the
+// stop gets that one at once, but then waits for what the call holds for its length, the model
+// items (shared) and, for each run of exchanges, the client's lock. A stop that finds either held
+// waits for it as for the driver object's (LockWait), and the runs of the calls that hold it give
+// way in the same way, after a longer grace that lets a late reply end its call: while a stop
+// holds the driver object's lock, only such calls and other stops can be in a run.
 //
-// Lock order: the driver object's lock, then the client's, then this object's (a leaf).
+// Within the stops, a module (host and port) that timed out once answers every later exchange of
+// the stops with that time-out at once, so that a stop pays a dead module's time-out once. The
+// calls that overlapped those stops (under way, past their object's lock, while any of them ran)
+// keep that answer for their whole length: a call that gave way to a stop, or waited through it,
+// and then sends its clean-up does not pay the time-out the stop already paid. A call that starts
+// once the stops ended reaches the module afresh.
+//
+// Lock order: an object's lock (the driver object's, or a repeated-capability object's), the
+// model items, the client's lock, then this object's (a leaf).
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 class ExchangeStops {
@@ -45,6 +58,7 @@ public:
         ExchangeStops& stops_;
         Kind kind_;
         const ExchangeStops* outerStop_;
+        Kind outerKind_;
         bool waiting_ = true;
     };
 
@@ -60,28 +74,75 @@ public:
         const ExchangeStops* outerHolder_;
     };
 
+    // The calling thread is in a call of this session, on any of its objects, from the moment it
+    // holds that object's lock; an inner call of the same session counts as the outer one.
+    class Call {
+    public:
+        explicit Call(ExchangeStops& stops);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        const ExchangeStops* outerSession_;
+        std::uint64_t outerFirstRound_;
+    };
+
+    // The calling thread's stop, holding the driver object's lock, waits for a lock that another
+    // thread's call holds: the model items or the client's lock.
+    class LockWait {
+    public:
+        explicit LockWait(ExchangeStops& stops);
+        ~LockWait();
+        LockWait(const LockWait&) = delete;
+        LockWait& operator=(const LockWait&) = delete;
+
+    private:
+        ExchangeStops& stops_;
+        bool closes_;
+    };
+
     // The calling thread's exchanges give way to a stop of another thread once one is announced:
     // it holds the driver object's lock and is in no stop of its own.
     bool mayAbandonCallingThread() const;
     // ... and one waits for the lock now.
     bool abandonsCallingThread() const { return waiting_.load() > 0 && mayAbandonCallingThread(); }
-    // A Close is among the stops waiting for the lock.
+    // A stop waits for a lock the calling thread's call holds (LockWait; a run of exchanges holds
+    // the client's lock) and the calling thread is in no stop of its own: its run gives way.
+    bool abandonsLockHolder() const { return lockWaits_.load() > 0 && !callingThreadStops(); }
+    // A Close is among the stops waiting for a lock (the driver object's, or a LockWait).
     bool closing() const { return closes_.load() > 0; }
     // Readable while a stop waits for the lock: an exchange that mayAbandonCallingThread waits on
     // it beside its sockets.
     int wakeDescriptor() const { return wake_; }
+    // Readable while a stop waits in a LockWait: a run that is no stop's waits on it.
+    int lockWakeDescriptor() const { return lockWake_; }
     // The calling thread is in a stop of this session.
     bool callingThreadStops() const;
-    // Modules, by "host:port", that timed out during the stops announced now; forgotten once the
-    // last of them ends.
+    // Modules, by "host:port", that timed out during the stops announced now; forgotten by the
+    // stops once the last of them ends.
     void markUnanswered(const std::string& module);
     bool unanswered(const std::string& module) const;
+    // The calling thread's exchange with the module is answered with its time-out at once: the
+    // thread is in a stop and the module timed out in the stops announced now, or in a call that
+    // overlapped the stops in which it timed out.
+    bool unansweredForCallingThread(const std::string& module) const;
 
 private:
+    // The first round of stops that a call starting now overlaps.
+    std::uint64_t roundFromNow() const;
+
     mutable std::mutex lock_;
     std::atomic<int> announced_{0};
     std::atomic<int> waiting_{0};
+    std::atomic<int> lockWaits_{0};
     std::atomic<int> closes_{0};
-    std::set<std::string> unanswered_; // guarded by lock_
+    // Numbers the rounds of stops (from the first announced to the end of the last), from 1;
+    // guarded by lock_.
+    std::uint64_t rounds_ = 0;
+    // Module to the last round it timed out in; guarded by lock_. It holds one entry per module
+    // that ever timed out in a stop, the session's modules at most.
+    std::map<std::string, std::uint64_t> unanswered_;
     int wake_ = -1;
+    int lockWake_ = -1;
 };

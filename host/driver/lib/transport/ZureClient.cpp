@@ -333,7 +333,7 @@ void Client::releaseHandles()
 
 void Client::reset()
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     groups.clear();
     queues.clear();
     lastQueueId = 0;
@@ -343,38 +343,38 @@ void Client::reset()
 
 int32_t Client::addAddressGroup(const Strings& bases)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     groups.push_back(bases);
     return static_cast<int32_t>(groups.size() - 1);
 }
 
 void Client::getAddressGroup(Strings& bases, int32_t index)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     bases = group(index);
 }
 
 void Client::clearCache()
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     cache.clear();
 }
 
 void Client::setCacheEnabled(bool enabled)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     cacheOn = enabled;
 }
 
 bool Client::cacheEnabled() const
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     return cacheOn;
 }
 
 void Client::setTransferTimeout(std::chrono::milliseconds limit)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     timeoutMs = static_cast<long>(std::max<std::chrono::milliseconds::rep>(limit.count(), 1));
 }
 
@@ -396,6 +396,20 @@ long Client::runLimitMs(bool& deadlineLimits) const
         return timeoutMs;
     deadlineLimits = true;
     return static_cast<long>(left->count());
+}
+
+std::unique_lock<std::recursive_mutex> Client::take() const
+{
+    std::unique_lock guard(lock, std::try_to_lock);
+    if (guard.owns_lock())
+        return guard;
+    if (stops != nullptr && stops->callingThreadStops()) {
+        const ExchangeStops::LockWait waiting(*stops);
+        guard.lock();
+    } else {
+        guard.lock();
+    }
+    return guard;
 }
 
 void Client::giveWayToStops() const
@@ -458,7 +472,7 @@ std::string Client::queueKey(std::string_view url)
 
 Client::RequestQueue& Client::getRequestQueue(const std::string& url)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     return queues[queueKey(url)];
 }
 
@@ -508,7 +522,7 @@ void Client::queueAndPerform(const Strings& urls, Values* reads, const Values* w
 
 void Client::getUrl(const std::string& url, Object& value)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     Request request;
     request.url = url.c_str();
     request.value = &value;
@@ -518,13 +532,13 @@ void Client::getUrl(const std::string& url, Object& value)
 
 void Client::getUrlValues(const std::string& url, Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     getUrls(Strings{url}, values);
 }
 
 void Client::getUrls(const Strings& urls, Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     if (urls.empty())
         throw EmptyTransfer("empty arguments");
     if (values.empty())
@@ -536,7 +550,7 @@ void Client::getUrls(const Strings& urls, Values& values)
 
 void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     values.resize(urls.size());
     outcomes.assign(urls.size(), nullptr);
     if (urls.empty())
@@ -576,13 +590,13 @@ void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes
 
 void Client::getGroup(int32_t index, const std::string& path, Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     getUrls(expandGroup(index, Strings{path}), values);
 }
 
 void Client::getGroupFiltered(int32_t index, const std::string& filter, const std::string& path, Object& value)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     Values results;
     try {
         getUrls(expandGroupFiltered(index, filter, Strings{path}), results);
@@ -596,13 +610,13 @@ void Client::getGroupFiltered(int32_t index, const std::string& filter, const st
 
 void Client::getGroupPaths(int32_t index, const Strings& paths, Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     getUrls(expandGroup(index, paths), values);
 }
 
 void Client::putUrl(const std::string& url, const Object& value)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     Request request;
     request.url = url.c_str();
     request.send = &value;
@@ -612,13 +626,13 @@ void Client::putUrl(const std::string& url, const Object& value)
 
 void Client::putUrlValues(const std::string& url, const Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     putUrls(Strings{url}, values);
 }
 
 void Client::putUrlsValue(const Strings& urls, const Object& value)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     if (urls.empty())
         throw EmptyTransfer("empty arguments");
     try {
@@ -637,7 +651,7 @@ void Client::putUrlsValue(const Strings& urls, const Object& value)
 
 void Client::putUrls(const Strings& urls, const Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     if (urls.empty() || values.empty())
         throw EmptyTransfer("empty arguments");
     if (values.size() % urls.size() == 0)
@@ -650,31 +664,31 @@ void Client::putUrls(const Strings& urls, const Values& values)
 
 void Client::putGroup(int32_t index, const std::string& path, const Object& value)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     putUrlsValue(expandGroup(index, Strings{path}), value);
 }
 
 void Client::putGroupFiltered(int32_t index, const std::string& filter, const std::string& path, const Object& value)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     putUrlsValue(expandGroupFiltered(index, filter, Strings{path}), value);
 }
 
 void Client::putGroupValues(int32_t index, const std::string& path, const Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     putUrls(expandGroup(index, Strings{path}), values);
 }
 
 void Client::putGroupPathsValue(int32_t index, const Strings& paths, const Object& value)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     putUrlsValue(expandGroup(index, paths), value);
 }
 
 void Client::putGroupPaths(int32_t index, const Strings& paths, const Values& values)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     putUrls(expandGroup(index, paths), values);
 }
 
@@ -683,7 +697,7 @@ void Client::putGroupPaths(int32_t index, const Strings& paths, const Values& va
 
 void Client::perform(bool write)
 {
-    std::lock_guard guard(lock);
+    const auto guard = take();
     try {
         exchangegrace::beginRun(stops);
         runTransfers(write);

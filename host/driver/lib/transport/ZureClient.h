@@ -212,9 +212,13 @@ private:
     // The transfer limit of a run: the client's, or what is left of the caller's deadline when
     // that is shorter (deadlineLimits then tells). Throws DeadlineSpent once nothing is left.
     long runLimitMs(bool& deadlineLimits) const;
+    // The client's lock, for a public operation's whole run. A stop of the session that finds it
+    // held waits for it as an ExchangeStops::LockWait, so that the run holding it gives way.
+    std::unique_lock<std::recursive_mutex> take() const;
     // Throws Abandoned when the session's stop wants the calling thread's exchanges to give way.
     void giveWayToStops() const;
-    // A stop's request to a module that timed out earlier in the stop is answered at once.
+    // A request to a module that timed out in a stop is answered at once within the stops and
+    // within the calls that overlapped them (exchangegrace::unansweredInStop).
     bool unansweredInStop(const char* url) const;
     void finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings);
     void waitForActivity();

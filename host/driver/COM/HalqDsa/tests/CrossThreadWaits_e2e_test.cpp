@@ -21,20 +21,10 @@
 namespace {
 
 using namespace halqdsatest;
-using Clock = std::chrono::steady_clock;
+using namespace halqdsatest::stopping;
 
-// Overall limits, generous for a loaded machine; the end of a wait after the stop is held to kPrompt.
-constexpr auto kDeadline = std::chrono::seconds(30);
-constexpr auto kPrompt = std::chrono::seconds(1);
-constexpr const char* kCard = "slot1_1";
 // The records the flushed Read asks for: its host wait may last 200 ms for each, 20 s in all.
 constexpr int kFlushedRecords = 100;
-
-struct Ended {
-    HRESULT result = E_FAIL;
-    std::string description;
-    Clock::time_point at;
-};
 
 struct WaitRow {
     const char* name;
@@ -52,15 +42,6 @@ struct WaitRow {
     // ends too.
     std::function<void(SimFixture&)> rescue;
 };
-
-// Another thread's call that ends a wait as a stop: the wait then ends within endsWithin of the
-// call, and within kPrompt of its return.
-struct StopRow {
-    const char* name;
-    std::function<HRESULT(IUnknown*)> stop;
-    Clock::duration endsWithin;
-};
-
 
 void SendStart(SimFixture& sim) { sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start); }
 
@@ -109,21 +90,10 @@ const WaitRow kWaits[] = {
      0, [](SimFixture& sim) { sim->setSelfTestDuration(0, "", std::chrono::hours(1)); }, ResetCard},
 };
 
-const StopRow kAborts[] = {
-    {"AbortMeasurement", [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Abort(); }, kPrompt},
-    {"Abort", [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->Abort(); }, kPrompt},
-};
-
-const std::function<HRESULT(IUnknown*)> kClose = [](IUnknown* u) { return Query<IIviDriver>(u)->Close(); };
-// A Close, like a reset, makes its many exchanges once it got in.
-constexpr auto kCloseWithin = std::chrono::seconds(5);
-
-// A reset makes its many exchanges before the wait can end.
-const StopRow kResets[] = {
-    {"Reset", [](IUnknown* u) { return Query<IIviDriverUtility>(u)->Reset(); }, std::chrono::seconds(5)},
-    {"ResetWithDefaults", [](IUnknown* u) { return Query<IIviDriverUtility>(u)->ResetWithDefaults(); },
-     std::chrono::seconds(5)},
-};
+// kStops' aborts, its resets and its Close.
+const std::span<const StopRow> kAborts = std::span(kStops).first(2);
+const std::span<const StopRow> kResets = std::span(kStops).subspan(2, 2);
+const StopRow& kClose = kStops[4];
 
 class CrossThreadWaitsE2e : public ::testing::Test {
 protected:
@@ -155,29 +125,11 @@ protected:
         row.prepare(sim);
         sim->clearRequests();
     }
-    // `call` (a wait or a stop) on a thread of its own, with a reference of its own.
-    std::future<Ended> CallOnItsOwnThread(const std::function<HRESULT(IUnknown*)>& call)
+    std::future<Ended> CallOnItsOwnThread(const ObjectCall& call)
     {
-        return std::async(std::launch::async, [&call, held = unknown] {
-            ScopedComInit com;
-            Ended ended;
-            ended.result = call(held.get());
-            ended.at = Clock::now();
-            ended.description = TakeErrorInfo().description;
-            return ended;
-        });
+        return stopping::CallOnItsOwnThread(call, unknown);
     }
-    bool InsideTheWait(const WaitRow& row)
-    {
-        const auto until = Clock::now() + kDeadline;
-        while (Clock::now() < until) {
-            for (const halqsim::LoggedRequest& request : sim->requests())
-                if (request.method == row.method && request.path.ends_with(row.pathEnd))
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    bool InsideTheWait(const WaitRow& row) { return RequestArrives(sim, row.method, row.pathEnd); }
     template <class T>
     bool ReadyOrRescued(std::future<T>& future, const WaitRow& row)
     {
@@ -241,11 +193,11 @@ TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage1
         std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
         ASSERT_TRUE(InsideTheWait(row));
         const Clock::time_point called = Clock::now();
-        std::future<Ended> closing = CallOnItsOwnThread(kClose);
+        std::future<Ended> closing = CallOnItsOwnThread(kClose.stop);
         EXPECT_TRUE(ReadyOrRescued(closing, row)) << "the Close was locked out";
         const Ended closed = closing.get();
         EXPECT_EQ(closed.result, S_OK) << closed.description;
-        EXPECT_LT(closed.at - called, kCloseWithin);
+        EXPECT_LT(closed.at - called, kClose.endsWithin);
         unknown = {};
         d = {};
         ASSERT_TRUE(ReadyOrRescued(waiting, row));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "COM/iface/Channel.h"
 #include "testsupport/DdsFixture.h"
 #include "testsupport/LoopbackPort.h"
 #include "transport/HTTPClientManager.h"
@@ -23,35 +24,25 @@
 namespace {
 
 using namespace halqdsatest;
-using Clock = std::chrono::steady_clock;
+using namespace halqdsatest::stopping;
 
-// Generous overall limits for a loaded machine; a frozen exchange without the mend lasts the
-// driver's 12 s transfer time-out.
-constexpr auto kDeadline = std::chrono::seconds(40);
-constexpr auto kPrompt = std::chrono::seconds(1);
-constexpr const char* kCard = "slot1_1";
-
-
-struct StopRow {
-    const char* name;
-    bool closes;
-    std::function<HRESULT(IUnknown*)> stop;
-};
-
-const StopRow kStops[] = {
-    {"IHalqDsaMeasurement::Abort", false, [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Abort(); }},
-    {"IIviDigitizerAcquisition::Abort", false,
-     [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->Abort(); }},
-    {"Reset", false, [](IUnknown* u) { return Query<IIviDriverUtility>(u)->Reset(); }},
-    {"ResetWithDefaults", false, [](IUnknown* u) { return Query<IIviDriverUtility>(u)->ResetWithDefaults(); }},
-    {"Close", true, [](IUnknown* u) { return Query<IIviDriver>(u)->Close(); }},
-};
-
-struct Ended {
-    HRESULT result = E_FAIL;
-    std::string description;
-    Clock::time_point at;
-};
+// A channel property read on the first channel of the driver object's channel collection: the
+// call holds the channel's lock, the model items and, for its exchange, the client's lock, but not
+// the driver object's.
+HRESULT ChannelRangeRead(IUnknown* u)
+{
+    const ComPtr<IHalqDsaChannels> channels = Query<IHalqDsaChannels>(u);
+    BSTR name = nullptr;
+    if (channels->get_Name(1, &name) != S_OK)
+        return E_FAIL;
+    ComPtr<IHalqDsaChannel> channel;
+    const HRESULT found = channels->get_Item(name, channel.put());
+    SysFreeString(name);
+    if (found != S_OK)
+        return found;
+    double range = 0;
+    return channel->get_Range(&range);
+}
 
 class FrozenModuleE2e : public ::testing::Test {
 protected:
@@ -88,18 +79,7 @@ protected:
     {
         dynamic_cast<HTTPClientManager&>(*d->root()->clientManager).client.setTransferTimeout(limit);
     }
-    template <class Call>
-    std::future<Ended> OnAnotherThread(Call&& call)
-    {
-        return std::async(std::launch::async, [call, held = unknown] {
-            ScopedComInit com;
-            Ended ended;
-            ended.result = call(held.get());
-            ended.at = Clock::now();
-            ended.description = TakeErrorInfo().description;
-            return ended;
-        });
-    }
+    std::future<Ended> OnAnotherThread(const ObjectCall& call) { return CallOnItsOwnThread(call, unknown); }
     // A request reached the simulator, after the `skip` logged since the log was cleared, or
     // `call` (when given) ended, within `within`.
     bool ArrivedOrEnded(std::size_t skip, Clock::duration within, std::future<Ended>* call = nullptr)
@@ -133,22 +113,23 @@ protected:
         TakeErrorInfo();
     }
 
-    // The Read waits on its first exchange with the frozen module; the stop's first request reaching
-    // the simulator, or its end, shows it got in. Thawed afterwards, the module answers the stop.
-    void StopsGetInWhileAReadWaitsOnTheFrozenModule()
+    // The call waits on its first exchange with the frozen module; the stop's first request
+    // reaching the simulator, or its end, shows it got in. Thawed afterwards, the module answers
+    // the stop.
+    void StopsGetInWhileACallWaitsOnTheFrozenModule(const ObjectCall& call)
     {
         for (const StopRow& row : kStops) {
             SCOPED_TRACE(row.name);
             Open();
             sim->freezeHost(0, true);
-            std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, 20000, 1); });
-            ASSERT_TRUE(ArrivedOrEnded(0, kDeadline)) << "the Read made no exchange";
+            std::future<Ended> reading = OnAnotherThread(call);
+            ASSERT_TRUE(ArrivedOrEnded(0, kDeadline)) << "the call made no exchange";
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::size_t before = Exchanges();
             const Clock::time_point stopped = Clock::now();
             std::future<Ended> stop = OnAnotherThread(row.stop);
             EXPECT_TRUE(ArrivedOrEnded(before, kPrompt, &stop)) << "the stop did not get in";
-            ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+            ASSERT_TRUE(ReadyOrThawed(reading)) << "the call stayed blocked";
             const Ended read = reading.get();
             EXPECT_LT(read.at - stopped, kPrompt);
             EXPECT_NE(read.result, S_OK);
@@ -171,9 +152,47 @@ protected:
     ComPtr<IUnknown> unknown;
 };
 
+HRESULT ReadOnTheModule(IUnknown* u) { return ReadRecords(u, 20000, 1); }
+
 TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModuleAndTheReadEndsAtOnce)
 {
-    StopsGetInWhileAReadWaitsOnTheFrozenModule();
+    StopsGetInWhileACallWaitsOnTheFrozenModule(ReadOnTheModule);
+}
+
+// The stop gets the driver object's lock at once; its wait for the model items or the client's
+// lock, which the channel call holds, makes the call's exchange give way.
+TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenModuleAndTheCallEndsAtOnce)
+{
+    StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
+}
+
+// An endless Read inside its module wait when the module freezes: its exchange gives way to the
+// stop, which pays the module's time-out; the Read, back from letting the lock go, reaches the
+// module no more and ends at once once the stop is done.
+TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWhenTheStopIsDone)
+{
+    constexpr auto kTimeOut = std::chrono::milliseconds(3000);
+    for (const StopRow& row : kStops) {
+        SCOPED_TRACE(row.name);
+        Open();
+        SetTransferTimeOut(kTimeOut);
+        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, -1, 1); });
+        ASSERT_TRUE(RequestArrives(sim, "PUT", "wait_for_records")) << "the Read did not wait on the module";
+        sim->freezeHost(0, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::future<Ended> stop = OnAnotherThread(row.stop);
+        ASSERT_TRUE(ReadyOrThawed(stop));
+        const Ended stopEnded = stop.get();
+        ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+        const Ended read = reading.get();
+        EXPECT_LT(read.at - stopEnded.at, kPrompt);
+        EXPECT_NE(read.result, S_OK);
+        if (row.closes) {
+            EXPECT_EQ(read.result, kNotConnected) << read.description;
+            EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
+        }
+        TearDown();
+    }
 }
 
 // The same over DDS control: the Read's request waits for the frozen node's reply (12 s).
@@ -190,7 +209,7 @@ protected:
 
 TEST_F(FrozenDdsNodeE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
 {
-    StopsGetInWhileAReadWaitsOnTheFrozenModule();
+    StopsGetInWhileACallWaitsOnTheFrozenModule(ReadOnTheModule);
 }
 
 // A host whose HTTP port refuses goes to the protocol (LNP) probe of the simulator's peer, which is

@@ -5,7 +5,11 @@
 // member's record), the COM initialization of a test thread and the resource text that addresses a
 // simulator. A test file takes them all with `using namespace halqdsatest;`.
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COM/HalqDsa/HalqDsa.h"
@@ -173,5 +177,78 @@ inline std::vector<std::string> QualifiedRecordNames(const std::string& file)
     }
     return records;
 }
+
+// What the tests of calls stopped from another thread share: their limits, the stops, and a
+// call run on a thread of its own. Taken with `using namespace halqdsatest::stopping;`.
+namespace stopping {
+
+using Clock = std::chrono::steady_clock;
+
+// An overall limit, generous for a loaded machine and well beyond the driver's 12 s transfer
+// time-out, by which a call stays blocked only when the stop was locked out.
+constexpr auto kDeadline = std::chrono::seconds(30);
+// What a call waiting when a stop came may take to end once the stop got in.
+constexpr auto kPrompt = std::chrono::seconds(1);
+// The one digitizer card of SimFixture::Layout::OneDigitizer.
+constexpr const char* kCard = "slot1_1";
+
+// How a call on a thread of its own ended.
+struct Ended {
+    HRESULT result = E_FAIL;
+    std::string description;
+    Clock::time_point at;
+};
+
+using ObjectCall = std::function<HRESULT(IUnknown*)>;
+
+// A call that stops the instrument from another thread. A wait it ends is over within endsWithin
+// of its call: an Abort at once, a reset or a Close once it made its many exchanges.
+struct StopRow {
+    const char* name;
+    ObjectCall stop;
+    bool closes;
+    Clock::duration endsWithin;
+};
+
+// The aborts first, then the resets, then the Close.
+inline const StopRow kStops[] = {
+    {"IHalqDsaMeasurement::Abort", [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Abort(); }, false,
+     kPrompt},
+    {"IIviDigitizerAcquisition::Abort", [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->Abort(); },
+     false, kPrompt},
+    {"Reset", [](IUnknown* u) { return Query<IIviDriverUtility>(u)->Reset(); }, false, std::chrono::seconds(5)},
+    {"ResetWithDefaults", [](IUnknown* u) { return Query<IIviDriverUtility>(u)->ResetWithDefaults(); }, false,
+     std::chrono::seconds(5)},
+    {"Close", [](IUnknown* u) { return Query<IIviDriver>(u)->Close(); }, true, std::chrono::seconds(5)},
+};
+
+// `call` on a thread of its own (COM initialized), with the reference `held` of its own.
+inline std::future<Ended> CallOnItsOwnThread(ObjectCall call, ComPtr<IUnknown> held)
+{
+    return std::async(std::launch::async, [call = std::move(call), held = std::move(held)] {
+        ScopedComInit com;
+        Ended ended;
+        ended.result = call(held.get());
+        ended.at = Clock::now();
+        ended.description = TakeErrorInfo().description;
+        return ended;
+    });
+}
+
+// A request of `method` whose path ends in `pathEnd` reached the simulator by kDeadline: the
+// call that sends it is inside its wait.
+inline bool RequestArrives(SimFixture& sim, const std::string& method, const std::string& pathEnd)
+{
+    const auto until = Clock::now() + kDeadline;
+    do {
+        for (const halqsim::LoggedRequest& request : sim->requests())
+            if (request.method == method && request.path.ends_with(pathEnd))
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (Clock::now() < until);
+    return false;
+}
+
+} // namespace stopping
 
 } // namespace halqdsatest

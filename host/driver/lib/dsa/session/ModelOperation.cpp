@@ -86,10 +86,19 @@ void TranslateOperationFailure(ImpHalqInherent& session, Ladder ladder, std::str
     InternalException failure;
     // A call whose exchanges gave way to a Close from another thread, whatever the failure they
     // left on their way out: the session is going, as it is for a call that arrives after it.
-    if (session.exchangeStops.closing() && session.exchangeStops.abandonsCallingThread())
+    const auto sessionGoing = [&errors] {
         errors.throwError(InternalException(E_IVI_NOT_INITIALIZED, errors.formatMessage(E_IVI_NOT_INITIALIZED)));
+    };
+    if (session.exchangeStops.closing() && session.exchangeStops.abandonsCallingThread())
+        sessionGoing();
     try {
         throw;
+    } catch (const zure::Abandoned& e) {
+        // The exchanges gave way to a Close, also one that got the driver object's lock at once
+        // and waited for the client's (a call on a repeated-capability object).
+        if (e.closing)
+            sessionGoing();
+        failure = TransferFailure(errors, ladder, notSupportedName, e);
     } catch (const zure::CheckTransfer&) {
         throw Corvane::HalqException(E_IVI_INSTRUMENT_STATUS, errors.formatMessage(E_IVI_INSTRUMENT_STATUS));
     } catch (const zure::EmptyTransfer&) {
