@@ -239,15 +239,24 @@ TEST_F(StreamingE2eTest, APacketOfAnUnknownClassWarnsAndTheReadGoesOn)
     });
 }
 
+// The card's data flow once Initiate's start writes are out, so the bad packet may reach the card
+// thread while Initiate still makes its last exchanges: the first operation that ends after it,
+// Initiate itself or a read, fails with the thread's error.
 TEST_F(StreamingE2eTest, APayloadThatCannotBeUnpackedFailsTheNextOperation)
 {
     LibDsaStreamingData& streaming = *session.streamingData;
-    ASSERT_EQ(streaming.EnableStreaming(), 0);
-    halqsim::DataPortFault fault;
-    fault.kind = halqsim::DataPortFaultKind::CutPayload;
-    sim->addDataPortFault(0, "slot1_1", fault);
-    ASSERT_EQ(session.measurement->Initiate(), 0);
     int32_t code = 0;
+    Guarded([&] {
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        halqsim::DataPortFault fault;
+        fault.kind = halqsim::DataPortFaultKind::CutPayload;
+        sim->addDataPortFault(0, "slot1_1", fault);
+    });
+    try {
+        EXPECT_EQ(session.measurement->Initiate(), 0);
+    } catch (const Corvane::HalqException& e) {
+        code = e.code;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (code == 0 && std::chrono::steady_clock::now() < deadline) {
         std::vector<double> samples;
@@ -258,8 +267,10 @@ TEST_F(StreamingE2eTest, APayloadThatCannotBeUnpackedFailsTheNextOperation)
         }
     }
     EXPECT_EQ(code, static_cast<int32_t>(0x80044011U));
-    const std::vector<int32_t> codes = QueuedCodes(session);
-    EXPECT_NE(std::find(codes.begin(), codes.end(), static_cast<int32_t>(0x8004400EU)), codes.end());
+    Guarded([&] {
+        const std::vector<int32_t> codes = QueuedCodes(session);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), static_cast<int32_t>(0x8004400EU)), codes.end());
+    });
     Guarded([&] {
         session.measurement->Abort();
         streaming.DisableStreaming();
