@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "COM/HalqDsa/HalqDsaRows.h"
@@ -619,6 +620,9 @@ private:
     std::unique_ptr<ImpDsa> root_;
     platform::SharedTimedMutex modelItems_;
     std::atomic<int> itemsHeldByStops_{0};
+    // The steps waiting to hold the model items exclusively; calls wait for them before they take
+    // the items shared.
+    std::atomic<int> itemsWritersWaiting_{0};
     bool idQuery_ = false;
     bool reset_ = false;
     std::list<StreamingCallbackAdapter> adapters_;
@@ -638,16 +642,39 @@ std::string FirstMemberText(const std::string& text);
 template <class ItemsLock>
 void HalqDsa::TakeModelItems(ItemsLock& items)
 {
+    constexpr bool exclusive = std::is_same_v<ItemsLock, std::unique_lock<platform::SharedTimedMutex>>;
+    const bool delivering = StreamingCallbackAdapter::Delivering();
+    const auto deadline = std::chrono::steady_clock::now() + kModelItemsWait;
+    // How often a waiting call looks again whether the holder is a stop, or the step it let go
+    // first has the items.
+    constexpr std::chrono::milliseconds kPoll{10};
+    if constexpr (!exclusive) {
+        // The lock prefers readers: calls that follow one another without a gap would keep a step
+        // that frees or grows the items (Close, Reset, a group change) out for as long as they
+        // come. A call lets a waiting step go first; the calls already in end on their own.
+        // A streaming callback's call does not wait here: the step may be waiting for it.
+        while (!delivering && itemsWritersWaiting_.load() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (items.try_lock())
         return;
+    struct WriterWaits {
+        std::atomic<int>* count;
+        explicit WriterWaits(std::atomic<int>* waiting) : count(waiting)
+        {
+            if (count != nullptr)
+                ++*count;
+        }
+        ~WriterWaits()
+        {
+            if (count != nullptr)
+                --*count;
+        }
+    } writerWaits(exclusive ? &itemsWritersWaiting_ : nullptr);
     // A stop waiting for the items makes the exchanges of the calls that hold them give way.
     std::optional<ExchangeStops::LockWait> stopWaits;
     if (ExchangeStops* stops = GetExchangeStops(); stops != nullptr && stops->callingThreadStops())
         stopWaits.emplace(*stops);
-    // How often a waiting call on a callback thread looks again whether the holder is a stop.
-    constexpr std::chrono::milliseconds kPoll{10};
-    const bool delivering = StreamingCallbackAdapter::Delivering();
-    const auto deadline = std::chrono::steady_clock::now() + kModelItemsWait;
     for (;;) {
         // A stop that holds the items and waits for a callback thread with this object's lock let
         // go needs the lock back to end: a caller holding it waits for the items without it.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,63 @@ TEST(ChannelRaces, CallsRacingCloseResetAndGroupChangesEndWithTheirResultOrMessa
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_EQ(unexpected.load(), 0) << std::hex << firstUnexpected.load();
+}
+
+// Calls that hold the model items one after another with no moment between them when none holds
+// them: each takes them, as a channel call's body does, before the one before it lets them go. The
+// lock prefers readers, so a group change used to wait for a gap such traffic never leaves, and
+// failed after a minute with 0x80044000; a step now goes first once the calls already in end.
+TEST(ChannelRaces, AGroupChangeGetsInBetweenCallsThatHoldTheModelItemsWithoutAGap)
+{
+    Session session(halqtest::SimFixture::Layout::OneDigitizer, "Cache=false");
+    ASSERT_EQ(session.initialized(), S_OK);
+    HalqDsa* driver = session.driver();
+
+    // Two holders hand the items over: one takes them, then the other lets them go. A holder
+    // that does not see its partner take them within kHandOver lets them go all the same.
+    constexpr auto kHandOver = std::chrono::milliseconds(50);
+    std::atomic<bool> stop{false};
+    std::atomic<int> holding[2] = {0, 0};
+    std::atomic<int> handOvers{0};
+    std::vector<std::thread> holders;
+    for (int h = 0; h < 2; ++h)
+        holders.emplace_back([&, h] {
+            while (!stop) {
+                std::shared_lock items(driver->ModelItemsLock(), std::defer_lock);
+                driver->TakeModelItems(items);
+                ++holding[h];
+                const int partnerHeld = holding[1 - h].load();
+                const auto since = Clock::now();
+                while (!stop && holding[1 - h].load() == partnerHeld && Clock::now() - since < kHandOver)
+                    std::this_thread::yield();
+                ++handOvers;
+            }
+        });
+    while (handOvers.load() < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    Text name("front");
+    Text channels("101!CH1,101!CH2");
+    const auto started = Clock::now();
+    std::atomic<bool> ended{false};
+    HRESULT added = E_UNEXPECTED;
+    std::thread step([&] {
+        halqdsatest::ScopedComInit com;
+        added = Driver(driver, "AddChannelGroup",
+                       [&] { return driver->IHalqDsaChannels_AddChannelGroup(name.value, channels.value); });
+        ended = true;
+    });
+    // The group change waits for the one or two holders in (a hand-over at most); 5 s is ample on a
+    // loaded machine, and the starved change waited a minute.
+    while (!ended && Clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto took = Clock::now() - started;
+    stop = true;
+    step.join();
+    for (std::thread& holder : holders)
+        holder.join();
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(added, S_OK) << TakeErrorInfo().description;
 }
 
 } // namespace
