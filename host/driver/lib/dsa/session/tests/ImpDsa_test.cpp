@@ -332,6 +332,39 @@ TEST_F(RootTest, ActiveCardsAreCachedUntilMarkedDirty)
     EXPECT_EQ(root.GetActiveCards(), (TextList{kDigitizerPath, quiet, kMultiFunctionPath}));
 }
 
+// A digitizer listing no channel of its own (only the fan-out entry) has none enabled: its DIO
+// ports decide, where the walk failed on the empty read of no channels.
+TEST_F(RootTest, ACardListingNoChannelsIsActiveByItsDioPorts)
+{
+    struct Row {
+        const char* name;
+        bool dioListed;
+        bool reporting;
+        bool active;
+    };
+    const Row rows[] = {
+        {"a reporting port", true, true, true},
+        {"a port not reporting", true, false, false},
+        {"no DIO list", false, false, false},
+    };
+    clients->addCard(kDigitizer, "digitizer_1_3", 1, 2);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clients->values.clear();
+        auto& v = clients->values;
+        v[kDigitizerPath + "channels/"] = Listing({"ALL/"});
+        if (row.dioListed) {
+            v[kDigitizerPath + "dio/channels/"] = Listing({"DIO1/"});
+            v[kDigitizerPath + "dio/channels/DIO1/reporting_enabled"] = zure::Object(row.reporting);
+        }
+        root.BuildCardLists();
+        root.activeCardsDirty = true;
+        TextList active;
+        ASSERT_NO_THROW(active = root.GetActiveCards());
+        EXPECT_EQ(active, row.active ? TextList{kDigitizerPath} : TextList{});
+    }
+}
+
 TEST_F(RootTest, FlushRecordsFollowStorageAndStreaming)
 {
     clients->addCard(kDigitizer, "digitizer_1_3", 1, 2);
