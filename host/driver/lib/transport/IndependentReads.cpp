@@ -32,6 +32,15 @@ void GetUrlsEach(ClientManager& clients, const TextList& urls, ValueList& values
 void GetGroupsEach(ClientManager& clients, const std::vector<int32_t>& groups, const std::string& path,
                    std::vector<ValueList>& values, ReadFailures& failures)
 {
+    ValueList noValues;
+    ReadFailures noFailures;
+    GetGroupsAndUrlsEach(clients, groups, path, values, failures, {}, noValues, noFailures);
+}
+
+void GetGroupsAndUrlsEach(ClientManager& clients, const std::vector<int32_t>& groups, const std::string& path,
+                          std::vector<ValueList>& values, ReadFailures& failures, const TextList& urls,
+                          ValueList& urlValues, ReadFailures& urlFailures)
+{
     values.assign(groups.size(), ValueList());
     failures.assign(groups.size(), nullptr);
     auto* http = dynamic_cast<HTTPClientManager*>(&clients);
@@ -43,24 +52,27 @@ void GetGroupsEach(ClientManager& clients, const std::vector<int32_t>& groups, c
                 failures[g] = std::current_exception();
             }
         }
+        GetUrlsEach(clients, urls, urlValues, urlFailures);
         return;
     }
-    // Group g's URLs are [firsts[g], firsts[g + 1]) of one run of independent reads.
-    TextList urls;
+    // Group g's URLs are [firsts[g], firsts[g + 1]) of one run of independent reads, `urls`
+    // follow the groups'.
+    TextList all;
     std::vector<size_t> firsts;
     for (size_t g = 0; g < groups.size(); ++g) {
-        firsts.push_back(urls.size());
+        firsts.push_back(all.size());
         try {
             for (const std::string& base : clients.getAddressGroup(groups[g]))
-                urls.push_back(base + path);
+                all.push_back(base + path);
         } catch (...) {
             failures[g] = std::current_exception();
         }
     }
-    firsts.push_back(urls.size());
+    firsts.push_back(all.size());
+    all.insert(all.end(), urls.begin(), urls.end());
     ValueList read;
     ReadFailures readFailures;
-    http->client.getUrlsEach(urls, read, readFailures);
+    http->client.getUrlsEach(all, read, readFailures);
     for (size_t g = 0; g < groups.size(); ++g) {
         for (size_t i = firsts[g]; i < firsts[g + 1] && !failures[g]; ++i) {
             failures[g] = readFailures[i];
@@ -68,6 +80,14 @@ void GetGroupsEach(ClientManager& clients, const std::vector<int32_t>& groups, c
         }
         if (failures[g])
             values[g].clear();
+    }
+    const size_t own = firsts.back();
+    urlValues.resize(urls.size());
+    urlFailures.assign(urls.size(), nullptr);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        urlFailures[i] = readFailures[own + i];
+        if (!urlFailures[i])
+            urlValues[i] = std::move(read[own + i]);
     }
 }
 

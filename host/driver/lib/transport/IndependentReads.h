@@ -26,6 +26,12 @@ void GetUrlsEach(ClientManager& clients, const TextList& urls, ValueList& values
 void GetGroupsEach(ClientManager& clients, const std::vector<int32_t>& groups, const std::string& path,
                    std::vector<ValueList>& values, ReadFailures& failures);
 
+// GetGroupsEach of `groups` and GetUrlsEach of `urls` in one: over HTTP the groups' reads and
+// the URLs' go out together; elsewhere the groups are read first, then the URLs.
+void GetGroupsAndUrlsEach(ClientManager& clients, const std::vector<int32_t>& groups, const std::string& path,
+                          std::vector<ValueList>& values, ReadFailures& failures, const TextList& urls,
+                          ValueList& urlValues, ReadFailures& urlFailures);
+
 // Whether a read delivered its value: false for a failed transfer (the card that failed to answer
 // is skipped); any other failure passes on.
 bool ReadDelivered(const std::exception_ptr& failure);

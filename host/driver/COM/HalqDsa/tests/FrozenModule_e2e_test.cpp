@@ -348,13 +348,14 @@ protected:
 };
 
 // Initiate also reads the cards' stream ports and their dio ports' and tach inputs' ids and
-// states together: it waits 86 replies in turn, where it waited 95 with those asked one card or
-// port after another.
+// states together, the active cards' enabled channels and the measurement stream ids of both
+// kinds of card: it waits 79 replies in turn, where it waited 95 with the ports asked one after
+// another and 85 with the active cards asked one after another.
 TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
 {
     constexpr int kInitializeInTurn = 112;
     constexpr int kInitiateInTurn = 137;
-    constexpr int kInitiatePortsInTurn = 95;
+    constexpr int kInitiateTogetherInTurn = 79;
     d = MakeHalqDsa();
     ASSERT_TRUE(d);
     unknown = Query<IUnknown>(d.reference.get());
@@ -378,7 +379,21 @@ TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
 
     EXPECT_LT(initialized, kLatency * kInitializeInTurn * 7 / 10);
     EXPECT_LT(initiated, kLatency * kInitiateInTurn * 8 / 10);
-    EXPECT_LT(RepliesWaitedInTurn(), kInitiatePortsInTurn - 4);
+    EXPECT_LT(RepliesWaitedInTurn(), kInitiateTogetherInTurn + 5);
+}
+
+// Reset writes the stream ids of every card together, once their reads are done: it waits 58
+// replies in turn, where it waited 72 with each card written after the one before.
+TEST_F(LateCardsE2e, ResetWritesTheStreamIdsOfEveryCardTogether)
+{
+    constexpr int kResetTogetherInTurn = 58;
+    Open();
+    ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Abort(), S_OK) << TakeErrorInfo().description;
+    sim->clearRequests();
+    sim->setReplyLatency(kLatency);
+    EXPECT_EQ(Query<IIviDriverUtility>(unknown.get())->Reset(), S_OK) << TakeErrorInfo().description;
+    sim->setReplyLatency(std::chrono::microseconds(0));
+    EXPECT_LT(RepliesWaitedInTurn(), kResetTogetherInTurn + 5);
 }
 
 // The flushed records never arrive (every digitizer's data port drops its packets): a Read given

@@ -54,33 +54,65 @@ int64_t SmallestGroupCount(ImpHalqInherent& session, int32_t group, const std::s
     return SmallestCount(values);
 }
 
-// The readers' step 2: every digitizer card's measurement stream id in group order; a card whose
-// id cannot be read is left out. Values are kept as read, so a non-integer fails at its use.
-ValueList ReadDigitizerStreamIdValues(ClientManager& clients, int32_t digitizerGroup)
+// The digitizer cards that answer, the values of their "stream_id" in group order; a card whose id
+// cannot be read is left out. Values are kept as read, so a non-integer fails at its use.
+ValueList DigitizerIdsDelivered(ValueList& read, const ReadFailures& failures)
 {
     ValueList values;
-    if (digitizerGroup < 0)
-        return values;
-    TextList urls;
-    for (const std::string& address : clients.getAddressGroup(digitizerGroup))
-        urls.push_back(address + "stream_id");
-    ValueList read;
-    ReadFailures failures;
-    GetUrlsEach(clients, urls, read, failures);
-    for (size_t i = 0; i < urls.size(); ++i)
+    for (size_t i = 0; i < read.size(); ++i)
         if (ReadDelivered(failures[i]))
             values.push_back(std::move(read[i]));
     return values;
 }
 
-void AppendMultifunctionStreamIds(ClientManager& clients, int32_t multifunctionGroup, StreamIdList& ids)
+TextList DigitizerIdUrls(ClientManager& clients, int32_t digitizerGroup)
 {
-    if (multifunctionGroup < 0)
-        return;
-    ValueList values;
-    clients.getGroup(multifunctionGroup, "stream_id", values);
-    for (const zure::Object& value : values)
-        ids.push_back(static_cast<int32_t>(value.toInt64()));
+    TextList urls;
+    if (digitizerGroup >= 0)
+        for (const std::string& address : clients.getAddressGroup(digitizerGroup))
+            urls.push_back(address + "stream_id");
+    return urls;
+}
+
+// The readers' step 2: every digitizer card's measurement stream id (DigitizerIdsDelivered).
+ValueList ReadDigitizerStreamIdValues(ClientManager& clients, int32_t digitizerGroup)
+{
+    ValueList read;
+    ReadFailures failures;
+    GetUrlsEach(clients, DigitizerIdUrls(clients, digitizerGroup), read, failures);
+    return DigitizerIdsDelivered(read, failures);
+}
+
+// The measurement stream ids of every multi-function card (group order) into `ids`, read in one
+// round with the digitizer cards' (returned as ReadDigitizerStreamIdValues gives them). A
+// multi-function card's failure is thrown before anything of the digitizers is looked at.
+ValueList ReadMeasurementStreamIds(ClientManager& clients, int32_t multifunctionGroup, int32_t digitizerGroup,
+                                   StreamIdList& ids)
+{
+    std::vector<int32_t> groups;
+    if (multifunctionGroup >= 0)
+        groups.push_back(multifunctionGroup);
+    TextList urls;
+    std::exception_ptr listed;
+    try {
+        urls = DigitizerIdUrls(clients, digitizerGroup);
+    } catch (...) {
+        listed = std::current_exception();
+    }
+    std::vector<ValueList> multifunction;
+    ReadFailures multifunctionFailures;
+    ValueList read;
+    ReadFailures failures;
+    GetGroupsAndUrlsEach(clients, groups, "stream_id", multifunction, multifunctionFailures, urls, read, failures);
+    if (!groups.empty()) {
+        if (multifunctionFailures.front())
+            std::rethrow_exception(multifunctionFailures.front());
+        for (const zure::Object& value : multifunction.front())
+            ids.push_back(static_cast<int32_t>(value.toInt64()));
+    }
+    if (listed)
+        std::rethrow_exception(listed);
+    return DigitizerIdsDelivered(read, failures);
 }
 
 int32_t CardKeyOfStreamId(int32_t id)
@@ -595,8 +627,7 @@ StreamIdList ImpDsaMeasurement::GetStreamIds()
 {
     ClientManager& clients = *root->clientManager;
     StreamIdList ids;
-    AppendMultifunctionStreamIds(clients, multifunctionGroup, ids);
-    for (const zure::Object& value : ReadDigitizerStreamIdValues(clients, digitizerGroup))
+    for (const zure::Object& value : ReadMeasurementStreamIds(clients, multifunctionGroup, digitizerGroup, ids))
         ids.push_back(static_cast<int32_t>(value.toInt64()));
     return ids;
 }
@@ -605,8 +636,7 @@ StreamIdList ImpDsaMeasurement::GetEnabledStreamIds(StreamIdList given)
 {
     ClientManager& clients = *root->clientManager;
     StreamIdList ids;
-    AppendMultifunctionStreamIds(clients, multifunctionGroup, ids);
-    for (const zure::Object& value : ReadDigitizerStreamIdValues(clients, digitizerGroup)) {
+    for (const zure::Object& value : ReadMeasurementStreamIds(clients, multifunctionGroup, digitizerGroup, ids)) {
         for (int32_t id : given) {
             const int32_t cardId = static_cast<int32_t>(value.toInt64());
             if (CardKeyOfStreamId(id) == CardKeyOfStreamId(cardId)) {

@@ -128,8 +128,8 @@ public:
     void UpdateFlushRecords();
     void CountCardChannels();
     void AssignStreamIds();
-    // Writes a card list's stream ids in one multi-URL write; a card with no id to write sends
-    // nothing (an empty write would fail as "empty arguments").
+    // Writes stream ids (AssignStreamIds: every card's at once) in one multi-URL write; with no
+    // id to write it sends nothing (an empty write would fail as "empty arguments").
     void WriteStreamIds(const TextList& urls, const ValueList& ids);
     // Reads each card's slot and instance back from the ids the modules carry, and rebuilds the
     // card map from them. Two cards with one key are refused (0x80044000): one of them would

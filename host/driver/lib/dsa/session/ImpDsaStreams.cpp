@@ -97,51 +97,153 @@ uint32_t ChannelNumberOfName(const std::string& name)
     return number;
 }
 
+namespace {
+
+// The reads of one round of a walk of the cards, all cards' at once; add gives a read's place
+// among the outcomes.
+class ReadRound {
+public:
+    size_t add(std::string url)
+    {
+        urls.push_back(std::move(url));
+        return urls.size() - 1;
+    }
+    void run(ClientManager& clients) { GetUrlsEach(clients, urls, values, failures); }
+    // The value read, or what the read threw.
+    const zure::Object& value(size_t read) const
+    {
+        if (failures[read])
+            std::rethrow_exception(failures[read]);
+        return values[read];
+    }
+    // False when the card did not answer (a failed transfer); any other failure is thrown.
+    bool delivered(size_t read) const { return ReadDelivered(failures[read]); }
+    // Whether the walk of the cards goes on past this read: it delivered or failed as a transfer.
+    bool passes(size_t read) const
+    {
+        try {
+            delivered(read);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+private:
+    TextList urls;
+    ValueList values;
+    ReadFailures failures;
+};
+
+// The steps of one digitizer card's turn in the active-card walk: the reads of its enabled
+// states, then (none enabled) of its DIO listing and its ports' reporting states.
+struct ActiveCardTurn {
+    std::string card;
+    size_t listing = 0;
+    std::vector<size_t> enabled;
+    size_t dioListing = 0;
+    std::vector<size_t> reporting;
+    bool decided = false;
+    bool active = false;
+    // What the card's turn throws; the walk ends there.
+    std::exception_ptr failure;
+};
+
+// The values of `reads`, or the first failure among them, as one read of them all would end.
+ValueList ValuesOf(const ReadRound& round, const std::vector<size_t>& reads)
+{
+    ValueList values;
+    for (size_t read : reads)
+        values.push_back(round.value(read));
+    return values;
+}
+
+// step(turn) for the turns still undecided, in card order, up to the first card whose turn
+// fails (that failure is kept for the walk to throw).
+template <class Step>
+void TakeUndecidedTurns(std::vector<ActiveCardTurn>& turns, Step&& step)
+{
+    for (ActiveCardTurn& turn : turns) {
+        if (turn.failure)
+            return;
+        if (turn.decided)
+            continue;
+        try {
+            step(turn);
+        } catch (...) {
+            turn.failure = std::current_exception();
+            return;
+        }
+    }
+}
+
+} // namespace
+
 TextList ImpDsa::GetActiveCards()
 {
     if (activeCardsDirty) {
         ClientManager& clients = *clientManager;
+        // Each step of every digitizer card's turn is read for all of them at once: the channel
+        // listings, the channels' enabled states, and of the cards with none enabled the DIO
+        // listings and the ports' reporting states. The cards are then taken in turn, so the list
+        // and the first failure come as when each card was asked after the one before.
+        std::vector<ActiveCardTurn> turns;
+        ReadRound listings;
+        for (const std::string& card : allCards) {
+            if (ListHolds(multifunctionCards, card))
+                continue;
+            turns.emplace_back();
+            turns.back().card = card;
+            turns.back().listing = listings.add(card + "channels/");
+        }
+        listings.run(clients);
+        ReadRound enabled;
+        TakeUndecidedTurns(turns, [&](ActiveCardTurn& turn) {
+            for (const std::string& entry : ChannelEntries(listings.value(turn.listing)))
+                turn.enabled.push_back(enabled.add(CollapseSlashes(turn.card + "channels/" + entry + "/enabled")));
+        });
+        enabled.run(clients);
+        ReadRound dioListings;
+        TakeUndecidedTurns(turns, [&](ActiveCardTurn& turn) {
+            if (AnyTrue(ValuesOf(enabled, turn.enabled)))
+                turn.decided = turn.active = true;
+            else
+                turn.dioListing = dioListings.add(turn.card + "dio/channels/");
+        });
+        dioListings.run(clients);
+        ReadRound reporting;
+        TakeUndecidedTurns(turns, [&](ActiveCardTurn& turn) {
+            // A card without DIO channels streams nothing of them.
+            if (!dioListings.delivered(turn.dioListing)) {
+                turn.decided = true;
+                return;
+            }
+            for (const std::string& entry : ListingEntries(dioListings.value(turn.dioListing)))
+                if (IsSafeListingElement(entry) && !Contains(entry, "ALL"))
+                    turn.reporting.push_back(
+                        reporting.add(turn.card + "dio/channels/" + entry + "reporting_enabled"));
+        });
+        reporting.run(clients);
+        TakeUndecidedTurns(turns, [&](ActiveCardTurn& turn) {
+            turn.decided = true;
+            for (size_t read : turn.reporting)
+                if (!reporting.delivered(read))
+                    return;
+            turn.active = AnyTrue(ValuesOf(reporting, turn.reporting));
+        });
+
         TextList active;
-        // The channel listings of every digitizer card are read at once, each taken in turn.
-        TextList listingUrls;
-        for (const std::string& card : allCards)
-            if (!ListHolds(multifunctionCards, card))
-                listingUrls.push_back(card + "channels/");
-        ValueList listings;
-        ReadFailures listingFailures;
-        GetUrlsEach(clients, listingUrls, listings, listingFailures);
         size_t next = 0;
         for (const std::string& card : allCards) {
             if (ListHolds(multifunctionCards, card)) {
                 active.push_back(card);
                 continue;
             }
-            if (listingFailures[next])
-                std::rethrow_exception(listingFailures[next]);
-            const zure::Object& listing = listings[next++];
-            TextList urls;
-            for (const std::string& entry : ChannelEntries(listing))
-                urls.push_back(CollapseSlashes(card + "channels/" + entry + "/enabled"));
-            ValueList enabled;
-            clients.getUrls(urls, enabled);
-            if (AnyTrue(enabled)) {
+            const ActiveCardTurn& turn = turns[next++];
+            if (turn.failure)
+                std::rethrow_exception(turn.failure);
+            if (turn.active)
                 active.push_back(card);
-                continue;
-            }
-            try {
-                zure::Object dioListing;
-                clients.getUrl(card + "dio/channels/", dioListing);
-                TextList reportingUrls;
-                for (const std::string& entry : ListingEntries(dioListing))
-                    if (IsSafeListingElement(entry) && !Contains(entry, "ALL"))
-                        reportingUrls.push_back(card + "dio/channels/" + entry + "reporting_enabled");
-                ValueList reporting;
-                clients.getUrls(reportingUrls, reporting);
-                if (AnyTrue(reporting))
-                    active.push_back(card);
-            } catch (const zure::BadTransfer&) {
-                // A card without DIO channels streams nothing of them.
-            }
         }
         if (active != activeCards)
             activeCards = std::move(active);
@@ -281,42 +383,6 @@ void ImpDsa::WriteStreamIds(const TextList& urls, const ValueList& ids)
 
 namespace {
 
-// The reads of one round of the stream-id assignment, all cards' at once; add gives a read's
-// place among the outcomes.
-class ReadRound {
-public:
-    size_t add(std::string url)
-    {
-        urls.push_back(std::move(url));
-        return urls.size() - 1;
-    }
-    void run(ClientManager& clients) { GetUrlsEach(clients, urls, values, failures); }
-    // The value read, or what the read threw.
-    const zure::Object& value(size_t read) const
-    {
-        if (failures[read])
-            std::rethrow_exception(failures[read]);
-        return values[read];
-    }
-    // False when the card did not answer (a failed transfer); any other failure is thrown.
-    bool delivered(size_t read) const { return ReadDelivered(failures[read]); }
-    // Whether the walk of the cards goes on past this read: it delivered or failed as a transfer.
-    bool passes(size_t read) const
-    {
-        try {
-            delivered(read);
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-
-private:
-    TextList urls;
-    ValueList values;
-    ReadFailures failures;
-};
-
 // A tach or DAC list of a card and the reads of the ids its channels report.
 struct ReportedList {
     std::string list;
@@ -351,11 +417,17 @@ void AddReportedIdReads(const ReadRound& second, ReadRound& third, ReportedList&
     }
 }
 
+// The stream-id writes of the walk, in the order the walk makes them, to go out together.
+struct StreamIdWrites {
+    TextList urls;
+    ValueList ids;
+};
+
 // Tach and DAC channels keep the low byte of the id the module reports for each of them. A
 // failed read of one channel's id ends the list quietly, with nothing written; a listing that does
 // not answer writes nothing either, unless it must answer.
-void WriteReportedIds(ImpDsa& dsa, const ResourceEntry& entry, const ReadRound& second, const ReadRound& third,
-                      const ReportedList& reported, bool listMustAnswer)
+void AddReportedIdWrites(StreamIdWrites& writes, const ResourceEntry& entry, const ReadRound& second,
+                         const ReadRound& third, const ReportedList& reported, bool listMustAnswer)
 {
     if (listMustAnswer)
         second.value(reported.listing);
@@ -370,7 +442,8 @@ void WriteReportedIds(ImpDsa& dsa, const ResourceEntry& entry, const ReadRound& 
         urls.push_back(CollapseSlashes(reported.list + names[c] + "/" + "stream_id"));
         ids.push_back(StreamIdValue(ReportedStreamId(entry.slot, entry.inst, third.value(reported.ids[c]).toInt64())));
     }
-    dsa.WriteStreamIds(urls, ids);
+    writes.urls.insert(writes.urls.end(), urls.begin(), urls.end());
+    writes.ids.insert(writes.ids.end(), ids.begin(), ids.end());
 }
 
 } // namespace
@@ -379,7 +452,9 @@ void WriteReportedIds(ImpDsa& dsa, const ResourceEntry& entry, const ReadRound& 
 // (a multi-function card) keeps its DAC channels' reported ids; then the tach channels' and the
 // measurement's reported ids. The reads of every card go out together, in three rounds; the cards
 // are then walked in turn, so the writes and the first failure come as when each card was asked
-// after the one before.
+// after the one before. The writes the walk made before it ended go out together once it ends:
+// a failed one is thrown rather than the walk's own failure, as it came before that; the writes
+// started with it still land.
 void ImpDsa::AssignStreamIds()
 {
     ClientManager& clients = *clientManager;
@@ -421,37 +496,43 @@ void ImpDsa::AssignStreamIds()
     }
     third.run(clients);
 
-    for (size_t c = 0; c < reached; ++c) {
-        const CardIdReads& card = reads[c];
-        const ResourceEntry entry = clients.cardEntries[card.base];
-        if (first.delivered(card.analog)) {
-            TextList urls;
-            ValueList ids;
-            for (const std::string& name : ChannelEntries(first.value(card.analog))) {
-                urls.push_back(CollapseSlashes(card.path + "channels/" + name + "/" + "stream_id"));
-                ids.push_back(StreamIdValue(AnalogStreamId(entry.slot, entry.inst, ChannelNumberOfName(name))));
-            }
-            WriteStreamIds(urls, ids);
-            if (second.delivered(card.dio)) {
-                urls.clear();
-                ids.clear();
-                uint32_t position = 0;
-                for (const std::string& name : ChannelEntries(second.value(card.dio))) {
-                    urls.push_back(CollapseSlashes(card.path + "dio/channels/" + name + "/" + "stream_id"));
-                    ids.push_back(StreamIdValue(DioStreamId(entry.slot, entry.inst, position++)));
+    StreamIdWrites writes;
+    std::exception_ptr stop;
+    try {
+        for (size_t c = 0; c < reached; ++c) {
+            const CardIdReads& card = reads[c];
+            const ResourceEntry entry = clients.cardEntries[card.base];
+            if (first.delivered(card.analog)) {
+                for (const std::string& name : ChannelEntries(first.value(card.analog))) {
+                    writes.urls.push_back(CollapseSlashes(card.path + "channels/" + name + "/" + "stream_id"));
+                    writes.ids.push_back(
+                        StreamIdValue(AnalogStreamId(entry.slot, entry.inst, ChannelNumberOfName(name))));
                 }
-                WriteStreamIds(urls, ids);
+                if (second.delivered(card.dio)) {
+                    uint32_t position = 0;
+                    for (const std::string& name : ChannelEntries(second.value(card.dio))) {
+                        writes.urls.push_back(
+                            CollapseSlashes(card.path + "dio/channels/" + name + "/" + "stream_id"));
+                        writes.ids.push_back(StreamIdValue(DioStreamId(entry.slot, entry.inst, position++)));
+                    }
+                }
+            } else {
+                // No analog channels: a multi-function card.
+                AddReportedIdWrites(writes, entry, second, third, card.dac, true);
             }
-        } else {
-            // No analog channels: a multi-function card.
-            WriteReportedIds(*this, entry, second, third, card.dac, true);
+            AddReportedIdWrites(writes, entry, second, third, card.tach, false);
+            if (second.delivered(card.measurement)) {
+                const int64_t reported = second.value(card.measurement).toInt64();
+                writes.urls.push_back(CollapseSlashes(card.path + "measurement" + "/" + "stream_id"));
+                writes.ids.push_back(StreamIdValue(ReportedStreamId(entry.slot, entry.inst, reported)));
+            }
         }
-        WriteReportedIds(*this, entry, second, third, card.tach, false);
-        if (second.delivered(card.measurement))
-            clients.putUrl(CollapseSlashes(card.path + "measurement" + "/" + "stream_id"),
-                           StreamIdValue(ReportedStreamId(entry.slot, entry.inst,
-                                                          second.value(card.measurement).toInt64())));
+    } catch (...) {
+        stop = std::current_exception();
     }
+    WriteStreamIds(writes.urls, writes.ids);
+    if (stop)
+        std::rethrow_exception(stop);
 }
 
 void ImpDsa::SetCardNumbers(const std::string& cardBase, int32_t streamId)

@@ -237,11 +237,9 @@ TEST_F(RootTest, AssignStreamIdsWritesEachListOnceAndSkipsAllAndEmptyLists)
 
     ASSERT_NO_THROW(root.AssignStreamIds());
 
-    const UrlClientManager::Put* analog = putTo(kDigitizerPath + "channels/CH1/stream_id");
-    ASSERT_NE(analog, nullptr);
-    EXPECT_EQ(analog->urls, (TextList{kDigitizerPath + "channels/CH1/stream_id", kDigitizerPath + "channels/CH2/stream_id",
-                                      kDigitizerPath + "channels/CH12/stream_id"}));
-    EXPECT_EQ(analog->values, (ValueList{zure::Object(66049), zure::Object(66050), zure::Object(66060)}));
+    EXPECT_EQ(written(kDigitizerPath + "channels/CH1/stream_id"), zure::Object(66049));
+    EXPECT_EQ(written(kDigitizerPath + "channels/CH2/stream_id"), zure::Object(66050));
+    EXPECT_EQ(written(kDigitizerPath + "channels/CH12/stream_id"), zure::Object(66060));
     EXPECT_EQ(written(kDigitizerPath + "dio/channels/DIO1/stream_id"), zure::Object(-2147417599LL));
     EXPECT_EQ(written(kDigitizerPath + "dio/channels/DIO2/stream_id"), zure::Object(-2147417598LL));
     EXPECT_EQ(written(kDigitizerPath + "measurement/stream_id"), zure::Object(0x10240));
@@ -251,7 +249,15 @@ TEST_F(RootTest, AssignStreamIdsWritesEachListOnceAndSkipsAllAndEmptyLists)
     for (const auto& put : clients->puts)
         for (const std::string& url : put.urls)
             EXPECT_EQ(url.find("ALL"), std::string::npos) << url;
-    EXPECT_EQ(clients->puts.size(), 6U) << "one write per non-empty list and one per measurement stream";
+    ASSERT_EQ(clients->puts.size(), 1U) << "every card's ids go out in one write";
+    const std::string d = kDigitizerPath;
+    const std::string m = kMultiFunctionPath;
+    EXPECT_EQ(clients->puts.front().urls,
+              (TextList{d + "channels/CH1/stream_id", d + "channels/CH2/stream_id", d + "channels/CH12/stream_id",
+                        d + "dio/channels/DIO1/stream_id", d + "dio/channels/DIO2/stream_id",
+                        d + "measurement/stream_id", m + "dac/channels/DAC1/stream_id",
+                        m + "tach/channels/TACH1/stream_id", m + "measurement/stream_id"}))
+        << "each list once, card after card";
 }
 
 TEST_F(RootTest, AssignStreamIdsFailures)
@@ -324,6 +330,39 @@ TEST_F(RootTest, ActiveCardsAreCachedUntilMarkedDirty)
     v[quiet + "channels/CH1/enabled"] = zure::Object(true);
     root.activeCardsDirty = true;
     EXPECT_EQ(root.GetActiveCards(), (TextList{kDigitizerPath, quiet, kMultiFunctionPath}));
+}
+
+// A digitizer listing no channel of its own (only the fan-out entry) has none enabled: its DIO
+// ports decide, where the walk failed on the empty read of no channels.
+TEST_F(RootTest, ACardListingNoChannelsIsActiveByItsDioPorts)
+{
+    struct Row {
+        const char* name;
+        bool dioListed;
+        bool reporting;
+        bool active;
+    };
+    const Row rows[] = {
+        {"a reporting port", true, true, true},
+        {"a port not reporting", true, false, false},
+        {"no DIO list", false, false, false},
+    };
+    clients->addCard(kDigitizer, "digitizer_1_3", 1, 2);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clients->values.clear();
+        auto& v = clients->values;
+        v[kDigitizerPath + "channels/"] = Listing({"ALL/"});
+        if (row.dioListed) {
+            v[kDigitizerPath + "dio/channels/"] = Listing({"DIO1/"});
+            v[kDigitizerPath + "dio/channels/DIO1/reporting_enabled"] = zure::Object(row.reporting);
+        }
+        root.BuildCardLists();
+        root.activeCardsDirty = true;
+        TextList active;
+        ASSERT_NO_THROW(active = root.GetActiveCards());
+        EXPECT_EQ(active, row.active ? TextList{kDigitizerPath} : TextList{});
+    }
 }
 
 TEST_F(RootTest, FlushRecordsFollowStorageAndStreaming)
