@@ -97,6 +97,12 @@ bool ReadDelivered(const std::exception_ptr& failure)
         return true;
     try {
         std::rethrow_exception(failure);
+    } catch (const zure::Abandoned&) {
+        // A stop or the caller's spent time ended the read, not the card: passed on, so that no
+        // step concludes that the card does not answer (or lacks what it was asked for).
+        throw;
+    } catch (const zure::DeadlineSpent&) {
+        throw;
     } catch (const zure::BadTransfer&) {
         return false;
     }

@@ -33,5 +33,6 @@ void GetGroupsAndUrlsEach(ClientManager& clients, const std::vector<int32_t>& gr
                           ValueList& urlValues, ReadFailures& urlFailures);
 
 // Whether a read delivered its value: false for a failed transfer (the card that failed to answer
-// is skipped); any other failure passes on.
+// is skipped); any other failure passes on, a read abandoned to a stop or ended by the caller's
+// spent time (zure::Abandoned, zure::DeadlineSpent) among them.
 bool ReadDelivered(const std::exception_ptr& failure);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "transport/ClientManager.h"
+#include "transport/IndependentReads.h"
+#include "transport/ZureTransfer.h"
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
@@ -375,3 +378,36 @@ TEST(ClientManagerLnp, SimulatedSlotListsGiveProtocolCards)
 }
 
 } // namespace
+
+// A read that failed because its card did not answer is skipped by the steps that read several
+// cards at once; one that a stop abandoned or the caller's spent time ended says nothing of the
+// card and passes on, as does any failure that is no transfer failure.
+TEST(IndependentReads, OnlyAFailedTransferCountsAsACardThatDidNotAnswer)
+{
+    enum class Seen { Delivered, NotDelivered, PassedOn };
+    const struct Row {
+        const char* name;
+        std::exception_ptr failure;
+        Seen seen;
+    } rows[] = {
+        {"delivered", nullptr, Seen::Delivered},
+        {"failed transfer", std::make_exception_ptr(zure::BadTransfer("error during transfer", 7)), Seen::NotDelivered},
+        {"module error reply", std::make_exception_ptr(zure::CheckTransfer("warning during transfer", 201)),
+         Seen::NotDelivered},
+        {"abandoned to a stop", std::make_exception_ptr(zure::Abandoned(false)), Seen::PassedOn},
+        {"abandoned to a Close", std::make_exception_ptr(zure::Abandoned(true)), Seen::PassedOn},
+        {"caller's time spent", std::make_exception_ptr(zure::DeadlineSpent()), Seen::PassedOn},
+        {"driver error", std::make_exception_ptr(InternalException(kInternal, "x")), Seen::PassedOn},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << row.name);
+        Seen seen;
+        try {
+            seen = ReadDelivered(row.failure) ? Seen::Delivered : Seen::NotDelivered;
+        } catch (...) {
+            seen = Seen::PassedOn;
+        }
+        EXPECT_EQ(seen, row.seen);
+    }
+}
