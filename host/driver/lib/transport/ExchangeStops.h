@@ -146,3 +146,21 @@ private:
     int wake_ = -1;
     int lockWake_ = -1;
 };
+
+// Takes a lock that a run of exchanges holds (the HTTP client's, the DDS manager's): a stop that
+// finds it held by another thread's call waits for it in a LockWait, so that the run holding it
+// gives way instead of making the stop wait out a hung module.
+template <class Mutex>
+std::unique_lock<Mutex> TakeExchangeLock(Mutex& mutex, ExchangeStops* stops)
+{
+    std::unique_lock<Mutex> guard(mutex, std::try_to_lock);
+    if (guard.owns_lock())
+        return guard;
+    if (stops != nullptr && stops->callingThreadStops()) {
+        const ExchangeStops::LockWait waiting(*stops);
+        guard.lock();
+    } else {
+        guard.lock();
+    }
+    return guard;
+}

@@ -398,19 +398,7 @@ long Client::runLimitMs(bool& deadlineLimits) const
     return static_cast<long>(left->count());
 }
 
-std::unique_lock<std::recursive_mutex> Client::take() const
-{
-    std::unique_lock guard(lock, std::try_to_lock);
-    if (guard.owns_lock())
-        return guard;
-    if (stops != nullptr && stops->callingThreadStops()) {
-        const ExchangeStops::LockWait waiting(*stops);
-        guard.lock();
-    } else {
-        guard.lock();
-    }
-    return guard;
-}
+std::unique_lock<std::recursive_mutex> Client::take() const { return TakeExchangeLock(lock, stops); }
 
 void Client::giveWayToStops() const
 {

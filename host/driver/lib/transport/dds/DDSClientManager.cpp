@@ -11,6 +11,7 @@
 
 #include "transport/ErrorStore.h"
 #include "transport/ExchangeGrace.h"
+#include "transport/ExchangeStops.h"
 #include "transport/InternalException.h"
 #include "transport/SimulatedRequests.h"
 #include "transport/ZureTransfer.h"
@@ -153,7 +154,7 @@ template <class Body>
 void DDSClientManager::translated(Body&& body)
 {
     // Model objects hold locks of their own: two of them may call at once, one topic serves both.
-    std::lock_guard<std::mutex> lock(exchangeLock);
+    const std::unique_lock<std::mutex> lock = TakeExchangeLock(exchangeLock, sessionStops());
     try {
         body();
     } catch (const DDSRemoteException& e) {
@@ -430,7 +431,7 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
         if (host.size() > kMaxNodeIdLength)
             raise(E_HALQDSA_INTERNAL, "node name longer than " + std::to_string(kMaxNodeIdLength) + " characters");
 
-    std::lock_guard<std::mutex> lock(exchangeLock);
+    const std::unique_lock<std::mutex> lock = TakeExchangeLock(exchangeLock, sessionStops());
     const ExchangeStops* stops = sessionStops();
     exchangegrace::beginRun(stops);
     DomainParticipant* participant = ddsParticipant->participant;

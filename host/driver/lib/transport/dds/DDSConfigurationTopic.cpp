@@ -60,7 +60,9 @@ void waitGivingWay(WaitSet& waitSet, std::chrono::steady_clock::time_point until
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) return;
         std::chrono::nanoseconds span = until - now;
-        if (stops != nullptr && stops->mayAbandonCallingThread()) {
+        // A run that may give way (any but a stop's own) looks again in short steps: nothing
+        // wakes the wait set when a stop begins to wait for a lock the run's call holds.
+        if (stops != nullptr && !stops->callingThreadStops()) {
             const int stepMs = exchangegrace::waitStep(stops, static_cast<int>(kStopCheckStep.count())).limitMs;
             span = std::min<std::chrono::nanoseconds>(span, std::chrono::milliseconds(stepMs));
         }
@@ -147,18 +149,22 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
                                                                 std::chrono::nanoseconds timeout, ExchangeStops* stops)
 {
     exchangegrace::beginRun(stops);
+    // A node that timed out earlier in the stops is not asked again: the request still goes to
+    // the others (a stop's write reaches every node that answers), then fails with that time-out.
+    std::vector<std::string> asked;
     for (const std::string& node : nodes)
-        if (exchangegrace::unansweredInStop(stops, node)) throw DDSTimeoutException();
+        if (!exchangegrace::unansweredInStop(stops, node)) asked.push_back(node);
+    if (asked.empty()) throw DDSTimeoutException();
     const uint32_t number = requestNumber++;
     request.sequenceNum(number);
     request.type(PYXConfigurationRequest);
     auto set = std::make_shared<DDSResponseSet>(reader);
-    std::vector<const PYXConfiguration*> byNode(nodes.size(), nullptr);
+    std::vector<const PYXConfiguration*> byNode(asked.size(), nullptr);
     std::size_t received = 0;
 
     // Whatever is still unread belongs to an earlier request.
     takeResponses(reader, number, {}, byNode, received, *set);
-    for (const std::string& node : nodes) {
+    for (const std::string& node : asked) {
         request.hosts(node);
         writer->write(&request);
     }
@@ -171,16 +177,17 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
         ~Detach() { set.detach_condition(condition); }
     } detach{waitSet, *readCondition};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (received < nodes.size()) {
-        takeResponses(reader, number, nodes, byNode, received, *set);
-        if (received >= nodes.size()) break;
+    while (received < asked.size()) {
+        takeResponses(reader, number, asked, byNode, received, *set);
+        if (received >= asked.size()) break;
         if (std::chrono::steady_clock::now() >= deadline) {
-            for (std::size_t n = 0; n < nodes.size(); ++n)
-                if (byNode[n] == nullptr) exchangegrace::timedOutInStop(stops, nodes[n]);
+            for (std::size_t n = 0; n < asked.size(); ++n)
+                if (byNode[n] == nullptr) exchangegrace::timedOutInStop(stops, asked[n]);
             throw DDSTimeoutException();
         }
         waitGivingWay(waitSet, deadline, stops);
     }
+    if (asked.size() != nodes.size()) throw DDSTimeoutException();
     set->replies = std::move(byNode);
     return set;
 }

@@ -84,6 +84,18 @@ TEST(DdsClientManagerStops, AStopPaysAFrozenNodesTimeOutOnce)
         }
         EXPECT_LT(Clock::now() - began, kTimeOut * 3 / 2);
         EXPECT_NO_THROW(f.readSerials(1));
+        // A write to both hosts still reaches the one that answers, and fails with the frozen
+        // node's time-out.
+        const std::string range = "digitizer_1_3/channels/CH1/range";
+        const int32_t both = f.manager->addAddressGroup({f.sim.cardBase(0, "slot1_1"), f.sim.cardBase(1, "slot1_1")});
+        try {
+            f.manager->putGroup(both, range, zure::Object(2.5));
+            ADD_FAILURE() << "a frozen node answered";
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, static_cast<int32_t>(0x80044003u)) << e.message;
+        }
+        EXPECT_EQ(f.sim->value(1, "slot1_1", range), zure::Object(2.5));
+        EXPECT_LT(Clock::now() - began, kTimeOut * 3 / 2);
     }
     f.sim->freezeHost(0, false);
     // Once the stop has ended the node is asked again.
