@@ -278,8 +278,10 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     const unsigned stopsNoted = stops.load();
     const bool arrived = dds ? WaitForFlushedRecords(*this, RequireReceiver(*this), wanted, limit, stopsNoted)
                              : WaitForFlushedRecords(*this, RequireClient(*this), wanted, limit, stopsNoted);
-    if (!arrived) {
-        const std::size_t available = dds ? RequireReceiver(*this).availableRecords() : RequireClient(*this).size();
+    const std::size_t available =
+        arrived ? wanted : dds ? RequireReceiver(*this).availableRecords() : RequireClient(*this).size();
+    // A wait left no time (the caller's spent) answers false however many records are queued.
+    if (available < wanted) {
         ExchangeDeadline::CleanUp cleanUp;
         SetFlushRecords(0);
         DisableDataStreams();
