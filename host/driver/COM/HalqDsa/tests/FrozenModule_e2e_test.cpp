@@ -19,6 +19,7 @@
 #include "COM/iface/Channel.h"
 #include "testsupport/DdsFixture.h"
 #include "testsupport/LoopbackPort.h"
+#include "transport/ExchangeGrace.h"
 #include "transport/HTTPClientManager.h"
 
 namespace {
@@ -124,7 +125,11 @@ protected:
             sim->freezeHost(0, true);
             std::future<Ended> reading = OnAnotherThread(call);
             ASSERT_TRUE(ArrivedOrEnded(0, kDeadline)) << "the call made no exchange";
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Past the grace a run has before it gives way (whenever a stop comes, the run ends
+            // by the grace's end): the bounds below measure the stop getting in, with the margin
+            // a loaded machine needs.
+            std::this_thread::sleep_for(exchangegrace::kGraceBeforeGivingWayToLockWait +
+                                        std::chrono::milliseconds(100));
             const std::size_t before = Exchanges();
             const Clock::time_point stopped = Clock::now();
             std::future<Ended> stop = OnAnotherThread(row.stop);
@@ -210,6 +215,11 @@ protected:
 TEST_F(FrozenDdsNodeE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
 {
     StopsGetInWhileACallWaitsOnTheFrozenModule(ReadOnTheModule);
+}
+
+TEST_F(FrozenDdsNodeE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenNodeAndTheCallEndsAtOnce)
+{
+    StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
 }
 
 // A host whose HTTP port refuses goes to the protocol (LNP) probe of the simulator's peer, which is
@@ -321,13 +331,16 @@ protected:
     // The replies the simulator's logged requests waited one after another: a request that
     // arrived once a reply of the requests in flight had gone out waited for that reply. Late
     // replies keep the requests of one round together however loaded the machine is.
-    int RepliesWaitedInTurn()
+    // Only the requests `counted` picks, when given.
+    int RepliesWaitedInTurn(const std::function<bool(const halqsim::LoggedRequest&)>& counted = {})
     {
         std::vector<halqsim::LoggedRequest> log = sim->requests();
         std::sort(log.begin(), log.end(), [](const auto& a, const auto& b) { return a.arrived < b.arrived; });
         int rounds = 0;
         Clock::time_point firstReply;
         for (const halqsim::LoggedRequest& request : log) {
+            if (counted && !counted(request))
+                continue;
             if (rounds == 0 || request.arrived >= firstReply) {
                 ++rounds;
                 firstReply = request.answered;
@@ -348,14 +361,23 @@ protected:
 };
 
 // Initiate also reads the cards' stream ports and their dio ports' and tach inputs' ids and
-// states together, the active cards' enabled channels and the measurement stream ids of both
-// kinds of card: it waits 79 replies in turn, where it waited 95 with the ports asked one after
-// another and 85 with the active cards asked one after another.
+// states together, the active cards' enabled channels, the measurement stream ids of both kinds
+// of card and the digitizers' sample rates: it waits 77 replies in turn, where it waited 95 with
+// the ports asked one after another, 85 with the active cards and 79 with the sample rates asked
+// one after another. The three digitizers' rates take one reply, where they took three; the four
+// dio ports' and their ALL node's sampling listings at Initialize (two at a time to a card) and
+// at the sampling set-up after it five, where they took seven.
 TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
 {
     constexpr int kInitializeInTurn = 112;
     constexpr int kInitiateInTurn = 137;
     constexpr int kInitiateTogetherInTurn = 79;
+    const auto dioSampling = [](const halqsim::LoggedRequest& r) {
+        return r.path.find("/dio/channels/") != std::string::npos && r.path.ends_with("/sampling/");
+    };
+    const auto sampleRate = [](const halqsim::LoggedRequest& r) {
+        return r.path.ends_with("channels/ALL/sampling/sample_rate");
+    };
     d = MakeHalqDsa();
     ASSERT_TRUE(d);
     unknown = Query<IUnknown>(d.reference.get());
@@ -369,6 +391,7 @@ TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
               S_OK)
         << TakeErrorInfo().description;
     const auto initialized = Clock::now() - began;
+    EXPECT_LT(RepliesWaitedInTurn(dioSampling), 7);
     for (const std::string& card : sim->cardNames(0))
         sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
     sim->clearRequests();
@@ -380,6 +403,7 @@ TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
     EXPECT_LT(initialized, kLatency * kInitializeInTurn * 7 / 10);
     EXPECT_LT(initiated, kLatency * kInitiateInTurn * 8 / 10);
     EXPECT_LT(RepliesWaitedInTurn(), kInitiateTogetherInTurn + 5);
+    EXPECT_LT(RepliesWaitedInTurn(sampleRate), 3);
 }
 
 // Reset writes the stream ids of every card together, once their reads are done: it waits 58

@@ -419,15 +419,25 @@ SampleRateMap ImpDsaChannels::GetSampleRatesPerCard()
 {
     ImpDsa& session = dsa();
     ClientManager& clients = *session.clientManager;
-    SampleRateMap rates;
+    TextList cardBases;
+    TextList paths;
     for (const std::string& cardBase : session.GetActiveCards()) {
         if (CardType(clients, clients.getCardAddress(cardBase)).find("digitizer") == std::string::npos)
             continue;
-        const std::string path = cardBase + "channels/ALL/sampling/sample_rate";
+        cardBases.push_back(cardBase);
+        paths.push_back(cardBase + "channels/ALL/sampling/sample_rate");
+    }
+    // Every digitizer's common rate is asked at once; the cards are then taken in order, so the
+    // first failure passes on as when each card was asked after the one before.
+    ValueList commonRates;
+    ReadFailures failures;
+    GetUrlsEach(clients, paths, commonRates, failures);
+    SampleRateMap rates;
+    for (size_t c = 0; c < cardBases.size(); ++c) {
         try {
-            zure::Object rate;
-            clients.getUrl(path, rate);
-            rates.emplace(rate.toDouble(), path);
+            if (failures[c])
+                std::rethrow_exception(failures[c]);
+            rates.emplace(commonRates[c].toDouble(), paths[c]);
         } catch (const zure::CheckTransfer&) {
             int32_t code = 0;
             std::string text;
@@ -436,12 +446,12 @@ SampleRateMap ImpDsaChannels::GetSampleRatesPerCard()
                 throw InternalException(code, text);
             // The channels run at different rates: each one's own.
             zure::Object listing;
-            clients.getUrl(cardBase + "channels/", listing);
+            clients.getUrl(cardBases[c] + "channels/", listing);
             TextList urls;
             for (const zure::Object& element : ListingOf(listing).elements()) {
                 const std::string& text = element.stringRef();
                 if (IsChannelListingElement(text) && text != "ALL/")
-                    urls.push_back(cardBase + "channels/" + text + "sampling/sample_rate");
+                    urls.push_back(cardBases[c] + "channels/" + text + "sampling/sample_rate");
             }
             ValueList values;
             if (!urls.empty())

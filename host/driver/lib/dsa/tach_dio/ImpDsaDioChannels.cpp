@@ -66,6 +66,10 @@ void ImpDsaDioChannels::Populate()
     ValueList probes;
     ReadFailures failures;
     GetUrlsEach(clients, dioAddresses, probes, failures);
+    // Then every listed port's "sampling/" listing, all at once once the cards are walked; the
+    // ports keep their order.
+    TextList portBases;
+    TextList samplingUrls;
     for (size_t card = 0; card < dioAddresses.size(); ++card) {
         if (!ReadDelivered(failures[card]))
             continue;
@@ -74,19 +78,19 @@ void ImpDsaDioChannels::Populate()
             clients, TextList{dioAddress + "channels/"},
             [&](const ListedChannel& listed) {
                 channels.push_back(new ImpDsaDioChannel(root, listed.name, listed.baseAddress));
-                zure::Object sampling;
-                try {
-                    clients.getUrl(listed.baseAddress + "sampling/", sampling);
-                } catch (const zure::BadTransfer&) {
-                    return;
-                }
-                if (!ListingOf(sampling).elements().empty())
-                    samplingPaths.push_back(listed.baseAddress);
+                portBases.push_back(listed.baseAddress);
+                samplingUrls.push_back(listed.baseAddress + "sampling/");
             },
             [&](const std::string&, int32_t cardNumber) {
                 channels.push_back(new ImpDsaDioChannel(root, FormatCardQualifier(cardNumber) + "DIO", dioAddress));
             });
     }
+    ValueList samplings;
+    ReadFailures samplingFailures;
+    GetUrlsEach(clients, samplingUrls, samplings, samplingFailures);
+    for (size_t port = 0; port < portBases.size(); ++port)
+        if (ReadDelivered(samplingFailures[port]) && !ListingOf(samplings[port]).elements().empty())
+            samplingPaths.push_back(portBases[port]);
 }
 
 ImpDsaDioChannel& ImpDsaDioChannels::Lookup(const std::string& name) { return *ChannelNamed(*root, channels, name); }
