@@ -703,6 +703,10 @@ void Client::runTransfers(bool write)
 {
     Codes errors;
     Codes warnings;
+    // The time-outs of modules that a stop found dead, answered at once: unlike a failed
+    // transfer they keep nothing else from starting, so that a stop's write still reaches every
+    // module that answers (as it did when the dead module's transfer was in flight beside them).
+    Codes unanswered;
     // Queue ids are numbered afresh in every run; a queue keeps the id it was given earlier.
     lastQueueId = 0;
 
@@ -745,7 +749,7 @@ void Client::runTransfers(bool write)
                     if (unansweredInStop(queue.requests.front().url)) {
                         const int32_t outcome = queue.requests.front().outcome;
                         queue.requests.pop_front();
-                        errors.insert(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT));
+                        unanswered.insert(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT));
                         if (each == nullptr || outcome < 0)
                             break;
                         EachRead& read = each->reads[static_cast<size_t>(outcome)];
@@ -767,6 +771,7 @@ void Client::runTransfers(bool write)
         if (running <= 0) {
             if (each != nullptr)
                 return;
+            errors.insert(unanswered.begin(), unanswered.end());
             if (deadlineLimits && errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
                 throw DeadlineSpent();
             if (!errors.empty())

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testsupport/SimFixture.h"
+#include "transport/ExchangeStops.h"
 #include "transport/ZureClient.h"
 
 namespace {
@@ -621,6 +622,52 @@ TEST_F(ZureClientE2E, OneClientServesSeveralThreads)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Within a stop, host 0 frozen: its first exchange waits its time-out out and marks it; the
+// stop's write to both hosts then answers host 0 with that time-out at once and still reaches
+// host 1, whichever comes first in the write.
+TEST(ZureClientStops, AStopsWriteReachesTheModulesThatAnswerBesideOneItFoundDead)
+{
+    constexpr auto kTimeOut = 500ms;
+    halqtest::SimFixture sim(halqtest::SimFixture::Layout::TwoHosts);
+    Client client;
+    ExchangeStops stops;
+    client.setStops(&stops);
+    client.setTransferTimeout(kTimeOut);
+    const std::string range = "digitizer_1_3/channels/CH1/range";
+    const std::string frozen = sim.cardBase(0, "slot1_1");
+    const std::string answering = sim.cardBase(1, "slot1_1");
+    sim->freezeHost(0, true);
+    {
+        ExchangeStops::Announcement stop(stops, ExchangeStops::Kind::Stop);
+        stop.arrived();
+        Object value;
+        EXPECT_EQ(outcomeOf([&] { client.getUrl(frozen + "common/serial", value); }).codes,
+                  (Codes{CURLE_OPERATION_TIMEDOUT}));
+        const struct Row {
+            const char* name;
+            Client::Strings urls;
+            double written;
+        } rows[] = {
+            {"the dead module first", {frozen + range, answering + range}, 2.5},
+            {"the dead module last", {answering + range, frozen + range}, 5.0},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const auto began = std::chrono::steady_clock::now();
+            const Outcome outcome = outcomeOf([&] { client.putUrlsValue(row.urls, Object(row.written)); });
+            EXPECT_EQ(outcome.kind, Outcome::Failure);
+            EXPECT_EQ(outcome.codes, (Codes{CURLE_OPERATION_TIMEDOUT}));
+            EXPECT_LT(std::chrono::steady_clock::now() - began, kTimeOut);
+            EXPECT_EQ(sim->value(1, "slot1_1", range), Object(row.written));
+        }
+    }
+    sim->freezeHost(0, false);
 }
 
 } // namespace
