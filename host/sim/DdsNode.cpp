@@ -252,10 +252,10 @@ struct DdsNode::Impl {
         waitSet.attach_condition(*messageReady);
         waitSet.attach_condition(stopping);
         while (!stopping.get_trigger_value()) {
+            serveHeld();
             serveConfiguration();
             serveMessages();
             sendDue();
-            serveHeld();
             // Nothing wakes the worker at a thaw: while it holds requests it looks again soon.
             Clock::duration wait = std::chrono::seconds(1);
             if (!held.empty()) wait = std::chrono::milliseconds(20);
@@ -329,11 +329,16 @@ struct DdsNode::Impl {
             logRequest(request);
             if (host < 0) continue;
             const GuidPrefix_t asker = info.sample_identity.writer_guid().guidPrefix;
-            if (hostFrozen(host))
+            // Behind a request still held for the host, so that it is answered after it.
+            if (hostFrozen(host) || holdsFor(host))
                 held.push_back({host, request, asker});
             else
                 answerRequest(host, request, asker);
         }
+    }
+
+    bool holdsFor(int host) const {
+        return std::any_of(held.begin(), held.end(), [host](const Held& h) { return h.host == host; });
     }
 
     // Requests held while their host was frozen are answered once it thaws, in arrival order.

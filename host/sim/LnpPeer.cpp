@@ -110,8 +110,6 @@ void LnpPeer::setFrozen(bool frozen) {
     }
 }
 
-bool LnpPeer::frozen() const { return state_->frozen; }
-
 uint64_t LnpPeer::queriesAnswered() const { return state_->answered.load(); }
 uint64_t LnpPeer::connectionsAccepted() const { return state_->accepted.load(); }
 uint64_t LnpPeer::protocolErrors() const { return state_->errors.load(); }

@@ -62,7 +62,6 @@ public:
     // as a module that hangs; thawed, it answers the requests it holds (unlike Silence, which
     // drops them).
     void setFrozen(bool frozen);
-    bool frozen() const;
 
     uint64_t queriesAnswered() const;     // replies sent (also faulty ones)
     uint64_t connectionsAccepted() const;

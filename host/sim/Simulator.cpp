@@ -408,10 +408,10 @@ bool Simulator::hostRunning(int index) const { return host(index).server->runnin
 
 void Simulator::freezeHost(int index, bool frozen) {
     Host& h = host(index);
+    // The DDS node asks hostFrozen of every request; the ports and the protocol peer are told.
     h.frozen = frozen;
     for (auto& port : h.dataPorts)
         if (port) port->setFrozen(frozen);
-    // The DDS node asks hostFrozen of every request.
     if (h.lnp) h.lnp->setFrozen(frozen);
 }
 

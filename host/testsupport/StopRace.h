@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "testsupport/ClientManagerStubs.h"
+#include "transport/ExchangeGrace.h"
 #include "transport/ExchangeStops.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
@@ -63,7 +64,7 @@ StopRaceEnd RaceStop(ExchangeStops& stops, ExchangeStops::Kind kind, Call&& call
            running.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
     }
     // Well inside the exchange, and past the grace a run has before it gives way.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(exchangegrace::kGraceBeforeGivingWay + std::chrono::milliseconds(100));
     {
         ExchangeStops::Announcement announced(stops, kind);
         const Clock::time_point stopped = Clock::now();

@@ -142,6 +142,7 @@ ViStatus ReportRecordDoesNotFit(ViSession vi, ViInt32* actualRecords, ViInt32 ch
 ViStatus MapModelFailure(ViSession vi, int32_t code, std::string_view message)
 {
     const ViStatus status = MapHResultToStatus(vi, static_cast<HRESULT>(code));
+    // The model's own failure is what the session records, over any COM text left on the thread.
     if (status != VI_SUCCESS)
         SetSessionError(vi, status, message.empty() ? FailureText(code, status) : DriverText(message));
     return status;

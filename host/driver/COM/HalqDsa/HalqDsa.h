@@ -9,6 +9,7 @@
 // Every body runs inside the object's lock, held by its entry wrapper; the streaming-callback
 // adapters run on the model's callback thread without it.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -645,14 +646,15 @@ void HalqDsa::TakeModelItems(ItemsLock& items)
     constexpr bool exclusive = std::is_same_v<ItemsLock, std::unique_lock<platform::SharedTimedMutex>>;
     const bool delivering = StreamingCallbackAdapter::Delivering();
     const auto deadline = std::chrono::steady_clock::now() + kModelItemsWait;
-    // How often a waiting call looks again whether the holder is a stop, or the step it let go
-    // first has the items.
+    // How often a waiting call on a callback thread, or beside a stop that waits with the items
+    // held, looks again whether the holder is a stop.
     constexpr std::chrono::milliseconds kPoll{10};
     if constexpr (!exclusive) {
         // The lock prefers readers: calls that follow one another without a gap would keep a step
         // that frees or grows the items (Close, Reset, a group change) out for as long as they
         // come. A call lets a waiting step go first; the calls already in end on their own.
-        // A streaming callback's call does not wait here: the step may be waiting for it.
+        // A streaming callback's call does not wait here: the step may be waiting for it. The
+        // call looks again every millisecond, so that it follows the step closely.
         while (!delivering && itemsWritersWaiting_.load() > 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -679,8 +681,10 @@ void HalqDsa::TakeModelItems(ItemsLock& items)
         // A stop that holds the items and waits for a callback thread with this object's lock let
         // go needs the lock back to end: a caller holding it waits for the items without it.
         const bool stopWaitsLetGo = !delivering && ItemsHeldByAStop() && stopsWaiting_.load() > 0;
-        if (items.try_lock_for(delivering || stopWaitsLetGo ? std::chrono::steady_clock::duration(kPoll)
-                                                            : std::chrono::steady_clock::duration(kModelItemsWait)))
+        // The wait before (for a step to go first) counts against the same deadline.
+        const auto until =
+            delivering || stopWaitsLetGo ? std::min(deadline, std::chrono::steady_clock::now() + kPoll) : deadline;
+        if (items.try_lock_until(until))
             return;
         if (delivering && ItemsHeldByAStop())
             throw Corvane::HalqException(static_cast<int32_t>(0x80047057U), "Operation in progress.");

@@ -18,7 +18,8 @@
 //
 // A body that calls other entries of its object (a sequence of puts, a delegation) does so outside
 // Run: the model items' lock is not re-entrant, and a Close waiting for it between two shared
-// holds of one thread would wait for ever.
+// holds of one thread would keep the inner one waiting its whole time limit (the items' wait lets
+// a waiting step go first), and then fail the Close.
 //
 // Cells:
 //   GetProperty / PutProperty<Lookup, Part, &PartT::Property>   a model property (PropertyDelegate)

@@ -9,10 +9,8 @@
 #include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"
 #include "transport/ExchangeGrace.h"
-#include "transport/ExchangeStops.h"
 #include "transport/InternalException.h"
 #include "transport/LnpClient.h"
-#include "transport/ZureTransfer.h"
 
 namespace {
 
@@ -92,13 +90,6 @@ bool isUnitNumber(const std::string& unit)
 
 TextList toTextList(const std::vector<std::string>& texts) { return TextList(texts.begin(), texts.end()); }
 
-// A protocol wait that ended to give way to a stop of another thread ends the set-up as an
-// abandoned HTTP exchange does, whatever the wait's own result said.
-void giveWayToStops(const ExchangeStops* stops)
-{
-    if (exchangegrace::givesWay(stops)) throw zure::Abandoned(stops->closing());
-}
-
 } // namespace
 
 std::string ClientManager::lnpDescriptor(const std::string& host, const std::string& unit) const
@@ -154,7 +145,9 @@ void ClientManager::queryLnpNodes(const std::string& host, const TextList& units
         raise(E_HALQDSA_INTERNAL, "LNP Client init failed");
     }
     SessionGuard guard(lnpSession);
-    giveWayToStops(stops);
+    // A protocol wait that ended to give way to a stop ends the set-up as an abandoned HTTP
+    // exchange does, whatever the wait's own result said.
+    exchangegrace::giveWayIfDue(stops);
 
     const auto count = static_cast<int32_t>(specs.size());
     for (int32_t i = 0; i < count; ++i) lnpSend(lnpSession, i, kLnpUnitQuery, "");
@@ -163,7 +156,7 @@ void ClientManager::queryLnpNodes(const std::string& host, const TextList& units
         int32_t module = 0;
         int32_t node = i;
         const int32_t fields = lnpReceive(lnpSession, &node, kLnpUnitQueryReply, "%4 %4", &status, &module);
-        if (fields < 0) giveWayToStops(stops);
+        if (fields < 0) exchangegrace::giveWayIfDue(stops);
         if ((fields != 0 && fields != 2) || status < 0 || expected.count(module) == 0)
             raise(E_HALQDSA_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT, "");
     }
@@ -185,14 +178,14 @@ TextList ClientManager::discoverLnpUnits(const std::string& host, const TextList
     TextList found;
     {
         SessionGuard guard(lnpSession);
-        giveWayToStops(stops);
+        exchangegrace::giveWayIfDue(stops);
         for (int32_t u = 0; u < kDiscoveryUnits; ++u) lnpSend(lnpSession, u, kLnpUnitQuery, "");
         for (int32_t u = 0; u < kDiscoveryUnits; ++u) {
             int32_t status = 0;
             int32_t module = -1;
             int32_t node = u;
             const int32_t fields = lnpReceive(lnpSession, &node, kLnpUnitQueryReply, "%4 %4", &status, &module);
-            if (fields < 0) giveWayToStops(stops);
+            if (fields < 0) exchangegrace::giveWayIfDue(stops);
             if ((fields != 0 && fields != 2) || status < 0 || module == kLnpNoSuchModule) break;
             if (expected.count(module) != 0) found.push_back(std::to_string(u));
         }
@@ -258,7 +251,7 @@ void ClientManager::initLnpClients(const TextList& hostList, const TextList& uni
     if (!lnpListEmpty(&specs.failed)) {
         closeLnpClient();
         // Connects cut short by a stop leave their nodes failed: the stop, not the list, ends it.
-        giveWayToStops(stops);
+        exchangegrace::giveWayIfDue(stops);
         raise(E_HALQDSA_INTERNAL, "Guaranteed-right list of OK nodes was wrong");
     }
 }

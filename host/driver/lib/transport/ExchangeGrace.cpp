@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "transport/ExchangeStops.h"
+#include "transport/ZureTransfer.h"
 
 namespace exchangegrace {
 
@@ -46,6 +47,12 @@ bool givesWay(const ExchangeStops* stops)
         return false;
     t_gaveWay = true;
     return true;
+}
+
+void giveWayIfDue(const ExchangeStops* stops)
+{
+    if (givesWay(stops))
+        throw zure::Abandoned(stops->closing());
 }
 
 WaitStep waitStep(const ExchangeStops* stops, int limitMs)

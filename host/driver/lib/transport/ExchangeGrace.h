@@ -36,6 +36,8 @@ void beginRun(const ExchangeStops* stops);
 // holds (the driver object's, or one of an ExchangeStops::LockWait) and the run's grace is over.
 // The caller ends its exchanges and throws zure::Abandoned.
 bool givesWay(const ExchangeStops* stops);
+// A run that is to give way ends here: throws zure::Abandoned (closing when a Close waits).
+void giveWayIfDue(const ExchangeStops* stops);
 
 // One wait of a run: at most limitMs, and the descriptor to watch beside the sockets (-1: none).
 struct WaitStep {

@@ -5,6 +5,7 @@
 // every card at once and wait one reply instead of one per card.
 
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "transport/ClientManager.h"
@@ -36,3 +37,39 @@ void GetGroupsAndUrlsEach(ClientManager& clients, const std::vector<int32_t>& gr
 // is skipped); any other failure passes on, a read abandoned to a stop or ended by the caller's
 // spent time (zure::Abandoned, zure::DeadlineSpent) among them.
 bool ReadDelivered(const std::exception_ptr& failure);
+
+// One round of independent reads (GetUrlsEach), whose outcomes are then taken one by one, in the
+// order the steps that made them need: add gives a read's place among the outcomes.
+class ReadRound {
+public:
+    size_t add(std::string url)
+    {
+        urls.push_back(std::move(url));
+        return urls.size() - 1;
+    }
+    void run(ClientManager& clients) { GetUrlsEach(clients, urls, values, failures); }
+    // The value read, or what the read threw.
+    const zure::Object& value(size_t read) const
+    {
+        if (failures[read])
+            std::rethrow_exception(failures[read]);
+        return values[read];
+    }
+    // False when the card did not answer (ReadDelivered); any other failure is thrown.
+    bool delivered(size_t read) const { return ReadDelivered(failures[read]); }
+    // Whether a walk of the cards goes on past this read: it delivered or failed as a transfer.
+    bool passes(size_t read) const
+    {
+        try {
+            delivered(read);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+private:
+    TextList urls;
+    ValueList values;
+    ReadFailures failures;
+};

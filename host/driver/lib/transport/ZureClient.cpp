@@ -400,12 +400,6 @@ long Client::runLimitMs(bool& deadlineLimits) const
 
 std::unique_lock<std::recursive_mutex> Client::take() const { return TakeExchangeLock(lock, stops); }
 
-void Client::giveWayToStops() const
-{
-    if (exchangegrace::givesWay(stops))
-        throw Abandoned(stops->closing());
-}
-
 namespace {
 
 // The module of a URL, "host:port", as the stops mark it.
@@ -724,7 +718,7 @@ void Client::runTransfers(bool write)
     int last = -1;
 
     for (;;) {
-        giveWayToStops();
+        exchangegrace::giveWayIfDue(stops);
         bool started = false;
         // Completions are taken on every pass: a pass that starts as many transfers as finish
         // leaves the running count unchanged, and the finished handles must still come free.

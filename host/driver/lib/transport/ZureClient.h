@@ -215,8 +215,6 @@ private:
     // The client's lock, for a public operation's whole run. A stop of the session that finds it
     // held waits for it as an ExchangeStops::LockWait, so that the run holding it gives way.
     std::unique_lock<std::recursive_mutex> take() const;
-    // Throws Abandoned when the session's stop wants the calling thread's exchanges to give way.
-    void giveWayToStops() const;
     // A request to a module that timed out in a stop is answered at once within the stops and
     // within the calls that overlapped them (exchangegrace::unansweredInStop).
     bool unansweredInStop(const char* url) const;

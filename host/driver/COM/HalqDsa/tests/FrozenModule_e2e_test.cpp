@@ -200,24 +200,27 @@ TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWhenTheStopIs
     }
 }
 
-// The same over DDS control: the Read's request waits for the frozen node's reply (12 s).
+// The same over DDS control: the call's request waits for the frozen node's reply (12 s). Each
+// case runs as a process of its own beside the others, so each has a domain of its own.
+template <int Domain>
 class FrozenDdsNodeE2e : public FrozenModuleE2e {
 protected:
-    static constexpr int kDomain = 165;
     FrozenDdsNodeE2e()
-        : FrozenModuleE2e(halqtest::withDds(SimFixture::configFor(SimFixture::Layout::OneDigitizer), kDomain))
+        : FrozenModuleE2e(halqtest::withDds(SimFixture::configFor(SimFixture::Layout::OneDigitizer), Domain))
     {
         options_ = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                   std::to_string(kDomain);
+                   std::to_string(Domain);
     }
 };
+using FrozenDdsNodeReadE2e = FrozenDdsNodeE2e<165>;
+using FrozenDdsNodeChannelE2e = FrozenDdsNodeE2e<166>;
 
-TEST_F(FrozenDdsNodeE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
+TEST_F(FrozenDdsNodeReadE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
 {
     StopsGetInWhileACallWaitsOnTheFrozenModule(ReadOnTheModule);
 }
 
-TEST_F(FrozenDdsNodeE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenNodeAndTheCallEndsAtOnce)
+TEST_F(FrozenDdsNodeChannelE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenNodeAndTheCallEndsAtOnce)
 {
     StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
 }
@@ -318,7 +321,7 @@ TEST_F(FrozenModuleE2e, AReadGivenATimeKeepsToItWhenEveryReplyIsLate)
 
 // Three digitizers and a multi-function card, every reply 300 ms late. Asked one card after
 // another, Initialize waited 112 replies and Initiate 137; where the cards' exchanges do not
-// depend on one another they now go out together (58 and 95). Bounds well above both, robust
+// depend on one another they now go out together (50 and 77). Bounds well above both, robust
 // on a loaded machine, still fail when the cards are asked in turn again.
 class LateCardsE2e : public FrozenModuleE2e {
 protected:
@@ -371,7 +374,7 @@ TEST_F(LateCardsE2e, InitializeAndInitiateAskIndependentCardsTogether)
 {
     constexpr int kInitializeInTurn = 112;
     constexpr int kInitiateInTurn = 137;
-    constexpr int kInitiateTogetherInTurn = 79;
+    constexpr int kInitiateTogetherInTurn = 77;
     const auto dioSampling = [](const halqsim::LoggedRequest& r) {
         return r.path.find("/dio/channels/") != std::string::npos && r.path.ends_with("/sampling/");
     };

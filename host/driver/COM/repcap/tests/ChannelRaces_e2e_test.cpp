@@ -261,10 +261,14 @@ TEST(ChannelRaces, AGroupChangeGetsInBetweenCallsThatHoldTheModelItemsWithoutAGa
     const auto started = Clock::now();
     std::atomic<bool> ended{false};
     HRESULT added = E_UNEXPECTED;
+    // The failure's text is the step thread's own.
+    std::string failure;
     std::thread step([&] {
         halqdsatest::ScopedComInit com;
         added = Driver(driver, "AddChannelGroup",
                        [&] { return driver->IHalqDsaChannels_AddChannelGroup(name.value, channels.value); });
+        if (added != S_OK)
+            failure = TakeErrorInfo().description;
         ended = true;
     });
     // The group change waits for the one or two holders in (a hand-over at most); 5 s is ample on a
@@ -277,7 +281,7 @@ TEST(ChannelRaces, AGroupChangeGetsInBetweenCallsThatHoldTheModelItemsWithoutAGa
     for (std::thread& holder : holders)
         holder.join();
     EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_EQ(added, S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(added, S_OK) << failure;
 }
 
 } // namespace

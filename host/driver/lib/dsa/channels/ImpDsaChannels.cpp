@@ -421,23 +421,21 @@ SampleRateMap ImpDsaChannels::GetSampleRatesPerCard()
     ClientManager& clients = *session.clientManager;
     TextList cardBases;
     TextList paths;
+    // Every digitizer's common rate is asked at once; the cards are then taken in order, so the
+    // first failure passes on as when each card was asked after the one before.
+    ReadRound commonRates;
     for (const std::string& cardBase : session.GetActiveCards()) {
         if (CardType(clients, clients.getCardAddress(cardBase)).find("digitizer") == std::string::npos)
             continue;
         cardBases.push_back(cardBase);
         paths.push_back(cardBase + "channels/ALL/sampling/sample_rate");
+        commonRates.add(paths.back());
     }
-    // Every digitizer's common rate is asked at once; the cards are then taken in order, so the
-    // first failure passes on as when each card was asked after the one before.
-    ValueList commonRates;
-    ReadFailures failures;
-    GetUrlsEach(clients, paths, commonRates, failures);
+    commonRates.run(clients);
     SampleRateMap rates;
     for (size_t c = 0; c < cardBases.size(); ++c) {
         try {
-            if (failures[c])
-                std::rethrow_exception(failures[c]);
-            rates.emplace(commonRates[c].toDouble(), paths[c]);
+            rates.emplace(commonRates.value(c).toDouble(), paths[c]);
         } catch (const zure::CheckTransfer&) {
             int32_t code = 0;
             std::string text;

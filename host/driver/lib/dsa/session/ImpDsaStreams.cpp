@@ -99,42 +99,6 @@ uint32_t ChannelNumberOfName(const std::string& name)
 
 namespace {
 
-// The reads of one round of a walk of the cards, all cards' at once; add gives a read's place
-// among the outcomes.
-class ReadRound {
-public:
-    size_t add(std::string url)
-    {
-        urls.push_back(std::move(url));
-        return urls.size() - 1;
-    }
-    void run(ClientManager& clients) { GetUrlsEach(clients, urls, values, failures); }
-    // The value read, or what the read threw.
-    const zure::Object& value(size_t read) const
-    {
-        if (failures[read])
-            std::rethrow_exception(failures[read]);
-        return values[read];
-    }
-    // False when the card did not answer (a failed transfer); any other failure is thrown.
-    bool delivered(size_t read) const { return ReadDelivered(failures[read]); }
-    // Whether the walk of the cards goes on past this read: it delivered or failed as a transfer.
-    bool passes(size_t read) const
-    {
-        try {
-            delivered(read);
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-
-private:
-    TextList urls;
-    ValueList values;
-    ReadFailures failures;
-};
-
 // The steps of one digitizer card's turn in the active-card walk: the reads of its enabled
 // states, then (none enabled) of its DIO listing and its ports' reporting states.
 struct ActiveCardTurn {

@@ -69,7 +69,7 @@ void ImpDsaDioChannels::Populate()
     // Then every listed port's "sampling/" listing, all at once once the cards are walked; the
     // ports keep their order.
     TextList portBases;
-    TextList samplingUrls;
+    ReadRound samplings;
     for (size_t card = 0; card < dioAddresses.size(); ++card) {
         if (!ReadDelivered(failures[card]))
             continue;
@@ -79,17 +79,15 @@ void ImpDsaDioChannels::Populate()
             [&](const ListedChannel& listed) {
                 channels.push_back(new ImpDsaDioChannel(root, listed.name, listed.baseAddress));
                 portBases.push_back(listed.baseAddress);
-                samplingUrls.push_back(listed.baseAddress + "sampling/");
+                samplings.add(listed.baseAddress + "sampling/");
             },
             [&](const std::string&, int32_t cardNumber) {
                 channels.push_back(new ImpDsaDioChannel(root, FormatCardQualifier(cardNumber) + "DIO", dioAddress));
             });
     }
-    ValueList samplings;
-    ReadFailures samplingFailures;
-    GetUrlsEach(clients, samplingUrls, samplings, samplingFailures);
+    samplings.run(clients);
     for (size_t port = 0; port < portBases.size(); ++port)
-        if (ReadDelivered(samplingFailures[port]) && !ListingOf(samplings[port]).elements().empty())
+        if (samplings.delivered(port) && !ListingOf(samplings.value(port)).elements().empty())
             samplingPaths.push_back(portBases[port]);
 }
 

@@ -4,7 +4,6 @@
 
 #include "transport/ExchangeGrace.h"
 #include "transport/ExchangeStops.h"
-#include "transport/ZureTransfer.h"
 #include "transport/dds/DDSException.h"
 #include "transport/dds/DDSTypeSupport.h"
 
@@ -56,7 +55,7 @@ constexpr std::chrono::milliseconds kStopCheckStep{50};
 void waitGivingWay(WaitSet& waitSet, std::chrono::steady_clock::time_point until, const ExchangeStops* stops)
 {
     for (;;) {
-        if (exchangegrace::givesWay(stops)) throw zure::Abandoned(stops->closing());
+        exchangegrace::giveWayIfDue(stops);
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) return;
         std::chrono::nanoseconds span = until - now;

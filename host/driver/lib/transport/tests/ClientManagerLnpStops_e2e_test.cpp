@@ -13,8 +13,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 halqsim::SimulatorConfig hostWithProtocolPeer()
 {
     halqsim::SimulatorConfig config = halqsim::SimulatorConfig::make(1, {"digitizer"});

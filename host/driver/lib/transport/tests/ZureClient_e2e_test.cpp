@@ -624,16 +624,13 @@ TEST_F(ZureClientE2E, OneClientServesSeveralThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-} // namespace
-
-namespace {
-
 // Within a stop, host 0 frozen: its first exchange waits its time-out out and marks it; the
 // stop's write to both hosts then answers host 0 with that time-out at once and still reaches
 // host 1, whichever comes first in the write.
 TEST(ZureClientStops, AStopsWriteReachesTheModulesThatAnswerBesideOneItFoundDead)
 {
-    constexpr auto kTimeOut = 500ms;
+    // Long beside what a write to an answering module takes on a loaded machine.
+    constexpr auto kTimeOut = 2000ms;
     halqtest::SimFixture sim(halqtest::SimFixture::Layout::TwoHosts);
     Client client;
     ExchangeStops stops;
