@@ -4,15 +4,12 @@
 // with the records so far summarised and the file readable. The acquisition runs twice, as the C++
 // program on the model and as the C program on the driver's C interface, and both answer alike.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,79 +19,15 @@
 
 #include "libHDFStreaming/tests/HdfTestFiles.h"
 #include "testsupport/LoopbackPort.h"
+#include "testsupport/RunProgram.h"
 #include "testsupport/SimFixture.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// One run of an example with its output in files; `running` is called while the program runs
-// (the process id and the paths of its standard output and error) until it returns false or the
-// program ends.
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-    bool exited() const { return WIFEXITED(status); }
-    int code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-};
-
-template <class Running>
-Outcome RunExample(const TempDir& dir, const std::string& exe, const std::vector<std::string>& arguments,
-               Running&& running)
-{
-    const std::string outPath = dir.file("out.txt");
-    const std::string errPath = dir.file("err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> texts{exe};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    Outcome run;
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    bool watching = true;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        if (waitpid(child, &run.status, WNOHANG) == child)
-            break;
-        if (Clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &run.status, 0);
-            break;
-        }
-        if (watching)
-            watching = running(child, outPath, errPath);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
-}
-
-Outcome RunExample(const TempDir& dir, const std::string& exe, const std::vector<std::string>& arguments)
-{
-    return RunExample(dir, exe, arguments, [](pid_t, const std::string&, const std::string&) { return false; });
-}
+using halqtest::Outcome;
+using halqtest::ReadFile;
+using halqtest::RunProgram;
 
 // The two acquisition programs, which take the same command line and print the same summary.
 const std::vector<std::string> kAcquirers = {HALQ_ACQUIRE_EXE, HALQ_IVIC_ACQUIRE_EXE};
@@ -165,7 +98,7 @@ TEST_F(ExamplesTest, EveryFailureSaysWhatWentWrong)
         const Row& row = rows[i];
         for (const std::string& exe : row.exes) {
             SCOPED_TRACE(testing::Message() << "row " << i << " (" << row.what << "), " << ProgramName(exe));
-            const Outcome run = RunExample(dir, exe, row.arguments);
+            const Outcome run = RunProgram(dir.path(), exe, row.arguments);
             const std::string output = run.out + run.err;
             EXPECT_EQ(run.code(), row.code) << output;
             for (const std::string& text : row.said)
@@ -195,7 +128,7 @@ TEST_F(ExamplesTest, TheCommandLineSettingsReachTheModules)
                                                "101!CH1,,101!CH3"};
             if (file)
                 arguments.insert(arguments.end(), {"--hdf5", path});
-            const Outcome run = RunExample(dir, exe, arguments);
+            const Outcome run = RunProgram(dir.path(), exe, arguments);
             ASSERT_EQ(run.code(), 0) << run.out << run.err;
             EXPECT_NE(run.out.find("acquiring 23 records of 512 samples at 25600 Hz from "), std::string::npos)
                 << run.out;
@@ -246,7 +179,7 @@ TEST_F(ExamplesTest, AStopSignalEndsTheAcquisitionWithWhatItGot)
             bool signalled = false;
             bool again = false;
             const Outcome run =
-                RunExample(dir, exe, arguments, [&](pid_t child, const std::string& out, const std::string& err) {
+                RunProgram(dir.path(), exe, arguments, [&](pid_t child, const std::string& out, const std::string& err) {
                     if (!signalled) {
                         // Progress lines show that records have come in.
                         if (ReadFile(out).find(" records\n") == std::string::npos)
@@ -305,7 +238,7 @@ TEST(ExamplesTimestamps, SynchronizedCardsReportOneFirstTimestamp)
     ASSERT_TRUE(dir.valid());
     for (const std::string& exe : kAcquirers) {
         SCOPED_TRACE(ProgramName(exe));
-        const Outcome run = RunExample(dir, exe,
+        const Outcome run = RunProgram(dir.path(), exe,
                                        {"TCPIP::" + cards.host() + "::INSTR", "--records", "10", "--channels",
                                         "101!CH1,201!CH1,201!CH4"});
         ASSERT_EQ(run.code(), 0) << run.out << run.err;

@@ -3,38 +3,13 @@
 // Helpers of the streaming-file tests: a temporary folder, packets as big-endian words, and
 // readers that take a written file apart with the HDF5 API.
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <H5Cpp.h>
 
-// A fresh folder under the system's temporary directory, removed with its content at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halq-hdf-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool valid() const { return !dir.empty(); }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-    const std::string& path() const { return dir; }
-
-private:
-    std::string dir;
-};
+#include "testsupport/TempDir.h"
 
 inline uint32_t ToBigEndian(uint32_t word) { return __builtin_bswap32(word); }
 

@@ -131,13 +131,12 @@ DDSClientManager::DDSClientManager(ClientManagerOwner* sessionOwner, int32_t dom
     } catch (const DDSException&) {
         raise(E_HALQDSA_INTERNAL, kInitFailure);
     }
+    ddsParticipant->endHolders = [this] { configurationTopic.reset(); };
 }
 
-DDSClientManager::~DDSClientManager()
-{
-    configurationTopic.reset();
-    ddsParticipant.reset();
-}
+// The participant ends the configuration topic first (endHolders), unless the teardown at unload
+// has ended both already.
+DDSClientManager::~DDSClientManager() { ddsParticipant.reset(); }
 
 void DDSClientManager::reset()
 {

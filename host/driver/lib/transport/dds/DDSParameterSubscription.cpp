@@ -76,10 +76,12 @@ struct ParameterIdFilterFactory : IContentFilterFactory {
     }
 };
 
-// Shared by every participant of the process and never unregistered: it holds no state.
+// Shared by every participant of the process and never unregistered: it holds no state. Never
+// destroyed either: a participant ended at unload (DDSParticipant.cpp) deletes its filters after
+// the statics made later than the participant are gone.
 ParameterIdFilterFactory& FilterFactory() {
-    static ParameterIdFilterFactory factory;
-    return factory;
+    static ParameterIdFilterFactory* const factory = new ParameterIdFilterFactory();
+    return *factory;
 }
 
 void RegisterFilterClass(DomainParticipant* participant) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <fastdds/dds/core/condition/WaitSet.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
@@ -64,12 +65,15 @@ void waitForStatus(Entity* entity, StatusMask mask, std::chrono::milliseconds li
 // for it and ignores its endpoints (their sequence numbers start over), so every participant
 // after the first gets a prefix of its own: the first one's host and process bytes, then a serial
 // number that never repeats (its top bit keeps it apart from the library's own id bytes).
+//
+// It also keeps the DDSParticipant objects still open, for UnloadTeardown. Never destroyed: a
+// session closed during process exit still finds it.
 class ParticipantIds {
 public:
     static ParticipantIds& instance()
     {
-        static ParticipantIds ids;
-        return ids;
+        static ParticipantIds* const ids = new ParticipantIds();
+        return *ids;
     }
 
     // Creates the participant with a free id under the lock, so two sessions opening at once
@@ -103,12 +107,65 @@ public:
         used_.erase(id);
     }
 
+    void open(DDSParticipant* owner)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        open_.insert(owner);
+    }
+
+    // Whether the caller is the one to end the owner's participant: its destructor and the
+    // teardown at unload each take it from the open ones, and only the first finds it there.
+    bool take(DDSParticipant* owner)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return open_.erase(owner) != 0;
+    }
+
+    std::set<DDSParticipant*> takeAll()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return std::exchange(open_, {});
+    }
+
 private:
     std::mutex lock_;
     std::set<int32_t> used_;
+    std::set<DDSParticipant*> open_;
     bool haveBase_ = false;
     GuidPrefix_t base_;
     uint32_t serial_ = 0;
+};
+
+// The owner's entities first (endHolders), then what the participant still holds, then the
+// participant; then its id goes back.
+void endParticipant(DomainParticipantFactory& factory, DDSParticipant& open)
+{
+    if (open.endHolders) open.endHolders();
+    open.participant->delete_contained_entities();
+    factory.delete_participant(open.participant);
+    // Only once the library has let the id go may another participant take it.
+    ParticipantIds::instance().release(open.participantId);
+}
+
+// The library's participant factory is a static made on first use, so it goes at exit before
+// the statics made earlier, and it then deletes the participants still open (a session the
+// program never closed) entity by entity, tripping the assertion of a reader that still has a
+// read condition. This object is made once the first participant stands, after the factory and
+// after whatever the library made for it, so it goes before them: it ends the participants still
+// open in order while all of that is still alive. The shared factory it holds keeps it alive as long.
+class UnloadTeardown {
+public:
+    static void ensure() { static const UnloadTeardown teardown; }
+
+    ~UnloadTeardown()
+    {
+        for (DDSParticipant* open : ParticipantIds::instance().takeAll()) endParticipant(*factory_, *open);
+    }
+
+private:
+    UnloadTeardown() = default;
+
+    const std::shared_ptr<DomainParticipantFactory> factory_ = DomainParticipantFactory::get_shared_instance();
 };
 
 } // namespace
@@ -260,13 +317,13 @@ DDSParticipant::DDSParticipant(int32_t domain, const std::string& networkInterfa
         ParticipantIds::instance().release(participantId);
         participant = nullptr;
     }
+    if (participant == nullptr) return;
+    UnloadTeardown::ensure();
+    ParticipantIds::instance().open(this);
 }
 
 DDSParticipant::~DDSParticipant()
 {
-    if (participant == nullptr) return;
-    participant->delete_contained_entities();
-    DomainParticipantFactory::get_instance()->delete_participant(participant);
-    // Only once the library has let the id go may another participant take it.
-    ParticipantIds::instance().release(participantId);
+    if (participant == nullptr || !ParticipantIds::instance().take(this)) return;
+    endParticipant(*DomainParticipantFactory::get_instance(), *this);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -89,6 +90,10 @@ public:
     DDSParticipant& operator=(const DDSParticipant&) = delete;
 
     eprosima::fastdds::dds::DomainParticipant* participant = nullptr;
+    // Deletes the owner's entities on the participant, once, before the participant goes: from
+    // the destructor, or at unload for a session the program never closed. The library's own
+    // delete_contained_entities leaves a reader's read conditions, and then asserts on them.
+    std::function<void()> endHolders;
     int32_t domainId = 0;
     // The smallest id free among this process's participants when it was created.
     int32_t participantId = -1;
