@@ -97,10 +97,10 @@ ViStatus ErrorMessageBody(ViSession, ViStatus errorCode, ViChar* errorMessage)
 
 ViStatus GetErrorBody(ViSession vi, ViStatus* errorCode, ViInt32 bufferSize, ViChar* description)
 {
-    return IviSession_GetError(vi, bufferSize, errorCode, description);
+    return GetRecordedError(vi, bufferSize, errorCode, description);
 }
 
-ViStatus ClearErrorBody(ViSession vi) { return IviSession_ClearError(vi); }
+ViStatus ClearErrorBody(ViSession vi) { return ClearRecordedError(vi); }
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "ivic/StatusCodes.h"
-#include "platform/ivisession/IviSession.h"
 
 namespace halq::ivic {
 namespace {
@@ -15,11 +14,6 @@ constexpr char kBadlyFormed[] = "The repeated capability selector is badly-forme
 constexpr char kBadRange[] = "Invalid range specified in repeated capability selector.";
 constexpr char kBadLevels[] = "Invalid or inconsistent number of levels specified in repeated capability selector.";
 
-ViStatus Record(ViSession session, ViStatus status, const char* text)
-{
-    const ViStatus recorded = IviSession_SetError(session, status, text);
-    return recorded != VI_SUCCESS ? recorded : status;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -122,7 +116,7 @@ ViStatus RepCapSelector::ParseSelector(ViSession session, bool rangesAllowed)
     }
     const std::vector<std::string_view> tokens = Split(text_, ':');
     if (tokens.empty()) // only ":": no level at all, which no caller means
-        return Record(session, kStatusBadSelector, kBadlyFormed);
+        return RecordError(session, kStatusBadSelector, kBadlyFormed);
     std::vector<Level> current;
     for (std::string_view token : tokens) {
         current.emplace_back();
@@ -130,7 +124,7 @@ ViStatus RepCapSelector::ParseSelector(ViSession session, bool rangesAllowed)
         bool bracketed = false;
         if (!token.empty() && token.front() == '[') {
             if (token.size() < 2 || token.back() != ']')
-                return Record(session, kStatusBadSelector, kBadlyFormed);
+                return RecordError(session, kStatusBadSelector, kBadlyFormed);
             bracketed = true;
             token = token.substr(1, token.size() - 2);
         }
@@ -143,7 +137,7 @@ ViStatus RepCapSelector::ParseSelector(ViSession session, bool rangesAllowed)
         }
     }
     if (!paths_.empty() && paths_.front().size() != current.size())
-        return Record(session, kStatusBadLevels, kBadLevels);
+        return RecordError(session, kStatusBadLevels, kBadLevels);
     if (const ViStatus flushed = FlushCurrentPath(session, current); flushed != VI_SUCCESS)
         return flushed;
     std::set<std::string> seen;
@@ -152,7 +146,7 @@ ViStatus RepCapSelector::ParseSelector(ViSession session, bool rangesAllowed)
         for (const auto& name : path)
             key.append(name).push_back(':');
         if (!seen.insert(std::move(key)).second)
-            return Record(session, kStatusBadSelector, kBadlyFormed);
+            return RecordError(session, kStatusBadSelector, kBadlyFormed);
     }
     return VI_SUCCESS;
 }
@@ -162,7 +156,7 @@ ViStatus RepCapSelector::ExpandSelectorElement(ViSession session, std::string_vi
 {
     if (index > 0 && !bracketed) {
         if (!paths_.empty() && paths_.front().size() != current.size())
-            return Record(session, kStatusBadLevels, kBadLevels);
+            return RecordError(session, kStatusBadLevels, kBadLevels);
         if (const ViStatus flushed = FlushCurrentPath(session, current); flushed != VI_SUCCESS)
             return flushed;
         current.assign(1, Level());
@@ -172,22 +166,22 @@ ViStatus RepCapSelector::ExpandSelectorElement(ViSession session, std::string_vi
         const auto start = MatchBound(TrimBlanks(trimmed.substr(0, dash)), true);
         const auto end = MatchBound(TrimBlanks(trimmed.substr(dash + 1)), false);
         if (!start || !end)
-            return Record(session, kStatusBadSelector, kBadlyFormed);
+            return RecordError(session, kStatusBadSelector, kBadlyFormed);
         if (!rangesAllowed)
-            return Record(session, kStatusBadSelector, kBadlyFormed);
+            return RecordError(session, kStatusBadSelector, kBadlyFormed);
         if (end->prefix.size() > start->prefix.size() ||
             !SameIgnoringCase(start->prefix.substr(0, end->prefix.size()), end->prefix))
-            return Record(session, kStatusBadRange, kBadRange);
+            return RecordError(session, kStatusBadRange, kBadRange);
         const auto first = ReadNumber(start->digits);
         const auto last = ReadNumber(end->digits);
         if (!first || !last || *last < *first || *last - *first >= kMaxRangeNames)
-            return Record(session, kStatusBadRange, kBadRange);
+            return RecordError(session, kStatusBadRange, kBadRange);
         for (long long n = *first; n <= *last; ++n)
             current.back().push_back(std::string(start->prefix) + std::to_string(n));
         return VI_SUCCESS;
     }
     if (!IsName(trimmed))
-        return Record(session, kStatusBadSelector, kBadlyFormed);
+        return RecordError(session, kStatusBadSelector, kBadlyFormed);
     current.back().emplace_back(trimmed);
     return VI_SUCCESS;
 }
@@ -200,7 +194,7 @@ ViStatus RepCapSelector::FlushCurrentPath(ViSession session, const std::vector<L
         if (combinations == 0)
             return VI_SUCCESS;
         if (combinations > kMaxPaths || paths_.size() + combinations > kMaxPaths)
-            return Record(session, kStatusBadSelector, kBadlyFormed);
+            return RecordError(session, kStatusBadSelector, kBadlyFormed);
     }
     std::vector<size_t> at(current.size(), 0);
     for (size_t n = 0; n < combinations; ++n) {

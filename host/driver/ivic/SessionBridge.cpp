@@ -154,6 +154,9 @@ ViStatus CloseSession(ViSession session)
     ComPtr<IIviDriver> driver;
     if (FAILED(object->QueryInterface(IID_IIviDriver, driver.putVoid())) || !driver)
         return VI_SUCCESS;
+    // What this thread's earlier calls left unread goes with the session; the close's own failure
+    // is kept for the thread past the disposal.
+    ForgetSessionError(session);
     const ViStatus closed = MapHResultToStatus(session, driver->Close());
     const ViStatus unregistered = UnregisterSession(session);
     return closed != VI_SUCCESS ? closed : unregistered;

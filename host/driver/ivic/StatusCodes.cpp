@@ -205,6 +205,28 @@ static_assert(std::ranges::all_of(kHResultStatuses, [](const StatusMapping& mapp
     return std::ranges::find(kStatusRows, mapping.status, &StatusText::status) != std::end(kStatusRows);
 }));
 
+// The last error this thread recorded in a session that was open then. A session's record goes
+// with the session when it closes, also while a call of another thread that failed because of the
+// close is still on its way out, or has just returned without its caller having read its error
+// yet: once the session is gone, the error becomes the thread's (TakeOverClosedSessionError). A
+// session 0 record of the thread is newer than the kept one and replaces it.
+struct KeptError {
+    ViSession session = VI_NULL;
+    ViStatus code = VI_SUCCESS;
+    std::string text;
+};
+thread_local KeptError tKept;
+
+bool SessionOpen(ViSession session) { return IviSession_GetError(session, 0, nullptr, nullptr) >= 0; }
+
+void TakeOverClosedSessionError()
+{
+    if (tKept.session == VI_NULL || SessionOpen(tKept.session))
+        return;
+    IviSession_SetError(VI_NULL, tKept.code, tKept.text.c_str());
+    tKept = KeptError();
+}
+
 } // namespace
 
 std::span<const StatusMapping> HResultStatuses() { return kHResultStatuses; }
@@ -239,11 +261,54 @@ ViStatus ReportComError(ViSession session, ViStatus status)
     return TakeComErrorText(text) ? SetSessionError(session, status, text) : status;
 }
 
+ViStatus RecordError(ViSession session, ViStatus status, std::string_view text)
+{
+    std::string copy(text);
+    const ViStatus recorded = IviSession_SetError(session, status, copy.c_str());
+    if (recorded != VI_SUCCESS)
+        return recorded;
+    tKept = session == VI_NULL ? KeptError() : KeptError{session, status, std::move(copy)};
+    return status;
+}
+
 ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view text)
 {
-    const std::string copy(text);
-    IviSession_SetError(session, status, copy.c_str());
+    if (RecordError(session, status, text) == kIviSessionInvalidHandle)
+        RecordError(VI_NULL, status, text);
     return status;
+}
+
+ViStatus GetRecordedError(ViSession session, ViInt32 bufferSize, ViStatus* code, ViChar description[])
+{
+    if (session != VI_NULL) {
+        const ViStatus read = IviSession_GetError(session, bufferSize, code, description);
+        if (read != kIviSessionInvalidHandle) {
+            // Read whole, the session's error is no longer one to take over.
+            if (read == VI_SUCCESS && bufferSize != 0 && description != nullptr && tKept.session == session)
+                tKept = KeptError();
+            return read;
+        }
+    }
+    TakeOverClosedSessionError();
+    return IviSession_GetError(VI_NULL, bufferSize, code, description);
+}
+
+ViStatus ClearRecordedError(ViSession session)
+{
+    if (session != VI_NULL) {
+        const ViStatus cleared = IviSession_ClearError(session);
+        if (cleared == VI_SUCCESS && tKept.session == session)
+            tKept = KeptError();
+        return cleared;
+    }
+    TakeOverClosedSessionError();
+    return IviSession_ClearError(VI_NULL);
+}
+
+void ForgetSessionError(ViSession session)
+{
+    if (tKept.session == session)
+        tKept = KeptError();
 }
 
 std::string_view LookupStatusMessage(ViStatus status)
@@ -269,9 +334,12 @@ ViStatus EnsureFailureText(ViSession session, ViStatus status)
         return status;
     ViStatus recorded = VI_SUCCESS;
     // Size 0 asks for the size the text needs (1: empty) and leaves the record as it is.
-    const ViStatus needed = IviSession_GetError(session, 0, &recorded, nullptr);
-    if (needed < 0) // no such session: there is no record to write
-        return status;
+    ViStatus needed = IviSession_GetError(session, 0, &recorded, nullptr);
+    if (needed < 0) { // no such session (never, or no longer): the thread's record
+        session = VI_NULL;
+        TakeOverClosedSessionError();
+        needed = IviSession_GetError(VI_NULL, 0, &recorded, nullptr);
+    }
     if (recorded == status && needed > 1)
         return status;
     return SetDriverError(session, status);

@@ -50,8 +50,23 @@ std::string FailureText(HRESULT result, ViStatus status);
 // Takes the calling thread's COM error information and records its description (empty when it
 // cannot be read) under the status; without error information nothing is recorded.
 ViStatus ReportComError(ViSession session, ViStatus status);
-// Records the text under the status (session 0: the calling thread's slot); returns the status.
+// Records the text under the status in the session (session 0: the calling thread's record) and
+// returns the status; a session that is not open records nothing and gives kIviSessionInvalidHandle.
+// The thread keeps the last error it recorded in an open session: should the session close before
+// that error is read, GetRecordedError and ClearRecordedError for session 0, or for any session
+// not open, take it over into the thread's record first.
+ViStatus RecordError(ViSession session, ViStatus status, std::string_view text);
+// RecordError, in the calling thread's record when the session is not open (never issued or
+// closed); returns the status.
 ViStatus SetSessionError(ViSession session, ViStatus status, std::string_view text);
+// The IVI-C error readers: IviSession_GetError and IviSession_ClearError on an open session, else
+// on the calling thread's record (GetRecordedError of a session not open reads the thread's too;
+// ClearRecordedError of one fails with kIviSessionInvalidHandle and clears nothing).
+ViStatus GetRecordedError(ViSession session, ViInt32 bufferSize, ViStatus* code, ViChar description[]);
+ViStatus ClearRecordedError(ViSession session);
+// Drops what the calling thread kept of the session's error: a session this thread closes takes its
+// earlier errors with it, as a session's record does.
+void ForgetSessionError(ViSession session);
 // The table's text, or the empty text for a status the table does not hold; 0x80000000 and the
 // session library's 0xBFFF009C, which have no row, have a text too.
 std::string_view LookupStatusMessage(ViStatus status);
@@ -60,7 +75,8 @@ std::string_view LookupStatusMessage(ViStatus status);
 ViStatus SetDriverError(ViSession session, ViStatus status);
 // A failure status whose call left no text of its own under it (nothing recorded, another code, or
 // an empty text) gets its status's text as SetDriverError records it, so that no failure reaches a
-// C caller without a description. Returns the status.
+// C caller without a description; for a session that is not open (never issued, or closed before
+// or during the call) the text is the thread's. Returns the status.
 ViStatus EnsureFailureText(ViSession session, ViStatus status);
 
 } // namespace halq::ivic

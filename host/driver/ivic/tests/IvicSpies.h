@@ -75,6 +75,7 @@ public:
         bool throwBadAlloc = false;
         bool throwOther = false;
         bool scribble = false; // overwrites the first character of every BSTR it receives
+        std::function<void()> first; // runs before the member answers (a wait that holds it open)
     };
 
     static Answer Fails(HRESULT result, std::string description)
@@ -127,6 +128,8 @@ public:
             if (auto found = answers_.find(member); found != answers_.end())
                 answer = found->second;
         }
+        if (answer.first)
+            answer.first();
         if (answer.throwBadAlloc)
             throw std::bad_alloc();
         if (answer.throwOther)

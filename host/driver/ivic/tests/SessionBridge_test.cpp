@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -182,8 +183,121 @@ TEST(SessionBridge, AThreadKeepsItsApartmentAndItsClientsCount)
     EXPECT_EQ(spies.driver.alive, 0);
 }
 
+// The code and text HalqDsa_GetError gives for the session (0: this thread's), which must succeed.
+ivictest::Recorded ExportedError(ViSession vi)
+{
+    ivictest::Recorded recorded;
+    char text[1024] = {};
+    EXPECT_EQ(HalqDsa_GetError(vi, &recorded.code, sizeof text, text), VI_SUCCESS);
+    recorded.text = text;
+    return recorded;
+}
+
+void CloseOnAnotherThread(ViSession vi)
+{
+    std::thread closer([vi] { EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS); });
+    closer.join();
+}
+
+// A failure with no open session to hold its error, or whose session closes before the error is
+// read, is the calling thread's: HalqDsa_GetError gives it for session 0 and for the handle the call
+// was given, and HalqDsa_ClearError of session 0 clears it.
+TEST(SessionBridge, AFailureWithoutAnOpenSessionIsRecordedForTheCallingThread)
+{
+    static constexpr char kInvalidText[] = "HalqDsa: Invalid session handle.";
+    static constexpr char kNoConnection[] = "A connection to the instrument has not been established.";
+    const auto failClosedReset = [](ivictest::SpyClasses& spies, std::function<void()> first) {
+        Answers::Answer answer = Answers::Fails(static_cast<HRESULT>(0x8004701DU), kNoConnection);
+        answer.first = std::move(first);
+        spies.driver.answers->Set("Reset", answer);
+    };
+    const auto onClosedHandle = [](ViStatus (*call)(ViSession)) {
+        return [call](ivictest::SpyClasses&, ViSession& vi) {
+            EXPECT_EQ(HalqDsa_init(nullptr, VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+            EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
+            return call(vi);
+        };
+    };
+    struct Case {
+        const char* name;
+        // Makes the failing call on the handle it leaves in vi; returns the call's status.
+        std::function<ViStatus(ivictest::SpyClasses&, ViSession&)> fail;
+        ViStatus status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"never-issued handle", [](auto&, ViSession& vi) { return HalqDsa_reset(vi = 0x7FFF0000); }, kInvalidSession,
+         kInvalidText},
+        {"closed handle", onClosedHandle(HalqDsa_reset), kInvalidSession, kInvalidText},
+        {"ClearError of a closed handle", onClosedHandle(HalqDsa_ClearError), kInvalidSession, kInvalidText},
+        {"closed by another thread during the call",
+         [&](auto& spies, ViSession& vi) {
+             EXPECT_EQ(HalqDsa_init(nullptr, VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+             failClosedReset(spies, [&vi] { CloseOnAnotherThread(vi); });
+             return HalqDsa_reset(vi);
+         },
+         ivictest::kNotInitialized, kNoConnection},
+        // The error was recorded in the open session; the close, as a call ends that it made fail,
+        // may as well dispose of the session just after the call's last look at it.
+        {"closed by another thread as the call returns",
+         [&](auto& spies, ViSession& vi) {
+             EXPECT_EQ(HalqDsa_init(nullptr, VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+             failClosedReset(spies, nullptr);
+             const ViStatus status = HalqDsa_reset(vi);
+             CloseOnAnotherThread(vi);
+             return status;
+         },
+         ivictest::kNotInitialized, kNoConnection},
+    };
+    struct Reader {
+        const char* name;
+        bool byHandle; // else session 0
+        bool clearFirst; // HalqDsa_ClearError(VI_NULL) before the read, which then finds nothing
+    };
+    const Reader readers[] = {{"GetError(vi)", true, false}, {"GetError(VI_NULL)", false, false},
+                              {"ClearError(VI_NULL), GetError(VI_NULL)", false, true}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].name << ", read by " << reader.name);
+            ivictest::SpyClasses spies;
+            ASSERT_EQ(HalqDsa_ClearError(VI_NULL), VI_SUCCESS);
+            ViSession vi = VI_NULL;
+            ASSERT_EQ(cases[i].fail(spies, vi), cases[i].status);
+            if (reader.clearFirst) {
+                EXPECT_EQ(HalqDsa_ClearError(VI_NULL), VI_SUCCESS);
+            }
+            const ivictest::Recorded recorded = ExportedError(reader.byHandle ? vi : VI_NULL);
+            EXPECT_EQ(recorded.code, reader.clearFirst ? VI_SUCCESS : cases[i].status);
+            EXPECT_EQ(recorded.text, reader.clearFirst ? "" : cases[i].text);
+            EXPECT_EQ(ExportedError(VI_NULL).code, VI_SUCCESS) << "read once, the error is gone";
+            EXPECT_EQ(spies.driver.alive, 0);
+        }
+    }
+}
+
+// A session's own errors stay the session's: read whole, or closed by the thread that made them,
+// they are not the thread's afterwards.
+TEST(SessionBridge, ASessionsErrorReadOrClosedWithItIsNotTheThreadsAfterwards)
+{
+    ivictest::SpyClasses spies;
+    spies.driver.answers->Set("Reset", Answers::Fails(static_cast<HRESULT>(0x80044001U), "network down"));
+    ASSERT_EQ(HalqDsa_ClearError(VI_NULL), VI_SUCCESS);
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(HalqDsa_init(nullptr, VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+    ASSERT_EQ(HalqDsa_reset(vi), ivictest::kNetworkError);
+    EXPECT_EQ(ExportedError(vi).text, "network down");
+    CloseOnAnotherThread(vi);
+    EXPECT_EQ(ExportedError(VI_NULL).code, VI_SUCCESS) << "read while the session was open";
+
+    ASSERT_EQ(HalqDsa_init(nullptr, VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
+    ASSERT_EQ(HalqDsa_reset(vi), ivictest::kNetworkError);
+    EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS);
+    EXPECT_EQ(ExportedError(vi).code, VI_SUCCESS) << "closed by this thread, which made it";
+}
+
 // Calls on several threads while another closes the session: each ends with its own result or
 // with the refusal of a session that is gone, and the object outlives the calls that fetched it.
+// A failure once the session is gone is described for the thread.
 TEST(SessionBridge, CallsRacingCloseEndWithTheirResultOrARefusal)
 {
     ivictest::SpyClasses spies;
@@ -191,6 +305,7 @@ TEST(SessionBridge, CallsRacingCloseEndWithTheirResultOrARefusal)
     ASSERT_EQ(HalqDsa_init(nullptr, VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
     std::atomic<bool> closed{false};
     std::atomic<int> unexpected{0};
+    std::atomic<int> undescribed{0};
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t)
         callers.emplace_back([&, t] {
@@ -201,6 +316,13 @@ TEST(SessionBridge, CallsRacingCloseEndWithTheirResultOrARefusal)
                 // Between the revocation and the disposal a fetch finds the session but no object.
                 if (status != VI_SUCCESS && status != kInvalidSession && status != kFailure)
                     ++unexpected;
+                if (closed && status < 0) {
+                    char description[256] = {};
+                    ViStatus recorded = 0;
+                    if (HalqDsa_GetError(vi, &recorded, sizeof description, description) != VI_SUCCESS ||
+                        recorded != status || description[0] == '\0')
+                        ++undescribed;
+                }
                 if (closed && status == kInvalidSession)
                     break;
             }
@@ -211,6 +333,7 @@ TEST(SessionBridge, CallsRacingCloseEndWithTheirResultOrARefusal)
     for (auto& caller : callers)
         caller.join();
     EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(undescribed, 0);
     EXPECT_EQ(spies.driver.alive, 0);
 }
 
