@@ -3,8 +3,8 @@
 // forms against the simulator's test tones (also past the simulator's faults), raw counts, a reset
 // that subscribes nothing twice, Close, and an Initialize without DDSData that reads and streams
 // over the data ports again. Then what holds alike with the data over the data ports and over DDS,
-// a table over both: a new measurement reads only its own records. Domains:
-// testsupport/DdsFixture.h.
+// a table over both: a new measurement reads only its own records, and records of every size the
+// cards accept arrive whole. Domains: testsupport/DdsFixture.h.
 
 #include <chrono>
 #include <cmath>
@@ -291,6 +291,7 @@ protected:
 };
 
 using NewMeasurementTest = DataTransportsTest<121>;
+using RecordSizesTest = DataTransportsTest<122>;
 
 // A Read that ends early leaves records of its measurement on their way to the host. After an
 // Abort, the next measurement (of shorter records) hands out only its own, from its first record.
@@ -338,6 +339,33 @@ TEST_F(NewMeasurementTest, HandsOutOnlyItsOwnRecordsAfterAReadOfTheLastOneEndedE
             ASSERT_EQ(session.Close(), 0);
         }
     });
+}
+
+// Every record size the cards accept arrives whole: around a record whose words fill the
+// largest octet sequence a data entry held before, and the largest record a VRT packet holds.
+TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
+{
+    ImpDsaMeasurement& measurement = *session.measurement;
+    LibDsaMeasurementSampling& sampling = *measurement.sampling;
+    for (size_t t = 0; t < std::size(transports); ++t) {
+        const Transport& transport = transports[t];
+        Guarded([&] { ASSERT_NO_FATAL_FAILURE(Open(transport)); });
+        for (const int64_t recordSize : {2048, 2500, 2501, 3072, 8192, 65527}) {
+            SCOPED_TRACE(testing::Message() << "transport " << t << ": " << transport.name << ", " << recordSize
+                                            << " samples");
+            Guarded([&] {
+                ASSERT_EQ(sampling.RecordSize.put(recordSize), 0);
+                ASSERT_EQ(measurement.Initiate(), 0);
+                ASSERT_NO_FATAL_FAILURE(MeetReaders(transport));
+                const VectorRead read = Read(2);
+                ASSERT_EQ(read.records, 2u);
+                ASSERT_EQ(read.names.size(), 2 * kChannelsPerRecord);
+                CheckTones(read.names, read.data, 0, [](double v) { return v; }, recordSize);
+            });
+            Guarded([&] { ASSERT_EQ(measurement.Abort(), 0); });
+        }
+        Guarded([&] { session.Close(); });
+    }
 }
 
 TEST(DdsDataPathOptions, DdsDataOnAKeptHttpManagerIsRefused)
