@@ -169,7 +169,7 @@ std::size_t MaxDataSampleSize() {
     // Per entry: id, discriminator, the largest member (the payload octets with their count),
     // time, trailer and three enumerations.
     constexpr std::size_t entry = 4 + 4 + 4 + kMaxPayloadOctets + 8 + 4 + 3 * 4;
-    static_assert(kMaxPayloadOctets >= kMaxValues * 8, "a TypeTime or four-octet sequence is the largest member");
+    static_assert(kMaxPayloadOctets >= kMaxValues * 8, "the payload octets are the largest member");
     constexpr std::size_t context = 4 + 4 + kMaxContextOctets;
     return 4 + 4 + 4 + kMaxEntries * entry + 2 * (4 + kMaxEntries * context) + 4 + 4;
 }
