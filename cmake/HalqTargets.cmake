@@ -44,6 +44,7 @@ endfunction()
 # new/delete size check when a reader is deleted.
 set(HALQ_SANITIZE_CASES
     ClientQueue_test:ClientQueueTest.RecordsPutBackByReadersOnSeveralThreadsStayQueuedInOrder
+    DDSDataReceiver_test:DDSDataReceiverTest.PassesPutBackByReadersOnSeveralThreadsStayQueuedInOrder
     ImpDsaTach_e2e_test:TachE2eTest.CloseOrResetEndsAWaitingRead
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.DeletingTheRootWaitsForASinkThatReadsTheMeasurement

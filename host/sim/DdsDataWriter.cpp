@@ -290,7 +290,7 @@ DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNam
     qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
     qos.history().kind = KEEP_ALL_HISTORY_QOS;
     qos.data_sharing().off();
-    // The type's maximum size is about 22 MB: preallocation would reserve it per sample.
+    // The type's maximum size is about 71 MB: preallocation would reserve it per sample.
     qos.endpoint().history_memory_policy = eprosima::fastrtps::rtps::DYNAMIC_REUSABLE_MEMORY_MODE;
     qos.publish_mode().kind = ASYNCHRONOUS_PUBLISH_MODE;
     d.hosts.resize(hostNames.size());

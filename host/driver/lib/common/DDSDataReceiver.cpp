@@ -218,6 +218,7 @@ bool DDSDataReceiver::waitForRecords(std::size_t count, unsigned timeout) {
 int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vector<double>& samples,
                                   std::vector<double>& seconds, std::vector<double>& fractions,
                                   std::string& context) {
+    std::unique_lock<std::mutex> fetching(fetchMutex);
     std::size_t n = availableRecords();
     if (maxRecords != -1)
         n = maxRecords < 0 ? 0 : std::min(n, static_cast<std::size_t>(maxRecords));
@@ -248,6 +249,7 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
                                    fractions.data(), recordIndex, recordDescriptions, contextOnlyDescriptions,
                                    rawSamples);
     }
+    fetching.unlock();
     names = JoinStrings(channelNames);
     context = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
     return static_cast<int>(n);
@@ -258,6 +260,7 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     CheckOrCreateDoubles(samples);
     CheckOrCreateDoubles(seconds);
     CheckOrCreateDoubles(fractions);
+    std::unique_lock<std::mutex> fetching(fetchMutex);
     std::size_t n = availableRecords();
     if (maxRecords != -1)
         n = maxRecords < 0 ? 0 : std::min(n, static_cast<std::size_t>(maxRecords));
@@ -292,6 +295,7 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
                                    rawSamples);
         ++passes;
     }
+    fetching.unlock();
     std::string joined = JoinStrings(channelNames);
     std::string merged = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
     // The texts the caller passed in are its own: the new ones replace them.
@@ -314,6 +318,7 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
                                                   std::size_t* fractionsSize, char* context,
                                                   std::size_t* contextSize, bool* doesNotFit) {
     bool firstDoesNotFit = false;
+    std::unique_lock<std::mutex> fetching(fetchMutex);
     const std::size_t n = std::min(maxRecords, availableRecords());
     // A missing array holds nothing.
     const std::size_t sampleRoom = samples && sampleCount ? *sampleCount : 0;
@@ -383,6 +388,7 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
         if (wrote)
             ++passesWithSamples;
     }
+    fetching.unlock();
     if (doesNotFit)
         *doesNotFit = firstDoesNotFit;
     if (firstDoesNotFit) {

@@ -89,7 +89,12 @@ private:
     DDSDataTopic dataTopic;
     // After the topic: its readers are gone before the listeners they deliver to.
     std::unique_ptr<DDSDataSubscriptions> participantSide;
+    // Held by a fetch from its count of the ready records to its last put-back, so that readers
+    // on several threads take passes one fetch after the other: a pass one of them puts back is
+    // the next one taken, and no second put-back can replace it in the one held slot.
+    std::mutex fetchMutex;
     // The listeners' queues cannot push at their front, so a pass that did not fit waits here.
+    // Guards the slot against a clear from another thread.
     mutable std::mutex heldMutex;
     Pass heldPass;
     std::atomic<bool> holdingPass{false};

@@ -57,9 +57,11 @@ using VrtExtContextData = VrtContextData;
 using VrtIfContextData = VrtContextData;
 
 struct MultiSampleParameterDataArray {
-    // The IDL bounds of the three sequences.
+    // The IDL bounds of the three sequences and of an entry's payload octets (the words of the
+    // largest VRT packet: a record of every size the cards accept fits one entry).
     static constexpr std::size_t maxEntries = 272;
     static constexpr std::size_t maxContextOctets = 16;
+    static constexpr std::size_t maxPayloadOctets = 65535 * 4;
 
     std::string parameterID;  // the subscribed parameter name
     std::vector<MultiSampleParameterDataPYX> dataArray;

@@ -15,6 +15,7 @@
 
 #include "common/StreamManager.h"
 #include "testsupport/PacketMaker.h"
+#include "testsupport/PutBackRace.h"
 #include "transport/ErrorStore.h"
 
 namespace {
@@ -548,27 +549,8 @@ TEST_F(ClientQueueTest, RecordsPutBackByReadersOnSeveralThreadsStayQueuedInOrder
     constexpr int kCallsPerThread = 2000;
     for (uint32_t r = 0; r < kRecords; ++r)
         push({make.data(kCh1, {r}, r)});
-    std::atomic<int> taken{0};
-    std::atomic<int> ready{0};
-    std::vector<std::thread> readers;
-    for (int t = 0; t < kThreads; ++t)
-        readers.emplace_back([&] {
-            // All readers start together, so that their takes and put-backs interleave.
-            ++ready;
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            for (int call = 0; call < kCallsPerThread; ++call) {
-                double sample = 0, second = 0, fraction = 0;
-                std::size_t sampleCount = 0, secondsSize = 1, fractionsSize = 1, namesSize = 0, contextSize = 0;
-                bool doesNotFit = false;
-                taken += int(client->fetchRecordsToArrays(1, nullptr, &namesSize, &sample, &sampleCount, &second,
-                                                          &secondsSize, &fraction, &fractionsSize, nullptr,
-                                                          &contextSize, &doesNotFit));
-            }
-        });
-    for (auto& reader : readers)
-        reader.join();
-    EXPECT_EQ(taken.load(), 0) << "no array had room for a sample";
+    const std::size_t taken = halqtest::RaceTooSmallFetches(*client, kThreads, kCallsPerThread);
+    EXPECT_EQ(taken, 0u) << "no array had room for a sample";
     EXPECT_EQ(client->size(), kRecords);
     const Fetched all = ViaVectors(*client, 2 * kRecords);
     ASSERT_EQ(all.records, kRecords);

@@ -8,6 +8,7 @@
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
+#include "testsupport/PutBackRace.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqStreamException.h"
 #include "vrtgen/VrtBuilder.h"
@@ -207,6 +208,27 @@ TEST_F(DDSDataReceiverTest, CallerArraysKeepThePassThatDoesNotFit) {
         EXPECT_EQ(rest[heldWords], 0x1000 * (c.records + 1) * kScale);
         EXPECT_EQ(first().size(), 0u);
         EXPECT_EQ(second().size(), 0u);
+    }
+}
+
+// Readers on several threads whose arrays are too small each put back the pass they took, as the
+// data port's client does with its records: every pass stays queued, in its order, for the reader
+// with room.
+TEST_F(DDSDataReceiverTest, PassesPutBackByReadersOnSeveralThreadsStayQueuedInOrder) {
+    constexpr std::size_t kPasses = 200;
+    fill(kPasses, kPasses);
+    const std::size_t taken = halqtest::RaceTooSmallFetches(*receiver, 4, 2000);
+    EXPECT_EQ(taken, 0u) << "no array had room for a sample";
+    EXPECT_EQ(receiver->availableRecords(), kPasses);
+    std::string names, context;
+    std::vector<double> samples, seconds, fractions;
+    ASSERT_EQ(receiver->fetchRecords(-1, names, samples, seconds, fractions, context), int(kPasses));
+    ASSERT_EQ(seconds.size(), 2 * kPasses);
+    // Pass k holds item k of either listener, both of time k.
+    for (std::size_t k = 0; k < kPasses; ++k) {
+        ASSERT_EQ(seconds[2 * k], double(k)) << "pass " << k;
+        ASSERT_EQ(seconds[2 * k + 1], double(k)) << "pass " << k;
+        ASSERT_EQ(samples[2 * k], 0x100 * (k + 1) * kScale) << "pass " << k;
     }
 }
 

@@ -82,12 +82,14 @@ int32_t ImpDsaMeasurement::Initiate()
 
         CheckStartConditions();
 
+        // DDS data first, as Read takes it: a session object that read over the data ports
+        // before keeps its stream manager set up.
         if (options.dataReaderEnabled) {
-            if (streams.isInitialized()) {
+            if (options.ddsData) {
+                SubscribeDdsData();
+            } else if (streams.isInitialized()) {
                 if (!streams.isConnected())
                     streams.connect();
-            } else if (options.ddsData) {
-                SubscribeDdsData();
             } else {
                 ConnectDataStreams();
             }
@@ -106,8 +108,12 @@ int32_t ImpDsaMeasurement::Initiate()
         streams.clearSubscriptions();
 
         streams.unscaled.exchange(rawData);
-        if (ddsReceiver)
+        if (ddsReceiver) {
             ddsReceiver->raw.exchange(rawData ? 1 : 0);
+            // As the data port queues above: what an earlier measurement sent and no Read took
+            // goes before the cards start, so that no Read hands it out as this measurement's.
+            ddsReceiver->clearQueues();
+        }
 
         if (streams.diskManager().m_running.load()) {
             streams.diskManager().restart();

@@ -12,6 +12,7 @@ using ddsdata::DataType;
 // The IDL's bounds.
 constexpr std::size_t kMaxEntries = MultiSampleParameterDataArray::maxEntries;
 constexpr std::size_t kMaxValues = 10000;
+constexpr std::size_t kMaxPayloadOctets = MultiSampleParameterDataArray::maxPayloadOctets;
 constexpr std::size_t kMaxContextOctets = MultiSampleParameterDataArray::maxContextOctets;
 constexpr std::size_t kMaxFourOctets = 4;
 
@@ -103,7 +104,7 @@ bool ReadPayload(CdrReader& cdr, MultiSampleParameterDataPYX& entry) {
         return false;
     entry.dataType = static_cast<DataType>(kind);
     if (IsOctetLabel(kind))
-        return cdr.octets(entry.payload, kMaxValues);
+        return cdr.octets(entry.payload, kMaxPayloadOctets);
     uint32_t n = 0;
     switch (kind) {
     case kFloat:
@@ -165,9 +166,10 @@ bool ReadSample(CdrReader& cdr, MultiSampleParameterDataArray& sample) {
 } // namespace
 
 std::size_t MaxDataSampleSize() {
-    // Per entry: id, discriminator, the largest member (10000 times count and four octets, or
-    // times a TypeTime), time, trailer and three enumerations.
-    constexpr std::size_t entry = 4 + 4 + 4 + kMaxValues * 8 + 8 + 4 + 3 * 4;
+    // Per entry: id, discriminator, the largest member (the payload octets with their count),
+    // time, trailer and three enumerations.
+    constexpr std::size_t entry = 4 + 4 + 4 + kMaxPayloadOctets + 8 + 4 + 3 * 4;
+    static_assert(kMaxPayloadOctets >= kMaxValues * 8, "the payload octets are the largest member");
     constexpr std::size_t context = 4 + 4 + kMaxContextOctets;
     return 4 + 4 + 4 + kMaxEntries * entry + 2 * (4 + kMaxEntries * context) + 4 + 4;
 }

@@ -14,7 +14,7 @@
 // Payload kinds other than the four octet labels are skipped: their entries arrive without
 // samples. The driver only reads this topic, so nothing is written through it.
 
-// The encoded size the type announces (about 22 MB); histories must not preallocate by it.
+// The encoded size the type announces (about 71 MB); histories must not preallocate by it.
 std::size_t MaxDataSampleSize();
 
 // Reads a serialized payload (encapsulation header included) into `sample`; false, with `sample`

@@ -2,7 +2,9 @@
 // hosts on 127.0.0.1 and 127.0.0.2, unicast only: the receiver made at Initialize, Read in both
 // forms against the simulator's test tones (also past the simulator's faults), raw counts, a reset
 // that subscribes nothing twice, Close, and an Initialize without DDSData that reads and streams
-// over the data ports again. Domains: testsupport/DdsFixture.h.
+// over the data ports again. Then what holds alike with the data over the data ports and over DDS,
+// a table over both: a new measurement reads only its own records, and records of every size the
+// cards accept arrive whole. Domains: testsupport/DdsFixture.h.
 
 #include <chrono>
 #include <cmath>
@@ -53,26 +55,26 @@ double Tone(int channel, uint64_t n)
 // into the value delivered.
 template <class Expected>
 void CheckTones(const std::vector<std::string>& names, const std::vector<double>& data, uint64_t firstRecord,
-                Expected&& expected)
+                Expected&& expected, int64_t recordSize = kRecordSize)
 {
-    ASSERT_EQ(data.size(), names.size() * static_cast<size_t>(kRecordSize));
+    const auto size = static_cast<size_t>(recordSize);
+    ASSERT_EQ(data.size(), names.size() * size);
     std::map<std::string, uint64_t> seen;
     for (size_t e = 0; e < names.size(); ++e) {
         // Every record is one sample of each host: the same channels in the same order.
         ASSERT_EQ(names[e], names[e % kChannelsPerRecord]) << "entry " << e;
         const int channel = names[e].back() - '0';
         const uint64_t record = firstRecord + seen[names[e]]++;
-        for (int64_t i = 0; i < kRecordSize; i += 37) {
-            const double want = expected(Tone(channel, record * kRecordSize + static_cast<uint64_t>(i)));
-            ASSERT_NEAR(data[e * kRecordSize + static_cast<size_t>(i)], want, 1e-6)
-                << names[e] << " record " << record << " sample " << i;
+        for (size_t i = 0; i < size; i += 37) {
+            const double want = expected(Tone(channel, record * size + i));
+            ASSERT_NEAR(data[e * size + i], want, 1e-6) << names[e] << " record " << record << " sample " << i;
         }
     }
 }
 
 class DdsDataPathTest : public ::testing::Test {
 protected:
-    DdsDataPathTest()
+    explicit DdsDataPathTest(int domain = kDomain) : domain(domain)
     {
         for (int host = 0; host < 2; ++host) {
             sim->setDdsEnabled(host, true);
@@ -108,11 +110,12 @@ protected:
 
     void Run();
 
+    const int domain;
     const std::string dds = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                            std::to_string(kDomain);
+                            std::to_string(domain);
     const std::string ddsData = dds + ", DDSData=true";
     // Digitizers only: the cards named to start must all flush records.
-    SimFixture sim{halqtest::withDds(halqsim::SimulatorConfig::make(2, {"digitizer", "digitizer"}), kDomain)};
+    SimFixture sim{halqtest::withDds(halqsim::SimulatorConfig::make(2, {"digitizer", "digitizer"}), domain)};
     ImpDsa session;
 };
 
@@ -255,6 +258,114 @@ void DdsDataPathTest::Run()
     ASSERT_EQ(afterStreaming.records, 1u) << "the measurement has its streams back";
     CheckTones(afterStreaming.names, afterStreaming.data, 0, [](double v) { return v; });
     ASSERT_EQ(session.Close(), 0);
+}
+
+// The same session with its data over the cards' data ports or over DDS, for the cases that hold
+// alike on both: one domain per case, as ctest runs the cases side by side.
+template <int Domain>
+class DataTransportsTest : public DdsDataPathTest {
+protected:
+    DataTransportsTest() : DdsDataPathTest(Domain) {}
+
+    struct Transport {
+        const char* name;
+        const std::string& options;
+        bool overDds;
+    };
+    const Transport transports[2] = {{"data ports", dds, false}, {"DDS data", ddsData, true}};
+
+    void Open(const Transport& transport)
+    {
+        ASSERT_EQ(session.Initialize(SimResource(sim), false, true, transport.options), 0);
+        ASSERT_EQ(static_cast<bool>(session.ddsDataReceiver), transport.overDds);
+        Configure();
+        ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(0), 0);
+    }
+    // After an Initiate: a sample written before a host's writer has met the readers would not
+    // reach them.
+    void MeetReaders(const Transport& transport)
+    {
+        for (int host = 0; transport.overDds && host < 2; ++host)
+            ASSERT_TRUE(sim->ddsDataWriter()->waitForReaders(host, 2, std::chrono::seconds(10)));
+    }
+};
+
+using NewMeasurementTest = DataTransportsTest<121>;
+using RecordSizesTest = DataTransportsTest<122>;
+
+// A Read that ends early leaves records of its measurement on their way to the host. After an
+// Abort, the next measurement (of shorter records) hands out only its own, from its first record.
+TEST_F(NewMeasurementTest, HandsOutOnlyItsOwnRecordsAfterAReadOfTheLastOneEndedEarly)
+{
+    Guarded([&] {
+        constexpr int64_t kLongRecord = 2048;
+        constexpr int32_t kLongRecords = 64;
+        ImpDsaMeasurement& measurement = *session.measurement;
+        LibDsaMeasurementSampling& sampling = *measurement.sampling;
+        for (size_t t = 0; t < std::size(transports); ++t) {
+            const Transport& transport = transports[t];
+            SCOPED_TRACE(testing::Message() << "transport " << t << ": " << transport.name);
+            ASSERT_NO_FATAL_FAILURE(Open(transport));
+            for (const int32_t shortTime : {5, 15, 25}) {
+                SCOPED_TRACE(testing::Message() << "the first Read given " << shortTime << " ms");
+                ASSERT_EQ(sampling.RecordSize.put(kLongRecord), 0);
+                ASSERT_EQ(measurement.Initiate(), 0);
+                ASSERT_NO_FATAL_FAILURE(MeetReaders(transport));
+                // The cards hold the records, so that the short Read has them sent at once.
+                int64_t acquired = 0;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (measurement.NumAcquiredRecords.get(acquired) == 0 && acquired < kLongRecords &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_GE(acquired, kLongRecords);
+                uint32_t records = 0;
+                std::string names, context;
+                std::vector<double> data, seconds, fractions;
+                // Ends early, with some records or with none (it then fails as its time ran out).
+                try {
+                    measurement.Read(shortTime, kLongRecords, records, names, data, seconds, fractions, context);
+                } catch (const Corvane::HalqException& e) {
+                    ASSERT_EQ(static_cast<uint32_t>(e.code), 0x80042002U) << e.message;
+                }
+                ASSERT_EQ(measurement.Abort(), 0);
+
+                ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
+                ASSERT_EQ(measurement.Initiate(), 0);
+                const VectorRead next = Read(2);
+                ASSERT_EQ(next.records, 2u);
+                CheckTones(next.names, next.data, 0, [](double v) { return v; });
+                ASSERT_EQ(measurement.Abort(), 0);
+            }
+            ASSERT_EQ(session.Close(), 0);
+        }
+    });
+}
+
+// Every record size the cards accept arrives whole: around a record whose words fill the
+// largest octet sequence a data entry held before, and the largest record a VRT packet holds.
+TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
+{
+    ImpDsaMeasurement& measurement = *session.measurement;
+    LibDsaMeasurementSampling& sampling = *measurement.sampling;
+    for (size_t t = 0; t < std::size(transports); ++t) {
+        const Transport& transport = transports[t];
+        Guarded([&] { ASSERT_NO_FATAL_FAILURE(Open(transport)); });
+        for (const int64_t recordSize : {2048, 2500, 2501, 3072, 8192, 65527}) {
+            SCOPED_TRACE(testing::Message() << "transport " << t << ": " << transport.name << ", " << recordSize
+                                            << " samples");
+            Guarded([&] {
+                ASSERT_EQ(sampling.RecordSize.put(recordSize), 0);
+                ASSERT_EQ(measurement.Initiate(), 0);
+                ASSERT_NO_FATAL_FAILURE(MeetReaders(transport));
+                const VectorRead read = Read(2);
+                ASSERT_EQ(read.records, 2u);
+                ASSERT_EQ(read.names.size(), 2 * kChannelsPerRecord);
+                CheckTones(read.names, read.data, 0, [](double v) { return v; }, recordSize);
+            });
+            Guarded([&] { ASSERT_EQ(measurement.Abort(), 0); });
+        }
+        Guarded([&] { session.Close(); });
+    }
 }
 
 TEST(DdsDataPathOptions, DdsDataOnAKeptHttpManagerIsRefused)

@@ -190,7 +190,7 @@ TEST(DdsDataSampleRead, CountsBeyondABoundOrTheBytesLeftDropTheSample)
     };
     const Row rows[] = {
         {"273 entries", OneEntry(9, Sequence(0, 1), 273)},
-        {"10001 payload octets", OneEntry(9, Sequence(10001, 1))},
+        {"262141 payload octets", OneEntry(9, Sequence(262141, 1))},
         {"10001 floats", OneEntry(0, Sequence(10001, 4))},
         {"5 octets in a four-octet value", [] {
              Bytes m;
@@ -214,12 +214,20 @@ TEST(DdsDataSampleRead, CountsBeyondABoundOrTheBytesLeftDropTheSample)
         EXPECT_TRUE(read.dataArray.empty()) << "nothing of a dropped sample is kept";
         EXPECT_FALSE(read.received);
     }
-    // At the bounds the sample is read.
-    const Bytes atBound = OneEntry(9, Sequence(10000, 1), 272);
+    // At the bounds the sample is read: 272 entries, and the payload octets of the largest VRT
+    // packet's 65535 words.
+    const struct {
+        uint32_t entries;
+        uint32_t octets;
+    } atBounds[] = {{272, 10000}, {1, 262140}};
     MultiSampleParameterDataArray read;
-    ASSERT_TRUE(ReadDataSamplePayload(atBound.data(), atBound.size(), read));
-    EXPECT_EQ(read.dataArray.size(), 272u);
-    EXPECT_EQ(read.dataArray.back().payload.size(), 10000u);
+    for (const auto& bound : atBounds) {
+        SCOPED_TRACE(testing::Message() << bound.entries << " entries of " << bound.octets << " octets");
+        const Bytes atBound = OneEntry(9, Sequence(bound.octets, 1), bound.entries);
+        ASSERT_TRUE(ReadDataSamplePayload(atBound.data(), atBound.size(), read));
+        EXPECT_EQ(read.dataArray.size(), bound.entries);
+        EXPECT_EQ(read.dataArray.back().payload.size(), bound.octets);
+    }
 
     // The type support drops what the reader drops, and announces the type's maximum size.
     DDSDataSampleType type;
@@ -227,8 +235,8 @@ TEST(DdsDataSampleRead, CountsBeyondABoundOrTheBytesLeftDropTheSample)
     std::memcpy(payload.data, rows[0].bytes.data(), rows[0].bytes.size());
     payload.length = static_cast<uint32_t>(rows[0].bytes.size());
     EXPECT_FALSE(type.deserialize(&payload, &read));
-    EXPECT_GT(type.m_typeSize, 21000000u);
-    EXPECT_LT(type.m_typeSize, 23000000u);
+    EXPECT_GT(type.m_typeSize, 71000000u);
+    EXPECT_LT(type.m_typeSize, 72000000u);
 }
 
 TEST(DdsDataListener, QueuesTheValidSamplesOfATakeAndMovesTheirBuffers)
