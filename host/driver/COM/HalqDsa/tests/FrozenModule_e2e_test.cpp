@@ -150,6 +150,35 @@ protected:
         }
     }
 
+    // Each call given 1 s on the frozen module ends by then with "Maximum time exceeded": its
+    // exchanges are cut to the time it has left, however long the transfer time-out.
+    void CallsGivenATimeKeepToItOnTheFrozenModule()
+    {
+        constexpr LONG kMaxTime = 1000;
+        const struct Row {
+            const char* name;
+            ObjectCall call;
+        } rows[] = {
+            {"Read", [](IUnknown* u) { return ReadRecords(u, kMaxTime, 1); }},
+            {"WaitForMeasurementComplete",
+             [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(kMaxTime); }},
+            {"WaitForAcquisitionComplete",
+             [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->WaitForAcquisitionComplete(kMaxTime); }},
+        };
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].name);
+            Open();
+            sim->freezeHost(0, true);
+            const Clock::time_point began = Clock::now();
+            std::future<Ended> call = OnAnotherThread(rows[i].call);
+            ASSERT_TRUE(ReadyOrThawed(call)) << "the call stayed blocked";
+            const Ended ended = call.get();
+            EXPECT_EQ(ended.result, kMaxTimeExceeded) << ended.description;
+            EXPECT_LT(ended.at - began, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1500));
+            TearDown();
+        }
+    }
+
     ScopedComInit com;
     SimFixture sim;
     std::string options_ = "Cache=false";
@@ -171,9 +200,53 @@ TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFro
     StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
 }
 
+TEST_F(FrozenModuleE2e, ACallGivenATimeKeepsToItOnAFrozenModule) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
+
+// A Read inside its module wait when the module freezes: the wait's exchange runs out the
+// transfer time-out, and the Read's next look at the module is answered with that time-out at
+// once instead of paying it again.
+TEST_F(FrozenModuleE2e, AReadPaysAFrozenModulesTransferTimeOutOnce)
+{
+    constexpr auto kTimeOut = std::chrono::milliseconds(2000);
+    Open();
+    SetTransferTimeOut(kTimeOut);
+    std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, 20000, 1); });
+    ASSERT_TRUE(RequestArrives(sim, "PUT", "wait_for_records")) << "the Read did not wait on the module";
+    sim->freezeHost(0, true);
+    const Clock::time_point frozen = Clock::now();
+    ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+    const Ended read = reading.get();
+    EXPECT_NE(read.result, S_OK);
+    EXPECT_LT(read.at - frozen, kTimeOut * 3 / 2) << read.description;
+}
+
+// The card's self-test, calibration and measurement replies come 2 s late; a Read given 2.5 s asks
+// the card for three of them at once over its two connections. The third, queued behind the
+// others, gets only what is left of the 2.5 s when it starts (it got all of it, and the Read took
+// 4 s), and the Read ends by then.
+TEST_F(FrozenModuleE2e, AnExchangeQueuedBehindOthersGetsOnlyTheTimeLeftWhenItStarts)
+{
+    constexpr LONG kMaxTime = 2500;
+    Open();
+    const std::string type = sim->cardType(0, kCard);
+    for (const std::string& path : {std::string("common/self_test*"), type + "/calibration*", type + "/measurement*"}) {
+        halqsim::Fault late;
+        late.path = path;
+        late.method = "GET";
+        late.delay = std::chrono::milliseconds(2000);
+        sim->addFault(0, late);
+    }
+    const Clock::time_point began = Clock::now();
+    const HRESULT result = ReadRecords(unknown.get(), kMaxTime, 1);
+    const auto took = Clock::now() - began;
+    sim->clearFaults();
+    EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
+    EXPECT_LT(took, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1000));
+}
+
 // An endless Read inside its module wait when the module freezes: its exchange gives way to the
-// stop, which pays the module's time-out; the Read, back from letting the lock go, reaches the
-// module no more and ends at once once the stop is done.
+// stop, which pays the module's time-out; the Read ends at once with the stop's result, without
+// waiting for the stop, and reaches the module no more.
 TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWhenTheStopIsDone)
 {
     constexpr auto kTimeOut = std::chrono::milliseconds(3000);
@@ -185,13 +258,19 @@ TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWhenTheStopIs
         ASSERT_TRUE(RequestArrives(sim, "PUT", "wait_for_records")) << "the Read did not wait on the module";
         sim->freezeHost(0, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Clock::time_point stopped = Clock::now();
         std::future<Ended> stop = OnAnotherThread(row.stop);
         ASSERT_TRUE(ReadyOrThawed(stop));
         const Ended stopEnded = stop.get();
         ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
         const Ended read = reading.get();
         EXPECT_LT(read.at - stopEnded.at, kPrompt);
+        // ... and does not wait for the stop, which pays the frozen module's time-out.
+        EXPECT_LT(read.at - stopped, kPrompt);
         EXPECT_NE(read.result, S_OK);
+        if (!row.closes) {
+            EXPECT_EQ(read.result, kMaxTimeExceeded) << read.description;
+        }
         if (row.closes) {
             EXPECT_EQ(read.result, kNotConnected) << read.description;
             EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
@@ -214,6 +293,9 @@ protected:
 };
 using FrozenDdsNodeReadE2e = FrozenDdsNodeE2e<165>;
 using FrozenDdsNodeChannelE2e = FrozenDdsNodeE2e<166>;
+using FrozenDdsNodeTimeE2e = FrozenDdsNodeE2e<171>;
+
+TEST_F(FrozenDdsNodeTimeE2e, ACallGivenATimeKeepsToItOnAFrozenNode) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
 
 TEST_F(FrozenDdsNodeReadE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
 {
