@@ -16,6 +16,7 @@
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/trigger/ImpDsaArmSource.h"
 #include "dsa/trigger/ImpDsaTriggerSource.h"
+#include "transport/ExchangeDeadline.h"
 
 namespace {
 
@@ -104,7 +105,11 @@ HRESULT HalqDsa::IIviDigitizerAcquisition_WaitForAcquisitionComplete(LONG MaxTim
         return GetErrorReporter()->InvalidValue(kCurrentMember, "MaxTimeMilliseconds", MaxTimeMilliseconds, "%d");
     return Body([&] {
         ImpDsaMeasurement& measurement = *Model().measurement;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(MaxTimeMilliseconds);
+        const auto began = std::chrono::steady_clock::now();
+        const auto deadline = began + std::chrono::milliseconds(MaxTimeMilliseconds);
+        // The state reads keep to the wait's time too, so that a module that stops answering
+        // ends the wait by then.
+        const ExchangeDeadline::CallerTime limit(MaxTimeMilliseconds, began);
         for (;;) {
             int32_t state = 0;
             measurement.State.get(state);

@@ -5,9 +5,14 @@
 // own), and once it is spent no further exchange starts; it fails at once as a timed-out transfer.
 // The clean-up a call must send after its time ran out runs in a CleanUp scope, which lifts the
 // limit for its length, so that it is sent with the client's own transfer limit.
+// Every transport takes an exchange's limit from exchangeLimit as the exchange starts (a transfer
+// queued behind others starts late and gets only what is left then).
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+
+#include "transport/ZureTransfer.h"
 
 class ExchangeDeadline {
 public:
@@ -29,6 +34,21 @@ public:
         std::optional<Clock::time_point> outer_;
     };
 
+    // A call's own time in milliseconds (a Read's, a wait's), counted from `from`: its exchanges
+    // end by then. 0 (at once) and the negative (no limit) set none: those calls look once, or
+    // wait without end.
+    class CallerTime {
+    public:
+        explicit CallerTime(std::int32_t milliseconds, Clock::time_point from = Clock::now())
+        {
+            if (milliseconds > 0)
+                scope_.emplace(from + std::chrono::milliseconds(milliseconds));
+        }
+
+    private:
+        std::optional<Scope> scope_;
+    };
+
     class CleanUp {
     public:
         CleanUp() : outer_(current()) { current().reset(); }
@@ -46,6 +66,23 @@ public:
         if (!current())
             return std::nullopt;
         return std::chrono::ceil<std::chrono::milliseconds>(*current() - Clock::now());
+    }
+
+    // The limit of one exchange starting now: the transport's own, or what is left of the calling
+    // thread's deadline when that is shorter (callerTime then tells, and the exchange's time-out
+    // is the caller's time running out: DeadlineSpent). Throws DeadlineSpent once nothing is left.
+    struct Limit {
+        std::chrono::milliseconds span;
+        bool callerTime;
+    };
+    static Limit exchangeLimit(std::chrono::milliseconds own)
+    {
+        const std::optional<std::chrono::milliseconds> left = remaining();
+        if (!left || *left >= own)
+            return {own, false};
+        if (left->count() <= 0)
+            throw zure::DeadlineSpent();
+        return {*left, true};
     }
 
 private:

@@ -70,13 +70,17 @@ WaitStep waitStep(const ExchangeStops* stops, int limitMs)
     return {limitMs, stops->mayAbandonCallingThread() ? stops->wakeDescriptor() : stops->lockWakeDescriptor()};
 }
 
-void timedOutInStop(ExchangeStops* stops, const std::string& module)
+void timedOut(ExchangeStops* stops, const std::string& module, bool cutToCallerTime)
 {
-    if (stops != nullptr && stops->callingThreadStops())
+    if (stops == nullptr)
+        return;
+    if (stops->callingThreadStops())
         stops->markUnanswered(module);
+    if (!cutToCallerTime)
+        stops->markUnansweredInCall(module);
 }
 
-bool unansweredInStop(const ExchangeStops* stops, const std::string& module)
+bool unanswered(const ExchangeStops* stops, const std::string& module)
 {
     return stops != nullptr && stops->unansweredForCallingThread(module);
 }

@@ -8,8 +8,9 @@
 // and bounds each wait by waitStep: a wait that may be abandoned also watches the stop's wake
 // descriptor, and once a stop waits for the lock no wait lasts past the grace's end.
 // Within a stop, a module ("host:port", or a DDS node's name) that timed out is marked
-// (timedOutInStop) and answers the later exchanges of the stops, and of the calls that overlapped
-// them, with that time-out at once (unansweredInStop). A null stops pointer is a session without
+// (timedOut) and answers the later exchanges of the stops, and of the calls that overlapped
+// them, with that time-out at once (unanswered); so does, for the rest of a call, one that ran
+// out that call's exchange on its own transfer limit. A null stops pointer is a session without
 // stops: nothing gives way.
 
 #include <chrono>
@@ -46,9 +47,11 @@ struct WaitStep {
 };
 WaitStep waitStep(const ExchangeStops* stops, int limitMs);
 
-// Within a stop of the calling thread: the module timed out (marked for the rest of the stops);
-// whether it did so earlier in the stops, or in stops that the calling thread's call overlapped.
-void timedOutInStop(ExchangeStops* stops, const std::string& module);
-bool unansweredInStop(const ExchangeStops* stops, const std::string& module);
+// The module timed out on an exchange of the calling thread: within a stop it is marked for the
+// rest of the stops, and, unless the exchange was cut to the caller's time, for the rest of the
+// thread's call. unanswered: it did so earlier in the stops, in stops that the calling thread's
+// call overlapped, or earlier in that call.
+void timedOut(ExchangeStops* stops, const std::string& module, bool cutToCallerTime);
+bool unanswered(const ExchangeStops* stops, const std::string& module);
 
 } // namespace exchangegrace

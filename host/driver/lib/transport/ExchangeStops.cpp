@@ -1,5 +1,7 @@
 #include "transport/ExchangeStops.h"
 
+#include <algorithm>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@ thread_local const ExchangeStops* t_holding = nullptr;
 thread_local const ExchangeStops* t_calling = nullptr;
 // The first round of stops the call of t_calling overlaps.
 thread_local std::uint64_t t_callFirstRound = 0;
+// The modules that ran out an exchange of the call of t_calling on their own transfer limit.
+thread_local std::vector<std::string> t_callUnanswered;
 
 int NewWakeDescriptor() { return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
@@ -87,14 +91,18 @@ ExchangeStops::Call::Call(ExchangeStops& stops) : outerSession_(t_calling), oute
 {
     if (t_calling == &stops)
         return;
+    began_ = true;
     t_calling = &stops;
     t_callFirstRound = stops.roundFromNow();
+    outerUnanswered_.swap(t_callUnanswered);
 }
 
 ExchangeStops::Call::~Call()
 {
     t_calling = outerSession_;
     t_callFirstRound = outerFirstRound_;
+    if (began_)
+        t_callUnanswered.swap(outerUnanswered_);
 }
 
 ExchangeStops::LockWait::LockWait(ExchangeStops& stops)
@@ -140,12 +148,21 @@ bool ExchangeStops::unanswered(const std::string& module) const
     return found != unanswered_.end() && announced_.load() > 0 && found->second == rounds_;
 }
 
+void ExchangeStops::markUnansweredInCall(const std::string& module) const
+{
+    if (t_calling == this &&
+        std::find(t_callUnanswered.begin(), t_callUnanswered.end(), module) == t_callUnanswered.end())
+        t_callUnanswered.push_back(module);
+}
+
 bool ExchangeStops::unansweredForCallingThread(const std::string& module) const
 {
     if (callingThreadStops() && unanswered(module))
         return true;
     if (t_calling != this)
         return false;
+    if (std::find(t_callUnanswered.begin(), t_callUnanswered.end(), module) != t_callUnanswered.end())
+        return true;
     std::lock_guard guard(lock_);
     const auto found = unanswered_.find(module);
     return found != unanswered_.end() && found->second >= t_callFirstRound;

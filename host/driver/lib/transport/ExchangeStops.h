@@ -25,6 +25,9 @@
 // keep that answer for their whole length: a call that gave way to a stop, or waited through it,
 // and then sends its clean-up does not pay the time-out the stop already paid. A call that starts
 // once the stops ended reaches the module afresh.
+// Outside the stops too, a module that ran out a call's exchange on its own transfer limit answers
+// the later exchanges of that call (its clean-up among them) with that time-out at once: a call
+// pays a dead module's time-out once. One cut short by the caller's time was not found dead.
 //
 // Lock order: an object's lock (the driver object's, or a repeated-capability object's), the
 // model items, the client's lock, then this object's (a leaf).
@@ -34,6 +37,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class ExchangeStops {
 public:
@@ -86,6 +90,8 @@ public:
     private:
         const ExchangeStops* outerSession_;
         std::uint64_t outerFirstRound_;
+        bool began_ = false;
+        std::vector<std::string> outerUnanswered_;
     };
 
     // The calling thread's stop, holding the driver object's lock, waits for a lock that another
@@ -123,9 +129,11 @@ public:
     // stops once the last of them ends.
     void markUnanswered(const std::string& module);
     bool unanswered(const std::string& module) const;
+    // The calling thread's call (Call) met the module's own transfer time-out.
+    void markUnansweredInCall(const std::string& module) const;
     // The calling thread's exchange with the module is answered with its time-out at once: the
     // thread is in a stop and the module timed out in the stops announced now, or in a call that
-    // overlapped the stops in which it timed out.
+    // overlapped the stops in which it timed out, or earlier in the thread's call itself.
     bool unansweredForCallingThread(const std::string& module) const;
 
 private:

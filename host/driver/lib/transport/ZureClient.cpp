@@ -384,20 +384,6 @@ void Client::setStops(ExchangeStops* sessionStops)
     stops = sessionStops;
 }
 
-long Client::runLimitMs(bool& deadlineLimits) const
-{
-    deadlineLimits = false;
-    const std::optional<std::chrono::milliseconds> left = ExchangeDeadline::remaining();
-    if (!left)
-        return timeoutMs;
-    if (left->count() <= 0)
-        throw DeadlineSpent();
-    if (left->count() >= timeoutMs)
-        return timeoutMs;
-    deadlineLimits = true;
-    return static_cast<long>(left->count());
-}
-
 std::unique_lock<std::recursive_mutex> Client::take() const { return TakeExchangeLock(lock, stops); }
 
 namespace {
@@ -411,9 +397,9 @@ std::string moduleOf(const char* url)
 
 } // namespace
 
-bool Client::unansweredInStop(const char* url) const
+bool Client::knownUnanswered(const char* url) const
 {
-    return exchangegrace::unansweredInStop(stops, moduleOf(url));
+    return exchangegrace::unanswered(stops, moduleOf(url));
 }
 
 const Client::Strings& Client::group(int32_t index) const
@@ -706,10 +692,8 @@ void Client::runTransfers(bool write)
 
     if (cacheOn)
         applyCache(write);
+    // Some transfer of the run was cut to the caller's time: its time-out is that time running out.
     bool deadlineLimits = false;
-    const long limitMs = runLimitMs(deadlineLimits);
-    if (each != nullptr)
-        each->deadlineLimits = deadlineLimits;
 
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
@@ -740,7 +724,7 @@ void Client::runTransfers(bool write)
                         queue.requests.pop_front();
                         continue;
                     }
-                    if (unansweredInStop(queue.requests.front().url)) {
+                    if (knownUnanswered(queue.requests.front().url)) {
                         const int32_t outcome = queue.requests.front().outcome;
                         queue.requests.pop_front();
                         unanswered.insert(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT));
@@ -756,7 +740,13 @@ void Client::runTransfers(bool write)
                         break;
                     Request request = queue.requests.front();
                     queue.requests.pop_front();
-                    startTransfer(*handle, request, write, limitMs);
+                    const ExchangeDeadline::Limit limit =
+                        ExchangeDeadline::exchangeLimit(std::chrono::milliseconds(timeoutMs));
+                    deadlineLimits = deadlineLimits || limit.callerTime;
+                    if (each != nullptr)
+                        each->deadlineLimits = deadlineLimits;
+                    startTransfer(*handle, request, write, static_cast<long>(limit.span.count()));
+                    handle->cutToCallerTime = limit.callerTime;
                     ++running;
                     started = true;
                 }
@@ -888,7 +878,7 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
 
     CURLcode result = message->data.result;
     if (result == CURLE_OPERATION_TIMEDOUT)
-        exchangegrace::timedOutInStop(stops, moduleOf(handle.url));
+        exchangegrace::timedOut(stops, moduleOf(handle.url), handle.cutToCallerTime);
     // The transfer's error, or its warning (a status below 400 other than 200); 0: none.
     int32_t error = 0;
     int32_t warning = 0;

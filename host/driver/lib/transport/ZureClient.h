@@ -111,6 +111,8 @@ public:
         bool uploadFailed = false;
         // The easy handle is added to the client's multi handle.
         bool inMulti = false;
+        // The transfer's limit is what was left of the caller's time, shorter than the client's.
+        bool cutToCallerTime = false;
         std::deque<std::string> invalidations;
     };
 
@@ -209,15 +211,13 @@ private:
     void applyCache(bool write);
     Handle* acquireHandle(RequestQueue& queue);
     void startTransfer(Handle& handle, const Request& request, bool write, long limitMs);
-    // The transfer limit of a run: the client's, or what is left of the caller's deadline when
-    // that is shorter (deadlineLimits then tells). Throws DeadlineSpent once nothing is left.
-    long runLimitMs(bool& deadlineLimits) const;
     // The client's lock, for a public operation's whole run. A stop of the session that finds it
     // held waits for it as an ExchangeStops::LockWait, so that the run holding it gives way.
     std::unique_lock<std::recursive_mutex> take() const;
     // A request to a module that timed out in a stop is answered at once within the stops and
-    // within the calls that overlapped them (exchangegrace::unansweredInStop).
-    bool unansweredInStop(const char* url) const;
+    // within the calls that overlapped them, and one to a module that ran out a transfer of the
+    // calling thread's call on the client's own limit within that call (exchangegrace::unanswered).
+    bool knownUnanswered(const char* url) const;
     void finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings);
     void waitForActivity();
     void abandonTransfers();

@@ -21,6 +21,7 @@
 #include "testsupport/LoopbackPort.h"
 #include "transport/ExchangeGrace.h"
 #include "transport/HTTPClientManager.h"
+#include "transport/dds/DDSClientManager.h"
 
 namespace {
 
@@ -76,9 +77,14 @@ protected:
     {
         return sim->requests().size() + (sim->ddsNode() != nullptr ? sim->ddsNode()->configurationRequests() : 0);
     }
+    // The transfer time-out of the session's control road: an HTTP transfer's or a DDS exchange's.
     void SetTransferTimeOut(std::chrono::milliseconds limit)
     {
-        dynamic_cast<HTTPClientManager&>(*d->root()->clientManager).client.setTransferTimeout(limit);
+        ClientManager& clients = *d->root()->clientManager;
+        if (auto* dds = dynamic_cast<DDSClientManager*>(&clients))
+            dds->timings.request = limit;
+        else
+            dynamic_cast<HTTPClientManager&>(clients).client.setTransferTimeout(limit);
     }
     std::future<Ended> OnAnotherThread(const ObjectCall& call) { return CallOnItsOwnThread(call, unknown); }
     // A request reached the simulator, after the `skip` logged since the log was cleared, or
@@ -150,6 +156,85 @@ protected:
         }
     }
 
+    // Each call given 1 s on the frozen module ends by then with "Maximum time exceeded": its
+    // exchanges are cut to the time it has left, however long the transfer time-out.
+    void CallsGivenATimeKeepToItOnTheFrozenModule()
+    {
+        constexpr LONG kMaxTime = 1000;
+        const struct Row {
+            const char* name;
+            ObjectCall call;
+        } rows[] = {
+            {"Read", [](IUnknown* u) { return ReadRecords(u, kMaxTime, 1); }},
+            {"WaitForMeasurementComplete",
+             [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(kMaxTime); }},
+            {"WaitForAcquisitionComplete",
+             [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->WaitForAcquisitionComplete(kMaxTime); }},
+        };
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].name);
+            Open();
+            sim->freezeHost(0, true);
+            const Clock::time_point began = Clock::now();
+            std::future<Ended> call = OnAnotherThread(rows[i].call);
+            ASSERT_TRUE(ReadyOrThawed(call)) << "the call stayed blocked";
+            const Ended ended = call.get();
+            EXPECT_EQ(ended.result, kMaxTimeExceeded) << ended.description;
+            EXPECT_LT(ended.at - began, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1500));
+            TearDown();
+        }
+    }
+
+    // A Read inside its module wait when the module freezes: the wait's exchange runs out the
+    // transfer time-out, and the Read's next look at the module is answered with that time-out at
+    // once instead of paying it again.
+    void AReadPaysTheFrozenModulesTimeOutOnce()
+    {
+        constexpr auto kTimeOut = std::chrono::milliseconds(2000);
+        Open();
+        SetTransferTimeOut(kTimeOut);
+        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, 20000, 1); });
+        ASSERT_TRUE(RequestArrives(sim, "PUT", "wait_for_records")) << "the Read did not wait on the module";
+        sim->freezeHost(0, true);
+        const Clock::time_point frozen = Clock::now();
+        ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+        const Ended read = reading.get();
+        EXPECT_NE(read.result, S_OK);
+        EXPECT_LT(read.at - frozen, kTimeOut * 3 / 2) << read.description;
+    }
+
+    // An endless Read inside its module wait when the module freezes: its exchange gives way to
+    // the stop, which pays the module's time-out; the Read ends at once with the stop's result,
+    // without waiting for the stop, and reaches the module no more.
+    void AReadThatGaveWayInsideAModuleWaitEndsAtOnce()
+    {
+        constexpr auto kTimeOut = std::chrono::milliseconds(3000);
+        for (const StopRow& row : kStops) {
+            SCOPED_TRACE(row.name);
+            Open();
+            SetTransferTimeOut(kTimeOut);
+            std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, -1, 1); });
+            ASSERT_TRUE(RequestArrives(sim, "PUT", "wait_for_records")) << "the Read did not wait on the module";
+            sim->freezeHost(0, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const Clock::time_point stopped = Clock::now();
+            std::future<Ended> stop = OnAnotherThread(row.stop);
+            ASSERT_TRUE(ReadyOrThawed(stop));
+            const Ended stopEnded = stop.get();
+            ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+            const Ended read = reading.get();
+            EXPECT_LT(read.at - stopEnded.at, kPrompt);
+            EXPECT_LT(read.at - stopped, kPrompt);
+            if (row.closes) {
+                EXPECT_EQ(read.result, kNotConnected) << read.description;
+                EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
+            } else {
+                EXPECT_EQ(read.result, kMaxTimeExceeded) << read.description;
+            }
+            TearDown();
+        }
+    }
+
     ScopedComInit com;
     SimFixture sim;
     std::string options_ = "Cache=false";
@@ -171,33 +256,37 @@ TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFro
     StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
 }
 
-// An endless Read inside its module wait when the module freezes: its exchange gives way to the
-// stop, which pays the module's time-out; the Read, back from letting the lock go, reaches the
-// module no more and ends at once once the stop is done.
-TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWhenTheStopIsDone)
+TEST_F(FrozenModuleE2e, ACallGivenATimeKeepsToItOnAFrozenModule) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
+
+TEST_F(FrozenModuleE2e, AReadPaysAFrozenModulesTransferTimeOutOnce) { AReadPaysTheFrozenModulesTimeOutOnce(); }
+
+// The card's self-test, calibration and measurement replies come 2 s late; a Read given 2.5 s asks
+// the card for three of them at once over its two connections. The third, queued behind the
+// others, gets only what is left of the 2.5 s when it starts (it got all of it, and the Read took
+// 4 s), and the Read ends by then.
+TEST_F(FrozenModuleE2e, AnExchangeQueuedBehindOthersGetsOnlyTheTimeLeftWhenItStarts)
 {
-    constexpr auto kTimeOut = std::chrono::milliseconds(3000);
-    for (const StopRow& row : kStops) {
-        SCOPED_TRACE(row.name);
-        Open();
-        SetTransferTimeOut(kTimeOut);
-        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, -1, 1); });
-        ASSERT_TRUE(RequestArrives(sim, "PUT", "wait_for_records")) << "the Read did not wait on the module";
-        sim->freezeHost(0, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::future<Ended> stop = OnAnotherThread(row.stop);
-        ASSERT_TRUE(ReadyOrThawed(stop));
-        const Ended stopEnded = stop.get();
-        ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
-        const Ended read = reading.get();
-        EXPECT_LT(read.at - stopEnded.at, kPrompt);
-        EXPECT_NE(read.result, S_OK);
-        if (row.closes) {
-            EXPECT_EQ(read.result, kNotConnected) << read.description;
-            EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
-        }
-        TearDown();
+    constexpr LONG kMaxTime = 2500;
+    Open();
+    const std::string type = sim->cardType(0, kCard);
+    for (const std::string& path : {std::string("common/self_test*"), type + "/calibration*", type + "/measurement*"}) {
+        halqsim::Fault late;
+        late.path = path;
+        late.method = "GET";
+        late.delay = std::chrono::milliseconds(2000);
+        sim->addFault(0, late);
     }
+    const Clock::time_point began = Clock::now();
+    const HRESULT result = ReadRecords(unknown.get(), kMaxTime, 1);
+    const auto took = Clock::now() - began;
+    sim->clearFaults();
+    EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
+    EXPECT_LT(took, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1000));
+}
+
+TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
+{
+    AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
 }
 
 // The same over DDS control: the call's request waits for the frozen node's reply (12 s). Each
@@ -214,6 +303,15 @@ protected:
 };
 using FrozenDdsNodeReadE2e = FrozenDdsNodeE2e<165>;
 using FrozenDdsNodeChannelE2e = FrozenDdsNodeE2e<166>;
+using FrozenDdsNodeTimeE2e = FrozenDdsNodeE2e<171>;
+using FrozenDdsNodeGaveWayE2e = FrozenDdsNodeE2e<172>;
+
+TEST_F(FrozenDdsNodeTimeE2e, ACallGivenATimeKeepsToItOnAFrozenNode) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
+
+TEST_F(FrozenDdsNodeGaveWayE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
+{
+    AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
+}
 
 TEST_F(FrozenDdsNodeReadE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
 {

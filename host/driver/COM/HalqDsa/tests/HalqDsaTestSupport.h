@@ -235,8 +235,9 @@ inline std::future<Ended> CallOnItsOwnThread(ObjectCall call, ComPtr<IUnknown> h
     });
 }
 
-// A request of `method` whose path ends in `pathEnd` reached the simulator by kDeadline: the
-// call that sends it is inside its wait.
+// A request of `method` whose path ends in `pathEnd` reached the simulator by kDeadline, over
+// HTTP or as an address of a DDS configuration request (which carries no method): the call that
+// sends it is inside its wait.
 inline bool RequestArrives(SimFixture& sim, const std::string& method, const std::string& pathEnd)
 {
     const auto until = Clock::now() + kDeadline;
@@ -244,6 +245,11 @@ inline bool RequestArrives(SimFixture& sim, const std::string& method, const std
         for (const halqsim::LoggedRequest& request : sim->requests())
             if (request.method == method && request.path.ends_with(pathEnd))
                 return true;
+        if (sim->ddsNode() != nullptr)
+            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
+                for (const std::string& path : request.paths)
+                    if (path.ends_with(pathEnd))
+                        return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (Clock::now() < until);
     return false;

@@ -14,6 +14,7 @@
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/StreamingFileAttributes.h"
+#include "transport/ExchangeDeadline.h"
 #include "transport/InternalException.h"
 #include "transport/IndependentReads.h"
 #include "transport/ZureTransfer.h"
@@ -348,10 +349,13 @@ bool ImpDigitizerMeasurement::PutModuleWait(const std::string& url, const zure::
             message = root->errorStore.formatMessage(E_IVI_INSTRUMENT_STATUS);
         }
         throw InternalException(code, message);
-    } catch (const zure::Abandoned&) {
-        // Given up for a stop of another thread: the caller's wait lets the stop in and then
-        // ends as that stop makes it end.
-        return false;
+    } catch (const zure::Abandoned& e) {
+        // Given up for a stop of another thread: the wait ends now as that stop ends it (its time
+        // running out; a Close as the session going), instead of pausing for the driver object's
+        // lock, which the stop then holds for its own exchanges with a module that may not answer.
+        if (e.closing)
+            throw;
+        RaiseMaxTimeExceeded(*root);
     } catch (const zure::BadTransfer& failure) {
         if (IsTransferTimeOut(failure))
             return false;
@@ -400,6 +404,9 @@ bool ImpDigitizerMeasurement::PauseUnlessStopped(std::chrono::nanoseconds pause,
 void ImpDigitizerMeasurement::WaitForIdle(int32_t maxTimeMilliseconds)
 {
     using Clock = std::chrono::steady_clock;
+    // The first look comes one pause in, whatever the wait's time: the state reads keep to that
+    // time counted from there, so that even the shortest wait looks once.
+    const ExchangeDeadline::CallerTime limit(maxTimeMilliseconds, Clock::now() + kStatePollInterval);
     const int64_t budget = static_cast<int64_t>(maxTimeMilliseconds) * 1000000;
     int64_t spent = 0;
     do {

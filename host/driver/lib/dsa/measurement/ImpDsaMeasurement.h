@@ -234,7 +234,8 @@ public:
 
 protected:
     // Writes a module-side wait to `url`: true when the module answered in time, false when its
-    // own wait or the transfer's time ran out. Every other failure raises.
+    // own wait or the transfer's time ran out. Every other failure raises; an exchange given up
+    // for a stop ends the caller's wait as its time running out.
     bool PutModuleWait(const std::string& url, const zure::Object& value);
 };
 

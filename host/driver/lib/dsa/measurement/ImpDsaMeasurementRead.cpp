@@ -104,9 +104,7 @@ int32_t RunRead(ImpDigitizerMeasurement& measurement, int32_t maxTimeMillisecond
     return RunModelOperation(session, OperationFrame{Ladder::M, kReadTrace, "Read"}, trace, [&] {
         clearOutputs();
         // The caller's time covers every exchange of the Read but its clean-up.
-        std::optional<ExchangeDeadline::Scope> limit;
-        if (maxTimeMilliseconds > 0)
-            limit.emplace(SteadyClock::now() + std::chrono::milliseconds(maxTimeMilliseconds));
+        const ExchangeDeadline::CallerTime limit(maxTimeMilliseconds);
         const int32_t count = measurement.read_setup(maxTimeMilliseconds, numRecords);
         int32_t fetched = 0;
         try {

@@ -2,6 +2,7 @@
 
 #include <fastdds/dds/core/condition/WaitSet.hpp>
 
+#include "transport/ExchangeDeadline.h"
 #include "transport/ExchangeGrace.h"
 #include "transport/ExchangeStops.h"
 #include "transport/dds/DDSException.h"
@@ -152,8 +153,10 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
     // the others (a stop's write reaches every node that answers), then fails with that time-out.
     std::vector<std::string> asked;
     for (const std::string& node : nodes)
-        if (!exchangegrace::unansweredInStop(stops, node)) asked.push_back(node);
+        if (!exchangegrace::unanswered(stops, node)) asked.push_back(node);
     if (asked.empty()) throw DDSTimeoutException();
+    const ExchangeDeadline::Limit limit =
+        ExchangeDeadline::exchangeLimit(std::chrono::ceil<std::chrono::milliseconds>(timeout));
     const uint32_t number = requestNumber++;
     request.sequenceNum(number);
     request.type(PYXConfigurationRequest);
@@ -175,13 +178,14 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
         ReadCondition& condition;
         ~Detach() { set.detach_condition(condition); }
     } detach{waitSet, *readCondition};
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + limit.span;
     while (received < asked.size()) {
         takeResponses(reader, number, asked, byNode, received, *set);
         if (received >= asked.size()) break;
         if (std::chrono::steady_clock::now() >= deadline) {
             for (std::size_t n = 0; n < asked.size(); ++n)
-                if (byNode[n] == nullptr) exchangegrace::timedOutInStop(stops, asked[n]);
+                if (byNode[n] == nullptr) exchangegrace::timedOut(stops, asked[n], limit.callerTime);
+            if (limit.callerTime) throw zure::DeadlineSpent();
             throw DDSTimeoutException();
         }
         waitGivingWay(waitSet, deadline, stops);

@@ -66,11 +66,13 @@ public:
     DDSConfigurationTopic& operator=(const DDSConfigurationTopic&) = delete;
 
     // Writes the request once per node (hosts = that node, sequenceNum = a new request number) and
-    // waits for one response of that number from every node. DDSTimeoutException when they do not
-    // all arrive in time. Responses of other numbers, of nodes not asked and second responses of
+    // waits for one response of that number from every node, for `timeout` or what is left of the
+    // caller's time when that is shorter (ExchangeDeadline). DDSTimeoutException when they do not
+    // all arrive in time, zure::DeadlineSpent when the caller's time ran out first. Responses of other numbers, of nodes not asked and second responses of
     // a node are dropped.
     // The wait gives way to the session's stops (waitGivingWay; null: none). Within a stop, a node
-    // that did not answer in time answers the stop's later requests with that time-out at once.
+    // that did not answer in time answers the stop's later requests with that time-out at once, as
+    // one that ran out its own time-out does the later requests of the calling thread's call.
     DDSResponseSetPtr exchangeConfiguration(PYXConfiguration& request, const std::vector<std::string>& nodes,
                                             std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr);
     // The exchange, then DDSRemoteException for the first Error value, in node and value order.
