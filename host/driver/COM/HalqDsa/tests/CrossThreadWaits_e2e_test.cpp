@@ -1,9 +1,11 @@
-// The driver object's long waits, called through their interfaces as a client calls them: the
-// endless waits on a measurement that never ends (its start never comes), a Read whose flushed
-// records never arrive (the data port drops every packet) and a self-test that never finishes.
-// Each wait lets the object go while it waits, so an Abort or a Reset from another thread gets in
-// and ends it promptly, with the state no longer running, and a Close ends it with message 12,
-// the waiting call outliving the object's last reference held elsewhere.
+// The driver object's long waits and polls, called through their interfaces as a client calls
+// them: the endless waits on a measurement that never ends (its start never comes), a Read whose
+// flushed records never arrive (the data port drops every packet), a self-test that never
+// finishes, a software sync and an Initiate polling a card that never synchronizes, and a
+// waveform download that never completes. Each lets the object go between its reads, so an Abort
+// or a Reset from another thread gets in and ends it promptly, with the state no longer running,
+// and a Close ends it with message 12, the waiting call outliving the object's last reference
+// held elsewhere.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -25,6 +28,9 @@ using namespace halqdsatest::stopping;
 
 // The records the flushed Read asks for: its host wait may last 200 ms for each, 20 s in all.
 constexpr int kFlushedRecords = 100;
+
+// The multi-function card of SimFixture::Layout::DigitizerAndMultiFunction, beside kCard.
+constexpr const char* kMultiFunctionCard = "slot2_1";
 
 struct WaitRow {
     const char* name;
@@ -41,7 +47,27 @@ struct WaitRow {
     // Without the mend a stop stays blocked: what ends the wait then, so that the failing test
     // ends too.
     std::function<void(SimFixture&)> rescue;
+    // The card the session opens; null: every card of the host.
+    const char* slot = kCard;
 };
+
+// Nothing to end: without the mend the poll runs out on its own, the stop after it.
+void PollEndsAlone(SimFixture&) {}
+
+HRESULT CreateWaveform(IUnknown* unknown)
+{
+    constexpr ULONG kSamples = 64;
+    SAFEARRAY* samples = SafeArrayCreateVector(VT_R8, 0, kSamples);
+    double* data = nullptr;
+    SafeArrayAccessData(samples, reinterpret_cast<void**>(&data));
+    for (ULONG i = 0; i < kSamples; ++i)
+        data[i] = static_cast<double>(i) / kSamples;
+    SafeArrayUnaccessData(samples);
+    LONG handle = 0;
+    const HRESULT result = Query<IHalqDsaDacArbitraryWaveform>(unknown)->Create(&samples, &handle);
+    SafeArrayDestroy(samples);
+    return result;
+}
 
 void SendStart(SimFixture& sim) { sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start); }
 
@@ -88,6 +114,21 @@ const WaitRow kWaits[] = {
          return status;
      },
      0, [](SimFixture& sim) { sim->setSelfTestDuration(0, "", std::chrono::hours(1)); }, ResetCard},
+    // The loops that poll a module between pauses: quick exchanges, each under the exchanges'
+    // grace, so only the pauses let a stop in. The card alone syncs at once, on its own: its sync
+    // waits 2.5 s for it.
+    {"SendSoftwareSync polling a card never synchronized", "PUT", "sync/initiate_sync", kMaxTimeExceeded,
+     [](IUnknown* u) { return Query<IHalqDsaSync>(u)->SendSoftwareSync(); }, 0,
+     [](SimFixture& sim) { sim->setNeverSynchronize(0, kCard, true); }, PollEndsAlone},
+    // Two cards synchronize through their backplane line before they start.
+    {"Initiate polling a card never synchronized", "PUT", "sync/initiate_sync", kMaxTimeExceeded,
+     [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Initiate(); }, 0,
+     [](SimFixture& sim) { sim->setNeverSynchronize(0, kMultiFunctionCard, true); }, PollEndsAlone, nullptr},
+    // 100 polls 100 ms apart.
+    {"arbitrary waveform Create polling a download never complete", "GET", "waveform/is_downloaded",
+     kMaxTimeExceeded, CreateWaveform, 0,
+     [](SimFixture& sim) { sim->dacStream(0, kMultiFunctionCard).setDownloadDelay(std::nullopt); }, PollEndsAlone,
+     nullptr},
 };
 
 // kStops' aborts, its resets and its Close.
@@ -104,12 +145,15 @@ protected:
     {
         sim->clearFaults();
         sim->setSelfTestDuration(0, "", std::chrono::milliseconds(50));
+        for (const char* card : {kCard, kMultiFunctionCard})
+            sim->setNeverSynchronize(0, card, false);
+        sim->dacStream(0, kMultiFunctionCard).setDownloadDelay(std::chrono::milliseconds(0));
         ResetCard(sim);
         d = MakeHalqDsa();
         ASSERT_TRUE(d);
         unknown = Query<IUnknown>(d.reference.get());
         sim.speedUpMeasurement({kCard});
-        Text resource(Resource(sim));
+        Text resource(row.slot != nullptr ? "TCPIP::" + sim.host() + "::" + row.slot + "::INSTR" : Resource(sim));
         Text options("Cache=false");
         ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
                                                                 options.value),
@@ -173,7 +217,7 @@ protected:
     }
 
     ScopedComInit com;
-    SimFixture sim{SimFixture::Layout::OneDigitizer};
+    SimFixture sim{SimFixture::Layout::DigitizerAndMultiFunction};
     HeldHalqDsa d;
     ComPtr<IUnknown> unknown;
 };
