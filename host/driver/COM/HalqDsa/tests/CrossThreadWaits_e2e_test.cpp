@@ -17,8 +17,10 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "testsupport/DdsFixture.h"
 #include "testsupport/RawHttpClient.h"
 
 namespace {
@@ -131,6 +133,9 @@ const WaitRow kWaits[] = {
      nullptr},
 };
 
+// The rows of kWaits that poll a module between pauses.
+const std::span<const WaitRow> kPolls = std::span(kWaits).last(3);
+
 // kStops' aborts, its resets and its Close.
 const std::span<const StopRow> kAborts = std::span(kStops).first(2);
 const std::span<const StopRow> kResets = std::span(kStops).subspan(2, 2);
@@ -138,6 +143,13 @@ const StopRow& kClose = kStops[4];
 
 class CrossThreadWaitsE2e : public ::testing::Test {
 protected:
+    // Over HTTP unless a test over DDS control says otherwise.
+    explicit CrossThreadWaitsE2e(
+        halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::DigitizerAndMultiFunction),
+        std::string options = "Cache=false")
+        : sim(std::move(config)), options_(std::move(options))
+    {
+    }
     // A new object with a measurement waiting for a software start that never comes, unless the
     // row runs its wait beside none, and what the row's wait needs besides. The card starts
     // afresh: a self-test that a stop left running on it would refuse the reads.
@@ -154,7 +166,7 @@ protected:
         unknown = Query<IUnknown>(d.reference.get());
         sim.speedUpMeasurement({kCard});
         Text resource(row.slot != nullptr ? "TCPIP::" + sim.host() + "::" + row.slot + "::INSTR" : Resource(sim));
-        Text options("Cache=false");
+        Text options(options_);
         ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
                                                                 options.value),
                   S_OK)
@@ -168,12 +180,29 @@ protected:
         }
         row.prepare(sim);
         sim->clearRequests();
+        if (sim->ddsNode() != nullptr)
+            sim->ddsNode()->clearRequests();
     }
     std::future<Ended> CallOnItsOwnThread(const ObjectCall& call)
     {
         return stopping::CallOnItsOwnThread(call, unknown);
     }
-    bool InsideTheWait(const WaitRow& row) { return RequestArrives(sim, row.method, row.pathEnd); }
+    // Over DDS control the row's request reaches the simulator's DDS node, whose log keeps the
+    // paths alone.
+    bool InsideTheWait(const WaitRow& row)
+    {
+        if (sim->ddsNode() == nullptr)
+            return RequestArrives(sim, row.method, row.pathEnd);
+        const auto until = Clock::now() + kDeadline;
+        do {
+            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
+                for (const std::string& path : request.paths)
+                    if (path.ends_with(row.pathEnd))
+                        return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (Clock::now() < until);
+        return false;
+    }
     template <class T>
     bool ReadyOrRescued(std::future<T>& future, const WaitRow& row)
     {
@@ -185,10 +214,10 @@ protected:
     }
     // Each wait with each stop of `stops`: the stop gets in, and the wait ends promptly with the
     // stop's result and the measurement no longer running.
-    void StopsEndEveryWait(std::span<const StopRow> stops)
+    void StopsEndEveryWait(std::span<const StopRow> stops, std::span<const WaitRow> rows = kWaits)
     {
         for (const StopRow& stop : stops)
-            for (const WaitRow& row : kWaits) {
+            for (const WaitRow& row : rows) {
                 SCOPED_TRACE(std::string(stop.name) + " during " + row.name);
                 Open(row);
                 std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
@@ -209,6 +238,29 @@ protected:
                 TearDown();
             }
     }
+    // Each wait with a Close: the waiting thread then holds the object's last references, and the
+    // call returns with message 12 and the object goes with them.
+    void ACloseEndsEveryWait(std::span<const WaitRow> rows = kWaits)
+    {
+        for (const WaitRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            Open(row);
+            std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
+            ASSERT_TRUE(InsideTheWait(row));
+            const Clock::time_point called = Clock::now();
+            std::future<Ended> closing = CallOnItsOwnThread(kClose.stop);
+            EXPECT_TRUE(ReadyOrRescued(closing, row)) << "the Close was locked out";
+            const Ended closed = closing.get();
+            EXPECT_EQ(closed.result, S_OK) << closed.description;
+            EXPECT_LT(closed.at - called, kClose.endsWithin);
+            unknown = {};
+            d = {};
+            ASSERT_TRUE(ReadyOrRescued(waiting, row));
+            const Ended ended = waiting.get();
+            EXPECT_EQ(ended.result, kNotConnected);
+            EXPECT_EQ(ended.description, "HalqDsa: A connection to the instrument has not been established.");
+        }
+    }
     void TearDown() override
     {
         if (unknown)
@@ -217,7 +269,8 @@ protected:
     }
 
     ScopedComInit com;
-    SimFixture sim{SimFixture::Layout::DigitizerAndMultiFunction};
+    SimFixture sim;
+    std::string options_;
     HeldHalqDsa d;
     ComPtr<IUnknown> unknown;
 };
@@ -227,28 +280,30 @@ TEST_F(CrossThreadWaitsE2e, AnAbortFromAnotherThreadEndsAnEndlessWaitPromptly) {
 // The cards' reset ends their measurement, so a wait on it ends as after an Abort.
 TEST_F(CrossThreadWaitsE2e, AResetFromAnotherThreadEndsAWaitAsAnAbortDoes) { StopsEndEveryWait(kResets); }
 
-// The waiting thread then holds the object's last references: the call returns and the object
-// goes with them.
-TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12)
-{
-    for (const WaitRow& row : kWaits) {
-        SCOPED_TRACE(row.name);
-        Open(row);
-        std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
-        ASSERT_TRUE(InsideTheWait(row));
-        const Clock::time_point called = Clock::now();
-        std::future<Ended> closing = CallOnItsOwnThread(kClose.stop);
-        EXPECT_TRUE(ReadyOrRescued(closing, row)) << "the Close was locked out";
-        const Ended closed = closing.get();
-        EXPECT_EQ(closed.result, S_OK) << closed.description;
-        EXPECT_LT(closed.at - called, kClose.endsWithin);
-        unknown = {};
-        d = {};
-        ASSERT_TRUE(ReadyOrRescued(waiting, row));
-        const Ended ended = waiting.get();
-        EXPECT_EQ(ended.result, kNotConnected);
-        EXPECT_EQ(ended.description, "HalqDsa: A connection to the instrument has not been established.");
+TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12) { ACloseEndsEveryWait(); }
+
+// The polls over DDS control: their quick exchanges are DDS requests, and their pauses let the
+// stop in as over HTTP. Each case runs as a process of its own beside the others, so each has a
+// domain of its own.
+template <int Domain>
+class CrossThreadPollsOverDdsE2e : public CrossThreadWaitsE2e {
+protected:
+    CrossThreadPollsOverDdsE2e()
+        : CrossThreadWaitsE2e(
+              halqtest::withDds(SimFixture::configFor(SimFixture::Layout::DigitizerAndMultiFunction), Domain),
+              "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                  std::to_string(Domain))
+    {
     }
-}
+};
+using AbortDuringPollOverDdsE2e = CrossThreadPollsOverDdsE2e<177>;
+using ResetDuringPollOverDdsE2e = CrossThreadPollsOverDdsE2e<178>;
+using CloseDuringPollOverDdsE2e = CrossThreadPollsOverDdsE2e<179>;
+
+TEST_F(AbortDuringPollOverDdsE2e, AnAbortFromAnotherThreadEndsAPollPromptly) { StopsEndEveryWait(kAborts, kPolls); }
+
+TEST_F(ResetDuringPollOverDdsE2e, AResetFromAnotherThreadEndsAPollAsAnAbortDoes) { StopsEndEveryWait(kResets, kPolls); }
+
+TEST_F(CloseDuringPollOverDdsE2e, ACloseFromAnotherThreadEndsAPollWithMessage12) { ACloseEndsEveryWait(kPolls); }
 
 } // namespace
