@@ -117,8 +117,8 @@ const WaitRow kWaits[] = {
      },
      0, [](SimFixture& sim) { sim->setSelfTestDuration(0, "", std::chrono::hours(1)); }, ResetCard},
     // The loops that poll a module between pauses: quick exchanges, each under the exchanges'
-    // grace, so only the pauses let a stop in. The card alone syncs at once, on its own: its sync
-    // waits 2.5 s for it.
+    // grace, so only the pauses let a stop in. A card alone synchronizes on its own, at once: the
+    // software sync polls it for 2.5 s.
     {"SendSoftwareSync polling a card never synchronized", "PUT", "sync/initiate_sync", kMaxTimeExceeded,
      [](IUnknown* u) { return Query<IHalqDsaSync>(u)->SendSoftwareSync(); }, 0,
      [](SimFixture& sim) { sim->setNeverSynchronize(0, kCard, true); }, PollEndsAlone},
@@ -139,7 +139,7 @@ const std::span<const WaitRow> kPolls = std::span(kWaits).last(3);
 // kStops' aborts, its resets and its Close.
 const std::span<const StopRow> kAborts = std::span(kStops).first(2);
 const std::span<const StopRow> kResets = std::span(kStops).subspan(2, 2);
-const StopRow& kClose = kStops[4];
+const std::span<const StopRow> kCloses = std::span(kStops).last(1);
 
 class CrossThreadWaitsE2e : public ::testing::Test {
 protected:
@@ -213,7 +213,8 @@ protected:
         return false;
     }
     // Each wait with each stop of `stops`: the stop gets in, and the wait ends promptly with the
-    // stop's result and the measurement no longer running.
+    // stop's result and the measurement no longer running. After a Close the waiting thread holds
+    // the object's last references: the call returns with message 12 and the object goes with them.
     void StopsEndEveryWait(std::span<const StopRow> stops, std::span<const WaitRow> rows = kWaits)
     {
         for (const StopRow& stop : stops)
@@ -227,8 +228,18 @@ protected:
                 EXPECT_TRUE(ReadyOrRescued(stopping, row)) << "the stop was locked out";
                 const Ended stopped = stopping.get();
                 EXPECT_EQ(stopped.result, S_OK) << stopped.description;
+                if (stop.closes) {
+                    EXPECT_LT(stopped.at - called, stop.endsWithin);
+                    unknown = {};
+                    d = {};
+                }
                 ASSERT_TRUE(ReadyOrRescued(waiting, row));
                 const Ended ended = waiting.get();
+                if (stop.closes) {
+                    EXPECT_EQ(ended.result, kNotConnected);
+                    EXPECT_EQ(ended.description, "HalqDsa: A connection to the instrument has not been established.");
+                    continue;
+                }
                 EXPECT_EQ(ended.result, row.afterStop) << ended.description;
                 EXPECT_LT(ended.at - called, stop.endsWithin);
                 EXPECT_LT(ended.at - stopped.at, kPrompt);
@@ -237,29 +248,6 @@ protected:
                 EXPECT_EQ(idle, 1);
                 TearDown();
             }
-    }
-    // Each wait with a Close: the waiting thread then holds the object's last references, and the
-    // call returns with message 12 and the object goes with them.
-    void ACloseEndsEveryWait(std::span<const WaitRow> rows = kWaits)
-    {
-        for (const WaitRow& row : rows) {
-            SCOPED_TRACE(row.name);
-            Open(row);
-            std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
-            ASSERT_TRUE(InsideTheWait(row));
-            const Clock::time_point called = Clock::now();
-            std::future<Ended> closing = CallOnItsOwnThread(kClose.stop);
-            EXPECT_TRUE(ReadyOrRescued(closing, row)) << "the Close was locked out";
-            const Ended closed = closing.get();
-            EXPECT_EQ(closed.result, S_OK) << closed.description;
-            EXPECT_LT(closed.at - called, kClose.endsWithin);
-            unknown = {};
-            d = {};
-            ASSERT_TRUE(ReadyOrRescued(waiting, row));
-            const Ended ended = waiting.get();
-            EXPECT_EQ(ended.result, kNotConnected);
-            EXPECT_EQ(ended.description, "HalqDsa: A connection to the instrument has not been established.");
-        }
     }
     void TearDown() override
     {
@@ -280,7 +268,7 @@ TEST_F(CrossThreadWaitsE2e, AnAbortFromAnotherThreadEndsAnEndlessWaitPromptly) {
 // The cards' reset ends their measurement, so a wait on it ends as after an Abort.
 TEST_F(CrossThreadWaitsE2e, AResetFromAnotherThreadEndsAWaitAsAnAbortDoes) { StopsEndEveryWait(kResets); }
 
-TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12) { ACloseEndsEveryWait(); }
+TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12) { StopsEndEveryWait(kCloses); }
 
 // The polls over DDS control: their quick exchanges are DDS requests, and their pauses let the
 // stop in as over HTTP. Each case runs as a process of its own beside the others, so each has a
@@ -304,6 +292,6 @@ TEST_F(AbortDuringPollOverDdsE2e, AnAbortFromAnotherThreadEndsAPollPromptly) { S
 
 TEST_F(ResetDuringPollOverDdsE2e, AResetFromAnotherThreadEndsAPollAsAnAbortDoes) { StopsEndEveryWait(kResets, kPolls); }
 
-TEST_F(CloseDuringPollOverDdsE2e, ACloseFromAnotherThreadEndsAPollWithMessage12) { ACloseEndsEveryWait(kPolls); }
+TEST_F(CloseDuringPollOverDdsE2e, ACloseFromAnotherThreadEndsAPollWithMessage12) { StopsEndEveryWait(kCloses, kPolls); }
 
 } // namespace
