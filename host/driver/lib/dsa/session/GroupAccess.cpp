@@ -1,6 +1,6 @@
 #include "dsa/session/GroupAccess.h"
 
-#include <cmath>
+#include <chrono>
 #include <limits>
 #include <utility>
 

@@ -5,9 +5,9 @@
 // Abort, Close or Reset from another thread gets in there. The exchanges of a poll give way to a
 // stop only once their run outlasts the grace (transport/ExchangeGrace.h), and each poll begins a
 // run of its own: a loop of quick polls would never give way, so its pauses are where the stop
-// gets in. Once one did, the poll ends with the stop's result: 0x80042002 "Maximum time
-// exceeded" after an Abort or a reset, as a poll whose time ran out, and after a Close message 12,
-// as a call arriving after the Close (the driver object's hook throws it first).
+// gets in. Once one did, the poll ends with the stop's result: 0x80042002 (maximum time exceeded,
+// message 103) after an Abort or a reset, as a poll whose time ran out, and message 12 after a
+// Close, as a call arriving after the Close (the driver object's hook throws it first).
 //
 // A poll runs inside its model operation, on the calling thread, and is not shared.
 
@@ -30,8 +30,6 @@ public:
     // clock, in slices of at most 100 ms with a look for a stop after each, or `sleep` when given.
     // Throws the stop's result when one came before or during the pause.
     void Pause(std::chrono::nanoseconds pause, const Sleep& sleep = {});
-    // Throws the stop's result when a stop came since the poll began.
-    void EndIfStopped() const;
     // A pause of `seconds`: none for zero, negative or NaN, and at most half the 64-bit range,
     // so that a deadline now + pause stays in range.
     static std::chrono::nanoseconds Seconds(double seconds);
@@ -39,6 +37,8 @@ public:
 private:
     // An Abort or a reset was counted since the poll began, or the session was closed.
     bool Stopped() const;
+    // Throws the stop's result when a stop came since the poll began.
+    void EndIfStopped() const;
 
     ImpHalqInherent& session_;
     unsigned noted_;
