@@ -148,7 +148,7 @@ HRESULT HalqDsa::CreateImplementation()
         if (closes_.load() != closes)
             throw SessionClosedDuringWait{};
     };
-    root_->measurement->waitWithLockLetGo = [this](const std::function<void()>& wait) { WaitWithLockLetGo(wait); };
+    root_->waitWithLockLetGo = [this](const std::function<void()>& wait) { WaitWithLockLetGo(wait); };
     return S_OK;
 }
 

@@ -339,7 +339,7 @@ public:
     // session the wait began in is gone, and with it what the wait waited for.
     void PauseBetweenReads(std::chrono::milliseconds pause);
     // Runs `wait` as PauseBetweenReads runs its pause: the model's waits on the host (a Read's
-    // flushed records, the self-test's poll) go through it.
+    // flushed records) and the pauses of its polls (ModulePoll) go through it.
     void WaitWithLockLetGo(const std::function<void()>& wait);
 
     // ---- Shared bodies of unsupported class-compliant members ----

@@ -1,9 +1,11 @@
-// The driver object's long waits, called through their interfaces as a client calls them: the
-// endless waits on a measurement that never ends (its start never comes), a Read whose flushed
-// records never arrive (the data port drops every packet) and a self-test that never finishes.
-// Each wait lets the object go while it waits, so an Abort or a Reset from another thread gets in
-// and ends it promptly, with the state no longer running, and a Close ends it with message 12,
-// the waiting call outliving the object's last reference held elsewhere.
+// The driver object's long waits and polls, called through their interfaces as a client calls
+// them: the endless waits on a measurement that never ends (its start never comes), a Read whose
+// flushed records never arrive (the data port drops every packet), a self-test that never
+// finishes, a software sync and an Initiate polling a card that never synchronizes, and a
+// waveform download that never completes. Each lets the object go between its reads, so an Abort
+// or a Reset from another thread gets in and ends it promptly, with the state no longer running,
+// and a Close ends it with message 12, the waiting call outliving the object's last reference
+// held elsewhere.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
+#include "testsupport/DdsFixture.h"
 #include "testsupport/RawHttpClient.h"
 
 namespace {
@@ -25,6 +30,9 @@ using namespace halqdsatest::stopping;
 
 // The records the flushed Read asks for: its host wait may last 200 ms for each, 20 s in all.
 constexpr int kFlushedRecords = 100;
+
+// The multi-function card of SimFixture::Layout::DigitizerAndMultiFunction, beside kCard.
+constexpr const char* kMultiFunctionCard = "slot2_1";
 
 struct WaitRow {
     const char* name;
@@ -41,7 +49,27 @@ struct WaitRow {
     // Without the mend a stop stays blocked: what ends the wait then, so that the failing test
     // ends too.
     std::function<void(SimFixture&)> rescue;
+    // The card the session opens; null: every card of the host.
+    const char* slot = kCard;
 };
+
+// Nothing to end: without the mend the poll runs out on its own, the stop after it.
+void PollEndsAlone(SimFixture&) {}
+
+HRESULT CreateWaveform(IUnknown* unknown)
+{
+    constexpr ULONG kSamples = 64;
+    SAFEARRAY* samples = SafeArrayCreateVector(VT_R8, 0, kSamples);
+    double* data = nullptr;
+    SafeArrayAccessData(samples, reinterpret_cast<void**>(&data));
+    for (ULONG i = 0; i < kSamples; ++i)
+        data[i] = static_cast<double>(i) / kSamples;
+    SafeArrayUnaccessData(samples);
+    LONG handle = 0;
+    const HRESULT result = Query<IHalqDsaDacArbitraryWaveform>(unknown)->Create(&samples, &handle);
+    SafeArrayDestroy(samples);
+    return result;
+}
 
 void SendStart(SimFixture& sim) { sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start); }
 
@@ -88,15 +116,40 @@ const WaitRow kWaits[] = {
          return status;
      },
      0, [](SimFixture& sim) { sim->setSelfTestDuration(0, "", std::chrono::hours(1)); }, ResetCard},
+    // The loops that poll a module between pauses: quick exchanges, each under the exchanges'
+    // grace, so only the pauses let a stop in. A card alone synchronizes on its own, at once: the
+    // software sync polls it for 2.5 s.
+    {"SendSoftwareSync polling a card never synchronized", "PUT", "sync/initiate_sync", kMaxTimeExceeded,
+     [](IUnknown* u) { return Query<IHalqDsaSync>(u)->SendSoftwareSync(); }, 0,
+     [](SimFixture& sim) { sim->setNeverSynchronize(0, kCard, true); }, PollEndsAlone},
+    // Two cards synchronize through their backplane line before they start.
+    {"Initiate polling a card never synchronized", "PUT", "sync/initiate_sync", kMaxTimeExceeded,
+     [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Initiate(); }, 0,
+     [](SimFixture& sim) { sim->setNeverSynchronize(0, kMultiFunctionCard, true); }, PollEndsAlone, nullptr},
+    // 100 polls 100 ms apart.
+    {"arbitrary waveform Create polling a download never complete", "GET", "waveform/is_downloaded",
+     kMaxTimeExceeded, CreateWaveform, 0,
+     [](SimFixture& sim) { sim->dacStream(0, kMultiFunctionCard).setDownloadDelay(std::nullopt); }, PollEndsAlone,
+     nullptr},
 };
+
+// The rows of kWaits that poll a module between pauses.
+const std::span<const WaitRow> kPolls = std::span(kWaits).last(3);
 
 // kStops' aborts, its resets and its Close.
 const std::span<const StopRow> kAborts = std::span(kStops).first(2);
 const std::span<const StopRow> kResets = std::span(kStops).subspan(2, 2);
-const StopRow& kClose = kStops[4];
+const std::span<const StopRow> kCloses = std::span(kStops).last(1);
 
 class CrossThreadWaitsE2e : public ::testing::Test {
 protected:
+    // Over HTTP unless a test over DDS control says otherwise.
+    explicit CrossThreadWaitsE2e(
+        halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::DigitizerAndMultiFunction),
+        std::string options = "Cache=false")
+        : sim(std::move(config)), options_(std::move(options))
+    {
+    }
     // A new object with a measurement waiting for a software start that never comes, unless the
     // row runs its wait beside none, and what the row's wait needs besides. The card starts
     // afresh: a self-test that a stop left running on it would refuse the reads.
@@ -104,13 +157,16 @@ protected:
     {
         sim->clearFaults();
         sim->setSelfTestDuration(0, "", std::chrono::milliseconds(50));
+        for (const char* card : {kCard, kMultiFunctionCard})
+            sim->setNeverSynchronize(0, card, false);
+        sim->dacStream(0, kMultiFunctionCard).setDownloadDelay(std::chrono::milliseconds(0));
         ResetCard(sim);
         d = MakeHalqDsa();
         ASSERT_TRUE(d);
         unknown = Query<IUnknown>(d.reference.get());
         sim.speedUpMeasurement({kCard});
-        Text resource(Resource(sim));
-        Text options("Cache=false");
+        Text resource(row.slot != nullptr ? "TCPIP::" + sim.host() + "::" + row.slot + "::INSTR" : Resource(sim));
+        Text options(options_);
         ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
                                                                 options.value),
                   S_OK)
@@ -124,12 +180,29 @@ protected:
         }
         row.prepare(sim);
         sim->clearRequests();
+        if (sim->ddsNode() != nullptr)
+            sim->ddsNode()->clearRequests();
     }
     std::future<Ended> CallOnItsOwnThread(const ObjectCall& call)
     {
         return stopping::CallOnItsOwnThread(call, unknown);
     }
-    bool InsideTheWait(const WaitRow& row) { return RequestArrives(sim, row.method, row.pathEnd); }
+    // Over DDS control the row's request reaches the simulator's DDS node, whose log keeps the
+    // paths alone.
+    bool InsideTheWait(const WaitRow& row)
+    {
+        if (sim->ddsNode() == nullptr)
+            return RequestArrives(sim, row.method, row.pathEnd);
+        const auto until = Clock::now() + kDeadline;
+        do {
+            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
+                for (const std::string& path : request.paths)
+                    if (path.ends_with(row.pathEnd))
+                        return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (Clock::now() < until);
+        return false;
+    }
     template <class T>
     bool ReadyOrRescued(std::future<T>& future, const WaitRow& row)
     {
@@ -140,11 +213,12 @@ protected:
         return false;
     }
     // Each wait with each stop of `stops`: the stop gets in, and the wait ends promptly with the
-    // stop's result and the measurement no longer running.
-    void StopsEndEveryWait(std::span<const StopRow> stops)
+    // stop's result and the measurement no longer running. After a Close the waiting thread holds
+    // the object's last references: the call returns with message 12 and the object goes with them.
+    void StopsEndEveryWait(std::span<const StopRow> stops, std::span<const WaitRow> rows = kWaits)
     {
         for (const StopRow& stop : stops)
-            for (const WaitRow& row : kWaits) {
+            for (const WaitRow& row : rows) {
                 SCOPED_TRACE(std::string(stop.name) + " during " + row.name);
                 Open(row);
                 std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
@@ -154,8 +228,18 @@ protected:
                 EXPECT_TRUE(ReadyOrRescued(stopping, row)) << "the stop was locked out";
                 const Ended stopped = stopping.get();
                 EXPECT_EQ(stopped.result, S_OK) << stopped.description;
+                if (stop.closes) {
+                    EXPECT_LT(stopped.at - called, stop.endsWithin);
+                    unknown = {};
+                    d = {};
+                }
                 ASSERT_TRUE(ReadyOrRescued(waiting, row));
                 const Ended ended = waiting.get();
+                if (stop.closes) {
+                    EXPECT_EQ(ended.result, kNotConnected);
+                    EXPECT_EQ(ended.description, "HalqDsa: A connection to the instrument has not been established.");
+                    continue;
+                }
                 EXPECT_EQ(ended.result, row.afterStop) << ended.description;
                 EXPECT_LT(ended.at - called, stop.endsWithin);
                 EXPECT_LT(ended.at - stopped.at, kPrompt);
@@ -173,7 +257,8 @@ protected:
     }
 
     ScopedComInit com;
-    SimFixture sim{SimFixture::Layout::OneDigitizer};
+    SimFixture sim;
+    std::string options_;
     HeldHalqDsa d;
     ComPtr<IUnknown> unknown;
 };
@@ -183,28 +268,30 @@ TEST_F(CrossThreadWaitsE2e, AnAbortFromAnotherThreadEndsAnEndlessWaitPromptly) {
 // The cards' reset ends their measurement, so a wait on it ends as after an Abort.
 TEST_F(CrossThreadWaitsE2e, AResetFromAnotherThreadEndsAWaitAsAnAbortDoes) { StopsEndEveryWait(kResets); }
 
-// The waiting thread then holds the object's last references: the call returns and the object
-// goes with them.
-TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12)
-{
-    for (const WaitRow& row : kWaits) {
-        SCOPED_TRACE(row.name);
-        Open(row);
-        std::future<Ended> waiting = CallOnItsOwnThread(row.wait);
-        ASSERT_TRUE(InsideTheWait(row));
-        const Clock::time_point called = Clock::now();
-        std::future<Ended> closing = CallOnItsOwnThread(kClose.stop);
-        EXPECT_TRUE(ReadyOrRescued(closing, row)) << "the Close was locked out";
-        const Ended closed = closing.get();
-        EXPECT_EQ(closed.result, S_OK) << closed.description;
-        EXPECT_LT(closed.at - called, kClose.endsWithin);
-        unknown = {};
-        d = {};
-        ASSERT_TRUE(ReadyOrRescued(waiting, row));
-        const Ended ended = waiting.get();
-        EXPECT_EQ(ended.result, kNotConnected);
-        EXPECT_EQ(ended.description, "HalqDsa: A connection to the instrument has not been established.");
+TEST_F(CrossThreadWaitsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12) { StopsEndEveryWait(kCloses); }
+
+// The polls over DDS control: their quick exchanges are DDS requests, and their pauses let the
+// stop in as over HTTP. Each case runs as a process of its own beside the others, so each has a
+// domain of its own.
+template <int Domain>
+class CrossThreadPollsOverDdsE2e : public CrossThreadWaitsE2e {
+protected:
+    CrossThreadPollsOverDdsE2e()
+        : CrossThreadWaitsE2e(
+              halqtest::withDds(SimFixture::configFor(SimFixture::Layout::DigitizerAndMultiFunction), Domain),
+              "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                  std::to_string(Domain))
+    {
     }
-}
+};
+using AbortDuringPollOverDdsE2e = CrossThreadPollsOverDdsE2e<177>;
+using ResetDuringPollOverDdsE2e = CrossThreadPollsOverDdsE2e<178>;
+using CloseDuringPollOverDdsE2e = CrossThreadPollsOverDdsE2e<179>;
+
+TEST_F(AbortDuringPollOverDdsE2e, AnAbortFromAnotherThreadEndsAPollPromptly) { StopsEndEveryWait(kAborts, kPolls); }
+
+TEST_F(ResetDuringPollOverDdsE2e, AResetFromAnotherThreadEndsAPollAsAnAbortDoes) { StopsEndEveryWait(kResets, kPolls); }
+
+TEST_F(CloseDuringPollOverDdsE2e, ACloseFromAnotherThreadEndsAPollWithMessage12) { StopsEndEveryWait(kCloses, kPolls); }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "dsa/session/CardNames.h"
 #include "dsa/dac/DacRefusals.h"
 #include "dsa/session/GroupPropertyTable.h"
+#include "dsa/session/ModulePoll.h"
 #include "transport/InternalException.h"
 #include "transport/ZureObject.h"
 
@@ -92,6 +93,10 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
         DacDataPath& path = *data;
         path.BringUp();
         const int32_t polls = PollBudget(count);
+        ModulePoll poll(*root);
+        const auto pause = [&](std::chrono::nanoseconds step) {
+            path.Sleep(std::chrono::duration_cast<std::chrono::milliseconds>(step));
+        };
         ClientManager& clients = *root->clientManager;
         const auto incomplete = [&] {
             return InternalException(E_HALQDSA_WFM_FAILED, root->errorStore.formatMessage(
@@ -104,10 +109,10 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
             if (!path.WriteWaveform(CardNumberOfAddress(clients, cardAddress), newHandle, samples))
                 throw incomplete();
             bool downloaded = false;
-            for (int32_t poll = 0; poll < polls && !downloaded; ++poll) {
+            for (int32_t tries = 0; tries < polls && !downloaded; ++tries) {
                 root->ReadGroupBooleanFiltered(group, cardAddress, "waveform/is_downloaded", downloaded);
                 if (!downloaded)
-                    path.Sleep(kPollInterval);
+                    poll.Pause(kPollInterval, pause);
             }
             if (!downloaded)
                 throw incomplete();

@@ -13,6 +13,7 @@
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/ModulePoll.h"
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/ExchangeDeadline.h"
 #include "transport/InternalException.h"
@@ -36,9 +37,6 @@ constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
 // The pause between two state reads of a completion wait.
 constexpr std::chrono::milliseconds kStatePollInterval{10};
-// How often a long pause looks whether a stop came: well inside the second a stop may take to end
-// a wait.
-constexpr std::chrono::milliseconds kStopPollInterval{100};
 
 ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session); }
 
@@ -158,7 +156,7 @@ int32_t ReadCardsState(ImpDigitizerMeasurement& measurement, int32_t group)
 
 // ---- ImpDigitizerMeasurement ----
 
-ImpDigitizerMeasurement::ImpDigitizerMeasurement(ImpHalqInherent* session) : root(session) {}
+ImpDigitizerMeasurement::ImpDigitizerMeasurement(ImpHalqInherent* session) : root(session), stops(session->stops) {}
 
 ImpDigitizerMeasurement::~ImpDigitizerMeasurement() = default;
 
@@ -374,31 +372,11 @@ bool ImpDigitizerMeasurement::WaitForModuleComplete(const std::string& path, int
                          zure::Object(static_cast<double>(maxTimeMilliseconds) / 1000.0));
 }
 
-void ImpDigitizerMeasurement::WaitWithLockLetGo(const std::function<void()>& wait)
-{
-    if (waitWithLockLetGo)
-        waitWithLockLetGo(wait);
-    else
-        wait();
-}
+void ImpDigitizerMeasurement::WaitWithLockLetGo(const std::function<void()>& wait) { root->WaitWithLockLetGo(wait); }
 
 void ImpDigitizerMeasurement::PauseBetweenReads(std::chrono::milliseconds pause)
 {
     WaitWithLockLetGo([&] { SleepForMilliseconds(pause.count()); });
-}
-
-bool ImpDigitizerMeasurement::PauseUnlessStopped(std::chrono::nanoseconds pause, unsigned noted)
-{
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + pause;
-    for (;;) {
-        if (StoppedSince(noted))
-            return false;
-        const Clock::time_point now = Clock::now();
-        if (now >= end)
-            return true;
-        PauseBetweenReads(std::min(kStopPollInterval, std::chrono::ceil<std::chrono::milliseconds>(end - now)));
-    }
 }
 
 void ImpDigitizerMeasurement::WaitForIdle(int32_t maxTimeMilliseconds)
@@ -423,7 +401,8 @@ bool ImpDigitizerMeasurement::WaitForFiltersSettled(const TextList& urls, double
 {
     if (urls.empty())
         return true;
-    for (int poll = 0; poll < 100; ++poll) {
+    ModulePoll poll(*root);
+    for (int tries = 0; tries < 100; ++tries) {
         ValueList values;
         root->clientManager->getUrls(urls, values);
         bool settled = false;
@@ -434,7 +413,7 @@ bool ImpDigitizerMeasurement::WaitForFiltersSettled(const TextList& urls, double
         }
         if (settled)
             return true;
-        SleepForSeconds(intervalSeconds);
+        poll.Pause(ModulePoll::Seconds(intervalSeconds));
     }
     return false;
 }

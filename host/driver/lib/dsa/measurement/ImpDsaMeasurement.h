@@ -216,21 +216,14 @@ public:
     int32_t allCardsGroup = -1;
     int32_t startGroup = -1;
     int32_t multifunctionGroup = -1;
-    // How the session's waits (WaitForMeasurementComplete, a Read's FIFO and host waits, the
-    // self-test's poll) run their pauses and host-side waits: the driver object runs `wait` with
-    // its lock let go, so that an Abort, Close or Reset from another thread gets in, and throws
-    // when the wait must not go on (the session was closed meanwhile); empty: `wait` runs as it is.
-    std::function<void(const std::function<void()>& wait)> waitWithLockLetGo;
+    // The session's WaitWithLockLetGo, for the measurement's waits.
     void WaitWithLockLetGo(const std::function<void()>& wait);
     // An interruptible sleep through WaitWithLockLetGo.
     void PauseBetweenReads(std::chrono::milliseconds pause);
-    // Counts the stops that end a wait which let the lock go: Abort and the instrument reset. A
-    // wait notes it at its start; when it changed after a pause, a stop got in meanwhile.
-    std::atomic<unsigned> stops{0};
+    // The session's count of the stops that end a wait which let the lock go (Abort and the
+    // instrument reset).
+    std::atomic<unsigned>& stops;
     bool StoppedSince(unsigned noted) const { return stops.load() != noted; }
-    // Pauses `pause` in steps short enough that a stop is seen within a fraction of a second:
-    // false as soon as one came after `noted`, true when the whole pause passed without one.
-    bool PauseUnlessStopped(std::chrono::nanoseconds pause, unsigned noted);
 
 protected:
     // Writes a module-side wait to `url`: true when the module answered in time, false when its

@@ -10,6 +10,7 @@
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/ModulePoll.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
@@ -189,7 +190,7 @@ int32_t ImpDsaMeasurement::Initiate()
                 if (rate <= 0)
                     rate = 1;
                 if (StartsWithAny(ratePath, leadCards)) {
-                    SleepForSeconds(1.0 / rate);
+                    ModulePoll(*root).Pause(ModulePoll::Seconds(1.0 / rate));
                 } else if (!WaitForFiltersSettled(statePaths, 0.5 / rate)) {
                     // Every follower already runs, multi-function cards included.
                     clients.putGroup(allCardsGroup, "abort", zure::Object());

@@ -1,6 +1,6 @@
 #include "dsa/session/GroupAccess.h"
 
-#include <cmath>
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -8,6 +8,7 @@
 #include <boost/thread/thread.hpp>
 
 #include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModulePoll.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
 
@@ -156,13 +157,9 @@ void ImpHalqInherent::WriteGroupImmediate(int32_t group, const std::string& path
 
 void SleepForSeconds(double seconds)
 {
-    if (!(seconds > 0))
-        return;
-    const double nanoseconds = std::ceil(seconds * 1e9);
-    // The deadline is now + duration on a 64-bit nanosecond clock: keep the sum in range.
-    constexpr int64_t longest = std::numeric_limits<int64_t>::max() / 2;
-    const int64_t count = nanoseconds >= static_cast<double>(longest) ? longest : static_cast<int64_t>(nanoseconds);
-    boost::this_thread::sleep_for(boost::chrono::nanoseconds(count));
+    const std::chrono::nanoseconds pause = ModulePoll::Seconds(seconds);
+    if (pause > std::chrono::nanoseconds::zero())
+        boost::this_thread::sleep_for(boost::chrono::nanoseconds(pause.count()));
 }
 
 void SleepForMilliseconds(int64_t milliseconds)

@@ -11,6 +11,7 @@
 #include "dsa/session/ImpDsa.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/ModulePoll.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/InternalException.h"
@@ -238,17 +239,13 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
 
         // The poll lets the driver object's lock go between its reads; a stop from another thread
         // (Abort, Reset) ends it as a test still running at the limit does.
-        ImpDsaMeasurement& measurement = *dsa->measurement;
-        const unsigned stopsNoted = measurement.stops.load();
+        ModulePoll poll(*root);
         const auto now = [this] { return selfTestClock ? selfTestClock() : std::chrono::steady_clock::now(); };
         nanoseconds remaining = selfTestLimit;
         while (remaining > nanoseconds::zero()) {
             const nanoseconds step = std::min(remaining, selfTestPollInterval);
             const auto before = now();
-            if (selfTestSleep)
-                selfTestSleep(step);
-            else if (!measurement.PauseUnlessStopped(step, stopsNoted))
-                break;
+            poll.Pause(step, selfTestSleep);
             const auto after = now();
             const bool running = selfTest.IsRunning();
             // At least the step asked for counts as slept, so a sleep that returns early or a
@@ -257,7 +254,7 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
             if (!running)
                 break;
         }
-        if (measurement.StoppedSince(stopsNoted) || selfTest.IsRunning())
+        if (selfTest.IsRunning())
             throw InternalException(E_MAX_TIME_EXCEEDED, root->errorStore.formatMessage(E_MAX_TIME_EXCEEDED));
         selfTest.GetStatus(testResult, testMessage);
     });
@@ -270,8 +267,8 @@ void ImpDsaUtility::ResetInstrument()
     const bool modules = !dsa->clientManager->simulate;
     // Counted first, as an Abort is: a wait of another thread that let the lock go ends on the
     // reset, also when a step of it then fails.
-    if (dsa->measurement)
-        ++dsa->measurement->stops;
+    ++dsa->resets;
+    ++dsa->stops;
     bool initialized = false;
     dsa->get_Initialized(initialized);
     if (initialized) {

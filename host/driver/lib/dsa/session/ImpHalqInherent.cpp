@@ -359,6 +359,14 @@ int32_t ImpHalqInherent::Close()
     return errorStore.checkThreadErrors();
 }
 
+void ImpHalqInherent::WaitWithLockLetGo(const std::function<void()>& wait)
+{
+    if (waitWithLockLetGo)
+        waitWithLockLetGo(wait);
+    else
+        wait();
+}
+
 void ImpHalqInherent::ReadGroupBooleanFiltered(int32_t group, const std::string& filter, const std::string& path,
                                                bool& value)
 {

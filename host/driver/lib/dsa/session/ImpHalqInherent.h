@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,20 @@ public:
     void WriteGroupImmediate(int32_t group, const std::string& path);
 
     bool isInitialized() const { return state->initialized.load(); }
+
+    // How the session's waits and polls (WaitForMeasurementComplete, a Read's FIFO and host
+    // waits, every ModulePoll) run their pauses and host-side waits: the driver object runs `wait`
+    // with its lock let go, so that an Abort, Close or Reset from another thread gets in, and
+    // throws when the wait must not go on (the session was closed meanwhile); empty: `wait` runs
+    // as it is.
+    std::function<void(const std::function<void()>& wait)> waitWithLockLetGo;
+    void WaitWithLockLetGo(const std::function<void()>& wait);
+    // Counts the stops that end a wait which let the lock go: Abort and the instrument reset. A
+    // wait notes it at its start; when it changed after a pause, a stop got in meanwhile.
+    std::atomic<unsigned> stops{0};
+    // Counts the instrument resets among them: a procedure that saved settings to put back after
+    // a failure has nothing to put back once a reset got in.
+    std::atomic<unsigned> resets{0};
 
     // The error store logs through functionLogger, and both loggers format their own failures
     // with the error store, so the three are made first and released last.

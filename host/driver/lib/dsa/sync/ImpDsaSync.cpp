@@ -15,6 +15,7 @@
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/ModulePoll.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
@@ -67,11 +68,28 @@ TextList FreeCandidates(ImpHalqInherent& session, const std::string& lines, cons
     return free;
 }
 
+// The session as a procedure that saved shared settings found it: a reset that got in while the
+// procedure polled (its pauses let the lock go) put those settings to their defaults, and a Close
+// took the session and its groups, so after either there is nothing left for its restore.
+class ProcedureStart {
+public:
+    explicit ProcedureStart(ImpHalqInherent& session) : session(session), resets(session.resets.load()) {}
+    bool SettingsStillSaved() const { return session.isInitialized() && session.resets.load() == resets; }
+
+    ImpHalqInherent& session;
+
+private:
+    unsigned resets;
+};
+
 // Runs a restore after a failure that is already on its way: the failure stays the one raised,
 // a restore that fails too is only logged.
 template <class Restore>
-void RestoreAfterFailure(ImpHalqInherent& session, Restore&& restore) noexcept
+void RestoreAfterFailure(const ProcedureStart& start, Restore&& restore) noexcept
 {
+    if (!start.SettingsStillSaved())
+        return;
+    ImpHalqInherent& session = start.session;
     try {
         restore();
     } catch (const std::exception& failure) {
@@ -634,11 +652,12 @@ bool ImpDigitizerSync::WaitForSynchronized(int64_t microseconds, double seconds)
     constexpr int64_t maxUs = std::numeric_limits<int64_t>::max() / 1000;
     int64_t budgetNs = budgetUs > maxUs ? std::numeric_limits<int64_t>::max() : budgetUs * 1000;
     constexpr int64_t stepNs = static_cast<int64_t>(kPollSeconds * 1e9);
+    ModulePoll poll(*root);
     while (budgetNs > 0) {
         const steady_clock::time_point noted = steady_clock::now();
         if (AreCardsSynchronized())
             return true;
-        SleepFor(kPollSeconds);
+        poll.Pause(nanoseconds(stepNs), [this](nanoseconds step) { SleepFor(std::chrono::duration<double>(step).count()); });
         // At least one poll step per round, so a shortened SleepFor still ends the wait.
         const int64_t passed =
                 std::max<int64_t>(stepNs, std::chrono::duration_cast<nanoseconds>(steady_clock::now() - noted).count());
@@ -650,13 +669,22 @@ bool ImpDigitizerSync::WaitForSynchronized(int64_t microseconds, double seconds)
 void ImpDigitizerSync::InitiateSync()
 {
     ClientManager& clients = *root->clientManager;
+    const ProcedureStart start(*root);
     WriteStartTime(0, 0);
     const double delay = EqualizeDelay();
     if (activeSyncGroup >= 0) {
         root->WriteGroupImmediate(activeSyncGroup, "source");
         clients.putGroup(activeSyncGroup, "initiate_sync", zure::Object());
     }
-    const bool synchronized = WaitForSynchronized(ToMicroseconds(delay), kSyncWaitSeconds);
+    bool synchronized = false;
+    try {
+        synchronized = WaitForSynchronized(ToMicroseconds(delay), kSyncWaitSeconds);
+    } catch (...) {
+        // A stop that ended the poll leaves the cards on their own line too.
+        if (!lineList.empty())
+            RestoreAfterFailure(start, [&] { ApplyLine(lineList); });
+        throw;
+    }
     if (!lineList.empty())
         ApplyLine(lineList);
     if (!synchronized)
@@ -704,6 +732,7 @@ void ImpDigitizerSync::RestoreLineEventSettings(std::string firstPath, ValueList
 void ImpDigitizerSync::SynchronizeThroughLine()
 {
     ClientManager& clients = *root->clientManager;
+    const ProcedureStart start(*root);
     syncCards = clients.getAddressGroup(syncGroup);
     if (NeedsSystemTimestampSync()) {
         SyncSystemTimestamp();
@@ -790,11 +819,11 @@ void ImpDigitizerSync::SynchronizeThroughLine()
         }
         synchronized = WaitForSynchronized(ToMicroseconds(delay), kSyncWaitSeconds);
     } catch (...) {
-        RestoreAfterFailure(*root, restore);
+        RestoreAfterFailure(start, restore);
         throw;
     }
     if (!synchronized) {
-        RestoreAfterFailure(*root, restore);
+        RestoreAfterFailure(start, restore);
         Raise(*root, E_HALQDSA_NOT_SYNCHRONIZED);
     }
     restore();
@@ -908,6 +937,7 @@ void RunTimestampSync(ImpDigitizerSync& sync, ImpHalqInherent& root, const Offer
                       const std::pair<double, double>* at)
 {
     ClientManager& clients = *root.clientManager;
+    const ProcedureStart start(root);
     sync.UpdateActiveCardGroup();
     const TextList activeCards = sync.activeCardGroup >= 0 ? clients.getAddressGroup(sync.activeCardGroup) : TextList();
     const TimestampAddresses addresses = BuildTimestampAddresses(root, sync, activeCards, offers);
@@ -993,11 +1023,11 @@ void RunTimestampSync(ImpDigitizerSync& sync, ImpHalqInherent& root, const Offer
             clients.putGroup(sync.activeSyncGroup, "initiate_sync", zure::Object());
         synchronized = sync.WaitForSynchronized(lead, kSyncWaitSeconds);
     } catch (...) {
-        RestoreAfterFailure(root, restore);
+        RestoreAfterFailure(start, restore);
         throw;
     }
     if (!synchronized) {
-        RestoreAfterFailure(root, restore);
+        RestoreAfterFailure(start, restore);
         Raise(root, E_HALQDSA_NOT_SYNCHRONIZED);
     }
     restore();

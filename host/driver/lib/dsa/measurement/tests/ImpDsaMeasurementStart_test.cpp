@@ -1,4 +1,6 @@
 #include <chrono>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +207,47 @@ TEST_F(StartTest, SettleTimeOutAbortsEveryCardAndLeavesTheLeadUnstarted)
                                         kMultiFunction + "measurement/abort=undefined"}))
         << "the started multi-function follower is stopped too";
     EXPECT_FALSE(WroteTo(kDigitizer1 + "measurement/initiate"));
+}
+
+// Initiate's pauses (the followers' filter settle poll, the lead card's sample period) let the
+// driver object's lock go: a stop of another thread that gets in there ends Initiate with the
+// stop's result at that pause, and no lead card starts.
+TEST_F(StartTest, AStopThatGetsInAtAPauseEndsInitiateBeforeTheLeadStarts)
+{
+    struct Row {
+        const char* name;
+        double leadRate;
+        double followerRate;
+        int32_t followerState;
+    };
+    const Row rows[] = {
+        // The follower's lower rate is polled; it never leaves Settling.
+        {"filter settle poll", 2e6, 1e6, 1001},
+        // The lead's lower rate is slept, 10 ms.
+        {"lead's sample period", 100.0, 51200.0, 1004},
+    };
+    Build();
+    Coordinate("PXI0");
+    int pauses = 0;
+    root.waitWithLockLetGo = [&](const std::function<void()>& wait) {
+        ++pauses;
+        ++root.stops;
+        wait();
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(std::to_string(i) + ": " + row.name);
+        Enable(kDigitizer1, true, row.leadRate);
+        Enable(kDigitizer2, true, row.followerRate);
+        clients->values[kDigitizer2 + "measurement/state"] = zure::Object(row.followerState);
+        clients->puts.clear();
+        pauses = 0;
+        const Corvane::HalqException failure = InitiateFailure();
+        EXPECT_EQ(failure.code, code(0x80042002U)) << failure.message;
+        EXPECT_EQ(pauses, 1) << "the stop ends Initiate at the pause it got in";
+        EXPECT_FALSE(WroteTo(kDigitizer1 + "measurement/initiate"));
+    }
+    root.waitWithLockLetGo = nullptr;
 }
 
 TEST_F(StartTest, NoActiveCardFailsBeforeAnyStartWrite)

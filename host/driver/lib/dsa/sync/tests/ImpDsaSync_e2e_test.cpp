@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <set>
@@ -395,6 +396,41 @@ TEST_F(SyncE2eTest, FailedSynchronizationPutsEverySharedSettingBack)
             EXPECT_NE(e.code, 0);
         }
         EXPECT_EQ(t.SharedSettings(), before);
+    }
+}
+
+// A reset that gets in while a procedure polls (its pause lets the driver object's lock go) ends
+// the procedure with the stop's result, and the procedure puts back nothing it saved: the reset's
+// settings stand.
+TEST_F(SyncE2eTest, AResetThatGetsInWhileAProcedurePollsIsNotUndoneByItsRestore)
+{
+    struct Row {
+        const char* name;
+        std::function<void(SyncRig&)> setUp;
+    };
+    const Row rows[] = {
+        {"alarm route", [](SyncRig& t) { t.SystemTimestamp(); }},
+        {"line route", [](SyncRig&) {}},
+        {"immediate route", [](SyncRig& t) { ASSERT_EQ(t.root.sync->put_Line("Immediate"), 0); }},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + rows[i].name);
+        SyncRig t;
+        t.SetCards("sync/coordination/enabled", zure::Object(true));
+        t.Open();
+        rows[i].setUp(t);
+        size_t reset = 0;
+        t.UseQuickSync([&] {
+            ASSERT_EQ(t.root.utility->Reset(), 0);
+            reset = t.sim->requests().size();
+        });
+        t.sim->setNeverSynchronize(0, "slot2_1", true);
+        const Corvane::HalqException e = failure([&] { t.root.sync->SendSoftwareSync(); });
+        EXPECT_EQ(e.code, static_cast<int32_t>(0x80042002U)) << e.message;
+        ASSERT_GT(reset, 0u) << "the procedure polled";
+        const std::vector<halqsim::LoggedRequest> requests = t.sim->requests();
+        for (size_t r = reset; r < requests.size(); ++r)
+            EXPECT_NE(requests[r].method, "PUT") << requests[r].card << " " << requests[r].path;
     }
 }
 
