@@ -22,14 +22,17 @@ bool stopWaits(const ExchangeStops* stops)
 }
 
 // What is left of the run's grace before it gives way to the stop that waits now; none once one
-// of the thread's runs gave way to it.
+// of the thread's runs gave way to it. The grace counts from the run's start, or from the stop's
+// when the run began after it: a loop of short runs would otherwise start the grace afresh with
+// each one and keep the stop out for the loop's whole length.
 std::chrono::steady_clock::duration graceLeft(const ExchangeStops& stops)
 {
     if (t_gaveWay)
         return std::chrono::steady_clock::duration::zero();
-    const std::chrono::milliseconds grace =
-        stops.abandonsCallingThread() ? kGraceBeforeGivingWay : kGraceBeforeGivingWayToLockWait;
-    return grace - (std::chrono::steady_clock::now() - t_runStarted);
+    const bool holder = stops.abandonsCallingThread();
+    const std::chrono::milliseconds grace = holder ? kGraceBeforeGivingWay : kGraceBeforeGivingWayToLockWait;
+    const auto from = std::min(t_runStarted, holder ? stops.waitingSince() : stops.lockWaitingSince());
+    return grace - (std::chrono::steady_clock::now() - from);
 }
 
 } // namespace

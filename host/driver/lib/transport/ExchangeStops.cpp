@@ -58,8 +58,10 @@ ExchangeStops::Announcement::Announcement(ExchangeStops& stops, Kind kind)
         ++stops.rounds_;
     if (kind == Kind::Close)
         ++stops.closes_;
-    if (stops.waiting_++ == 0)
+    if (stops.waiting_++ == 0) {
+        stops.waitingSince_ = Now();
         Raise(stops.wake_);
+    }
 }
 
 void ExchangeStops::Announcement::arrived()
@@ -111,8 +113,10 @@ ExchangeStops::LockWait::LockWait(ExchangeStops& stops)
     std::lock_guard guard(stops.lock_);
     if (closes_)
         ++stops.closes_;
-    if (stops.lockWaits_++ == 0)
+    if (stops.lockWaits_++ == 0) {
+        stops.lockWaitingSince_ = Now();
         Raise(stops.lockWake_);
+    }
 }
 
 ExchangeStops::LockWait::~LockWait()

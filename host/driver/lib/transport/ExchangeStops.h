@@ -33,6 +33,7 @@
 // model items, the client's lock, then this object's (a leaf).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -116,6 +117,10 @@ public:
     // A stop waits for a lock the calling thread's call holds (LockWait; a run of exchanges holds
     // the client's lock) and the calling thread is in no stop of its own: its run gives way.
     bool abandonsLockHolder() const { return lockWaits_.load() > 0 && !callingThreadStops(); }
+    // When the first of the stops now waiting for the driver object's lock, or in a LockWait,
+    // began to wait: a run of exchanges that starts after it gets no grace of its own.
+    std::chrono::steady_clock::time_point waitingSince() const { return Since(waitingSince_); }
+    std::chrono::steady_clock::time_point lockWaitingSince() const { return Since(lockWaitingSince_); }
     // A Close is among the stops waiting for a lock (the driver object's, or a LockWait).
     bool closing() const { return closes_.load() > 0; }
     // Readable while a stop waits for the lock: an exchange that mayAbandonCallingThread waits on
@@ -137,6 +142,13 @@ public:
     bool unansweredForCallingThread(const std::string& module) const;
 
 private:
+    using Ticks = std::chrono::steady_clock::rep;
+    static std::chrono::steady_clock::time_point Since(const std::atomic<Ticks>& ticks)
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks.load()));
+    }
+    static Ticks Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
     // The first round of stops that a call starting now overlaps.
     std::uint64_t roundFromNow() const;
 
@@ -144,6 +156,8 @@ private:
     std::atomic<int> announced_{0};
     std::atomic<int> waiting_{0};
     std::atomic<int> lockWaits_{0};
+    std::atomic<Ticks> waitingSince_{0};
+    std::atomic<Ticks> lockWaitingSince_{0};
     std::atomic<int> closes_{0};
     // Numbers the rounds of stops (from the first announced to the end of the last), from 1;
     // guarded by lock_.
