@@ -66,8 +66,10 @@ void ExchangeStops::Announcement::arrived()
     std::lock_guard guard(stops_.lock_);
     if (kind_ == Kind::Close)
         --stops_.closes_;
-    if (--stops_.waiting_ == 0)
+    if (--stops_.waiting_ == 0) {
         Lower(stops_.wake_);
+        stops_.stopsIn_.notify_all();
+    }
 }
 
 ExchangeStops::Announcement::~Announcement()
@@ -119,6 +121,14 @@ ExchangeStops::LockWait::~LockWait()
 bool ExchangeStops::mayAbandonCallingThread() const { return t_holding == this && t_stopping != this; }
 
 bool ExchangeStops::callingThreadStops() const { return t_stopping == this; }
+
+bool ExchangeStops::callingThreadHolds() const { return t_holding == this; }
+
+void ExchangeStops::letWaitingStopsIn()
+{
+    std::unique_lock guard(lock_);
+    stopsIn_.wait(guard, [&] { return waiting_.load() == 0; });
+}
 
 std::uint64_t ExchangeStops::roundFromNow() const
 {
