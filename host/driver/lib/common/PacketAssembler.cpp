@@ -131,6 +131,9 @@ bool PacketAssembler::assemble() {
                 break;
         }
     }
+    // A set change between the packet's queueing and this call can leave no stream to wait for.
+    if (record.empty())
+        return false;
     client->push(record);
     return true;
 }

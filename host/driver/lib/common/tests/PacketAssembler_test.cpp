@@ -184,6 +184,30 @@ TEST_F(PacketAssemblerTest, ContextWithRepeatCountZeroJoinsEveryLaterRecord) {
     EXPECT_EQ(client->getQueueInfo().at(kCh1), 1u);
 }
 
+// A card thread queues a packet and then assembles; a set change may come between. When it leaves
+// no stream that a record waits for, the assemble that follows pushes no record: an empty one
+// would be read as a record without a packet.
+TEST_F(PacketAssemblerTest, AnAssembleAfterASetChangeLeftNothingToWaitForPushesNoRecord) {
+    struct Case {
+        const char* what;
+        StreamIdSet enabled;
+        StreamIdSet secondary;
+    };
+    const Case cases[] = {
+        {"no stream of the client enabled any more", {kCh3}, {}},
+        {"only secondary streams left", {kCh2}, {kCh2}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].what);
+        subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+        distributor.deliver(make.data(kCh1, 1));
+        distributor.setEnabledStreams(cases[i].enabled);
+        distributor.setSecondaryStreams(cases[i].secondary);
+        EXPECT_FALSE(client->getAssembler()->assemble());
+        EXPECT_EQ(client->size(), 0u);
+    }
+}
+
 TEST_F(PacketAssemblerTest, RemoveStreamClearsOnlyClientsThatSubscribeIt) {
     boost::intrusive_ptr<DigitizerClient> other(new DigitizerClient(errors, manager));
     distributor.addClient(other);
