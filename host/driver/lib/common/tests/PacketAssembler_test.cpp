@@ -208,6 +208,32 @@ TEST_F(PacketAssemblerTest, AnAssembleAfterASetChangeLeftNothingToWaitForPushesN
     }
 }
 
+// A measurement start holds the enabled streams from before it empties the queues until it
+// switches the new measurement's streams on: the packets of the streams enabled then or since
+// reach no record meanwhile, while a client of streams that flow on their own takes its own.
+TEST_F(PacketAssemblerTest, WhileTheEnabledStreamsAreHeldTheirPacketsFormNoRecord) {
+    boost::intrusive_ptr<TachClient> tach(new TachClient(errors, manager));
+    distributor.addClient(tach);
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh3});
+    tach->setStreamIds({int32_t(kCh3)});
+
+    distributor.holdEnabledStreams();
+    distributor.deliver(make.data(kCh1, 1));
+    // The new measurement's set joins the held one.
+    distributor.setEnabledStreams({kCh1, kCh2});
+    distributor.deliver(make.data(kCh2, 2));
+    distributor.deliver(make.data(kCh1, 3));
+    distributor.deliver(make.data(kCh3, 4));
+    EXPECT_EQ(client->size(), 0u);
+    EXPECT_EQ(client->getQueueInfo(), (std::map<uint32_t, std::size_t>{{kCh1, 0}, {kCh2, 0}}));
+    EXPECT_EQ(tach->size(), 1u) << "a stream that flows on its own is not held";
+
+    distributor.releaseEnabledStreams();
+    distributor.deliver(make.data(kCh2, 5));
+    distributor.deliver(make.data(kCh1, 6));
+    EXPECT_EQ(drain(), (std::vector<Shape>{{{kCh1, 6}, {kCh2, 5}}}));
+}
+
 TEST_F(PacketAssemblerTest, RemoveStreamClearsOnlyClientsThatSubscribeIt) {
     boost::intrusive_ptr<DigitizerClient> other(new DigitizerClient(errors, manager));
     distributor.addClient(other);

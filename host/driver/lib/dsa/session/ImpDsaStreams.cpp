@@ -290,9 +290,17 @@ void ImpDsa::WriteStreamEnable(const TextList& cardPaths, bool enable)
         clientManager->putUrlsValue(urls, zure::Object(enable));
 }
 
-void ImpDsa::EnableDigitizerStreams() { WriteStreamEnable(digitizerCards, true); }
+void ImpDsa::EnableDigitizerStreams()
+{
+    cardStreamsMayBeOn = true;
+    WriteStreamEnable(digitizerCards, true);
+}
 
-void ImpDsa::DisableDigitizerStreams() { WriteStreamEnable(digitizerCards, false); }
+void ImpDsa::DisableDigitizerStreams()
+{
+    WriteStreamEnable(digitizerCards, false);
+    cardStreamsMayBeOn = false;
+}
 
 void ImpDsa::EnableMultifunctionStreams() { WriteStreamEnable(multifunctionCards, true); }
 
