@@ -126,6 +126,10 @@ bool ExchangeStops::callingThreadHolds() const { return t_holding == this; }
 
 void ExchangeStops::letWaitingStopsIn()
 {
+    // Every entry of the driver object comes here: without a stop it takes no lock. A stop
+    // announced just after this look is found by the look its caller takes once it has the lock.
+    if (waiting_.load() == 0)
+        return;
     std::unique_lock guard(lock_);
     stopsIn_.wait(guard, [&] { return waiting_.load() == 0; });
 }
