@@ -52,7 +52,10 @@ set(HALQ_SANITIZE_CASES
     CrossThreadWaits_e2e_test:CrossThreadWaitsE2e.ACloseFromAnotherThreadEndsAnEndlessWaitWithMessage12
     CrossThreadWaits_e2e_test:CrossThreadWaitsE2e.AResetFromAnotherThreadEndsAWaitAsAnAbortDoes
     HalqDsaStreaming_e2e_test:HalqDsaStreamingE2e.ACloseOrResetArrivingWhileAStopWaitsForTheCallbackThreadGetsIn
-    ClientManagerLnpStops_e2e_test:ClientManagerLnpStops.AProbeWaitingOnAFrozenPeerGivesWayToAStopFromAnotherThread)
+    ClientManagerLnpStops_e2e_test:ClientManagerLnpStops.AProbeWaitingOnAFrozenPeerGivesWayToAStopFromAnotherThread
+    ChannelRaces_e2e_test:ChannelRaces.ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCardsAtTheLastWrite
+    CrossThreadWaits_e2e_test:CrossThreadStops.AStopGoesBeforeTheInitiatesOfThreadsThatKeepStartingMeasurements
+    ImpDsaStreamingData_e2e_test:StreamingE2eTest.AfterAnInitiateTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
 
 # halq_test_programs(<label> <targets...>): the targets that the tests of a label run, so that
 # the build target halq_tests_<label> (made by halq_add_label_targets) builds them and nothing

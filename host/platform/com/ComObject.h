@@ -245,6 +245,8 @@ protected:
 class ObjectLock {
 public:
     explicit ObjectLock(ComObjectRoot& object) : object_(object) { object_.Lock(); }
+    // Of a lock the calling thread took already.
+    ObjectLock(ComObjectRoot& object, std::adopt_lock_t) : object_(object) {}
     ~ObjectLock() { object_.Unlock(); }
     ObjectLock(const ObjectLock&) = delete;
     ObjectLock& operator=(const ObjectLock&) = delete;

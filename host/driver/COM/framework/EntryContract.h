@@ -4,7 +4,8 @@
 //   take a counted reference on O's driver for the whole call (a Close and the last release on
 //   another thread then free nothing the call uses: its reports and its trace go through that
 //   driver); when M stops the instrument and O is the driver, announce the stop to the session's
-//   exchanges (ExchangeStops.h); lock O (re-entrant); mark the thread as in a call of the session
+//   exchanges (ExchangeStops.h); lock O (re-entrant; on the driver a call that is no stop lets a
+//   stop that waits for the lock in first); mark the thread as in a call of the session
 //   (ExchangeStops::Call); push M's call context for O's driver on this thread; unless M is
 //   exempt, refuse with message 12 while O is not initialized; clear the thread's error information;
 //   refuse a null out-pointer with message 22 (member and parameter name), a null [in] array
@@ -117,7 +118,10 @@ HRESULT RunEntry(Object* object, const MethodInfo& info, Exemption exemption, st
         if (stops != nullptr && info.stop != MethodInfo::Stop::None)
             announced.emplace(*stops, info.stop == MethodInfo::Stop::Closes ? ExchangeStops::Kind::Close
                                                                             : ExchangeStops::Kind::Stop);
-        platform::com::ObjectLock lock(*object);
+        // A call on the driver that is no stop lets a stop waiting for the lock in first.
+        ExchangeStops::TakeAfterWaitingStops(
+            announced ? nullptr : stops, [&] { object->Lock(); }, [&] { object->Unlock(); });
+        const platform::com::ObjectLock lock(*object, std::adopt_lock);
         if (announced)
             announced->arrived();
         std::optional<ExchangeStops::Holder> holder;

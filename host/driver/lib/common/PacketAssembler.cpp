@@ -131,6 +131,9 @@ bool PacketAssembler::assemble() {
                 break;
         }
     }
+    // A set change between the packet's queueing and this call can leave no stream to wait for.
+    if (record.empty())
+        return false;
     client->push(record);
     return true;
 }
@@ -230,16 +233,30 @@ void PacketDistributor::addClient(const boost::intrusive_ptr<BaseClient>& client
     release(abandoned);
 }
 
-// Per packet: one reference-count load per client, no lock or allocation beyond the reader side.
+// Per packet: one reference-count load per client, no lock or allocation beyond the reader side;
+// the held set is looked at only while a hold lasts.
 void PacketDistributor::deliver(const boost::intrusive_ptr<VRTDataPacket>& packet) {
     if (!packet)
         return;
     ReadLock guard(lock, false);
+    const bool dropped = held && heldSet.count(packet->getStreamId()) != 0;
     for (auto& entry : registrations)
-        if (!isAbandoned(*entry.first))
+        if (!isAbandoned(*entry.first) && !(dropped && entry.first->followsEnabledStreams()))
             entry.second->addPacket(packet);
-    if (diskManager)
+    if (diskManager && !dropped)
         diskManager->queuePacket(packet);
+}
+
+void PacketDistributor::holdEnabledStreams() {
+    ReadLock guard(lock, true);
+    held = true;
+    heldSet = enabledSet;
+}
+
+void PacketDistributor::releaseEnabledStreams() {
+    ReadLock guard(lock, true);
+    held = false;
+    heldSet.clear();
 }
 
 // One stream set of the distributor and of every registered assembler changes under the writer
@@ -251,6 +268,8 @@ void PacketDistributor::changeStreams(StreamIdSet PacketDistributor::*set,
         ReadLock guard(lock, true);
         abandoned = takeAbandonedLocked();
         this->*set = ids;
+        if (held && set == &PacketDistributor::enabledSet)
+            heldSet.insert(ids.begin(), ids.end());
         for (auto& entry : registrations)
             (entry.second.get()->*apply)(this->*set);
     }

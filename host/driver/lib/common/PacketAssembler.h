@@ -75,9 +75,9 @@ private:
 // or callback thread is gone) is abandoned: deliveries pass it by, and the next registration or
 // set change drops it, so sessions that come and go leave no clients behind.
 //
-// Lock: `lock` guards the registrations and both sets; deliveries (card threads) take it as
-// reader, registration and set changes (callers' threads) as writer. It is taken before any
-// assembler's lock.
+// Lock: `lock` guards the registrations, both sets and the hold; deliveries (card threads) take
+// it as reader, registration, set changes and the hold (callers' threads) as writer. It is taken
+// before any assembler's lock.
 class PacketDistributor {
 public:
     explicit PacketDistributor(HDFDiskManager* diskManager = nullptr);
@@ -94,6 +94,12 @@ public:
     void deliver(const boost::intrusive_ptr<VRTDataPacket>& packet);
     void setEnabledStreams(const StreamIdSet& ids);
     void setSecondaryStreams(const StreamIdSet& ids);
+    // While held, a packet of a stream enabled when the hold began or since goes to no client that
+    // follows the enabled streams, nor to the disk intake: the packets a measurement's streams
+    // still deliver after a new one was asked for are dropped until its streams are switched on.
+    // A client of streams that flow on their own (a tach FIFO's) takes them as always.
+    void holdEnabledStreams();
+    void releaseEnabledStreams();
     // For every client: its record queue and its assembler's queues are emptied.
     void clearSubscriptions();
     // The same for every client whose active set holds the id.
@@ -118,5 +124,7 @@ private:
     std::map<BaseClient*, boost::shared_ptr<PacketAssembler>> registrations;
     StreamIdSet enabledSet;
     StreamIdSet secondarySet;
+    bool held = false;
+    StreamIdSet heldSet;
     HDFDiskManager* diskManager;
 };

@@ -346,6 +346,15 @@ void StreamManager::clearSubscriptions()
         card->packetizer().clearStreams();
 }
 
+void StreamManager::holdMeasurementStreams() { distributor->holdEnabledStreams(); }
+
+void StreamManager::releaseMeasurementStreams()
+{
+    for (const auto& card : cardList)
+        card->packetizer().clearStreams();
+    distributor->releaseEnabledStreams();
+}
+
 void StreamManager::releaseBuffers()
 {
     for (const auto& card : cardList)

@@ -83,6 +83,12 @@ public:
     bool isConnected() const;
 
     void clearSubscriptions();
+    // A measurement start's hold on the enabled streams (PacketDistributor::holdEnabledStreams),
+    // from before it empties the queues until just before it switches the card streams on for
+    // the new measurement. The release also drops the contexts the cards sent meanwhile ahead of
+    // a data packet, so that none joins a packet of the new measurement.
+    void holdMeasurementStreams();
+    void releaseMeasurementStreams();
     void releaseBuffers();
     // Drops the stream's queued records and pending packets; the stream stays routable.
     void removeStream(int32_t streamId);

@@ -72,8 +72,10 @@ void ExchangeStops::Announcement::arrived()
     std::lock_guard guard(stops_.lock_);
     if (kind_ == Kind::Close)
         --stops_.closes_;
-    if (--stops_.waiting_ == 0)
+    if (--stops_.waiting_ == 0) {
         Lower(stops_.wake_);
+        stops_.stopsIn_.notify_all();
+    }
 }
 
 ExchangeStops::Announcement::~Announcement()
@@ -131,6 +133,18 @@ ExchangeStops::LockWait::~LockWait()
 bool ExchangeStops::mayAbandonCallingThread() const { return t_holding == this && t_stopping != this; }
 
 bool ExchangeStops::callingThreadStops() const { return t_stopping == this; }
+
+bool ExchangeStops::callingThreadHolds() const { return t_holding == this; }
+
+void ExchangeStops::letWaitingStopsIn()
+{
+    // Every entry of the driver object comes here: without a stop it takes no lock. A stop
+    // announced just after this look is found by the look its caller takes once it has the lock.
+    if (waiting_.load() == 0)
+        return;
+    std::unique_lock guard(lock_);
+    stopsIn_.wait(guard, [&] { return waiting_.load() == 0; });
+}
 
 std::uint64_t ExchangeStops::roundFromNow() const
 {

@@ -9,7 +9,9 @@
 // A stop announces itself before it waits for the driver object's lock (Announcement, for the
 // whole stop). Until it has the lock (arrived), the exchanges of the thread that holds that lock
 // (Holder), unless that thread is itself in a stop, are abandoned: a transfer in flight ends at
-// once, one about to start is refused. The call then ends, lets the lock go and the stop gets in.
+// once, one about to start is refused. The call then ends, lets the lock go and the stop gets in,
+// before any other call on the driver object: those wait for the stops that wait for the lock
+// (TakeAfterWaitingStops), so that callers taking turns on the lock cannot keep a stop out.
 // Once in, the stop abandons nothing: a call that gets the lock while the stop lets it go in a
 // wait of its own exchanges as usual.
 // A call on a repeated-capability object holds that object's lock, not the driver object's: the
@@ -34,6 +36,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -109,6 +112,26 @@ public:
         bool closes_;
     };
 
+    // A call on the driver object that is no stop, around its taking of the driver object's lock:
+    // while a stop waits for that lock, the call lets the stop in first, also when it was waiting
+    // for the lock before the stop came. Threads that hold the lock already (an inner call) or
+    // are in a stop of their own take it at once.
+    template <class Lock, class Unlock>
+    static void TakeAfterWaitingStops(ExchangeStops* stops, Lock&& lock, Unlock&& unlock)
+    {
+        if (stops == nullptr || stops->callingThreadHolds() || stops->callingThreadStops()) {
+            lock();
+            return;
+        }
+        for (;;) {
+            stops->letWaitingStopsIn();
+            lock();
+            if (stops->waiting_.load() == 0)
+                return;
+            unlock();
+        }
+    }
+
     // The calling thread's exchanges give way to a stop of another thread once one is announced:
     // it holds the driver object's lock and is in no stop of its own.
     bool mayAbandonCallingThread() const;
@@ -130,6 +153,8 @@ public:
     int lockWakeDescriptor() const { return lockWake_; }
     // The calling thread is in a stop of this session.
     bool callingThreadStops() const;
+    // The calling thread holds the driver object's lock (Holder).
+    bool callingThreadHolds() const;
     // Modules, by "host:port", that timed out during the stops announced now; forgotten by the
     // stops once the last of them ends.
     void markUnanswered(const std::string& module);
@@ -149,10 +174,14 @@ private:
     }
     static Ticks Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
+    // Returns once no stop waits for the driver object's lock.
+    void letWaitingStopsIn();
     // The first round of stops that a call starting now overlaps.
     std::uint64_t roundFromNow() const;
 
     mutable std::mutex lock_;
+    // Signalled when the last waiting stop got the driver object's lock.
+    std::condition_variable stopsIn_;
     std::atomic<int> announced_{0};
     std::atomic<int> waiting_{0};
     std::atomic<int> lockWaits_{0};

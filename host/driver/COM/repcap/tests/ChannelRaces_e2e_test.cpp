@@ -16,6 +16,7 @@
 
 #include "COM/repcap/tests/RepCapTestSupport.h"
 #include "COM/tests/ErrorInfoReader.h"
+#include "dsa/session/ImpDsa.h"
 #include "platform/SharedTimedMutex.h"
 
 namespace {
@@ -282,6 +283,66 @@ TEST(ChannelRaces, AGroupChangeGetsInBetweenCallsThatHoldTheModelItemsWithoutAGa
         holder.join();
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_EQ(added, S_OK) << failure;
+}
+
+
+// One thread enables and disables a channel while another asks the driver object for its FIFO
+// count, which rebuilds the active cards and the measurement's groups once a channel changed. The
+// channel calls hold their channel's lock, not the driver object's, so the flags they raise meet
+// rebuilds that read and take them down (run under the thread sanitizer); after the last write the
+// active cards follow it, whatever rebuild it met.
+TEST(ChannelRaces, ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCardsAtTheLastWrite)
+{
+    Session session(halqtest::SimFixture::Layout::OneDigitizer, "Cache=false");
+    ASSERT_EQ(session.initialized(), S_OK);
+    std::vector<ComPtr<IIviDigitizerChannel>> channels;
+    for (std::size_t c = 0; c < 4; ++c)
+        channels.push_back(session.Get<IIviDigitizerChannel>("HalqDsaChannel", c));
+    ASSERT_TRUE(channels[0] && channels[3]);
+    // The card is active while CH1 is on.
+    for (std::size_t c = 1; c < 4; ++c)
+        ASSERT_EQ(channels[c]->put_Enabled(VARIANT_FALSE), S_OK) << TakeErrorInfo().description;
+    const ComPtr<IHalqDsaMeasurement> measurement =
+        repcaptest::InterfaceOf<IHalqDsaMeasurement>(session.driver());
+    ASSERT_TRUE(measurement);
+
+    constexpr int kWrites = 200;
+    std::atomic<bool> writing{true};
+    std::atomic<int> failedWrites{0};
+    std::atomic<int> failedCounts{0};
+    std::atomic<int> counts{0};
+    std::thread writer([&] {
+        halqdsatest::ScopedComInit com;
+        // Ends with CH1 off.
+        for (int w = 1; w <= kWrites; ++w)
+            if (channels[0]->put_Enabled(w % 2 == 1 ? VARIANT_TRUE : VARIANT_FALSE) != S_OK)
+                ++failedWrites;
+        writing = false;
+    });
+    std::thread reader([&] {
+        halqdsatest::ScopedComInit com;
+        while (writing) {
+            LONGLONG fifo = -1;
+            if (measurement->get_NumFIFORecords(&fifo) != S_OK)
+                ++failedCounts;
+            ++counts;
+        }
+    });
+    writer.join();
+    reader.join();
+    EXPECT_EQ(failedWrites.load(), 0);
+    EXPECT_EQ(failedCounts.load(), 0);
+    EXPECT_GT(counts.load(), 1) << "no rebuild met the writes";
+
+    ImpDsa& root = *session.driver()->root();
+    EXPECT_EQ(root.GetActiveCards(), TextList{}) << "a write was lost in a rebuild";
+    // Without an active card the count is 0 and no card is asked.
+    session.sim()->clearRequests();
+    LONGLONG fifo = -1;
+    ASSERT_EQ(measurement->get_NumFIFORecords(&fifo), S_OK);
+    EXPECT_EQ(fifo, 0);
+    for (const halqsim::LoggedRequest& request : session.sim()->requests())
+        EXPECT_FALSE(request.path.ends_with("num_fifo_records")) << "the measurement's group kept the card";
 }
 
 } // namespace

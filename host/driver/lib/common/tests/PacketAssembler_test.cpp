@@ -184,6 +184,56 @@ TEST_F(PacketAssemblerTest, ContextWithRepeatCountZeroJoinsEveryLaterRecord) {
     EXPECT_EQ(client->getQueueInfo().at(kCh1), 1u);
 }
 
+// A card thread queues a packet and then assembles; a set change may come between. When it leaves
+// no stream that a record waits for, the assemble that follows pushes no record: an empty one
+// would be read as a record without a packet.
+TEST_F(PacketAssemblerTest, AnAssembleAfterASetChangeLeftNothingToWaitForPushesNoRecord) {
+    struct Case {
+        const char* what;
+        StreamIdSet enabled;
+        StreamIdSet secondary;
+    };
+    const Case cases[] = {
+        {"no stream of the client enabled any more", {kCh3}, {}},
+        {"only secondary streams left", {kCh2}, {kCh2}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].what);
+        subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+        distributor.deliver(make.data(kCh1, 1));
+        distributor.setEnabledStreams(cases[i].enabled);
+        distributor.setSecondaryStreams(cases[i].secondary);
+        EXPECT_FALSE(client->getAssembler()->assemble());
+        EXPECT_EQ(client->size(), 0u);
+    }
+}
+
+// A measurement start holds the enabled streams from before it empties the queues until it
+// switches the new measurement's streams on: the packets of the streams enabled then or since
+// reach no record meanwhile, while a client of streams that flow on their own takes its own.
+TEST_F(PacketAssemblerTest, WhileTheEnabledStreamsAreHeldTheirPacketsFormNoRecord) {
+    boost::intrusive_ptr<TachClient> tach(new TachClient(errors, manager));
+    distributor.addClient(tach);
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh3});
+    tach->setStreamIds({int32_t(kCh3)});
+
+    distributor.holdEnabledStreams();
+    distributor.deliver(make.data(kCh1, 1));
+    // The new measurement's set joins the held one.
+    distributor.setEnabledStreams({kCh1, kCh2});
+    distributor.deliver(make.data(kCh2, 2));
+    distributor.deliver(make.data(kCh1, 3));
+    distributor.deliver(make.data(kCh3, 4));
+    EXPECT_EQ(client->size(), 0u);
+    EXPECT_EQ(client->getQueueInfo(), (std::map<uint32_t, std::size_t>{{kCh1, 0}, {kCh2, 0}}));
+    EXPECT_EQ(tach->size(), 1u) << "a stream that flows on its own is not held";
+
+    distributor.releaseEnabledStreams();
+    distributor.deliver(make.data(kCh2, 5));
+    distributor.deliver(make.data(kCh1, 6));
+    EXPECT_EQ(drain(), (std::vector<Shape>{{{kCh1, 6}, {kCh2, 5}}}));
+}
+
 TEST_F(PacketAssemblerTest, RemoveStreamClearsOnlyClientsThatSubscribeIt) {
     boost::intrusive_ptr<DigitizerClient> other(new DigitizerClient(errors, manager));
     distributor.addClient(other);

@@ -218,12 +218,6 @@ void ImpDsaChannel::ClearInstrumentErrors()
 
 void ImpDsaChannel::NotifyEnabledChanged()
 {
-    auto* dsa = dynamic_cast<ImpDsa*>(root);
-    if (dsa == nullptr)
-        return;
-    dsa->activeCardsDirty = true;
-    if (dsa->measurement != nullptr)
-        dsa->measurement->SetCardsChanged();
-    if (dsa->sync != nullptr)
-        dsa->sync->MarkGroupsStale();
+    if (auto* dsa = dynamic_cast<ImpDsa*>(root))
+        dsa->MarkActiveCardsStale();
 }

@@ -14,6 +14,7 @@
 #include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/ModulePoll.h"
+#include "dsa/session/StaleFlag.h"
 #include "dsa/session/StreamingFileAttributes.h"
 #include "transport/ExchangeDeadline.h"
 #include "transport/InternalException.h"
@@ -574,32 +575,31 @@ void ImpDsaMeasurement::WriteStreamingFileAttributes() { ::WriteStreamingFileAtt
 
 void ImpDsaMeasurement::UpdateGroups()
 {
-    if (!cardsChanged && activeDigitizerGroup >= 0)
-        return;
-    ClientManager& clients = *root->clientManager;
-    const TextList active = GetActiveCards();
-    const TextList digitizerPaths = digitizerGroup >= 0 ? clients.getAddressGroup(digitizerGroup) : TextList();
-    const TextList currentDigitizer =
-        activeDigitizerGroup >= 0 ? clients.getAddressGroup(activeDigitizerGroup) : TextList();
-    const TextList currentStart = startGroup >= 0 ? clients.getAddressGroup(startGroup) : TextList();
+    RebuildIfStale(cardsChanged, activeDigitizerGroup < 0, [&] {
+        ClientManager& clients = *root->clientManager;
+        const TextList active = GetActiveCards();
+        const TextList digitizerPaths = digitizerGroup >= 0 ? clients.getAddressGroup(digitizerGroup) : TextList();
+        const TextList currentDigitizer =
+            activeDigitizerGroup >= 0 ? clients.getAddressGroup(activeDigitizerGroup) : TextList();
+        const TextList currentStart = startGroup >= 0 ? clients.getAddressGroup(startGroup) : TextList();
 
-    TextList newDigitizer;
-    TextList newStart;
-    for (const std::string& card : active) {
-        std::string path = card + "measurement/";
-        for (const std::string& digitizerPath : digitizerPaths) {
-            if (digitizerPath == path) {
-                newDigitizer.push_back(path);
-                break;
+        TextList newDigitizer;
+        TextList newStart;
+        for (const std::string& card : active) {
+            std::string path = card + "measurement/";
+            for (const std::string& digitizerPath : digitizerPaths) {
+                if (digitizerPath == path) {
+                    newDigitizer.push_back(path);
+                    break;
+                }
             }
+            newStart.push_back(std::move(path));
         }
-        newStart.push_back(std::move(path));
-    }
-    if (newDigitizer != currentDigitizer)
-        activeDigitizerGroup = clients.addAddressGroup(newDigitizer);
-    if (newStart != currentStart)
-        startGroup = clients.addAddressGroup(newStart);
-    cardsChanged = false;
+        if (newDigitizer != currentDigitizer)
+            activeDigitizerGroup = clients.addAddressGroup(newDigitizer);
+        if (newStart != currentStart)
+            startGroup = clients.addAddressGroup(newStart);
+    });
 }
 
 void ImpDsaMeasurement::UpdateCardNumbers() { DsaRoot(root).UpdateCardNumbers(); }

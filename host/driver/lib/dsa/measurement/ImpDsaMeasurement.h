@@ -207,7 +207,8 @@ public:
     // Address groups of the client manager; -1 = none.
     int32_t digitizerGroup = -1;
     int32_t activeDigitizerGroup = -1;
-    bool cardsChanged = true;
+    // Raised by channel calls on any thread (session/StaleFlag.h).
+    std::atomic<bool> cardsChanged{true};
     // DataFormat last written as one of the raw formats; Initiate hands it to the pipeline.
     bool rawData = false;
     ImpHalqInherent* root;

@@ -1,5 +1,6 @@
 #include <map>
 #include <string>
+#include <utility>
 
 #include "common/DDSDataReceiver.h"
 #include "common/HDFDiskManager.h"
@@ -30,6 +31,25 @@ ImpDsa& DsaRoot(ImpHalqInherent* session) { return *static_cast<ImpDsa*>(session
                             session.errorStore.formatMessage(E_HALQDSA_CONFIGURATION_CONFLICT, "CoordinationLine",
                                                              "LAN", setting, value));
 }
+
+// The stream manager's hold on the measurement's streams (StreamManager::holdMeasurementStreams)
+// for an Initiate: released before the card streams are switched on, or however Initiate ends.
+class MeasurementStreamsHeld {
+public:
+    explicit MeasurementStreamsHeld(StreamManager& streams) : streams_(streams) { streams_.holdMeasurementStreams(); }
+    ~MeasurementStreamsHeld() { release(); }
+    MeasurementStreamsHeld(const MeasurementStreamsHeld&) = delete;
+    MeasurementStreamsHeld& operator=(const MeasurementStreamsHeld&) = delete;
+    void release()
+    {
+        if (std::exchange(held_, false))
+            streams_.releaseMeasurementStreams();
+    }
+
+private:
+    StreamManager& streams_;
+    bool held_ = true;
+};
 
 } // namespace
 
@@ -104,6 +124,12 @@ int32_t ImpDsaMeasurement::Initiate()
         if (multifunctionGroup >= 0)
             clients.putGroup(multifunctionGroup, "clear_buffer", zure::Object(0));
 
+        // A measurement that still runs keeps sending its records: the cards stop, and what they
+        // sent before that arrives after the queues are emptied. A record handed out after this
+        // Initiate belongs to the new measurement, so those are dropped until its streams are on.
+        MeasurementStreamsHeld held(streams);
+        if (root->cardStreamsMayBeOn)
+            root->DisableCardStreams();
         streams.setEnabledStreams(GetEnabledDataStreamIds());
         streams.setSecondaryStreams(GetDigitizerStreamIds());
         streams.clearSubscriptions();
@@ -200,6 +226,7 @@ int32_t ImpDsaMeasurement::Initiate()
         }
 
         clients.putUrlsValue(leads, zure::Object(true));
+        held.release();
         // Only now: a card still holding records it was told to send for an earlier measurement
         // (a Read whose connection broke) sends them as soon as its stream is on, and its start
         // is what drops them. Enabled before the start, they would arrive after the queues were

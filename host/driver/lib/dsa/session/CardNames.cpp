@@ -159,9 +159,17 @@ bool HasPlatforms(ImpHalqInherent& session)
 
 } // namespace
 
-void ImpHalqInherent::EnableCardStreams() { WriteCardStreams(*this, true); }
+void ImpHalqInherent::EnableCardStreams()
+{
+    cardStreamsMayBeOn = true;
+    WriteCardStreams(*this, true);
+}
 
-void ImpHalqInherent::DisableCardStreams() { WriteCardStreams(*this, false); }
+void ImpHalqInherent::DisableCardStreams()
+{
+    WriteCardStreams(*this, false);
+    cardStreamsMayBeOn = false;
+}
 
 int32_t ImpHalqInherent::GetControllerTimeSource()
 {

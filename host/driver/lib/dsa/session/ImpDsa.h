@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -113,6 +114,10 @@ public:
     TextList GetActiveCards();
     // Empties the active cards and makes the measurement and sync objects rebuild theirs.
     void ResetActiveCards();
+    // What an enabled state or a loaded configuration changed: the active cards and the groups of
+    // the measurement and the sync are rebuilt when next used. Called from channel calls on any
+    // thread.
+    void MarkActiveCardsStale();
     StreamIdList GetEnabledStreamIds();
     // Ids of a comma-separated channel list: analog and DIO ids ascending (signed), then every
     // measurement stream.
@@ -158,7 +163,8 @@ public:
     TextList allCards;
     // card base address -> number of data streams the stream manager expects of it.
     std::map<std::string, int32_t> channels_per_card;
-    bool activeCardsDirty = true;
+    // Raised by channel calls on any thread (session/StaleFlag.h).
+    std::atomic<bool> activeCardsDirty{true};
     TextList activeCards;
     int32_t digitizerMeasurementGroup = -1;
     int32_t multifunctionMeasurementGroup = -1;

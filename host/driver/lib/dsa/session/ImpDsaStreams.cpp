@@ -8,6 +8,7 @@
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/session/ImpDsaUtility.h"
+#include "dsa/session/StaleFlag.h"
 #include "dsa/tach_dio/ImpDsaDioChannel.h"
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
@@ -145,7 +146,7 @@ void TakeUndecidedTurns(std::vector<ActiveCardTurn>& turns, Step&& step)
 
 TextList ImpDsa::GetActiveCards()
 {
-    if (activeCardsDirty) {
+    RebuildIfStale(activeCardsDirty, false, [&] {
         ClientManager& clients = *clientManager;
         // Each step of every digitizer card's turn is read for all of them at once: the channel
         // listings, the channels' enabled states, and of the cards with none enabled the DIO
@@ -211,9 +212,17 @@ TextList ImpDsa::GetActiveCards()
         }
         if (active != activeCards)
             activeCards = std::move(active);
-        activeCardsDirty = false;
-    }
+    });
     return activeCards;
+}
+
+void ImpDsa::MarkActiveCardsStale()
+{
+    activeCardsDirty = true;
+    if (measurement != nullptr)
+        measurement->SetCardsChanged();
+    if (sync != nullptr)
+        sync->MarkGroupsStale();
 }
 
 void ImpDsa::ResetActiveCards()
@@ -281,9 +290,17 @@ void ImpDsa::WriteStreamEnable(const TextList& cardPaths, bool enable)
         clientManager->putUrlsValue(urls, zure::Object(enable));
 }
 
-void ImpDsa::EnableDigitizerStreams() { WriteStreamEnable(digitizerCards, true); }
+void ImpDsa::EnableDigitizerStreams()
+{
+    cardStreamsMayBeOn = true;
+    WriteStreamEnable(digitizerCards, true);
+}
 
-void ImpDsa::DisableDigitizerStreams() { WriteStreamEnable(digitizerCards, false); }
+void ImpDsa::DisableDigitizerStreams()
+{
+    WriteStreamEnable(digitizerCards, false);
+    cardStreamsMayBeOn = false;
+}
 
 void ImpDsa::EnableMultifunctionStreams() { WriteStreamEnable(multifunctionCards, true); }
 

@@ -115,6 +115,10 @@ public:
     // the DDS data path); one multi-URL write.
     void EnableCardStreams();
     void DisableCardStreams();
+    // Raised before the digitizer cards' streams are switched on (a write that fails may have
+    // reached some) and lowered once they were all switched off: a measurement start that finds
+    // it raised switches them off before it empties the queues.
+    std::atomic<bool> cardStreamsMayBeOn{false};
     // The platforms' common settings, read with the HTTP response cache bypassed. With no
     // platform in platformGroup there is nothing to agree on: time source 1 (manual), domains -1.
     // Time source: 0 mixed, 1 manual, 2 NTP, 3 PTP.

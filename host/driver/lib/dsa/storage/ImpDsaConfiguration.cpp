@@ -225,9 +225,7 @@ void ImpDsaConfiguration::OnConfigurationLoaded()
 {
     ImpDsa& dsa = *static_cast<ImpDsa*>(root);
     dsa.UpdateFlushRecords();
-    dsa.activeCardsDirty = true;
-    dsa.measurement->SetCardsChanged();
-    dsa.sync->MarkGroupsStale();
+    dsa.MarkActiveCardsStale();
     dsa.AssignStreamIds();
     if (dsa.options.allowInvalidCal)
         dsa.calibration->AllowInvalid();

@@ -16,6 +16,7 @@
 #include "dsa/session/InUseProbes.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/ModulePoll.h"
+#include "dsa/session/StaleFlag.h"
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaSourceCollection.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
@@ -363,13 +364,12 @@ void ImpDigitizerSync::ApplyDefaultLines()
 
 void ImpDigitizerSync::UpdateActiveSyncGroup()
 {
-    if (!groupsStale && activeSyncGroup >= 0)
-        return;
-    TextList addresses;
-    for (const std::string& card : GetActiveCards())
-        addresses.push_back(card + "sync/");
-    KeepOrRegisterGroup(activeSyncGroup, addresses);
-    groupsStale = false;
+    RebuildIfStale(groupsStale, activeSyncGroup < 0, [&] {
+        TextList addresses;
+        for (const std::string& card : GetActiveCards())
+            addresses.push_back(card + "sync/");
+        KeepOrRegisterGroup(activeSyncGroup, addresses);
+    });
 }
 
 void ImpDigitizerSync::UpdateActiveCardGroup()

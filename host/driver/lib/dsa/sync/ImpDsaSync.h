@@ -13,6 +13,7 @@
 // only when it is a single name the card lists in "list_of_sources"; a card offering none of the
 // names gets no event write at all.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -127,7 +128,8 @@ public:
     int32_t activeCardGroup = -1;
     int32_t activeSyncGroup = -1;
     int32_t masterGroup = -1;
-    bool groupsStale = true;
+    // Raised by channel calls on any thread (session/StaleFlag.h).
+    std::atomic<bool> groupsStale{true};
     ImpHalqInherent* root;
     // One sync path per card of syncGroup, in group order.
     TextList syncCards;

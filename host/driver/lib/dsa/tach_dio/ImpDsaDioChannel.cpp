@@ -153,12 +153,6 @@ HALQ_MODEL_FORWARDERS(HALQ_DIO_CHANNEL_MEMBERS, ImpDsaDioChannel, ImpDigitizerDi
 
 void ImpDsaDioChannel::InvalidateActiveCards()
 {
-    auto* dsa = dynamic_cast<ImpDsa*>(root);
-    if (!dsa)
-        return;
-    dsa->activeCardsDirty = true;
-    if (dsa->measurement)
-        dsa->measurement->SetCardsChanged();
-    if (dsa->sync)
-        dsa->sync->MarkGroupsStale();
+    if (auto* dsa = dynamic_cast<ImpDsa*>(root))
+        dsa->MarkActiveCardsStale();
 }

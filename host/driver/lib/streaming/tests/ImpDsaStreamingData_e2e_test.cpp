@@ -56,6 +56,38 @@ std::vector<std::string> Split(const std::string& text)
     return items;
 }
 
+// What memory reads handed out until `records` records were in or 20 s passed, in order: one name
+// and time per packet, the samples of every packet.
+struct Taken {
+    int32_t records = 0;
+    std::vector<std::string> names;
+    std::vector<double> samples;
+    std::vector<double> times;
+};
+
+Taken TakeRecords(LibDsaStreamingData& streaming, int32_t records)
+{
+    Taken taken;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (taken.records < records && std::chrono::steady_clock::now() < deadline) {
+        int32_t actual = 0;
+        std::string names, context;
+        std::vector<double> samples, seconds, fractions;
+        EXPECT_EQ(streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context), 0);
+        if (actual <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        for (std::string& name : Split(names))
+            taken.names.push_back(std::move(name));
+        taken.samples.insert(taken.samples.end(), samples.begin(), samples.end());
+        for (size_t p = 0; p < seconds.size() && p < fractions.size(); ++p)
+            taken.times.push_back(seconds[p] + fractions[p]);
+        taken.records += actual;
+    }
+    return taken;
+}
+
 class StreamingE2eTest : public ::testing::Test {
 protected:
     StreamingE2eTest()
@@ -91,28 +123,15 @@ TEST_F(StreamingE2eTest, EveryRecordReadIsInTheFileWithTheCustomAttributes)
         ASSERT_EQ(streaming.EnableStreaming(), 0);
         ASSERT_EQ(session.measurement->Initiate(), 0);
 
+        const Taken taken = TakeRecords(streaming, kRecords);
+        ASSERT_EQ(taken.records, kRecords);
+        ASSERT_EQ(taken.names.size(), static_cast<size_t>(kRecords) * 3);
+        ASSERT_EQ(taken.samples.size(), taken.names.size() * kRecordSize);
         // name -> the samples of each record, in arrival order.
         std::map<std::string, std::vector<std::vector<double>>> read;
-        int32_t total = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (total < kRecords && std::chrono::steady_clock::now() < deadline) {
-            int32_t actual = 0;
-            std::string names, context;
-            std::vector<double> samples, seconds, fractions;
-            ASSERT_EQ(streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context), 0);
-            if (actual == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            const std::vector<std::string> packets = Split(names);
-            ASSERT_EQ(packets.size(), static_cast<size_t>(actual) * 3);
-            ASSERT_EQ(samples.size(), packets.size() * kRecordSize);
-            for (size_t p = 0; p < packets.size(); ++p)
-                read[packets[p]].emplace_back(samples.begin() + static_cast<std::ptrdiff_t>(p * kRecordSize),
-                                              samples.begin() + static_cast<std::ptrdiff_t>((p + 1) * kRecordSize));
-            total += actual;
-        }
-        ASSERT_EQ(total, kRecords);
+        for (size_t p = 0; p < taken.names.size(); ++p)
+            read[taken.names[p]].emplace_back(taken.samples.begin() + static_cast<std::ptrdiff_t>(p * kRecordSize),
+                                              taken.samples.begin() + static_cast<std::ptrdiff_t>((p + 1) * kRecordSize));
         {
             uint32_t actual = 0;
             std::string names, context;
@@ -294,6 +313,52 @@ TEST_F(StreamingE2eTest, TheMemoryLimitHoldsForTheStreamingSessionOnly)
         ASSERT_EQ(streaming.DisableStreaming(), 0);
         for (const auto& card : cards)
             EXPECT_EQ(card->pool().getLimit(), 0U);
+    });
+}
+
+
+// With streaming on, a measurement that runs is followed by an Initiate of another record size,
+// with no Abort between. The earlier measurement's cards go on sending until they restart, and
+// what they sent arrives after that Initiate emptied the queues: every record a memory read hands
+// out after it returned is one of the new measurement, from its first record on. A few rounds, as
+// the old records race the new start; the module answers late meanwhile, as a loaded one does.
+TEST_F(StreamingE2eTest, AfterAnInitiateTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
+{
+    constexpr double kRate = 25600.0;
+    constexpr int32_t kChecked = 12;
+    Guarded([&] {
+        LibDsaStreamingData& streaming = *session.streamingData;
+        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        // Records until the measurement is stopped.
+        ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(0), 0);
+        ASSERT_EQ(sampling.RecordSize.put(512), 0);
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+        const int64_t sizes[] = {2048, 512, 2048};
+        for (size_t round = 0; round < std::size(sizes); ++round) {
+            const int64_t size = sizes[round];
+            SCOPED_TRACE("round " + std::to_string(round) + ", record size " + std::to_string(size));
+            ASSERT_GE(TakeRecords(streaming, 4).records, 4) << "the running measurement streams";
+            ASSERT_EQ(sampling.RecordSize.put(size), 0);
+            // Late replies: the cards go on sending for a while after the queues were emptied.
+            sim->setReplyLatency(std::chrono::milliseconds(20));
+            ASSERT_EQ(session.measurement->Initiate(), 0);
+            sim->setReplyLatency(std::chrono::microseconds(0));
+            const double first = static_cast<double>(sim->dataPort(0, "slot1_1").timing().timeBaseNs) * 1e-9;
+            const Taken taken = TakeRecords(streaming, kChecked);
+            ASSERT_GE(taken.records, kChecked);
+            ASSERT_EQ(taken.names.size(), static_cast<size_t>(taken.records) * 3);
+            ASSERT_EQ(taken.samples.size(), taken.names.size() * static_cast<size_t>(size))
+                << "a record of the earlier measurement";
+            ASSERT_EQ(taken.times.size(), taken.names.size());
+            for (size_t p = 0; p < taken.times.size(); ++p) {
+                const size_t record = p / 3;
+                ASSERT_NEAR(taken.times[p], first + static_cast<double>(record) * static_cast<double>(size) / kRate, 1e-3)
+                    << "record " << record << " is not the new measurement's";
+            }
+        }
+        ASSERT_EQ(session.measurement->Abort(), 0);
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
     });
 }
 
