@@ -2,7 +2,6 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
-FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
@@ -31,9 +30,14 @@ test: configure
 	cmake --build $(BUILD) -j $(JOBS) --target halq_tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Only the programs of the tests it runs (halq_tests_<label>, see cmake/HalqTargets.cmake).
+# Only the programs of the tests it runs (halq_tests_<label>, see cmake/HalqTargets.cmake). Built
+# with clang and the fuzzers' coverage hooks, so that `make fuzz-smoke` after it compiles only the
+# fuzz targets themselves.
+SANITIZE_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DHALQ_SANITIZE=ON -DHALQ_FUZZ=ON -DHALQ_BENCH=OFF $(CMAKE_FLAGS)
+
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALQ_SANITIZE=ON -DHALQ_BENCH=OFF $(CMAKE_FLAGS)
+	$(SANITIZE_CONFIGURE)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target halq_tests_unit halq_tests_sanitize
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L 'unit|sanitize'
@@ -57,9 +61,9 @@ test-tsan-sanitize: deps
 	$(TSAN_CTEST) -L sanitize
 
 fuzz-smoke: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALQ_FUZZ=ON $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target halq_fuzz
-	bash scripts/fuzz-smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+	$(SANITIZE_CONFIGURE)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target halq_fuzz
+	bash scripts/fuzz-smoke.sh $(ASAN_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
@@ -76,4 +80,4 @@ demo: configure
 	bash scripts/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -11,6 +11,11 @@ else()
   set(HALQ_TEST_TIMEOUT 120)
 endif()
 
+# A test program's own source is a large table of cases over the driver's headers, and at -O2 it
+# costs a third more to compile than at -O1 while running no faster for what it checks; the driver
+# it links keeps the build type's optimization.
+set(HALQ_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+
 # halq_add_layer(<target> <folder> [SHARED] [SUBDIRS ...] [DEPS ...]): every *.cpp directly in the
 # folder and in each named subfolder (the areas of one large layer), except main.cpp.
 function(halq_add_layer target dir)
@@ -92,7 +97,7 @@ function(halq_add_tests dir)
     get_filename_component(name ${src} NAME_WE)
     set(exe ${name})
     add_executable(${exe} ${src})
-    target_compile_options(${exe} PRIVATE ${HALQ_WARNINGS})
+    target_compile_options(${exe} PRIVATE ${HALQ_WARNINGS} ${HALQ_TEST_OPTIMIZATION})
     target_link_libraries(${exe} PRIVATE ${ARGN} halq_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     if(name MATCHES "_e2e_test$")
       set(label e2e)

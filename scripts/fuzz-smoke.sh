@@ -3,9 +3,9 @@
 # once (each target is one process on one core). New inputs go to a scratch folder so the
 # committed corpus stays small; a crash fails the run and leaves the input.
 #
-#   scripts/fuzz-smoke.sh [BUILD-DIR] [SECONDS] [JOBS]   (default build-fuzz, 20, nproc)
+#   scripts/fuzz-smoke.sh [BUILD-DIR] [SECONDS] [JOBS]   (default build-asan, 20, nproc)
 set -euo pipefail
-build=${1:-build-fuzz}
+build=${1:-build-asan}
 seconds=${2:-20}
 jobs=${3:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang ccache
+  build-essential cmake ninja-build pkg-config clang lld ccache
   libcurl4-openssl-dev libjansson-dev libzstd-dev
   libboost-dev libboost-thread-dev libboost-chrono-dev libboost-system-dev
   libtbb-dev libhdf5-dev
