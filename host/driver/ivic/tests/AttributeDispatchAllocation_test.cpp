@@ -39,8 +39,8 @@ TEST(AttributeDispatchAllocation, FindingEveryIdAndReachingAnAccessorAllocateNot
     for (const auto& entry : table)
         found += halq::ivic::attr::FindAttribute(table, entry.id) == &entry;
     for (int i = 0; i < 1000; ++i) {
-        read = halq::ivic::attr::DispatchGet<AttributeType::Int32>(kTable, VI_NULL, VI_NULL, 10, &value);
-        written = halq::ivic::attr::DispatchSet<AttributeType::Int32>(kTable, VI_NULL, VI_NULL, 20, 3);
+        read = halq::ivic::attr::DispatchGet<AttributeType::Int32>(kTable, VI_NULL, nullptr, 10, &value);
+        written = halq::ivic::attr::DispatchSet<AttributeType::Int32>(kTable, VI_NULL, nullptr, 20, 3);
     }
     halqtest::countingAllocations = false;
     EXPECT_EQ(halqtest::allocations.load() - before, 0U);

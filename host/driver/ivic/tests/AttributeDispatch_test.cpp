@@ -131,9 +131,9 @@ TEST_F(AttributeDispatchTest, NoAttributeHasTheSessionType)
     for (const auto& entry : halq::ivic::attr::Attributes()) {
         SCOPED_TRACE(entry.id);
         ViSession value = 77;
-        EXPECT_EQ(HalqDsa_GetAttributeViSession(vi, VI_NULL, entry.id, &value), kWrongType);
+        EXPECT_EQ(HalqDsa_GetAttributeViSession(vi, nullptr, entry.id, &value), kWrongType);
         EXPECT_EQ(value, 77u);
-        EXPECT_EQ(HalqDsa_SetAttributeViSession(vi, VI_NULL, entry.id, 1), kWrongType);
+        EXPECT_EQ(HalqDsa_SetAttributeViSession(vi, nullptr, entry.id, 1), kWrongType);
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(InherentAttributeKindsTest, TheDriverIdentityWithoutASessionIsReadOnAnObj
         ViChar buffer[32];
         std::memset(buffer, '*', sizeof buffer);
         buffer[31] = 0;
-        EXPECT_EQ(HalqDsa_GetAttributeViString(VI_NULL, VI_NULL, c.id, sizeof buffer, buffer), c.status);
+        EXPECT_EQ(HalqDsa_GetAttributeViString(VI_NULL, nullptr, c.id, sizeof buffer, buffer), c.status);
         if (std::strcmp(c.text, "*") == 0) {
             EXPECT_EQ(buffer[0], '*');
             EXPECT_EQ(TakeError(VI_NULL).text, c.answer.description);
@@ -205,7 +205,7 @@ TEST_F(InherentAttributeKindsTest, TheDriverIdentityWithoutASessionIsReadOnAnObj
 
     answers().Set("get_SpecificationMajorVersion", Answers::Gives("", 4));
     ViInt32 major = 0;
-    EXPECT_EQ(HalqDsa_GetAttributeViInt32(VI_NULL, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_SPECIFICATION_MAJOR_VERSION,
+    EXPECT_EQ(HalqDsa_GetAttributeViInt32(VI_NULL, nullptr, HALQDSA_ATTR_DRIVER_IDENTITY_SPECIFICATION_MAJOR_VERSION,
                                           &major),
               VI_SUCCESS);
     EXPECT_EQ(major, 4);
@@ -214,7 +214,7 @@ TEST_F(InherentAttributeKindsTest, TheDriverIdentityWithoutASessionIsReadOnAnObj
 
 TEST_F(InherentAttributeKindsTest, NoObjectIsMadeForARefusedPointerAndAFailedMakingRecordsItsStatusText)
 {
-    EXPECT_EQ(HalqDsa_GetAttributeViInt32(VI_NULL, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_SPECIFICATION_MAJOR_VERSION,
+    EXPECT_EQ(HalqDsa_GetAttributeViInt32(VI_NULL, nullptr, HALQDSA_ATTR_DRIVER_IDENTITY_SPECIFICATION_MAJOR_VERSION,
                                           nullptr),
               kNull);
     EXPECT_EQ(TakeError(VI_NULL).text, "Parameter AttributeValue is VI_NULL.");
@@ -222,7 +222,7 @@ TEST_F(InherentAttributeKindsTest, NoObjectIsMadeForARefusedPointerAndAFailedMak
 
     spies.driver.fail = true;
     ViChar buffer[16] = "*";
-    EXPECT_EQ(HalqDsa_GetAttributeViString(VI_NULL, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_REVISION, sizeof buffer,
+    EXPECT_EQ(HalqDsa_GetAttributeViString(VI_NULL, nullptr, HALQDSA_ATTR_DRIVER_IDENTITY_REVISION, sizeof buffer,
                                            buffer),
               kUnmapped);
     EXPECT_STREQ(buffer, "*");
@@ -237,7 +237,7 @@ TEST_F(InherentAttributeKindsTest, WithASessionTheSessionsObjectAnswersAndTheIns
     ivictest::SpyDriver* sessionObject = spies.driver.last;
     answers().Set("get_Revision", Answers::Gives("1.2.3"));
     ViChar buffer[16] = {};
-    EXPECT_EQ(HalqDsa_GetAttributeViString(vi, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_REVISION, sizeof buffer, buffer),
+    EXPECT_EQ(HalqDsa_GetAttributeViString(vi, nullptr, HALQDSA_ATTR_DRIVER_IDENTITY_REVISION, sizeof buffer, buffer),
               VI_SUCCESS);
     EXPECT_STREQ(buffer, "1.2.3");
     EXPECT_EQ(spies.driver.last, sessionObject) << "no other object";
@@ -245,12 +245,12 @@ TEST_F(InherentAttributeKindsTest, WithASessionTheSessionsObjectAnswersAndTheIns
 
     // The instrument's identity has no object made for it.
     answers().Set("get_InstrumentModel", Answers::Gives("model"));
-    EXPECT_LT(HalqDsa_GetAttributeViString(VI_NULL, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL,
+    EXPECT_LT(HalqDsa_GetAttributeViString(VI_NULL, nullptr, HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL,
                                            sizeof buffer, buffer),
               0);
     EXPECT_EQ(spies.driver.last, sessionObject);
     EXPECT_EQ(answers().Calls("get_InstrumentModel"), 0);
-    EXPECT_EQ(HalqDsa_GetAttributeViString(vi, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL, sizeof buffer,
+    EXPECT_EQ(HalqDsa_GetAttributeViString(vi, nullptr, HALQDSA_ATTR_DRIVER_IDENTITY_INSTRUMENT_MODEL, sizeof buffer,
                                            buffer),
               VI_SUCCESS);
     EXPECT_STREQ(buffer, "model");
@@ -259,11 +259,11 @@ TEST_F(InherentAttributeKindsTest, WithASessionTheSessionsObjectAnswersAndTheIns
 TEST_F(InherentAttributeKindsTest, TheBooleanReadsPointersAndABooleanWrittenAsTwo)
 {
     Open();
-    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_RANGE_CHECK, nullptr), kNull);
+    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, nullptr, HALQDSA_ATTR_DRIVER_OPERATION_RANGE_CHECK, nullptr), kNull);
     EXPECT_EQ(TakeError(vi).text, "Parameter AttributeValue is VI_NULL.");
     EXPECT_EQ(answers().Calls("get_RangeCheck"), 0);
 
-    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS,
+    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, nullptr, HALQDSA_ATTR_DRIVER_OPERATION_QUERY_INSTRUMENT_STATUS,
                                             nullptr),
               kUnmapped);
     EXPECT_EQ(answers().Calls("get_QueryInstrumentStatus"), 1);
@@ -271,11 +271,11 @@ TEST_F(InherentAttributeKindsTest, TheBooleanReadsPointersAndABooleanWrittenAsTw
     EXPECT_EQ(late.code, kUnmapped);
     EXPECT_EQ(late.text, "Parameter AttributeValue is VI_NULL.");
 
-    EXPECT_EQ(HalqDsa_SetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_SIMULATE, 2), VI_SUCCESS);
+    EXPECT_EQ(HalqDsa_SetAttributeViBoolean(vi, nullptr, HALQDSA_ATTR_DRIVER_OPERATION_SIMULATE, 2), VI_SUCCESS);
     ASSERT_FALSE(answers().Inputs().empty());
     EXPECT_EQ(answers().Inputs().back(), "BOOL -1");
     ViBoolean simulate = 7;
-    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_SIMULATE, &simulate),
+    EXPECT_EQ(HalqDsa_GetAttributeViBoolean(vi, nullptr, HALQDSA_ATTR_DRIVER_OPERATION_SIMULATE, &simulate),
               VI_SUCCESS);
     EXPECT_EQ(simulate, VI_TRUE);
 }
@@ -300,17 +300,17 @@ TEST_F(InherentAttributeKindsTest, AttributeCallsRacingCloseEndWithTheirResultOr
                 switch (t) {
                 case 0:
                     status =
-                        HalqDsa_GetAttributeViBoolean(session, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, &flag);
+                        HalqDsa_GetAttributeViBoolean(session, nullptr, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, &flag);
                     break;
                 case 1:
-                    status = HalqDsa_SetAttributeViBoolean(session, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, 1);
+                    status = HalqDsa_SetAttributeViBoolean(session, nullptr, HALQDSA_ATTR_DRIVER_OPERATION_CACHE, 1);
                     break;
                 case 2:
-                    status = HalqDsa_GetAttributeViString(session, VI_NULL, HALQDSA_ATTR_DRIVER_OPERATION_LOGICAL_NAME,
+                    status = HalqDsa_GetAttributeViString(session, nullptr, HALQDSA_ATTR_DRIVER_OPERATION_LOGICAL_NAME,
                                                           sizeof text, text);
                     break;
                 default:
-                    status = HalqDsa_GetAttributeViString(session, VI_NULL, HALQDSA_ATTR_DRIVER_IDENTITY_VENDOR,
+                    status = HalqDsa_GetAttributeViString(session, nullptr, HALQDSA_ATTR_DRIVER_IDENTITY_VENDOR,
                                                           sizeof text, text);
                     break;
                 }

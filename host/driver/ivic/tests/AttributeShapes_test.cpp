@@ -357,10 +357,10 @@ TEST_F(AttributeShapesTest, ValuesCrossAtTheirEdges)
     ASSERT_EQ(Get(vi, "s2", 9, &mode), VI_SUCCESS);
     EXPECT_EQ(mode, -5);
     // A double unchanged, and a null text as a null BSTR.
-    ASSERT_EQ(Set(vi, VI_NULL, 5, -0.125), VI_SUCCESS);
+    ASSERT_EQ(Set(vi, nullptr, 5, -0.125), VI_SUCCESS);
     EXPECT_EQ(item(0).level, -0.125);
     item(0).text = "old";
-    ASSERT_EQ(Set(vi, VI_NULL, 7, static_cast<ViConstString>(nullptr)), VI_SUCCESS);
+    ASSERT_EQ(Set(vi, nullptr, 7, static_cast<ViConstString>(nullptr)), VI_SUCCESS);
     EXPECT_FALSE(item(0).text.has_value());
 }
 
@@ -389,18 +389,18 @@ TEST_F(AttributeShapesTest, AFailedOrNotQuiteSuccessfulGetterStoresOnlyWhatItsKi
         item(0).flag = VARIANT_TRUE;
         item(0).answer = c.answer;
         ViBoolean value = 7;
-        EXPECT_EQ(Get(vi, VI_NULL, c.id, &value), c.status);
+        EXPECT_EQ(Get(vi, nullptr, c.id, &value), c.status);
         EXPECT_EQ(value, c.stored ? VI_TRUE : 7);
     }
     // Kind B looks for its pointer only after the call: 0x80000000 with the pointer's text, or the warning.
     item(0).answer = S_OK;
     TakeError(vi);
     const int before = item(0).calls;
-    EXPECT_EQ(Get<ViBoolean>(vi, VI_NULL, 12, nullptr), kUnmapped);
+    EXPECT_EQ(Get<ViBoolean>(vi, nullptr, 12, nullptr), kUnmapped);
     EXPECT_EQ(item(0).calls, before + 1);
     EXPECT_EQ(TakeError(vi).code, kUnmapped);
     item(0).answer = kWarningHr;
-    EXPECT_EQ(Get<ViBoolean>(vi, VI_NULL, 12, nullptr), kWarning);
+    EXPECT_EQ(Get<ViBoolean>(vi, nullptr, 12, nullptr), kWarning);
 }
 
 TEST_F(AttributeShapesTest, TextReadsFollowTheBufferRuleAndKeepAWarning)

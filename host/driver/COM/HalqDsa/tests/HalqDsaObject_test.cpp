@@ -357,6 +357,7 @@ TEST(HalqDsaObject, AnArrayArgumentOfTheWrongShapeNeverReachesTheModel)
 // Reads that run out of memory inside the model.
 struct ExhaustedMeasurement : ImpDsaMeasurement {
     using ImpDsaMeasurement::ImpDsaMeasurement;
+    using ImpDsaMeasurement::Read;
     int32_t Read(int32_t, int32_t, int32_t&, BSTR*, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, BSTR*) override
     {
         throw std::bad_alloc();
