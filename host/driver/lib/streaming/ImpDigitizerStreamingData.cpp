@@ -616,7 +616,7 @@ int32_t ImpDigitizerStreamingData::put_MemoryLimitEx(int64_t value)
         // Past the largest one the rounding up would not fit into 64 bits.
         if (value < 0 || value > largestMemoryLimit)
             Raise(*root, E_IVI_INVALID_VALUE, std::to_string(value), "MemoryLimit", "limit");
-        memoryLimit = (value + memoryLimitQuantum - 1) / memoryLimitQuantum * memoryLimitQuantum;
+        memoryLimit = (value + (memoryLimitQuantum - 1)) / memoryLimitQuantum * memoryLimitQuantum;
     });
 }
 

@@ -24,7 +24,7 @@ SAFEARRAY* Vector(VARTYPE kind, LONG lowerBound, std::initializer_list<double> v
         if (kind == VT_R8)
             static_cast<double*>(data)[i] = value;
         else if (kind == VT_I2)
-            static_cast<int16_t*>(data)[i] = static_cast<int16_t>(value);
+            static_cast<int16_t*>(data)[i] = static_cast<int16_t>(static_cast<uint16_t>(value)); // 65535 is the word -1
         else
             static_cast<int32_t*>(data)[i] = static_cast<int32_t>(value);
         ++i;
