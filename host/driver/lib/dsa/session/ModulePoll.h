@@ -2,10 +2,9 @@
 
 // How every loop of the model that polls a module, or sleeps between tries, pauses between two
 // tries: with the driver object's lock let go (the session's WaitWithLockLetGo), so that an
-// Abort, Close or Reset from another thread gets in there. The exchanges of a poll give way to a
-// stop only once their run outlasts the grace (transport/ExchangeGrace.h), and each poll begins a
-// run of its own: a loop of quick polls would never give way, so its pauses are where the stop
-// gets in. Once one did, the poll ends with the stop's result: 0x80042002 (maximum time exceeded,
+// Abort, Close or Reset from another thread gets in there at once, where the poll's exchanges
+// would give way to it only at the end of the grace (transport/ExchangeGrace.h). Once one did, the
+// poll ends with the stop's result: 0x80042002 (maximum time exceeded,
 // message 103) after an Abort or a reset, as a poll whose time ran out, and message 12 after a
 // Close, as a call arriving after the Close (the driver object's hook throws it first).
 //
