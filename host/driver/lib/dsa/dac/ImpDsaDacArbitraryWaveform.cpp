@@ -110,7 +110,7 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
                 throw incomplete();
             bool downloaded = false;
             for (int32_t tries = 0; tries < polls && !downloaded; ++tries) {
-                root->ReadGroupBooleanFiltered(group, cardAddress, "waveform/is_downloaded", downloaded);
+                poll.Ask([&] { root->ReadGroupBooleanFiltered(group, cardAddress, "waveform/is_downloaded", downloaded); });
                 if (!downloaded)
                     poll.Pause(kPollInterval, pause);
             }

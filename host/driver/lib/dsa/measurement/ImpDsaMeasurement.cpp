@@ -405,7 +405,7 @@ bool ImpDigitizerMeasurement::WaitForFiltersSettled(const TextList& urls, double
     ModulePoll poll(*root);
     for (int tries = 0; tries < 100; ++tries) {
         ValueList values;
-        root->clientManager->getUrls(urls, values);
+        poll.Ask([&] { root->clientManager->getUrls(urls, values); });
         bool settled = false;
         for (const zure::Object& value : values) {
             const int32_t state = static_cast<int32_t>(static_cast<uint32_t>(value.toInt64()));

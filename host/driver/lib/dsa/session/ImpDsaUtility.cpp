@@ -247,7 +247,7 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
             const auto before = now();
             poll.Pause(step, selfTestSleep);
             const auto after = now();
-            const bool running = selfTest.IsRunning();
+            const bool running = poll.Ask([&] { return selfTest.IsRunning(); });
             // At least the step asked for counts as slept, so a sleep that returns early or a
             // clock that stands still cannot keep the wait from ending.
             remaining -= std::max<nanoseconds>(after - before, step);

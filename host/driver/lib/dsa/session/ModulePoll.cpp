@@ -45,6 +45,18 @@ void ModulePoll::Pause(std::chrono::nanoseconds pause, const Sleep& sleep)
     EndIfStopped();
 }
 
+void ModulePoll::AwaitStop()
+{
+    // The stop counts itself once it holds the lock; it is waiting for it now.
+    constexpr auto kStopArrives = std::chrono::seconds(2);
+    const auto until = std::chrono::steady_clock::now() + kStopArrives;
+    session_.WaitWithLockLetGo([&] {
+        while (!Stopped() && std::chrono::steady_clock::now() < until)
+            boost::this_thread::sleep_for(boost::chrono::milliseconds(5));
+    });
+    EndIfStopped();
+}
+
 std::chrono::nanoseconds ModulePoll::Seconds(double seconds)
 {
     if (!(seconds > 0))

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <functional>
 
+#include "transport/ZureTransfer.h"
+
 class ImpHalqInherent;
 
 class ModulePoll {
@@ -29,6 +31,19 @@ public:
     // clock, in slices of at most 100 ms with a look for a stop after each, or `sleep` when given.
     // Throws the stop's result when one came before or during the pause.
     void Pause(std::chrono::nanoseconds pause, const Sleep& sleep = {});
+    // Runs one try's module exchanges. When a stop of another thread made them give way (the try
+    // ran past the grace while the stop waited), the poll lets the lock go until the stop has had
+    // it and ends with the stop's result, as a pause that met the stop does.
+    template <class Try>
+    decltype(auto) Ask(Try&& ask)
+    {
+        try {
+            return ask();
+        } catch (const zure::Abandoned&) {
+            AwaitStop();
+            throw;
+        }
+    }
     // A pause of `seconds`: none for zero, negative or NaN, and at most half the 64-bit range,
     // so that a deadline now + pause stays in range.
     static std::chrono::nanoseconds Seconds(double seconds);
@@ -38,6 +53,9 @@ private:
     bool Stopped() const;
     // Throws the stop's result when a stop came since the poll began.
     void EndIfStopped() const;
+    // After a try gave way: lets the lock go until the stop that waited for it came in, then
+    // throws its result; returns when none came within a while.
+    void AwaitStop();
 
     ImpHalqInherent& session_;
     unsigned noted_;

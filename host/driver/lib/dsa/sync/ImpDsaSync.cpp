@@ -655,7 +655,7 @@ bool ImpDigitizerSync::WaitForSynchronized(int64_t microseconds, double seconds)
     ModulePoll poll(*root);
     while (budgetNs > 0) {
         const steady_clock::time_point noted = steady_clock::now();
-        if (AreCardsSynchronized())
+        if (poll.Ask([&] { return AreCardsSynchronized(); }))
             return true;
         poll.Pause(nanoseconds(stepNs), [this](nanoseconds step) { SleepFor(std::chrono::duration<double>(step).count()); });
         // At least one poll step per round, so a shortened SleepFor still ends the wait.
@@ -663,7 +663,7 @@ bool ImpDigitizerSync::WaitForSynchronized(int64_t microseconds, double seconds)
                 std::max<int64_t>(stepNs, std::chrono::duration_cast<nanoseconds>(steady_clock::now() - noted).count());
         budgetNs -= passed;
     }
-    return AreCardsSynchronized();
+    return poll.Ask([&] { return AreCardsSynchronized(); });
 }
 
 void ImpDigitizerSync::InitiateSync()

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -192,6 +193,8 @@ public:
 
     std::map<std::string, zure::Object> values;
     std::map<std::string, int> statuses;
+    // Reads of these give way to a stop of another thread (zure::Abandoned).
+    std::set<std::string> abandoned;
     std::vector<std::string> gets;
     // One per getUrl, getUrls and getGroup call, as `puts` holds one entry per write exchange.
     int readExchanges = 0;
@@ -200,6 +203,8 @@ public:
 private:
     zure::Object lookUp(const std::string& url)
     {
+        if (abandoned.count(url) != 0)
+            throw zure::Abandoned(false);
         if (auto status = statuses.find(url); status != statuses.end()) {
             if (status->second < 400)
                 throw zure::CheckTransfer("warning during transfer", zure::BadTransfer::Codes{status->second});

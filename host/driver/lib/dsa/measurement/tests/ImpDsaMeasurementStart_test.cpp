@@ -250,6 +250,29 @@ TEST_F(StartTest, AStopThatGetsInAtAPauseEndsInitiateBeforeTheLeadStarts)
     root.waitWithLockLetGo = nullptr;
 }
 
+// A poll's read that gave way to a stop waiting for the lock (it outlasted the grace) lets the
+// lock go until the stop has had it, and Initiate ends with the stop's result, as at a pause.
+TEST_F(StartTest, AStopThatMadeAPollsReadGiveWayEndsInitiateWithTheStopsResult)
+{
+    Build();
+    Coordinate("PXI0");
+    Enable(kDigitizer1, true, 2e6);
+    Enable(kDigitizer2, true, 1e6);
+    clients->values[kDigitizer2 + "measurement/state"] = zure::Object(1001);
+    clients->abandoned.insert(kDigitizer2 + "measurement/state");
+    int letGo = 0;
+    root.waitWithLockLetGo = [&](const std::function<void()>& wait) {
+        ++letGo;
+        ++root.stops;
+        wait();
+    };
+    const Corvane::HalqException failure = InitiateFailure();
+    root.waitWithLockLetGo = nullptr;
+    EXPECT_EQ(failure.code, code(0x80042002U)) << failure.message;
+    EXPECT_EQ(letGo, 1);
+    EXPECT_FALSE(WroteTo(kDigitizer1 + "measurement/initiate"));
+}
+
 TEST_F(StartTest, NoActiveCardFailsBeforeAnyStartWrite)
 {
     Build(false);
