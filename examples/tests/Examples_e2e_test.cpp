@@ -5,14 +5,10 @@
 // program on the model and as the C program on the driver's C interface, and both answer alike.
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,7 +20,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using halqtest::Outcome;
 using halqtest::ReadFile;
 using halqtest::RunProgram;

@@ -114,6 +114,8 @@ void DDSDataReceiver::subscribeParameter(std::string parameter) {
 }
 
 void DDSDataReceiver::clearQueues() {
+    // A fetch under way on another thread would put back, after the clear, a pass it took before.
+    std::lock_guard<std::mutex> fetching(fetchMutex);
     {
         std::lock_guard<std::mutex> guard(heldMutex);
         heldPass.clear();

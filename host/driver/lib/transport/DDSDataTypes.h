@@ -62,6 +62,8 @@ struct MultiSampleParameterDataArray {
     static constexpr std::size_t maxEntries = 272;
     static constexpr std::size_t maxContextOctets = 16;
     static constexpr std::size_t maxPayloadOctets = 65535 * 4;
+    // The bound of TypedOctetValues in HalqDds.idl, which the reader's check and the wire share.
+    static_assert(maxPayloadOctets == 262140);
 
     std::string parameterID;  // the subscribed parameter name
     std::vector<MultiSampleParameterDataPYX> dataArray;

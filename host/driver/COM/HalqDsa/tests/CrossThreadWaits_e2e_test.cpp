@@ -190,22 +190,7 @@ protected:
     {
         return stopping::CallOnItsOwnThread(call, unknown);
     }
-    // Over DDS control the row's request reaches the simulator's DDS node, whose log keeps the
-    // paths alone.
-    bool InsideTheWait(const WaitRow& row)
-    {
-        if (sim->ddsNode() == nullptr)
-            return RequestArrives(sim, row.method, row.pathEnd);
-        const auto until = Clock::now() + kDeadline;
-        do {
-            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
-                for (const std::string& path : request.paths)
-                    if (path.ends_with(row.pathEnd))
-                        return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (Clock::now() < until);
-        return false;
-    }
+    bool InsideTheWait(const WaitRow& row) { return RequestArrives(sim, row.method, row.pathEnd); }
     template <class T>
     bool ReadyOrRescued(std::future<T>& future, const WaitRow& row)
     {

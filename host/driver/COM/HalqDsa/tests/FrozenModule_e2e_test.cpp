@@ -266,14 +266,16 @@ TEST_F(FrozenModuleE2e, AReadPaysAFrozenModulesTransferTimeOutOnce) { AReadPaysT
 // 4 s), and the Read ends by then.
 TEST_F(FrozenModuleE2e, AnExchangeQueuedBehindOthersGetsOnlyTheTimeLeftWhenItStarts)
 {
-    constexpr LONG kMaxTime = 2500;
+    // Queued behind the late ones, the last exchange starts 3 s in: given the whole limit it would
+    // end about 6 s in, given what is left 3.5 s in.
+    constexpr LONG kMaxTime = 3500;
     Open();
     const std::string type = sim->cardType(0, kCard);
     for (const std::string& path : {std::string("common/self_test*"), type + "/calibration*", type + "/measurement*"}) {
         halqsim::Fault late;
         late.path = path;
         late.method = "GET";
-        late.delay = std::chrono::milliseconds(2000);
+        late.delay = std::chrono::milliseconds(3000);
         sim->addFault(0, late);
     }
     const Clock::time_point began = Clock::now();
@@ -281,7 +283,7 @@ TEST_F(FrozenModuleE2e, AnExchangeQueuedBehindOthersGetsOnlyTheTimeLeftWhenItSta
     const auto took = Clock::now() - began;
     sim->clearFaults();
     EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
-    EXPECT_LT(took, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1500));
 }
 
 TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)

@@ -311,8 +311,15 @@ TEST(ChannelRaces, ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCa
     std::atomic<int> failedWrites{0};
     std::atomic<int> failedCounts{0};
     std::atomic<int> counts{0};
+    std::atomic<int> ready{0};
+    const auto together = [&] {
+        ++ready;
+        while (ready < 2)
+            std::this_thread::yield();
+    };
     std::thread writer([&] {
         halqdsatest::ScopedComInit com;
+        together();
         // Ends with CH1 off.
         for (int w = 1; w <= kWrites; ++w)
             if (channels[0]->put_Enabled(w % 2 == 1 ? VARIANT_TRUE : VARIANT_FALSE) != S_OK)
@@ -321,18 +328,19 @@ TEST(ChannelRaces, ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCa
     });
     std::thread reader([&] {
         halqdsatest::ScopedComInit com;
-        while (writing) {
+        together();
+        do {
             LONGLONG fifo = -1;
             if (measurement->get_NumFIFORecords(&fifo) != S_OK)
                 ++failedCounts;
             ++counts;
-        }
+        } while (writing);
     });
     writer.join();
     reader.join();
     EXPECT_EQ(failedWrites.load(), 0);
     EXPECT_EQ(failedCounts.load(), 0);
-    EXPECT_GT(counts.load(), 1) << "no rebuild met the writes";
+    EXPECT_GT(counts.load(), 1) << "the reader ran beside no write";
 
     ImpDsa& root = *session.driver()->root();
     EXPECT_EQ(root.GetActiveCards(), TextList{}) << "a write was lost in a rebuild";

@@ -130,6 +130,8 @@ int32_t ImpDsaMeasurement::Initiate()
         MeasurementStreamsHeld held(streams);
         if (root->cardStreamsMayBeOn)
             root->DisableCardStreams();
+        if (ImpDsa& dsa = DsaRoot(root); dsa.digitizerStreamsMayBeOn)
+            dsa.DisableDigitizerStreams();
         streams.setEnabledStreams(GetEnabledDataStreamIds());
         streams.setSecondaryStreams(GetDigitizerStreamIds());
         streams.clearSubscriptions();

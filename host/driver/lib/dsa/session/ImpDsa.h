@@ -128,6 +128,8 @@ public:
     static constexpr int32_t maxDrainedErrorsPerCard = 1000;
     void EnableDigitizerStreams();
     void DisableDigitizerStreams();
+    // As cardStreamsMayBeOn, for the switch these two write.
+    std::atomic<bool> digitizerStreamsMayBeOn{false};
     void EnableMultifunctionStreams();
     // "flush_records" / "flush_packets" on while streaming or a storage device is enabled.
     void UpdateFlushRecords();

@@ -292,14 +292,14 @@ void ImpDsa::WriteStreamEnable(const TextList& cardPaths, bool enable)
 
 void ImpDsa::EnableDigitizerStreams()
 {
-    cardStreamsMayBeOn = true;
+    digitizerStreamsMayBeOn = true;
     WriteStreamEnable(digitizerCards, true);
 }
 
 void ImpDsa::DisableDigitizerStreams()
 {
     WriteStreamEnable(digitizerCards, false);
-    cardStreamsMayBeOn = false;
+    digitizerStreamsMayBeOn = false;
 }
 
 void ImpDsa::EnableMultifunctionStreams() { WriteStreamEnable(multifunctionCards, true); }

@@ -115,9 +115,10 @@ public:
     // the DDS data path); one multi-URL write.
     void EnableCardStreams();
     void DisableCardStreams();
-    // Raised before the digitizer cards' streams are switched on (a write that fails may have
-    // reached some) and lowered once they were all switched off: a measurement start that finds
-    // it raised switches them off before it empties the queues.
+    // Raised before EnableCardStreams switches the streams on (a write that fails may have
+    // reached some) and lowered once DisableCardStreams switched them all off: a measurement start
+    // that finds it raised switches them off before it empties the queues. ImpDsa keeps the same
+    // for the digitizers' plain switch, which is another URL.
     std::atomic<bool> cardStreamsMayBeOn{false};
     // The platforms' common settings, read with the HTTP response cache bypassed. With no
     // platform in platformGroup there is nothing to agree on: time source 1 (manual), domains -1.

@@ -73,7 +73,10 @@ Taken TakeRecords(LibDsaStreamingData& streaming, int32_t records)
         int32_t actual = 0;
         std::string names, context;
         std::vector<double> samples, seconds, fractions;
-        EXPECT_EQ(streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context), 0);
+        if (streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context) != 0) {
+            ADD_FAILURE() << "MemoryRead failed";
+            break;
+        }
         if (actual <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;

@@ -85,7 +85,8 @@ TEST(ExchangeGrace, ALoopOfShortRunsGivesWayWithinTheGraceOfTheStopsArrival)
     }
 }
 
-// A run that began long before the stop has spent its grace: it gives way at once.
+// A run that began long before the stop has spent its grace: it gives way at once. (The rule the
+// loops above need leaves this one as it was; the case keeps it so.)
 TEST(ExchangeGrace, ARunInFlightSinceBeforeTheStopGivesWayOnceItsOwnGraceIsOver)
 {
     ExchangeStops stops;
@@ -93,12 +94,18 @@ TEST(ExchangeGrace, ARunInFlightSinceBeforeTheStopGivesWayOnceItsOwnGraceIsOver)
     exchangegrace::beginRun(&stops);
     EXPECT_FALSE(exchangegrace::givesWay(&stops));
     std::this_thread::sleep_for(exchangegrace::kGraceBeforeGivingWay + 50ms);
+    std::atomic<bool> announced{false};
+    std::atomic<bool> checked{false};
     std::thread stopper([&] {
         ExchangeStops::Announcement stop(stops, ExchangeStops::Kind::Stop);
-        std::this_thread::sleep_for(500ms);
+        announced = true;
+        while (!checked)
+            std::this_thread::sleep_for(1ms);
     });
-    std::this_thread::sleep_for(50ms);
+    while (!announced)
+        std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(exchangegrace::givesWay(&stops));
+    checked = true;
     stopper.join();
 }
 

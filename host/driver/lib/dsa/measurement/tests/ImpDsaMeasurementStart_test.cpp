@@ -42,6 +42,17 @@ public:
 // the data reader is off so that the start writes are all that reach the table.
 class StartTest : public ::testing::Test {
 protected:
+    // A stop of another thread gets in at every pause that lets the driver object's lock go;
+    // `pauses` counts them.
+    void StopAtEveryPause(int& pauses)
+    {
+        root.waitWithLockLetGo = [this, &pauses](const std::function<void()>& wait) {
+            ++pauses;
+            ++root.stops;
+            wait();
+        };
+    }
+    void TearDown() override { root.waitWithLockLetGo = nullptr; }
     void Build(bool withMultiFunction = true, bool foreignLeads = false)
     {
         clients = halqtest::InstallClientManager<UrlClientManager>(root);
@@ -229,11 +240,7 @@ TEST_F(StartTest, AStopThatGetsInAtAPauseEndsInitiateBeforeTheLeadStarts)
     Build();
     Coordinate("PXI0");
     int pauses = 0;
-    root.waitWithLockLetGo = [&](const std::function<void()>& wait) {
-        ++pauses;
-        ++root.stops;
-        wait();
-    };
+    StopAtEveryPause(pauses);
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(std::to_string(i) + ": " + row.name);
@@ -247,7 +254,6 @@ TEST_F(StartTest, AStopThatGetsInAtAPauseEndsInitiateBeforeTheLeadStarts)
         EXPECT_EQ(pauses, 1) << "the stop ends Initiate at the pause it got in";
         EXPECT_FALSE(WroteTo(kDigitizer1 + "measurement/initiate"));
     }
-    root.waitWithLockLetGo = nullptr;
 }
 
 // A poll's read that gave way to a stop waiting for the lock (it outlasted the grace) lets the
@@ -261,13 +267,8 @@ TEST_F(StartTest, AStopThatMadeAPollsReadGiveWayEndsInitiateWithTheStopsResult)
     clients->values[kDigitizer2 + "measurement/state"] = zure::Object(1001);
     clients->abandoned.insert(kDigitizer2 + "measurement/state");
     int letGo = 0;
-    root.waitWithLockLetGo = [&](const std::function<void()>& wait) {
-        ++letGo;
-        ++root.stops;
-        wait();
-    };
+    StopAtEveryPause(letGo);
     const Corvane::HalqException failure = InitiateFailure();
-    root.waitWithLockLetGo = nullptr;
     EXPECT_EQ(failure.code, code(0x80042002U)) << failure.message;
     EXPECT_EQ(letGo, 1);
     EXPECT_FALSE(WroteTo(kDigitizer1 + "measurement/initiate"));
