@@ -1,6 +1,11 @@
 #include "ivic/SessionBridge.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "COM/resources/HalqDsaIds.h"
 #include "ivic/Marshalling.h"
@@ -73,6 +78,81 @@ ViStatus RegisterSession(IIviDriver* driver, ViSession* session)
     return stored;
 }
 
+// The sessions this library opened, each with its end: one lock, held from the start to the end
+// of the session's close, and the mark that it has ended. The program's close (from any thread, at
+// any point of the process's exit) and the library's own teardown as the process exits
+// (SessionTeardown) each end a session under its lock: whichever comes second finds it ended and
+// returns. Never destroyed: a close from an atexit handler or a destructor function, which may run
+// after every static of the library is gone, still finds it.
+class SessionEnds {
+public:
+    struct End {
+        std::mutex lock;
+        bool ended = false;
+        // Ended by the teardown: a close that comes later has nothing left to do.
+        bool atExit = false;
+    };
+
+    static SessionEnds& instance()
+    {
+        static SessionEnds* const ends = new SessionEnds();
+        return *ends;
+    }
+
+    void opened(ViSession session)
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        ends_[session] = std::make_shared<End>();
+    }
+    std::shared_ptr<End> find(ViSession session)
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto found = ends_.find(session);
+        return found == ends_.end() ? nullptr : found->second;
+    }
+    void forget(ViSession session)
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        ends_.erase(session);
+    }
+    std::vector<std::pair<ViSession, std::shared_ptr<End>>> all()
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return {ends_.begin(), ends_.end()};
+    }
+
+private:
+    std::mutex lock_;
+    std::map<ViSession, std::shared_ptr<End>> ends_;
+};
+
+ViStatus CloseOpenSession(ViSession session);
+
+// The library's own end of the sessions still open as the process exits, before the statics they
+// use go: made once the first session has opened, so it goes before what that open made (the
+// Global Interface Table, the driver's method records, the DDS participants' teardown). A session
+// that a close on another thread is ending is waited for; the sessions stay known as ended, for a
+// close that comes later.
+class SessionTeardown {
+public:
+    static void ensure() { static const SessionTeardown teardown; }
+
+    ~SessionTeardown()
+    {
+        for (const auto& [session, end] : SessionEnds::instance().all()) {
+            const std::lock_guard<std::mutex> guard(end->lock);
+            if (end->ended)
+                continue;
+            CloseOpenSession(session);
+            end->ended = true;
+            end->atExit = true;
+        }
+    }
+
+private:
+    SessionTeardown() = default;
+};
+
 ViStatus UnregisterSession(ViSession session)
 {
     ViAddr data = nullptr;
@@ -142,10 +222,29 @@ ViStatus InitSession(ViConstString resourceName, ViBoolean idQuery, ViBoolean re
         SetErrorInfo(0, nullptr);
         return registered;
     }
+    SessionEnds::instance().opened(*session);
+    SessionTeardown::ensure();
     return MapHResultToStatus(*session, initialized);
 }
 
 ViStatus CloseSession(ViSession session)
+{
+    SessionEnds& ends = SessionEnds::instance();
+    const std::shared_ptr<SessionEnds::End> end = ends.find(session);
+    // Not one this library opened, or closed already: the session table answers.
+    if (!end)
+        return CloseOpenSession(session);
+    const std::lock_guard<std::mutex> guard(end->lock);
+    // A close that another close of the program's came before answers as the session table does.
+    const ViStatus closed = end->atExit ? VI_SUCCESS : CloseOpenSession(session);
+    end->ended = true;
+    ends.forget(session);
+    return closed;
+}
+
+namespace {
+
+ViStatus CloseOpenSession(ViSession session)
 {
     ComPtr<IUnknown> object;
     const ViStatus fetched = GetDriverUnknown(session, object.put());
@@ -161,6 +260,8 @@ ViStatus CloseSession(ViSession session)
     const ViStatus unregistered = UnregisterSession(session);
     return closed != VI_SUCCESS ? closed : unregistered;
 }
+
+} // namespace
 
 ViStatus GetDriverUnknown(ViSession session, IUnknown** out)
 {

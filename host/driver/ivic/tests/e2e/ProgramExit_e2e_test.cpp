@@ -1,7 +1,9 @@
-// A C program that returns from main with its session still open exits with its own status, over
-// every control and data transport: the library ends the session's DDS entities in order as it
-// unloads, before the DDS library's own statics go (which would delete them out of order and
-// abort the program). HTTP is the baseline row.
+// A C program exits with its own status however it ends, over every control and data transport:
+// its session left open, closed from an atexit handler that runs after the library's own teardown,
+// from a destructor function that runs after every exit handler, from a thread while main
+// returns, or with a thread still inside a module exchange as the process ends. The library's
+// teardown at exit and a close from the program meet in one place: whichever comes second finds
+// the session ended. HTTP is the baseline road.
 
 #include <gtest/gtest.h>
 
@@ -15,43 +17,64 @@
 
 namespace {
 
-constexpr int kDomain = 176;
-
 struct Ending {
+    const char* name; // the program's ENDING argument
+    int domain;       // each case runs beside the others: a DDS domain of its own
+    // A race with the process's end (a thread's close or exchange against the teardown) is met in
+    // some runs only: so many runs of each road.
+    int runs;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+struct Road {
     const char* transport;
     std::string driverSetup;
     bool measure; // with a measurement under way, so the data readers are subscribed
 };
 
-TEST(ProgramExit, AProgramThatLeavesItsSessionOpenExitsWithItsOwnStatus)
+class ProgramExit : public testing::TestWithParam<Ending> {};
+
+TEST_P(ProgramExit, AProgramExitsWithItsOwnStatusOnEveryRoad)
 {
-    halqsim::SimulatorConfig config =
-        halqtest::withDds(halqtest::SimFixture::configFor(halqtest::SimFixture::Layout::OneDigitizer), kDomain);
+    const Ending& ending = GetParam();
+    halqsim::SimulatorConfig config = halqtest::withDds(
+        halqtest::SimFixture::configFor(halqtest::SimFixture::Layout::OneDigitizer), ending.domain);
     config.hosts[0].ddsEnabled = true;
     halqtest::SimFixture sim(config);
     sim.speedUpMeasurement({"slot1_1"});
     const std::string dds = "DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                            std::to_string(kDomain);
-    const Ending endings[] = {
+                            std::to_string(ending.domain);
+    const Road roads[] = {
         {"HTTP", "", false},
         {"DDS control", ", " + dds, false},
         {"DDS control and data", ", " + dds + ", DDSData=true", false},
         {"DDS control and data, measuring", ", " + dds + ", DDSData=true", true},
     };
     const std::string resource = "TCPIP::" + sim.host() + "::INSTR";
-    for (size_t i = 0; i < std::size(endings); ++i) {
-        const Ending& row = endings[i];
-        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.transport);
-        TempDir dir;
-        ASSERT_TRUE(dir.valid());
-        std::vector<std::string> arguments = {resource, "Cache=false" + row.driverSetup};
-        if (row.measure)
-            arguments.push_back("measure");
-        const halqtest::Outcome run = halqtest::RunProgram(dir.path(), HALQ_LEAVE_SESSION_OPEN_EXE, arguments);
-        // 0: the program exited by itself, with the status its main returned.
-        EXPECT_EQ(run.status, 0) << (run.exited() ? "exit status " : "wait status ")
-                                 << (run.exited() ? run.code() : run.status) << "\n" << run.out << run.err;
+    for (size_t i = 0; i < std::size(roads); ++i) {
+        const Road& road = roads[i];
+        for (int run = 0; run < ending.runs; ++run) {
+            SCOPED_TRACE(testing::Message() << "road " << i << ": " << road.transport << ", ending " << ending.name
+                                            << ", run " << run + 1 << " of " << ending.runs);
+            TempDir dir;
+            ASSERT_TRUE(dir.valid());
+            std::vector<std::string> arguments = {resource, "Cache=false" + road.driverSetup, ending.name};
+            if (road.measure)
+                arguments.push_back("measure");
+            const halqtest::Outcome outcome = halqtest::RunProgram(dir.path(), HALQ_ENDING_PROGRAM_EXE, arguments);
+            // 0: the program exited by itself, with the status its main returned.
+            ASSERT_EQ(outcome.status, 0) << (outcome.exited() ? "exit status " : "wait status ")
+                                         << (outcome.exited() ? outcome.code() : outcome.status) << "\n"
+                                         << outcome.out << outcome.err;
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, ProgramExit,
+                         testing::Values(Ending{"open", 176, 1}, Ending{"atexit", 193, 1},
+                                         Ending{"destructor", 194, 1}, Ending{"thread", 195, 5},
+                                         Ending{"exchange", 196, 5}),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 } // namespace

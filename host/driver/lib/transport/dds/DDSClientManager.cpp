@@ -131,12 +131,22 @@ DDSClientManager::DDSClientManager(ClientManagerOwner* sessionOwner, int32_t dom
     } catch (const DDSException&) {
         raise(E_HALQDSA_INTERNAL, kInitFailure);
     }
-    ddsParticipant->endHolders = [this] { configurationTopic.reset(); };
+    configurationHold = std::make_unique<ParticipantHold>(ddsParticipant->participant, [this] {
+        // An exchange under way on another thread ends at once, and no other begins.
+        ending = true;
+        configurationTopic->interrupt();
+        const std::lock_guard<std::mutex> lock(exchangeLock);
+        configurationTopic.reset();
+    });
 }
 
-// The participant ends the configuration topic first (endHolders), unless the teardown at unload
-// has ended both already.
-DDSClientManager::~DDSClientManager() { ddsParticipant.reset(); }
+// The configuration topic first, then the participant, unless the participant's end (the teardown
+// at exit) has ended them already.
+DDSClientManager::~DDSClientManager()
+{
+    configurationHold.reset();
+    ddsParticipant.reset();
+}
 
 void DDSClientManager::reset()
 {
@@ -153,7 +163,7 @@ template <class Body>
 void DDSClientManager::translated(Body&& body)
 {
     // Model objects hold locks of their own: two of them may call at once, one topic serves both.
-    const std::unique_lock<std::mutex> lock = TakeExchangeLock(exchangeLock, sessionStops());
+    const std::unique_lock<std::mutex> lock = lockTopic();
     try {
         body();
     } catch (const DDSRemoteException& e) {
@@ -166,6 +176,15 @@ void DDSClientManager::translated(Body&& body)
     } catch (const DDSException& e) {
         raise(e.code != 0 ? e.code : E_HALQDSA_INTERNAL, e.message);
     }
+}
+
+std::unique_lock<std::mutex> DDSClientManager::lockTopic()
+{
+    if (!ending) {
+        std::unique_lock<std::mutex> lock = TakeExchangeLock(exchangeLock, sessionStops());
+        if (configurationTopic) return lock;
+    }
+    raise(E_HALQDSA_INTERNAL, kTopicEnded);
 }
 
 const DDSClientManager::AddressGroup& DDSClientManager::group(int32_t number) const
@@ -430,7 +449,7 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
         if (host.size() > kMaxNodeIdLength)
             raise(E_HALQDSA_INTERNAL, "node name longer than " + std::to_string(kMaxNodeIdLength) + " characters");
 
-    const std::unique_lock<std::mutex> lock = TakeExchangeLock(exchangeLock, sessionStops());
+    const std::unique_lock<std::mutex> lock = lockTopic();
     const ExchangeStops* stops = sessionStops();
     exchangegrace::beginRun(stops);
     DomainParticipant* participant = ddsParticipant->participant;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -12,6 +13,7 @@
 
 class DDSConfigurationTopic;
 class DDSParticipant;
+class ParticipantHold;
 class PYXConfiguration;
 
 // Sets the DDS library's verbosity from the session's DDS log level: 0 errors, 1 warnings, 2+ info.
@@ -53,6 +55,8 @@ public:
     std::string networkInterface;
     std::unique_ptr<DDSParticipant> ddsParticipant;
     std::unique_ptr<DDSConfigurationTopic> configurationTopic;
+    // Ends the topic before the participant goes, from this manager's end or the participant's.
+    std::unique_ptr<ParticipantHold> configurationHold;
 
 private:
     enum class ReadForm { Single, List, Group };
@@ -70,8 +74,12 @@ private:
     // Runs one exchange under the manager's lock and translates the transport's failures.
     template <class Body>
     void translated(Body&& body);
+    // The manager's lock, with the topic there; InternalException 0x80044000 once the topic has
+    // ended (the process exits, the participant's teardown has run).
+    std::unique_lock<std::mutex> lockTopic();
 
     std::mutex exchangeLock;
+    std::atomic<bool> ending{false};
 };
 
 // Card-name order of listed cards: the text before the first "_", then the number after it.

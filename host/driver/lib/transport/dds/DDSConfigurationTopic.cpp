@@ -124,6 +124,12 @@ DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipan
 
 DDSConfigurationTopic::~DDSConfigurationTopic() { teardown(); }
 
+void DDSConfigurationTopic::interrupt()
+{
+    interrupted = true;
+    interruption.set_trigger_value(true);
+}
+
 void DDSConfigurationTopic::teardown()
 {
     if (reader != nullptr && readCondition != nullptr) reader->delete_readcondition(readCondition);
@@ -148,6 +154,7 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
                                                                 const std::vector<std::string>& nodes,
                                                                 std::chrono::nanoseconds timeout, ExchangeStops* stops)
 {
+    if (interrupted) throw DDSException(kTopicEnded);
     exchangegrace::beginRun(stops);
     // A node that timed out earlier in the stops is not asked again: the request still goes to
     // the others (a stop's write reaches every node that answers), then fails with that time-out.
@@ -173,13 +180,20 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
 
     WaitSet waitSet;
     waitSet.attach_condition(*readCondition);
+    waitSet.attach_condition(interruption);
     struct Detach {
         WaitSet& set;
         ReadCondition& condition;
-        ~Detach() { set.detach_condition(condition); }
-    } detach{waitSet, *readCondition};
+        GuardCondition& interruption;
+        ~Detach()
+        {
+            set.detach_condition(condition);
+            set.detach_condition(interruption);
+        }
+    } detach{waitSet, *readCondition, interruption};
     const auto deadline = std::chrono::steady_clock::now() + limit.span;
     while (received < asked.size()) {
+        if (interrupted) throw DDSException(kTopicEnded);
         takeResponses(reader, number, asked, byNode, received, *set);
         if (received >= asked.size()) break;
         if (std::chrono::steady_clock::now() >= deadline) {

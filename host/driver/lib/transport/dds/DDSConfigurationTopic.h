@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <fastdds/dds/core/LoanableSequence.hpp>
+#include <fastdds/dds/core/condition/GuardCondition.hpp>
 #include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/publisher/DataWriter.hpp>
 #include <fastdds/dds/publisher/Publisher.hpp>
@@ -31,6 +33,9 @@ class WaitSet;
 // cannot watch the stop's wake descriptor, and throws zure::Abandoned once the run is to give way.
 void waitGivingWay(eprosima::fastdds::dds::WaitSet& waitSet, std::chrono::steady_clock::time_point until,
                    const ExchangeStops* stops);
+
+// The failure of an exchange on a topic that has ended or is ending.
+inline constexpr char kTopicEnded[] = "DDS participant ended";
 
 // The replies of one request, one per addressed node in the request's node order, read in place
 // from the reader's loans; the loans go back when the set is released.
@@ -82,6 +87,10 @@ public:
     // Until the reader has met a node's writer and the writer a node's reader (or time is up).
     void waitForMatch(const MatchWaits& waits) { ::waitForMatch(readerMatches.get(), writerMatches.get(), waits); }
 
+    // Ends the exchange under way on another thread (DDSException) and refuses the next ones: the
+    // topic is about to end.
+    void interrupt();
+
     eprosima::fastdds::dds::DomainParticipant* participant;
     eprosima::fastdds::dds::Topic* topic = nullptr;
     eprosima::fastdds::dds::Publisher* publisher = nullptr;
@@ -92,6 +101,9 @@ public:
     uint32_t requestNumber = 0;
 
 private:
+    // Every exchange's wait set watches it: interrupt triggers it.
+    eprosima::fastdds::dds::GuardCondition interruption;
+    std::atomic<bool> interrupted{false};
     // The listeners of reader and writer; they outlive both.
     std::unique_ptr<PeerMatches> readerMatches;
     std::unique_ptr<PeerMatches> writerMatches;

@@ -31,11 +31,19 @@ DDSDataSubscriber::DDSDataSubscriber(DomainParticipant* domainParticipant, Match
         teardown();
         throw DDSException("the sample-data topic cannot be created");
     }
+    hold = std::make_unique<ParticipantHold>(participant, [this] {
+        const std::lock_guard<std::mutex> guard(entitiesLock);
+        teardown();
+        ended = true;
+    });
 }
 
-DDSDataSubscriber::~DDSDataSubscriber() { teardown(); }
+DDSDataSubscriber::~DDSDataSubscriber() { hold.reset(); }
 
 void DDSDataSubscriber::subscribe(LibDDSChassisDataListener& listener) {
+    const std::lock_guard<std::mutex> guard(entitiesLock);
+    if (ended)
+        throw DDSException("the sample-data topic has ended");
     subscriptions.reserve(subscriptions.size() + 1);
     subscriptions.push_back(std::make_unique<DDSParameterSubscription>(listener.parameter(), participant, subscriber,
                                                                        topic, listener, waits));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <fastdds/dds/domain/DomainParticipant.hpp>
@@ -11,11 +12,14 @@
 
 #include "transport/DDSDataTypes.h"
 #include "transport/dds/DDSParameterSubscription.h"
+#include "transport/dds/DDSParticipant.h"
 #include "transport/dds/DDSTimings.h"
 
 // The participant side of the sample-data topic "MultiSampleParameterDataArray": its type, the
 // topic, a subscriber and publisher of its own, and one DDSParameterSubscription per subscribed
-// module. Destroyed before the listeners it delivers to: readers first, then the entities.
+// module. Destroyed before the listeners it delivers to: readers first, then the entities. The
+// entities end before the participant goes, also when the participant ends first (the teardown as
+// the process exits): the subscriber then only drops what is left of them.
 class DDSDataSubscriber : public DDSDataSubscriptions {
 public:
     // How long a new reader waits to meet a module's writer.
@@ -28,7 +32,8 @@ public:
     DDSDataSubscriber(const DDSDataSubscriber&) = delete;
     DDSDataSubscriber& operator=(const DDSDataSubscriber&) = delete;
 
-    // The listener's parameter names the module; DDSException when its reader cannot be made.
+    // The listener's parameter names the module; DDSException when its reader cannot be made or
+    // the entities have ended.
     void subscribe(LibDDSChassisDataListener& listener) override;
 
     eprosima::fastdds::dds::DomainParticipant* participant;
@@ -42,4 +47,10 @@ public:
 
 private:
     void teardown();
+
+    // Held by a subscription for its whole length (its wait for the module included) and by the
+    // end of the entities.
+    std::mutex entitiesLock;
+    bool ended = false;
+    std::unique_ptr<ParticipantHold> hold;
 };

@@ -24,6 +24,16 @@ using eprosima::fastrtps::rtps::GuidPrefix_t;
 using eprosima::fastrtps::rtps::IPLocator;
 using eprosima::fastrtps::rtps::Locator_t;
 
+// Under the lock that ends participants: the hold's end, once (only a hold on `of`, when given).
+struct ParticipantHoldEnd {
+    static void run(ParticipantHold& hold, DomainParticipant* of)
+    {
+        if (hold.ended_ || (of != nullptr && hold.participant_ != of)) return;
+        hold.ended_ = true;
+        hold.end_();
+    }
+};
+
 namespace {
 
 // 7400 + 250 x domain + 11 + 2 x participant must stay below 65536 for the participants of a host.
@@ -66,8 +76,9 @@ void waitForStatus(Entity* entity, StatusMask mask, std::chrono::milliseconds li
 // after the first gets a prefix of its own: the first one's host and process bytes, then a serial
 // number that never repeats (its top bit keeps it apart from the library's own id bytes).
 //
-// It also keeps the DDSParticipant objects still open, for UnloadTeardown. Never destroyed: a
-// session closed during process exit still finds it.
+// It also keeps the DDSParticipant objects still open and the holds on them, for UnloadTeardown,
+// and the lock under which participants and holds end. Never destroyed: a session closed during
+// process exit still finds it.
 class ParticipantIds {
 public:
     static ParticipantIds& instance()
@@ -82,6 +93,8 @@ public:
                               int32_t& id)
     {
         std::lock_guard<std::mutex> guard(lock_);
+        // Once the teardown has run, the library's statics are going.
+        if (unloaded_) return nullptr;
         id = 0;
         while (used_.count(id) != 0) ++id;
         qos.wire_protocol().participant_id = id;
@@ -113,22 +126,41 @@ public:
         open_.insert(owner);
     }
 
-    // Whether the caller is the one to end the owner's participant: its destructor and the
-    // teardown at unload each take it from the open ones, and only the first finds it there.
+    // Held from the start to the end of every participant's end and every hold's, so that a close
+    // on another thread and the teardown at exit end one after the other; before lock_.
+    std::mutex& endLock() { return endLock_; }
+
+    // Under endLock: whether the caller is the one to end the owner's participant. Its destructor
+    // and the teardown at unload each take it from the open ones, and only the first finds it there.
     bool take(DDSParticipant* owner)
     {
         std::lock_guard<std::mutex> guard(lock_);
         return open_.erase(owner) != 0;
     }
 
+    // Under endLock, once: every participant still open; none is created after.
     std::set<DDSParticipant*> takeAll()
     {
         std::lock_guard<std::mutex> guard(lock_);
+        unloaded_ = true;
         return std::exchange(open_, {});
     }
 
+    // Under endLock.
+    void hold(ParticipantHold* hold) { holds_.insert(hold); }
+    void unhold(ParticipantHold* hold) { holds_.erase(hold); }
+    // Under endLock: ends every hold on the participant that is not ended yet.
+    void endHolds(DomainParticipant* participant)
+    {
+        for (ParticipantHold* hold : holds_) endHold(*hold, participant);
+    }
+    static void endHold(ParticipantHold& hold, DomainParticipant* of = nullptr) { ParticipantHoldEnd::run(hold, of); }
+
 private:
+    std::mutex endLock_;
+    std::set<ParticipantHold*> holds_;
     std::mutex lock_;
+    bool unloaded_ = false;
     std::set<int32_t> used_;
     std::set<DDSParticipant*> open_;
     bool haveBase_ = false;
@@ -136,11 +168,11 @@ private:
     uint32_t serial_ = 0;
 };
 
-// The owner's entities first (endHolders), then what the participant still holds, then the
+// Under endLock: the holders' entities first, then what the participant still holds, then the
 // participant; then its id goes back.
 void endParticipant(DomainParticipantFactory& factory, DDSParticipant& open)
 {
-    if (open.endHolders) open.endHolders();
+    ParticipantIds::instance().endHolds(open.participant);
     open.participant->delete_contained_entities();
     factory.delete_participant(open.participant);
     // Only once the library has let the id go may another participant take it.
@@ -157,9 +189,13 @@ class UnloadTeardown {
 public:
     static void ensure() { static const UnloadTeardown teardown; }
 
+    // A participant that a close on another thread is ending is waited for: the factory must
+    // not go under it.
     ~UnloadTeardown()
     {
-        for (DDSParticipant* open : ParticipantIds::instance().takeAll()) endParticipant(*factory_, *open);
+        ParticipantIds& ids = ParticipantIds::instance();
+        const std::lock_guard<std::mutex> ending(ids.endLock());
+        for (DDSParticipant* open : ids.takeAll()) endParticipant(*factory_, *open);
     }
 
 private:
@@ -324,6 +360,30 @@ DDSParticipant::DDSParticipant(int32_t domain, const std::string& networkInterfa
 
 DDSParticipant::~DDSParticipant()
 {
-    if (participant == nullptr || !ParticipantIds::instance().take(this)) return;
-    endParticipant(*DomainParticipantFactory::get_instance(), *this);
+    if (participant == nullptr) return;
+    ParticipantIds& ids = ParticipantIds::instance();
+    const std::lock_guard<std::mutex> ending(ids.endLock());
+    if (ids.take(this)) endParticipant(*DomainParticipantFactory::get_instance(), *this);
+}
+
+ParticipantHold::ParticipantHold(DomainParticipant* participant, std::function<void()> end)
+    : participant_(participant), end_(std::move(end))
+{
+    ParticipantIds& ids = ParticipantIds::instance();
+    const std::lock_guard<std::mutex> ending(ids.endLock());
+    ids.hold(this);
+}
+
+ParticipantHold::~ParticipantHold()
+{
+    ParticipantIds& ids = ParticipantIds::instance();
+    const std::lock_guard<std::mutex> ending(ids.endLock());
+    ParticipantIds::endHold(*this);
+    ids.unhold(this);
+}
+
+void ParticipantHold::end()
+{
+    const std::lock_guard<std::mutex> ending(ParticipantIds::instance().endLock());
+    ParticipantIds::endHold(*this);
 }

@@ -81,19 +81,45 @@ private:
 // The reader's wait, then the writer's (either may be null), as waitForMatch.
 void waitForMatch(PeerMatches* reader, PeerMatches* writer, const MatchWaits& waits);
 
+// The entities that one holder (the configuration topic of a session, its sample-data topic)
+// keeps on a participant, ended once before the participant goes: by the holder itself, by the
+// end of the participant (its owner's close), or by the teardown as the process exits (a session
+// the program never closed, or closes later, from an atexit handler or another thread), whichever
+// comes first. All of them run under one lock, the one that ends participants: whichever comes
+// second finds the entities gone and returns. `end` deletes them under the holder's own lock, so
+// that a use of the holder's on another thread (an exchange, a subscription) is over or refused;
+// it never waits for the lock that ends participants. The library's own delete_contained_entities
+// would leave a reader's read conditions, and then assert on them.
+class ParticipantHold {
+public:
+    ParticipantHold(eprosima::fastdds::dds::DomainParticipant* participant, std::function<void()> end);
+    // Ends the entities unless that was done.
+    ~ParticipantHold();
+    ParticipantHold(const ParticipantHold&) = delete;
+    ParticipantHold& operator=(const ParticipantHold&) = delete;
+
+    // Runs the end unless it ran.
+    void end();
+
+private:
+    friend struct ParticipantHoldEnd;
+    eprosima::fastdds::dds::DomainParticipant* participant_;
+    std::function<void()> end_;
+    // Under the lock that ends participants.
+    bool ended_ = false;
+};
+
 class DDSParticipant {
 public:
-    // Leaves participant null when the library cannot create it or the domain is unusable.
+    // Leaves participant null when the library cannot create it, the domain is unusable or the
+    // process has begun to exit (the library's teardown has run).
     DDSParticipant(int32_t domain, const std::string& networkInterface);
+    // Ends the participant and every hold on it, unless the teardown at exit has.
     ~DDSParticipant();
     DDSParticipant(const DDSParticipant&) = delete;
     DDSParticipant& operator=(const DDSParticipant&) = delete;
 
     eprosima::fastdds::dds::DomainParticipant* participant = nullptr;
-    // Deletes the owner's entities on the participant, once, before the participant goes: from
-    // the destructor, or at unload for a session the program never closed. The library's own
-    // delete_contained_entities leaves a reader's read conditions, and then asserts on them.
-    std::function<void()> endHolders;
     int32_t domainId = 0;
     // The smallest id free among this process's participants when it was created.
     int32_t participantId = -1;
