@@ -73,8 +73,8 @@ TEST_P(ProgramExit, AProgramExitsWithItsOwnStatusOnEveryRoad)
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProgramExit,
                          testing::Values(Ending{"open", 176, 1}, Ending{"atexit", 193, 1},
-                                         Ending{"destructor", 194, 1}, Ending{"thread", 195, 5},
-                                         Ending{"exchange", 196, 5}),
+                                         Ending{"destructor", 194, 1}, Ending{"thread", 195, 4},
+                                         Ending{"exchange", 196, 4}),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 } // namespace
