@@ -108,6 +108,10 @@ void DDSDataReceiver::subscribeParameters(std::vector<std::string>& parameters) 
 void DDSDataReceiver::subscribeParameter(std::string parameter) {
     try {
         dataTopic.subscribeParameter(parameter);
+        // The new reader's wait for its module, with the topic's list let go: other callers'
+        // reads of the records go on meanwhile.
+        if (participantSide)
+            static_cast<DDSDataSubscriber&>(*participantSide).waitForModule(parameter);
     } catch (const DDSException&) {
         throw InternalException(kInternalError, errorStore.formatMessage(kInternalError, kDdsFailure));
     }

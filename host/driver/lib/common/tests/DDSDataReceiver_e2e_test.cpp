@@ -89,6 +89,41 @@ TEST(DDSDataReceiverE2e, EachModulesSamplesReachItsOwnQueueInOrder)
     }
 }
 
+// While a new reader waits to meet its module's writer, another caller's reads of the records go
+// on: the module only comes once a read has come through beside the wait.
+TEST(DDSDataReceiverE2e, ReadsGoOnWhileANewReaderWaitsForItsModule)
+{
+    constexpr int kDomain = 67;
+    DDSParticipant participant(kDomain, "127.0.0.1");
+    ASSERT_NE(participant.participant, nullptr);
+    ErrorStore errors;
+    boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(errors, participant.participant));
+    // Long enough that only the module's coming ends the wait.
+    constexpr auto kWait = std::chrono::seconds(60);
+    static_cast<DDSDataSubscriber*>(receiver->topic().subscriptions)->waits.reader = kWait;
+    // A reader meets every writer of the topic; its filter only picks the samples.
+    const std::string module = "127.0.0.9";
+
+    std::atomic<bool> subscribing{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread subscriber([&] {
+        receiver->subscribeParameter(module);
+        subscribing = false;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (receiver->topic().findListener(module) == nullptr && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t available = receiver->availableRecords();
+    const bool readBeside = subscribing;
+    {
+        SimFixture sim(halqtest::withDds(SimFixture::configFor(SimFixture::Layout::TwoHosts), kDomain));
+        subscriber.join();
+    }
+    EXPECT_TRUE(readBeside) << "the read waited for the subscription";
+    EXPECT_EQ(available, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWait / 2) << "the wait ended at its time, not on the module";
+}
+
 TEST(DDSDataReceiverE2e, ASubscriptionThatCannotBeMadeIsNotKept)
 {
     Modules m(63);

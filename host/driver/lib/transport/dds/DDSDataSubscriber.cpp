@@ -46,7 +46,14 @@ void DDSDataSubscriber::subscribe(LibDDSChassisDataListener& listener) {
         throw DDSException("the sample-data topic has ended");
     subscriptions.reserve(subscriptions.size() + 1);
     subscriptions.push_back(std::make_unique<DDSParameterSubscription>(listener.parameter(), participant, subscriber,
-                                                                       topic, listener, waits));
+                                                                       topic, listener));
+}
+
+void DDSDataSubscriber::waitForModule(const std::string& parameter) {
+    const std::lock_guard<std::mutex> guard(entitiesLock);
+    for (const auto& subscription : subscriptions)
+        if (subscription->name == parameter)
+            subscription->waitForWriter(waits);
 }
 
 void DDSDataSubscriber::teardown() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <fastdds/dds/domain/DomainParticipant.hpp>
@@ -35,6 +36,10 @@ public:
     // The listener's parameter names the module; DDSException when its reader cannot be made or
     // the entities have ended.
     void subscribe(LibDDSChassisDataListener& listener) override;
+    // The wait of the parameter's new reader to meet its module's writer (waits.reader), apart
+    // from subscribe: the caller waits with the topic's list let go. Only a reader's first wait
+    // waits; nothing once the entities have ended.
+    void waitForModule(const std::string& parameter);
 
     eprosima::fastdds::dds::DomainParticipant* participant;
     MatchWaits waits;
@@ -48,8 +53,7 @@ public:
 private:
     void teardown();
 
-    // Held by a subscription for its whole length (its wait for the module included) and by the
-    // end of the entities.
+    // Held by a subscription, a wait for a module and the end of the entities.
     std::mutex entitiesLock;
     bool ended = false;
     std::unique_ptr<ParticipantHold> hold;

@@ -149,7 +149,7 @@ void DDSDataReaderListener::detach() {
 
 DDSParameterSubscription::DDSParameterSubscription(const std::string& moduleName, DomainParticipant* domainParticipant,
                                                    Subscriber* dataSubscriber, Topic* topic,
-                                                   LibDDSChassisDataListener& queue, const MatchWaits& waits)
+                                                   LibDDSChassisDataListener& queue)
     : parameterId(ParameterIdOf(moduleName)),
       idText(std::to_string(parameterId)),
       name(moduleName),
@@ -174,11 +174,16 @@ DDSParameterSubscription::DDSParameterSubscription(const std::string& moduleName
         teardown();
         throw DDSException("the reader of " + name + " cannot be created");
     }
-    // A module that starts publishing later is matched by the library then.
-    waitForMatch(reader, nullptr, waits);
 }
 
 DDSParameterSubscription::~DDSParameterSubscription() { teardown(); }
+
+void DDSParameterSubscription::waitForWriter(const MatchWaits& waits) {
+    if (waited || reader == nullptr)
+        return;
+    waited = true;
+    waitForMatch(reader, nullptr, waits);
+}
 
 void DDSParameterSubscription::teardown() {
     if (reader != nullptr) {

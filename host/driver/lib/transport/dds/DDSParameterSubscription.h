@@ -58,10 +58,14 @@ public:
     // Throws DDSException when the filtered topic or the reader cannot be made (nothing is left).
     DDSParameterSubscription(const std::string& name, eprosima::fastdds::dds::DomainParticipant* participant,
                              eprosima::fastdds::dds::Subscriber* subscriber, eprosima::fastdds::dds::Topic* topic,
-                             LibDDSChassisDataListener& queue, const MatchWaits& waits);
+                             LibDDSChassisDataListener& queue);
     ~DDSParameterSubscription();
     DDSParameterSubscription(const DDSParameterSubscription&) = delete;
     DDSParameterSubscription& operator=(const DDSParameterSubscription&) = delete;
+
+    // The first time only: until the reader has met a module's writer, or for the waits' reader
+    // time. A module that starts publishing later is matched by the library then.
+    void waitForWriter(const MatchWaits& waits);
 
     uint32_t parameterId;
     std::string idText;
@@ -71,6 +75,7 @@ public:
     eprosima::fastdds::dds::ContentFilteredTopic* filteredTopic = nullptr;
     DDSDataReaderListener listener;
     eprosima::fastdds::dds::DataReader* reader = nullptr;
+    bool waited = false;
 
 private:
     void teardown();
