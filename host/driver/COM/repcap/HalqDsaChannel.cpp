@@ -77,17 +77,12 @@ HRESULT HalqDsaChannel::IHalqDsaChannelMeasurement_ReadWaveform(LONGLONG MaxTime
     });
 }
 
-// The wrappers of the class' own interfaces, compiled here once; the IVI class ones are compiled
-// with their bodies in HalqDsaChannelClassCompliant.cpp.
+// The wrappers of the class' own general interfaces, compiled here once. Those of the strain and
+// temperature interfaces are compiled in HalqDsaChannelStrain.cpp and HalqDsaChannelTemperature.cpp,
+// the IVI class ones with their bodies in HalqDsaChannelClassCompliant.cpp: each file then stays
+// well under a gigabyte of compiler memory.
 HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannel)
 HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelFilter)
 HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelMeasurement)
 HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelOverload)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelStrain)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTEDS)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperature)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperatureRTD)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperatureThermocouple)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTemperatureThermistor)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelTransducer)
 HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelSampling)
