@@ -80,21 +80,32 @@ void Measurement::initiate(bool start) {
         gates_ = readGates(card_);
         softStart_ = softArm_ = softTrigger_ = false;
         if (start) {
-            started = beginSettling(now);
+            started = beginSettling(now, nullptr,
+                                    lanCoordinated() ? std::optional(armSettleTime(timing.sampleRate)) : std::nullopt);
             // A software start source starts the card, and its followers, on the command.
             starts = gates_.start == Gate::Open;
         } else {
             state_ = MeasurementState::Settling;
             armed_ = true;
             follower_ = true;
-            const double samples = std::isfinite(settings_.armSettleSamples) ? std::max(settings_.armSettleSamples, 0.0) : 0.0;
-            // At most a day, so that the time point cannot overflow.
-            const double seconds = std::min(samples / timing.sampleRate, 86400.0);
-            settleEnds_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            settleEnds_ = now + armSettleTime(timing.sampleRate);
             port_.restartRecords(systemNowNs());
         }
     }
     if (starts && startObserver_) startObserver_(started);
+}
+
+Measurement::Clock::duration Measurement::armSettleTime(double sampleRate) const {
+    const double samples = std::isfinite(settings_.armSettleSamples) ? std::max(settings_.armSettleSamples, 0.0) : 0.0;
+    // At most a day, so that the time point cannot overflow.
+    const double seconds = std::min(samples / sampleRate, 86400.0);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+bool Measurement::lanCoordinated() const {
+    zure::Object value;
+    return card_.value(card_.type() + "/sync/coordination/in1", value) && value.kind() == zure::Object::string &&
+           value.stringRef().find("/PYXCoordination") != std::string::npos;
 }
 
 bool Measurement::synchronized() const {
@@ -103,7 +114,8 @@ bool Measurement::synchronized() const {
            value.toBool();
 }
 
-Measurement::StartEdge Measurement::beginSettling(Clock::time_point now, const StartEdge* lead) {
+Measurement::StartEdge Measurement::beginSettling(Clock::time_point now, const StartEdge* lead,
+                                                  std::optional<Clock::duration> settle) {
     state_ = MeasurementState::Settling;
     armed_ = false;
     follower_ = false;
@@ -111,8 +123,10 @@ Measurement::StartEdge Measurement::beginSettling(Clock::time_point now, const S
         edge_ = *lead;
     } else {
         // Record 0's first sample is taken when the settling ends.
-        edge_.at = now + settings_.settleTime;
-        edge_.systemNs = systemNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(settings_.settleTime).count();
+        const Clock::duration settles =
+            settle ? *settle : std::chrono::duration_cast<Clock::duration>(settings_.settleTime);
+        edge_.at = now + settles;
+        edge_.systemNs = systemNowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(settles).count();
     }
     edge_.synchronized = synchronized();
     settleEnds_ = edge_.at;

@@ -21,6 +21,9 @@
 //                      lead (both read "sync/is_synchronized" true) starts on the lead's
 //                      sample-clock edge: its settling ends, and its record 0 is stamped, at the
 //                      lead's instant; any other follower starts when the signal reaches it.
+//                      A card coordinated over LAN ("sync/coordination/in1" names the hosts'
+//                      coordination endpoint) is started with "initiate" true as a follower
+//                      too: its filters settle as an armed card's do, in sample periods.
 //   "abort"            Idle (1000) at once; the FIFO keeps its records.
 //   "common/reset"     (the card's reset) Idle at once, as after power-on: the FIFO empty, the
 //                      counters at 0, a continuous flush and the kept software commands ended.
@@ -158,11 +161,16 @@ private:
     // Moves Settling to Measuring and records into the FIFO up to now.
     void advance(Clock::time_point now);
     // Starts settling at now, or to end on the given edge (lock held); returns the start edge.
-    StartEdge beginSettling(Clock::time_point now, const StartEdge* edge = nullptr);
+    StartEdge beginSettling(Clock::time_point now, const StartEdge* edge = nullptr,
+                            std::optional<Clock::duration> settle = std::nullopt);
+    // How long an armed card's filters settle at the sample rate (armSettleSamples).
+    Clock::duration armSettleTime(double sampleRate) const;
     // Passes the gates that are open or whose command came, at time `at`; ends in Measuring or in
     // the state that waits for the first closed gate (lock held).
     void passGates(Clock::time_point at);
     bool synchronized() const;
+    // The card is coordinated through the hosts' network endpoints ("sync/coordination/in1").
+    bool lanCoordinated() const;
     long long cardInteger(const std::string& key, long long fallback) const;
 
     Card& card_;

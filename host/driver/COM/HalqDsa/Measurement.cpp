@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
+constexpr HRESULT kReadTimeout = static_cast<HRESULT>(0x00044003U);
 
 } // namespace
 
@@ -23,6 +24,10 @@ HRESULT HalqDsa::IHalqDsaMeasurement_Read(LONG MaxTimeMilliseconds, LONG NumReco
             Model().measurement->Read(MaxTimeMilliseconds, NumRecords, actual, Channel, Data, TimeSeconds,
                                       TimeFraction, AdditionalData);
             *ActualRecords = actual;
+            // Records the time ran out on are lost to this Read: the caller who looks only at the
+            // call's status learns it there too, not only from the error queue.
+            if (NumRecords > 0 && actual < NumRecords)
+                return kReadTimeout;
         } catch (const std::bad_alloc&) {
             // A later ErrorQuery finds it; the caller learns of it now too.
             root_->GetErrorStore().queueError(kOutOfMemory);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include "transport/ExchangeDeadline.h"
 #include "transport/ExchangeGrace.h"
@@ -395,6 +396,20 @@ std::string moduleOf(const char* url)
     return std::string(text.substr(0, text.find('/')));
 }
 
+// A run whose transfers got no answer from some modules (a refused connection, a cut one, a time
+// out: a transport failure, not a status the module answered) names them, so that the caller
+// learns which host is gone.
+BadTransfer TransferFailure(const BadTransfer::Codes& errors, const std::set<std::string>& silentModules)
+{
+    BadTransfer failure("error during transfer", errors);
+    std::string modules;
+    for (const std::string& module : silentModules)
+        modules += (modules.empty() ? "" : ", ") + module;
+    if (!modules.empty())
+        failure.text += " from " + modules;
+    return failure;
+}
+
 } // namespace
 
 bool Client::knownUnanswered(const char* url) const
@@ -694,6 +709,7 @@ void Client::runTransfers(bool write)
         applyCache(write);
     // Some transfer of the run was cut to the caller's time: its time-out is that time running out.
     bool deadlineLimits = false;
+    std::set<std::string> silentModules;
 
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
@@ -710,6 +726,10 @@ void Client::runTransfers(bool write)
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE) {
+                char* user = nullptr;
+                if (message->data.result != CURLE_OK &&
+                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr)
+                    silentModules.insert(moduleOf(reinterpret_cast<Handle*>(user)->url));
                 finishTransfer(message, errors, warnings);
                 finished = true;
             }
@@ -759,7 +779,7 @@ void Client::runTransfers(bool write)
             if (deadlineLimits && errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
                 throw DeadlineSpent();
             if (!errors.empty())
-                throw BadTransfer("error during transfer", errors);
+                throw TransferFailure(errors, silentModules);
             if (!warnings.empty())
                 throw CheckTransfer("warning during transfer", warnings);
             return;

@@ -258,8 +258,10 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
         SubscribeDdsData();
     else if (!root->streamManager->isInitialized())
         ConnectDataStreams();
-    else if (!root->streamManager->isConnected())
+    else if (!root->streamManager->isConnected()) {
+        UpdateCardNumbers();
         root->streamManager->connect();
+    }
     // Once the streams may be enabled, a Read whose time runs out puts them back to rest.
     try {
         EnableDataStreams();

@@ -109,8 +109,12 @@ int32_t ImpDsaMeasurement::Initiate()
             if (options.ddsData) {
                 SubscribeDdsData();
             } else if (streams.isInitialized()) {
-                if (!streams.isConnected())
+                if (!streams.isConnected()) {
+                    // The modules may have been numbered otherwise since the engines were made
+                    // (a session opened again without reset).
+                    UpdateCardNumbers();
                     streams.connect();
+                }
             } else {
                 ConnectDataStreams();
             }

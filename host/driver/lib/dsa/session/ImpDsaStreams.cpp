@@ -371,8 +371,8 @@ struct ReportedList {
     std::vector<size_t> ids;
 };
 
-// One card's reads: its analog listing in the first round; its DIO (a card with analog channels)
-// or DAC (one without) listing, its tach listing and its measurement id in the second; the
+// One card's reads: its analog listing in the first round; its DAC listing (a card without analog
+// channels), its DIO and tach listings and its measurement id in the second; the
 // reported ids of its tach or DAC channels in the third.
 struct CardIdReads {
     std::string base;
@@ -429,9 +429,9 @@ void AddReportedIdWrites(StreamIdWrites& writes, const ResourceEntry& entry, con
 
 } // namespace
 
-// Card by card: a card that lists analog channels numbers them and its DIO channels, one without
-// (a multi-function card) keeps its DAC channels' reported ids; then the tach channels' and the
-// measurement's reported ids. The reads of every card go out together, in three rounds; the cards
+// Card by card: a card that lists analog channels numbers them, one without (a multi-function
+// card) keeps its DAC channels' reported ids; then every card numbers its DIO channels and keeps
+// the tach channels' and the measurement's reported ids. The reads of every card go out together, in three rounds; the cards
 // are then walked in turn, so the writes and the first failure come as when each card was asked
 // after the one before. The writes the walk made before it ended go out together once it ends:
 // a failed one is thrown rather than the walk's own failure, as it came before that; the writes
@@ -458,12 +458,11 @@ void ImpDsa::AssignStreamIds()
     ReadRound second;
     for (size_t c = 0; c < reached; ++c) {
         CardIdReads& card = reads[c];
-        if (first.passes(card.analog) && first.delivered(card.analog)) {
-            card.dio = second.add(card.path + "dio/channels/");
-        } else {
+        if (!first.passes(card.analog) || !first.delivered(card.analog)) {
             card.dac.list = card.path + "dac/channels/";
             card.dac.listing = second.add(card.dac.list);
         }
+        card.dio = second.add(card.path + "dio/channels/");
         card.tach.list = card.path + "tach/channels/";
         card.tach.listing = second.add(card.tach.list);
         card.measurement = second.add(CollapseSlashes(card.path + "measurement" + "/" + "stream_id"));
@@ -489,17 +488,18 @@ void ImpDsa::AssignStreamIds()
                     writes.ids.push_back(
                         StreamIdValue(AnalogStreamId(entry.slot, entry.inst, ChannelNumberOfName(name))));
                 }
-                if (second.delivered(card.dio)) {
-                    uint32_t position = 0;
-                    for (const std::string& name : ChannelEntries(second.value(card.dio))) {
-                        writes.urls.push_back(
-                            CollapseSlashes(card.path + "dio/channels/" + name + "/" + "stream_id"));
-                        writes.ids.push_back(StreamIdValue(DioStreamId(entry.slot, entry.inst, position++)));
-                    }
-                }
             } else {
                 // No analog channels: a multi-function card.
                 AddReportedIdWrites(writes, entry, second, third, card.dac, true);
+            }
+            // A multi-function card's DIO ports stream too: left with the ids the module numbered
+            // them by, the ports of two hosts' cards in the same slot would share them.
+            if (second.delivered(card.dio)) {
+                uint32_t position = 0;
+                for (const std::string& name : ChannelEntries(second.value(card.dio))) {
+                    writes.urls.push_back(CollapseSlashes(card.path + "dio/channels/" + name + "/" + "stream_id"));
+                    writes.ids.push_back(StreamIdValue(DioStreamId(entry.slot, entry.inst, position++)));
+                }
             }
             AddReportedIdWrites(writes, entry, second, third, card.tach, false);
             if (second.delivered(card.measurement)) {
@@ -525,13 +525,26 @@ void ImpDsa::SetCardNumbers(const std::string& cardBase, int32_t streamId)
     entry.key = entry.slot * 100 + entry.inst;
 }
 
-void ImpDsa::UpdateCardNumbers()
+namespace {
+
+// A card and a stream id it carries.
+struct ReportedId {
+    std::string base;
+    int32_t id;
+};
+
+int32_t CardKeyOf(int32_t streamId)
 {
-    ClientManager& clients = *clientManager;
-    // The ids of every card are read together and taken in the order of the reads: a digitizer's
-    // first channel must answer, a multi-function card that does not keeps its numbers.
+    const uint32_t bits = static_cast<uint32_t>(streamId);
+    return static_cast<int32_t>((bits >> 16) & 0xffU) * 100 + static_cast<int32_t>((bits >> 8) & 0xffU);
+}
+
+// The ids of every card are read together and taken in the order of the reads: a digitizer's
+// first channel must answer, a multi-function card that does not keeps its numbers.
+std::vector<ReportedId> ReadReportedIds(ClientManager& clients, ImpDsaChannels& channels)
+{
     TextList firstChannels;
-    channels->GetFirstChannelPaths(firstChannels);
+    channels.GetFirstChannelPaths(firstChannels);
     TextList bases;
     TextList urls;
     for (const std::string& channelPath : firstChannels) {
@@ -549,29 +562,60 @@ void ImpDsa::UpdateCardNumbers()
     ValueList ids;
     ReadFailures failures;
     GetUrlsEach(clients, urls, ids, failures);
+    std::vector<ReportedId> reported;
     for (size_t i = 0; i < urls.size(); ++i) {
         if (i < required && failures[i])
             std::rethrow_exception(failures[i]);
         if (!ReadDelivered(failures[i]))
             continue;
-        SetCardNumbers(bases[i], static_cast<int32_t>(static_cast<uint32_t>(ids[i].toInt64())));
+        reported.push_back({bases[i], static_cast<int32_t>(static_cast<uint32_t>(ids[i].toInt64()))});
+    }
+    return reported;
+}
+
+} // namespace
+
+// Modules that were not numbered for this session (opened without reset, two hosts' cards in one
+// slot carry one number; or an earlier session numbered them otherwise) would stream under other
+// cards' names than the session gave their channels: they are numbered as the session named the
+// cards before their numbers are read back.
+void ImpDsa::UpdateCardNumbers()
+{
+    ClientManager& clients = *clientManager;
+    std::vector<ReportedId> reported = ReadReportedIds(clients, *channels);
+    const bool named = std::all_of(reported.begin(), reported.end(), [&](const ReportedId& card) {
+        return clients.cardEntries[card.base].key == CardKeyOf(card.id);
+    });
+    if (!named) {
+        AssignStreamIds();
+        measurement->UpdateClientStreamIds();
+        reported = ReadReportedIds(clients, *channels);
     }
 
     // The stream manager makes one engine per key of the card map and routes by the card numbers
     // of the ids, so the map follows the numbers just read. Two cards answering with one number
-    // cannot both be served: refused rather than one card silently left without an engine.
+    // cannot both be served: refused rather than one card silently left without an engine, with
+    // the session's numbers left as they were, so that the next assignment numbers the cards as
+    // named.
+    std::map<std::string, int32_t> keys;
+    for (const auto& [base, entry] : clients.cardEntries)
+        keys[base] = entry.key;
+    for (const ReportedId& card : reported)
+        keys[card.base] = CardKeyOf(card.id);
     std::map<int32_t, std::string> byKey;
     for (const std::string& base : clients.cards) {
-        const auto entry = clients.cardEntries.find(base);
-        if (entry == clients.cardEntries.end())
+        const auto key = keys.find(base);
+        if (key == keys.end())
             continue;
-        if (!byKey.emplace(entry->second.key, base).second)
+        if (!byKey.emplace(key->second, base).second)
             throw InternalException(
                 E_HALQDSA_INTERNAL,
-                errorStore.formatMessage(E_HALQDSA_INTERNAL, "cards " + byKey[entry->second.key] + " and " + base +
+                errorStore.formatMessage(E_HALQDSA_INTERNAL, "cards " + byKey[key->second] + " and " + base +
                                                                  " carry the same card number " +
-                                                                 std::to_string(entry->second.key)));
+                                                                 std::to_string(key->second)));
     }
+    for (const ReportedId& card : reported)
+        SetCardNumbers(card.base, card.id);
     clients.cardsByKey = std::move(byKey);
 }
 
@@ -589,6 +633,8 @@ void BringUpDataStreams(ImpHalqInherent& session)
         if (auto* dsa = dynamic_cast<ImpDsa*>(&session))
             dsa->ConnectDataStreams();
     } else if (!streams.isConnected()) {
+        if (auto* dsa = dynamic_cast<ImpDsa*>(&session))
+            dsa->UpdateCardNumbers();
         streams.connect();
     }
 }

@@ -89,9 +89,13 @@ int32_t ImpHalqInherentCapabilityUtility::Reset()
 int32_t ImpHalqInherentCapabilityUtility::ResetWithDefaults()
 {
     return RunModelOperation(*root, utilityFrame("ImpHalqInherentCapabilityUtility::ResetWithDefaults"), {}, [&] {
+        // The defaults clear Simulate and the DDS roads; the session keeps the simulation and
+        // the roads it was connected with (its data path was set up for them).
+        const DriverOptions connected = root->options;
         SetDefaultOptions(root->options);
-        // The defaults clear Simulate; the session keeps the simulation it was connected with.
         root->options.simulate = root->clientManager->simulate;
+        root->options.ddsControl = connected.ddsControl;
+        root->options.ddsData = connected.ddsData;
         // The response cache follows the restored Cache option, so that get_Cache, which answers
         // from the option block, describes what the HTTP client actually does.
         if (auto* http = dynamic_cast<HTTPClientManager*>(root->clientManager.get()))

@@ -555,6 +555,14 @@ void DDSClientManager::discoverCards(const TextList& hostList, const TextList& s
                                      TextList& unreachedSlotLists)
 {
     if (!handshakeDone) setUpNodes(hosts);
+    // What a failed open says of a host that gave no card: a node that never answered the set-up
+    // is not there (or frozen); one that did and then listed nothing gave no answer to the reads.
+    const auto unreached = [&](const std::string& host, const std::string& slotList) {
+        const bool setUp = std::find(setUpHosts.begin(), setUpHosts.end(), host) != setUpHosts.end();
+        unreachedCauses[host] = host + (setUp ? ": no answer" : ": timed out");
+        unreachedHosts.push_back(host);
+        unreachedSlotLists.push_back(slotList);
+    };
 
     TextList found;
     TextList foundItems;
@@ -584,8 +592,7 @@ void DDSClientManager::discoverCards(const TextList& hostList, const TextList& s
                 // Each slot must answer for itself: a card that gave nothing is never taken on the
                 // strength of an earlier slot's answer.
                 if (reply.size() == before) {
-                    unreachedHosts.push_back(host);
-                    unreachedSlotLists.push_back(slotList);
+                    unreached(host, slotList);
                     break;
                 }
                 found.push_back(address);
@@ -615,8 +622,7 @@ void DDSClientManager::discoverCards(const TextList& hostList, const TextList& s
             }
         }
         if (names.empty()) {
-            unreachedHosts.push_back(host);
-            unreachedSlotLists.push_back(slotList);
+            unreached(host, slotList);
             continue;
         }
         std::stable_sort(names.begin(), names.end(), CardNameLess);

@@ -368,7 +368,8 @@ TEST_F(ZureClientE2E, FailuresGatherEveryCodeAndStopNewTransfers)
     Outcome outcome = outcomeOf([&] { client.getUrls({common("model"), common("model", "slot2_1")}, values); });
     EXPECT_EQ(outcome.kind, Outcome::Failure);
     EXPECT_EQ(outcome.codes, (Codes{CURLE_OPERATION_TIMEDOUT, 404}));
-    EXPECT_EQ(outcome.text, "error during transfer (28, 404)");
+    // The module that gave no answer is named; the one that answered 404 did answer.
+    EXPECT_EQ(outcome.text, "error during transfer (28, 404) from " + sim.host());
 
     // Six reads of one card: two start, one fails, the other finishes, nothing else starts.
     sim->clearFaults();

@@ -85,13 +85,13 @@ TEST(RootSession, TwoHostsWithResetGetUniqueStreamIds)
     EXPECT_EQ(root.multifunctionCards, (TextList{sim.cardPath(0, "slot2_1"), sim.cardPath(1, "slot2_1")}));
     EXPECT_EQ(root.allCards.size(), 4U);
 
-    // Without a reset both hosts' modules still carry the same numbers: two cards of one key
-    // cannot be given engines.
-    const auto e = failure([&] {
-        RunModelOperation(root, Ladder::M, "Test::Connect", "Connect", [&] { root.ConnectDataStreams(); });
-    });
-    EXPECT_EQ(e.code, code(0x80044000U));
-    EXPECT_FALSE(root.streamManager->isInitialized());
+    // Without a reset both hosts' modules still carry the same numbers: connecting the streams
+    // numbers them as the session named the cards first.
+    EXPECT_NO_THROW(root.ConnectDataStreams());
+    EXPECT_TRUE(root.streamManager->isInitialized());
+    EXPECT_EQ(root.clientManager->cardsByKey.size(), 4U);
+    EXPECT_EQ(sim->value(1, "slot1_1", "digitizer_1_3/channels/CH2/stream_id"),
+              zure::Object(static_cast<long long>(AnalogStreamId(3, 1, 2))));
     ASSERT_EQ(root.Close(), 0);
 
     // Either the instrument reset or, when the session was set up from IVI, the root itself

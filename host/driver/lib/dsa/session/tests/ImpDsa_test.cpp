@@ -279,21 +279,43 @@ TEST_F(RootTest, AssignStreamIdsFailures)
     EXPECT_EQ(putTo(kMultiFunctionPath + "dac/channels/DAC1/stream_id"), nullptr);
 }
 
-TEST_F(RootTest, UpdateCardNumbersRebuildsTheCardMapAndRefusesSharedKeys)
+TEST_F(RootTest, UpdateCardNumbersNumbersTheModulesAsNamedAndRefusesSharedKeys)
 {
     const std::string other = "10.0.0.2/card/slot1_1/";
+    const std::string otherPath = other + "mfunc_1_2/";
     clients->addCard(kMultiFunction, "mfunc_1_2", 3, 1);
     clients->addCard(other, "mfunc_1_2", 1, 1);
-    // The modules carry each other's numbers: the map must follow what they report.
-    clients->values[kMultiFunctionPath + "tach/channels/TACH1/stream_id"] = zure::Object(0x010121);
-    clients->values[other + "mfunc_1_2/tach/channels/TACH1/stream_id"] = zure::Object(0x030121);
-
+    for (const std::string& path : {kMultiFunctionPath, otherPath}) {
+        clients->values[path + "dac/channels/"] = Listing({});
+        clients->values[path + "tach/channels/"] = Listing({"TACH1/"});
+    }
+    // Numbered as the session names them: nothing to write.
+    clients->values[kMultiFunctionPath + "tach/channels/TACH1/stream_id"] = zure::Object(0x030121);
+    clients->values[otherPath + "tach/channels/TACH1/stream_id"] = zure::Object(0x010121);
     ASSERT_NO_THROW(root.UpdateCardNumbers());
-    EXPECT_EQ(clients->cardEntries[kMultiFunction].key, 101);
-    EXPECT_EQ(clients->cardEntries[other].key, 301);
-    EXPECT_EQ(clients->cardsByKey, (std::map<int32_t, std::string>{{101, kMultiFunction}, {301, other}}));
+    EXPECT_TRUE(clients->puts.empty());
+    EXPECT_EQ(clients->cardsByKey, (std::map<int32_t, std::string>{{301, kMultiFunction}, {101, other}}));
 
-    clients->values[other + "mfunc_1_2/tach/channels/TACH1/stream_id"] = zure::Object(0x010122);
+    // The modules carry each other's numbers: each is given the ids of the card the session named
+    // before they are read back.
+    clients->values[kMultiFunctionPath + "tach/channels/TACH1/stream_id"] = zure::Object(0x010121);
+    clients->values[otherPath + "tach/channels/TACH1/stream_id"] = zure::Object(0x030121);
+    ASSERT_NO_THROW(root.UpdateCardNumbers());
+    EXPECT_EQ(written(kMultiFunctionPath + "tach/channels/TACH1/stream_id"), zure::Object(0x030121));
+    EXPECT_EQ(written(otherPath + "tach/channels/TACH1/stream_id"), zure::Object(0x010121));
+    EXPECT_EQ(clients->cardEntries[kMultiFunction].key, 301);
+    EXPECT_EQ(clients->cardEntries[other].key, 101);
+    EXPECT_EQ(clients->cardsByKey, (std::map<int32_t, std::string>{{301, kMultiFunction}, {101, other}}));
+
+    // Both still carry one number after their ids are written (the ids read back are of a stream
+    // the assignment does not number): refused, and the session keeps its numbers and its map,
+    // by which the next assignment numbers the cards.
+    for (const std::string& path : {kMultiFunctionPath, otherPath}) {
+        clients->values[path + "tach/channels/"] = Listing({"TACH2/"});
+        clients->values[path + "tach/channels/TACH2/stream_id"] = zure::Object(0x010122);
+    }
+    clients->values[kMultiFunctionPath + "tach/channels/TACH1/stream_id"] = zure::Object(0x010121);
+    clients->values[otherPath + "tach/channels/TACH1/stream_id"] = zure::Object(0x010121);
     try {
         root.UpdateCardNumbers();
         FAIL() << "two cards with key 101 accepted";
@@ -301,7 +323,8 @@ TEST_F(RootTest, UpdateCardNumbersRebuildsTheCardMapAndRefusesSharedKeys)
         EXPECT_EQ(e.code, E_HALQDSA_INTERNAL);
         EXPECT_NE(e.message.find("101"), std::string::npos) << e.message;
     }
-    EXPECT_EQ(clients->cardsByKey.size(), 2U) << "the map of the last good numbering stays";
+    EXPECT_EQ(clients->cardEntries[kMultiFunction].key, 301);
+    EXPECT_EQ(clients->cardsByKey, (std::map<int32_t, std::string>{{301, kMultiFunction}, {101, other}}));
 }
 
 TEST_F(RootTest, ActiveCardsAreCachedUntilMarkedDirty)

@@ -1,0 +1,161 @@
+// Two hosts as one instrument through the installed library, over HTTP control and the data
+// ports: a host lost during a measurement is named by the Read's failure, and a Read short of its
+// records says so in its status (with channels on one host only, coordinated over LAN).
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LibrarySession.h"
+
+namespace {
+
+using halqtest::LastError;
+using halqtest::SimFixture;
+
+constexpr ViInt64 kRecordSize = 256;
+constexpr ViInt32 kRecords = 4;
+
+struct ReadResult {
+    ViStatus status = 0;
+    ViInt32 records = 0;
+    std::map<std::string, int> entries; // per channel name
+    std::string error;
+};
+
+class TwoHostsTest : public testing::Test {
+protected:
+    TwoHostsTest()
+    {
+        for (int host = 0; host < 2; ++host)
+            sim.speedUpMeasurement({"slot1_1", "slot2_1"}, host);
+    }
+    ~TwoHostsTest() override
+    {
+        if (vi != VI_NULL)
+            HalqDsa_close(vi);
+    }
+
+    std::string Resource() const { return "TCPIP::" + sim.host(0) + "|" + sim.host(1) + "::INSTR"; }
+
+    ViStatus Open()
+    {
+        return HalqDsa_InitWithOptions(const_cast<ViChar*>(Resource().c_str()), VI_FALSE, VI_TRUE,
+                                       const_cast<ViChar*>("Cache=false"), &vi);
+    }
+
+    // The two hosts are two chassis: no backplane line joins them, so the cards start at once.
+    ViStatus Configure()
+    {
+        ViStatus status = HalqDsa_ConfigureMeasurementSampling(vi, kRecordSize, 25600.0, VI_FALSE);
+        if (status >= 0)
+            status = HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, const_cast<ViChar*>("Immediate"));
+        if (status >= 0)
+            status = HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, kRecords);
+        return status;
+    }
+
+    // Reads kRecords records of the measurement under way, then aborts it.
+    ReadResult Read()
+    {
+        ReadResult r;
+        std::vector<ViChar> names(1 << 16);
+        std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
+        std::vector<ViChar> additional(1 << 16);
+        ViInt32 dataActual = 0, secondsActual = 0, fractionsActual = 0;
+        r.status = HalqDsa_ReadMeasurement(vi, 20000, kRecords, &r.records, static_cast<ViInt32>(names.size()),
+                                           names.data(), static_cast<ViInt32>(data.size()), data.data(), &dataActual,
+                                           static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
+                                           static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
+                                           static_cast<ViInt32>(additional.size()), additional.data());
+        if (r.status != VI_SUCCESS)
+            r.error = LastError(vi).text;
+        std::stringstream list(names.data());
+        for (std::string name; std::getline(list, name, ',');)
+            ++r.entries[name];
+        HalqDsa_AbortMeasurement(vi);
+        return r;
+    }
+
+    SimFixture sim{SimFixture::Layout::TwoHosts};
+    ViSession vi = VI_NULL;
+};
+
+// A host that goes away during a measurement: the Read's failure says which.
+TEST_F(TwoHostsTest, AReadThatLosesAHostNamesIt)
+{
+    ASSERT_EQ(Open(), VI_SUCCESS) << LastError(VI_NULL).text;
+    ASSERT_EQ(Configure(), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    const std::string lost = sim.host(1);
+    sim->stopHost(1);
+    const ReadResult r = Read();
+    EXPECT_LT(r.status, 0);
+    EXPECT_NE(r.error.find(lost), std::string::npos) << r.error;
+}
+
+class LanCoordination : public testing::Test {
+protected:
+    static halqsim::SimulatorConfig Config()
+    {
+        // A PTP chassis controller on each host: the LAN coordination is accepted.
+        halqsim::SimulatorConfig config = SimFixture::withControllers(SimFixture::Layout::TwoHosts);
+        config.measurement.speedUp = 20;
+        return config;
+    }
+    ~LanCoordination() override
+    {
+        if (vi != VI_NULL)
+            HalqDsa_close(vi);
+    }
+
+    SimFixture sim{Config()};
+    ViSession vi = VI_NULL;
+};
+
+// Channels on host B only, coordinated over LAN: the first active card leads (host A's
+// multi-function card, always active) and host B's cards follow. Their filters settle within the
+// wait the driver gives them, and a Read that delivers fewer records than asked says so in its
+// status.
+TEST_F(LanCoordination, FollowersOnTheOtherHostSettleAndAShortReadWarns)
+{
+    const std::string resource = "TCPIP::" + sim.host(0) + "|" + sim.host(1) + "::INSTR";
+    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_TRUE,
+                                      const_cast<ViChar*>("Cache=false"), &vi),
+              VI_SUCCESS)
+        << LastError(VI_NULL).text;
+    ASSERT_EQ(HalqDsa_SetAttributeViBoolean(vi, "101!CH1-4", HALQDSA_ATTR_CHANNEL_ENABLED, VI_FALSE), VI_SUCCESS)
+        << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_COORDINATION_LINE, const_cast<ViChar*>("LAN")),
+              VI_SUCCESS)
+        << LastError(vi).text;
+    // The hosts are two chassis: no backplane line reaches from one to the other.
+    ASSERT_EQ(HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, const_cast<ViChar*>("Immediate")),
+              VI_SUCCESS)
+        << LastError(vi).text;
+    for (const ViReal64 rate : {51200.0, 25600.0, 3200.0}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        ASSERT_EQ(HalqDsa_ConfigureMeasurementSampling(vi, 256, rate, VI_FALSE), VI_SUCCESS) << LastError(vi).text;
+        ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, 10),
+                  VI_SUCCESS);
+        ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+        std::vector<ViChar> names(1 << 18), additional(1 << 18);
+        std::vector<ViReal64> data(1 << 16), seconds(1024), fractions(1024);
+        ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
+        const ViStatus status = HalqDsa_ReadMeasurement(
+            vi, 12000, 10, &records, static_cast<ViInt32>(names.size()), names.data(),
+            static_cast<ViInt32>(data.size()), data.data(), &dataActual, static_cast<ViInt32>(seconds.size()),
+            seconds.data(), &secondsActual, static_cast<ViInt32>(fractions.size()), fractions.data(),
+            &fractionsActual, static_cast<ViInt32>(additional.size()), additional.data());
+        EXPECT_EQ(status, records == 10 ? VI_SUCCESS : HALQDSA_WARN_READ_TIMEOUT)
+            << records << " records: " << LastError(vi).text;
+        EXPECT_GT(records, 0) << LastError(vi).text;
+        EXPECT_NE(std::string(names.data()).find("301!CH1"), std::string::npos) << names.data();
+        ASSERT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    }
+}
+
+} // namespace
