@@ -39,11 +39,28 @@
 #include "ivic/SessionBridge.h"
 #include "ivic/attr/AttributeTable.h"
 #include "platform/ivisession/IviSession.h"
+#include "transport/ErrorCatalogue.h"
+#include "transport/ErrorStore.h"
 #include "transport/HalqException.h"
 
 namespace halq::ivic {
 namespace {
 constexpr ViInt32 kFixedText = 256;
+
+// The text of a code the status table has none for. HalqDsa_error_query hands out the codes of
+// the driver's error queue as they are (the driver's 0x8004xxxx codes, the modules' own, the
+// class codes), so each has its text here as the queue's texts give it; a code nobody knows
+// reads "(undefined error)". Never freed: a call during the process's teardown still finds it.
+std::string_view QueuedCodeText(ViStatus code)
+{
+    static const ErrorStore* const texts = [] {
+        auto* store = new ErrorStore();
+        for (const CatalogueRow& row : digitizerClassMessages)
+            store->addMessage(row.code, row.text);
+        return store;
+    }();
+    return texts->lookupMessage(code);
+}
 } // namespace
 
 ViStatus InitBody(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* vi)
@@ -85,10 +102,12 @@ ViStatus RevisionQueryBody(ViSession vi, ViChar* driverRev, ViChar* instrRev)
 ViStatus LockSessionBody(ViSession vi, ViBoolean* callerHasLock) { return IviSession_Lock(vi, callerHasLock); }
 ViStatus UnlockSessionBody(ViSession vi, ViBoolean* callerHasLock) { return IviSession_Unlock(vi, callerHasLock); }
 
-// The session is not used: any handle, VI_NULL included, reads the same table.
+// The session is not used: any handle, VI_NULL included, reads the same tables.
 ViStatus ErrorMessageBody(ViSession, ViStatus errorCode, ViChar* errorMessage)
 {
-    const std::string_view text = LookupStatusMessage(errorCode);
+    std::string_view text = LookupStatusMessage(errorCode);
+    if (text.empty())
+        text = QueuedCodeText(errorCode);
     const ScopedBstr converted(platform::BstrFromUtf8(text));
     if (converted.get() == nullptr)
         throw std::bad_alloc();

@@ -163,7 +163,13 @@ TEST_F(InherentTest, ErrorFunctionsReadTheTableAndTheSessionsRecord)
         {VI_NULL, 0, false, VI_SUCCESS, "Success."},
         {12345, static_cast<ViStatus>(0xBFFA2005U), false, VI_SUCCESS, "The event source has not been specified."},
         {VI_NULL, static_cast<ViStatus>(0xBFFA2001U), false, VI_SUCCESS, "Channel %1 is not enabled."},
-        {VI_NULL, 0x12345, false, VI_SUCCESS, ""},
+        // The codes HalqDsa_error_query hands out of the driver's error queue: the driver's own,
+        // a module's, and one nobody knows, which says so rather than reading as an empty text.
+        {VI_NULL, static_cast<ViStatus>(0x8004401AU), false, VI_SUCCESS, "Error writing file: %s"},
+        {VI_NULL, static_cast<ViStatus>(0x80044011U), false, VI_SUCCESS,
+         "One or more errors have occurred in a separate driver thread. Check your error queue for details."},
+        {VI_NULL, static_cast<ViStatus>(0x80047056U), false, VI_SUCCESS, "Could not allocate necessary memory."},
+        {VI_NULL, 0x12345, false, VI_SUCCESS, "(undefined error)"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "case " << i);

@@ -1,7 +1,9 @@
 #include "common/HDFDiskManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include <boost/chrono.hpp>
@@ -301,6 +303,17 @@ ImpHDFStreamingChannel* HDFDiskManager::channelFor(int64_t key)
         } catch (const H5::Exception& e) {
             m_error_store->queueThreadError(E_HALQDSA_FILE_WRITE, H5ErrorText(e));
         }
+        if (channel != nullptr) {
+            // The new groups reach the disk before the key's first records do, so that a
+            // recorder killed now leaves a file that opens.
+            try {
+                open->flush();
+                m_flushed = m_written.load();
+                m_flush_schedule.flushed(std::chrono::steady_clock::now());
+            } catch (const HalqDiskStreamException& e) {
+                m_error_store->queueThreadError(e.code, e.message);
+            }
+        }
     }
     m_channel_ptr.emplace(key, channel);
     return channel;
@@ -363,17 +376,24 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
     Hdf5Lock hdf5(Hdf5Mutex());
     int status = -1;
     try {
+        errno = 0;
         status = channel->appendPackets(bytes, last->packetSize(), last->packetClassCode(), count);
     } catch (const H5::Exception& e) {
         // Turned into the driver's exception while the lock still guards the error stack.
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(e));
     }
     if (status < 0) {
+        // The packet table's own calls clear HDF5's error stack on their way out, so a write the
+        // system refused is told by the system's reason.
+        const int reason = errno;
         const hid_t minor = GetH5MinorError();
         char text[256] = {};
         H5E_type_t type;
         if (minor != 0 && H5Eget_msg(minor, &type, text, sizeof text) > 0)
             throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, std::string("Failed to append data - ") + text + ".");
+        if (reason != 0)
+            throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE,
+                                          "Failed to append data - " + std::system_category().message(reason) + ".");
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, "Failed to append data.");
     }
     m_flush_schedule.appended(used);

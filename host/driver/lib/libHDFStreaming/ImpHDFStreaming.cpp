@@ -1,6 +1,11 @@
 #include "libHDFStreaming/ImpHDFStreaming.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <system_error>
 
 #include "libvrt/StreamId.h"
 #include "transport/ErrorStore.h"
@@ -11,6 +16,31 @@ std::mutex& Hdf5Mutex()
     static std::mutex lock;
     return lock;
 }
+
+namespace {
+
+// Room kept beyond what HDF5 has allocated and the caller asks for: the metadata a flush or the
+// close allocates (index nodes, the superblock's extension).
+constexpr uint64_t kMetadataRoom = 256ULL << 10;
+// What a reservation takes beyond its need when the disk can give it, so that most batches need
+// no call; the next flush cuts it back.
+constexpr uint64_t kReserveStep = 4ULL << 20;
+
+std::string SystemReason(int error) { return std::system_category().message(error); }
+
+// The descriptor the default (sec2) file driver writes through, -1 for any other driver.
+int FileDescriptor(hid_t file)
+{
+    const hid_t access = H5Fget_access_plist(file);
+    if (access < 0) return -1;
+    const bool sec2 = H5Pget_driver(access) == H5FD_SEC2;
+    H5Pclose(access);
+    void* handle = nullptr;
+    if (!sec2 || H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || handle == nullptr) return -1;
+    return *static_cast<int*>(handle);
+}
+
+} // namespace
 
 void DisableHdf5ErrorPrinting()
 {
@@ -27,28 +57,81 @@ ImpHDFStreaming::ImpHDFStreaming(const std::string& path) : filePath(path)
     H5::FileAccPropList access;
     try {
         access.setCache(0, 0, 0, 0.75);
+        errno = 0;
         location = H5::H5File(path, H5F_ACC_TRUNC, H5::FileCreatPropList::DEFAULT, access);
     } catch (const H5::Exception& error) {
+        // The system's refusal (a missing folder, no permission, a full disk) is the reason a
+        // user can act on; HDF5's own text does not name it.
+        const int reason = errno;
+        if (reason != 0)
+            throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE,
+                                          "Unable to open file " + path + ": " + SystemReason(reason));
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }
+    descriptor = FileDescriptor(location.getId());
+    // The file on disk opens from here on, before any group or record is added.
+    flush();
 }
 
 ImpHDFStreaming::~ImpHDFStreaming()
 {
     try {
         instruments.clear();
+        reserve(0);
+    } catch (...) {
+    }
+    const hid_t id = location.getId();
+    if (id < 0 || H5Iis_valid(id) <= 0) return;
+    // A close that fails (its flush met a full disk) frees the file but leaves its identifier
+    // registered, and the wrapper's destructor would close it again, reading freed memory. So the
+    // identifier takes a reference of its own, the wrapper lets go of its one, and the file is
+    // closed through the identifier exactly once, whatever the outcome.
+    if (H5Iinc_ref(id) < 0) return;
+    try {
         location.close();
     } catch (...) {
     }
+    H5Fclose(id);
 }
 
 void ImpHDFStreaming::flush()
 {
+    reserve(0);
     try {
         location.flush(H5F_SCOPE_LOCAL);
     } catch (const H5::Exception& error) {
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }
+    // A flush cuts the file back to what HDF5 has allocated, and the reserved room with it.
+    haddr_t allocated = 0;
+    if (H5Fget_eoa(location.getId(), &allocated) >= 0) reservedTo = std::min<uint64_t>(reservedTo, allocated);
+}
+
+void ImpHDFStreaming::reserve(uint64_t bytes)
+{
+    if (descriptor < 0) return;
+    haddr_t allocated = 0;
+    if (H5Fget_eoa(location.getId(), &allocated) < 0) return;
+    const uint64_t need = allocated + bytes + kMetadataRoom;
+    if (need <= reservedTo) return;
+    // A disk that cannot give a whole step may still hold what this batch needs.
+    int refusal = 0;
+    for (const uint64_t end : {need + kReserveStep, need}) {
+        int result = 0;
+        do {
+            result = fallocate(descriptor, 0, static_cast<off_t>(reservedTo), static_cast<off_t>(end - reservedTo));
+        } while (result != 0 && errno == EINTR);
+        if (result == 0) {
+            reservedTo = end;
+            return;
+        }
+        refusal = errno;
+        if (refusal == EOPNOTSUPP || refusal == ENOSYS) {
+            descriptor = -1;
+            return;
+        }
+    }
+    throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, "Failed to append data - " + SystemReason(refusal) + ".");
 }
 
 ImpHDFStreamingInstrument* ImpHDFStreaming::getInstrument(uint32_t streamId)

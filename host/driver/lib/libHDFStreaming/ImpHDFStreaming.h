@@ -20,10 +20,11 @@
 class ImpHDFStreaming : public ImpHDFStreamingAttribute<H5::H5File> {
 public:
     // Creates the file, truncating an existing one of that name. The path must not be empty.
-    // HDF5 failures are thrown as HalqDiskStreamException 0x8004401a with the HDF5 error text.
+    // HDF5 failures are thrown as HalqDiskStreamException 0x8004401a: "Unable to open file <path>:
+    // <the system's reason>" when the system refused the file, else the HDF5 error text.
     explicit ImpHDFStreaming(const std::string& path);
-    // Deletes the slot objects (closing every table and group), then closes the file; failures
-    // while tearing down are swallowed.
+    // Deletes the slot objects (closing every table and group), then closes the file once, whether
+    // or not HDF5 can write what it still holds; failures while tearing down are swallowed.
     ~ImpHDFStreaming() override;
 
     // The slot object of the stream's card (card key chassis x 100 + slot, not 0), made with the
@@ -36,12 +37,23 @@ public:
     // that the file as it is on disk opens and holds every record appended so far. Failures are
     // thrown as HalqDiskStreamException 0x8004401a with the HDF5 error text.
     void flush();
+    // Makes sure the disk holds room for `bytes` more beyond what HDF5 has allocated in the file,
+    // and for the metadata a flush or the close still writes there (the file grows to that size). HDF5 cannot undo a write the
+    // disk refused halfway (a flush on a full disk leaves metadata that points past the end of the
+    // file, which then does not open), so a batch goes to HDF5 only once its room is reserved.
+    // A refusal is thrown as HalqDiskStreamException 0x8004401a "Failed to append data - <the
+    // system's reason>." with nothing written. Does nothing on a file system that reserves no room.
+    void reserve(uint64_t bytes);
 
     H5::H5File& file() { return location; }
     const std::string& path() const { return filePath; }
 
 private:
     std::string filePath;
+    // The file's descriptor for reservations (-1: none are made), and how far the file is
+    // reserved.
+    int descriptor = -1;
+    uint64_t reservedTo = 0;
     std::map<int, std::unique_ptr<ImpHDFStreamingInstrument>> instruments;
 };
 

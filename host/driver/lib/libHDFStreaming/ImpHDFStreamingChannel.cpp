@@ -179,5 +179,15 @@ int ImpHDFStreamingChannel::appendPackets(const void* records, uint32_t packetSi
         if (packetSize > found->second.recordWords) return -1;
         table = found->second.table.get();
     }
-    return table->AppendPackets(count, const_cast<void*>(records));
+    // HDF5 allocates whole chunks: a batch that starts in one may open the next.
+    const uint64_t words = recordWordsFor(packetClassCode, packetSize);
+    instrument->owner()->reserve(4 * words * (count + PacketTableChunkRecords(static_cast<uint32_t>(words))));
+    const hsize_t before = table->GetPacketCount();
+    const int status = table->AppendPackets(count, const_cast<void*>(records));
+    if (status < 0) {
+        // The table was extended before the write failed: without this the failed batch would
+        // stay in the file as records of zeros, and the channels' tables would disagree.
+        H5Dset_extent(table->GetDataset(), &before);
+    }
+    return status;
 }

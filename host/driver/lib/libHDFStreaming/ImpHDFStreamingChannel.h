@@ -46,8 +46,9 @@ public:
 
     // Appends `count` records of 4n bytes from `records` to the table of `packetClassCode`, with
     // n = recordWordsFor(class, packetSize); the table is made on first use with that n. Returns
-    // the packet table's status (0 success, negative failure); -1 and nothing written for a count
-    // of 0 or a packet longer than the table's records.
+    // the packet table's status (0 success, negative failure, the table as it was before); -1 and
+    // nothing written for a count of 0 or a packet longer than the table's records. Throws what
+    // ImpHDFStreaming::reserve throws when the disk has no room for the batch.
     int appendPackets(const void* records, uint32_t packetSize, uint32_t packetClassCode, size_t count);
     // Words per record for a packet of the class: the table's record size once the table exists
     // (a shorter packet is padded into it; 0 for a longer one, which has no record), else

@@ -25,6 +25,7 @@ enum Check : unsigned {
     RefuseOverDds = 2U,        // 0x80047012 (property) or 0x80047011 (method) with the key
     RequireDataReader = 4U,    // 0x8004401b with the key
     AlwaysUnsupported = 8U,    // then 0x80047012 with the key
+    TakesRecords = 16U,        // thread errors checked before the body (OperationFrame::takesRecords)
 };
 
 // One operation of the object: its trace name, the key of its not-supported and refusal messages,
@@ -42,7 +43,7 @@ struct StreamingOperation {
 STREAMING_OPERATION(kEnableStreaming, Ladder::M, "EnableStreaming", "EnableStreaming", 0U);
 STREAMING_OPERATION(kDisableStreaming, Ladder::M, "DisableStreaming", "DisableStreaming", RequireDataReader);
 STREAMING_OPERATION(kUpdateDataReader, Ladder::M, "UpdateDataReader", "UpdateDataReader", RequireDataReader);
-STREAMING_OPERATION(kMemoryRead, Ladder::M, "MemoryRead", "MemoryRead", 0U);
+STREAMING_OPERATION(kMemoryRead, Ladder::M, "MemoryRead", "MemoryRead", TakesRecords);
 STREAMING_OPERATION(kNumStreamedRecords, Ladder::P, "get_NumStreamedRecords", "NumStreamedRecords", 0U);
 STREAMING_OPERATION(kNumMemoryRecords, Ladder::P, "get_NumMemoryRecords", "NumMemoryRecords", 0U);
 STREAMING_OPERATION(kGetMemoryChannelList, Ladder::P, "get_MemoryChannelList", "MemoryChannelList",
@@ -108,8 +109,9 @@ int32_t Run(ImpDigitizerStreamingData& object, const StreamingOperation& op,
     // Without an open log the trace line would be built only to be dropped; skipping it keeps a
     // memory read that finds nothing free of allocations.
     const bool traced = session.functionLogger.isOpen();
-    return RunModelOperation(session, OperationFrame{op.ladder, traced ? op.traceName : std::string_view(), op.key},
-                             traced ? arguments : std::initializer_list<TraceArgument>(), [&] {
+    OperationFrame frame{op.ladder, traced ? op.traceName : std::string_view(), op.key};
+    frame.takesRecords = (op.checks & TakesRecords) != 0;
+    return RunModelOperation(session, frame, traced ? arguments : std::initializer_list<TraceArgument>(), [&] {
         RunChecks(session, op, object.streamingEnabled.load());
         body();
     });

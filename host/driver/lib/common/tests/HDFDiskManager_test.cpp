@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <boost/thread/thread.hpp>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -13,6 +20,7 @@
 #include "libvrt/PacketDecoder.h"
 #include "libvrt/PacketPool.h"
 #include "libvrt/VrtPacket.h"
+#include "testsupport/RunProgram.h"
 #include "transport/ErrorStore.h"
 
 namespace {
@@ -269,17 +277,127 @@ TEST_F(DiskManagerTest, ARestartTruncatesTheFileAndEmptiesTheQueues)
     EXPECT_TRUE(GroupMembers(dir.file("data_0.h5"), "/").empty());
 }
 
+// The error names the file and the system's reason, so that a user knows what to mend.
 TEST_F(DiskManagerTest, AFileThatCannotBeCreatedIsOneThreadError)
 {
-    manager->setFilename(dir.file("missing/data_%#.h5"));
-    manager->m_running = true;
-    manager->restart();
-    EXPECT_EQ(manager->m_file.load(), nullptr);
-    EXPECT_FALSE(manager->m_running.load());
+    std::filesystem::create_directory(dir.file("folder.h5"));
+    const struct Row {
+        const char* pattern;
+        const char* name;
+        const char* reason;
+    } rows[] = {
+        {"missing/data_%#.h5", "missing/data_0.h5", "No such file or directory"},
+        {"folder.h5", "folder.h5", "Is a directory"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << rows[i].pattern);
+        manager->setFilename(dir.file(rows[i].pattern));
+        manager->m_running = true;
+        manager->restart();
+        EXPECT_EQ(manager->m_file.load(), nullptr);
+        EXPECT_FALSE(manager->m_running.load());
+        const auto queued = DrainErrors(errors);
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].code, kFileWrite);
+        EXPECT_EQ(queued[0].text,
+                  "Error writing file: Unable to open file " + dir.file(rows[i].name) + ": " + rows[i].reason);
+    }
+}
+
+constexpr const char* kFullDiskFileVariable = "HALQ_FULL_DISK_FILE";
+constexpr rlim_t kFileSizeLimit = 3 << 20;
+constexpr uint32_t kFullDiskPacketWords = 256;
+// Each stream's packets as the child sends them: packet p of stream s has seed p.
+const uint32_t kFullDiskStreams[] = {kCh3, kCh3 + 1};
+
+// The child's part of AFullDiskCostsTheWriterOnlyWhatFailed: records two streams under a file-size
+// limit (writes past it fail with EFBIG) until the writer gives up, then deletes the writer and
+// prints what it appended and the errors it queued.
+void RecordUntilTheWriterGivesUp(const std::string& file)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    DisableHdf5ErrorPrinting();
+    ErrorStore errors;
+    PacketMaker packets;
+    int64_t written = 0;
+    {
+        HDFDiskManager manager(errors);
+        manager.setFilename(file);
+        manager.m_running = true;
+        boost::thread writer([&manager] { manager.run(); });
+        ASSERT_TRUE(WaitFor([&manager] { return manager.m_file.load() != nullptr; }));
+        // Ten times what fits under the limit, at most: the writer gives up long before.
+        for (uint32_t p = 0; p < 10 * kFileSizeLimit / (4 * kFullDiskPacketWords) && manager.m_running.load(); ++p) {
+            for (uint32_t stream : kFullDiskStreams)
+                manager.queuePacket(packets.data({1, 1, kFullDiskPacketWords, stream, true, false, 0, p}));
+            while (manager.m_pending.load() > 2000 && manager.m_running.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(writer.try_join_for(boost::chrono::seconds(30))) << "the writer did not give up";
+        written = manager.m_written.load();
+    }
     const auto queued = DrainErrors(errors);
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].code, kFileWrite);
-    EXPECT_EQ(queued[0].text, "Error writing file: Unable to open file");
+    std::cout << "written " << written << "\n" << "errors " << queued.size() << "\n";
+    for (const ErrorEntry& e : queued) std::cout << "error " << e.text << "\n";
+}
+
+std::string LineAfter(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find("\n" + key + " ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 2;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// A full disk (here a file-size limit) fails the writer's batches until it gives up; that costs
+// only what failed: the process goes on and ends normally, the file opens and holds every record
+// appended before (each stream's records whole and in order, none of a failed batch), and each
+// error names the system's reason.
+TEST_F(DiskManagerTest, AFullDiskCostsTheWriterOnlyWhatFailed)
+{
+    if (const char* file = std::getenv(kFullDiskFileVariable)) {
+        RecordUntilTheWriterGivesUp(file);
+        return;
+    }
+    const std::string file = dir.file("full.h5");
+    setenv(kFullDiskFileVariable, file.c_str(), 1);
+    const halqtest::Outcome run = halqtest::RunProgram(
+        dir.path(), "/proc/self/exe", {"--gtest_filter=DiskManagerTest.AFullDiskCostsTheWriterOnlyWhatFailed"},
+        [](pid_t, const std::string&, const std::string&) { return true; });
+    unsetenv(kFullDiskFileVariable);
+    ASSERT_TRUE(run.exited()) << "the recording process ended by signal " << WTERMSIG(run.status) << "\n" << run.out;
+    ASSERT_EQ(run.code(), 0) << run.out << run.err;
+    const std::string written = LineAfter(run.out, "written");
+    ASSERT_FALSE(written.empty()) << run.out;
+    EXPECT_EQ(LineAfter(run.out, "errors"), std::to_string(HDFDiskManager::failureBudget)) << run.out;
+    EXPECT_EQ(LineAfter(run.out, "error"), "Error writing file: Failed to append data - File too large.") << run.out;
+
+    size_t rows = 0;
+    try {
+        for (uint32_t stream : kFullDiskStreams) {
+            SCOPED_TRACE(testing::Message() << "stream " << std::hex << stream);
+            const std::string table = "/Slot 102/CH" + std::to_string(stream & 0xFF) + "/IF_MEAS_INT32";
+            const TableContent content = ReadTable(file, table);
+            ASSERT_GT(content.records.size(), 0u);
+            // A failed batch is lost, and a later, smaller one may still fit: each record is a
+            // whole packet of the stream (its seed read back from its fifth word), in order.
+            int64_t previous = -1;
+            for (size_t r = 0; r < content.records.size(); ++r) {
+                const uint32_t seed = (ToBigEndian(content.records[r][4]) ^ (4 * 2654435761u)) >> 20;
+                ASSERT_EQ(content.records[r],
+                          ToWire(MakeHostPacket({1, 1, kFullDiskPacketWords, stream, true, false, 0, seed})))
+                    << "record " << r;
+                ASSERT_GT(static_cast<int64_t>(seed), previous) << "record " << r;
+                previous = seed;
+            }
+            rows += content.records.size();
+        }
+    } catch (const H5::Exception& e) {
+        FAIL() << "the file does not open: " << e.getDetailMsg();
+    }
+    EXPECT_EQ(std::to_string(rows), written) << "records appended before the disk filled are missing";
 }
 
 TEST_F(DiskManagerTest, TheThreadWritesUntilInterruptedAndThenClosesTheFile)

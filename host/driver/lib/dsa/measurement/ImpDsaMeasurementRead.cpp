@@ -101,7 +101,9 @@ int32_t RunRead(ImpDigitizerMeasurement& measurement, int32_t maxTimeMillisecond
                 Deliver&& deliver)
 {
     ImpHalqInherent& session = *measurement.root;
-    return RunModelOperation(session, OperationFrame{Ladder::M, kReadTrace, "Read"}, trace, [&] {
+    OperationFrame frame{Ladder::M, kReadTrace, "Read"};
+    frame.takesRecords = true;
+    return RunModelOperation(session, frame, trace, [&] {
         clearOutputs();
         // The caller's time covers every exchange of the Read but its clean-up.
         const ExchangeDeadline::CallerTime limit(maxTimeMilliseconds);

@@ -72,6 +72,11 @@ struct OperationFrame {
     bool checkConnection = true;
     // Off for the operations that return without the thread-error check (Item, Name, ErrorQuery...).
     bool checkThreadErrors = true;
+    // On for the reads that take records or counts from a queue (Read, MemoryRead, the tach
+    // FIFO's Read): their thread-error check comes before the body instead of after it. A read
+    // that took records and then failed with another thread's error would hand them to nobody;
+    // this way it either fails with the error and takes nothing, or hands out what it took.
+    bool takesRecords = false;
 };
 
 // Step 1 of the frame: the arguments and the trace line. Nothing is written without an open log.
@@ -92,21 +97,25 @@ void RequireConnection(const ImpHalqInherent& session);
 [[noreturn]] void TranslateOperationFailure(ImpHalqInherent& session, Ladder ladder, std::string_view notSupportedName);
 
 // Runs `body` in the frame. `body` takes no arguments; it fills the operation's out-parameters.
-// Returns 0, or throws 0x80044011 when a driver thread queued an error meanwhile.
+// Returns 0, or throws 0x80044011 when a driver thread queued an error meanwhile (for a frame that
+// takes records: before the body).
 template <class Body>
 int32_t RunModelOperation(ImpHalqInherent& session, const OperationFrame& frame,
                           std::initializer_list<TraceArgument> arguments, Body&& body)
 {
     if (!frame.traceName.empty())
         TraceOperation(session.functionLogger, frame.traceName, arguments);
+    const bool errorsFirst = frame.checkThreadErrors && frame.takesRecords;
     try {
         if (frame.checkConnection)
             RequireConnection(session);
+        if (errorsFirst)
+            session.errorStore.checkThreadErrors();
         std::forward<Body>(body)();
     } catch (...) {
         TranslateOperationFailure(session, frame.ladder, frame.notSupportedName);
     }
-    return frame.checkThreadErrors ? session.errorStore.checkThreadErrors() : 0;
+    return frame.checkThreadErrors && !errorsFirst ? session.errorStore.checkThreadErrors() : 0;
 }
 
 template <class Body>

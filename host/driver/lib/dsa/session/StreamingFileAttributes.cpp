@@ -267,4 +267,11 @@ void WriteStreamingFileAttributes(ImpDsa& root)
         *file, set, *root.clientManager,
         [&root](const std::string& name, int32_t value) { return root.GetEnumDisplayText(name, value); },
         root.errorStore);
+    // The groups and attributes of the measurement start reach the disk before its first records,
+    // so that a recorder killed in its first second leaves a file that opens.
+    try {
+        file->flush();
+    } catch (const HalqDiskStreamException& e) {
+        throw InternalException(E_HALQDSA_FILE_WRITE, root.errorStore.formatMessage(E_HALQDSA_FILE_WRITE, e.message));
+    }
 }

@@ -93,9 +93,10 @@ int32_t ImpDsaTachFifo::Read(int32_t maxTimeMilliseconds, int32_t numCounts, int
                              std::vector<double>& timeSeconds, std::vector<double>& timeFraction)
 {
     ReaderGuard inside(readersMutex, readersLeft, readers);
+    OperationFrame frame{Ladder::M, "ImpDsaTachFifo::Read", "Read"};
+    frame.takesRecords = true;
     return RunModelOperation(
-        *root, Ladder::M, "ImpDsaTachFifo::Read", "Read",
-        {{"num_counts", numCounts}, {"max_time_milliseconds", maxTimeMilliseconds}}, [&] {
+        *root, frame, {{"num_counts", numCounts}, {"max_time_milliseconds", maxTimeMilliseconds}}, [&] {
             if (!root->options.dataReaderEnabled)
                 throw InternalException(E_HALQDSA_DATA_READER_DISABLED,
                                         root->errorStore.formatMessage(E_HALQDSA_DATA_READER_DISABLED, "Read"));

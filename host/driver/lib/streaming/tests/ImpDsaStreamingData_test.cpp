@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "common/DDSDataReceiver.h"
@@ -348,6 +350,61 @@ TEST_F(StreamingDataTest, MemoryReadsTakeWholeQueuedRecordsWithoutWaiting)
     SafeArrayDestroy(sa);
     SafeArrayDestroy(ss);
     SafeArrayDestroy(sf);
+    ASSERT_EQ(data->DisableStreaming(), 0);
+}
+
+// A driver thread's error (a disk writer that failed) fails every memory read until the error is
+// taken from the queue; a read that fails so takes no record, so that each record reaches a read.
+TEST_F(StreamingDataTest, AReadFailingWithAThreadErrorLeavesItsRecordsQueued)
+{
+    ASSERT_EQ(data->EnableStreaming(), 0);
+    int32_t actual = 0;
+    std::string names, context;
+    std::vector<double> samples, seconds, fractions;
+    std::vector<char> channel(64), additional(64);
+    std::vector<double> arraySamples(64), arraySeconds(4), arrayFractions(4);
+    const auto toArrays = [&] {
+        uint64_t channelSize = channel.size(), additionalSize = additional.size(), sampleSize = arraySamples.size(),
+                 secondsSize = arraySeconds.size(), fractionsSize = arrayFractions.size();
+        return data->MemoryReadToArrays(1, actual, channel.data(), channelSize, arraySamples.data(), sampleSize,
+                                        arraySeconds.data(), secondsSize, arrayFractions.data(), fractionsSize,
+                                        additional.data(), additionalSize);
+    };
+    const auto toSafeArrays = [&] {
+        BSTR bnames = nullptr, bcontext = nullptr;
+        SAFEARRAY *sa = nullptr, *ss = nullptr, *sf = nullptr;
+        const int32_t status = data->MemoryReadToSafeArrays(1, actual, &bnames, &sa, &ss, &sf, &bcontext);
+        SysFreeString(bnames);
+        SysFreeString(bcontext);
+        SafeArrayDestroy(sa);
+        SafeArrayDestroy(ss);
+        SafeArrayDestroy(sf);
+        return status;
+    };
+    const struct Row {
+        const char* form;
+        std::function<int32_t()> read;
+    } rows[] = {
+        {"MemoryRead", [&] { return data->MemoryRead(1, actual, names, samples, seconds, fractions, context); }},
+        {"MemoryReadToArrays", toArrays},
+        {"MemoryReadToSafeArrays", toSafeArrays},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.form);
+        Push({kCh1}, 4);
+        root.errorStore.queueThreadError(code(0x8004401AU), "Failed to append data - No space left on device.");
+        EXPECT_EQ(FailureCode([&] { row.read(); }), code(0x80044011U));
+        int64_t queued = -1;
+        int32_t popped = 0;
+        std::string text;
+        root.errorStore.popError(popped, text);
+        EXPECT_EQ(text, "Error writing file: Failed to append data - No space left on device.");
+        ASSERT_EQ(data->get_NumMemoryRecords(queued), 0);
+        EXPECT_EQ(queued, 1) << "the failed read took the record";
+        actual = 0;
+        ASSERT_EQ(row.read(), 0);
+        EXPECT_EQ(actual, 1) << "the next read gets it";
+    }
     ASSERT_EQ(data->DisableStreaming(), 0);
 }
 

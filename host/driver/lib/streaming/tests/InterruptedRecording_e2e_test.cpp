@@ -1,10 +1,12 @@
 // A recording whose process is killed outright (SIGKILL: no handler, no close) leaves a streaming
-// file that opens with the HDF5 API and holds every packet the writer had flushed, each intact.
+// file that opens with the HDF5 API and holds every packet the writer had flushed, each intact,
+// whenever the kill comes, its first second included.
 //
 // The test program runs twice: as the test, which starts the simulator, and as the recording
 // child it spawns (this same program, this same test, told by its environment), which records
-// through the simulator and reports over a pipe once the writer has flushed enough packets. The
-// test then kills it at once, while it goes on recording, and reads the file back.
+// through the simulator and reports over a pipe once its measurement has started or once the
+// writer has flushed enough packets. The test then kills it, while it goes on recording, and
+// reads the file back.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,11 +45,12 @@ constexpr int64_t kFlushedBeforeKill = 60;
 constexpr const char* kHostVariable = "HALQ_INTERRUPTED_RECORDING_HOST";
 constexpr const char* kFileVariable = "HALQ_INTERRUPTED_RECORDING_FILE";
 constexpr const char* kPipeVariable = "HALQ_INTERRUPTED_RECORDING_FD";
+constexpr const char* kReportVariable = "HALQ_INTERRUPTED_RECORDING_REPORT";
 
 // The child's part: records 101!CH1 until it is killed, and writes the writer's flushed-packet
-// count to the pipe once it has reached kFlushedBeforeKill. Never returns; a child left alone for
-// a minute ends itself.
-[[noreturn]] void RecordUntilKilled(const std::string& host, const std::string& file, int pipe)
+// count to the pipe once it has reached `reportAt` (0: as soon as Initiate returns). Never
+// returns; a child left alone for a minute ends itself.
+[[noreturn]] void RecordUntilKilled(const std::string& host, const std::string& file, int pipe, int64_t reportAt)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     try {
@@ -72,7 +75,7 @@ constexpr const char* kPipeVariable = "HALQ_INTERRUPTED_RECORDING_FD";
             std::vector<double> samples, seconds, fractions;
             streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context);
             const int64_t flushed = disk.flushedPackets();
-            if (!reported && flushed >= kFlushedBeforeKill) {
+            if (!reported && flushed >= reportAt) {
                 const std::string line = std::to_string(flushed) + "\n";
                 if (write(pipe, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                     std::_Exit(4);
@@ -111,26 +114,28 @@ std::string ReadLine(int fd, std::chrono::seconds timeout)
     }
 }
 
-TEST(InterruptedRecording, AKilledRecorderLeavesAFileWithEveryFlushedPacketIntact)
+struct KillMoment {
+    const char* what;
+    // The flushed packets the child reports at; the kill comes `delay` after the report.
+    int64_t reportAt;
+    std::chrono::milliseconds delay;
+};
+
+// Spawns the recording child, kills it at the moment given and returns the flushed-packet count
+// it reported (-1 when it reported none or ended before the kill).
+int64_t KillARecorder(const std::string& host, const std::string& file, const KillMoment& moment)
 {
-    if (const char* host = std::getenv(kHostVariable))
-        RecordUntilKilled(host, std::getenv(kFileVariable), std::atoi(std::getenv(kPipeVariable)));
-
-    halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
-    sim.speedUpMeasurement({"slot1_1"});
-    TempDir dir;
-    ASSERT_TRUE(dir.valid());
-    const std::string file = dir.file("interrupted.h5");
-
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0)
+        return -1;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
         environment.emplace_back(*entry);
-    environment.push_back(std::string(kHostVariable) + "=" + sim.host());
+    environment.push_back(std::string(kHostVariable) + "=" + host);
     environment.push_back(std::string(kFileVariable) + "=" + file);
     environment.push_back(std::string(kPipeVariable) + "=" + std::to_string(fds[1]));
+    environment.push_back(std::string(kReportVariable) + "=" + std::to_string(moment.reportAt));
     std::vector<char*> envp;
     for (std::string& text : environment)
         envp.push_back(text.data());
@@ -139,52 +144,93 @@ TEST(InterruptedRecording, AKilledRecorderLeavesAFileWithEveryFlushedPacketIntac
     std::string filter = "--gtest_filter=InterruptedRecording.AKilledRecorderLeavesAFileWithEveryFlushedPacketIntact";
     char* argv[] = {self.data(), filter.data(), nullptr};
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const bool spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
     close(fds[1]);
-
+    if (!spawned) {
+        close(fds[0]);
+        return -1;
+    }
     const std::string reported = ReadLine(fds[0], std::chrono::seconds(60));
+    std::this_thread::sleep_for(moment.delay);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     close(fds[0]);
-    ASSERT_FALSE(reported.empty()) << "the child reported no flush";
-    ASSERT_EQ(reported.find_first_not_of("0123456789"), std::string::npos) << reported;
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before the kill";
-    const int64_t flushed = std::stoll(reported);
-
-    // Every table of the channel opens; together they hold at least the flushed packets.
-    size_t total = 0;
-    TableContent data;
-    try {
-        for (const std::string& table : GroupMembers(file, "/Slot 101/CH1")) {
-            const TableContent content = ReadTable(file, "/Slot 101/CH1/" + table);
-            total += content.records.size();
-            if (table == "IF_MEAS_INT32")
-                data = content;
-        }
-    } catch (const H5::Exception& e) {
-        FAIL() << "the killed recorder's file does not read back: " << e.getDetailMsg();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before the kill";
+    if (reported.empty() || reported.find_first_not_of("0123456789") != std::string::npos) {
+        ADD_FAILURE() << "the child reported \"" << reported << "\"";
+        return -1;
     }
-    EXPECT_GE(static_cast<int64_t>(total), flushed);
-    ASSERT_FALSE(data.records.empty()) << "no data packet in the file";
+    return std::stoll(reported);
+}
 
-    // Each data record is a whole packet of the stream: its header's size is the record's, its
-    // stream id is the first one's, its time stamp is later than the one before.
-    const uint32_t firstStream = __builtin_bswap32(data.records[0][1]);
-    std::tuple<uint32_t, uint32_t, uint32_t> previous{};
-    for (size_t r = 0; r < data.records.size(); ++r) {
-        SCOPED_TRACE(testing::Message() << "data record " << r);
-        const std::vector<uint32_t>& record = data.records[r];
-        const uint32_t header = __builtin_bswap32(record[0]);
-        EXPECT_EQ(header & 0xFFFFu, record.size());
-        EXPECT_EQ(__builtin_bswap32(record[1]), firstStream);
-        const std::tuple<uint32_t, uint32_t, uint32_t> stamp{__builtin_bswap32(record[4]),
-                                                             __builtin_bswap32(record[5]),
-                                                             __builtin_bswap32(record[6])};
-        if (r > 0) {
-            EXPECT_LT(previous, stamp);
+TEST(InterruptedRecording, AKilledRecorderLeavesAFileWithEveryFlushedPacketIntact)
+{
+    if (const char* host = std::getenv(kHostVariable))
+        RecordUntilKilled(host, std::getenv(kFileVariable), std::atoi(std::getenv(kPipeVariable)),
+                          std::atoll(std::getenv(kReportVariable)));
+
+    halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
+    sim.speedUpMeasurement({"slot1_1"});
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    using std::chrono::milliseconds;
+    const KillMoment moments[] = {
+        {"as Initiate returns", 0, milliseconds(0)},
+        {"0.1 s after Initiate", 0, milliseconds(100)},
+        {"0.3 s after Initiate", 0, milliseconds(300)},
+        {"0.6 s after Initiate", 0, milliseconds(600)},
+        {"0.9 s after Initiate", 0, milliseconds(900)},
+        {"once packets are flushed", kFlushedBeforeKill, milliseconds(0)},
+    };
+    for (size_t i = 0; i < std::size(moments); ++i) {
+        const KillMoment& moment = moments[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " (killed " << moment.what << ")");
+        const std::string file = dir.file("interrupted_" + std::to_string(i) + ".h5");
+        const int64_t flushed = KillARecorder(sim.host(), file, moment);
+        ASSERT_GE(flushed, moment.reportAt);
+
+        // The file opens, and every table of the channel the writer made reads back; together
+        // they hold at least the flushed packets.
+        size_t total = 0;
+        TableContent data;
+        try {
+            H5::H5File opened(file, H5F_ACC_RDONLY);
+            if (LinkExists(file, "/Slot 101/CH1")) {
+                for (const std::string& table : GroupMembers(file, "/Slot 101/CH1")) {
+                    const TableContent content = ReadTable(file, "/Slot 101/CH1/" + table);
+                    total += content.records.size();
+                    if (table == "IF_MEAS_INT32")
+                        data = content;
+                }
+            }
+        } catch (const H5::Exception& e) {
+            ADD_FAILURE() << "the killed recorder's file does not read back: " << e.getDetailMsg();
+            continue;
         }
-        previous = stamp;
+        EXPECT_GE(static_cast<int64_t>(total), flushed);
+        if (moment.reportAt > 0) {
+            ASSERT_FALSE(data.records.empty()) << "no data packet in the file";
+        }
+
+        // Each data record is a whole packet of the stream: its header's size is the record's,
+        // its stream id is the first one's, its time stamp is later than the one before.
+        const uint32_t firstStream = data.records.empty() ? 0 : __builtin_bswap32(data.records[0][1]);
+        std::tuple<uint32_t, uint32_t, uint32_t> previous{};
+        for (size_t r = 0; r < data.records.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "data record " << r);
+            const std::vector<uint32_t>& record = data.records[r];
+            const uint32_t header = __builtin_bswap32(record[0]);
+            EXPECT_EQ(header & 0xFFFFu, record.size());
+            EXPECT_EQ(__builtin_bswap32(record[1]), firstStream);
+            const std::tuple<uint32_t, uint32_t, uint32_t> stamp{__builtin_bswap32(record[4]),
+                                                                 __builtin_bswap32(record[5]),
+                                                                 __builtin_bswap32(record[6])};
+            if (r > 0) {
+                EXPECT_LT(previous, stamp);
+            }
+            previous = stamp;
+        }
     }
 }
 

@@ -392,6 +392,26 @@ TEST(Read, BothFormsDeliverTheRecordsAndPutTheStreamsToRest)
     }
 }
 
+// A driver thread's error (the disk writer's) fails the Read before it asks for or takes any
+// record, so that the records reach the first Read after the error is taken.
+TEST(Read, AThreadErrorFailsTheReadBeforeItTakesARecord)
+{
+    const std::pair<const char*, ReadForm> forms[] = {{"vectors", ViaVectors}, {"arrays", ViaArrays}};
+    for (const auto& [name, read] : forms) {
+        SCOPED_TRACE(name);
+        ReadFixture f;
+        f.measurement.fifo = 4;
+        f.sendOnFlush(4);
+        f.session.errorStore.queueThreadError(E_HALQDSA_FILE_WRITE, "Failed to append data - File too large.");
+        EXPECT_EQ(failure([&] { read(f, 500, 4); }).code, code(0x80044011U));
+        EXPECT_TRUE(f.measurement.events.empty()) << "the failed Read went on to its records";
+        int32_t popped = 0;
+        std::string text;
+        f.session.errorStore.popError(popped, text);
+        EXPECT_EQ(read(f, 500, 4).actual, 4);
+    }
+}
+
 TEST(Read, ShortReadDeliversWhatArrivedWarnsAndDropsThePendingPackets)
 {
     ReadFixture f;

@@ -250,6 +250,16 @@ TEST_F(TachE2eTest, RefusedCallsLeaveTheQueueAndTheCallersVectors)
     EXPECT_EQ(seconds, std::vector<double>{1.5});
     AwaitQueued(fifo, 10);
 
+    // Another thread's error fails the Read before it takes a count: the counts wait for the
+    // first Read after the error is taken.
+    root.errorStore.queueThreadError(E_HALQDSA_FILE_WRITE, "Failed to append data - File too large.");
+    EXPECT_EQ(failure([&] { fifo.Read(-1, 10, actual, seconds, fractions); }).code, code(0x80044011U));
+    int32_t popped = 0;
+    std::string text;
+    root.errorStore.popError(popped, text);
+    EXPECT_EQ(popped, E_HALQDSA_FILE_WRITE);
+    AwaitQueued(fifo, 10);
+
     // A second enable is refused and streaming stays on.
     EXPECT_EQ(failure([&] { fifo.StreamingEnabled.put(true); }).code, code(0x80044010U));
     bool streaming = false;
