@@ -4,7 +4,8 @@
 // that subscribes nothing twice, Close, and an Initialize without DDSData that reads and streams
 // over the data ports again. Then what holds alike with the data over the data ports and over DDS,
 // a table over both: a new measurement reads only its own records, and records of every size the
-// cards accept arrive whole. Domains: testsupport/DdsFixture.h.
+// cards accept arrive whole. Last, a session object opened over DDS data twice reads both times.
+// Domains: testsupport/DdsFixture.h.
 
 #include <chrono>
 #include <cmath>
@@ -82,13 +83,14 @@ protected:
         }
     }
 
-    void Configure()
+    void Configure() { Configure(session); }
+    void Configure(ImpDsa& target)
     {
-        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        LibDsaMeasurementSampling& sampling = *target.measurement->sampling;
         ASSERT_EQ(sampling.SampleRate.put(kSampleRate), 0);
         ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
         // Two hosts are two chassis: their cards synchronize at once.
-        ASSERT_EQ(session.sync->put_Line("Immediate"), 0);
+        ASSERT_EQ(target.sync->put_Line("Immediate"), 0);
     }
 
     struct VectorRead {
@@ -366,6 +368,26 @@ TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
         }
         Guarded([&] { session.Close(); });
     }
+}
+
+using ReopenedTest = DataTransportsTest<124>;
+
+// A session object opened over DDS data again makes its receiver on the same participant while
+// the earlier receiver is still held: the sample-data topic they share stays until both are gone.
+TEST_F(ReopenedTest, ASessionObjectOpenedOverDdsDataAgainReadsAgain)
+{
+    Guarded([&] {
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(testing::Message() << "opening " << opening);
+            ASSERT_NO_FATAL_FAILURE(Open(transports[1]));
+            ASSERT_EQ(session.measurement->Initiate(), 0);
+            ASSERT_NO_FATAL_FAILURE(MeetReaders(transports[1]));
+            const VectorRead read = Read(1);
+            ASSERT_EQ(read.records, 1u);
+            CheckTones(read.names, read.data, 0, [](double v) { return v; });
+            ASSERT_EQ(session.Close(), 0);
+        }
+    });
 }
 
 TEST(DdsDataPathOptions, DdsDataOnAKeptHttpManagerIsRefused)
