@@ -38,6 +38,7 @@ rows=(
   "hdf_write_bench|BM_StreamRatio|ratio|>=|0.7|HDF5 packet table / plain write()"
   "hdf_write_bench|BM_StreamRatio|ratio_flushed|>=|0.7|HDF5 packet table with the writer's flushes / plain write()"
   "dac_download_bench|BM_DownloadAgainstRawLoopback|download_vs_raw|>=|0.5|waveform download of 6.5 M samples / raw loopback TCP"
+  "read_pace_bench|BM_DdsDataReadsAgainstDataPorts|dds_vs_data_ports|>=|0.9|single-record Reads at 25 records/s, DDS data / data ports"
   "memory_read_bench|BM_MemoryReadAgainstClientFetch|memory_read_vs_baseline|>=|0.9|MemoryRead(-1) / a direct client fetch"
   "memory_read_bench|BM_MemoryReadAgainstClientFetch|empty_call_allocations|<=|0|allocations of a MemoryRead with nothing queued"
   "ivic_transfer_bench|BM_IvicTransfersAgainstDirectRead|memory_read_ex_vs_direct|>=|0.9|HalqDsa_MemoryReadEx / the model's MemoryReadToArrays from C++"

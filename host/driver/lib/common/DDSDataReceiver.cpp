@@ -7,7 +7,6 @@
 #include <new>
 
 #include <boost/chrono.hpp>
-#include <boost/thread/thread.hpp>
 
 #include "common/ClientQueue.h"
 #include "common/FetchOutputs.h"
@@ -210,15 +209,7 @@ bool DDSDataReceiver::waitForRecords(std::size_t count, unsigned timeout) {
     if (timeout == 0)
         return false;
     const Clock::time_point deadline = Clock::now() + boost::chrono::milliseconds(timeout);
-    // Nothing notifies the receiver: the queues are polled.
-    for (;;) {
-        if (availableRecords() >= count)
-            return true;
-        const Clock::duration remaining = deadline - Clock::now();
-        if (remaining <= Clock::duration::zero())
-            return false;
-        boost::this_thread::sleep_for(std::min<Clock::duration>(remaining, boost::chrono::milliseconds(100)));
-    }
+    return dataTopic.arrivals.waitUntil(deadline, [&] { return availableRecords() >= count; });
 }
 
 int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vector<double>& samples,

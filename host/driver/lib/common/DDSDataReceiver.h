@@ -45,7 +45,8 @@ public:
     // The smallest number of samples a listener received since the queues were last cleared; 0
     // without listeners.
     uint64_t receivedRecords() const;
-    // Polls every 100 ms (an interruption point); a timeout of 0 gives false at once.
+    // Woken by every sample the listeners queue (an interruption point); a timeout of 0 gives
+    // false at once.
     bool waitForRecords(std::size_t count, unsigned timeout);
     // maxRecords -1 takes every ready record. Outputs are grown to what is needed, never trimmed.
     int fetchRecords(int maxRecords, std::string& names, std::vector<double>& samples, std::vector<double>& seconds,

@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include <boost/chrono.hpp>
 #include <boost/intrusive_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
 #include <tbb/concurrent_queue.h>
 
 // The sample-data messages of the DDS data topic, as plain data, and the listener queues that the
@@ -110,11 +113,54 @@ public:
 };
 using DDSOctetHandlePtr = boost::intrusive_ptr<DDSOctetHandle>;
 
+// Wakes the readers waiting for records: the listeners of a topic raise it once per sample they
+// queue (a record of one host, never per data value), and it costs them the mutex only while a
+// reader waits.
+class DDSRecordArrivals {
+public:
+    void raise() {
+        // Both orders are sequentially consistent: either the waiter's count of arrivals sees
+        // this one, or this sees the waiter and wakes it under the mutex.
+        arrivals.fetch_add(1, std::memory_order_seq_cst);
+        if (waiters.load(std::memory_order_seq_cst) == 0)
+            return;
+        { boost::lock_guard<boost::mutex> guard(mutex); }
+        arrived.notify_all();
+    }
+    // Until `ready` answers true or the deadline passes; the answer of `ready` at the end. An
+    // interruption point, as every wait of a boost thread.
+    template <class Ready>
+    bool waitUntil(boost::chrono::steady_clock::time_point deadline, Ready&& ready) {
+        waiters.fetch_add(1, std::memory_order_seq_cst);
+        struct Leave {
+            std::atomic<uint32_t>& count;
+            ~Leave() { count.fetch_sub(1, std::memory_order_seq_cst); }
+        } leave{waiters};
+        boost::unique_lock<boost::mutex> guard(mutex);
+        for (;;) {
+            const uint64_t seen = arrivals.load(std::memory_order_seq_cst);
+            if (ready())
+                return true;
+            while (arrivals.load(std::memory_order_seq_cst) == seen)
+                if (arrived.wait_until(guard, deadline) == boost::cv_status::timeout)
+                    return ready();
+        }
+    }
+
+private:
+    std::atomic<uint64_t> arrivals{0};
+    std::atomic<uint32_t> waiters{0};
+    boost::mutex mutex;
+    boost::condition_variable arrived;
+};
+
 // The queue of one subscribed parameter. Writers are the DDS library's threads; the one reader
 // takes the size and pops without blocking.
 class LibDDSChassisDataListener {
 public:
-    explicit LibDDSChassisDataListener(std::string parameter) : parameterName(std::move(parameter)) {}
+    // `arrivals`, when given, is raised for every sample queued and must outlive the listener.
+    explicit LibDDSChassisDataListener(std::string parameter, DDSRecordArrivals* arrivals = nullptr)
+        : parameterName(std::move(parameter)), arrivals(arrivals) {}
     LibDDSChassisDataListener(const LibDDSChassisDataListener&) = delete;
     LibDDSChassisDataListener& operator=(const LibDDSChassisDataListener&) = delete;
 
@@ -124,6 +170,8 @@ public:
     void onSample(DDSOctetHandlePtr sample) {
         queue.push(std::move(sample));
         recordCount.fetch_add(1, std::memory_order_relaxed);
+        if (arrivals)
+            arrivals->raise();
     }
     // A snapshot; a negative size (pops racing pushes) reads as 0.
     std::size_t size() const {
@@ -144,6 +192,7 @@ public:
 
 private:
     std::string parameterName;
+    DDSRecordArrivals* arrivals;
 };
 
 // The texts in order joined with ","; "" for an empty list.
@@ -183,7 +232,7 @@ public:
         std::unique_lock<std::shared_mutex> exclusive(lock);
         if (LibDDSChassisDataListener* found = findListenerLocked(parameter))
             return *found;
-        auto listener = std::make_unique<LibDDSChassisDataListener>(parameter);
+        auto listener = std::make_unique<LibDDSChassisDataListener>(parameter, &arrivals);
         // Room first: a reader made for the listener must not outlive a failed append.
         listeners.reserve(listeners.size() + 1);
         if (subscriptions)
@@ -196,6 +245,8 @@ public:
         return findListenerLocked(parameter);
     }
 
+    // Raised by every listener of the topic; declared before them, so it outlives them.
+    DDSRecordArrivals arrivals;
     std::vector<std::unique_ptr<LibDDSChassisDataListener>> listeners;
     mutable std::shared_mutex lock;
     // Not owned; must go before the listeners it delivers to.

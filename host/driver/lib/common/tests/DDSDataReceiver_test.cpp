@@ -102,7 +102,7 @@ TEST_F(DDSDataReceiverTest, RawFlagLeavesSamplesUnscaled) {
     EXPECT_EQ(samples, (std::vector<double>{256.0, 4096.0}));
 }
 
-TEST_F(DDSDataReceiverTest, WaitForRecordsPolls) {
+TEST_F(DDSDataReceiverTest, WaitForRecordsEndsOnAnArrivalOrAtItsTime) {
     fill(1, 1);
     EXPECT_FALSE(receiver->waitForRecords(1, 0)) << "timeout 0 gives false even when ready";
     EXPECT_TRUE(receiver->waitForRecords(1, 200));

@@ -256,8 +256,12 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     }
 
     const bool dds = root->options.ddsData;
-    if (dds)
+    if (dds) {
         SubscribeDdsData();
+        // An Abort switched the DDS stream off: the records still in the FIFOs leave through it.
+        if (root->ddsDataReceiver && !root->cardStreamsMayBeOn)
+            root->EnableCardStreams();
+    }
     else if (!root->streamManager->isInitialized())
         ConnectDataStreams();
     else if (!root->streamManager->isConnected()) {

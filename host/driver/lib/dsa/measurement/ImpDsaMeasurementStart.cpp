@@ -249,7 +249,13 @@ int32_t ImpDsaMeasurement::Abort()
                                  // Counted first: a wait that let the lock go ends on the stop,
                                  // also when the cards then refuse it.
                                  ++stops;
-                                 if (!root->clientManager->simulate)
-                                     root->clientManager->putGroup(allCardsGroup, "abort", zure::Object());
+                                 if (root->clientManager->simulate)
+                                     return;
+                                 root->clientManager->putGroup(allCardsGroup, "abort", zure::Object());
+                                 // The DDS stream routes the cards' records away from their data
+                                 // ports, for this session and every later one: the session that
+                                 // switched it on switches it off with its measurement.
+                                 if (root->ddsDataReceiver && root->cardStreamsMayBeOn)
+                                     root->DisableCardStreams();
                              });
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dsa/session/ImpHalqInherent.h"
+#include "dsa/session/ModelOperation.h"
 #include "transport/ErrorStore.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/InternalException.h"
@@ -169,6 +170,21 @@ void ImpHalqInherent::DisableCardStreams()
 {
     WriteCardStreams(*this, false);
     cardStreamsMayBeOn = false;
+}
+
+void ImpHalqInherent::DisableDdsStreams()
+{
+    TextList urls;
+    for (const std::string& card : clientManager->cards)
+        urls.push_back(card + "common/stream/enable_dds");
+    if (urls.empty())
+        return;
+    try {
+        clientManager->putUrlsValue(urls, zure::Object(false));
+    } catch (const zure::BadTransfer& failure) {
+        if (!IsAllNotFound(failure))
+            throw;
+    }
 }
 
 int32_t ImpHalqInherent::GetControllerTimeSource()

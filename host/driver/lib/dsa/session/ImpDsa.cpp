@@ -241,6 +241,8 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     if (modules) {
         DisableDigitizerStreams();
         EnableMultifunctionStreams();
+        if (options.dataReaderEnabled && !ddsDataReceiver)
+            DisableDdsStreams();
     }
 
     const TextList common = clients.getAddressGroup(clients.commonGroup);

@@ -342,6 +342,15 @@ int32_t ImpHalqInherent::Close()
     functionLogger.logCall("ImpHalqInherent::Close");
     try {
         RequireConnection(*this);
+        // Left on, the DDS stream this session switched on would keep the data ports of the
+        // module's next session silent. Only here, not at the session's destruction: the process
+        // may be ending, with the DDS entities already gone.
+        if (ddsDataReceiver && cardStreamsMayBeOn) {
+            try {
+                DisableCardStreams();
+            } catch (...) {
+            }
+        }
         try {
             ShutdownChildren();
         } catch (...) {

@@ -115,6 +115,11 @@ public:
     // the DDS data path); one multi-URL write.
     void EnableCardStreams();
     void DisableCardStreams();
+    // "enable_dds" off on every card in one write: while it is on, a card sends its records over
+    // DDS instead of its data port, and a session over DDS data that ended without closing (or
+    // an older driver) leaves it on. Modules without the DDS data path answer 404 and have
+    // nothing to switch off.
+    void DisableDdsStreams();
     // Raised before EnableCardStreams switches the streams on (a write that fails may have
     // reached some) and lowered once DisableCardStreams switched them all off: a measurement start
     // that finds it raised switches them off before it empties the queues. ImpDsa keeps the same

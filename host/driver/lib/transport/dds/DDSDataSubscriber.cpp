@@ -1,5 +1,8 @@
 #include "transport/dds/DDSDataSubscriber.h"
 
+#include <map>
+#include <mutex>
+
 #include <fastdds/dds/topic/TypeSupport.hpp>
 
 #include "transport/dds/DDSDataSampleType.h"
@@ -11,6 +14,13 @@ namespace {
 
 constexpr char kTopicName[] = "MultiSampleParameterDataArray";
 
+// A participant holds one topic of a name, which every subscriber on it shares: a session made
+// again on the same participant makes its subscriber before the earlier one goes. The last
+// subscriber to go deletes the topic, not the one that made it, or the later one would be left
+// with a deleted topic. A topic made by anyone else is never theirs to delete.
+std::mutex topicSharesLock;
+std::map<DomainParticipant*, int> topicShares;
+
 } // namespace
 
 DDSDataSubscriber::DDSDataSubscriber(DomainParticipant* domainParticipant, MatchWaits matchWaits)
@@ -19,11 +29,18 @@ DDSDataSubscriber::DDSDataSubscriber(DomainParticipant* domainParticipant, Match
         throw DDSException("no participant for the sample-data topic");
     TypeSupport type(new DDSDataSampleType());
     type.register_type(participant);
-    if (TopicDescription* existing = participant->lookup_topicdescription(kTopicName)) {
-        topic = dynamic_cast<Topic*>(existing);
-    } else {
-        topic = participant->create_topic(kTopicName, kTopicName, TOPIC_QOS_DEFAULT);
-        ownsTopic = topic != nullptr;
+    {
+        std::lock_guard<std::mutex> guard(topicSharesLock);
+        const auto shares = topicShares.find(participant);
+        if (TopicDescription* existing = participant->lookup_topicdescription(kTopicName)) {
+            topic = dynamic_cast<Topic*>(existing);
+            ownsTopic = topic != nullptr && shares != topicShares.end();
+        } else {
+            topic = participant->create_topic(kTopicName, kTopicName, TOPIC_QOS_DEFAULT);
+            ownsTopic = topic != nullptr;
+        }
+        if (ownsTopic)
+            ++topicShares[participant];
     }
     subscriber = participant->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
     publisher = participant->create_publisher(PUBLISHER_QOS_DEFAULT);
@@ -69,7 +86,14 @@ void DDSDataSubscriber::teardown() {
         participant->delete_publisher(publisher);
         publisher = nullptr;
     }
-    if (topic != nullptr && ownsTopic)
-        participant->delete_topic(topic);
+    if (topic != nullptr && ownsTopic) {
+        std::lock_guard<std::mutex> guard(topicSharesLock);
+        const auto shares = topicShares.find(participant);
+        if (shares != topicShares.end() && --shares->second == 0) {
+            topicShares.erase(shares);
+            participant->delete_topic(topic);
+        }
+    }
+    ownsTopic = false;
     topic = nullptr;
 }

@@ -44,7 +44,8 @@ public:
     eprosima::fastdds::dds::DomainParticipant* participant;
     MatchWaits waits;
     eprosima::fastdds::dds::Topic* topic = nullptr;
-    // A topic another receiver of the participant made is used, not deleted.
+    // Holds a share of the participant's one sample-data topic, whose last holder deletes it;
+    // false for a topic that no subscriber made.
     bool ownsTopic = false;
     eprosima::fastdds::dds::Subscriber* subscriber = nullptr;
     eprosima::fastdds::dds::Publisher* publisher = nullptr;

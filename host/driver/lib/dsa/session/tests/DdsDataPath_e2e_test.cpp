@@ -4,7 +4,9 @@
 // that subscribes nothing twice, Close, and an Initialize without DDSData that reads and streams
 // over the data ports again. Then what holds alike with the data over the data ports and over DDS,
 // a table over both: a new measurement reads only its own records, and records of every size the
-// cards accept arrive whole. Domains: testsupport/DdsFixture.h.
+// cards accept arrive whole. Last, the DDS stream a session over DDS data leaves behind, however it
+// ends, keeps no later data-port session (HTTP or DDS control) from reading, and a session object
+// opened over DDS data twice reads both times. Domains: testsupport/DdsFixture.h.
 
 #include <chrono>
 #include <cmath>
@@ -82,13 +84,14 @@ protected:
         }
     }
 
-    void Configure()
+    void Configure() { Configure(session); }
+    void Configure(ImpDsa& target)
     {
-        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+        LibDsaMeasurementSampling& sampling = *target.measurement->sampling;
         ASSERT_EQ(sampling.SampleRate.put(kSampleRate), 0);
         ASSERT_EQ(sampling.RecordSize.put(kRecordSize), 0);
         // Two hosts are two chassis: their cards synchronize at once.
-        ASSERT_EQ(session.sync->put_Line("Immediate"), 0);
+        ASSERT_EQ(target.sync->put_Line("Immediate"), 0);
     }
 
     struct VectorRead {
@@ -292,6 +295,77 @@ protected:
 
 using NewMeasurementTest = DataTransportsTest<121>;
 using RecordSizesTest = DataTransportsTest<122>;
+using LeftStreamsTest = DataTransportsTest<123>;
+
+// A session over DDS data switches the cards' DDS stream on, and while it is on the cards send
+// no record to their data ports. However that session ends, a later session of the module that
+// reads through the data ports, opened without a reset, reads its records: Abort and Close
+// switch off what the session switched on, and the data-port session switches off what a
+// session that never closed left on.
+TEST_F(LeftStreamsTest, ADataPortSessionReadsWhateverTheSessionOverDdsDataBeforeItLeft)
+{
+    enum class Ending { AbortThenClose, CloseAlone, LeftOpen };
+    struct Row {
+        const char* ending;
+        Ending how;
+    };
+    const Row rows[] = {{"Abort, then Close", Ending::AbortThenClose},
+                        {"Close without an Abort", Ending::CloseAlone},
+                        {"left open, as by a program that ended without closing", Ending::LeftOpen}};
+    const std::string http = "Cache=false";
+    const Transport roads[] = {{"HTTP control, data ports", http, false}, transports[0]};
+    const auto ddsStreamsOff = [&] {
+        for (int host = 0; host < 2; ++host)
+            for (const char* card : {"slot1_1", "slot2_1"})
+                if (sim->value(host, card, "common/stream/enable_dds") != zure::Object(false))
+                    return false;
+        return true;
+    };
+    ImpDsaMeasurement& measurement = *session.measurement;
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        for (size_t n = 0; n < std::size(roads); ++n) {
+            const Transport& next = roads[n];
+            SCOPED_TRACE(testing::Message() << "row " << r << ": the session over DDS data " << rows[r].ending
+                                            << ", then a session of " << next.name);
+            Guarded([&] {
+                if (session.isInitialized())
+                    session.Close();
+                ASSERT_NO_FATAL_FAILURE(Open(transports[1]));
+                ASSERT_EQ(measurement.Initiate(), 0);
+                ASSERT_NO_FATAL_FAILURE(MeetReaders(transports[1]));
+                ASSERT_EQ(Read(1).records, 1u);
+                ASSERT_FALSE(ddsStreamsOff()) << "the session over DDS data streams over DDS";
+                if (rows[r].how == Ending::AbortThenClose) {
+                    ASSERT_EQ(measurement.Abort(), 0);
+                    EXPECT_TRUE(ddsStreamsOff()) << "after the Abort";
+                    // What the FIFOs hold after an Abort still reads.
+                    EXPECT_EQ(Read(1).records, 1u) << "a Read after the Abort";
+                }
+                if (rows[r].how != Ending::LeftOpen) {
+                    ASSERT_EQ(session.Close(), 0);
+                    EXPECT_TRUE(ddsStreamsOff()) << "after the Close";
+                }
+
+                ImpDsa later;
+                ASSERT_EQ(later.Initialize(SimResource(sim), false, false, next.options), 0);
+                ASSERT_NO_FATAL_FAILURE(Configure(later));
+                ASSERT_EQ(later.measurement->put_NumRecordsPerTrigger(0), 0);
+                ASSERT_EQ(later.measurement->Initiate(), 0);
+                uint32_t records = 0;
+                std::string names, context;
+                std::vector<double> data, seconds, fractions;
+                EXPECT_EQ(later.measurement->Read(5000, 1, records, names, data, seconds, fractions, context), 0);
+                EXPECT_EQ(records, 1u);
+                CheckTones(SplitNames(names), data, 0, [](double v) { return v; });
+                EXPECT_EQ(later.measurement->Abort(), 0);
+                EXPECT_EQ(later.Close(), 0);
+                if (rows[r].how == Ending::LeftOpen) {
+                    ASSERT_EQ(session.Close(), 0);
+                }
+            });
+        }
+    }
+}
 
 // A Read that ends early leaves records of its measurement on their way to the host. After an
 // Abort, the next measurement (of shorter records) hands out only its own, from its first record.
@@ -366,6 +440,26 @@ TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
         }
         Guarded([&] { session.Close(); });
     }
+}
+
+using ReopenedTest = DataTransportsTest<124>;
+
+// A session object opened over DDS data again makes its receiver on the same participant while
+// the earlier receiver is still held: the sample-data topic they share stays until both are gone.
+TEST_F(ReopenedTest, ASessionObjectOpenedOverDdsDataAgainReadsAgain)
+{
+    Guarded([&] {
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(testing::Message() << "opening " << opening);
+            ASSERT_NO_FATAL_FAILURE(Open(transports[1]));
+            ASSERT_EQ(session.measurement->Initiate(), 0);
+            ASSERT_NO_FATAL_FAILURE(MeetReaders(transports[1]));
+            const VectorRead read = Read(1);
+            ASSERT_EQ(read.records, 1u);
+            CheckTones(read.names, read.data, 0, [](double v) { return v; });
+            ASSERT_EQ(session.Close(), 0);
+        }
+    });
 }
 
 TEST(DdsDataPathOptions, DdsDataOnAKeptHttpManagerIsRefused)
