@@ -271,6 +271,8 @@ bool LnpPeer::State::handleMessage(PeerConnection& connection, uint8_t unit, int
         } else if (found != units.end()) {
             status = found->second.status;
             moduleCode = found->second.moduleCode;
+        } else if (unit == 0) {
+            moduleCode = options.hostModuleCode;
         } else {
             status = options.unknownStatus;
             moduleCode = options.unknownModuleCode;

@@ -35,6 +35,10 @@ struct LnpPeerOptions {
     std::string address = "127.0.0.1"; // must be in 127.0.0.0/8
     uint16_t port = 7117;
     std::vector<LnpPeerUnit> units;
+    // Unit 0 is the host's own node, which the cards' units (from 1) sit behind: unless `units`
+    // names it, it answers status 0 and this code, which is no card's, so that a discovery goes
+    // on past it to the cards.
+    int32_t hostModuleCode = 0;
     // Reply of a unit that is not configured: module code -2 ends a discovery.
     int32_t unknownStatus = 0;
     int32_t unknownModuleCode = -2;

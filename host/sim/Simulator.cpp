@@ -87,6 +87,15 @@ long long jsonInteger(const json_t* object, const char* key, long long fallback)
     return json_integer_value(value);
 }
 
+// What a card's protocol unit answers as its module code, by card type; a type not listed
+// answers 0, which is no module's.
+int32_t lnpModuleCode(const std::string& type) {
+    static const std::pair<const char*, int32_t> kCodes[] = {{"digitizer_1_3", 7710}, {"mfunc_1_2", 7720}};
+    for (const auto& [name, code] : kCodes)
+        if (type == name) return code;
+    return 0;
+}
+
 }  // namespace
 
 struct Simulator::Host {
@@ -210,6 +219,10 @@ Simulator::Simulator(SimulatorConfig config) {
         if (spec.lnp) {
             LnpPeerOptions options = *spec.lnp;
             options.address = spec.address;
+            // The chassis controller is the host itself, unit 0, not a card behind it.
+            if (options.units.empty())
+                for (std::size_t c = spec.controller ? 1 : 0, unit = 1; c < host->cards.size(); ++c, ++unit)
+                    options.units.push_back({static_cast<int32_t>(unit), lnpModuleCode(host->cards[c]->type()), 0});
             host->lnp = std::make_unique<LnpPeer>(std::move(options));
         }
         host->spec = std::move(spec);

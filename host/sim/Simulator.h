@@ -61,7 +61,9 @@ struct HostSpec {
     std::vector<CardSpec> cards;
     // When set, the host also runs the module-side protocol peer, on the host's address (the
     // options' address is replaced) and the options' port (0 = ephemeral). It starts and stops
-    // with the host.
+    // with the host. Options without units serve one unit per card, numbered from 1 in card order
+    // (unit 0 is the host's own node), each answering its type's module code
+    // (7710 a digitizer_1_3, 7720 an mfunc_1_2).
     std::optional<LnpPeerOptions> lnp;
     // A chassis controller entry kControllerEntry whose "platform/" holds "time/source",
     // "time/ptp_domain" and "lxidomain", and the clock, alarms and events of sim/SyncPhysics.h;

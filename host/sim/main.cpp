@@ -32,7 +32,8 @@ const char kUsage[] =
     "  --address A    address of the first host, inside 127.0.0.0/8 (default 127.0.0.1)\n"
     "  --port P       port of every host; 0 picks a free port per host (default 0)\n"
     "  --lnp-port P   also serve the module-side protocol on this port of every host, one unit per card\n"
-    "                 (numbered from 1, module code 7710); 0 picks a free port (default: not served)\n"
+    "                 (numbered from 1, module code 7710 a digitizer, 7720 an mfunc; unit 0 is the host\n"
+    "                 itself, module code 0); 0 picks a free port (default: not served)\n"
     "  --controller   every host also lists a chassis controller slot0_1/ with its platform/ node\n"
     "  --dds-enabled B  what every host answers at /dds/enabled (default: 404)\n"
     "  --dds-domain D also answer the DDS control topics on 127.0.0.1 (unicast) in domain D (0-232)\n"
@@ -183,8 +184,6 @@ int main(int argc, char** argv) {
                 halqsim::LnpPeerOptions lnp;
                 lnp.address = host.address;
                 lnp.port = static_cast<std::uint16_t>(lnpPort);
-                for (std::size_t c = 0; c < host.cards.size(); ++c)
-                    lnp.units.push_back({static_cast<int32_t>(c + 1), 7710, 0});
                 host.lnp = lnp;
             }
         }

@@ -109,6 +109,7 @@ inline constexpr StatusMapping kHResultStatuses[] = {
     {static_cast<HRESULT>(0x80044019U), static_cast<ViStatus>(0xBFFA51B3U)},
     {static_cast<HRESULT>(0x8004401AU), static_cast<ViStatus>(0xBFFA51BCU)},
     {static_cast<HRESULT>(0x8004401BU), static_cast<ViStatus>(0xBFFA401BU)},
+    {static_cast<HRESULT>(0x8004401CU), static_cast<ViStatus>(0xBFFA401CU)},
     {static_cast<HRESULT>(0x80044050U), static_cast<ViStatus>(0xBFFA51BAU)},
     {static_cast<HRESULT>(0x80044051U), static_cast<ViStatus>(0xBFFA51BBU)},
     {static_cast<HRESULT>(0x80044052U), static_cast<ViStatus>(0xBFFA51B8U)},
@@ -132,6 +133,47 @@ inline constexpr StatusMapping kHResultStatuses[] = {
     {static_cast<HRESULT>(0x80044205U), static_cast<ViStatus>(0xBFFA4205U)},
     {static_cast<HRESULT>(0x80044206U), static_cast<ViStatus>(0xBFFA4206U)},
     {static_cast<HRESULT>(0x80044207U), static_cast<ViStatus>(0xBFFA4207U)},
+    {static_cast<HRESULT>(0x80044301U), static_cast<ViStatus>(0xBFFA4301U)},
+    {static_cast<HRESULT>(0x80044302U), static_cast<ViStatus>(0xBFFA4302U)},
+    {static_cast<HRESULT>(0x80044303U), static_cast<ViStatus>(0xBFFA4303U)},
+    {static_cast<HRESULT>(0x80044304U), static_cast<ViStatus>(0xBFFA4304U)},
+    {static_cast<HRESULT>(0x80044401U), static_cast<ViStatus>(0xBFFA4401U)},
+    {static_cast<HRESULT>(0x80044402U), static_cast<ViStatus>(0xBFFA4402U)},
+    {static_cast<HRESULT>(0x80044403U), static_cast<ViStatus>(0xBFFA4403U)},
+    {static_cast<HRESULT>(0x80044404U), static_cast<ViStatus>(0xBFFA4404U)},
+    {static_cast<HRESULT>(0x80044405U), static_cast<ViStatus>(0xBFFA4405U)},
+    {static_cast<HRESULT>(0x80044406U), static_cast<ViStatus>(0xBFFA4406U)},
+    {static_cast<HRESULT>(0x80044407U), static_cast<ViStatus>(0xBFFA4407U)},
+    {static_cast<HRESULT>(0x80044408U), static_cast<ViStatus>(0xBFFA4408U)},
+    {static_cast<HRESULT>(0x80044409U), static_cast<ViStatus>(0xBFFA4409U)},
+    {static_cast<HRESULT>(0x8004440AU), static_cast<ViStatus>(0xBFFA440AU)},
+    {static_cast<HRESULT>(0x8004440CU), static_cast<ViStatus>(0xBFFA440CU)},
+    {static_cast<HRESULT>(0x8004440DU), static_cast<ViStatus>(0xBFFA440DU)},
+    {static_cast<HRESULT>(0x8004440EU), static_cast<ViStatus>(0xBFFA440EU)},
+    {static_cast<HRESULT>(0x80044410U), static_cast<ViStatus>(0xBFFA4410U)},
+    {static_cast<HRESULT>(0x80044411U), static_cast<ViStatus>(0xBFFA4411U)},
+    {static_cast<HRESULT>(0x80044412U), static_cast<ViStatus>(0xBFFA4412U)},
+    {static_cast<HRESULT>(0x80044413U), static_cast<ViStatus>(0xBFFA4413U)},
+    {static_cast<HRESULT>(0x80044414U), static_cast<ViStatus>(0xBFFA4414U)},
+    {static_cast<HRESULT>(0x80044415U), static_cast<ViStatus>(0xBFFA4415U)},
+    {static_cast<HRESULT>(0x80044416U), static_cast<ViStatus>(0xBFFA4416U)},
+    {static_cast<HRESULT>(0x80044417U), static_cast<ViStatus>(0xBFFA4417U)},
+    {static_cast<HRESULT>(0x80044418U), static_cast<ViStatus>(0xBFFA4418U)},
+    {static_cast<HRESULT>(0x80044419U), static_cast<ViStatus>(0xBFFA4419U)},
+    {static_cast<HRESULT>(0x8004441AU), static_cast<ViStatus>(0xBFFA441AU)},
+    {static_cast<HRESULT>(0x8004441BU), static_cast<ViStatus>(0xBFFA441BU)},
+    {static_cast<HRESULT>(0x8004441CU), static_cast<ViStatus>(0xBFFA441CU)},
+    {static_cast<HRESULT>(0x8004441DU), static_cast<ViStatus>(0xBFFA441DU)},
+    {static_cast<HRESULT>(0x8004441EU), static_cast<ViStatus>(0xBFFA441EU)},
+    {static_cast<HRESULT>(0x80044420U), static_cast<ViStatus>(0xBFFA4420U)},
+    {static_cast<HRESULT>(0x80044421U), static_cast<ViStatus>(0xBFFA4421U)},
+    {static_cast<HRESULT>(0x80044422U), static_cast<ViStatus>(0xBFFA4422U)},
+    {static_cast<HRESULT>(0x80044423U), static_cast<ViStatus>(0xBFFA4423U)},
+    {static_cast<HRESULT>(0x80044424U), static_cast<ViStatus>(0xBFFA4424U)},
+    {static_cast<HRESULT>(0x80044425U), static_cast<ViStatus>(0xBFFA4425U)},
+    {static_cast<HRESULT>(0x80044426U), static_cast<ViStatus>(0xBFFA4426U)},
+    {static_cast<HRESULT>(0x80044451U), static_cast<ViStatus>(0xBFFA4451U)},
+    {static_cast<HRESULT>(0x80044452U), static_cast<ViStatus>(0xBFFA4452U)},
     {static_cast<HRESULT>(0x80047000U), static_cast<ViStatus>(0xBFFA0000U)},
     {static_cast<HRESULT>(0x80047001U), static_cast<ViStatus>(0xBFFA0001U)},
     {static_cast<HRESULT>(0x80047002U), static_cast<ViStatus>(0xBFFA0002U)},
@@ -194,8 +236,8 @@ constexpr auto kStatusTexts = [] {
     return texts;
 }();
 
-static_assert(std::size(kHResultStatuses) == 111);
-static_assert(std::size(kStatusTexts) == 112);
+static_assert(std::size(kHResultStatuses) == 153);
+static_assert(std::size(kStatusTexts) == 154);
 static_assert(std::ranges::is_sorted(kHResultStatuses, {}, &StatusMapping::hresult));
 static_assert(std::ranges::adjacent_find(kHResultStatuses, {}, &StatusMapping::hresult) == std::end(kHResultStatuses));
 static_assert(std::ranges::is_sorted(kStatusTexts, {}, &StatusText::status));

@@ -68,6 +68,7 @@
     S(0xBFFA2010, ERROR, RESERVED_REPEATED_CAPABILITY, "The reserved repeated capability cannot be removed from the collection.") \
     S(0xBFFA4013, ERROR, MODEL_NOT_SUPPORTED, "Instrument model does not support this feature.") \
     S(0xBFFA401B, ERROR, DATA_READER_DISABLED, "Operation not allowed when DataReaderEnabled is set to False: %s") \
+    S(0xBFFA401C, ERROR, STORAGE_DEVICE_ENABLED, "Operation not allowed while a storage device is enabled: %s") \
     S(0xBFFA40FD, ERROR, IO, "I/O error.") \
     S(0xBFFA40FE, ERROR, IO_TIMEOUT, "I/O timeout error.") \
     S(0xBFFA4101, ERROR, CANNOT_OVERSAMPLE_AT_CURRENT_SAMPLE_RATE, "This span is not available when oversampling is enabled.") \
@@ -83,6 +84,47 @@
     S(0xBFFA4205, ERROR, INVALID_WFM_CHANNEL, "Invalid Waveform Channel. Waveform was created on channel %s and is being configured on channel %s.") \
     S(0xBFFA4206, ERROR, WFM_FAILED, "Failed to program arbitrary waveform: %s") \
     S(0xBFFA4207, ERROR, CANNOT_ENABLE_DURING_SHUTDOWN, "Cannot enable while in shutdown.") \
+    S(0xBFFA4301, ERROR, ROUTE_CONFLICT, "A conflicting route already exists") \
+    S(0xBFFA4302, ERROR, TRIGGER_LINE_RESERVED, "Trigger line already reserved") \
+    S(0xBFFA4303, ERROR, TRIGGER_LINE_NOT_RESERVED, "Trigger line is not reserved") \
+    S(0xBFFA4304, ERROR, INVALID_ROUTE, "The route from %s, %s to %s, %s is not a valid route.") \
+    S(0xBFFA4401, ERROR, CHANNELS_ON_DIFFERENT_MODULES, "The specified channels are from different plug-in modules.") \
+    S(0xBFFA4402, ERROR, DISCONTINUOUS_PATH, "The specified setPath string is discontinuous.") \
+    S(0xBFFA4403, ERROR, UNKNOWN_SLOT, "Unknown slot number.") \
+    S(0xBFFA4404, ERROR, SCANLIST_INTERNAL, "Internal error occurred while processing scanlist.") \
+    S(0xBFFA4405, ERROR, NOT_A_SOURCE_CHANNEL, "The specified channel is not a source.") \
+    S(0xBFFA4406, ERROR, UNKNOWN_CHANNEL_ONE, "Unknown channel specified for channel one.") \
+    S(0xBFFA4407, ERROR, UNKNOWN_CHANNEL_TWO, "Unknown channel specified for channel two.") \
+    S(0xBFFA4408, ERROR, RELAY_IN_USE, "Relay(s) currently in use.") \
+    S(0xBFFA4409, ERROR, DISCONNECT_FROM_ITSELF, "Cannot disconnect a channel or relay from itself") \
+    S(0xBFFA440A, ERROR, INVALID_COIL_VALUE, "Invalid coil value.") \
+    S(0xBFFA440C, ERROR, UNKNOWN_EXCLUDE_LIST, "Unknown exclude list.") \
+    S(0xBFFA440D, ERROR, DUPLICATE_EXCLUDE_LIST, "Duplicate exclude list name. Another exclude list entry is identified by the specified name.") \
+    S(0xBFFA440E, ERROR, EXCLUDE_LIST_VIOLATED, "Exclude list violated.") \
+    S(0xBFFA4410, ERROR, DATA_STRUCTURE_CORRUPTION, "Internal driver data structure corruption.") \
+    S(0xBFFA4411, ERROR, RESOURCE_CONFLICT, "Resource conflict exists.") \
+    S(0xBFFA4412, ERROR, INVALID_SWITCH_PATH, "Invalid switch path.") \
+    S(0xBFFA4413, ERROR, INVALID_BOOLEAN_VALUE, "Invalid boolean value.") \
+    S(0xBFFA4414, ERROR, COMMUNICATION, "Communication error.") \
+    S(0xBFFA4415, ERROR, PARSING_SWITCH_PATH, "Error occurred while parsing the switch path string.") \
+    S(0xBFFA4416, ERROR, WIRE_MODE_MISMATCH, "Channel wire modes do not match.") \
+    S(0xBFFA4417, ERROR, UNKNOWN_RELAY, "Unknown relay name.") \
+    S(0xBFFA4418, ERROR, SOURCE_CHANNELS_VIOLATED, "Source channels list violated.") \
+    S(0xBFFA4419, ERROR, CANNOT_TOGGLE_RELAY, "Cannot toggle relay.") \
+    S(0xBFFA441A, ERROR, DRIVE_STATE_MISMATCH, "FPGA commanded drive state does not match with confidence readback.") \
+    S(0xBFFA441B, ERROR, UNKNOWN_BIT_PATTERN, "Unknown bit pattern set.") \
+    S(0xBFFA441C, ERROR, CANNOT_QUERY_RELAY_STATE, "Cannot query relay state.") \
+    S(0xBFFA441D, ERROR, CANNOT_QUERY_ODOMETER, "Cannot query odometer of a relay that is controlled by multiple coils.") \
+    S(0xBFFA441E, ERROR, SCANLIST_NEEDS_MBB, "Cannot execute scanlist because a relay in the scanlist cannot perform MBB.") \
+    S(0xBFFA4420, ERROR, INTERFACE_NOT_AVAILABLE, "Interface not available in this mode.") \
+    S(0xBFFA4421, ERROR, NULL_POINTER_DETECTED, "Internal driver null pointer detected.") \
+    S(0xBFFA4422, ERROR, DEVICE_CONFIG_MALFORMED, "Device configuration file malformed. %s") \
+    S(0xBFFA4423, ERROR, DEVICE_CONFIG_NOT_AVAILABLE, "Device configuration file not available.") \
+    S(0xBFFA4424, ERROR, SIMULATION_SLOTS_MISSING, "Must specify slot number(s) when simulating.") \
+    S(0xBFFA4425, ERROR, SIMULATION_VARIABLE_NOT_FOUND, "Simulation environment variable not found.") \
+    S(0xBFFA4426, ERROR, SIMULATION_MODULE_UNKNOWN, "Unknown module type. Must specify module name when simulating.") \
+    S(0xBFFA4451, ERROR, SELF_TEST_FAULTY_RELAYS, "Self Test has detected faulty relays.") \
+    S(0xBFFA4452, ERROR, SELF_TEST_UNKNOWN_ERRORS, "Self Test cannot be performed due to unknown errors.") \
     S(0xBFFA5192, ERROR, ALREADY_STREAMING, "Streaming is already enabled. To change streaming parameters, disable streaming and then re-enable.") \
     S(0xBFFA5193, ERROR, ASYNC_ERROR, "One or more errors have occurred in a separate driver thread. Check your error queue for details.") \
     S(0xBFFA5195, ERROR, CANNOT_ENABLE_ANALOG_AND_DIGITAL_TRIGGERS_TOGETHER, "Analog channel trigger sources cannot be enabled at the same time as other trigger source types.") \

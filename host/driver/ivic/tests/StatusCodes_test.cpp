@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "IvicSpies.h"
 #include "ivic/StatusCodes.h"
+#include "transport/ErrorCatalogue.h"
 
 namespace {
 
@@ -26,6 +28,48 @@ struct StatusRow {
 
 // clang-format off
 const StatusRow kRows[] = {
+    {S(0xBFFA401CU), {H(0x8004401CU)}, "Operation not allowed while a storage device is enabled: %s"},
+    {S(0xBFFA4301U), {H(0x80044301U)}, "A conflicting route already exists"},
+    {S(0xBFFA4302U), {H(0x80044302U)}, "Trigger line already reserved"},
+    {S(0xBFFA4303U), {H(0x80044303U)}, "Trigger line is not reserved"},
+    {S(0xBFFA4304U), {H(0x80044304U)}, "The route from %s, %s to %s, %s is not a valid route."},
+    {S(0xBFFA4401U), {H(0x80044401U)}, "The specified channels are from different plug-in modules."},
+    {S(0xBFFA4402U), {H(0x80044402U)}, "The specified setPath string is discontinuous."},
+    {S(0xBFFA4403U), {H(0x80044403U)}, "Unknown slot number."},
+    {S(0xBFFA4404U), {H(0x80044404U)}, "Internal error occurred while processing scanlist."},
+    {S(0xBFFA4405U), {H(0x80044405U)}, "The specified channel is not a source."},
+    {S(0xBFFA4406U), {H(0x80044406U)}, "Unknown channel specified for channel one."},
+    {S(0xBFFA4407U), {H(0x80044407U)}, "Unknown channel specified for channel two."},
+    {S(0xBFFA4408U), {H(0x80044408U)}, "Relay(s) currently in use."},
+    {S(0xBFFA4409U), {H(0x80044409U)}, "Cannot disconnect a channel or relay from itself"},
+    {S(0xBFFA440AU), {H(0x8004440AU)}, "Invalid coil value."},
+    {S(0xBFFA440CU), {H(0x8004440CU)}, "Unknown exclude list."},
+    {S(0xBFFA440DU), {H(0x8004440DU)}, "Duplicate exclude list name. Another exclude list entry is identified by the specified name."},
+    {S(0xBFFA440EU), {H(0x8004440EU)}, "Exclude list violated."},
+    {S(0xBFFA4410U), {H(0x80044410U)}, "Internal driver data structure corruption."},
+    {S(0xBFFA4411U), {H(0x80044411U)}, "Resource conflict exists."},
+    {S(0xBFFA4412U), {H(0x80044412U)}, "Invalid switch path."},
+    {S(0xBFFA4413U), {H(0x80044413U)}, "Invalid boolean value."},
+    {S(0xBFFA4414U), {H(0x80044414U)}, "Communication error."},
+    {S(0xBFFA4415U), {H(0x80044415U)}, "Error occurred while parsing the switch path string."},
+    {S(0xBFFA4416U), {H(0x80044416U)}, "Channel wire modes do not match."},
+    {S(0xBFFA4417U), {H(0x80044417U)}, "Unknown relay name."},
+    {S(0xBFFA4418U), {H(0x80044418U)}, "Source channels list violated."},
+    {S(0xBFFA4419U), {H(0x80044419U)}, "Cannot toggle relay."},
+    {S(0xBFFA441AU), {H(0x8004441AU)}, "FPGA commanded drive state does not match with confidence readback."},
+    {S(0xBFFA441BU), {H(0x8004441BU)}, "Unknown bit pattern set."},
+    {S(0xBFFA441CU), {H(0x8004441CU)}, "Cannot query relay state."},
+    {S(0xBFFA441DU), {H(0x8004441DU)}, "Cannot query odometer of a relay that is controlled by multiple coils."},
+    {S(0xBFFA441EU), {H(0x8004441EU)}, "Cannot execute scanlist because a relay in the scanlist cannot perform MBB."},
+    {S(0xBFFA4420U), {H(0x80044420U)}, "Interface not available in this mode."},
+    {S(0xBFFA4421U), {H(0x80044421U)}, "Internal driver null pointer detected."},
+    {S(0xBFFA4422U), {H(0x80044422U)}, "Device configuration file malformed. %s"},
+    {S(0xBFFA4423U), {H(0x80044423U)}, "Device configuration file not available."},
+    {S(0xBFFA4424U), {H(0x80044424U)}, "Must specify slot number(s) when simulating."},
+    {S(0xBFFA4425U), {H(0x80044425U)}, "Simulation environment variable not found."},
+    {S(0xBFFA4426U), {H(0x80044426U)}, "Unknown module type. Must specify module name when simulating."},
+    {S(0xBFFA4451U), {H(0x80044451U)}, "Self Test has detected faulty relays."},
+    {S(0xBFFA4452U), {H(0x80044452U)}, "Self Test cannot be performed due to unknown errors."},
     {S(0x00000000U), {H(0x00000000U)}, "Success."},
     {S(0x3FFA0065U), {H(0x00047065U)}, "ID Query is not supported by this instrument."},
     {S(0x3FFA0066U), {H(0x00047066U)}, "Reset is not supported by this instrument."},
@@ -155,10 +199,30 @@ TEST(StatusCodes, EveryHResultMapsToItsStatusAndEveryStatusHasItsText)
             EXPECT_EQ(MapHResultToStatus(vi, hresult), row.status) << "HRESULT 0x" << std::hex << static_cast<unsigned>(hresult);
         }
     }
-    EXPECT_EQ(std::size(kRows), 112U);
-    EXPECT_EQ(hresults, 111U);
-    EXPECT_EQ(halq::ivic::StatusTexts().size(), 112U) << "no status beyond the rows";
-    EXPECT_EQ(halq::ivic::HResultStatuses().size(), 111U) << "no HRESULT beyond the rows";
+    EXPECT_EQ(std::size(kRows), 154U);
+    EXPECT_EQ(hresults, 153U);
+    EXPECT_EQ(halq::ivic::StatusTexts().size(), 154U) << "no status beyond the rows";
+    EXPECT_EQ(halq::ivic::HResultStatuses().size(), 153U) << "no HRESULT beyond the rows";
+    IviSession_Dispose(vi);
+}
+
+// A code of the driver's own catalogue that reached a C caller as 0x80000000 "Unspecified error."
+// would hide what failed: each has its status, an error for a failure and a warning for a warning.
+TEST(StatusCodes, EveryCodeOfTheDriversCatalogueHasItsOwnStatus)
+{
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+    const auto catalogue = driverMessageCatalogue();
+    EXPECT_GE(catalogue.size(), 95U);
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        const CatalogueRow& row = catalogue[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": 0x" << std::hex << static_cast<uint32_t>(row.code) << " "
+                                        << row.text);
+        const ViStatus status = MapHResultToStatus(vi, static_cast<HRESULT>(row.code));
+        EXPECT_NE(status, S(0x80000000U));
+        EXPECT_EQ(status < 0, row.code < 0);
+        EXPECT_FALSE(std::string(LookupStatusMessage(status)).empty());
+    }
     IviSession_Dispose(vi);
 }
 

@@ -234,12 +234,14 @@ void ClientManager::raise(int32_t code, const std::string& argument) const
     throw InternalException(code, message);
 }
 
-void ClientManager::raiseNoModulesAt(const std::string& host) const
+void ClientManager::raiseNoModulesAt(const std::string& host, const std::string& laterCause) const
 {
-    const auto cause = unreachedCauses.find(host);
+    const auto found = unreachedCauses.find(host);
+    std::string cause = found != unreachedCauses.end() ? found->second : std::string();
+    if (!laterCause.empty()) cause += (cause.empty() ? "" : "; ") + laterCause;
     std::string message = "No modules initialized.";
     if (owner != nullptr) message = owner->GetErrorStore().formatMessage(E_HALQDSA_NO_MODULES_INITIALIZED);
-    if (cause != unreachedCauses.end()) message += " " + cause->second + ".";
+    if (!cause.empty()) message += " " + cause + ".";
     throw InternalException(E_HALQDSA_NO_MODULES_INITIALIZED, message);
 }
 
@@ -298,7 +300,9 @@ int32_t ClientManager::createGroup(const TextList& bases, const std::string& suf
 {
     TextList group;
     for (const std::string& base : bases) {
-        if (lnpCards.count(base) != 0) continue;
+        // The model's card paths add the card type to the base, and a protocol card's is empty:
+        // its path "host/1//" is still that card.
+        if (lnpCards.count(CollapseSlashes(base)) != 0) continue;
         group.push_back(CollapseSlashes(base + suffix));
     }
     return addAddressGroup(group);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -133,16 +134,25 @@ public:
     LnpSession* lnpSession = nullptr;
     // TCP port of the protocol probes and sessions (the modules serve 7117).
     int32_t lnpPort = 7117;
+    // How long a probe waits for a unit's reply: the session's time limit at open, since the
+    // LnpTimeout option applies to the long-lived session only.
+    std::chrono::milliseconds lnpProbeTimeout{25000};
 
 protected:
     // Node descriptor text "host port unit" of a protocol unit.
     std::string lnpDescriptor(const std::string& host, const std::string& unit) const;
+    // "host:port unit u over LNP: what" (no unit part for an empty `unit`), the cause a failed probe
+    // reports.
+    std::string lnpCause(const std::string& host, const std::string& unit, const std::string& what) const;
+    // Gives a probe session the probe's time limit.
+    void startProbe(LnpSession* session) const;
     // The owner's stops, which the exchanges give way to (ExchangeStops.h); null: none.
     ExchangeStops* sessionStops() const;
     // InternalException with `code` and the owner's message for it, `argument` as first text.
     [[noreturn]] void raise(int32_t code, const std::string& argument) const;
-    // The "no modules" failure of `host`, with the cause discovery recorded for it.
-    [[noreturn]] void raiseNoModulesAt(const std::string& host) const;
+    // The "no modules" failure of `host`, with the cause discovery recorded for it and then
+    // `laterCause` (what the protocol road met), so the user sees why each road failed.
+    [[noreturn]] void raiseNoModulesAt(const std::string& host, const std::string& laterCause = {}) const;
     // Empties the connection results both managers share.
     void clearConnectionFields();
 };

@@ -1,6 +1,7 @@
 // The protocol (LNP) side of connection set-up: confirming or discovering the units of hosts that
 // did not answer card discovery, and the long-lived session held over all protocol cards.
 
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <utility>
@@ -90,6 +91,33 @@ bool isUnitNumber(const std::string& unit)
 
 TextList toTextList(const std::vector<std::string>& texts) { return TextList(texts.begin(), texts.end()); }
 
+// What a protocol result means to the user whose open failed.
+std::string lnpResultText(int32_t result)
+{
+    switch (result) {
+    case kLnpRefused: return "connection refused";
+    case kLnpTimeout:
+    case kLnpPlatformTimeout: return "timed out";
+    case kLnpConnectionLost:
+    case kLnpNotConnected: return "connection lost";
+    case kLnpHostUnreachable:
+    case kLnpNetworkUnreachable: return "host unreachable";
+    default: {
+        char text[32];
+        std::snprintf(text, sizeof text, "protocol error 0x%08X", static_cast<uint32_t>(result));
+        return text;
+    }
+    }
+}
+
+// The open's result for the descriptor at `index`: the failure lnpOpen gave it, else `fallback`.
+int32_t openResult(LnpList& failed, int32_t index, int32_t fallback)
+{
+    for (LnpNodeSpec* spec = lnpFirstSpec(&failed); spec != nullptr; spec = lnpNextSpec(&failed, spec))
+        if (spec->index == index && spec->status != 0) return spec->status;
+    return fallback;
+}
+
 } // namespace
 
 std::string ClientManager::lnpDescriptor(const std::string& host, const std::string& unit) const
@@ -97,6 +125,19 @@ std::string ClientManager::lnpDescriptor(const std::string& host, const std::str
     // The host text may carry the HTTP port of the resource ("127.0.0.1:8080"); the protocol has
     // its own port.
     return HostFromAddress(host) + " " + std::to_string(lnpPort) + " " + unit;
+}
+
+std::string ClientManager::lnpCause(const std::string& host, const std::string& unit, const std::string& what) const
+{
+    return HostFromAddress(host) + ":" + std::to_string(lnpPort) + (unit.empty() ? "" : " unit " + unit) +
+           " over LNP: " + what;
+}
+
+void ClientManager::startProbe(LnpSession* session) const
+{
+    const auto limit = lnpProbeTimeout.count();
+    session->timeoutSeconds = static_cast<int32_t>(limit / 1000);
+    session->timeoutNanoseconds = static_cast<int32_t>(limit % 1000 * 1000000);
 }
 
 LnpSession* ClientManager::getLnpClient() { return lnpSession; }
@@ -145,6 +186,7 @@ void ClientManager::queryLnpNodes(const std::string& host, const TextList& units
         raise(E_HALQDSA_INTERNAL, "LNP Client init failed");
     }
     SessionGuard guard(lnpSession);
+    startProbe(lnpSession);
     // A protocol wait that ended to give way to a stop ends the set-up as an abandoned HTTP
     // exchange does, whatever the wait's own result said.
     exchangegrace::giveWayIfDue(stops);
@@ -157,8 +199,18 @@ void ClientManager::queryLnpNodes(const std::string& host, const TextList& units
         int32_t node = i;
         const int32_t fields = lnpReceive(lnpSession, &node, kLnpUnitQueryReply, "%4 %4", &status, &module);
         if (fields < 0) exchangegrace::giveWayIfDue(stops);
-        if ((fields != 0 && fields != 2) || status < 0 || expected.count(module) == 0)
-            raise(E_HALQDSA_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT, "");
+        std::string wrong;
+        if (fields < 0)
+            wrong = lnpResultText(openResult(specs.failed, i, fields));
+        else if (fields != 0 && fields != 2)
+            wrong = "malformed reply";
+        else if (status < 0)
+            wrong = "answered status " + std::to_string(status);
+        else if (expected.count(module) == 0)
+            wrong = "answered module code " + std::to_string(module);
+        if (!wrong.empty())
+            raise(E_HALQDSA_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT,
+                  " (" + lnpCause(host, units[static_cast<size_t>(i)], wrong) + ")");
     }
 }
 
@@ -176,8 +228,10 @@ TextList ClientManager::discoverLnpUnits(const std::string& host, const TextList
         raise(E_HALQDSA_INTERNAL, "LNP Client init failed");
     }
     TextList found;
+    std::string ended = "no unit answered a supported module code";
     {
         SessionGuard guard(lnpSession);
+        startProbe(lnpSession);
         exchangegrace::giveWayIfDue(stops);
         for (int32_t u = 0; u < kDiscoveryUnits; ++u) lnpSend(lnpSession, u, kLnpUnitQuery, "");
         for (int32_t u = 0; u < kDiscoveryUnits; ++u) {
@@ -186,11 +240,12 @@ TextList ClientManager::discoverLnpUnits(const std::string& host, const TextList
             int32_t node = u;
             const int32_t fields = lnpReceive(lnpSession, &node, kLnpUnitQueryReply, "%4 %4", &status, &module);
             if (fields < 0) exchangegrace::giveWayIfDue(stops);
+            if (fields < 0 && u == 0) ended = lnpResultText(openResult(specs.failed, u, fields));
             if ((fields != 0 && fields != 2) || status < 0 || module == kLnpNoSuchModule) break;
             if (expected.count(module) != 0) found.push_back(std::to_string(u));
         }
     }
-    if (found.empty()) raiseNoModulesAt(host);
+    if (found.empty()) raiseNoModulesAt(host, lnpCause(host, "", ended));
     return found;
 }
 

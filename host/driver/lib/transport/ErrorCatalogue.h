@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // Constant message texts that back the error store's own maps: the codes reported by module
@@ -36,3 +37,7 @@ extern const std::array<CatalogueRow, 5> digitizerClassMessages;
 // Text of a code from the module catalogue, else from the class catalogue, else "(undefined error)".
 // Never empty; the view refers to constant data.
 std::string_view lookupCatalogueText(int32_t code);
+
+// The driver's own codes with their templates, as every error store holds them from construction
+// (the rows live beside the store, in ErrorStore.cpp).
+std::span<const CatalogueRow> driverMessageCatalogue();

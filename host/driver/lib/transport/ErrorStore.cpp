@@ -11,7 +11,7 @@ namespace {
 
 using MessageRow = CatalogueRow;
 
-constexpr std::array<MessageRow, 94> driverMessageRows = {{
+constexpr std::array<MessageRow, 95> driverMessageRows = {{
     {E_HALQDSA_VIRTUAL_INSTRUMENT_NOT_CONSISTENT, "Virtual instrument not consistent across slots."},
     {E_HALQDSA_NO_MODULES_INITIALIZED, "No modules initialized."},
     {E_HALQDSA_LOG_FILE_ALREADY_OPEN, "Log file already open."},
@@ -45,6 +45,7 @@ constexpr std::array<MessageRow, 94> driverMessageRows = {{
     {E_HALQDSA_SYNCHRONIZATION_ERROR, "An error has occurred during synchronization: %s"},
     {E_HALQDSA_FILE_WRITE, "Error writing file: %s"},
     {E_HALQDSA_DATA_READER_DISABLED, "Operation not allowed when DataReaderEnabled is set to False: %s"},
+    {static_cast<int32_t>(0x8004401CU), "Operation not allowed while a storage device is enabled: %s"},
     {S_HALQDSA_FIFO_OVERFLOW_OCCURRED, "The fifo experienced an overflow condition, and some data has been lost."},
     {S_HALQDSA_NEWER_REVISION_DETECTED, "A newer revision of the %s has been detected - it is advisable to upgrade this product"},
     {S_HALQDSA_PCIE_NOT_AVAILABLE, "A direct PCIe connection is not available for the card in slot %s. A socket connection will be used instead."},
@@ -124,6 +125,8 @@ void pushBounded(std::deque<ErrorEntry>& queue, ErrorEntry&& entry)
 }
 
 } // namespace
+
+std::span<const CatalogueRow> driverMessageCatalogue() { return driverMessageRows; }
 
 ErrorStore::ErrorStore(FunctionLogger* logger) : owner(logger)
 {

@@ -219,14 +219,16 @@ TEST(SimulatedLibrarySession, EveryFailureHasItsDescriptionAndAMessage)
 struct Refusal {
     const char* resource;
     const char* options;
+    ViStatus status;
     const char* message;
 };
 
 const Refusal kRefusals[] = {
-    {"TCPIP::192.0.2.1::INSTR", "Simulate=true", "Must specify slot number(s) when simulating."},
+    {"TCPIP::192.0.2.1::INSTR", "Simulate=true", static_cast<ViStatus>(0xBFFA4424U),
+     "Must specify slot number(s) when simulating."},
     // Refused before any DDS participant exists, so nothing is announced or sent.
     {"TCPIP::192.0.2.1::slot1_1::INSTR", "Simulate=true, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1",
-     "The value of DDSControl (True) conflicts with the value of Simulate (True)."},
+     static_cast<ViStatus>(0xBFFA519BU), "The value of DDSControl (True) conflicts with the value of Simulate (True)."},
 };
 
 TEST(SimulatedLibrarySession, RefusedOpeningsAttemptNothing)
@@ -237,7 +239,7 @@ TEST(SimulatedLibrarySession, RefusedOpeningsAttemptNothing)
         ViSession vi = VI_NULL;
         const ViStatus status =
             HalqDsa_InitWithOptions(const_cast<ViChar*>(row.resource), VI_TRUE, VI_TRUE, row.options, &vi);
-        EXPECT_LT(status, 0);
+        EXPECT_EQ(status, row.status);
         EXPECT_EQ(vi, VI_NULL);
         const halqtest::LibraryError error = LastError(VI_NULL);
         EXPECT_EQ(error.code, status);

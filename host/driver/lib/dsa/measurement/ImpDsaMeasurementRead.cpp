@@ -32,7 +32,9 @@ namespace {
 
 constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
 constexpr int32_t E_IVI_INVALID_VALUE = static_cast<int32_t>(0x80047010U);
-constexpr int32_t E_IVI_TOO_MANY_FILES_OPEN = static_cast<int32_t>(0x80047023U);
+// The modules record every record to an enabled storage device, flushing as they go, so none stays
+// for a Read to wait for.
+constexpr int32_t E_HALQDSA_STORAGE_DEVICE_ENABLED = static_cast<int32_t>(0x8004401CU);
 constexpr int32_t E_IVI_OUT_OF_MEMORY = static_cast<int32_t>(0x80047056U);
 // The longest single "wait_for_records" a card is asked for. The card holds its other requests
 // while it waits, and the driver object's lock is let go only between two card waits, so an
@@ -231,7 +233,7 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     if (IsStreamingEnabled())
         throw Failure(errors, E_HALQDSA_ALREADY_STREAMING);
     if (NumEnabledStorageDevices() > 0)
-        throw Failure(errors, E_IVI_TOO_MANY_FILES_OPEN);
+        throw Failure(errors, E_HALQDSA_STORAGE_DEVICE_ENABLED, "Measurement.Read");
     // -1 asks for what the FIFOs hold; 0 and anything below -1 ask for nothing sensible.
     if (numRecords == 0 || numRecords < -1)
         throw InternalException(E_IVI_INVALID_VALUE,

@@ -170,6 +170,10 @@ int32_t ImpDsa::get_Initialized(bool& initialized) { return ImpHalqInherent::get
 
 std::vector<std::string> ImpDsa::GetSupportedCardTypes() { return {"mfunc_1_2", "digitizer_1_3"}; }
 
+// A protocol unit names no card type, only a number: the multi-function cards answer 7720, the
+// digitizers 7710.
+std::vector<std::string> ImpDsa::GetExpectedModuleCodes() { return {"7720", "7710"}; }
+
 void ImpDsa::RegisterDriverMessages()
 {
     for (const DriverMessage& message : driverMessages)

@@ -93,6 +93,8 @@ public:
 
     // Session hooks.
     std::vector<std::string> GetSupportedCardTypes() override;
+    // The module codes the protocol units of the supported card types report, in the same order.
+    std::vector<std::string> GetExpectedModuleCodes() override;
     void RegisterDriverMessages() override;
     // Always refuses with 0x8004704B naming the option.
     void HandleDriverSetupOption(const std::string& name, const std::string& value) override;

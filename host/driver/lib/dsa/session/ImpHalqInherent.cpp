@@ -243,9 +243,17 @@ void ImpHalqInherent::CheckDdsData()
 int32_t ImpHalqInherent::CountDdsEnabledHosts()
 {
     const TextList& failed = clientManager->failedHosts;
+    // A failed host is kept without the port its resource entry named; a host served over the
+    // protocol is also known by its cards' host text, port included, and has no HTTP to ask.
+    const auto servedOverLnp = [this](const std::string& host) {
+        for (const auto& entry : clientManager->lnpCards)
+            if (entry.first.compare(0, entry.first.find('/'), host) == 0)
+                return true;
+        return false;
+    };
     int32_t count = 0;
     for (const std::string& host : clientManager->hosts) {
-        if (std::find(failed.begin(), failed.end(), host) != failed.end())
+        if (std::find(failed.begin(), failed.end(), host) != failed.end() || servedOverLnp(host))
             continue;
         zure::Object value;
         try {

@@ -16,6 +16,7 @@ namespace {
 using Digitizer = ImpDigitizerConfiguration;
 
 constexpr int32_t E_IVI_UNKNOWN_PHYSICAL_SELECTOR = static_cast<int32_t>(0x80047067U);
+constexpr int32_t E_IVI_FILE_NOT_FOUND = static_cast<int32_t>(0x8004705BU);
 
 constexpr CardKeyedOperation saveCurrent{"ImpDigitizerConfiguration::SaveConfiguration", "SaveConfiguration",
                                          "store_current"};
@@ -63,6 +64,23 @@ std::string ReadDigest(ImpHalqInherent& root, int32_t group, const std::string& 
     ValueList values;
     root.clientManager->getGroup(group, key, values);
     return DigestText(root, root.clientManager->getAddressGroup(group), values);
+}
+
+// A module told to load from where nothing is saved keeps its settings and reports success, so a
+// program that restores its settings that way would measure with the wrong ones: the load is
+// refused, before any module loads, when a card's digest of the source is empty. `where` follows
+// the card number ("!usb0" for a device, empty for the saved configuration).
+void RefuseWhereNothingIsSaved(ImpHalqInherent& root, const TextList& addresses, const ValueList& digests,
+                               const std::string& where)
+{
+    DigestText(root, addresses, digests);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (!digests[i].stringRef().empty())
+            continue;
+        const std::string card = std::to_string(CardNumberOfAddress(*root.clientManager, addresses[i])) + where;
+        throw InternalException(E_IVI_FILE_NOT_FOUND, root.errorStore.formatMessage(E_IVI_FILE_NOT_FOUND) + " " +
+                                                          card + " holds no saved configuration.");
+    }
 }
 
 // The card number before the first "!": optional white space and sign, then decimal digits that
@@ -130,12 +148,38 @@ DeviceTarget ResolveStorageDeviceCard(Digitizer& configuration, std::string name
     Refuse(root, E_IVI_UNKNOWN_PHYSICAL_SELECTOR);
 }
 
+// The digests of the configuration the target's device holds, with the addresses they belong to:
+// every module's, or the one card's.
+void ReadDeviceDigests(Digitizer& configuration, const DeviceTarget& target, TextList& addresses, ValueList& digests)
+{
+    ClientManager& clients = *configuration.root->clientManager;
+    const std::string key(digestFromDevice.key);
+    const zure::Object text(target.deviceText);
+    if (target.everyModule) {
+        clients.putGroup(configuration.group, key, text);
+        clients.getGroup(configuration.group, key, digests);
+        addresses = clients.getAddressGroup(configuration.group);
+        return;
+    }
+    clients.putGroupFiltered(configuration.group, target.filter, key, text);
+    digests.assign(1, zure::Object());
+    clients.getGroupFiltered(configuration.group, target.filter, key, digests.front());
+    addresses = TextList{target.filter};
+}
+
 int32_t RunDeviceCommand(Digitizer& configuration, const DeviceOperation& operation, const std::string& device,
                          bool load)
 {
     ImpHalqInherent& root = *configuration.root;
     return RunModelOperation(root, Ladder::M, operation.trace, operation.notSupportedName, {{"device", device}}, [&] {
         const DeviceTarget target = ResolveStorageDeviceCard(configuration, device, load);
+        if (load) {
+            TextList addresses;
+            ValueList digests;
+            ReadDeviceDigests(configuration, target, addresses, digests);
+            RefuseWhereNothingIsSaved(root, addresses, digests,
+                                      target.deviceText.empty() ? "" : "!" + target.deviceText);
+        }
         const zure::Object text(target.deviceText);
         if (target.everyModule)
             root.clientManager->putGroup(configuration.group, std::string(operation.key), text);
@@ -155,6 +199,10 @@ int32_t Digitizer::LoadSavedConfiguration()
     return RunModelOperation(*root, Ladder::M, "ImpDigitizerConfiguration::LoadSavedConfiguration",
                              "LoadSavedConfiguration", [&] {
                                  RefuseWhileStreaming(*this);
+                                 ValueList digests;
+                                 root->clientManager->getGroup(group, "stored_digest", digests);
+                                 RefuseWhereNothingIsSaved(*root, root->clientManager->getAddressGroup(group),
+                                                           digests, "");
                                  root->clientManager->putGroup(group, "load_stored", zure::Object());
                                  OnConfigurationLoaded();
                              });
@@ -193,19 +241,11 @@ int32_t Digitizer::GetConfigurationDigestFromStorageDevice(std::string device, s
 {
     const DeviceOperation& operation = digestFromDevice;
     return RunModelOperation(*root, Ladder::M, operation.trace, operation.notSupportedName, {{"device", device}}, [&] {
-        ClientManager& clients = *root->clientManager;
-        const std::string key(operation.key);
         const DeviceTarget target = ResolveStorageDeviceCard(*this, device, false);
-        const zure::Object text(target.deviceText);
-        if (target.everyModule) {
-            clients.putGroup(group, key, text);
-            digest = ReadDigest(*root, group, key);
-            return;
-        }
-        clients.putGroupFiltered(group, target.filter, key, text);
-        ValueList values(1);
-        clients.getGroupFiltered(group, target.filter, key, values.front());
-        digest = DigestText(*root, TextList{target.filter}, values);
+        TextList addresses;
+        ValueList digests;
+        ReadDeviceDigests(*this, target, addresses, digests);
+        digest = DigestText(*root, addresses, digests);
     });
 }
 

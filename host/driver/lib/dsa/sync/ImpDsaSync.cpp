@@ -239,8 +239,9 @@ void ImpDigitizerSync::ReadCardSources()
 void ImpDigitizerSync::InitializeSync()
 {
     syncCards = root->clientManager->getAddressGroup(syncGroup);
-    // Simulated cards offer no lines to read or choose: the sync keeps its reset state.
-    if (root->clientManager->simulate)
+    // Simulated cards offer no lines to read or choose, nor do cards served over the protocol
+    // only (which no group holds): the sync keeps its reset state.
+    if (root->clientManager->simulate || syncCards.empty())
         return;
     ReadCardSources();
     SelectDefaultLines();

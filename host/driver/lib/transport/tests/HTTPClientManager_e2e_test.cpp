@@ -227,6 +227,8 @@ TEST(HTTPClientManagerUnreached, TheFailureNamesTheHostAndWhatBecameOfTheRequest
         HTTPClientManager manager(&owner);
         manager.lnpPort = closedLoopbackPort();
         manager.discoveryTimeout = std::chrono::milliseconds(200);
+        // Then the protocol port, which refuses as well.
+        const std::string protocol = "127.0.0.1:" + std::to_string(manager.lnpPort) + " over LNP: connection refused";
         TextList entries{rows[i].host};
         const auto started = std::chrono::steady_clock::now();
         try {
@@ -234,7 +236,7 @@ TEST(HTTPClientManagerUnreached, TheFailureNamesTheHostAndWhatBecameOfTheRequest
             ADD_FAILURE() << "connect did not fail";
         } catch (const InternalException& e) {
             EXPECT_EQ(e.code, kNoModules);
-            EXPECT_EQ(e.message, "No modules initialized. " + rows[i].cause + ".");
+            EXPECT_EQ(e.message, "No modules initialized. " + rows[i].cause + "; " + protocol + ".");
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
             << "the discovery timeout bounds the wait";

@@ -231,7 +231,7 @@ TEST(ReadSetup, RefusalsInOrderBeforeAnythingIsWritten)
         {"calibrating", 0x80044009U, "Calibration is currently in progress."},
         {"streaming", 0x80044010U,
          "Streaming is already enabled. To change streaming parameters, disable streaming and then re-enable."},
-        {"storage device", 0x80047023U, "Too many files are open."},
+        {"storage device", 0x8004401CU, "Operation not allowed while a storage device is enabled: Measurement.Read"},
         {"zero records", 0x80047010U,
          "Invalid value (0) for method ImpDigitizerMeasurement::read_setup, parameter num_records."},
         {"data reader off", 0x8004401BU, "Operation not allowed when DataReaderEnabled is set to False: Measurement.Read"},

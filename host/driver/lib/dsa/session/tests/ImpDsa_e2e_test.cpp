@@ -1,14 +1,18 @@
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
+#include "dsa/session/ImpDsaUtility.h"
 #include "dsa/session/ImpHalqInherentPlatform.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/tests/SessionFixture.h"
 #include "dsa/tests/TestSession.h"
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/HalqException.h"
@@ -205,6 +209,120 @@ TEST(RootSession, PlatformQueriesLeaveTheCacheAsItWas)
     sim->addFault(0, missing);
     EXPECT_EQ(root.GetControllerTimeSource(), 1) << "a platform without a time source is manual";
     EXPECT_TRUE(http->client.cacheEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Two hosts of a digitizer and a multi-function card each; the second also serves the module-side
+// protocol, on a port of its own, one unit per card. A resource entry naming a port where no HTTP
+// service listens sends that host to the protocol.
+halqsim::SimulatorConfig hostsWithProtocolPeer()
+{
+    halqsim::SimulatorConfig config = halqsim::SimulatorConfig::make(2, {"digitizer", "mfunc"});
+    config.hosts[1].lnp = halqsim::LnpPeerOptions{};
+    config.hosts[1].lnp->port = 0;
+    return config;
+}
+
+struct ProtocolHost {
+    SimFixture sim{hostsWithProtocolPeer()};
+    halqsim::LnpPeer& peer = *sim->lnpPeer(1);
+    // "127.0.0.2:<closed port>": the protocol host as the resource names it.
+    std::string host = sim->hostAddress(1).substr(0, sim->hostAddress(1).find(':')) + ":" +
+                       std::to_string(halqtest::closedLoopbackPort());
+    ImpDsa root;
+
+    ProtocolHost()
+    {
+        auto manager = std::make_unique<HTTPClientManager>(&root);
+        manager->lnpPort = peer.port();
+        manager->lnpProbeTimeout = std::chrono::milliseconds(500);
+        root.clientManager = std::move(manager);
+    }
+};
+
+TEST(RootSession, AHostServedOverTheProtocolOpensAloneAndBesideAnHttpHost)
+{
+    struct Row {
+        const char* name;
+        bool withHttpHost;
+        const char* units; // "" searches the host's units
+    };
+    const Row rows[] = {
+        {"protocol host alone, units searched", false, ""},
+        {"protocol host alone, units named", false, "::1,2"},
+        {"HTTP host and protocol host", true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProtocolHost lnp;
+        const std::string resource = std::string(row.withHttpHost ? "TCPIP::" + lnp.sim.host(0) + "::INSTR|" : "") +
+                                     "TCPIP::" + lnp.host + row.units + "::INSTR";
+        halqtest::Guarded([&] { ASSERT_EQ(lnp.root.Initialize(resource, false, false), 0); });
+        bool initialized = false;
+        lnp.root.get_Initialized(initialized);
+        ASSERT_TRUE(initialized);
+
+        TextList cards;
+        if (row.withHttpHost) cards = {lnp.sim.digitizerBase(0), lnp.sim.multiFunctionBase(0)};
+        const TextList protocolCards{lnp.host + "/1/", lnp.host + "/2/"};
+        cards.insert(cards.end(), protocolCards.begin(), protocolCards.end());
+        EXPECT_EQ(lnp.root.clientManager->cards, cards);
+        EXPECT_EQ(lnp.root.allCards.size(), cards.size());
+        EXPECT_EQ(lnp.root.clientManager->lnpCards.size(), 2U);
+        EXPECT_EQ(lnp.root.clientManager->cardsByKey.size(), cards.size());
+        // The protocol cards take part in no group: only the HTTP host's cards are addressed.
+        EXPECT_EQ(lnp.root.clientManager->getAddressGroup(lnp.root.allCardsGroup),
+                  row.withHttpHost ? (TextList{lnp.sim.digitizerBase(0), lnp.sim.multiFunctionBase(0)}) : TextList{});
+        EXPECT_NE(lnp.root.clientManager->getLnpClient(), nullptr) << "the protocol session is held open";
+
+        // An error query asks the HTTP cards and passes the protocol cards by.
+        int32_t errorCode = -1;
+        std::string message;
+        halqtest::Guarded([&] { EXPECT_EQ(lnp.root.utility->ErrorQuery(errorCode, message), 0); });
+        EXPECT_EQ(errorCode, 0);
+
+        EXPECT_EQ(lnp.root.Close(), 0);
+        EXPECT_EQ(lnp.root.clientManager->getLnpClient(), nullptr);
+        EXPECT_TRUE(lnp.root.clientManager->cards.empty());
+    }
+}
+
+TEST(RootSession, AFrozenOrKilledProtocolPeerFailsTheOpenNamingTheHost)
+{
+    struct Row {
+        const char* name;
+        bool killed;
+        const char* units;
+        uint32_t code;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {"frozen peer, units searched", false, "", 0x80044051U, " over LNP: timed out"},
+        {"frozen peer, units named", false, "::1", 0x80044054U, " unit 1 over LNP: timed out"},
+        {"killed peer, units searched", true, "", 0x80044051U, " over LNP: connection refused"},
+        {"killed peer, units named", true, "::1", 0x80044054U, " unit 1 over LNP: connection refused"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProtocolHost lnp;
+        const std::string endpoint = lnp.host.substr(0, lnp.host.find(':')) + ":" + std::to_string(lnp.peer.port());
+        if (row.killed)
+            lnp.peer.stop();
+        else
+            lnp.peer.setFrozen(true);
+        const auto e = failure([&] { lnp.root.Initialize("TCPIP::" + lnp.host + row.units + "::INSTR", false, false); });
+        lnp.peer.setFrozen(false);
+        EXPECT_EQ(e.code, code(row.code));
+        // The protocol endpoint and what it did, not only the HTTP port that refused first.
+        EXPECT_NE(e.message.find(endpoint + row.cause), std::string::npos) << e.message;
+        bool initialized = true;
+        lnp.root.get_Initialized(initialized);
+        EXPECT_FALSE(initialized);
+        EXPECT_EQ(lnp.root.clientManager->getLnpClient(), nullptr) << "probe session left open";
+    }
 }
 
 } // namespace

@@ -129,6 +129,9 @@ TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
         std::string detail = {};
     };
     const std::string host = sim.host();
+    // A host discovery did not reach is searched over the protocol, whose port refuses too.
+    const std::string protocol =
+        "; 127.0.0.1:" + std::to_string(session.clientManager->lnpPort) + " over LNP: connection refused.";
     const std::vector<Row> rows = {
         {"no module listed",
          [&] {
@@ -146,8 +149,8 @@ TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
              fault.status = 404;
              sim->addFault(0, fault);
          },
-         " " + host + ": HTTP status 404."},
-        {"refused connection", [&] { sim->stopHost(0); }, " " + host + ": connection refused."},
+         " " + host + ": HTTP status 404" + protocol},
+        {"refused connection", [&] { sim->stopHost(0); }, " " + host + ": connection refused" + protocol},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << " (" << rows[i].cause << ")");

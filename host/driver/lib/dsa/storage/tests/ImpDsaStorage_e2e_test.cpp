@@ -226,6 +226,68 @@ TEST_F(StorageE2eTest, ALoadRestoresTheModulesAndRefreshesTheDriverAfterAnAccept
     root.streamingData->streamingEnabled = false;
 }
 
+// A load from where nothing is saved would leave the modules as they are and succeed, so a program
+// that restores its settings that way would measure with the wrong ones: it fails naming the card,
+// and no module loads anything.
+TEST_F(StorageE2eTest, ALoadFromWhereNothingIsSavedFailsNamingTheCardAndLoadsNothing)
+{
+    const std::string range = "digitizer_1_3/channels/CH1/range";
+    struct Row {
+        const char* name;
+        std::function<void()> prepare; // after an open without reset, with CH1 of card 101 at 0.5
+        std::function<int32_t()> load;
+        const char* card;
+    };
+    const std::vector<Row> rows = {
+        {"nothing saved", [] {}, [&] { return configuration().LoadSavedConfiguration(); }, "101"},
+        {"saved, then cleared",
+         [&] {
+             ASSERT_EQ(configuration().SaveConfiguration(), 0);
+             ASSERT_EQ(configuration().ClearSavedConfiguration(), 0);
+         },
+         [&] { return configuration().LoadSavedConfiguration(); }, "101"},
+        {"saved on one card only",
+         [&] {
+             ASSERT_EQ(configuration().SaveConfiguration(), 0);
+             Replace(kMultiFunction, "mfunc_1_2/configuration/stored_digest", zure::Object(""));
+         },
+         [&] { return configuration().LoadSavedConfiguration(); }, "201"},
+        {"saved, then an open with reset",
+         [&] {
+             ASSERT_EQ(configuration().SaveConfiguration(), 0);
+             ASSERT_EQ(root.Close(), 0);
+             ASSERT_EQ(root.Initialize(SimResource(sim), false, true, "Cache=false"), 0);
+             sim->setValue(0, kDigitizer, range, zure::Object(0.5));
+         },
+         [&] { return configuration().LoadSavedConfiguration(); }, "101"},
+        {"a device never saved to", [] {},
+         [&] { return configuration().LoadConfigurationFromStorageDevice("101!usb0"); }, "101!usb0"},
+        {"every module's first device, one saved",
+         [&] { ASSERT_EQ(configuration().SaveConfigurationToStorageDevice("101!SD0"), 0); },
+         [&] { return configuration().LoadConfigurationFromStorageDevice(""); }, "201"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.name);
+        ASSERT_EQ(Initialize(), 0);
+        sim->setValue(0, kDigitizer, range, zure::Object(0.5));
+        row.prepare();
+        const size_t before = Now();
+        const Corvane::HalqException e = failure(row.load);
+        EXPECT_EQ(e.code, code(0x8004705BU));
+        EXPECT_EQ(e.message, std::string("File not found. ") + row.card + " holds no saved configuration.");
+        EXPECT_EQ(sim->value(0, kDigitizer, range), zure::Object(0.5)) << "the settings stay as they were";
+        EXPECT_TRUE(Requests(before, "PUT", "configuration/load_stored").empty());
+        EXPECT_TRUE(Requests(before, "PUT", "configuration/load_from_storage_device").empty());
+        EXPECT_TRUE(Requests(before, "PUT", "flush_records").empty()) << "no refresh after a refused load";
+        sim->clearFaults();
+        ASSERT_EQ(root.Close(), 0);
+        // The next row starts from modules that hold nothing.
+        ASSERT_EQ(root.Initialize(SimResource(sim), false, true, "Cache=false"), 0);
+        ASSERT_EQ(root.Close(), 0);
+    }
+}
+
 TEST_F(StorageE2eTest, WithoutTheOptionALoadWritesNoAllowInvalid)
 {
     ASSERT_EQ(Initialize(), 0);
