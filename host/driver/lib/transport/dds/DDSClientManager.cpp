@@ -475,6 +475,8 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
     DataReaderQos readerQos = entities.subscriber->get_default_datareader_qos();
     readerQos.reliability().kind = RELIABLE_RELIABILITY_QOS;
     readerQos.data_sharing().off();
+    AnyNumberOfInstances(writerQos);
+    AnyNumberOfInstances(readerQos);
     entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos, &entities.writerMatches,
                                                             StatusMask::publication_matched());
     // The library's SQL filter cannot name a member of a typedef'd type (the target's
