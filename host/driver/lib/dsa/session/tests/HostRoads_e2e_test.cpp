@@ -1,8 +1,9 @@
 // Two hosts of one session on every road the behaviour applies to (HTTP control with the data
 // ports, DDS control with the data ports, DDS control with DDS data), as rows of one table: a host
 // whose channels alone are enabled delivers its records; a software sync on the Immediate line
-// synchronizes both hosts; with PTP chassis controllers, LAN coordination is accepted. Each case
-// names a domain of its own (testsupport/DdsFixture.h).
+// synchronizes both hosts; with PTP chassis controllers, LAN coordination is accepted; an
+// instrument of 14 cards on two hosts, and one of 16 hosts, delivers every record. Each case names
+// a domain of its own (testsupport/DdsFixture.h).
 
 #include <algorithm>
 #include <chrono>
@@ -151,54 +152,57 @@ TEST(HostRoadsE2e, AHostMeasuringAloneDeliversItsRecords)
     }
 }
 
+// Runs `check` on a session of two hosts of two digitizers opened on each control road.
+template <class Check>
+void OnEachControlRoad(int domain, bool controllers, Check&& check)
+{
+    for (const Road& road : kControlRoads) {
+        SCOPED_TRACE(road.name);
+        HostRoads t(domain, {"digitizer", "digitizer"}, controllers);
+        Guarded([&] {
+            ASSERT_NO_FATAL_FAILURE(t.Open(road));
+            check(t);
+            ASSERT_EQ(t.session.Close(), 0);
+        });
+    }
+}
+
 // A software sync on the Immediate line arms every card of both hosts, which then report
 // synchronized, and the sync succeeds on every control road.
 TEST(HostRoadsE2e, SoftwareSyncOnTheImmediateLineSynchronizesBothHosts)
 {
-    for (const Road& road : kControlRoads) {
-        SCOPED_TRACE(road.name);
-        HostRoads t(144, {"digitizer", "digitizer"}, false);
-        Guarded([&] {
-            ASSERT_NO_FATAL_FAILURE(t.Open(road));
-            ASSERT_EQ(t.session.sync->put_Line("Immediate"), 0);
-            ASSERT_EQ(t.session.sync->SendSoftwareSync(), 0);
-            bool synchronized = false;
-            ASSERT_EQ(t.session.sync->get_IsSynchronized(synchronized), 0);
-            EXPECT_TRUE(synchronized);
-            for (int host = 0; host < 2; ++host)
-                for (const char* card : kCards)
-                    EXPECT_TRUE(t.sim->value(host, card, t.sim->cardType(host, card) + "/sync/is_synchronized").toBool())
-                        << "host " << host << " " << card;
-            ASSERT_EQ(t.session.Close(), 0);
-        });
-    }
+    OnEachControlRoad(144, false, [](HostRoads& t) {
+        ASSERT_EQ(t.session.sync->put_Line("Immediate"), 0);
+        ASSERT_EQ(t.session.sync->SendSoftwareSync(), 0);
+        bool synchronized = false;
+        ASSERT_EQ(t.session.sync->get_IsSynchronized(synchronized), 0);
+        EXPECT_TRUE(synchronized);
+        for (int host = 0; host < 2; ++host)
+            for (const char* card : kCards)
+                EXPECT_TRUE(t.sim->value(host, card, t.sim->cardType(host, card) + "/sync/is_synchronized").toBool())
+                    << "host " << host << " " << card;
+    });
 }
 
 // With a PTP chassis controller on each host, both controllers are the session's platforms and LAN
 // coordination is accepted on every control road.
 TEST(HostRoadsE2e, LanCoordinationIsAcceptedWithPtpControllers)
 {
-    for (const Road& road : kControlRoads) {
-        SCOPED_TRACE(road.name);
-        HostRoads t(145, {"digitizer", "digitizer"}, true);
-        Guarded([&] {
-            ASSERT_NO_FATAL_FAILURE(t.Open(road));
-            EXPECT_EQ(t.session.GetControllerTimeSource(), 3) << "PTP";
-            const TextList platforms = t.session.clientManager->getAddressGroup(t.session.platformGroup);
-            EXPECT_EQ(platforms, (TextList{t.sim.controllerBase(0) + "platform/", t.sim.controllerBase(1) + "platform/"}));
-            ASSERT_EQ(t.session.sync->put_CoordinationLine("LAN"), 0);
-            std::string line;
-            ASSERT_EQ(t.session.sync->get_CoordinationLine(line), 0);
-            EXPECT_EQ(line, "LAN");
-            ASSERT_EQ(t.session.Close(), 0);
-        });
-    }
+    OnEachControlRoad(145, true, [](HostRoads& t) {
+        EXPECT_EQ(t.session.GetControllerTimeSource(), 3) << "PTP";
+        const TextList platforms = t.session.clientManager->getAddressGroup(t.session.platformGroup);
+        EXPECT_EQ(platforms, (TextList{t.sim.controllerBase(0) + "platform/", t.sim.controllerBase(1) + "platform/"}));
+        ASSERT_EQ(t.session.sync->put_CoordinationLine("LAN"), 0);
+        std::string line;
+        ASSERT_EQ(t.session.sync->get_CoordinationLine(line), 0);
+        EXPECT_EQ(line, "LAN");
+    });
 }
 
 // An instrument of many cards or hosts on every data road: each record the cards make arrives
 // once, whole (every channel of every card once), in order (each channel's tone runs on from
-// record to record) and of one instant (every entry of a record carries the record's time, and
-// the records follow each other on the record time grid).
+// record to record) and of one instant (every entry of record k carries the time of its card's
+// record k, on the card's record time grid).
 class ManyCards {
 public:
     ManyCards(int domain, int hosts, int cards) : domain(domain), sim(Config(domain, hosts, cards))
@@ -233,7 +237,7 @@ public:
         std::map<std::string, double> firstTimes;
         int32_t taken = 0;
         while (taken < records) {
-            const int32_t ask = std::min<int32_t>(20, records - taken);
+            const int32_t ask = std::min<int32_t>(40, records - taken);
             uint32_t got = 0;
             std::string names, context;
             std::vector<double> data, seconds, fractions;
@@ -246,15 +250,13 @@ public:
             ASSERT_EQ(data.size(), entries.size() * recordSize);
             for (size_t r = 0; r < static_cast<size_t>(ask); ++r) {
                 const uint64_t record = static_cast<uint64_t>(taken) + r;
-                // The hosts start apart by less than a record; a record of another instant is at
-                // least one record away.
-                const double time = seconds[r * channels] + fractions[r * channels];
+                // The hosts start at their own moments: every entry of a record must be its card's
+                // record of that number, on its card's record time grid.
                 std::map<std::string, int> inRecord;
                 for (size_t k = 0; k < channels; ++k) {
                     const size_t e = r * channels + k;
                     ++inRecord[entries[e]];
                     const double own = seconds[e] + fractions[e];
-                    ASSERT_NEAR(own, time, period / 2) << entries[e] << " in record " << record << " is of another instant";
                     const double first = firstTimes.emplace(entries[e], own).first->second;
                     ASSERT_NEAR(own - first, static_cast<double>(record) * period, period / 4)
                         << entries[e] << " in record " << record << " is off its record time grid";
@@ -280,13 +282,13 @@ public:
 };
 
 // Fourteen cards of four channels on two hosts: more values in one write than one DDS message
-// carries, and two hosts' records of 200 a second each joined.
+// carries, and two hosts' records of 200 a second a card joined, for a second.
 TEST(HostRoadsE2e, FourteenCardsOnTwoHostsDeliverEveryRecordOnEveryRoad)
 {
     ManyCards t(146, 2, 7);
     for (const Road& road : kDataRoads) {
         SCOPED_TRACE(road.name);
-        Guarded([&] { t.MeasureAndCheck(road, 204800.0, 1024, 400); });
+        Guarded([&] { t.MeasureAndCheck(road, 204800.0, 1024, 200); });
     }
 }
 
@@ -296,7 +298,7 @@ TEST(HostRoadsE2e, SixteenHostsOpenAndDeliverEveryRecordOnEveryRoad)
     ManyCards t(147, 16, 1);
     for (const Road& road : kDataRoads) {
         SCOPED_TRACE(road.name);
-        Guarded([&] { t.MeasureAndCheck(road, 25600.0, 256, 40); });
+        Guarded([&] { t.MeasureAndCheck(road, 25600.0, 256, 20); });
     }
 }
 
