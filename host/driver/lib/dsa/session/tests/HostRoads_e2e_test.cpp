@@ -39,14 +39,15 @@ const char* const kCards[] = {"slot1_1", "slot2_1"};
 
 struct Road {
     const char* name;
+    const char* id;  // the name of a parameterized case's row
     bool ddsControl;
     bool ddsData;
 };
-const Road kControlRoads[] = {{"HTTP control", false, false}, {"DDS control", true, false}};
+const Road kControlRoads[] = {{"HTTP control", "Http", false, false}, {"DDS control", "Dds", true, false}};
 const Road kDataRoads[] = {
-    {"HTTP control, data ports", false, false},
-    {"DDS control, data ports", true, false},
-    {"DDS control, DDS data", true, true},
+    {"HTTP control, data ports", "HttpControlDataPorts", false, false},
+    {"DDS control, data ports", "DdsControlDataPorts", true, false},
+    {"DDS control, DDS data", "DdsControlDdsData", true, true},
 };
 
 // The session options of a road, DDS on `domain` over loopback, unicast.
@@ -281,25 +282,32 @@ public:
     SimFixture sim;
 };
 
+// One row per data road, each a case (and a process) of its own, on a domain of its own.
+class ManyCardsE2e : public ::testing::TestWithParam<size_t> {
+protected:
+    const Road& road() const { return kDataRoads[GetParam()]; }
+};
+
 // Fourteen cards of four channels on two hosts: more values in one write than one DDS message
 // carries, and two hosts' records of 200 a second a card joined, for a second.
-TEST(HostRoadsE2e, FourteenCardsOnTwoHostsDeliverEveryRecordOnEveryRoad)
+TEST_P(ManyCardsE2e, FourteenCardsOnTwoHostsDeliverEveryRecord)
 {
-    ManyCards t(146, 2, 7);
-    for (const Road& road : kDataRoads) {
-        SCOPED_TRACE(road.name);
-        Guarded([&] { t.MeasureAndCheck(road, 204800.0, 1024, 200); });
-    }
+    SCOPED_TRACE(road().name);
+    ManyCards t(184 + static_cast<int>(GetParam()), 2, 7);
+    Guarded([&] { t.MeasureAndCheck(road(), 204800.0, 1024, 200); });
 }
 
 // Sixteen hosts of one card each.
-TEST(HostRoadsE2e, SixteenHostsOpenAndDeliverEveryRecordOnEveryRoad)
+TEST_P(ManyCardsE2e, SixteenHostsOpenAndDeliverEveryRecord)
 {
-    ManyCards t(147, 16, 1);
-    for (const Road& road : kDataRoads) {
-        SCOPED_TRACE(road.name);
-        Guarded([&] { t.MeasureAndCheck(road, 25600.0, 256, 20); });
-    }
+    SCOPED_TRACE(road().name);
+    ManyCards t(187 + static_cast<int>(GetParam()), 16, 1);
+    Guarded([&] { t.MeasureAndCheck(road(), 25600.0, 256, 20); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, ManyCardsE2e, ::testing::Range<size_t>(0, std::size(kDataRoads)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kDataRoads[info.param].id);
+                         });
 
 } // namespace
