@@ -483,6 +483,12 @@ bool Card::value(const std::string& path, zure::Object& out) const {
     return true;
 }
 
+bool Card::isCommand(const std::string& path) const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    const auto it = paths_.find(path);
+    return it != paths_.end() && it->second.role == PathRole::Command;
+}
+
 void Card::setValue(const std::string& path, const zure::Object& value) {
     checkSettable(path);
     boost::lock_guard<boost::mutex> lock(lock_);

@@ -102,6 +102,8 @@ public:
     // returns false for a path that holds no value; it reports the reacting paths without
     // removing a queued error. The error queue's two paths cannot be set.
     bool value(const std::string& path, zure::Object& out) const;
+    // Whether the path is a command (a PUT-only path whose write carries no setting).
+    bool isCommand(const std::string& path) const;
     void setValue(const std::string& path, const zure::Object& value);
     // Sets the value and the value a reset restores.
     void seedValue(const std::string& path, const zure::Object& value);

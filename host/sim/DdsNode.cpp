@@ -487,6 +487,9 @@ DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std
     writerQos.history().kind = KEEP_LAST_HISTORY_QOS;
     writerQos.history().depth = 16;
     writerQos.data_sharing().off();
+    // One node answers for every host: an instance per host on both keyed topics.
+    AnyNumberOfInstances(readerQos);
+    AnyNumberOfInstances(writerQos);
     // Requests are picked out in code: the library's content filter loses samples of a burst.
     d.configReader = d.subscriber->create_datareader(d.configTopic, readerQos);
     d.messageReader = d.subscriber->create_datareader(d.messageTopic, readerQos);

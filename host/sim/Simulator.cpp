@@ -330,6 +330,11 @@ DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure
     for (const auto& c : h.cards)
         if (c->name() == name) card = c.get();
     if (!card) return refuse(404, "no card " + name);
+    // A write without a value ("initiate_sync") leaves a driver as an empty text, DDS having no
+    // empty value: a command takes it as the no value it stands for, as over HTTP.
+    const zure::Object noValue;
+    if (value && value->kind() == zure::Object::string && value->stringRef().empty() && card->isCommand(cardPath))
+        value = &noValue;
     // The node holds a "wait_for_records" as a module does: its other requests wait meanwhile.
     bool cut = false;
     CardAnswer answer = answerCard(h, *card, cardPath, value, [](std::chrono::milliseconds d) {

@@ -129,24 +129,34 @@ void DDSDataReceiver::clearQueues() {
         listener->clear();
 }
 
+void DDSDataReceiver::setTakingPart(const std::vector<std::string>& hosts) {
+    std::vector<uint32_t> ids;
+    for (const std::string& host : hosts)
+        ids.push_back(ParameterIdOf(host));
+    SharedLock shared(dataTopic.lock);
+    for (const auto& listener : dataTopic.listeners)
+        listener->takesPart.store(std::find(ids.begin(), ids.end(), ParameterIdOf(listener->parameter())) != ids.end(),
+                                  std::memory_order_release);
+}
+
 std::size_t DDSDataReceiver::availableRecords() const {
     SharedLock shared(dataTopic.lock);
-    if (dataTopic.listeners.empty())
-        return 0;
     std::size_t smallest = std::numeric_limits<std::size_t>::max();
     for (const auto& listener : dataTopic.listeners)
-        smallest = std::min(smallest, listener->size());
+        if (listener->takesPart.load(std::memory_order_acquire))
+            smallest = std::min(smallest, listener->size());
+    if (smallest == std::numeric_limits<std::size_t>::max())
+        return 0;
     return smallest + (holdingPass.load(std::memory_order_acquire) ? 1 : 0);
 }
 
 uint64_t DDSDataReceiver::receivedRecords() const {
     SharedLock shared(dataTopic.lock);
-    if (dataTopic.listeners.empty())
-        return 0;
     uint64_t smallest = std::numeric_limits<uint64_t>::max();
     for (const auto& listener : dataTopic.listeners)
-        smallest = std::min<uint64_t>(smallest, listener->recordCount.load(std::memory_order_relaxed));
-    return smallest;
+        if (listener->takesPart.load(std::memory_order_acquire))
+            smallest = std::min<uint64_t>(smallest, listener->recordCount.load(std::memory_order_relaxed));
+    return smallest == std::numeric_limits<uint64_t>::max() ? 0 : smallest;
 }
 
 void DDSDataReceiver::takePass(Pass& pass) {
@@ -163,7 +173,8 @@ void DDSDataReceiver::takePass(Pass& pass) {
     pass.resize(dataTopic.listeners.size());
     for (std::size_t i = 0; i < pass.size(); ++i) {
         pass[i].reset();
-        dataTopic.listeners[i]->tryPop(pass[i]);
+        if (dataTopic.listeners[i]->takesPart.load(std::memory_order_acquire))
+            dataTopic.listeners[i]->tryPop(pass[i]);
     }
 }
 

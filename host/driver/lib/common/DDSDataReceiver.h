@@ -39,6 +39,10 @@ public:
     void subscribeParameter(std::string parameter);
     // Every listener's record count 0 and its queue emptied; a held pass is dropped.
     void clearQueues();
+    // The records are made of the samples of the listeners whose parameter names a host among
+    // `hosts` (by its id: "127.0.0.2" and "127.0.0.2:8080" name one host); the others are left
+    // out until the next call. Until the first, every listener takes part.
+    void setTakingPart(const std::vector<std::string>& hosts);
 
     // 0 without listeners. A pass held back by a caller-buffer fetch counts as one record.
     std::size_t availableRecords() const;

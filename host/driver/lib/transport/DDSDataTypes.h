@@ -189,6 +189,9 @@ public:
     tbb::concurrent_queue<DDSOctetHandlePtr> queue;
     // Samples received since the last clear.
     std::atomic<uint32_t> recordCount{0};
+    // Whether the parameter's samples make part of every record: a host with no card in the
+    // measurement publishes nothing, and its records are not waited for.
+    std::atomic<bool> takesPart{true};
 
 private:
     std::string parameterName;

@@ -193,6 +193,14 @@ int32_t ImpDsaMeasurement::Initiate()
         if (leads.empty())
             RaiseInternal(*root, "Failed to synchronize: No lead card among the active cards");
 
+        // Only the hosts told to publish make the records: one without a card in the measurement
+        // would hold every record back.
+        if (ddsReceiver) {
+            std::vector<std::string> measuringHosts;
+            for (const auto& entry : ddsStarts)
+                measuringHosts.push_back(entry.first);
+            ddsReceiver->setTakingPart(measuringHosts);
+        }
         for (const auto& [host, names] : ddsStarts) {
             try {
                 clients.putUrl(host + "/dds_initiate_cards", zure::Object(JoinStrings(names)));

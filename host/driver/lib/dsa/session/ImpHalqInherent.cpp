@@ -308,6 +308,9 @@ std::string ImpHalqInherent::FindPlatformPath(const std::string& cardPath)
         } else if (element.find("_platform") != std::string::npos) {
             named = base + slotName + "/platform/";
             break;
+        } else if (options.ddsControl && !element.empty()) {
+            // A DDS node lists the chassis's entries by name, without the "/" of a directory.
+            candidates.push_back(base + element + "/platform/");
         }
     }
     ValueList probes;

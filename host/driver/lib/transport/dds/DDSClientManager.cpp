@@ -350,8 +350,31 @@ void DDSClientManager::write(const std::vector<std::string>& nodes, const TextLi
                              const ValueList& values)
 {
     RefuseWhenSimulating(simulate);
-    PYXConfiguration request = buildRequest(nodes, addresses, values);
-    translated([&] { configurationTopic->sendConfigurationRequest(request, nodes, timings.request, sessionStops()); });
+    const auto send = [&](const std::vector<std::string>& to, const TextList& sent, const ValueList& written) {
+        PYXConfiguration request = buildRequest(to, sent, written);
+        translated([&] { configurationTopic->sendConfigurationRequest(request, to, timings.request, sessionStops()); });
+    };
+    if (values.size() <= kMaxValues || values.size() != addresses.size()) {
+        send(nodes, addresses, values);
+        return;
+    }
+    // A node writes each of its addresses with the value of the address's position, so a value per
+    // address that one message cannot carry goes out in consecutive slices of addresses with their
+    // values, each slice to the nodes it addresses; a failing slice ends the write.
+    for (std::size_t from = 0; from < addresses.size(); from += kMaxValues) {
+        const auto first = static_cast<std::ptrdiff_t>(from);
+        const auto last = static_cast<std::ptrdiff_t>(std::min(addresses.size(), from + kMaxValues));
+        const TextList sliceAddresses(addresses.begin() + first, addresses.begin() + last);
+        std::vector<std::string> sliceNodes;
+        for (const std::string& node : nodes)
+            if (std::any_of(sliceAddresses.begin(), sliceAddresses.end(),
+                            [&](const std::string& address) { return NodeOf(address) == node; }))
+                sliceNodes.push_back(node);
+        // Addresses of no node the write names are answered as the whole write's would be.
+        if (sliceNodes.empty())
+            sliceNodes = nodes;
+        send(sliceNodes, sliceAddresses, ValueList(values.begin() + first, values.begin() + last));
+    }
 }
 
 void DDSClientManager::getGroupPaths(int32_t number, const TextList& paths, ValueList& values)
@@ -471,6 +494,8 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
     DataReaderQos readerQos = entities.subscriber->get_default_datareader_qos();
     readerQos.reliability().kind = RELIABLE_RELIABILITY_QOS;
     readerQos.data_sharing().off();
+    AnyNumberOfInstances(writerQos);
+    AnyNumberOfInstances(readerQos);
     entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos, &entities.writerMatches,
                                                             StatusMask::publication_matched());
     // The library's SQL filter cannot name a member of a typedef'd type (the target's

@@ -106,6 +106,8 @@ DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipan
     writerQos.history().kind = KEEP_LAST_HISTORY_QOS;
     writerQos.latency_budget().duration = eprosima::fastrtps::Duration_t(0, 0);
     writerQos.data_sharing().off();
+    AnyNumberOfInstances(readerQos);
+    AnyNumberOfInstances(writerQos);
 
     // Responses are picked out when taken (the driver's own requests are dropped there): the
     // library's content filter loses samples of a burst, which then wait for a repair heartbeat.

@@ -38,6 +38,18 @@ bool IsLoopbackAddress(const std::string& address);
 eprosima::fastdds::dds::DomainParticipantQos BuildParticipantQos(const std::string& networkInterface,
                                                                  const std::string& name);
 
+// Lifts the library's default bound of 10 instances from a reader's or writer's QoS (0 is no
+// bound, and the library then wants no bound on the samples either; the history's kind and depth
+// still bound them). The keyed topics hold an instance per node ("PYXConfiguration" by its
+// hosts, "Message" by its target): past ten nodes the samples of the others would be refused.
+template <class EndpointQos>
+void AnyNumberOfInstances(EndpointQos& qos)
+{
+    qos.resource_limits().max_instances = 0;
+    qos.resource_limits().max_samples_per_instance = 0;
+    qos.resource_limits().max_samples = 0;
+}
+
 // The dotted IPv4 address a DDSNetworkInterface text stands for: the text itself when it is one,
 // else the first IPv4 address of the local interface of that name ("lo"), else "". The library
 // matches its interface list by address only, so a name would leave the participant deaf.

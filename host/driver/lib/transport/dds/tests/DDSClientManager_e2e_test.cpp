@@ -229,6 +229,46 @@ TEST(DdsClientManager, AReadOfMoreThan64AddressesOfOneNodeGoesOutInRounds)
     EXPECT_TRUE(partial.empty());
 }
 
+// One message carries at most 64 values: a write of a value per address past that goes out in
+// slices of at most 64 addresses with their values, each to the nodes it addresses, and every
+// address gets its own value.
+TEST(DdsClientManager, AWriteOfMoreThan64ValuesGoesOutInSlices)
+{
+    DdsFixture f(149);
+    succeeds([&] { f.connect(); });
+    struct Row {
+        std::size_t count;    // addresses, alternating the two hosts' digitizers and four channels
+        std::size_t samples;  // configuration samples the nodes receive
+    };
+    const Row rows[] = {{64, 2}, {65, 3}, {130, 6}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.count) + " addresses");
+        TextList urls;
+        ValueList values;
+        for (std::size_t i = 0; i < row.count; ++i) {
+            urls.push_back(f.sim.cardPath(static_cast<int>(i % 2), "slot1_1") + "channels/CH" +
+                           std::to_string(i / 2 % 4 + 1) + "/weighting");
+            values.push_back(zure::Object(static_cast<long long>(i / 8 % 2 + 1)));
+        }
+        f.node().clearRequests();
+        succeeds([&] { f.manager->putUrls(urls, values); });
+        const auto log = configurationLog(f.node());
+        EXPECT_EQ(log.size(), row.samples);
+        std::size_t sent = 0;
+        for (const auto& sample : log)
+            EXPECT_LE(sample.values.size(), 64u) << sample.hosts;
+        for (std::size_t k = 0; k < log.size(); k += 2)
+            sent += log[k].values.size();
+        EXPECT_EQ(sent, row.count) << "each slice goes to both nodes once";
+        // The last value written to each address is its own.
+        for (std::size_t i = row.count - 8; i < row.count; ++i)
+            EXPECT_EQ(f.sim->value(static_cast<int>(i % 2), "slot1_1",
+                                   "digitizer_1_3/channels/CH" + std::to_string(i / 2 % 4 + 1) + "/weighting"),
+                      values[i])
+                << i;
+    }
+}
+
 TEST(DdsClientManager, FailuresAreTranslated)
 {
     DdsFixture f(12);
