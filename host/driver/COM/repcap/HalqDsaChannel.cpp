@@ -77,12 +77,10 @@ HRESULT HalqDsaChannel::IHalqDsaChannelMeasurement_ReadWaveform(LONGLONG MaxTime
     });
 }
 
-// The wrappers of the class' own general interfaces, compiled here once. Those of the strain and
-// temperature interfaces are compiled in HalqDsaChannelStrain.cpp and HalqDsaChannelTemperature.cpp,
-// the IVI class ones with their bodies in HalqDsaChannelClassCompliant.cpp: each file then stays
-// well under a gigabyte of compiler memory.
+// The wrappers of the class' own main interfaces, compiled here once. Those of its filter,
+// overload and sampling interfaces are compiled in HalqDsaChannelFilter.cpp, of the strain and
+// temperature ones in HalqDsaChannelStrain.cpp and HalqDsaChannelTemperature.cpp, the IVI class
+// ones with their bodies in HalqDsaChannelClassCompliant.cpp: each file then stays well under a
+// gigabyte of compiler memory.
 HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannel)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelFilter)
 HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelMeasurement)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelOverload)
-HALQ_INSTANTIATE_WRAPPERS(HalqDsaChannel, IHalqDsaChannelSampling)
