@@ -133,12 +133,12 @@ public:
     LnpSession* lnpSession = nullptr;
     // TCP port of the protocol probes and sessions (the modules serve 7117).
     int32_t lnpPort = 7117;
+    // The owner's stops, which the exchanges give way to (ExchangeStops.h); null: none.
+    ExchangeStops* sessionStops() const;
 
 protected:
     // Node descriptor text "host port unit" of a protocol unit.
     std::string lnpDescriptor(const std::string& host, const std::string& unit) const;
-    // The owner's stops, which the exchanges give way to (ExchangeStops.h); null: none.
-    ExchangeStops* sessionStops() const;
     // InternalException with `code` and the owner's message for it, `argument` as first text.
     [[noreturn]] void raise(int32_t code, const std::string& argument) const;
     // The "no modules" failure of `host`, with the cause discovery recorded for it.
