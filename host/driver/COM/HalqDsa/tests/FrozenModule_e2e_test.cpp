@@ -56,8 +56,8 @@ protected:
     {
     }
 
-    // A new object whose measurement waits for a software start that never comes.
-    void Open()
+    // A new object, initialized, its cards started by software; no measurement yet.
+    void Initialized()
     {
         d = MakeHalqDsa();
         ASSERT_TRUE(d);
@@ -70,7 +70,19 @@ protected:
             << TakeErrorInfo().description;
         for (const std::string& card : sim->cardNames(0))
             sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
+        ClearRequests();
+    }
+    // A new object whose measurement waits for a software start that never comes.
+    void Open()
+    {
+        Initialized();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
+        ClearRequests();
+    }
+    void ClearRequests()
+    {
         sim->clearRequests();
         if (sim->ddsNode() != nullptr)
             sim->ddsNode()->clearRequests();
@@ -567,6 +579,7 @@ public:
     // What the rows' own steps reach.
     using FrozenModuleE2e::d;
     using FrozenModuleE2e::Exchanges;
+    using FrozenModuleE2e::Initialized;
     using FrozenModuleE2e::Open;
     using FrozenModuleE2e::options_;
     using FrozenModuleE2e::SetTransferTimeOut;
@@ -596,24 +609,6 @@ public:
         }
     }
     std::string FirstCard() { return sim->cardNames(0).front(); }
-    // A new object, initialized, its cards started by software; no measurement yet.
-    void Initialized()
-    {
-        d = MakeHalqDsa();
-        ASSERT_TRUE(d);
-        unknown = Query<IUnknown>(d.reference.get());
-        Text resource(Resource(sim));
-        Text options(options_.c_str());
-        ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
-                                                                options.value),
-                  S_OK)
-            << TakeErrorInfo().description;
-        for (const std::string& card : sim->cardNames(0))
-            sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
-        sim->clearRequests();
-        if (sim->ddsNode() != nullptr)
-            sim->ddsNode()->clearRequests();
-    }
 };
 
 // A row of the table: a call that waits on the module in `state`, and what ends it.
@@ -827,9 +822,7 @@ TEST_P(RoadsE2e, AReadGivenATimeEndsByItWhenAStopMeetsAFrozenModuleDuringItsHost
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ASSERT_GE(sim->measurement(0, card).fifoCount(), static_cast<std::uint64_t>(kRecords)) << card;
         }
-        sim->clearRequests();
-        if (sim->ddsNode() != nullptr)
-            sim->ddsNode()->clearRequests();
+        ClearRequests();
         const Clock::time_point began = Clock::now();
         std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, kMaxTime, kRecords); });
         ASSERT_TRUE(RequestArrives(sim, "PUT", "flush_records")) << "the Read did not flush";
