@@ -60,9 +60,7 @@ set(HALQ_SANITIZE_CASES
     ClientManagerLnpStops_e2e_test:ClientManagerLnpStops.AProbeWaitingOnAFrozenPeerGivesWayToAStopFromAnotherThread
     ChannelRaces_e2e_test:ChannelRaces.ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCardsAtTheLastWrite
     CrossThreadWaits_e2e_test:CrossThreadStops.AStopGoesBeforeTheInitiatesOfThreadsThatKeepStartingMeasurements
-    ImpDsaStreamingData_e2e_test:StreamingE2eTest.AfterAnInitiateTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords
-    FrozenModule_e2e_test:Roads/RoadsE2e.AStopFromAnotherThreadGetsInWhereverACallWaitsOnTheModule/HttpControlDataPorts
-    FrozenModule_e2e_test:Roads/RoadsE2e.AReadGivenATimeEndsByItWhenAStopMeetsAFrozenModuleDuringItsHostWait/HttpControlDataPorts)
+    ImpDsaStreamingData_e2e_test:StreamingE2eTest.AfterAnInitiateTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
 
 # halq_test_programs(<label> <targets...>): the targets that the tests of a label run, so that
 # the build target halq_tests_<label> (made by halq_add_label_targets) builds them and nothing

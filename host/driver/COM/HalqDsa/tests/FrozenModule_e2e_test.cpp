@@ -543,6 +543,9 @@ struct RoadRow {
     bool ddsData;
 };
 
+// Its name, in the test list.
+void PrintTo(const RoadRow& road, std::ostream* out) { *out << road.name; }
+
 const RoadRow kRoads[] = {
     {"HttpControlDataPorts", false, false},
     {"DdsControlDataPorts", true, false},
@@ -872,7 +875,7 @@ TEST_P(RoadsE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
     AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, RoadsE2e, ::testing::ValuesIn(kRoads),
-                         [](const ::testing::TestParamInfo<RoadRow>& info) { return std::string(info.param.name); });
+// The cases are numbered by road; the test list names the road (PrintTo), and ctest's names with it.
+INSTANTIATE_TEST_SUITE_P(Roads, RoadsE2e, ::testing::ValuesIn(kRoads));
 
 } // namespace
