@@ -113,6 +113,19 @@ public:
         for (int i = 0; i < levels; ++i)
             Lock();
     }
+    // RelockLevels when the lock is free now; false, holding nothing, when another thread has it.
+    bool TryRelockLevels(int levels)
+    {
+        if (levels == 0)
+            return true;
+        if (!lock_.try_lock())
+            return false;
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        ++heldDepth_;
+        RelockLevels(levels - 1);
+        return true;
+    }
+    bool HeldByCallingThread() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     // What creation and teardown call; the defaults do nothing.
     HRESULT FinalConstruct() { return S_OK; }
@@ -247,7 +260,13 @@ public:
     explicit ObjectLock(ComObjectRoot& object) : object_(object) { object_.Lock(); }
     // Of a lock the calling thread took already.
     ObjectLock(ComObjectRoot& object, std::adopt_lock_t) : object_(object) {}
-    ~ObjectLock() { object_.Unlock(); }
+    // A call whose wait let the lock go may end without taking it back (a stop kept it past the
+    // call's time): then there is nothing to let go.
+    ~ObjectLock()
+    {
+        if (object_.HeldByCallingThread())
+            object_.Unlock();
+    }
     ObjectLock(const ObjectLock&) = delete;
     ObjectLock& operator=(const ObjectLock&) = delete;
 

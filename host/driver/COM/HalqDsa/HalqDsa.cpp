@@ -1,9 +1,14 @@
 #include "COM/HalqDsa/HalqDsa.h"
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <boost/thread/thread.hpp>
 
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/repcap/RepCapClasses.h"
+#include "transport/ExchangeDeadline.h"
 #include "transport/JsonPath.h"
 
 namespace {
@@ -155,7 +160,34 @@ HRESULT HalqDsa::CreateImplementation()
 void HalqDsa::WaitWithLockLetGo(const std::function<void()>& wait)
 {
     const unsigned closes = closes_.load();
-    WithLockLetGo(wait);
+    const std::optional<std::chrono::milliseconds> left = ExchangeDeadline::remaining();
+    if (!left) {
+        WithLockLetGo(wait);
+    } else {
+        // A call given a time comes back for the lock by that time. A stop that got in meanwhile
+        // may hold it far longer (it pays a frozen module's transfer time-out once), and the call
+        // would end that much past its time. So once its time is spent and a stop got in, the
+        // call ends here and does not take the lock back: everything after it on the way out
+        // (the error report, the trace's exit record) is the calling thread's own or locked by
+        // itself, and the call makes no further exchange, its clean-up included. What the stop
+        // left on (a digitizer stream) the next Initiate puts to rest, and the next Read writes
+        // its own flush count.
+        const auto deadline = std::chrono::steady_clock::now() + *left;
+        const unsigned stops = root_->stops.load();
+        const int levels = UnlockAllLevels();
+        try {
+            wait();
+        } catch (...) {
+            RelockLevels(levels);
+            throw;
+        }
+        while (!TryRelockLevels(levels)) {
+            const bool stopGotIn = root_->stops.load() != stops || closes_.load() != closes;
+            if (stopGotIn && std::chrono::steady_clock::now() >= deadline)
+                throw StopKeptTheLockPastTheCallersTime{closes_.load() != closes};
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     if (closes_.load() != closes || !IsInitialized())
         throw SessionClosedDuringWait{};
 }

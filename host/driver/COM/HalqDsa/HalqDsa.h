@@ -255,6 +255,13 @@ enum class ItemLookup { NormalizedOnce, Normalized34, AsGivenThenNormalized, AsG
 // ends with message 12, as a call arriving after the Close would.
 struct SessionClosedDuringWait {};
 
+// What a wait that let the lock go throws when its call's time (ExchangeDeadline) ran out while a
+// stop that got in meanwhile still holds the lock (it pays a frozen module's time-out): the call
+// ends by its time without the lock, as Maximum time exceeded, or message 12 after a Close.
+struct StopKeptTheLockPastTheCallersTime {
+    bool closed;
+};
+
 class HalqDsa : public CDriver,
                 public platform::com::ComObjectRoot
                     HALQDSA_INTERFACES(HALQDSA_BASE_CLASS, HALQDSA_WRAPPERS_CLASS, HALQDSA_NOTHING, ~) {
@@ -339,7 +346,9 @@ public:
     // session the wait began in is gone, and with it what the wait waited for.
     void PauseBetweenReads(std::chrono::milliseconds pause);
     // Runs `wait` as PauseBetweenReads runs its pause: the model's waits on the host (a Read's
-    // flushed records) and the pauses of its polls (ModulePoll) go through it.
+    // flushed records) and the pauses of its polls (ModulePoll) go through it. On a call given a
+    // time, a stop that got in meanwhile and still holds the lock when that time is spent ends
+    // the call there, without the lock (StopKeptTheLockPastTheCallersTime).
     void WaitWithLockLetGo(const std::function<void()>& wait);
 
     // ---- Shared bodies of unsupported class-compliant members ----
@@ -552,6 +561,8 @@ public:
             return call();
         } catch (const SessionClosedDuringWait&) {
             return GetErrorReporter()->NotInitialized();
+        } catch (const StopKeptTheLockPastTheCallersTime& ended) {
+            return ended.closed ? GetErrorReporter()->NotInitialized() : ReportError(103);
         } catch (const Corvane::HalqException& error) {
             return ReportException(error);
         } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <linux/sockios.h>
@@ -17,6 +18,9 @@
 
 #include "platform/DeviceFile.h"
 #include "transport/ErrorStore.h"
+#include "transport/ExchangeDeadline.h"
+#include "transport/ExchangeGrace.h"
+#include "transport/ZureTransfer.h"
 
 namespace {
 
@@ -70,6 +74,55 @@ int PollOne(int fd, short events, std::chrono::nanoseconds limit, short& revents
     }
 }
 
+// One wait of a data-port connect for `events` on `fd`, within `wait`: 1 once the socket reports
+// them (`revents`), 0 when the wait's time is over, -1 when the poll fails. It gives way to a
+// stop of another thread as an exchange's wait does (the stop's wake descriptor beside the
+// socket, then zure::Abandoned once the grace is over), and ends as zure::DeadlineSpent when the
+// time that ran out was the caller's.
+int GatedWait(int fd, short events, const ConnectWait& wait, short& revents)
+{
+    for (;;) {
+        exchangegrace::giveWayIfDue(wait.stops);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wait.until - Clock::now());
+        if (left.count() <= 0) {
+            if (wait.callerTime)
+                throw zure::DeadlineSpent();
+            return 0;
+        }
+        const exchangegrace::WaitStep step = exchangegrace::waitStep(
+            wait.stops, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30)));
+        pollfd entries[2] = {{fd, events, 0}, {step.wakeDescriptor, POLLIN, 0}};
+        const int rc = ::poll(entries, step.wakeDescriptor >= 0 ? 2 : 1, step.limitMs);
+        if (rc < 0 && errno != EINTR)
+            return -1;
+        if (rc > 0 && entries[0].revents != 0) {
+            revents = entries[0].revents;
+            return 1;
+        }
+    }
+}
+
+// Connects `fd` to the peer within `wait`: false when the peer refuses or does not answer in
+// time. The socket keeps its blocking mode; only the connect waits beside the stop's wake.
+bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, const ConnectWait& wait)
+{
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return ::connect(fd, address, length) == 0;
+    if (::connect(fd, address, length) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR)
+            return false;
+        short revents = 0;
+        if (GatedWait(fd, POLLOUT, wait, revents) <= 0)
+            return false;
+        int error = 0;
+        socklen_t size = sizeof(error);
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return false;
+    }
+    return ::fcntl(fd, F_SETFL, flags) == 0;
+}
+
 // A bracketed IPv6 host loses its brackets, and an escaped zone separator "%25" becomes "%".
 std::string ResolvableHost(const std::string& host)
 {
@@ -114,12 +167,29 @@ std::string GetHostFromAddress(const std::string& address)
 // ---------------------------------------------------------------------------------------------
 // Socket engine
 
+ConnectWait ConnectWait::From(std::chrono::milliseconds bannerWait, const ExchangeStops* stops)
+{
+    const ExchangeDeadline::Limit limit = ExchangeDeadline::exchangeLimit(bannerWait);
+    exchangegrace::beginRun(stops);
+    return ConnectWait{Clock::now() + limit.span, limit.callerTime, stops};
+}
+
 CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerLimit,
                                    std::chrono::milliseconds finishLimit)
     : hostText(std::move(host)), portNumber(port), bannerWait(bannerLimit), finishWait(finishLimit)
 {
     connect();
 }
+
+CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, const ConnectWait& wait)
+    : hostText(std::move(host)), portNumber(port), bannerWait(kBannerWait), finishWait(kFinishWait)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    openLocked(wait);
+}
+
+// A connect of the engine's own, outside a set-up: its banner wait alone, no stops.
+ConnectWait CardSocketEngine::ownWait() const { return ConnectWait{Clock::now() + bannerWait, false, nullptr}; }
 
 CardSocketEngine::~CardSocketEngine()
 {
@@ -143,21 +213,32 @@ void CardSocketEngine::closeLocked()
 void CardSocketEngine::validate()
 {
     std::lock_guard<std::mutex> guard(lock);
-    validateLocked();
+    validateLocked(ownWait());
+}
+
+void CardSocketEngine::awaitBanner(const ConnectWait& wait)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    validateLocked(wait);
+    connected = true;
 }
 
 // The banner may come in several TCP segments: receive until exactly its bytes are here or the
 // wait ends. Never ask for more than what is missing of it, so the first data word that follows
 // it at once stays in the socket for the first read.
-void CardSocketEngine::validateLocked()
+void CardSocketEngine::validateLocked(const ConnectWait& wait)
 {
-    const auto deadline = Clock::now() + bannerWait;
     char banner[kBannerLength];
     size_t got = 0;
     while (got < kBannerLength) {
-        const auto left = deadline - Clock::now();
         short revents = 0;
-        const int rc = left.count() > 0 ? PollOne(socketHandle, POLLIN, left, revents) : 0;
+        int rc = 0;
+        try {
+            rc = GatedWait(socketHandle, POLLIN, wait, revents);
+        } catch (...) {
+            closeLocked();
+            throw;
+        }
         if (rc < 0) {
             closeLocked();
             ThrowNet("connection lost");
@@ -202,13 +283,34 @@ void CardSocketEngine::finishConnectLocked()
     if (::getsockopt(socketHandle, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, &length) != 0)
         sendBufferBytes = 0;
     carryBytes = 0;
-    validateLocked();
-    connected = true;
 }
 
 void CardSocketEngine::connect()
 {
     std::lock_guard<std::mutex> guard(lock);
+    const ConnectWait wait = ownWait();
+    openLocked(wait);
+    validateLocked(wait);
+    connected = true;
+}
+
+void CardSocketEngine::connectPeerLocked(const sockaddr* address, socklen_t length, const ConnectWait& wait)
+{
+    bool made = false;
+    try {
+        made = ConnectWithin(socketHandle, address, length, wait);
+    } catch (...) {
+        closeLocked();
+        throw;
+    }
+    if (!made) {
+        closeLocked();
+        ThrowNet("unable to connect to device");
+    }
+}
+
+void CardSocketEngine::openLocked(const ConnectWait& wait)
+{
     closeLocked();
 
     const std::string host = ResolvableHost(hostText);
@@ -224,7 +326,15 @@ void CardSocketEngine::connect()
         const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
         if (fd < 0)
             continue;
-        if (::connect(fd, entry->ai_addr, entry->ai_addrlen) != 0) {
+        bool made = false;
+        try {
+            made = ConnectWithin(fd, entry->ai_addr, entry->ai_addrlen, wait);
+        } catch (...) {
+            ::close(fd);
+            ::freeaddrinfo(found);
+            throw;
+        }
+        if (!made) {
             ::close(fd);
             continue;
         }
@@ -245,7 +355,8 @@ void CardSocketEngine::connect()
 void CardSocketEngine::disconnect()
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (connected)
+    // A connection opened for a set-up whose banner was never checked is closed too.
+    if (connected || socketHandle >= 0)
         closeLocked();
 }
 
@@ -259,16 +370,20 @@ void CardSocketEngine::disconnectQuietly()
 
 void CardSocketEngine::reconnect()
 {
+    const ConnectWait wait = ownWait();
+    reopen(wait);
+    awaitBanner(wait);
+}
+
+void CardSocketEngine::reopen(const ConnectWait& wait)
+{
     std::lock_guard<std::mutex> guard(lock);
     closeLocked();
     const int fd = ::socket(peer.family, peer.socketType | SOCK_CLOEXEC, peer.protocol);
     if (fd < 0)
         ThrowNet("unable to connect to device");
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer.address), peer.length) != 0) {
-        ::close(fd);
-        ThrowNet("unable to connect to device");
-    }
     socketHandle = fd;
+    connectPeerLocked(reinterpret_cast<const sockaddr*>(&peer.address), peer.length, wait);
     finishConnectLocked();
 }
 

@@ -12,6 +12,8 @@
 
 #include "transport/HalqCardIOException.h"
 
+class ExchangeStops;
+
 namespace platform {
 class DeviceFile;
 }
@@ -44,6 +46,20 @@ public:
 // "/", then up to and including the first "]" when there is one, else without its last ":port".
 std::string GetHostFromAddress(const std::string& address);
 
+// What the data-port connects of one set-up wait by, on the calling thread (the stream manager's
+// caller): one deadline for the banners of every card it connects, so that the set-up pays a
+// silent card's banner wait once, and the caller's time when that ends sooner (ExchangeDeadline:
+// the wait then ends as zure::DeadlineSpent); and the session's stops, which the connect and the
+// banner wait give way to as a module exchange does (ExchangeGrace.h: zure::Abandoned).
+struct ConnectWait {
+    std::chrono::steady_clock::time_point until;
+    bool callerTime = false;
+    const ExchangeStops* stops = nullptr;
+    // The banner wait from now, cut to the caller's time left; throws zure::DeadlineSpent once
+    // none is left.
+    static ConnectWait From(std::chrono::milliseconds bannerWait, const ExchangeStops* stops);
+};
+
 // A TCP connection to the card's data port. The card greets every connection with
 // "2200 stream" and a line feed; anything else fails the connection.
 class CardSocketEngine : public CardEngine {
@@ -63,6 +79,9 @@ public:
     // `finishWait` shorten the banner wait and kFinishWait for tests.
     CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerWait = kBannerWait,
                      std::chrono::milliseconds finishWait = kFinishWait);
+    // Opens the connection within `wait` and leaves its banner to awaitBanner: a set-up opens
+    // every card's connection first and then waits for their banners together.
+    CardSocketEngine(std::string host, uint32_t port, const ConnectWait& wait);
     ~CardSocketEngine() override;
     CardSocketEngine(const CardSocketEngine&) = delete;
     CardSocketEngine& operator=(const CardSocketEngine&) = delete;
@@ -71,6 +90,10 @@ public:
     void connect() override;
     void disconnect() override;
     void reconnect() override;
+    // reconnect's two halves, for a set-up that reconnects several cards within one ConnectWait:
+    // the new connection to the saved peer, then the check of its banner. A failure closes it.
+    void reopen(const ConnectWait& wait);
+    void awaitBanner(const ConnectWait& wait);
     void cancel() override;
     uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;
     // Whole or nothing, so that the card never sees part of a packet: the write starts only when
@@ -95,8 +118,11 @@ private:
     };
 
     void closeLocked();
+    void openLocked(const ConnectWait& wait);
+    void connectPeerLocked(const sockaddr* address, socklen_t length, const ConnectWait& wait);
     void finishConnectLocked();
-    void validateLocked();
+    void validateLocked(const ConnectWait& wait);
+    ConnectWait ownWait() const;
     void disconnectQuietly();
 
     // Bytes the send buffer holds beyond what has not been sent and acknowledged yet.

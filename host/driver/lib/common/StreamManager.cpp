@@ -1,6 +1,7 @@
 #include "common/StreamManager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <H5Epublic.h>
 #include <boost/thread/thread.hpp>
@@ -181,6 +182,28 @@ DeviceOutcome OpenDevice(const zure::Object& pathValue, const std::exception_ptr
 
 } // namespace
 
+namespace {
+
+ExchangeStops* SessionStops(ClientManager* clients) { return clients != nullptr ? clients->sessionStops() : nullptr; }
+
+// A socket engine's reconnect in its two halves, so that several cards reconnect within one
+// ConnectWait; any other engine reconnects at once.
+void Reopen(CardEngine& engine, const ConnectWait& wait)
+{
+    if (auto* socket = dynamic_cast<CardSocketEngine*>(&engine))
+        socket->reopen(wait);
+    else
+        engine.reconnect();
+}
+
+void AwaitBanner(CardEngine& engine, const ConnectWait& wait)
+{
+    if (auto* socket = dynamic_cast<CardSocketEngine*>(&engine))
+        socket->awaitBanner(wait);
+}
+
+} // namespace
+
 // The reads of the cards do not depend on one another: the device paths of every card go out at
 // once, then the stream ports of every card that takes its socket. The engines are made in card
 // order, and the first card whose step fails ends the set-up with the failure it met.
@@ -216,6 +239,9 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
     ReadFailures portFailures;
     GetUrlsEach(*clients, portUrls, ports, portFailures);
 
+    // Every card's connection opens first; their banners are then awaited within one wait.
+    std::optional<ConnectWait> connectWait;
+    std::vector<CardSocketEngine*> opened;
     size_t nextPort = 0;
     for (size_t c = 0; c < reached; ++c) {
         const CardSetUp& card = cards[c];
@@ -230,8 +256,12 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
             const zure::Object& value = ports[port];
             if (value.kind() != zure::Object::integer)
                 throw zure::BadConversion(static_cast<int>(value.kind()), static_cast<int>(zure::Object::integer));
-            engine = std::make_unique<CardSocketEngine>(GetHostFromAddress(card.addressPrefix),
-                                                        static_cast<uint32_t>(value.toInt64()));
+            if (!connectWait)
+                connectWait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clients));
+            auto socket = std::make_unique<CardSocketEngine>(GetHostFromAddress(card.addressPrefix),
+                                                             static_cast<uint32_t>(value.toInt64()), *connectWait);
+            opened.push_back(socket.get());
+            engine = std::move(socket);
             if (preferPcie)
                 warnSocketFallback(card.key);
         }
@@ -249,6 +279,8 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
         cardList.push_back(std::make_shared<CardIOManager>(std::move(engine), std::move(packetizer), &errorStore,
                                                            wordsPerBuffer, bufferCount));
     }
+    for (CardSocketEngine* socket : opened)
+        socket->awaitBanner(*connectWait);
 }
 
 void StreamManager::warnSocketFallback(int32_t cardKey)
@@ -299,13 +331,17 @@ void StreamManager::connect()
     disconnectLocked();
     clearSubscriptions();
     stopDiskStreaming();
+    // Every card's connection opens again first; their banners are then awaited within one wait.
+    const ConnectWait wait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clientManager));
     for (const auto& card : cardList) {
         // A DAC write or waveform download on another thread must not send on the connection
         // being replaced, nor count packets from counters being cleared.
         const auto hold = card->lockWrites();
-        card->engine().reconnect();
+        Reopen(card->engine(), wait);
         resetCard(*card);
     }
+    for (const auto& card : cardList)
+        AwaitBanner(card->engine(), wait);
     // The file-name pattern stays: a reconnection (after a self-test, say) must not silently turn
     // the next recording off.
     disk->closeFile();
@@ -456,7 +492,9 @@ void StreamManager::restartCard(int32_t streamId)
         const auto hold = (*card)->lockWrites();
         engine.disconnect();
         removeStream(static_cast<int32_t>(static_cast<uint32_t>(streamId) & ~0xFFU));
-        engine.reconnect();
+        const ConnectWait wait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clientManager));
+        Reopen(engine, wait);
+        AwaitBanner(engine, wait);
         resetCard(**card);
     }
     startIoThread(*card);

@@ -137,6 +137,8 @@ public:
     // How long a probe waits for a unit's reply: the session's time limit at open, since the
     // LnpTimeout option applies to the long-lived session only.
     std::chrono::milliseconds lnpProbeTimeout{25000};
+    // The owner's stops, which the exchanges give way to (ExchangeStops.h); null: none.
+    ExchangeStops* sessionStops() const;
 
 protected:
     // Node descriptor text "host port unit" of a protocol unit.
@@ -146,8 +148,6 @@ protected:
     std::string lnpCause(const std::string& host, const std::string& unit, const std::string& what) const;
     // Gives a probe session the probe's time limit.
     void startProbe(LnpSession* session) const;
-    // The owner's stops, which the exchanges give way to (ExchangeStops.h); null: none.
-    ExchangeStops* sessionStops() const;
     // InternalException with `code` and the owner's message for it, `argument` as first text.
     [[noreturn]] void raise(int32_t code, const std::string& argument) const;
     // The "no modules" failure of `host`, with the cause discovery recorded for it and then

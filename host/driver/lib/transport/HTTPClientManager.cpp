@@ -165,8 +165,10 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
                                       TextList& unreachedSlotLists)
 {
     // A client of its own: discovery's groups, queues and cache never touch the session's client.
+    // It gives way to the session's stops as the session's client does.
     zure::Client probe;
     probe.setTransferTimeout(discoveryTimeout);
+    probe.setStops(sessionStops());
     TextList found;
     TextList foundItems;
 
@@ -178,6 +180,9 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
             ValueList reply;
             try {
                 probe.getUrls(TextList{listingUrl}, reply);
+            } catch (const zure::Abandoned&) {
+                // A probe given up for a stop ends the discovery.
+                throw;
             } catch (...) {
                 unreachedCauses[host] = UnreachedCause(host);
                 unreachedHosts.push_back(host);
@@ -211,6 +216,8 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
             ValueList reply;
             try {
                 probe.getUrls(TextList{url}, reply);
+            } catch (const zure::Abandoned&) {
+                throw;
             } catch (...) {
                 unreachedHosts.push_back(host);
                 unreachedSlotLists.push_back(slotList);

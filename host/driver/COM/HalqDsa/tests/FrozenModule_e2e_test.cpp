@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -53,8 +56,8 @@ protected:
     {
     }
 
-    // A new object whose measurement waits for a software start that never comes.
-    void Open()
+    // A new object, initialized, its cards started by software; no measurement yet.
+    void Initialized()
     {
         d = MakeHalqDsa();
         ASSERT_TRUE(d);
@@ -67,7 +70,19 @@ protected:
             << TakeErrorInfo().description;
         for (const std::string& card : sim->cardNames(0))
             sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
+        ClearRequests();
+    }
+    // A new object whose measurement waits for a software start that never comes.
+    void Open()
+    {
+        Initialized();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
+        ClearRequests();
+    }
+    void ClearRequests()
+    {
         sim->clearRequests();
         if (sim->ddsNode() != nullptr)
             sim->ddsNode()->clearRequests();
@@ -244,20 +259,6 @@ protected:
 
 HRESULT ReadOnTheModule(IUnknown* u) { return ReadRecords(u, 20000, 1); }
 
-TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModuleAndTheReadEndsAtOnce)
-{
-    StopsGetInWhileACallWaitsOnTheFrozenModule(ReadOnTheModule);
-}
-
-// The stop gets the driver object's lock at once; its wait for the model items or the client's
-// lock, which the channel call holds, makes the call's exchange give way.
-TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenModuleAndTheCallEndsAtOnce)
-{
-    StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
-}
-
-TEST_F(FrozenModuleE2e, ACallGivenATimeKeepsToItOnAFrozenModule) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
-
 TEST_F(FrozenModuleE2e, AReadPaysAFrozenModulesTransferTimeOutOnce) { AReadPaysTheFrozenModulesTimeOutOnce(); }
 
 // The card's self-test, calibration and measurement replies come 2 s late; a Read given 2.5 s asks
@@ -284,45 +285,6 @@ TEST_F(FrozenModuleE2e, AnExchangeQueuedBehindOthersGetsOnlyTheTimeLeftWhenItSta
     sim->clearFaults();
     EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
     EXPECT_LT(took, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1500));
-}
-
-TEST_F(FrozenModuleE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
-{
-    AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
-}
-
-// The same over DDS control: the call's request waits for the frozen node's reply (12 s). Each
-// case runs as a process of its own beside the others, so each has a domain of its own.
-template <int Domain>
-class FrozenDdsNodeE2e : public FrozenModuleE2e {
-protected:
-    FrozenDdsNodeE2e()
-        : FrozenModuleE2e(halqtest::withDds(SimFixture::configFor(SimFixture::Layout::OneDigitizer), Domain))
-    {
-        options_ = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                   std::to_string(Domain);
-    }
-};
-using FrozenDdsNodeReadE2e = FrozenDdsNodeE2e<165>;
-using FrozenDdsNodeChannelE2e = FrozenDdsNodeE2e<166>;
-using FrozenDdsNodeTimeE2e = FrozenDdsNodeE2e<171>;
-using FrozenDdsNodeGaveWayE2e = FrozenDdsNodeE2e<172>;
-
-TEST_F(FrozenDdsNodeTimeE2e, ACallGivenATimeKeepsToItOnAFrozenNode) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
-
-TEST_F(FrozenDdsNodeGaveWayE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
-{
-    AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
-}
-
-TEST_F(FrozenDdsNodeReadE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenNodeAndTheReadEndsAtOnce)
-{
-    StopsGetInWhileACallWaitsOnTheFrozenModule(ReadOnTheModule);
-}
-
-TEST_F(FrozenDdsNodeChannelE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenNodeAndTheCallEndsAtOnce)
-{
-    StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
 }
 
 // A host whose HTTP port refuses goes to the protocol (LNP) probe of the simulator's peer, which is
@@ -564,5 +526,356 @@ TEST_F(LateCardsE2e, AReadGivenATimeEndsItsWaitForTheFlushedRecordsByThatTime)
     EXPECT_EQ(result, kMaxTimeExceeded) << TakeErrorInfo().description;
     EXPECT_LT(took, std::chrono::milliseconds(kMaxTime) + std::chrono::seconds(4));
 }
+
+// ---- One table of roads and module states ----
+//
+// The roads a session takes to its modules (HTTP control with the data ports, DDS control with
+// the data ports, DDS control with DDS data) and the states of the module a call meets: frozen
+// (answers nothing, connections open), killed (refuses), or with a silent data port (the
+// connection opens, its banner never comes). Wherever a call waits on such a module, a stop from
+// another thread gets in and the call ends promptly; a call given a time ends by it. The waits on
+// a healthy module that only a stop ends are the rows of CrossThreadWaits_e2e_test, over HTTP and,
+// for its polls, DDS control. A row that cannot apply on a road says why.
+
+struct RoadRow {
+    const char* name;
+    bool ddsControl;
+    bool ddsData;
+};
+
+// Its name, in the test list.
+void PrintTo(const RoadRow& road, std::ostream* out) { *out << road.name; }
+
+const RoadRow kRoads[] = {
+    {"HttpControlDataPorts", false, false},
+    {"DdsControlDataPorts", true, false},
+    {"DdsControlDdsData", true, true},
+};
+
+enum class ModuleState { Frozen, Killed, SilentDataPort };
+
+// Each case runs as a process of its own beside the others: each case on each road has a DDS
+// domain of its own, its case's base and the road's index.
+int DomainOfThisCase(const RoadRow& road)
+{
+    static const std::pair<std::string_view, int> kBases[] = {
+        {"AStopFromAnotherThreadGetsInWhereverACallWaitsOnTheModule", 133},
+        {"AReadGivenATimeEndsByItWhenAStopMeetsAFrozenModuleDuringItsHostWait", 136},
+        {"AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModule", 153},
+        {"AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenModule", 156},
+        {"ACallGivenATimeKeepsToItOnAFrozenModule", 159},
+        {"AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult", 167},
+    };
+    const std::string_view name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    int index = 0;
+    while (index + 1 < static_cast<int>(std::size(kRoads)) && std::string_view(kRoads[index].name) != road.name)
+        ++index;
+    for (const auto& [test, base] : kBases)
+        if (name.starts_with(test))
+            return base + index;
+    ADD_FAILURE() << "no domain for " << name;
+    return 0;
+}
+
+class RoadsE2e : public FrozenModuleE2e, public ::testing::WithParamInterface<RoadRow> {
+public:
+    // What the rows' own steps reach.
+    using FrozenModuleE2e::d;
+    using FrozenModuleE2e::Exchanges;
+    using FrozenModuleE2e::Initialized;
+    using FrozenModuleE2e::Open;
+    using FrozenModuleE2e::options_;
+    using FrozenModuleE2e::SetTransferTimeOut;
+    using FrozenModuleE2e::sim;
+    using FrozenModuleE2e::unknown;
+
+    static halqsim::SimulatorConfig ConfigFor(const RoadRow& road)
+    {
+        // Two digitizers: the data port set-up connects one card after the other.
+        halqsim::SimulatorConfig config = halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"});
+        return road.ddsControl ? halqtest::withDds(std::move(config), DomainOfThisCase(road)) : config;
+    }
+    RoadsE2e() : FrozenModuleE2e(ConfigFor(GetParam()))
+    {
+        const RoadRow& road = GetParam();
+        if (road.ddsControl)
+            options_ = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                       std::to_string(DomainOfThisCase(road)) + (road.ddsData ? ", DDSData=true" : "");
+        if (road.ddsData)
+            sim->setDdsEnabled(0, true);
+        for (const std::string& card : sim->cardNames(0)) {
+            halqsim::Measurement& measurement = sim->measurement(0, card);
+            halqsim::MeasurementSettings settings = measurement.settings();
+            settings.speedUp = 20;
+            settings.settleTime = std::chrono::microseconds(1000);
+            measurement.setSettings(settings);
+        }
+    }
+    std::string FirstCard() { return sim->cardNames(0).front(); }
+};
+
+// A row of the table: a call that waits on the module in `state`, and what ends it.
+struct WaitOnModuleRow {
+    const char* name;
+    ModuleState state;
+    // Why the row cannot apply on a road; null: it applies.
+    const char* (*notOn)(const RoadRow& road);
+    // Opens the session (or only makes the object) and puts the module in its state; returns
+    // what shows that the call waits in its wait.
+    std::function<std::function<bool()>(RoadsE2e& test)> prepare;
+    ObjectCall call;
+    // What the call ends with once an abort or a reset got in; S_OK: any failure.
+    HRESULT afterStop;
+    // What the stop ends with: S_OK, or message 12 on an object that never opened.
+    HRESULT stopResult;
+    // After an abort or a reset, the next Initiate and Read on the session work.
+    bool sessionWorksAfter;
+    // The call is a poll that ends with the stop's result: it lets the lock go until the stop
+    // had it, and ends once the stop lets it go (ModulePoll), not before.
+    bool endsWithTheStop = false;
+};
+
+// What the rows on a frozen module set their control road's transfer time-out to: a stop pays
+// it once.
+constexpr auto kFrozenTimeOut = std::chrono::milliseconds(3000);
+
+HRESULT InitiateOn(IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->Initiate(); }
+
+HRESULT RunSelfTest(IUnknown* u)
+{
+    LONG result = -1;
+    BSTR message = nullptr;
+    const HRESULT status = Query<IIviDriverUtility>(u)->SelfTest(&result, &message);
+    SysFreeString(message);
+    return status;
+}
+
+const WaitOnModuleRow kWaitsOnModules[] = {
+    // The first card's data port opens and never sends its banner: Initiate waited 10 s for it
+    // and a stop waited it out.
+    {"Initiate waiting for the banner of a silent data port", ModuleState::SilentDataPort,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsData ? "DDS data reads no data port, so no banner is awaited" : nullptr;
+     },
+     [](RoadsE2e& t) -> std::function<bool()> {
+         t.Initialized();
+         halqsim::DataPortFault silent;
+         silent.kind = halqsim::DataPortFaultKind::NoBanner;
+         silent.count = 1;
+         const std::string card = t.FirstCard();
+         t.sim->addDataPortFault(0, card, silent);
+         const int before = t.sim->dataPort(0, card).connections();
+         return [&t, card, before] { return t.sim->dataPort(0, card).connections() > before; };
+     },
+     InitiateOn, S_OK, S_OK, true},
+    // The self-test's start asks the frozen module for its state: the stop ends it as it ends
+    // the self-test's poll.
+    {"SelfTest starting on a frozen module", ModuleState::Frozen,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsControl ? "over DDS control, once a stop waited out the frozen node, the next session's "
+                                  "Initialize on it fails with \"Timeout exceeded.\" (an open fault)"
+                                : nullptr;
+     },
+     [](RoadsE2e& t) -> std::function<bool()> {
+         t.Initialized();
+         t.SetTransferTimeOut(kFrozenTimeOut);
+         t.sim->freezeHost(0, true);
+         return [&t] { return t.Exchanges() > 0; };
+     },
+     RunSelfTest, kMaxTimeExceeded, S_OK, false, true},
+    // Initialize's discovery probe waits on the frozen module; the stop, on an object that never
+    // opened, ends with message 12.
+    {"Initialize probing a frozen module", ModuleState::Frozen,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsControl ? "DDS control discovers its cards over DDS, not by the HTTP probe" : nullptr;
+     },
+     [](RoadsE2e& t) -> std::function<bool()> {
+         t.d = MakeHalqDsa();
+         t.unknown = Query<IUnknown>(t.d.reference.get());
+         t.sim->clearRequests();
+         t.sim->freezeHost(0, true);
+         return [&t] { return t.Exchanges() > 0; };
+     },
+     [](IUnknown*) { return S_OK; }, S_OK, kNotConnected, false},
+    // A killed module refuses at once: the call ends by itself, and the stop after it too.
+    {"Read on a killed module", ModuleState::Killed,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsControl ? "over DDS control, a session opened once the killed host runs again at times "
+                                  "fails its Initialize with \"Timeout exceeded.\" (an open fault)"
+                                : nullptr;
+     },
+     [](RoadsE2e& t) -> std::function<bool()> {
+         t.Open();
+         t.sim->stopHost(0);
+         return [] { return true; };
+     },
+     [](IUnknown* u) { return ReadRecords(u, 20000, 1); }, S_OK, S_OK, false},
+};
+
+// Initialize's call needs the resource of the test's simulator.
+ObjectCall CallOf(RoadsE2e& t, const WaitOnModuleRow& row)
+{
+    if (std::string_view(row.name).starts_with("Initialize")) {
+        const std::string resource = Resource(t.sim);
+        const std::string options = t.options_;
+        return [resource, options](IUnknown* u) {
+            Text name(resource);
+            Text text(options);
+            return Query<IIviDriver>(u)->Initialize(name.value, VARIANT_FALSE, VARIANT_FALSE, text.value);
+        };
+    }
+    return row.call;
+}
+
+TEST_P(RoadsE2e, AStopFromAnotherThreadGetsInWhereverACallWaitsOnTheModule)
+{
+    const RoadRow& road = GetParam();
+    std::vector<std::string> skipped;
+    for (std::size_t r = 0; r < std::size(kWaitsOnModules); ++r) {
+        const WaitOnModuleRow& row = kWaitsOnModules[r];
+        if (const char* why = row.notOn(road)) {
+            skipped.push_back(std::string(row.name) + ": " + why);
+            continue;
+        }
+        for (const StopRow& stop : kStops) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ": " << row.name << ", " << stop.name << ", on "
+                                            << road.name);
+            const std::function<bool()> waiting = row.prepare(*this);
+            if (HasFatalFailure())
+                return;
+            std::future<Ended> calling = OnAnotherThread(CallOf(*this, row));
+            const Clock::time_point until = Clock::now() + kDeadline;
+            while (!waiting() && Clock::now() < until &&
+                   calling.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+            }
+            ASSERT_TRUE(waiting()) << "the call did not reach its wait";
+            // Past the grace a wait has before it gives way.
+            std::this_thread::sleep_for(exchangegrace::kGraceBeforeGivingWayToLockWait + std::chrono::milliseconds(100));
+            const Clock::time_point stopped = Clock::now();
+            std::future<Ended> stopping = OnAnotherThread(stop.stop);
+            ASSERT_TRUE(ReadyOrThawed(calling)) << "the call stayed blocked";
+            const Ended called = calling.get();
+            if (!row.endsWithTheStop) {
+                EXPECT_LT(called.at - stopped, kPrompt);
+            }
+            EXPECT_NE(called.result, S_OK);
+            // A killed module's call may end by itself before the stop comes.
+            if (called.at > stopped && row.stopResult == S_OK && stop.closes) {
+                EXPECT_EQ(called.result, kNotConnected) << called.description;
+            } else if (called.at > stopped && row.afterStop != S_OK) {
+                EXPECT_EQ(called.result, row.afterStop) << called.description;
+            }
+            sim->freezeHost(0, false);
+            if (row.state == ModuleState::Killed)
+                sim->startHost(0);
+            ASSERT_TRUE(ReadyOrThawed(stopping));
+            const Ended stopEnded = stopping.get();
+            // A stop that meets the frozen module pays its time-out once.
+            const Clock::duration pays = row.state == ModuleState::Frozen ? Clock::duration(kFrozenTimeOut) : Clock::duration();
+            EXPECT_LT(stopEnded.at - stopped, kPrompt + stop.endsWithin + pays);
+            if (row.endsWithTheStop) {
+                EXPECT_LT(called.at - stopEnded.at, kPrompt);
+            }
+            // A stop on a killed module, or one that waited out the frozen module (the call ended
+            // after it, so nothing thawed it), ends with the module's failure.
+            if (row.state != ModuleState::Killed && !row.endsWithTheStop) {
+                EXPECT_EQ(stopEnded.result, row.stopResult) << stopEnded.description;
+            }
+            if (row.sessionWorksAfter && !stop.closes) {
+                EXPECT_EQ(InitiateOn(unknown.get()), S_OK) << TakeErrorInfo().description;
+                for (const std::string& card : sim->cardNames(0))
+                    sim->measurement(0, card).softwareCommand(halqsim::SoftwareCommand::Start);
+                EXPECT_EQ(ReadRecords(unknown.get(), 10000, 1), S_OK) << TakeErrorInfo().description;
+            }
+            TearDown();
+        }
+    }
+    for (const std::string& why : skipped)
+        std::cout << "[ skipped  ] " << why << " (" << road.name << ")\n";
+}
+
+// A Read given a time waits on the host for its flushed records (the data ports drop every
+// packet) with the driver object's lock let go; the module freezes and a stop gets in, which pays
+// the module's transfer time-out holding the lock. The Read ends by its time all the same, where it
+// came back for the lock after the stop and ended that much past it.
+TEST_P(RoadsE2e, AReadGivenATimeEndsByItWhenAStopMeetsAFrozenModuleDuringItsHostWait)
+{
+    if (GetParam().ddsData)
+        GTEST_SKIP() << "DDS data takes the flushed records from the DDS node, not from data ports that drop them";
+    constexpr int kRecords = 20;
+    constexpr LONG kMaxTime = 3000;
+    constexpr auto kTimeOut = std::chrono::milliseconds(8000);
+    for (const StopRow* stop : {&kStops[0], &kStops[4]}) {
+        SCOPED_TRACE(testing::Message() << stop->name << ", on " << GetParam().name);
+        Initialized();
+        ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->put_NumRecordsPerTrigger(kRecords), S_OK)
+            << TakeErrorInfo().description;
+        ASSERT_EQ(InitiateOn(unknown.get()), S_OK) << TakeErrorInfo().description;
+        SetTransferTimeOut(kTimeOut);
+        halqsim::DataPortFault drop;
+        drop.kind = halqsim::DataPortFaultKind::DropPackets;
+        drop.count = -1;
+        for (const std::string& card : sim->cardNames(0)) {
+            sim->addDataPortFault(0, card, drop);
+            sim->measurement(0, card).softwareCommand(halqsim::SoftwareCommand::Start);
+        }
+        for (const std::string& card : sim->cardNames(0)) {
+            const auto until = Clock::now() + kDeadline;
+            while (sim->measurement(0, card).fifoCount() < kRecords && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_GE(sim->measurement(0, card).fifoCount(), static_cast<std::uint64_t>(kRecords)) << card;
+        }
+        ClearRequests();
+        const Clock::time_point began = Clock::now();
+        std::future<Ended> reading = OnAnotherThread([](IUnknown* u) { return ReadRecords(u, kMaxTime, kRecords); });
+        ASSERT_TRUE(RequestArrives(sim, "PUT", "flush_records")) << "the Read did not flush";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sim->freezeHost(0, true);
+        std::future<Ended> stopping = OnAnotherThread(stop->stop);
+        ASSERT_TRUE(ReadyOrThawed(reading)) << "the Read stayed blocked";
+        const Ended read = reading.get();
+        EXPECT_LT(read.at - began, std::chrono::milliseconds(kMaxTime) + std::chrono::milliseconds(1500));
+        EXPECT_EQ(read.result, stop->closes ? kNotConnected : kMaxTimeExceeded) << read.description;
+        ASSERT_TRUE(ReadyOrThawed(stopping));
+        sim->freezeHost(0, false);
+        sim->clearFaults();
+        TearDown();
+    }
+}
+
+// On every road the call's exchange waits on the frozen module (an HTTP transfer, a DDS request).
+TEST_P(RoadsE2e, AStopFromAnotherThreadGetsInWhileAReadWaitsOnAFrozenModuleAndTheReadEndsAtOnce)
+{
+    StopsGetInWhileACallWaitsOnTheFrozenModule(ReadOnTheModule);
+}
+
+// The stop gets the driver object's lock at once; its wait for the model items or the client's
+// lock, which the channel call holds, makes the call's exchange give way.
+TEST_P(RoadsE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenModuleAndTheCallEndsAtOnce)
+{
+    StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
+}
+
+// Over DDS data, once a call's request timed out on the frozen node, the next session's Initialize
+// on it fails with "Timeout exceeded." (an open fault): those rows wait for its mend.
+constexpr const char* kDdsDataAfterATimeOut =
+    "over DDS data the next session on a node that let a request time out fails its Initialize (an open fault)";
+
+TEST_P(RoadsE2e, ACallGivenATimeKeepsToItOnAFrozenModule)
+{
+    if (GetParam().ddsData)
+        GTEST_SKIP() << kDdsDataAfterATimeOut;
+    CallsGivenATimeKeepToItOnTheFrozenModule();
+}
+
+TEST_P(RoadsE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
+{
+    if (GetParam().ddsData)
+        GTEST_SKIP() << kDdsDataAfterATimeOut;
+    AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
+}
+
+// The cases are numbered by road; the test list names the road (PrintTo), and ctest's names with it.
+INSTANTIATE_TEST_SUITE_P(Roads, RoadsE2e, ::testing::ValuesIn(kRoads));
 
 } // namespace

@@ -239,11 +239,12 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
         using std::chrono::nanoseconds;
         testMessage.clear();
         ImpDigitizerSelfTest& selfTest = *dsa->selfTest;
-        selfTest.Initiate();
-
         // The poll lets the driver object's lock go between its reads; a stop from another thread
-        // (Abort, Reset) ends it as a test still running at the limit does.
+        // (Abort, Reset) ends it as a test still running at the limit does. Its start and its last
+        // look are tries of the poll too, so that a stop they give way to ends the test alike.
         ModulePoll poll(*root);
+        poll.Ask([&] { return selfTest.Initiate(); });
+
         const auto now = [this] { return selfTestClock ? selfTestClock() : std::chrono::steady_clock::now(); };
         nanoseconds remaining = selfTestLimit;
         while (remaining > nanoseconds::zero()) {
@@ -258,7 +259,7 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
             if (!running)
                 break;
         }
-        if (selfTest.IsRunning())
+        if (poll.Ask([&] { return selfTest.IsRunning(); }))
             throw InternalException(E_MAX_TIME_EXCEEDED, root->errorStore.formatMessage(E_MAX_TIME_EXCEEDED));
         selfTest.GetStatus(testResult, testMessage);
     });

@@ -9,6 +9,7 @@
 
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
+#include "transport/ExchangeGrace.h"
 #include "transport/InternalException.h"
 
 namespace {
@@ -43,6 +44,17 @@ void ModulePoll::Pause(std::chrono::nanoseconds pause, const Sleep& sleep)
             boost::this_thread::sleep_for(boost::chrono::nanoseconds(std::min(end - now, kLongestSlice).count()));
     });
     EndIfStopped();
+}
+
+bool ModulePoll::GaveWay() const
+{
+    try {
+        throw;
+    } catch (const zure::Abandoned&) {
+        return true;
+    } catch (...) {
+        return exchangegrace::givesWay(&session_.exchangeStops);
+    }
 }
 
 void ModulePoll::AwaitStop()

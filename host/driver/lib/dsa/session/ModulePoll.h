@@ -33,14 +33,17 @@ public:
     void Pause(std::chrono::nanoseconds pause, const Sleep& sleep = {});
     // Runs one try's module exchanges. When a stop of another thread made them give way (the try
     // ran past the grace while the stop waited), the poll lets the lock go until the stop has had
-    // it and ends with the stop's result, as a pause that met the stop does.
+    // it and ends with the stop's result, as a pause that met the stop does. A try that is a
+    // model operation of its own (a self-test's Initiate) leaves with that operation's failure in
+    // place of zure::Abandoned: the stop still waiting tells that it gave way.
     template <class Try>
     decltype(auto) Ask(Try&& ask)
     {
         try {
             return ask();
-        } catch (const zure::Abandoned&) {
-            AwaitStop();
+        } catch (...) {
+            if (GaveWay())
+                AwaitStop();
             throw;
         }
     }
@@ -53,6 +56,8 @@ private:
     bool Stopped() const;
     // Throws the stop's result when a stop came since the poll began.
     void EndIfStopped() const;
+    // Inside a catch: the try's exchanges gave way to a stop of another thread.
+    bool GaveWay() const;
     // After a try gave way: lets the lock go until the stop that waited for it came in, then
     // throws its result; returns when none came within a while.
     void AwaitStop();
