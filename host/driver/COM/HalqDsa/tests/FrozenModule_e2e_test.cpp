@@ -53,8 +53,9 @@ protected:
     {
     }
 
-    // A new object whose measurement waits for a software start that never comes.
-    void Open()
+    // A new object whose measurement waits for a software start that never comes (idle, with
+    // nothing initiated, when not `measuring`).
+    void Open(bool measuring = true)
     {
         d = MakeHalqDsa();
         ASSERT_TRUE(d);
@@ -65,9 +66,11 @@ protected:
                                                                 options.value),
                   S_OK)
             << TakeErrorInfo().description;
-        for (const std::string& card : sim->cardNames(0))
-            sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
-        ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
+        if (measuring) {
+            for (const std::string& card : sim->cardNames(0))
+                sim->setValue(0, card, sim->cardType(0, card) + "/start/source", zure::Object("Software"));
+            ASSERT_EQ(Query<IHalqDsaMeasurement>(unknown.get())->Initiate(), S_OK) << TakeErrorInfo().description;
+        }
         sim->clearRequests();
         if (sim->ddsNode() != nullptr)
             sim->ddsNode()->clearRequests();
@@ -185,6 +188,46 @@ protected:
         }
     }
 
+    // An idle instrument whose state replies come later than a short wait's whole time, as every
+    // reply does on a busy machine whose pause before the read oversleeps by that much: each wait
+    // still reads the state once, finds the instrument idle and succeeds.
+    void AShortWaitOnAnIdleInstrumentReadsTheStateOnce()
+    {
+        constexpr auto kLate = std::chrono::milliseconds(40);
+        const auto waitForMeasurement = [](LONG maxTime) {
+            return [=](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(maxTime); };
+        };
+        const auto waitForAcquisition = [](LONG maxTime) {
+            return [=](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->WaitForAcquisitionComplete(maxTime); };
+        };
+        const struct Row {
+            const char* name;
+            LONG maxTime;
+            ObjectCall call;
+        } rows[] = {
+            {"WaitForMeasurementComplete", 1, waitForMeasurement(1)},
+            {"WaitForMeasurementComplete", 2, waitForMeasurement(2)},
+            {"WaitForMeasurementComplete", 5, waitForMeasurement(5)},
+            {"WaitForAcquisitionComplete", 1, waitForAcquisition(1)},
+            {"WaitForAcquisitionComplete", 2, waitForAcquisition(2)},
+            {"WaitForAcquisitionComplete", 5, waitForAcquisition(5)},
+        };
+        Open(false);
+        halqsim::Fault late;
+        late.path = "digitizer_1_3/measurement/state";
+        late.method = "GET";
+        late.delay = kLate;
+        sim->addFault(0, late);
+        if (sim->ddsNode() != nullptr)
+            sim->ddsNode()->addFault({halqsim::DdsFaultKind::Delay, "", "measurement/state", kLate, -1});
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].name << "(" << rows[i].maxTime << ")");
+            const std::size_t before = Exchanges();
+            EXPECT_EQ(rows[i].call(unknown.get()), S_OK) << TakeErrorInfo().description;
+            EXPECT_GT(Exchanges(), before) << "the wait read no state";
+        }
+    }
+
     // A Read inside its module wait when the module freezes: the wait's exchange runs out the
     // transfer time-out, and the Read's next look at the module is answered with that time-out at
     // once instead of paying it again.
@@ -258,6 +301,11 @@ TEST_F(FrozenModuleE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFro
 
 TEST_F(FrozenModuleE2e, ACallGivenATimeKeepsToItOnAFrozenModule) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
 
+TEST_F(FrozenModuleE2e, AShortWaitOnAnIdleInstrumentWhoseStateReplyIsLateSucceeds)
+{
+    AShortWaitOnAnIdleInstrumentReadsTheStateOnce();
+}
+
 TEST_F(FrozenModuleE2e, AReadPaysAFrozenModulesTransferTimeOutOnce) { AReadPaysTheFrozenModulesTimeOutOnce(); }
 
 // The card's self-test, calibration and measurement replies come 2 s late; a Read given 2.5 s asks
@@ -307,8 +355,14 @@ using FrozenDdsNodeReadE2e = FrozenDdsNodeE2e<165>;
 using FrozenDdsNodeChannelE2e = FrozenDdsNodeE2e<166>;
 using FrozenDdsNodeTimeE2e = FrozenDdsNodeE2e<171>;
 using FrozenDdsNodeGaveWayE2e = FrozenDdsNodeE2e<172>;
+using FrozenDdsNodeShortWaitE2e = FrozenDdsNodeE2e<211>;
 
 TEST_F(FrozenDdsNodeTimeE2e, ACallGivenATimeKeepsToItOnAFrozenNode) { CallsGivenATimeKeepToItOnTheFrozenModule(); }
+
+TEST_F(FrozenDdsNodeShortWaitE2e, AShortWaitOnAnIdleInstrumentWhoseStateReplyIsLateSucceeds)
+{
+    AShortWaitOnAnIdleInstrumentReadsTheStateOnce();
+}
 
 TEST_F(FrozenDdsNodeGaveWayE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
 {
