@@ -37,11 +37,11 @@ typedef ViReal64* ViPReal64;
 typedef ViSession* ViPSession;
 typedef ViAddr* ViPAddr;
 
-/* Typed, so that C++ overloads and deductions see the IVI type; in C, VI_NULL is also a null
-   pointer constant (an integer constant expression of value 0). */
+/* Typed, so that C++ overloads and deductions see the IVI type. VI_NULL is the plain 0 that IVI
+   programs pass both as a session and as a pointer: a cast 0 is no null pointer constant in C++. */
 #define VI_TRUE ((ViBoolean)1)
 #define VI_FALSE ((ViBoolean)0)
 #define VI_SUCCESS ((ViStatus)0)
-#define VI_NULL ((ViSession)0)
+#define VI_NULL (0)
 
 #endif /* HALQ_PLATFORM_IVI_VITYPES_H */

@@ -108,9 +108,11 @@ HRESULT HalqDsa::IIviDigitizerAcquisition_WaitForAcquisitionComplete(LONG MaxTim
         const auto began = std::chrono::steady_clock::now();
         const auto deadline = began + std::chrono::milliseconds(MaxTimeMilliseconds);
         // The state reads keep to the wait's time too, so that a module that stops answering
-        // ends the wait by then.
-        const ExchangeDeadline::CallerTime limit(MaxTimeMilliseconds, began);
-        for (;;) {
+        // ends the wait by then; the first gets at least a live module's answer time, however
+        // late it starts, so that even the shortest wait looks once.
+        for (auto lookAtLeast = std::chrono::steady_clock::duration(ExchangeDeadline::kFirstLook);;
+             lookAtLeast = {}) {
+            const ExchangeDeadline::CallerTime limit(MaxTimeMilliseconds, began, lookAtLeast);
             int32_t state = 0;
             measurement.State.get(state);
             if (state == kIdle)

@@ -8,6 +8,7 @@
 // Every transport takes an exchange's limit from exchangeLimit as the exchange starts (a transfer
 // queued behind others starts late and gets only what is left then).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -34,15 +35,22 @@ public:
         std::optional<Clock::time_point> outer_;
     };
 
+    // What a wait's first look at the state gets at least, however late it starts: a module that
+    // answers at all answers well within it. A busy machine can oversleep the pause before that
+    // look, or the start of the wait, by more than a short wait's whole time; the wait still sees
+    // an idle instrument idle before it may time out.
+    static constexpr std::chrono::milliseconds kFirstLook{200};
+
     // A call's own time in milliseconds (a Read's, a wait's), counted from `from`: its exchanges
-    // end by then. 0 (at once) and the negative (no limit) set none: those calls look once, or
-    // wait without end.
+    // end by then, or `atLeast` from now when that is later. 0 (at once) and the negative (no
+    // limit) set none: those calls look once, or wait without end.
     class CallerTime {
     public:
-        explicit CallerTime(std::int32_t milliseconds, Clock::time_point from = Clock::now())
+        explicit CallerTime(std::int32_t milliseconds, Clock::time_point from = Clock::now(),
+                            Clock::duration atLeast = Clock::duration::zero())
         {
             if (milliseconds > 0)
-                scope_.emplace(from + std::chrono::milliseconds(milliseconds));
+                scope_.emplace(std::max(from + std::chrono::milliseconds(milliseconds), Clock::now() + atLeast));
         }
 
     private:

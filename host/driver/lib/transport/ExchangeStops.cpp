@@ -39,6 +39,18 @@ void Lower(int wake)
 
 } // namespace
 
+void ExchangeStops::StartWaiting(std::atomic<int>& waiting, std::atomic<Ticks>& since, int wake)
+{
+    // The time goes before the count: a run that sees the count raised then reads this stop's
+    // time, never an earlier stop's, which would leave it no grace at all.
+    const bool first = waiting.load() == 0;
+    if (first)
+        since = Now();
+    ++waiting;
+    if (first)
+        Raise(wake);
+}
+
 ExchangeStops::ExchangeStops() : wake_(NewWakeDescriptor()), lockWake_(NewWakeDescriptor()) {}
 
 ExchangeStops::~ExchangeStops()
@@ -58,10 +70,7 @@ ExchangeStops::Announcement::Announcement(ExchangeStops& stops, Kind kind)
         ++stops.rounds_;
     if (kind == Kind::Close)
         ++stops.closes_;
-    if (stops.waiting_++ == 0) {
-        stops.waitingSince_ = Now();
-        Raise(stops.wake_);
-    }
+    StartWaiting(stops.waiting_, stops.waitingSince_, stops.wake_);
 }
 
 void ExchangeStops::Announcement::arrived()
@@ -115,10 +124,7 @@ ExchangeStops::LockWait::LockWait(ExchangeStops& stops)
     std::lock_guard guard(stops.lock_);
     if (closes_)
         ++stops.closes_;
-    if (stops.lockWaits_++ == 0) {
-        stops.lockWaitingSince_ = Now();
-        Raise(stops.lockWake_);
-    }
+    StartWaiting(stops.lockWaits_, stops.lockWaitingSince_, stops.lockWake_);
 }
 
 ExchangeStops::LockWait::~LockWait()

@@ -141,7 +141,9 @@ public:
     // the client's lock) and the calling thread is in no stop of its own: its run gives way.
     bool abandonsLockHolder() const { return lockWaits_.load() > 0 && !callingThreadStops(); }
     // When the first of the stops now waiting for the driver object's lock, or in a LockWait,
-    // began to wait: a run of exchanges that starts after it gets no grace of its own.
+    // began to wait: a run of exchanges that starts after it gets no grace of its own. Read it
+    // after seeing the stop wait (abandonsCallingThread, abandonsLockHolder): the time is stored
+    // before the count is raised.
     std::chrono::steady_clock::time_point waitingSince() const { return Since(waitingSince_); }
     std::chrono::steady_clock::time_point lockWaitingSince() const { return Since(lockWaitingSince_); }
     // A Close is among the stops waiting for a lock (the driver object's, or a LockWait).
@@ -174,6 +176,9 @@ private:
     }
     static Ticks Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
+    // The first of the stops waiting (for the driver object's lock, or in a LockWait) notes
+    // when it began and raises the wake descriptor; called under lock_.
+    static void StartWaiting(std::atomic<int>& waiting, std::atomic<Ticks>& since, int wake);
     // Returns once no stop waits for the driver object's lock.
     void letWaitingStopsIn();
     // The first round of stops that a call starting now overlaps.

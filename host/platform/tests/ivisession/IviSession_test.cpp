@@ -35,7 +35,7 @@ TEST(IviSession, HandlesIncreaseAndDeadOnesFailEverywhere)
     const ViSession third = newSession();
     EXPECT_GT(third, second); // the disposed handle is not given out again
 
-    for (const ViSession dead : {first, third + 1000, VI_NULL}) {
+    for (const ViSession dead : {first, third + 1000, ViSession{VI_NULL}}) {
         SCOPED_TRACE(dead);
         ViAddr data = reinterpret_cast<ViAddr>(0x1234);
         ViBoolean flag = VI_FALSE;

@@ -200,6 +200,48 @@ protected:
         }
     }
 
+    // An idle instrument whose state replies come later than a short wait's whole time, as every
+    // reply does on a busy machine whose pause before the read oversleeps by that much: each wait
+    // still reads the state once, finds the instrument idle and succeeds.
+    void AShortWaitOnAnIdleInstrumentReadsTheStateOnce()
+    {
+        constexpr auto kLate = std::chrono::milliseconds(40);
+        const auto waitForMeasurement = [](LONG maxTime) {
+            return [=](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(maxTime); };
+        };
+        const auto waitForAcquisition = [](LONG maxTime) {
+            return [=](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->WaitForAcquisitionComplete(maxTime); };
+        };
+        const struct Row {
+            const char* name;
+            LONG maxTime;
+            ObjectCall call;
+        } rows[] = {
+            {"WaitForMeasurementComplete", 1, waitForMeasurement(1)},
+            {"WaitForMeasurementComplete", 2, waitForMeasurement(2)},
+            {"WaitForMeasurementComplete", 5, waitForMeasurement(5)},
+            {"WaitForAcquisitionComplete", 1, waitForAcquisition(1)},
+            {"WaitForAcquisitionComplete", 2, waitForAcquisition(2)},
+            {"WaitForAcquisitionComplete", 5, waitForAcquisition(5)},
+        };
+        Initialized();
+        if (HasFatalFailure())
+            return;
+        halqsim::Fault late;
+        late.path = "digitizer_1_3/measurement/state";
+        late.method = "GET";
+        late.delay = kLate;
+        sim->addFault(0, late);
+        if (sim->ddsNode() != nullptr)
+            sim->ddsNode()->addFault({halqsim::DdsFaultKind::Delay, "", "measurement/state", kLate, -1});
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].name << "(" << rows[i].maxTime << ")");
+            const std::size_t before = Exchanges();
+            EXPECT_EQ(rows[i].call(unknown.get()), S_OK) << TakeErrorInfo().description;
+            EXPECT_GT(Exchanges(), before) << "the wait read no state";
+        }
+    }
+
     // A Read inside its module wait when the module freezes: the wait's exchange runs out the
     // transfer time-out, and the Read's next look at the module is answered with that time-out at
     // once instead of paying it again.
@@ -565,6 +607,7 @@ int DomainOfThisCase(const RoadRow& road)
         {"AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenModule", 156},
         {"ACallGivenATimeKeepsToItOnAFrozenModule", 159},
         {"AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult", 167},
+        {"AShortWaitOnAnIdleInstrumentWhoseStateReplyIsLateSucceeds", 211},
     };
     const std::string_view name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     int index = 0;
@@ -873,6 +916,11 @@ TEST_P(RoadsE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
     if (GetParam().ddsData)
         GTEST_SKIP() << kDdsDataAfterATimeOut;
     AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
+}
+
+TEST_P(RoadsE2e, AShortWaitOnAnIdleInstrumentWhoseStateReplyIsLateSucceeds)
+{
+    AShortWaitOnAnIdleInstrumentReadsTheStateOnce();
 }
 
 // The cases are numbered by road; the test list names the road (PrintTo), and ctest's names with it.

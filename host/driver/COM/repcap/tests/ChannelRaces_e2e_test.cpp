@@ -306,7 +306,11 @@ TEST(ChannelRaces, ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCa
         repcaptest::InterfaceOf<IHalqDsaMeasurement>(session.driver());
     ASSERT_TRUE(measurement);
 
+    // At least this many writes, and on until the reader has counted twice beside them (a loaded
+    // machine can hold the reader back past any fixed number), within a time no run comes near.
     constexpr int kWrites = 200;
+    constexpr int kCountsBeside = 2;
+    constexpr auto kWritingAtMost = std::chrono::seconds(60);
     std::atomic<bool> writing{true};
     std::atomic<int> failedWrites{0};
     std::atomic<int> failedCounts{0};
@@ -320,10 +324,14 @@ TEST(ChannelRaces, ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCa
     std::thread writer([&] {
         halqdsatest::ScopedComInit com;
         together();
-        // Ends with CH1 off.
-        for (int w = 1; w <= kWrites; ++w)
+        const Clock::time_point giveUp = Clock::now() + kWritingAtMost;
+        // Ends with CH1 off: after an even write.
+        for (int w = 1;; ++w) {
             if (channels[0]->put_Enabled(w % 2 == 1 ? VARIANT_TRUE : VARIANT_FALSE) != S_OK)
                 ++failedWrites;
+            if (w % 2 == 0 && w >= kWrites && (counts >= kCountsBeside || Clock::now() > giveUp))
+                break;
+        }
         writing = false;
     });
     std::thread reader([&] {
@@ -340,7 +348,7 @@ TEST(ChannelRaces, ChannelsEnabledDuringTheDriverObjectsRebuildsLeaveTheActiveCa
     reader.join();
     EXPECT_EQ(failedWrites.load(), 0);
     EXPECT_EQ(failedCounts.load(), 0);
-    EXPECT_GT(counts.load(), 1) << "the reader ran beside no write";
+    EXPECT_GE(counts.load(), kCountsBeside) << "the reader ran beside no write";
 
     ImpDsa& root = *session.driver()->root();
     EXPECT_EQ(root.GetActiveCards(), TextList{}) << "a write was lost in a rebuild";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "common/ClientQueue.h"
 #include "common/DDSDataReceiver.h"
@@ -384,13 +385,16 @@ void ImpDigitizerMeasurement::WaitForIdle(int32_t maxTimeMilliseconds)
 {
     using Clock = std::chrono::steady_clock;
     // The first look comes one pause in, whatever the wait's time: the state reads keep to that
-    // time counted from there, so that even the shortest wait looks once.
-    const ExchangeDeadline::CallerTime limit(maxTimeMilliseconds, Clock::now() + kStatePollInterval);
+    // time counted from there, and the first of them gets at least a live module's answer time
+    // however late the pause ended, so that even the shortest wait looks once.
+    const Clock::time_point firstLook = Clock::now() + kStatePollInterval;
     const int64_t budget = static_cast<int64_t>(maxTimeMilliseconds) * 1000000;
     int64_t spent = 0;
+    Clock::duration lookAtLeast = ExchangeDeadline::kFirstLook;
     do {
         const Clock::time_point noted = Clock::now();
         PauseBetweenReads(kStatePollInterval);
+        const ExchangeDeadline::CallerTime limit(maxTimeMilliseconds, firstLook, std::exchange(lookAtLeast, {}));
         if (IsIdle())
             return;
         spent += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - noted).count();

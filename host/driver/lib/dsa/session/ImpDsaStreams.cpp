@@ -234,7 +234,7 @@ void ImpDsa::ResetActiveCards()
     sync->activeCardGroup = -1;
     sync->activeSyncGroup = -1;
     sync->masterGroup = -1;
-    sync->groupsStale = true;
+    sync->MarkGroupsStale();
 }
 
 StreamIdList ImpDsa::GetEnabledStreamIds()

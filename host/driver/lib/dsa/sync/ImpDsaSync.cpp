@@ -196,7 +196,11 @@ bool ImpDigitizerSync::UsesLineCoordination()
     return Contains(coordinationLineList, "PXI") || Contains(coordinationLineList, "EXT");
 }
 
-void ImpDigitizerSync::MarkGroupsStale() { groupsStale = true; }
+void ImpDigitizerSync::MarkGroupsStale()
+{
+    groupsStale = true;
+    activeCardGroupStale = true;
+}
 
 void ImpDigitizerSync::ResetSyncState()
 {
@@ -207,7 +211,7 @@ void ImpDigitizerSync::ResetSyncState()
     activeCardGroup = -1;
     activeSyncGroup = -1;
     masterGroup = -1;
-    groupsStale = true;
+    MarkGroupsStale();
     cardLines.clear();
     cardCoordinationLines.clear();
 }
@@ -375,18 +379,18 @@ void ImpDigitizerSync::UpdateActiveSyncGroup()
 
 void ImpDigitizerSync::UpdateActiveCardGroup()
 {
-    if (!groupsStale && activeCardGroup >= 0 && activeSyncGroup >= 0)
-        return;
     UpdateActiveSyncGroup();
-    syncCards = root->clientManager->getAddressGroup(syncGroup);
-    const TextList active = GetActiveCards();
-    TextList addresses;
-    for (const std::string& syncPath : syncCards) {
-        const std::string card = CardPathOf(syncPath);
-        if (Holds(active, card))
-            addresses.push_back(card);
-    }
-    KeepOrRegisterGroup(activeCardGroup, addresses);
+    RebuildIfStale(activeCardGroupStale, activeCardGroup < 0, [&] {
+        syncCards = root->clientManager->getAddressGroup(syncGroup);
+        const TextList active = GetActiveCards();
+        TextList addresses;
+        for (const std::string& syncPath : syncCards) {
+            const std::string card = CardPathOf(syncPath);
+            if (Holds(active, card))
+                addresses.push_back(card);
+        }
+        KeepOrRegisterGroup(activeCardGroup, addresses);
+    });
 }
 
 void ImpDigitizerSync::UpdateMasterGroup()

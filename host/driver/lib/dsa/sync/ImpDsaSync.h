@@ -128,8 +128,11 @@ public:
     int32_t activeCardGroup = -1;
     int32_t activeSyncGroup = -1;
     int32_t masterGroup = -1;
-    // Raised by channel calls on any thread (session/StaleFlag.h).
+    // Raised by channel calls on any thread (session/StaleFlag.h): groupsStale for the active sync
+    // group, activeCardGroupStale for the active card group. Each group takes down only its own, so
+    // whichever of them a call rebuilds first, the other still sees the change.
     std::atomic<bool> groupsStale{true};
+    std::atomic<bool> activeCardGroupStale{true};
     ImpHalqInherent* root;
     // One sync path per card of syncGroup, in group order.
     TextList syncCards;

@@ -109,4 +109,56 @@ TEST(ExchangeGrace, ARunInFlightSinceBeforeTheStopGivesWayOnceItsOwnGraceIsOver)
     stopper.join();
 }
 
+// A run that sees a stop begin to wait, the instant it does, has its grace from then: the stop's
+// time is in place before the run can see the stop at all, so no run takes an earlier time (the
+// session's first stop finds none but zero) and gives way at once. The run spins on the check so
+// that it meets the stop's announcement as it happens; each try is a fresh session.
+TEST(ExchangeGrace, ARunThatSeesAStopBeginToWaitHasItsGraceFromThen)
+{
+    constexpr int kTries = 500;
+    const struct Row {
+        const char* name;
+        bool lockWait;
+    } rows[] = {{"a stop waiting for the driver object's lock", false}, {"a stop in a lock wait", true}};
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(testing::Message() << "row " << index << ": " << row.name);
+        int gaveWayAtOnce = 0;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            ExchangeStops stops;
+            std::atomic<bool> running{false};
+            bool gaveWay = false;
+            std::thread run([&] {
+                std::optional<ExchangeStops::Holder> holder;
+                if (!row.lockWait)
+                    holder.emplace(stops);
+                exchangegrace::beginRun(&stops);
+                running = true;
+                const auto until = Clock::now() + 10s;
+                while (Clock::now() < until) {
+                    if (exchangegrace::givesWay(&stops)) {
+                        gaveWay = true;
+                        return;
+                    }
+                    if (row.lockWait ? stops.abandonsLockHolder() : stops.abandonsCallingThread())
+                        return;
+                }
+            });
+            while (!running)
+                std::this_thread::yield();
+            {
+                ExchangeStops::Announcement stop(stops, ExchangeStops::Kind::Stop);
+                std::optional<ExchangeStops::LockWait> lockWait;
+                if (row.lockWait) {
+                    stop.arrived();
+                    lockWait.emplace(stops);
+                }
+                run.join();
+            }
+            gaveWayAtOnce += gaveWay ? 1 : 0;
+        }
+        EXPECT_EQ(gaveWayAtOnce, 0) << "of " << kTries << " runs, these took no grace";
+    }
+}
+
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ImpDsaUtility.h"
@@ -1017,6 +1019,84 @@ TEST_F(SyncE2eTest, InitiateWithSystemTimeStampsSynchronizesThroughTheController
     EXPECT_FALSE(PutsTo("platform/alarms/ALARM0/enabled").empty());
     EXPECT_EQ(sim->value(0, kController, "platform/alarms/ALARM0/enabled"), zure::Object(false));
     EXPECT_EQ(root.measurement->Abort(), 0);
+}
+
+void EnableChannel(ImpDsa& root, const std::string& name, bool enabled)
+{
+    static_cast<ImpDsaChannel*>(root.channels->get_Item(name))->put_Enabled(enabled);
+}
+
+// What a model call ended with: "ok", or the code and text of the driver error it raised.
+std::string Outcome(const std::function<void()>& call)
+{
+    try {
+        call();
+        return "ok";
+    } catch (const Corvane::HalqException& e) {
+        std::ostringstream text;
+        text << "0x" << std::hex << static_cast<uint32_t>(e.code) << " " << e.message;
+        return text.str();
+    }
+}
+
+// Every group made from the enabled channels (the active cards, the sync's groups, the
+// measurement's) follows a change of which cards have them, whichever call reads one of them
+// first: the sync and the measurement start then work on the card that took over, as they work
+// for a session that had it alone from the start.
+TEST_F(SyncE2eTest, TheGroupsMadeFromTheEnabledChannelsFollowThemWhicheverCallReadsThemFirst)
+{
+    struct Row {
+        const char* name;
+        std::function<void(ImpDsa&)> first;
+    };
+    const Row rows[] = {
+        {"the software sync (sync groups)", [](ImpDsa& root) { root.sync->SendSoftwareSync(); }},
+        {"the measurement start (sync and measurement groups)",
+         [](ImpDsa& root) {
+             root.measurement->Initiate();
+             root.measurement->Abort();
+         }},
+        {"the measurement state (measurement groups)",
+         [](ImpDsa& root) {
+             int32_t state = -1;
+             root.measurement->get_State(state);
+         }},
+        {"the active cards alone", [](ImpDsa& root) { root.GetActiveCards(); }},
+    };
+    const auto initiatedCards = [](SyncRig& t) {
+        std::vector<std::string> cards;
+        for (const halqsim::LoggedRequest& r : t.sim->requests())
+            if (r.method == "PUT" && r.path.ends_with("measurement/initiate"))
+                cards.push_back(r.card);
+        return cards;
+    };
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(testing::Message() << "row " << index << ": " << row.name << " first");
+        SyncRig t;
+        t.Open();
+        t.root.options.dataReaderEnabled = false;
+        ImpDsa& root = t.root;
+        // Every group is made from card 201 alone first, then card 101 takes over.
+        ASSERT_EQ(Outcome([&] {
+                      for (const char* channel : {"101!CH1", "101!CH2", "101!CH3", "101!CH4"})
+                          EnableChannel(root, channel, false);
+                      root.sync->SendSoftwareSync();
+                      root.measurement->Initiate();
+                      root.measurement->Abort();
+                      EnableChannel(root, "101!CH1", true);
+                      for (const char* channel : {"201!CH1", "201!CH2", "201!CH3", "201!CH4"})
+                          EnableChannel(root, channel, false);
+                  }),
+                  "ok");
+        EXPECT_EQ(Outcome([&] { row.first(root); }), "ok");
+        t.sim->clearRequests();
+        EXPECT_EQ(Outcome([&] { root.sync->SendSoftwareSync(); }), "ok");
+        EXPECT_EQ(t.sim->value(0, "slot1_1", std::string(kDig) + "sync/is_synchronized"), zure::Object(true));
+        EXPECT_EQ(Outcome([&] { root.measurement->Initiate(); }), "ok");
+        EXPECT_EQ(initiatedCards(t), std::vector<std::string>{"slot1_1"});
+        EXPECT_EQ(Outcome([&] { root.measurement->Abort(); }), "ok");
+    }
 }
 
 } // namespace
