@@ -301,7 +301,7 @@ TEST_P(ManyCardsE2e, FourteenCardsOnTwoHostsDeliverEveryRecord)
 TEST_P(ManyCardsE2e, SixteenHostsOpenAndDeliverEveryRecord)
 {
     SCOPED_TRACE(road().name);
-    ManyCards t(187 + static_cast<int>(GetParam()), 16, 1);
+    ManyCards t(180 + static_cast<int>(GetParam()), 16, 1);
     Guarded([&] { t.MeasureAndCheck(road(), 25600.0, 256, 20); });
 }
 

@@ -163,7 +163,7 @@ protected:
 
 class StreamIdsOfTwoHosts : public MultiHostTest {
 protected:
-    StreamIdsOfTwoHosts() : MultiHostTest(163) {}
+    StreamIdsOfTwoHosts() : MultiHostTest(146) {}
 };
 
 // After the session's reset every stream of every card carries that card's number, so each host's
@@ -195,7 +195,7 @@ TEST_F(StreamIdsOfTwoHosts, EveryStreamCarriesItsOwnCardOnEveryHost)
 
 class OpenWithoutReset : public MultiHostTest {
 protected:
-    OpenWithoutReset() : MultiHostTest(164) {}
+    OpenWithoutReset() : MultiHostTest(147) {}
 
     // Host B's cards carry the ids of slots firstSlot, firstSlot + 1 of instance 1: from 1 the
     // numbers of host A's cards, as modules never numbered for this session carry them.
