@@ -397,8 +397,9 @@ TEST(Read, BothFormsDeliverTheRecordsAndPutTheStreamsToRest)
 TEST(Read, AThreadErrorFailsTheReadBeforeItTakesARecord)
 {
     const std::pair<const char*, ReadForm> forms[] = {{"vectors", ViaVectors}, {"arrays", ViaArrays}};
-    for (const auto& [name, read] : forms) {
-        SCOPED_TRACE(name);
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.first);
+        const ReadForm read = form.second;
         ReadFixture f;
         f.measurement.fifo = 4;
         f.sendOnFlush(4);
