@@ -109,7 +109,9 @@ void WriteCardStreams(ImpHalqInherent& session, bool enable)
     ClientManager& clients = *session.clientManager;
     TextList ddsUrls;
     TextList urls;
-    for (const std::string& card : clients.cards) {
+    // The cards of the configuration service: a card reached over the module-side protocol only
+    // has no stream switch to write.
+    for (const std::string& card : clients.getAddressGroup(clients.allCardsGroup)) {
         ddsUrls.push_back(card + "common/stream/enable_dds");
         urls.push_back(card + "common/stream/enable");
     }
@@ -175,7 +177,7 @@ void ImpHalqInherent::DisableCardStreams()
 void ImpHalqInherent::DisableDdsStreams()
 {
     TextList urls;
-    for (const std::string& card : clientManager->cards)
+    for (const std::string& card : clientManager->getAddressGroup(clientManager->allCardsGroup))
         urls.push_back(card + "common/stream/enable_dds");
     if (urls.empty())
         return;
