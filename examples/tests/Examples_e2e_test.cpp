@@ -66,7 +66,8 @@ TEST_F(ExamplesTest, EveryFailureSaysWhatWentWrong)
         // Texts the program's output (standard output and error together) holds.
         std::vector<std::string> said;
     };
-    const std::string refused = "No modules initialized. " + closed + ": connection refused.";
+    // The host's HTTP service refused; what its protocol port then met follows.
+    const std::string refused = "No modules initialized. " + closed + ": connection refused; ";
     const std::vector<Row> rows = {
         {"missing value", kAcquirers, {"--records"}, 2, {"--records needs a value"}},
         {"unknown option last", kAcquirers, {"--records", "5", "--bogus"}, 2, {"unknown option --bogus"}},
