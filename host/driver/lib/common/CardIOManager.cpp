@@ -155,11 +155,12 @@ void Packetizer::removeStream(uint32_t streamId)
 // CardIOManager
 
 CardIOManager::CardIOManager(std::unique_ptr<CardEngine> engine, std::shared_ptr<Packetizer> packetizer,
-                             ErrorStore* errors, uint32_t wordsPerBuffer, uint32_t bufferCount)
+                             ErrorStore* errors, uint32_t wordsPerBuffer, uint32_t bufferCount, std::string module)
     : cardEngine(std::move(engine)),
       packetPool(std::make_unique<PacketPool>(wordsPerBuffer, bufferCount)),
       cardPacketizer(std::move(packetizer)),
-      errorStore(errors)
+      errorStore(errors),
+      moduleText(std::move(module))
 {
 }
 
@@ -213,6 +214,9 @@ void CardIOManager::run()
             step();
         }
     } catch (const boost::thread_interrupted&) {
+    } catch (const HalqCardIOException& error) {
+        // The code's own text, then the module whose data path failed (a lost host).
+        fail(error.code, moduleText.empty() ? error.message : error.message + " from " + moduleText);
     } catch (const HalqStreamException& error) {
         fail(error.code, error.message);
     } catch (const HalqPacketDecodeException& error) {

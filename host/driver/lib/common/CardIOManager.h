@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -82,9 +83,10 @@ private:
 // the card's I/O thread, and the writer of output packets (run on callers' threads).
 class CardIOManager {
 public:
-    // Takes ownership of the engine.
+    // Takes ownership of the engine. `module` ("host:port") is the module the card is on: a failure
+    // of the card's data path names it, so that a caller of several hosts learns which one is gone.
     CardIOManager(std::unique_ptr<CardEngine> engine, std::shared_ptr<Packetizer> packetizer, ErrorStore* errors,
-                  uint32_t wordsPerBuffer, uint32_t bufferCount);
+                  uint32_t wordsPerBuffer, uint32_t bufferCount, std::string module = {});
     ~CardIOManager();
     CardIOManager(const CardIOManager&) = delete;
     CardIOManager& operator=(const CardIOManager&) = delete;
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<PacketPool> packetPool;
     std::shared_ptr<Packetizer> cardPacketizer;
     ErrorStore* errorStore;
+    std::string moduleText;
     std::atomic<uint64_t> runningThread{0};
     std::atomic<bool> failedStream{false};
     // stream id -> 4-bit packet count of the next output packet.

@@ -277,7 +277,8 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
         const uint32_t wordsPerBuffer = pcieGeometry ? kPcieWordsPerBuffer : kSocketWordsPerBuffer;
         const uint32_t bufferCount = (pcieGeometry ? kPcieBuffersPerChannel : kSocketBuffersPerChannel) * channels;
         cardList.push_back(std::make_shared<CardIOManager>(std::move(engine), std::move(packetizer), &errorStore,
-                                                           wordsPerBuffer, bufferCount));
+                                                           wordsPerBuffer, bufferCount,
+                                                           card.addressPrefix.substr(0, card.addressPrefix.find('/'))));
     }
     for (CardSocketEngine* socket : opened)
         socket->awaitBanner(*connectWait);
