@@ -113,9 +113,7 @@ protected:
     static halqsim::SimulatorConfig Config()
     {
         // A PTP chassis controller on each host: the LAN coordination is accepted.
-        halqsim::SimulatorConfig config = SimFixture::withControllers(SimFixture::Layout::TwoHosts);
-        config.measurement.speedUp = 20;
-        return config;
+        return SimFixture::withControllers(SimFixture::Layout::TwoHosts);
     }
     ~LanCoordination() override
     {
@@ -152,6 +150,13 @@ TEST_F(LanCoordination, FollowersOnTheOtherHostSettleAndAShortReadWarns)
         ASSERT_EQ(HalqDsa_ConfigureMeasurementSampling(vi, 256, rate, VI_FALSE), VI_SUCCESS) << LastError(vi).text;
         ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, 10),
                   VI_SUCCESS);
+        // The driver's settle poll reads the followers' state: a follower already through its 10
+        // records is Idle again and reads as unsettled. Paced so that they take 200 ms at every
+        // rate, far longer than a poll takes on a loaded machine (20 times faster, 10 records at
+        // 51.2 kHz took 2.5 ms).
+        halqsim::MeasurementSettings pace = sim->measurementSettings();
+        pace.speedUp = 10 * 256 / rate / 0.2;
+        sim->setMeasurementSettings(pace);
         ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
         std::vector<ViChar> names(1 << 18), additional(1 << 18);
         std::vector<ViReal64> data(1 << 16), seconds(1024), fractions(1024);
