@@ -128,6 +128,10 @@ protected:
         std::vector<double> data, seconds, fractions;
         r.outcome = Catch([&] {
             session->measurement->Initiate();
+            // Over DDS data the modules' writers keep nothing for a reader they have not met yet:
+            // the Read's flush waits until each host's writer has met the session's two readers.
+            for (int host = 0; session->ddsDataReceiver && host < 2; ++host)
+                ASSERT_TRUE(sim->ddsDataWriter()->waitForReaders(host, 2, std::chrono::seconds(10)));
             session->measurement->Read(20000, kRecords, r.records, names, data, seconds, fractions, context);
         });
         for (const std::string& name : SplitNames(names))
