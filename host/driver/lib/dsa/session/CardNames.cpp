@@ -104,14 +104,23 @@ std::string ImpHalqInherent::NormalizeRepCapName(const std::string& name)
 
 namespace {
 
+// The cards of the configuration service: a card reached over the module-side protocol only has no
+// stream switch to write.
+TextList ServiceCards(const ClientManager& clients)
+{
+    TextList cards;
+    for (const std::string& card : clients.cards)
+        if (clients.lnpCards.count(card) == 0)
+            cards.push_back(card);
+    return cards;
+}
+
 void WriteCardStreams(ImpHalqInherent& session, bool enable)
 {
     ClientManager& clients = *session.clientManager;
     TextList ddsUrls;
     TextList urls;
-    // The cards of the configuration service: a card reached over the module-side protocol only
-    // has no stream switch to write.
-    for (const std::string& card : clients.getAddressGroup(clients.allCardsGroup)) {
+    for (const std::string& card : ServiceCards(clients)) {
         ddsUrls.push_back(card + "common/stream/enable_dds");
         urls.push_back(card + "common/stream/enable");
     }
@@ -177,7 +186,7 @@ void ImpHalqInherent::DisableCardStreams()
 void ImpHalqInherent::DisableDdsStreams()
 {
     TextList urls;
-    for (const std::string& card : clientManager->getAddressGroup(clientManager->allCardsGroup))
+    for (const std::string& card : ServiceCards(*clientManager))
         urls.push_back(card + "common/stream/enable_dds");
     if (urls.empty())
         return;
