@@ -219,6 +219,18 @@ struct DdsNode::Impl {
         GuidPrefix_t asker;
     };
     std::vector<Held> held;  // worker thread only
+    // Replies whose asker's reader this node's writer has not met yet. They wait here, not in the
+    // worker: an asker that left (the session that queued requests on a frozen host, a handshake
+    // whose entities are gone) would otherwise stall every other asker, a new session's handshake
+    // among them, for the whole wait of each of its replies.
+    struct Unmatched {
+        Clock::time_point until;
+        MatchTracker* matches;
+        GuidPrefix_t asker;
+        std::function<void()> send;
+    };
+    std::vector<Unmatched> unmatched;  // worker thread only
+    static constexpr std::chrono::seconds kMatchWait{5};
 
     int hostIndex(const std::string& name) const {
         for (std::size_t i = 0; i < names.size(); ++i)
@@ -252,13 +264,14 @@ struct DdsNode::Impl {
         waitSet.attach_condition(*messageReady);
         waitSet.attach_condition(stopping);
         while (!stopping.get_trigger_value()) {
+            sendMatched();
             serveHeld();
             serveConfiguration();
             serveMessages();
             sendDue();
             // Nothing wakes the worker at a thaw: while it holds requests it looks again soon.
             Clock::duration wait = std::chrono::seconds(1);
-            if (!held.empty()) wait = std::chrono::milliseconds(20);
+            if (!held.empty() || !unmatched.empty()) wait = std::chrono::milliseconds(20);
             for (const Pending& p : pending) wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(p.due - Clock::now(), Clock::duration::zero()));
             ConditionSeq triggered;
             waitSet.wait(triggered, toDuration(wait));
@@ -313,8 +326,8 @@ struct DdsNode::Impl {
             reply.myReferenceNumber(0);
             reply.yourReferenceNumber(message.myReferenceNumber());
             reply.time(message.time());
-            messageMatches.waitFor(info.sample_identity.writer_guid().guidPrefix, std::chrono::seconds(5));
-            messageWriter->write(&reply);
+            sendOnceMatched(messageMatches, info.sample_identity.writer_guid().guidPrefix,
+                            [this, reply]() mutable { messageWriter->write(&reply); });
         }
     }
 
@@ -391,7 +404,7 @@ struct DdsNode::Impl {
             const DdsAnswer answer = serve(host, rest, &written);
             if (!answer.ok) reply.values().push_back(errorValue(answer.code, answer.text));
         }
-        respond(node, mine, std::move(reply), asker);
+        sendOnceMatched(configMatches, asker, [this, node, mine, reply = std::move(reply)] { respond(node, mine, reply); });
     }
 
     void logRequest(const PYXConfiguration& request) {
@@ -413,9 +426,35 @@ struct DdsNode::Impl {
         log.push_back(std::move(entry));
     }
 
-    void respond(const std::string& node, const std::vector<std::string>& addresses, PYXConfiguration reply,
-                 const GuidPrefix_t& asker) {
-        configMatches.waitFor(asker, std::chrono::seconds(5));
+    // Sends at once when the asker's reader is met, else once it is (a reply written earlier would
+    // not reach it), behind the asker's earlier replies; dropped when it is not met in time.
+    void sendOnceMatched(MatchTracker& matches, const GuidPrefix_t& asker, std::function<void()> send) {
+        const bool behind = std::any_of(unmatched.begin(), unmatched.end(),
+                                        [&](const Unmatched& u) { return u.matches == &matches && u.asker == asker; });
+        if (!behind && matches.waitFor(asker, std::chrono::milliseconds(0))) {
+            send();
+            return;
+        }
+        unmatched.push_back({Clock::now() + kMatchWait, &matches, asker, std::move(send)});
+        sendMatched();
+    }
+
+    void sendMatched() {
+        const auto now = Clock::now();
+        for (auto it = unmatched.begin(); it != unmatched.end();) {
+            if (it->matches->waitFor(it->asker, std::chrono::milliseconds(0))) {
+                const std::function<void()> send = std::move(it->send);
+                it = unmatched.erase(it);
+                send();
+            } else if (it->until <= now) {
+                it = unmatched.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void respond(const std::string& node, const std::vector<std::string>& addresses, PYXConfiguration reply) {
         DdsFault fault;
         if (!takeFault(node, addresses, false, fault)) {
             configWriter->write(&reply);

@@ -899,22 +899,13 @@ TEST_P(RoadsE2e, AStopFromAnotherThreadGetsInWhileAChannelCallWaitsOnAFrozenModu
     StopsGetInWhileACallWaitsOnTheFrozenModule(ChannelRangeRead);
 }
 
-// Over DDS data, once a call's request timed out on the frozen node, the next session's Initialize
-// on it fails with "Timeout exceeded." (an open fault): those rows wait for its mend.
-constexpr const char* kDdsDataAfterATimeOut =
-    "over DDS data the next session on a node that let a request time out fails its Initialize (an open fault)";
-
 TEST_P(RoadsE2e, ACallGivenATimeKeepsToItOnAFrozenModule)
 {
-    if (GetParam().ddsData)
-        GTEST_SKIP() << kDdsDataAfterATimeOut;
     CallsGivenATimeKeepToItOnTheFrozenModule();
 }
 
 TEST_P(RoadsE2e, AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult)
 {
-    if (GetParam().ddsData)
-        GTEST_SKIP() << kDdsDataAfterATimeOut;
     AReadThatGaveWayInsideAModuleWaitEndsAtOnce();
 }
 
