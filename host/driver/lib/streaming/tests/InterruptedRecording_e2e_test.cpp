@@ -170,8 +170,6 @@ TEST(InterruptedRecording, AKilledRecorderLeavesAFileWithEveryFlushedPacketIntac
         RecordUntilKilled(host, std::getenv(kFileVariable), std::atoi(std::getenv(kPipeVariable)),
                           std::atoll(std::getenv(kReportVariable)));
 
-    halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
-    sim.speedUpMeasurement({"slot1_1"});
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     using std::chrono::milliseconds;
@@ -186,6 +184,10 @@ TEST(InterruptedRecording, AKilledRecorderLeavesAFileWithEveryFlushedPacketIntac
     for (size_t i = 0; i < std::size(moments); ++i) {
         const KillMoment& moment = moments[i];
         SCOPED_TRACE(testing::Message() << "row " << i << " (killed " << moment.what << ")");
+        // A simulator of its own: the killed recorder leaves its card measuring, and what the card
+        // had built for that measurement would reach the next recorder's connection.
+        halqtest::SimFixture sim(halqtest::SimFixture::Layout::OneDigitizer);
+        sim.speedUpMeasurement({"slot1_1"});
         const std::string file = dir.file("interrupted_" + std::to_string(i) + ".h5");
         const int64_t flushed = KillARecorder(sim.host(), file, moment);
         ASSERT_GE(flushed, moment.reportAt);
