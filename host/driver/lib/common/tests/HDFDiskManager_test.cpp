@@ -328,8 +328,13 @@ void RecordUntilTheWriterGivesUp(const std::string& file)
         manager.m_running = true;
         boost::thread writer([&manager] { manager.run(); });
         ASSERT_TRUE(WaitFor([&manager] { return manager.m_file.load() != nullptr; }));
+        // A first record of each stream is appended before the rest come, so that each stream has
+        // records from before the disk filled, whatever batches the writer then makes of the rest.
+        for (uint32_t stream : kFullDiskStreams)
+            manager.queuePacket(packets.data({1, 1, kFullDiskPacketWords, stream, true, false, 0, 0}));
+        ASSERT_TRUE(WaitFor([&manager] { return manager.m_written.load() >= 2; }, 20000)) << "the first records were not written";
         // Ten times what fits under the limit, at most: the writer gives up long before.
-        for (uint32_t p = 0; p < 10 * kFileSizeLimit / (4 * kFullDiskPacketWords) && manager.m_running.load(); ++p) {
+        for (uint32_t p = 1; p < 10 * kFileSizeLimit / (4 * kFullDiskPacketWords) && manager.m_running.load(); ++p) {
             for (uint32_t stream : kFullDiskStreams)
                 manager.queuePacket(packets.data({1, 1, kFullDiskPacketWords, stream, true, false, 0, p}));
             while (manager.m_pending.load() > 2000 && manager.m_running.load())
