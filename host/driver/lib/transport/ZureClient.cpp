@@ -456,7 +456,16 @@ std::string Client::queueKey(std::string_view url)
 Client::RequestQueue& Client::getRequestQueue(const std::string& url)
 {
     const auto guard = take();
-    return queues[queueKey(url)];
+    const auto [entry, made] = queues.try_emplace(queueKey(url));
+    if (made) {
+        // The connection cache is shared by the pool: sized to the pool alone, a run over more
+        // cards than handles closes each connection as it comes free (the only idle one) and opens
+        // a new one for the next card. Room for every card's connections keeps each one reused.
+        const size_t perCards = queues.size() * static_cast<size_t>(kHandlesPerCard);
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS,
+                          static_cast<long>(std::max(perCards, static_cast<size_t>(kPoolSize))));
+    }
+    return entry->second;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -565,7 +574,8 @@ void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes
         else if (run.deadlineLimits && read.errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
             outcomes[i] = std::make_exception_ptr(DeadlineSpent());
         else if (!read.errors.empty())
-            outcomes[i] = std::make_exception_ptr(BadTransfer("error during transfer", read.errors));
+            outcomes[i] = std::make_exception_ptr(TransferFailure(
+                read.errors, read.silentModule.empty() ? std::set<std::string>() : std::set<std::string>{read.silentModule}));
         else if (!read.warnings.empty())
             outcomes[i] = std::make_exception_ptr(CheckTransfer("warning during transfer", read.warnings));
     }
@@ -928,6 +938,8 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
         EachRead& read = each->reads[static_cast<size_t>(handle.outcome)];
         if (failed)
             read.errors.insert(error);
+        if (result != CURLE_OK)
+            read.silentModule = moduleOf(handle.url);
         if (warning != 0)
             read.warnings.insert(warning);
         read.done = true;

@@ -235,6 +235,8 @@ private:
     struct EachRead {
         Codes errors;
         Codes warnings;
+        // The module that gave no answer (a transport failure), which the failure names.
+        std::string silentModule;
         // Answered (or found in the cache): a stop afterwards leaves its outcome alone.
         bool done = false;
     };
