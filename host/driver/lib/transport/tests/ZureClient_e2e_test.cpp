@@ -321,7 +321,7 @@ TEST(ZureClientHosts, EachHostHasItsOwnSixteenTransfersAtOnce)
         // Each answer is held so that a batch's transfers are in flight together.
         Fault slow;
         slow.path = "common/version";
-        slow.delay = 200ms;
+        slow.delay = 300ms;
         std::deque<std::string> urls;
         for (int h = 0; h < row.hosts; ++h) {
             sim->addFault(h, slow);
