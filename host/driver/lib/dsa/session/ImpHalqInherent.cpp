@@ -255,20 +255,25 @@ int32_t ImpHalqInherent::CountDdsEnabledHosts()
     for (const std::string& host : clientManager->hosts)
         if (std::find(failed.begin(), failed.end(), host) == failed.end() && !servedOverLnp(host))
             urls.push_back(host + "/dds/enabled");
-    // The hosts are asked at once; the first failure in host order other than a 404 is raised.
-    ValueList values;
-    ReadFailures failures;
-    GetUrlsEach(*clientManager, urls, values, failures);
+    // The first failure in host order other than a 404 is raised. Over HTTP the hosts are asked
+    // at once; another road asks them in turn and stops there, so that a dead host's time-out is
+    // paid once.
+    const bool together = dynamic_cast<HTTPClientManager*>(clientManager.get()) != nullptr && !clientManager->simulate;
+    ValueList values(urls.size());
+    ReadFailures failures(urls.size());
+    if (together)
+        GetUrlsEach(*clientManager, urls, values, failures);
     int32_t count = 0;
     for (size_t i = 0; i < urls.size(); ++i) {
-        if (failures[i]) {
-            try {
+        try {
+            if (failures[i])
                 std::rethrow_exception(failures[i]);
-            } catch (const zure::BadTransfer& failure) {
-                if (HasStatus(failure, 404))
-                    continue;
-                throw;
-            }
+            if (!together)
+                clientManager->getUrl(urls[i], values[i]);
+        } catch (const zure::BadTransfer& failure) {
+            if (HasStatus(failure, 404))
+                continue;
+            throw;
         }
         if (values[i].toBool())
             ++count;
