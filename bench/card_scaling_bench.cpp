@@ -10,7 +10,8 @@
 // 3).
 //
 // Counters per call: cpu_ms_1 / cpu_ms_32 (calling thread), wall_ms_1 / wall_ms_32,
-// per_card_cpu_ratio, wall_ratio, and requests_1 / requests_32 (HTTP requests the simulators logged).
+// per_card_cpu_ratio, wall_ratio, requests_1 / requests_32 (HTTP requests the simulators logged)
+// and cpu_us_per_request_1 / cpu_us_per_request_32.
 
 #include <benchmark/benchmark.h>
 
@@ -209,6 +210,10 @@ void BM_CardScaling(benchmark::State& state)
     state.counters["wall_ms_32"] = 1000.0 * many.wall / n;
     state.counters["per_card_cpu_ratio"] = cpuRatio;
     state.counters["wall_ratio"] = wallRatio;
+    // The client's CPU per exchange: flat when the growth comes from what the cards are asked,
+    // not from how the client asks them.
+    state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * one.cpu / static_cast<double>(one.requests) : 0;
+    state.counters["cpu_us_per_request_32"] = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
     state.counters["requests_1"] = static_cast<double>(one.requests) / n;
     state.counters["requests_32"] = static_cast<double>(many.requests) / n;
     if (latency.count() == 0)
