@@ -172,24 +172,71 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
     TextList found;
     TextList foundItems;
 
+    // Every host's listing, or each card of its slot list, is asked at once: one round of reads,
+    // each with its own outcome, taken below in host order as if asked one after another.
+    struct HostProbe {
+        TextList urls;
+        TextList names;
+        size_t first = 0;
+    };
+    std::vector<HostProbe> hostProbes(hostList.size());
+    TextList urls;
     for (size_t h = 0; h < hostList.size(); ++h) {
         const std::string& host = hostList[h];
         const std::string& slotList = h < slotLists.size() ? slotLists[h] : std::string();
+        HostProbe& hostProbe = hostProbes[h];
+        hostProbe.first = urls.size();
         if (slotList.empty()) {
-            const std::string listingUrl = CollapseSlashes(host + "/card/");
-            ValueList reply;
-            try {
-                probe.getUrls(TextList{listingUrl}, reply);
-            } catch (const zure::Abandoned&) {
-                // A probe given up for a stop ends the discovery.
-                throw;
-            } catch (...) {
-                unreachedCauses[host] = UnreachedCause(host);
+            hostProbe.urls.push_back(CollapseSlashes(host + "/card/"));
+        } else {
+            const std::string base = CollapseSlashes(host + "/card/");
+            for (const std::string& item : SplitText(slotList, ',')) {
+                std::string name;
+                try {
+                    name = SlotItemToCardName(item);
+                } catch (const ResourceTextError& error) {
+                    raise(error.code, error.argument);
+                }
+                hostProbe.urls.push_back(base + name + "/");
+                hostProbe.names.push_back(name);
+            }
+        }
+        urls.insert(urls.end(), hostProbe.urls.begin(), hostProbe.urls.end());
+    }
+    ValueList replies;
+    zure::Client::Outcomes outcomes;
+    probe.getUrlsEach(urls, replies, outcomes);
+    // Whether read i answered; a read given up for a stop ends the discovery.
+    const auto delivered = [&](size_t i) {
+        if (!outcomes[i])
+            return true;
+        try {
+            std::rethrow_exception(outcomes[i]);
+        } catch (const zure::Abandoned&) {
+            throw;
+        } catch (...) {
+            return false;
+        }
+    };
+
+    for (size_t h = 0; h < hostList.size(); ++h) {
+        const std::string& host = hostList[h];
+        const std::string& slotList = h < slotLists.size() ? slotLists[h] : std::string();
+        const HostProbe& hostProbe = hostProbes[h];
+        if (slotList.empty()) {
+            const std::string& listingUrl = hostProbe.urls.front();
+            const size_t read = hostProbe.first;
+            if (!delivered(read)) {
+                try {
+                    std::rethrow_exception(outcomes[read]);
+                } catch (...) {
+                    unreachedCauses[host] = UnreachedCause(host);
+                }
                 unreachedHosts.push_back(host);
                 unreachedSlotLists.push_back(slotList);
                 continue;
             }
-            const zure::Object& listing = reply.at(0);
+            const zure::Object& listing = replies.at(read);
             for (size_t i = 0; i < listing.size(); ++i) {
                 const std::string& element = listing.at(i).stringRef();
                 // Listed names become path segments of every later URL of the card: only plain
@@ -204,28 +251,15 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
             continue;
         }
 
-        const std::string base = CollapseSlashes(host + "/card/");
-        for (const std::string& item : SplitText(slotList, ',')) {
-            std::string name;
-            try {
-                name = SlotItemToCardName(item);
-            } catch (const ResourceTextError& error) {
-                raise(error.code, error.argument);
-            }
-            const std::string url = base + name + "/";
-            ValueList reply;
-            try {
-                probe.getUrls(TextList{url}, reply);
-            } catch (const zure::Abandoned&) {
-                throw;
-            } catch (...) {
+        for (size_t c = 0; c < hostProbe.urls.size(); ++c) {
+            if (!delivered(hostProbe.first + c)) {
                 unreachedHosts.push_back(host);
                 unreachedSlotLists.push_back(slotList);
                 break;
             }
-            found.push_back(url);
-            foundItems.push_back(name);
-            cardSlotNames.emplace(url, name);
+            found.push_back(hostProbe.urls[c]);
+            foundItems.push_back(hostProbe.names[c]);
+            cardSlotNames.emplace(hostProbe.urls[c], hostProbe.names[c]);
         }
     }
     if (found.empty()) return;

@@ -311,8 +311,8 @@ Client::Client()
     if (multi == nullptr)
         throw BadTransfer("failed to allocate network handle");
     // libcurl sizes its connection cache by the handles currently added, which drops to nothing
-    // between calls; keep one open connection per pooled handle instead.
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kPoolSize));
+    // between calls; keep the connections of the pooled handles instead (getRequestQueue).
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kHandlesPerHost));
 }
 
 Client::~Client()
@@ -324,8 +324,7 @@ Client::~Client()
 void Client::releaseHandles()
 {
     abandonTransfers();
-    for (auto& slot : pool)
-        slot.reset();
+    pool.clear();
     groups.clear();
     queues.clear();
     cache.clear();
@@ -456,7 +455,23 @@ std::string Client::queueKey(std::string_view url)
 Client::RequestQueue& Client::getRequestQueue(const std::string& url)
 {
     const auto guard = take();
-    return queues[queueKey(url)];
+    const auto [entry, made] = queues.try_emplace(queueKey(url));
+    if (made) {
+        const std::string_view key = entry->first;
+        const std::string_view host = key.substr(0, key.find('/'));
+        auto number = hostNumbers.find(host);
+        if (number == hostNumbers.end())
+            number = hostNumbers.emplace(std::string(host), static_cast<int32_t>(hostNumbers.size())).first;
+        entry->second.host = number->second;
+        // The connection cache is shared by the pool: sized to fewer connections than the cards
+        // use, a run over more cards closes each connection as it comes free (the only idle one)
+        // and opens a new one for the next card. Room for every card's connections keeps each one
+        // reused.
+        const size_t perCards = queues.size() * static_cast<size_t>(kHandlesPerCard);
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS,
+                          static_cast<long>(std::max(perCards, static_cast<size_t>(kHandlesPerHost))));
+    }
+    return entry->second;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -565,7 +580,8 @@ void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes
         else if (run.deadlineLimits && read.errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
             outcomes[i] = std::make_exception_ptr(DeadlineSpent());
         else if (!read.errors.empty())
-            outcomes[i] = std::make_exception_ptr(BadTransfer("error during transfer", read.errors));
+            outcomes[i] = std::make_exception_ptr(TransferFailure(
+                read.errors, read.silentModule.empty() ? std::set<std::string>() : std::set<std::string>{read.silentModule}));
         else if (!read.warnings.empty())
             outcomes[i] = std::make_exception_ptr(CheckTransfer("warning during transfer", read.warnings));
     }
@@ -795,10 +811,20 @@ void Client::runTransfers(bool write)
     }
 }
 
+int32_t Client::handlesOnHost(int32_t host) const
+{
+    int32_t busy = 0;
+    for (const auto& slot : pool)
+        busy += slot->owner != 0 && slot->host == host ? 1 : 0;
+    return busy;
+}
+
 Client::Handle* Client::acquireHandle(RequestQueue& queue)
 {
     if (queue.id == 0)
         queue.id = ++lastQueueId;
+    if (handlesOnHost(queue.host) >= kHandlesPerHost)
+        return nullptr;
 
     int fill = -1;
     int otherSlot = -1;
@@ -808,6 +834,7 @@ Client::Handle* Client::acquireHandle(RequestQueue& queue)
             fill = i;
         } else if (handle->owner == 0) {
             handle->owner = queue.id;
+            handle->host = queue.host;
             return handle;
         } else if (handle->owner != queue.id && otherSlot < 0) {
             otherSlot = i;
@@ -818,23 +845,23 @@ Client::Handle* Client::acquireHandle(RequestQueue& queue)
     if (fill < 0)
         return nullptr;
 
-    bool found = false;
-    for (int tries = 0; tries < kPoolSize; ++tries) {
-        cursor = (cursor + 1) % kPoolSize;
-        const auto& slot = pool[static_cast<size_t>(cursor)];
-        if (!slot || slot->owner == 0) {
-            found = true;
-            break;
-        }
+    // A free handle of the pool, round robin; a new one when every handle is busy.
+    Handle* chosen = nullptr;
+    for (size_t tries = 0; tries < pool.size() && chosen == nullptr; ++tries) {
+        cursor = static_cast<int32_t>((static_cast<size_t>(cursor) + 1) % pool.size());
+        Handle* slot = pool[static_cast<size_t>(cursor)].get();
+        if (slot->owner == 0)
+            chosen = slot;
     }
-    if (!found)
-        return nullptr;
-    auto& slot = pool[static_cast<size_t>(cursor)];
-    if (!slot)
-        slot = std::make_unique<Handle>();
-    queue.handles[static_cast<size_t>(fill)] = slot.get();
-    slot->owner = queue.id;
-    return slot.get();
+    if (chosen == nullptr) {
+        pool.push_back(std::make_unique<Handle>());
+        cursor = static_cast<int32_t>(pool.size() - 1);
+        chosen = pool.back().get();
+    }
+    queue.handles[static_cast<size_t>(fill)] = chosen;
+    chosen->owner = queue.id;
+    chosen->host = queue.host;
+    return chosen;
 }
 
 void Client::startTransfer(Handle& handle, const Request& request, bool write, long limitMs)
@@ -928,6 +955,8 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
         EachRead& read = each->reads[static_cast<size_t>(handle.outcome)];
         if (failed)
             read.errors.insert(error);
+        if (result != CURLE_OK)
+            read.silentModule = moduleOf(handle.url);
         if (warning != 0)
             read.warnings.insert(warning);
         read.done = true;

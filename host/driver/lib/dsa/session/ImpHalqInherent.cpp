@@ -251,19 +251,31 @@ int32_t ImpHalqInherent::CountDdsEnabledHosts()
                 return true;
         return false;
     };
+    TextList urls;
+    for (const std::string& host : clientManager->hosts)
+        if (std::find(failed.begin(), failed.end(), host) == failed.end() && !servedOverLnp(host))
+            urls.push_back(host + "/dds/enabled");
+    // The first failure in host order other than a 404 is raised. Over HTTP the hosts are asked
+    // at once; another road asks them in turn and stops there, so that a dead host's time-out is
+    // paid once.
+    const bool together = dynamic_cast<HTTPClientManager*>(clientManager.get()) != nullptr && !clientManager->simulate;
+    ValueList values(urls.size());
+    ReadFailures failures(urls.size());
+    if (together)
+        GetUrlsEach(*clientManager, urls, values, failures);
     int32_t count = 0;
-    for (const std::string& host : clientManager->hosts) {
-        if (std::find(failed.begin(), failed.end(), host) != failed.end() || servedOverLnp(host))
-            continue;
-        zure::Object value;
+    for (size_t i = 0; i < urls.size(); ++i) {
         try {
-            clientManager->getUrl(host + "/dds/enabled", value);
+            if (failures[i])
+                std::rethrow_exception(failures[i]);
+            if (!together)
+                clientManager->getUrl(urls[i], values[i]);
         } catch (const zure::BadTransfer& failure) {
             if (HasStatus(failure, 404))
                 continue;
             throw;
         }
-        if (value.toBool())
+        if (values[i].toBool())
             ++count;
     }
     return count;
@@ -271,70 +283,172 @@ int32_t ImpHalqInherent::CountDdsEnabledHosts()
 
 int32_t ImpHalqInherent::CountCardsWithoutDdsStream()
 {
+    TextList urls;
+    for (const std::string& card : clientManager->cards)
+        urls.push_back(card + "common/stream/enable_dds");
+    ValueList values;
+    ReadFailures failures;
+    GetUrlsEach(*clientManager, urls, values, failures);
     int32_t count = 0;
-    for (const std::string& card : clientManager->cards) {
-        zure::Object value;
+    for (const std::exception_ptr& failure : failures) {
+        if (!failure)
+            continue;
         try {
-            clientManager->getUrl(card + "common/stream/enable_dds", value);
-        } catch (const zure::BadTransfer& failure) {
-            if (HasStatus(failure, 404))
+            std::rethrow_exception(failure);
+        } catch (const zure::BadTransfer& transfer) {
+            if (HasStatus(transfer, 404))
                 ++count;
         }
     }
     return count;
 }
 
+namespace {
+
+// Where a card's platform is looked for: its host's card listing and the controller entry's name.
+struct PlatformSearch {
+    std::string base;
+    std::string slotName;
+    bool operator==(const PlatformSearch& other) const
+    {
+        return base == other.base && slotName == other.slotName;
+    }
+};
+
+PlatformSearch PlatformSearchOf(const std::string& cardPath)
+{
+    return {cardPath.substr(0, cardPath.find("card/")) + "card/",
+            cardPath.find("inst0") != std::string::npos ? "inst0" : "slot0_1"};
+}
+
+} // namespace
+
 std::string ImpHalqInherent::FindPlatformPath(const std::string& cardPath)
 {
-    const std::string base = cardPath.substr(0, cardPath.find("card/")) + "card/";
-    const std::string slotName = cardPath.find("inst0") != std::string::npos ? "inst0" : "slot0_1";
+    std::vector<PlatformFound> found = FindPlatformPaths(TextList{cardPath});
+    if (found.front().failure)
+        std::rethrow_exception(found.front().failure);
+    return found.front().path;
+}
 
-    ValueList listings;
-    clientManager->getUrlValues(base, listings);
-    std::vector<std::string> elements;
-    for (const zure::Object& listing : listings) {
-        if (listing.kind() != zure::Object::array)
-            throw zure::BadAccess(listing.kind(), zure::Object::array);
-        for (const zure::Object& element : listing.elements())
-            elements.push_back(element.stringRef());
+std::vector<ImpHalqInherent::PlatformFound> ImpHalqInherent::FindPlatformPaths(const TextList& cardPaths)
+{
+    // The cards of one host share one search; the hosts' listings go out together, then every
+    // host's probes.
+    std::vector<PlatformSearch> searches;
+    std::vector<size_t> searchOf;
+    for (const std::string& card : cardPaths) {
+        const PlatformSearch search = PlatformSearchOf(card);
+        const auto known = std::find(searches.begin(), searches.end(), search);
+        searchOf.push_back(static_cast<size_t>(known - searches.begin()));
+        if (known == searches.end())
+            searches.push_back(search);
     }
-    // The listed cards are probed at once, up to the first "_platform" element, and the first in
-    // listing order that answers is the platform.
-    TextList candidates;
-    std::string named;
-    for (const std::string& element : elements) {
-        if (element.size() > 1 && element.back() == '/') {
-            candidates.push_back(base + element + "platform/");
-        } else if (element.find("_platform") != std::string::npos) {
-            named = base + slotName + "/platform/";
-            break;
-        } else if (options.ddsControl && !element.empty()) {
-            // A DDS node lists the chassis's entries by name, without the "/" of a directory.
-            candidates.push_back(base + element + "/platform/");
+    std::vector<PlatformFound> results(searches.size());
+
+    std::vector<ValueList> listings(searches.size());
+    if (dynamic_cast<HTTPClientManager*>(clientManager.get()) != nullptr && !clientManager->simulate) {
+        TextList bases;
+        for (const PlatformSearch& search : searches)
+            bases.push_back(search.base);
+        ValueList values;
+        ReadFailures failures;
+        GetUrlsEach(*clientManager, bases, values, failures);
+        for (size_t s = 0; s < searches.size(); ++s) {
+            results[s].failure = failures[s];
+            if (!failures[s])
+                listings[s].push_back(std::move(values[s]));
+        }
+    } else {
+        // Another road may answer a listing with several values.
+        for (size_t s = 0; s < searches.size(); ++s) {
+            try {
+                clientManager->getUrlValues(searches[s].base, listings[s]);
+            } catch (...) {
+                results[s].failure = std::current_exception();
+            }
         }
     }
+
+    // The listed cards are probed at once, up to the first "_platform" element, and the first in
+    // listing order that answers is the platform. Search s probes candidates [firsts[s],
+    // firsts[s + 1]).
+    TextList candidates;
+    std::vector<size_t> firsts;
+    std::vector<std::string> named(searches.size());
+    for (size_t s = 0; s < searches.size(); ++s) {
+        firsts.push_back(candidates.size());
+        if (results[s].failure)
+            continue;
+        const std::string& base = searches[s].base;
+        try {
+            std::vector<std::string> elements;
+            for (const zure::Object& listing : listings[s]) {
+                if (listing.kind() != zure::Object::array)
+                    throw zure::BadAccess(listing.kind(), zure::Object::array);
+                for (const zure::Object& element : listing.elements())
+                    elements.push_back(element.stringRef());
+            }
+            for (const std::string& element : elements) {
+                if (element.size() > 1 && element.back() == '/') {
+                    candidates.push_back(base + element + "platform/");
+                } else if (element.find("_platform") != std::string::npos) {
+                    named[s] = base + searches[s].slotName + "/platform/";
+                    break;
+                } else if (options.ddsControl && !element.empty()) {
+                    // A DDS node lists the chassis's entries by name, without the "/" of a directory.
+                    candidates.push_back(base + element + "/platform/");
+                }
+            }
+        } catch (...) {
+            results[s].failure = std::current_exception();
+            candidates.resize(firsts[s]);
+        }
+    }
+    firsts.push_back(candidates.size());
+
     ValueList probes;
     ReadFailures failures;
     GetUrlsEach(*clientManager, candidates, probes, failures, true);
-    for (size_t i = 0; i < candidates.size(); ++i) {
+    for (size_t s = 0; s < searches.size(); ++s) {
+        if (results[s].failure)
+            continue;
         try {
-            if (ReadDelivered(failures[i]))
-                return candidates[i];
-        } catch (const zure::BadAccess&) {
+            for (size_t i = firsts[s]; i < firsts[s + 1] && results[s].path.empty(); ++i) {
+                try {
+                    if (ReadDelivered(failures[i]))
+                        results[s].path = candidates[i];
+                } catch (const zure::BadAccess&) {
+                }
+            }
+        } catch (...) {
+            results[s].failure = std::current_exception();
+            continue;
         }
+        if (results[s].path.empty())
+            results[s].path = named[s].empty() ? searches[s].base : named[s];
     }
-    return named.empty() ? base : named;
+
+    std::vector<PlatformFound> out;
+    for (const size_t s : searchOf)
+        out.push_back(results[s]);
+    return out;
 }
 
 void ImpHalqInherent::BuildPlatformGroup()
 {
+    TextList named;
+    for (const std::string& card : clientManager->cards)
+        if (clientManager->cardSlotNames.count(card) != 0)
+            named.push_back(card);
+    const std::vector<PlatformFound> found = FindPlatformPaths(named);
     TextList platforms;
-    for (const std::string& card : clientManager->cards) {
-        if (clientManager->cardSlotNames.count(card) == 0)
-            continue;
+    for (const PlatformFound& card : found) {
         std::string platform;
         try {
-            platform = FindPlatformPath(card);
+            if (card.failure)
+                std::rethrow_exception(card.failure);
+            platform = card.path;
         } catch (const zure::BadTransfer&) {
             continue;
         } catch (const zure::BadAccess&) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -135,6 +136,13 @@ public:
     int32_t GetLxiDomain();
     // The platform path of a card path: where the chassis's time and LXI settings live.
     std::string FindPlatformPath(const std::string& cardPath);
+    // FindPlatformPath of every card, in order: its path, or what FindPlatformPath would have
+    // thrown. The cards of one host are looked up once, and the hosts at once.
+    struct PlatformFound {
+        std::string path;
+        std::exception_ptr failure;
+    };
+    std::vector<PlatformFound> FindPlatformPaths(const TextList& cardPaths);
     // Sets platformGroup to one base per distinct platform; a card whose platform cannot be found
     // is left out.
     void BuildPlatformGroup();

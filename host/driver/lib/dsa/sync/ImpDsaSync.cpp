@@ -864,27 +864,52 @@ using OffersLine = std::function<bool(const std::string&, const std::string&)>;
 TimestampAddresses BuildTimestampAddresses(ImpHalqInherent& root, const ImpDigitizerSync& sync,
                                            const TextList& activeCards, const OffersLine& offers)
 {
-    TimestampAddresses out;
-    std::map<std::string, std::string> platformOfHost;
+    TextList offering;
+    TextList lines;
     for (const std::string& card : activeCards) {
         const std::string syncPath = card + "sync/";
         const auto entry = sync.cardLines.find(syncPath);
         const std::string line = entry == sync.cardLines.end() ? std::string() : entry->second;
         if (!offers(syncPath, line))
             continue;
-        const std::string host = GetCardHost(card);
-        auto platform = platformOfHost.find(host);
-        if (platform == platformOfHost.end())
-            platform = platformOfHost.emplace(host, root.FindPlatformPath(card)).first;
+        offering.push_back(card);
+        lines.push_back(line);
+    }
+    // The platforms of all hosts are looked up at once; a host's failure is raised where its
+    // first card needs it.
+    std::map<std::string, ImpHalqInherent::PlatformFound> platformOfHost;
+    {
+        TextList firstOfHost;
+        std::vector<std::string> hosts;
+        for (const std::string& card : offering) {
+            const std::string host = GetCardHost(card);
+            if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
+                hosts.push_back(host);
+                firstOfHost.push_back(card);
+            }
+        }
+        const std::vector<ImpHalqInherent::PlatformFound> found =
+            firstOfHost.empty() ? std::vector<ImpHalqInherent::PlatformFound>() : root.FindPlatformPaths(firstOfHost);
+        for (size_t h = 0; h < hosts.size(); ++h)
+            platformOfHost.emplace(hosts[h], found[h]);
+    }
+    TimestampAddresses out;
+    for (size_t c = 0; c < offering.size(); ++c) {
+        const std::string& card = offering[c];
+        const std::string& line = lines[c];
+        const ImpHalqInherent::PlatformFound& found = platformOfHost.at(GetCardHost(card));
+        if (found.failure)
+            std::rethrow_exception(found.failure);
+        const std::string& platform = found.path;
         if (Contains(line, "ALARM")) {
-            out.alarms.push_back(platform->second + "alarms/" + line + "/");
+            out.alarms.push_back(platform + "alarms/" + line + "/");
             continue;
         }
-        out.alarms.push_back(platform->second + "alarms/ALARM0/");
-        const std::string eventSource = platform->second + "events/" + line + "/source";
+        out.alarms.push_back(platform + "alarms/ALARM0/");
+        const std::string eventSource = platform + "events/" + line + "/source";
         if (!Holds(out.eventSources, eventSource))
             out.eventSources.push_back(eventSource);
-        const std::string controllerDriveMode = platform->second + "events/" + line + "/drive_mode";
+        const std::string controllerDriveMode = platform + "events/" + line + "/drive_mode";
         if (!Holds(out.controllerDriveModes, controllerDriveMode)) {
             out.controllerDriveModes.push_back(controllerDriveMode);
             out.allDriveModes.push_back(controllerDriveMode);

@@ -1,0 +1,236 @@
+// How open, Initiate, Abort and a range written to "ALL" grow with the cards: each call on 1 card
+// (one host) against the same call on 32 cards (8 hosts of 4), over HTTP control with the data
+// ports, on in-process simulators on 127.0.0.x. The two sessions take turns within one run, so the
+// ratios compare like with like on a machine whatever its load.
+//
+// The argument is the simulator's reply latency in microseconds. At 0 the row measures the
+// client's own work: CPU of the calling thread per card, 32 cards against 1 (target: at most
+// 1.5, the cost follows the cards linearly). At 1 ms it measures whether the exchanges with the
+// different cards and hosts wait side by side: wall time of 32 cards against 1 (target: at most
+// 3).
+//
+// Counters per call: cpu_ms_1 / cpu_ms_32 (calling thread), wall_ms_1 / wall_ms_32,
+// per_card_cpu_ratio, wall_ratio, requests_1 / requests_32 (HTTP requests the simulators logged)
+// and cpu_us_per_request_1 / cpu_us_per_request_32.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dsa/channels/ImpDsaChannel.h"
+#include "dsa/channels/ImpDsaChannels.h"
+#include "dsa/measurement/ImpDsaMeasurement.h"
+#include "dsa/session/ImpDsa.h"
+#include "dsa/sync/ImpDsaSync.h"
+#include "sim/Simulator.h"
+#include "transport/HalqException.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kManyCards = 32;
+constexpr int kManyHosts = 8;
+constexpr double kPerCardCpuTarget = 1.5;
+constexpr double kWallTarget = 3.0;
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// A call that answers with a status instead of throwing: anything but 0 ends the row.
+void Check(int32_t status, const char* call)
+{
+    if (status != 0)
+        throw std::runtime_error(std::string(call) + " answered " + std::to_string(status));
+}
+
+std::string Resource(const halqsim::Simulator& sim)
+{
+    std::string resource;
+    for (int host = 0; host < sim.hostCount(); ++host)
+        resource += (host ? "|TCPIP::" : "TCPIP::") + sim.hostAddress(host) + "::INSTR";
+    return resource;
+}
+
+// `hosts` simulated hosts of `cardsPerHost` digitizers each and a session open on them.
+class Instrument {
+public:
+    Instrument(int hosts, int cardsPerHost)
+        : sim(halqsim::SimulatorConfig::make(hosts,
+                                             std::vector<std::string>(static_cast<size_t>(cardsPerHost), "digitizer"))),
+          cards(hosts * cardsPerHost)
+    {
+        sim.start();
+        resource = Resource(sim);
+    }
+    ~Instrument()
+    {
+        CloseSession();
+        sim.stop();
+    }
+
+    void Open()
+    {
+        CloseSession();
+        session = std::make_unique<ImpDsa>();
+        Check(session->Initialize(resource, false, true, "Cache=false"), "Initialize");
+    }
+    // The session as the Initiate rows run it: separate hosts share no trigger line.
+    void Configure() { Check(session->sync->put_Line("Immediate"), "put_Line"); }
+    void CloseSession()
+    {
+        if (!session)
+            return;
+        try {
+            session->Close();
+        } catch (const Corvane::HalqException&) {
+        }
+        session.reset();
+    }
+
+    halqsim::Simulator sim;
+    std::unique_ptr<ImpDsa> session;
+    std::string resource;
+    const int cards;
+};
+
+struct Figures {
+    double cpu = 0;
+    double wall = 0;
+    uint64_t requests = 0;
+};
+
+template <class Call>
+void Measure(Instrument& instrument, Figures& figures, Call&& call)
+{
+    instrument.sim.clearRequests();
+    const double cpu0 = ThreadCpuSeconds();
+    const auto wall0 = Clock::now();
+    call(instrument);
+    figures.wall += std::chrono::duration<double>(Clock::now() - wall0).count();
+    figures.cpu += ThreadCpuSeconds() - cpu0;
+    figures.requests += instrument.sim.requests().size();
+}
+
+struct Operation {
+    const char* name;
+    // Once before the turns: the state the call needs.
+    void (*prepare)(Instrument&);
+    // The call measured, and what follows it unmeasured.
+    void (*call)(Instrument&);
+    void (*after)(Instrument&);
+    // Leaves the cards idle for the close.
+    void (*finish)(Instrument&);
+};
+
+int flip = 0;
+const double kRanges[] = {1.0, 10.0};
+
+const Operation kOperations[] = {
+    {"open", [](Instrument&) {}, [](Instrument& i) { i.Open(); }, [](Instrument& i) { i.CloseSession(); },
+     [](Instrument&) {}},
+    {"Initiate",
+     [](Instrument& i) {
+         i.Open();
+         i.Configure();
+     },
+     [](Instrument& i) { Check(i.session->measurement->Initiate(), "Initiate"); },
+     [](Instrument& i) { Check(i.session->measurement->Abort(), "Abort"); }, [](Instrument&) {}},
+    {"Abort",
+     [](Instrument& i) {
+         i.Open();
+         i.Configure();
+     },
+     [](Instrument& i) { Check(i.session->measurement->Abort(), "Abort"); },
+     [](Instrument& i) { Check(i.session->measurement->Initiate(), "Initiate"); },
+     [](Instrument& i) { Check(i.session->measurement->Abort(), "Abort"); }},
+    {"range to ALL", [](Instrument& i) { i.Open(); },
+     [](Instrument& i) {
+         Check(static_cast<ImpDsaChannel*>(i.session->channels->get_Item("ALL"))->put_Range(kRanges[++flip % 2]),
+               "put_Range");
+     },
+     [](Instrument&) {}, [](Instrument&) {}},
+};
+
+void BM_CardScaling(benchmark::State& state)
+{
+    const Operation& operation = kOperations[state.range(0)];
+    const auto latency = std::chrono::microseconds(state.range(1));
+    state.SetLabel(operation.name);
+    Figures one;
+    Figures many;
+    try {
+        Instrument single(1, 1);
+        Instrument wide(kManyHosts, kManyCards / kManyHosts);
+        for (Instrument* instrument : {&single, &wide}) {
+            operation.prepare(*instrument);
+            // A first turn unmeasured: connections and look-ups made once.
+            operation.call(*instrument);
+            operation.after(*instrument);
+            instrument->sim.setReplyLatency(latency);
+        }
+        for (auto _ : state) {
+            Measure(single, one, operation.call);
+            operation.after(single);
+            Measure(wide, many, operation.call);
+            operation.after(wide);
+        }
+        for (Instrument* instrument : {&single, &wide}) {
+            instrument->sim.setReplyLatency(std::chrono::microseconds(0));
+            operation.finish(*instrument);
+        }
+    } catch (const Corvane::HalqException& e) {
+        std::fprintf(stderr, "%s: driver error 0x%08x %s\n", operation.name, static_cast<unsigned>(e.code),
+                     e.message.c_str());
+        state.SkipWithError("the driver raised an error");
+        return;
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s\n", operation.name, e.what());
+        state.SkipWithError("a call failed");
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double cpuRatio = (many.cpu / kManyCards) / one.cpu;
+    const double wallRatio = many.wall / one.wall;
+    state.counters["cpu_ms_1"] = 1000.0 * one.cpu / n;
+    state.counters["cpu_ms_32"] = 1000.0 * many.cpu / n;
+    state.counters["wall_ms_1"] = 1000.0 * one.wall / n;
+    state.counters["wall_ms_32"] = 1000.0 * many.wall / n;
+    state.counters["per_card_cpu_ratio"] = cpuRatio;
+    state.counters["wall_ratio"] = wallRatio;
+    // The client's CPU per exchange: flat when the growth comes from what the cards are asked,
+    // not from how the client asks them.
+    state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * one.cpu / static_cast<double>(one.requests) : 0;
+    state.counters["cpu_us_per_request_32"] = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
+    state.counters["requests_1"] = static_cast<double>(one.requests) / n;
+    state.counters["requests_32"] = static_cast<double>(many.requests) / n;
+    if (latency.count() == 0)
+        std::printf("%-12s at 0 ms: CPU per card, %d cards / 1: %.2f (target <= %.1f); %.2f ms against %.2f ms\n",
+                    operation.name, kManyCards, cpuRatio, kPerCardCpuTarget, 1000.0 * many.cpu / n,
+                    1000.0 * one.cpu / n);
+    else
+        std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f); %.1f ms against %.1f ms\n",
+                    operation.name, static_cast<double>(latency.count()) / 1000.0, kManyCards, wallRatio, kWallTarget,
+                    1000.0 * many.wall / n, 1000.0 * one.wall / n);
+}
+
+// operation (a row of kOperations), reply latency in microseconds.
+BENCHMARK(BM_CardScaling)
+    ->ArgNames({"op", "latency_us"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1000}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
