@@ -311,8 +311,8 @@ Client::Client()
     if (multi == nullptr)
         throw BadTransfer("failed to allocate network handle");
     // libcurl sizes its connection cache by the handles currently added, which drops to nothing
-    // between calls; keep the connections of the pooled handles instead (getRequestQueue).
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kHandlesPerHost));
+    // between calls; keep one open connection per pooled handle instead.
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kPoolSize));
 }
 
 Client::~Client()
@@ -324,7 +324,8 @@ Client::~Client()
 void Client::releaseHandles()
 {
     abandonTransfers();
-    pool.clear();
+    for (auto& slot : pool)
+        slot.reset();
     groups.clear();
     queues.clear();
     cache.clear();
@@ -457,19 +458,12 @@ Client::RequestQueue& Client::getRequestQueue(const std::string& url)
     const auto guard = take();
     const auto [entry, made] = queues.try_emplace(queueKey(url));
     if (made) {
-        const std::string_view key = entry->first;
-        const std::string_view host = key.substr(0, key.find('/'));
-        auto number = hostNumbers.find(host);
-        if (number == hostNumbers.end())
-            number = hostNumbers.emplace(std::string(host), static_cast<int32_t>(hostNumbers.size())).first;
-        entry->second.host = number->second;
-        // The connection cache is shared by the pool: sized to fewer connections than the cards
-        // use, a run over more cards closes each connection as it comes free (the only idle one)
-        // and opens a new one for the next card. Room for every card's connections keeps each one
-        // reused.
+        // The connection cache is shared by the pool: sized to the pool alone, a run over more
+        // cards than handles closes each connection as it comes free (the only idle one) and opens
+        // a new one for the next card. Room for every card's connections keeps each one reused.
         const size_t perCards = queues.size() * static_cast<size_t>(kHandlesPerCard);
         curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS,
-                          static_cast<long>(std::max(perCards, static_cast<size_t>(kHandlesPerHost))));
+                          static_cast<long>(std::max(perCards, static_cast<size_t>(kPoolSize))));
     }
     return entry->second;
 }
@@ -811,20 +805,10 @@ void Client::runTransfers(bool write)
     }
 }
 
-int32_t Client::handlesOnHost(int32_t host) const
-{
-    int32_t busy = 0;
-    for (const auto& slot : pool)
-        busy += slot->owner != 0 && slot->host == host ? 1 : 0;
-    return busy;
-}
-
 Client::Handle* Client::acquireHandle(RequestQueue& queue)
 {
     if (queue.id == 0)
         queue.id = ++lastQueueId;
-    if (handlesOnHost(queue.host) >= kHandlesPerHost)
-        return nullptr;
 
     int fill = -1;
     int otherSlot = -1;
@@ -834,7 +818,6 @@ Client::Handle* Client::acquireHandle(RequestQueue& queue)
             fill = i;
         } else if (handle->owner == 0) {
             handle->owner = queue.id;
-            handle->host = queue.host;
             return handle;
         } else if (handle->owner != queue.id && otherSlot < 0) {
             otherSlot = i;
@@ -845,23 +828,23 @@ Client::Handle* Client::acquireHandle(RequestQueue& queue)
     if (fill < 0)
         return nullptr;
 
-    // A free handle of the pool, round robin; a new one when every handle is busy.
-    Handle* chosen = nullptr;
-    for (size_t tries = 0; tries < pool.size() && chosen == nullptr; ++tries) {
-        cursor = static_cast<int32_t>((static_cast<size_t>(cursor) + 1) % pool.size());
-        Handle* slot = pool[static_cast<size_t>(cursor)].get();
-        if (slot->owner == 0)
-            chosen = slot;
+    bool found = false;
+    for (int tries = 0; tries < kPoolSize; ++tries) {
+        cursor = (cursor + 1) % kPoolSize;
+        const auto& slot = pool[static_cast<size_t>(cursor)];
+        if (!slot || slot->owner == 0) {
+            found = true;
+            break;
+        }
     }
-    if (chosen == nullptr) {
-        pool.push_back(std::make_unique<Handle>());
-        cursor = static_cast<int32_t>(pool.size() - 1);
-        chosen = pool.back().get();
-    }
-    queue.handles[static_cast<size_t>(fill)] = chosen;
-    chosen->owner = queue.id;
-    chosen->host = queue.host;
-    return chosen;
+    if (!found)
+        return nullptr;
+    auto& slot = pool[static_cast<size_t>(cursor)];
+    if (!slot)
+        slot = std::make_unique<Handle>();
+    queue.handles[static_cast<size_t>(fill)] = slot.get();
+    slot->owner = queue.id;
+    return slot.get();
 }
 
 void Client::startTransfer(Handle& handle, const Request& request, bool write, long limitMs)

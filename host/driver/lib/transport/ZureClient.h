@@ -26,10 +26,8 @@ namespace zure {
 //
 // URLs carry no scheme ("host/card/3/channels/ALL/range"); the client hands libcurl "http://" + URL
 // and accepts no other protocol, also for redirects. Requests are queued per card (see
-// getRequestQueue) and run over a pool of connection handles, at most 16 at a time on one host
-// (the URL's text before its first '/') and at most 2 per card, so that the hosts' transfers run
-// side by side; a card keeps reusing the handles, and so the connections, it used last. The pool
-// grows to the handles the cards use at once.
+// getRequestQueue) and run over a pool of at most 16 connection handles, at most 2 per card at a
+// time; a card keeps reusing the handles, and so the connections, it used last.
 //
 // One client serves one session, whose calls may come from several threads: every public operation
 // holds the client's lock for its whole run, so the calls never overlap.
@@ -42,7 +40,7 @@ public:
     using Values = std::deque<Object>;
     using Codes = BadTransfer::Codes;
 
-    static constexpr int32_t kHandlesPerHost = 16;
+    static constexpr int32_t kPoolSize = 16;
     static constexpr int32_t kHandlesPerCard = 2;
     // Read bodies up to this size are kept whole for the cache.
     static constexpr int64_t kMaxCachedBody = 512;
@@ -86,8 +84,6 @@ public:
         void clear();
 
         int32_t owner = 0;
-        // RequestQueue::host of the queue that holds it, while it is busy.
-        int32_t host = 0;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
         // headers and "Transfer-Encoding: chunked", for the writes whose body is held whole.
@@ -125,8 +121,6 @@ public:
         // 0 until the queue first asks for a handle, then the next number of that run's counter,
         // which starts at 0 in every run; the queue keeps its id afterwards.
         int32_t id = 0;
-        // The number of the queue's host, given when the queue is made.
-        int32_t host = 0;
         std::array<Handle*, kHandlesPerCard> handles{};
         std::deque<Request> requests;
     };
@@ -256,13 +250,8 @@ private:
     EachRun* each = nullptr;
     std::deque<Strings> groups;
     std::map<std::string, RequestQueue> queues;
-    // Busy handles of the host.
-    int32_t handlesOnHost(int32_t host) const;
-
-    std::vector<std::unique_ptr<Handle>> pool;
+    std::array<std::unique_ptr<Handle>, kPoolSize> pool;
     int32_t cursor = 0;
-    // Host number by host text, for RequestQueue::host.
-    std::map<std::string, int32_t, std::less<>> hostNumbers;
     int32_t lastQueueId = 0;
     CacheNode cache;
     bool cacheOn = false;

@@ -297,56 +297,6 @@ TEST(ZureClientConnections, AreKeptForMoreCardsThanHandlesOverSeveralHosts)
     }
 }
 
-// The limit of 16 transfers at a time holds per host: the hosts' transfers run side by side, so
-// that a run over several hosts waits as long as one over the busiest host alone.
-TEST(ZureClientHosts, EachHostHasItsOwnSixteenTransfersAtOnce)
-{
-    struct Row {
-        int hosts;
-        int cardsPerHost;
-        int perCard;
-        int peakHost;
-        int peakAll;
-    };
-    const Row rows[] = {
-        {3, 8, 1, 8, 24},
-        {2, 9, 2, 16, 32},
-    };
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        const Row& row = rows[i];
-        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.hosts << " hosts x " << row.cardsPerHost
-                                        << " cards x " << row.perCard);
-        halqtest::SimFixture sim(halqsim::SimulatorConfig::make(
-            row.hosts, std::vector<std::string>(static_cast<size_t>(row.cardsPerHost), "digitizer")));
-        // Each answer is held so that a batch's transfers are in flight together.
-        Fault slow;
-        slow.path = "common/version";
-        slow.delay = 300ms;
-        std::deque<std::string> urls;
-        for (int h = 0; h < row.hosts; ++h) {
-            sim->addFault(h, slow);
-            for (int c = 1; c <= row.cardsPerHost; ++c)
-                for (int k = 0; k < row.perCard; ++k)
-                    urls.push_back(sim.cardBase(h, "slot" + std::to_string(c) + "_1") + "common/version");
-        }
-        Client client;
-        std::deque<Object> values;
-        client.getUrls(urls, values);
-        ASSERT_EQ(values.size(), urls.size());
-        for (int h = 0; h < row.hosts; ++h)
-            EXPECT_EQ(sim->peakConcurrency(h), row.peakHost) << "host " << h;
-        const auto log = sim->requests();
-        int peakAll = 0;
-        for (const auto& r : log) {
-            int inFlight = 0;
-            for (const auto& o : log)
-                inFlight += o.arrived <= r.arrived && r.arrived < o.answered ? 1 : 0;
-            peakAll = std::max(peakAll, inFlight);
-        }
-        EXPECT_EQ(peakAll, row.peakAll);
-    }
-}
-
 TEST_F(ZureClientFanOut, QueueIdsAreNumberedAfreshInEveryRun)
 {
     struct IdClient : Client {
