@@ -350,6 +350,24 @@ void StreamManager::connect()
     connected = true;
 }
 
+void StreamManager::reopenConnections()
+{
+    const ExclusiveHold exclusive(connectionTurn, connectionLock);
+    // A thread stopped mid-packet would join the rest of it with the new connection's words.
+    stopIoThreads();
+    connected = false;
+    const ConnectWait wait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clientManager));
+    for (const auto& card : cardList) {
+        const auto hold = card->lockWrites();
+        Reopen(card->engine(), wait);
+        resetCard(*card);
+    }
+    for (const auto& card : cardList)
+        AwaitBanner(card->engine(), wait);
+    startIoThreads();
+    connected = true;
+}
+
 void StreamManager::disconnect()
 {
     const ExclusiveHold exclusive(connectionTurn, connectionLock);

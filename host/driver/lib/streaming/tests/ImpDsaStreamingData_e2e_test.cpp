@@ -325,44 +325,114 @@ TEST_F(StreamingE2eTest, TheMemoryLimitHoldsForTheStreamingSessionOnly)
 // what they sent arrives after that Initiate emptied the queues: every record a memory read hands
 // out after it returned is one of the new measurement, from its first record on. A few rounds, as
 // the old records race the new start; the module answers late meanwhile, as a loaded one does.
-TEST_F(StreamingE2eTest, AfterAnInitiateTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
+// `beforeInitiate` runs while each earlier measurement streams, just before the new Initiate.
+template <class BeforeInitiate>
+void CheckOnlyTheNewMeasurementsRecords(ImpDsa& session, halqsim::Simulator& sim, BeforeInitiate&& beforeInitiate)
 {
     constexpr double kRate = 25600.0;
     constexpr int32_t kChecked = 12;
-    Guarded([&] {
-        LibDsaStreamingData& streaming = *session.streamingData;
-        LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
-        // Records until the measurement is stopped.
-        ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(0), 0);
-        ASSERT_EQ(sampling.RecordSize.put(512), 0);
-        ASSERT_EQ(streaming.EnableStreaming(), 0);
+    LibDsaStreamingData& streaming = *session.streamingData;
+    LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+    // Records until the measurement is stopped.
+    ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(0), 0);
+    ASSERT_EQ(sampling.RecordSize.put(512), 0);
+    ASSERT_EQ(streaming.EnableStreaming(), 0);
+    ASSERT_EQ(session.measurement->Initiate(), 0);
+    const int64_t sizes[] = {2048, 512, 2048};
+    for (size_t round = 0; round < std::size(sizes); ++round) {
+        const int64_t size = sizes[round];
+        SCOPED_TRACE("round " + std::to_string(round) + ", record size " + std::to_string(size));
+        ASSERT_GE(TakeRecords(streaming, 4).records, 4) << "the running measurement streams";
+        ASSERT_NO_FATAL_FAILURE(beforeInitiate());
+        ASSERT_EQ(sampling.RecordSize.put(size), 0);
+        // Late replies: the cards go on sending for a while after the queues were emptied.
+        sim.setReplyLatency(std::chrono::milliseconds(20));
         ASSERT_EQ(session.measurement->Initiate(), 0);
-        const int64_t sizes[] = {2048, 512, 2048};
-        for (size_t round = 0; round < std::size(sizes); ++round) {
-            const int64_t size = sizes[round];
-            SCOPED_TRACE("round " + std::to_string(round) + ", record size " + std::to_string(size));
-            ASSERT_GE(TakeRecords(streaming, 4).records, 4) << "the running measurement streams";
-            ASSERT_EQ(sampling.RecordSize.put(size), 0);
-            // Late replies: the cards go on sending for a while after the queues were emptied.
-            sim->setReplyLatency(std::chrono::milliseconds(20));
-            ASSERT_EQ(session.measurement->Initiate(), 0);
-            sim->setReplyLatency(std::chrono::microseconds(0));
-            const double first = static_cast<double>(sim->dataPort(0, "slot1_1").timing().timeBaseNs) * 1e-9;
-            const Taken taken = TakeRecords(streaming, kChecked);
-            ASSERT_GE(taken.records, kChecked);
-            ASSERT_EQ(taken.names.size(), static_cast<size_t>(taken.records) * 3);
-            ASSERT_EQ(taken.samples.size(), taken.names.size() * static_cast<size_t>(size))
-                << "a record of the earlier measurement";
-            ASSERT_EQ(taken.times.size(), taken.names.size());
-            for (size_t p = 0; p < taken.times.size(); ++p) {
-                const size_t record = p / 3;
-                ASSERT_NEAR(taken.times[p], first + static_cast<double>(record) * static_cast<double>(size) / kRate, 1e-3)
-                    << "record " << record << " is not the new measurement's";
-            }
+        sim.setReplyLatency(std::chrono::microseconds(0));
+        const double first = static_cast<double>(sim.dataPort(0, "slot1_1").timing().timeBaseNs) * 1e-9;
+        const Taken taken = TakeRecords(streaming, kChecked);
+        ASSERT_GE(taken.records, kChecked);
+        ASSERT_EQ(taken.names.size(), static_cast<size_t>(taken.records) * 3);
+        ASSERT_EQ(taken.samples.size(), taken.names.size() * static_cast<size_t>(size))
+            << "a record of the earlier measurement";
+        ASSERT_EQ(taken.times.size(), taken.names.size());
+        for (size_t p = 0; p < taken.times.size(); ++p) {
+            const size_t record = p / 3;
+            ASSERT_NEAR(taken.times[p], first + static_cast<double>(record) * static_cast<double>(size) / kRate, 1e-3)
+                << "record " << record << " is not the new measurement's";
         }
-        ASSERT_EQ(session.measurement->Abort(), 0);
-        ASSERT_EQ(streaming.DisableStreaming(), 0);
-    });
+    }
+    ASSERT_EQ(session.measurement->Abort(), 0);
+    ASSERT_EQ(streaming.DisableStreaming(), 0);
+}
+
+TEST_F(StreamingE2eTest, AfterAnInitiateTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
+{
+    Guarded([&] { CheckOnlyTheNewMeasurementsRecords(session, sim.sim(), [] {}); });
+}
+
+// The same on every data road, with the cards on a link slower than their measurement: each card
+// then holds a buffer's worth of built records when its stream goes off, which takes the link
+// far longer to send than the Initiate takes. Over DDS data the records leave through the
+// module's DDS writer instead; the link is the data port's alone.
+TEST(StreamingRoadsE2e, AfterAnInitiateOnASlowLinkTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
+{
+    struct Road {
+        const char* name;
+        bool ddsControl;
+        bool ddsData;
+        int domain;
+    };
+    // Domains above 232 give ports beyond 65535, where no participant can be made.
+    const Road roads[] = {{"HTTP control, data ports", false, false, 0},
+                          {"DDS control, data ports", true, false, 230},
+                          {"DDS control, DDS data", true, true, 232}};
+    // About a sixth of what the measurement makes (three channels of 512-sample records every
+    // millisecond at the simulator's speed-up).
+    constexpr double kLinkBytesPerSecond = 1e6;
+    // Built and waiting for the link when the new Initiate comes: a second's worth of it.
+    constexpr size_t kWaiting = 512 * 1024;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::OneDigitizer);
+        if (road.ddsControl)
+            config.ddsDomain = road.domain;
+        SimFixture sim(config);
+        sim.speedUpMeasurement({"slot1_1"});
+        if (road.ddsControl)
+            sim->setDdsEnabled(0, true);
+        halqsim::DataPort& port = sim->dataPort(0, "slot1_1");
+        port.setSendRate(kLinkBytesPerSecond);
+        std::string options = "Cache=false";
+        if (road.ddsControl)
+            options += ", DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                       std::to_string(road.domain);
+        if (road.ddsData)
+            options += ", DDSData=true";
+        ImpDsa session;
+        Guarded([&] {
+            ASSERT_EQ(session.Initialize(SimResource(sim), false, false, options), 0);
+            ASSERT_EQ(static_cast<bool>(session.ddsDataReceiver), road.ddsData);
+            LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+            ASSERT_EQ(sampling.SampleRate.put(25600.0), 0);
+            ASSERT_EQ(session.channels->Item.get("101!CH3")->Enabled.put(false), 0);
+            bool metReaders = !road.ddsData;
+            CheckOnlyTheNewMeasurementsRecords(session, sim.sim(), [&] {
+                if (!metReaders) {
+                    // A sample written before the host's writer has met the reader would not reach it.
+                    ASSERT_TRUE(sim->ddsDataWriter()->waitForReaders(0, 1, std::chrono::seconds(10)));
+                    metReaders = true;
+                }
+                if (road.ddsData)
+                    return;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (port.outputWaiting() < kWaiting && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ASSERT_GE(port.outputWaiting(), kWaiting) << "the link keeps up with the measurement";
+            });
+            EXPECT_EQ(session.Close(), 0);
+        });
+    }
 }
 
 } // namespace
