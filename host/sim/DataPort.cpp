@@ -151,6 +151,8 @@ struct DataPort::Connection {
     std::uint64_t sentBytes = 0;
     std::deque<std::uint64_t> recordEnds;  // queuedBytes at the end of each whole record queued
     bool closeAfterFlush = false;
+    // With a send rate: the earliest time of the next send on the link.
+    std::chrono::steady_clock::time_point sendFrom{};
     // What the peer sent that no whole packet has taken yet: inBytes bytes in network order. The
     // buffer keeps its size between reads (it holds at most a turn's read beside a partial
     // packet), so that reading does not allocate or clear memory.
@@ -219,6 +221,11 @@ void DataPort::wake() {
 
 void DataPort::setFrozen(bool frozen) {
     frozen_ = frozen;
+    wake();
+}
+
+void DataPort::setSendRate(double bytesPerSecond) {
+    sendRate_ = bytesPerSecond > 0 ? bytesPerSecond : 0.0;
     wake();
 }
 
@@ -986,12 +993,18 @@ void DataPort::run() {
             }
         }
 
+        const double sendRate = sendRate_;
+        outputWaiting_ = connection_ ? connection_->out.size() - connection_->outAt : 0;
         pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}, {-1, 0, 0}};
         Connection* c = connection_.get();
         if (c) {
+            bool sending = !frozen && c->outAt < c->out.size();
+            if (sending && sendRate > 0 && now < c->sendFrom) {
+                sending = false;
+                soonest(c->sendFrom);
+            }
             fds[2].fd = c->fd;
-            fds[2].events =
-                static_cast<short>((reading ? POLLIN : 0) | (!frozen && c->outAt < c->out.size() ? POLLOUT : 0));
+            fds[2].events = static_cast<short>((reading ? POLLIN : 0) | (sending ? POLLOUT : 0));
         }
         int n = ::poll(fds, c ? 3 : 2, timeout);
         if (n < 0) {
@@ -1019,7 +1032,15 @@ void DataPort::run() {
             continue;
         }
         if ((fds[2].revents & POLLOUT) && c->outAt < c->out.size()) {
-            ssize_t sent = ::send(c->fd, c->out.data() + c->outAt, c->out.size() - c->outAt, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::size_t length = c->out.size() - c->outAt;
+            // A paced link sends a chunk at a time, each when the bytes before it have had their time.
+            if (sendRate > 0) length = std::min(length, kReadChunk);
+            ssize_t sent = ::send(c->fd, c->out.data() + c->outAt, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0 && sendRate > 0) {
+                const auto sentAt = std::max(c->sendFrom, std::chrono::steady_clock::now());
+                c->sendFrom = sentAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(static_cast<double>(sent) / sendRate));
+            }
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                 closeConnection();
                 continue;

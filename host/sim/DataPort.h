@@ -256,6 +256,14 @@ public:
     // the banner) and reads nothing, as a module that stopped answering; what it would have sent
     // stays queued until it thaws.
     void setFrozen(bool frozen);
+    // The card's link: at most this many bytes a second leave on the connection (0, the default:
+    // as fast as the socket takes them). Records are still built up to the output high-water
+    // mark, so a link slower than the measurement keeps up to 1 MiB of built records waiting in
+    // the connection's output buffer, which goes on draining after "common/stream/enable" goes
+    // false and goes only with the connection.
+    void setSendRate(double bytesPerSecond);
+    // Bytes built for the open connection and not yet handed to its socket.
+    std::size_t outputWaiting() const { return outputWaiting_; }
     RecordShape shape() const;
     void setShape(const RecordShape& shape);
 
@@ -324,6 +332,8 @@ private:
 
     std::unique_ptr<Measurement> measurement_;
     std::atomic<bool> frozen_{false};
+    std::atomic<double> sendRate_{0.0};
+    std::atomic<std::size_t> outputWaiting_{0};
     std::atomic<bool> connected_{false};
     std::atomic<int> connections_{0};
     std::atomic<std::uint64_t> recordsSent_{0};

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <linux/sockios.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +71,30 @@ int PollOne(int fd, short events, std::chrono::nanoseconds limit, short& revents
         if (rc < 0 && errno == EINTR && (limit.count() < 0 || Clock::now() < deadline))
             continue;
         revents = entry.revents;
+        return rc;
+    }
+}
+
+// PollOne for POLLIN on a socket beside the engine's wake descriptor: a wake ends the wait as a
+// time-out does (0), unless the socket is ready too. The wake is taken, so it ends one wait.
+int PollReadOrWake(int fd, int wake, std::chrono::nanoseconds limit, short& revents)
+{
+    if (wake < 0)
+        return PollOne(fd, POLLIN, limit, revents);
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        pollfd entries[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int timeoutMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        const int rc = ::poll(entries, 2, timeoutMs);
+        if (rc < 0 && errno == EINTR && Clock::now() < deadline)
+            continue;
+        revents = entries[0].revents;
+        if (rc > 0 && entries[1].revents != 0) {
+            uint64_t raised = 0;
+            [[maybe_unused]] const ssize_t taken = ::read(wake, &raised, sizeof raised);
+            return revents != 0 ? 1 : 0;
+        }
         return rc;
     }
 }
@@ -176,16 +201,36 @@ ConnectWait ConnectWait::From(std::chrono::milliseconds bannerWait, const Exchan
 
 CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerLimit,
                                    std::chrono::milliseconds finishLimit)
-    : hostText(std::move(host)), portNumber(port), bannerWait(bannerLimit), finishWait(finishLimit)
+    : wakeHandle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      hostText(std::move(host)),
+      portNumber(port),
+      bannerWait(bannerLimit),
+      finishWait(finishLimit)
 {
-    connect();
+    try {
+        connect();
+    } catch (...) {
+        if (wakeHandle >= 0)
+            ::close(wakeHandle);
+        throw;
+    }
 }
 
 CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, const ConnectWait& wait)
-    : hostText(std::move(host)), portNumber(port), bannerWait(kBannerWait), finishWait(kFinishWait)
+    : wakeHandle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      hostText(std::move(host)),
+      portNumber(port),
+      bannerWait(kBannerWait),
+      finishWait(kFinishWait)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    openLocked(wait);
+    try {
+        std::lock_guard<std::mutex> guard(lock);
+        openLocked(wait);
+    } catch (...) {
+        if (wakeHandle >= 0)
+            ::close(wakeHandle);
+        throw;
+    }
 }
 
 // A connect of the engine's own, outside a set-up: its banner wait alone, no stops.
@@ -197,6 +242,8 @@ CardSocketEngine::~CardSocketEngine()
         disconnect();
     } catch (...) {
     }
+    if (wakeHandle >= 0)
+        ::close(wakeHandle);
 }
 
 void CardSocketEngine::closeLocked()
@@ -391,6 +438,15 @@ void CardSocketEngine::reopen(const ConnectWait& wait)
 // interruption points.
 void CardSocketEngine::cancel() {}
 
+// Without a wake descriptor the read ends within kReadWait by itself.
+void CardSocketEngine::wakeRead()
+{
+    if (wakeHandle < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeHandle, &one, sizeof one);
+}
+
 // While the card streams, data is nearly always waiting: the receive is tried first and the wait
 // (up to kReadWait) only comes when the socket is empty, which saves a poll call per buffer.
 uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
@@ -406,7 +462,7 @@ uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
     ssize_t got = ::recv(socketHandle, bytes + offset, room, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         short revents = 0;
-        const int rc = PollOne(socketHandle, POLLIN, kReadWait, revents);
+        const int rc = PollReadOrWake(socketHandle, wakeHandle, kReadWait, revents);
         if (rc < 0) {
             if (IsConnectionLoss(errno)) {
                 disconnectQuietly();

@@ -95,6 +95,10 @@ public:
     void reopen(const ConnectWait& wait);
     void awaitBanner(const ConnectWait& wait);
     void cancel() override;
+    // Ends a read waiting for data at once (it returns 0), or the next read's wait if none waits:
+    // a measurement start that opens the cards' connections again stops their I/O threads first,
+    // and should not wait out kReadWait for each.
+    void wakeRead();
     uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;
     // Whole or nothing, so that the card never sees part of a packet: the write starts only when
     // the send buffer has room for all `lengthBytes` within the limit (else 0, nothing sent), and
@@ -129,6 +133,9 @@ private:
     int64_t sendRoom() const;
 
     int socketHandle = -1;
+    // Raised by wakeRead, so that a read waiting for data ends at once (-1 when it could not be
+    // made: the read then ends within kReadWait by itself).
+    int wakeHandle = -1;
     int sendBufferBytes = 0;  // granted at connect
     PeerAddress peer;
     std::string hostText;

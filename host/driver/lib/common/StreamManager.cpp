@@ -202,6 +202,12 @@ void AwaitBanner(CardEngine& engine, const ConnectWait& wait)
         socket->awaitBanner(wait);
 }
 
+void WakeRead(CardEngine& engine)
+{
+    if (auto* socket = dynamic_cast<CardSocketEngine*>(&engine))
+        socket->wakeRead();
+}
+
 } // namespace
 
 // The reads of the cards do not depend on one another: the device paths of every card go out at
@@ -346,6 +352,28 @@ void StreamManager::connect()
     // The file-name pattern stays: a reconnection (after a self-test, say) must not silently turn
     // the next recording off.
     disk->closeFile();
+    startIoThreads();
+    connected = true;
+}
+
+void StreamManager::reopenConnections()
+{
+    const ExclusiveHold exclusive(connectionTurn, connectionLock);
+    // A thread stopped mid-packet would join the rest of it with the new connection's words. Its
+    // read is woken, so that the stop costs no read wait.
+    threadGroup->interrupt_all();
+    for (const auto& card : cardList)
+        WakeRead(card->engine());
+    stopIoThreads();
+    connected = false;
+    const ConnectWait wait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clientManager));
+    for (const auto& card : cardList) {
+        const auto hold = card->lockWrites();
+        Reopen(card->engine(), wait);
+        resetCard(*card);
+    }
+    for (const auto& card : cardList)
+        AwaitBanner(card->engine(), wait);
     startIoThreads();
     connected = true;
 }

@@ -76,6 +76,13 @@ public:
     // stream records, drops the disk manager's file and queues (its file-name pattern stays), and
     // starts the threads again.
     void connect();
+    // Every card's data connection opened again, the banners awaited within one wait, with the
+    // splitters, output counters and stream records reset as connect does; the subscriptions, the
+    // queues and the disk writer stay. A card's connection takes with it what the card had built
+    // and not yet sent: a measurement start that switched the card streams off drops that way
+    // what the cards would still send of the earlier measurement. A failure leaves the manager
+    // disconnected (isConnected false), so that the next measurement's start connects again.
+    void reopenConnections();
     void disconnect();
     // False after disconnect; otherwise whether every card's engine is connected and its I/O
     // thread still reads: a thread that ended on a stream error leaves a connection nobody reads,

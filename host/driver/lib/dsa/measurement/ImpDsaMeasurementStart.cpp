@@ -132,10 +132,18 @@ int32_t ImpDsaMeasurement::Initiate()
         // sent before that arrives after the queues are emptied. A record handed out after this
         // Initiate belongs to the new measurement, so those are dropped until its streams are on.
         MeasurementStreamsHeld held(streams);
+        ImpDsa& dsa = DsaRoot(root);
+        const bool streamsMayBeOn = root->cardStreamsMayBeOn || dsa.digitizerStreamsMayBeOn;
         if (root->cardStreamsMayBeOn)
             root->DisableCardStreams();
-        if (ImpDsa& dsa = DsaRoot(root); dsa.digitizerStreamsMayBeOn)
+        if (dsa.digitizerStreamsMayBeOn)
             dsa.DisableDigitizerStreams();
+        // A card whose stream goes off still sends the records it had built, as fast as its link
+        // takes them: on a link slower than the measurement that is a buffer's worth, which would
+        // arrive long after the hold below ends. Its connection takes them with it: every card's
+        // data connection opens again, all within one wait.
+        if (streamsMayBeOn && options.dataReaderEnabled && !options.ddsData && streams.isConnected())
+            streams.reopenConnections();
         streams.setEnabledStreams(GetEnabledDataStreamIds());
         streams.setSecondaryStreams(GetDigitizerStreamIds());
         streams.clearSubscriptions();

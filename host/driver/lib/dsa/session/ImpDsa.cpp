@@ -245,7 +245,10 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     if (modules) {
         DisableDigitizerStreams();
         EnableMultifunctionStreams();
-        if (options.dataReaderEnabled && !ddsDataReceiver)
+        // Off for a session over DDS data too: an earlier program's measurement that still runs
+        // would stream into the new session's readers until its Initiate, which knows nothing of
+        // a switch it did not turn on.
+        if (options.dataReaderEnabled)
             DisableDdsStreams();
     }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -320,49 +321,202 @@ TEST_F(StreamingE2eTest, TheMemoryLimitHoldsForTheStreamingSessionOnly)
 }
 
 
+// What the memory reads hand out after an Initiate of records of `size`: the new measurement's
+// records, from its first record on, each of that size.
+void ExpectTheNewMeasurementsRecords(LibDsaStreamingData& streaming, halqsim::Simulator& sim, int64_t size)
+{
+    constexpr double kRate = 25600.0;
+    constexpr int32_t kChecked = 12;
+    const double first = static_cast<double>(sim.dataPort(0, "slot1_1").timing().timeBaseNs) * 1e-9;
+    const Taken taken = TakeRecords(streaming, kChecked);
+    ASSERT_GE(taken.records, kChecked);
+    ASSERT_EQ(taken.names.size(), static_cast<size_t>(taken.records) * 3);
+    ASSERT_EQ(taken.samples.size(), taken.names.size() * static_cast<size_t>(size))
+        << "a record of the earlier measurement";
+    ASSERT_EQ(taken.times.size(), taken.names.size());
+    for (size_t p = 0; p < taken.times.size(); ++p) {
+        const size_t record = p / 3;
+        ASSERT_NEAR(taken.times[p], first + static_cast<double>(record) * static_cast<double>(size) / kRate, 1e-3)
+            << "record " << record << " is not the new measurement's";
+    }
+}
+
+// An Initiate while the module answers late, as a loaded one does: the cards go on sending for a
+// while after the queues were emptied.
+void InitiateWithLateReplies(ImpDsa& session, halqsim::Simulator& sim)
+{
+    sim.setReplyLatency(std::chrono::milliseconds(20));
+    ASSERT_EQ(session.measurement->Initiate(), 0);
+    sim.setReplyLatency(std::chrono::microseconds(0));
+}
+
 // With streaming on, a measurement that runs is followed by an Initiate of another record size,
 // with no Abort between. The earlier measurement's cards go on sending until they restart, and
 // what they sent arrives after that Initiate emptied the queues: every record a memory read hands
 // out after it returned is one of the new measurement, from its first record on. A few rounds, as
-// the old records race the new start; the module answers late meanwhile, as a loaded one does.
+// the old records race the new start. `beforeInitiate` runs while each earlier measurement
+// streams, just before the new Initiate.
+template <class BeforeInitiate>
+void CheckOnlyTheNewMeasurementsRecords(ImpDsa& session, halqsim::Simulator& sim, BeforeInitiate&& beforeInitiate)
+{
+    LibDsaStreamingData& streaming = *session.streamingData;
+    LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
+    // Records until the measurement is stopped.
+    ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(0), 0);
+    ASSERT_EQ(sampling.RecordSize.put(512), 0);
+    ASSERT_EQ(streaming.EnableStreaming(), 0);
+    ASSERT_EQ(session.measurement->Initiate(), 0);
+    const int64_t sizes[] = {2048, 512, 2048};
+    for (size_t round = 0; round < std::size(sizes); ++round) {
+        const int64_t size = sizes[round];
+        SCOPED_TRACE("round " + std::to_string(round) + ", record size " + std::to_string(size));
+        ASSERT_GE(TakeRecords(streaming, 4).records, 4) << "the running measurement streams";
+        ASSERT_NO_FATAL_FAILURE(beforeInitiate());
+        ASSERT_EQ(sampling.RecordSize.put(size), 0);
+        ASSERT_NO_FATAL_FAILURE(InitiateWithLateReplies(session, sim));
+        ASSERT_NO_FATAL_FAILURE(ExpectTheNewMeasurementsRecords(streaming, sim, size));
+    }
+    ASSERT_EQ(session.measurement->Abort(), 0);
+    ASSERT_EQ(streaming.DisableStreaming(), 0);
+}
+
 TEST_F(StreamingE2eTest, AfterAnInitiateTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
 {
-    constexpr double kRate = 25600.0;
-    constexpr int32_t kChecked = 12;
-    Guarded([&] {
-        LibDsaStreamingData& streaming = *session.streamingData;
+    Guarded([&] { CheckOnlyTheNewMeasurementsRecords(session, sim.sim(), [] {}); });
+}
+
+struct DataRoad {
+    const char* name;
+    bool ddsControl;
+    bool ddsData;
+    int domain;
+};
+
+// One digitizer on a link slower than its measurement (about a sixth of what three channels of
+// 512-sample records make at the simulator's speed-up): the card then holds a buffer's worth of
+// built records when its stream goes off, which takes the link far longer to send than an
+// Initiate takes. Over DDS data the records leave through the module's DDS writer instead; the
+// link is the data port's alone.
+class SlowLink {
+public:
+    static constexpr double kLinkBytesPerSecond = 1e6;
+    // Built and waiting for the link when the new Initiate comes: half a second's worth of it.
+    static constexpr size_t kWaiting = 512 * 1024;
+
+    explicit SlowLink(const DataRoad& road) : road(road), sim(Config(road))
+    {
+        sim.speedUpMeasurement({"slot1_1"});
+        if (road.ddsControl)
+            sim->setDdsEnabled(0, true);
+        sim->dataPort(0, "slot1_1").setSendRate(kLinkBytesPerSecond);
+    }
+
+    static halqsim::SimulatorConfig Config(const DataRoad& road)
+    {
+        halqsim::SimulatorConfig config = SimFixture::configFor(SimFixture::Layout::OneDigitizer);
+        if (road.ddsControl)
+            config.ddsDomain = road.domain;
+        return config;
+    }
+
+    // Opened without a reset, streaming records of 512 samples without end.
+    void Open(ImpDsa& session)
+    {
+        std::string options = "Cache=false";
+        if (road.ddsControl)
+            options += ", DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                       std::to_string(road.domain);
+        if (road.ddsData)
+            options += ", DDSData=true";
+        ASSERT_EQ(session.Initialize(SimResource(sim), false, false, options), 0);
+        ASSERT_EQ(static_cast<bool>(session.ddsDataReceiver), road.ddsData);
         LibDsaMeasurementSampling& sampling = *session.measurement->sampling;
-        // Records until the measurement is stopped.
+        ASSERT_EQ(sampling.SampleRate.put(25600.0), 0);
+        ASSERT_EQ(session.channels->Item.get("101!CH3")->Enabled.put(false), 0);
         ASSERT_EQ(session.measurement->put_NumRecordsPerTrigger(0), 0);
         ASSERT_EQ(sampling.RecordSize.put(512), 0);
-        ASSERT_EQ(streaming.EnableStreaming(), 0);
-        ASSERT_EQ(session.measurement->Initiate(), 0);
-        const int64_t sizes[] = {2048, 512, 2048};
-        for (size_t round = 0; round < std::size(sizes); ++round) {
-            const int64_t size = sizes[round];
-            SCOPED_TRACE("round " + std::to_string(round) + ", record size " + std::to_string(size));
-            ASSERT_GE(TakeRecords(streaming, 4).records, 4) << "the running measurement streams";
-            ASSERT_EQ(sampling.RecordSize.put(size), 0);
-            // Late replies: the cards go on sending for a while after the queues were emptied.
-            sim->setReplyLatency(std::chrono::milliseconds(20));
-            ASSERT_EQ(session.measurement->Initiate(), 0);
-            sim->setReplyLatency(std::chrono::microseconds(0));
-            const double first = static_cast<double>(sim->dataPort(0, "slot1_1").timing().timeBaseNs) * 1e-9;
-            const Taken taken = TakeRecords(streaming, kChecked);
-            ASSERT_GE(taken.records, kChecked);
-            ASSERT_EQ(taken.names.size(), static_cast<size_t>(taken.records) * 3);
-            ASSERT_EQ(taken.samples.size(), taken.names.size() * static_cast<size_t>(size))
-                << "a record of the earlier measurement";
-            ASSERT_EQ(taken.times.size(), taken.names.size());
-            for (size_t p = 0; p < taken.times.size(); ++p) {
-                const size_t record = p / 3;
-                ASSERT_NEAR(taken.times[p], first + static_cast<double>(record) * static_cast<double>(size) / kRate, 1e-3)
-                    << "record " << record << " is not the new measurement's";
-            }
+    }
+
+    // A sample written before the host's writer has met a session's reader would not reach it.
+    void MeetReaders(int readers)
+    {
+        if (road.ddsData) {
+            ASSERT_TRUE(sim->ddsDataWriter()->waitForReaders(0, readers, std::chrono::seconds(10)));
         }
-        ASSERT_EQ(session.measurement->Abort(), 0);
-        ASSERT_EQ(streaming.DisableStreaming(), 0);
-    });
+    }
+
+    // Until the card holds a buffer's worth of built records for its link.
+    void AwaitBuilt()
+    {
+        if (road.ddsData)
+            return;
+        const halqsim::DataPort& port = sim->dataPort(0, "slot1_1");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (port.outputWaiting() < kWaiting && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GE(port.outputWaiting(), kWaiting) << "the link keeps up with the measurement";
+    }
+
+    const DataRoad& road;
+    SimFixture sim;
+};
+
+// The same on every data road, the cards on a slow link (SlowLink): a new Initiate of the same
+// session, and the first Initiate of the next session of a program that left its measurement
+// running (killed, say), which finds the card streaming to it what it had built for the one before.
+TEST(StreamingRoadsE2e, AfterAnInitiateOnASlowLinkTheMemoryReadsHandOutOnlyTheNewMeasurementsRecords)
+{
+    // Domains above 232 give ports beyond 65535, where no participant can be made.
+    const DataRoad roads[] = {{"HTTP control, data ports", false, false, 0},
+                              {"DDS control, data ports", true, false, 230},
+                              {"DDS control, DDS data", true, true, 232}};
+    for (const DataRoad& road : roads) {
+        SCOPED_TRACE(road.name);
+        {
+            SCOPED_TRACE("a new Initiate of the same session");
+            SlowLink link(road);
+            ImpDsa session;
+            Guarded([&] {
+                ASSERT_NO_FATAL_FAILURE(link.Open(session));
+                bool metReaders = false;
+                CheckOnlyTheNewMeasurementsRecords(session, link.sim.sim(), [&] {
+                    if (!std::exchange(metReaders, true)) {
+                        ASSERT_NO_FATAL_FAILURE(link.MeetReaders(1));
+                    }
+                    ASSERT_NO_FATAL_FAILURE(link.AwaitBuilt());
+                });
+                EXPECT_EQ(session.Close(), 0);
+            });
+        }
+        {
+            SCOPED_TRACE("the next session's first Initiate after one that left its measurement running");
+            SlowLink link(road);
+            ImpDsa left;
+            ImpDsa next;
+            Guarded([&] {
+                ASSERT_NO_FATAL_FAILURE(link.Open(left));
+                ASSERT_EQ(left.streamingData->EnableStreaming(), 0);
+                ASSERT_EQ(left.measurement->Initiate(), 0);
+                ASSERT_NO_FATAL_FAILURE(link.MeetReaders(1));
+                ASSERT_GE(TakeRecords(*left.streamingData, 4).records, 4) << "the measurement left running streams";
+                ASSERT_NO_FATAL_FAILURE(link.Open(next));
+                ASSERT_EQ(static_cast<LibDsaMeasurementSampling&>(*next.measurement->sampling).RecordSize.put(2048), 0);
+                ASSERT_EQ(next.streamingData->EnableStreaming(), 0);
+                ASSERT_NO_FATAL_FAILURE(link.MeetReaders(2));
+                ASSERT_NO_FATAL_FAILURE(link.AwaitBuilt());
+                ASSERT_NO_FATAL_FAILURE(InitiateWithLateReplies(next, link.sim.sim()));
+                ASSERT_NO_FATAL_FAILURE(ExpectTheNewMeasurementsRecords(*next.streamingData, link.sim.sim(), 2048));
+                EXPECT_EQ(next.measurement->Abort(), 0);
+                EXPECT_EQ(next.Close(), 0);
+                // Over the data ports the left session's connection went to the next one, and its
+                // Close reports the loss from its card thread; it stands for a program gone.
+                try {
+                    left.Close();
+                } catch (const Corvane::HalqException&) {
+                }
+            });
+        }
+    }
 }
 
 } // namespace
