@@ -1,0 +1,278 @@
+// HalqDsa_ReadMeasurement as a C program calls it, into arrays it allocated once, over HTTP control
+// and the cards' data ports, against the in-process simulator on loopback. Digitizer cards of four
+// channels, 1,024-sample records, one host of 1 card and eight hosts of 4 cards (32 cards).
+//
+// Rows:
+//   BM_MemcpyPerMB                 memcpy of the bytes one Read of 32 cards delivers (the baseline)
+//   BM_ReadCpuPerMB/<cards>        the calling thread's CPU per MB of ViReal64 the Reads deliver
+//                                  (speeded-up cards, so the records are there when asked for)
+//   BM_LiveRate/ThirtyTwoCards     records a second a Read loop delivers from cards measuring at
+//                                  204.8 kS/s (200 records a second), a backlog ahead of it
+// The ratio table after the run holds each row against its target:
+//   cpu_ms_per_MB (32 cards)          target <= 2
+//   memcpy / read per MB (32 cards)   target >= 0.05
+//   32 cards / 1 card per MB          target <= 1.2
+//   live rate / what the cards make   target >= 1
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "COM/HalqDsa/HalqDsa.h"
+#include "HalqDsa.h"
+#include "MedianReporter.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ComRuntime.h"
+#include "sim/Simulator.h"
+#include "testsupport/SimFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSampleRate = 204800.0;
+constexpr ViInt64 kRecordSize = 1024;
+constexpr int kChannelsPerCard = 4;
+constexpr ViInt32 kRecordsPerRead = 20;
+constexpr int kReadsPerRun = 5;
+// The live rows read this many records a Read after letting the cards measure ahead of them.
+constexpr ViInt32 kLiveRecordsPerRead = 40;
+constexpr int kLiveReads = 8;
+constexpr auto kLiveBacklog = std::chrono::milliseconds(1500);
+constexpr double kCardRecordsPerSecond = kSampleRate / static_cast<double>(kRecordSize);
+
+const platform::com::ClassRegistration kDriverClass(
+    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+halqsim::SimulatorConfig CardsConfig(int cards)
+{
+    const int hosts = cards >= 4 ? cards / 4 : 1;
+    const int perHost = cards / hosts;
+    return halqsim::SimulatorConfig::make(hosts, std::vector<std::string>(static_cast<size_t>(perHost), "digitizer"));
+}
+
+// One session of the library on its own simulator, with the caller's arrays for Reads of up to
+// `records` records, allocated and touched once.
+class ReadSession {
+public:
+    ReadSession(int cards, ViInt32 records, bool speedUp) : sim(CardsConfig(cards)), cards(cards)
+    {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (speedUp)
+            for (int host = 0; host < sim->hostCount(); ++host)
+                for (const std::string& card : sim->cardNames(host)) {
+                    halqsim::Measurement& m = sim->dataPort(host, card).measurement();
+                    halqsim::MeasurementSettings settings = m.settings();
+                    settings.speedUp = 20;
+                    settings.settleTime = std::chrono::microseconds(1000);
+                    m.setSettings(settings);
+                }
+        std::string resource;
+        for (int host = 0; host < sim->hostCount(); ++host)
+            resource += (host ? "|TCPIP::" : "TCPIP::") + sim.host(host) + "::INSTR";
+        if (!Check(HalqDsa_InitWithOptions(resource.data(), VI_FALSE, VI_TRUE, "Cache=false", &vi), "init") ||
+            !Check(HalqDsa_ConfigureMeasurementSampling(vi, kRecordSize, kSampleRate, VI_FALSE), "sampling") ||
+            !Check(HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, "Immediate"), "sync line"))
+            return;
+        const size_t entries = static_cast<size_t>(records) * static_cast<size_t>(cards * kChannelsPerCard);
+        data.assign(entries * static_cast<size_t>(kRecordSize), 0.0);
+        seconds.assign(entries, 0.0);
+        fractions.assign(entries, 0.0);
+        channel.assign(entries * 16 + 1, '\0');
+        additional.assign(entries * 1024, '\0');
+        ready = true;
+    }
+    ~ReadSession()
+    {
+        if (vi != VI_NULL)
+            HalqDsa_close(vi);
+    }
+
+    bool Check(ViStatus status, const char* what)
+    {
+        if (status == VI_SUCCESS)
+            return true;
+        ViChar text[512] = {};
+        ViStatus code = 0;
+        HalqDsa_GetError(vi, &code, sizeof text, text);
+        std::fprintf(stderr, "ivic_read: %s failed 0x%08X: %s\n", what, static_cast<unsigned>(status), text);
+        return false;
+    }
+
+    bool Initiate(ViInt64 recordsPerTrigger)
+    {
+        return Check(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER,
+                                                 recordsPerTrigger),
+                     "records per trigger") &&
+               Check(HalqDsa_InitiateMeasurement(vi), "initiate") && Check(HalqDsa_SendSoftwareSync(vi), "sync");
+    }
+
+    // One Read of `records`; the bytes of ViReal64 it delivered, 0 when it fell short.
+    size_t Read(ViInt32 records)
+    {
+        ViInt32 actual = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
+        const ViStatus status = HalqDsa_ReadMeasurement(
+            vi, 20000, records, &actual, static_cast<ViInt32>(channel.size()), channel.data(),
+            static_cast<ViInt32>(data.size()), data.data(), &dataActual, static_cast<ViInt32>(seconds.size()),
+            seconds.data(), &secondsActual, static_cast<ViInt32>(fractions.size()), fractions.data(),
+            &fractionsActual, static_cast<ViInt32>(additional.size()), additional.data());
+        benchmark::DoNotOptimize(data.data());
+        if (!Check(status, "read") || actual != records)
+            return 0;
+        return static_cast<size_t>(dataActual) * sizeof(ViReal64);
+    }
+
+    halqtest::SimFixture sim;
+    const int cards;
+    ViSession vi = VI_NULL;
+    bool ready = false;
+    std::vector<ViReal64> data, seconds, fractions;
+    std::vector<ViChar> channel, additional;
+};
+
+void BM_ReadCpuPerMB(benchmark::State& state, int cards)
+{
+    ReadSession session(cards, kRecordsPerRead, true);
+    if (!session.ready) {
+        state.SkipWithError("the session did not open");
+        return;
+    }
+    double cpu = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        if (!session.Initiate(kRecordsPerRead * kReadsPerRun)) {
+            state.SkipWithError("initiate failed");
+            return;
+        }
+        double iterationCpu = 0;
+        size_t iterationBytes = 0;
+        for (int read = 0; read < kReadsPerRun; ++read) {
+            const double before = ThreadCpuSeconds();
+            const size_t delivered = session.Read(kRecordsPerRead);
+            iterationCpu += ThreadCpuSeconds() - before;
+            if (delivered == 0) {
+                state.SkipWithError("a Read fell short");
+                return;
+            }
+            iterationBytes += delivered;
+        }
+        HalqDsa_AbortMeasurement(session.vi);
+        cpu += iterationCpu;
+        bytes += iterationBytes;
+        // The row's time is the CPU seconds per MB, which the ratio table reads in ms.
+        state.SetIterationTime(iterationCpu / (static_cast<double>(iterationBytes) / 1e6));
+    }
+    state.counters["cpu_ms_per_MB"] = cpu * 1e3 / (static_cast<double>(bytes) / 1e6);
+    state.counters["MB_per_read"] =
+        static_cast<double>(bytes) / 1e6 / (kReadsPerRun * static_cast<double>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_ReadCpuPerMB, OneCard, 1)->Iterations(2)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCpuPerMB, ThirtyTwoCards, 32)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// memcpy of one 32-card Read's ViReal64 bytes between two arrays allocated once: ms per MB.
+void BM_MemcpyPerMB(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(kRecordsPerRead) * 32 * kChannelsPerCard * kRecordSize * sizeof(double);
+    std::vector<char> from(bytes, 1), to(bytes, 0);
+    double seconds = 0;
+    int64_t copies = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds += took;
+        ++copies;
+        state.SetIterationTime(took / (static_cast<double>(bytes) / 1e6));
+    }
+    state.counters["ms_per_MB"] = seconds * 1e3 / (static_cast<double>(bytes) * static_cast<double>(copies) / 1e6);
+}
+BENCHMARK(BM_MemcpyPerMB)->Iterations(20)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LiveRate(benchmark::State& state, int cards)
+{
+    ReadSession session(cards, kLiveRecordsPerRead, false);
+    if (!session.ready) {
+        state.SkipWithError("the session did not open");
+        return;
+    }
+    double ratio = 0;
+    for (auto _ : state) {
+        if (!session.Initiate(0)) {
+            state.SkipWithError("initiate failed");
+            return;
+        }
+        // The first Read shows the records flow; the cards then measure ahead of the reader.
+        if (session.Read(1) == 0) {
+            state.SkipWithError("the first Read fell short");
+            return;
+        }
+        std::this_thread::sleep_for(kLiveBacklog);
+        const auto start = Clock::now();
+        for (int read = 0; read < kLiveReads; ++read)
+            if (session.Read(kLiveRecordsPerRead) == 0) {
+                state.SkipWithError("a Read fell short");
+                return;
+            }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        ratio = kLiveReads * kLiveRecordsPerRead / elapsed / kCardRecordsPerSecond;
+        HalqDsa_AbortMeasurement(session.vi);
+        // The time of the row is the inverse of the ratio: a median over repetitions of it.
+        state.SetIterationTime(1.0 / ratio);
+    }
+    state.counters["live_vs_made"] = ratio;
+}
+BENCHMARK_CAPTURE(BM_LiveRate, ThirtyTwoCards, 32)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+void Row(const char* what, double value, double target, bool atMost)
+{
+    const bool met = atMost ? value <= target : value >= target;
+    std::printf("%-46s %10.3f   target %s %.2f   %s\n", what, value, atMost ? "<=" : ">=", target,
+                met ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    halqbench::MedianReporter reporter;
+    if (!halqbench::RunBenchmarks(argc, argv, reporter))
+        return 1;
+    // The manual times are ms per MB (CPU rows, memcpy) and 1 / ratio (live row), in the rows' units.
+    const double one = reporter.median("BM_ReadCpuPerMB/OneCard");
+    const double many = reporter.median("BM_ReadCpuPerMB/ThirtyTwoCards");
+    const double copy = reporter.median("BM_MemcpyPerMB");
+    const double live = reporter.median("BM_LiveRate/ThirtyTwoCards");
+    std::printf("\nHalqDsa_ReadMeasurement, medians of 3\n");
+    if (many > 0) {
+        Row("CPU ms per MB, 32 cards", many, 2.0, true);
+        Row("CPU ms per MB, 1 card", one, 2.0, true);
+        if (copy > 0)
+            Row("memcpy / Read per MB, 32 cards", copy / many, 0.05, false);
+        if (one > 0)
+            Row("per MB, 32 cards / 1 card", many / one, 1.2, true);
+    }
+    if (live > 0)
+        Row("live rate / what 32 cards make", 1.0 / live, 1.0, false);
+    return 0;
+}
