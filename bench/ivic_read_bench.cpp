@@ -1,11 +1,17 @@
 // HalqDsa_ReadMeasurement as a C program calls it, into arrays it allocated once, over HTTP control
-// and the cards' data ports, against the in-process simulator on loopback. Digitizer cards of four
-// channels, 1,024-sample records, one host of 1 card and eight hosts of 4 cards (32 cards).
+// and the cards' data ports, against the simulator on loopback. Digitizer cards of four channels,
+// 1,024-sample records, one host of 1 card and eight hosts of 4 cards (32 cards). The simulator
+// runs in a child process (this program started with --serve), so that the CPU this process
+// spends is the client's alone: the calling thread's and the card I/O threads'.
 //
 // Rows:
 //   BM_MemcpyPerMB                 memcpy of the bytes one Read of 32 cards delivers (the baseline)
-//   BM_ReadCpuPerMB/<cards>        the calling thread's CPU per MB of ViReal64 the Reads deliver
-//                                  (speeded-up cards, so the records are there when asked for)
+//   BM_ReadCpuPerMB/<cards>        the client's CPU per MB of ViReal64 the Reads deliver (counter
+//                                  caller_ms_per_MB: the calling thread's alone); speeded-up cards,
+//                                  so that the records are there when asked for
+//   BM_HeldAfterClose/ThirtyTwoCards   the allocator's bytes in use after a session of Reads closed,
+//                                  against before it opened (a first session ran before, so that
+//                                  what the process keeps once, its thread pools among them, is there)
 //   BM_LiveRate/ThirtyTwoCards     records a second a Read loop delivers from cards measuring at
 //                                  204.8 kS/s (200 records a second), a backlog ahead of it
 // The ratio table after the run holds each row against its target:
@@ -13,15 +19,23 @@
 //   memcpy / read per MB (32 cards)   target >= 0.05
 //   32 cards / 1 card per MB          target <= 1.2
 //   live rate / what the cards make   target >= 1
+//   MB in use after close             target <= 1
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +46,6 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
 #include "sim/Simulator.h"
-#include "testsupport/SimFixture.h"
 
 namespace {
 
@@ -52,10 +65,10 @@ constexpr double kCardRecordsPerSecond = kSampleRate / static_cast<double>(kReco
 const platform::com::ClassRegistration kDriverClass(
     {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
 
-double ThreadCpuSeconds()
+double CpuSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -66,25 +79,85 @@ halqsim::SimulatorConfig CardsConfig(int cards)
     return halqsim::SimulatorConfig::make(hosts, std::vector<std::string>(static_cast<size_t>(perHost), "digitizer"));
 }
 
+// The child's part: a simulator of `cards` cards whose host texts go to standard output on one
+// line; it serves until standard input closes.
+int Serve(int cards, bool speedUp)
+{
+    halqsim::Simulator sim(CardsConfig(cards));
+    sim.start();
+    if (speedUp)
+        for (int host = 0; host < sim.hostCount(); ++host)
+            for (const std::string& card : sim.cardNames(host)) {
+                halqsim::Measurement& m = sim.dataPort(host, card).measurement();
+                halqsim::MeasurementSettings settings = m.settings();
+                settings.speedUp = 20;
+                settings.settleTime = std::chrono::microseconds(1000);
+                m.setSettings(settings);
+            }
+    for (int host = 0; host < sim.hostCount(); ++host)
+        std::cout << sim.hostAddress(host) << ' ';
+    std::cout << std::endl;
+    char ignored = 0;
+    while (read(STDIN_FILENO, &ignored, 1) > 0) {
+    }
+    sim.stop();
+    return 0;
+}
+
+// The simulator in a child process of this program, stopped when this is destroyed.
+class ServedSimulator {
+public:
+    ServedSimulator(int cards, bool speedUp)
+    {
+        int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        child = fork();
+        if (child == 0) {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            const std::string count = std::to_string(cards);
+            execl("/proc/self/exe", "ivic_read_bench", "--serve", count.c_str(), speedUp ? "1" : "0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        input = toChild[1];
+        std::string line;
+        char c = 0;
+        while (read(fromChild[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        close(fromChild[0]);
+        std::istringstream hosts(line);
+        for (std::string host; hosts >> host;)
+            resource += (resource.empty() ? "TCPIP::" : "|TCPIP::") + host + "::INSTR";
+    }
+    ~ServedSimulator()
+    {
+        if (input >= 0)
+            close(input);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+    }
+
+    pid_t child = -1;
+    int input = -1;
+    std::string resource;
+};
+
 // One session of the library on its own simulator, with the caller's arrays for Reads of up to
 // `records` records, allocated and touched once.
 class ReadSession {
 public:
-    ReadSession(int cards, ViInt32 records, bool speedUp) : sim(CardsConfig(cards)), cards(cards)
+    ReadSession(int cards, ViInt32 records, bool speedUp) : sim(cards, speedUp), cards(cards)
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (speedUp)
-            for (int host = 0; host < sim->hostCount(); ++host)
-                for (const std::string& card : sim->cardNames(host)) {
-                    halqsim::Measurement& m = sim->dataPort(host, card).measurement();
-                    halqsim::MeasurementSettings settings = m.settings();
-                    settings.speedUp = 20;
-                    settings.settleTime = std::chrono::microseconds(1000);
-                    m.setSettings(settings);
-                }
-        std::string resource;
-        for (int host = 0; host < sim->hostCount(); ++host)
-            resource += (host ? "|TCPIP::" : "TCPIP::") + sim.host(host) + "::INSTR";
+        if (sim.resource.empty()) {
+            std::fprintf(stderr, "ivic_read: the simulator did not start\n");
+            return;
+        }
+        std::string resource = sim.resource;
         if (!Check(HalqDsa_InitWithOptions(resource.data(), VI_FALSE, VI_TRUE, "Cache=false", &vi), "init") ||
             !Check(HalqDsa_ConfigureMeasurementSampling(vi, kRecordSize, kSampleRate, VI_FALSE), "sampling") ||
             !Check(HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, "Immediate"), "sync line"))
@@ -137,7 +210,7 @@ public:
         return static_cast<size_t>(dataActual) * sizeof(ViReal64);
     }
 
-    halqtest::SimFixture sim;
+    ServedSimulator sim;
     const int cards;
     ViSession vi = VI_NULL;
     bool ready = false;
@@ -152,7 +225,7 @@ void BM_ReadCpuPerMB(benchmark::State& state, int cards)
         state.SkipWithError("the session did not open");
         return;
     }
-    double cpu = 0;
+    double cpu = 0, caller = 0;
     size_t bytes = 0;
     for (auto _ : state) {
         if (!session.Initiate(kRecordsPerRead * kReadsPerRun)) {
@@ -162,9 +235,11 @@ void BM_ReadCpuPerMB(benchmark::State& state, int cards)
         double iterationCpu = 0;
         size_t iterationBytes = 0;
         for (int read = 0; read < kReadsPerRun; ++read) {
-            const double before = ThreadCpuSeconds();
+            const double before = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            const double callerBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             const size_t delivered = session.Read(kRecordsPerRead);
-            iterationCpu += ThreadCpuSeconds() - before;
+            iterationCpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
+            caller += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callerBefore;
             if (delivered == 0) {
                 state.SkipWithError("a Read fell short");
                 return;
@@ -178,6 +253,7 @@ void BM_ReadCpuPerMB(benchmark::State& state, int cards)
         state.SetIterationTime(iterationCpu / (static_cast<double>(iterationBytes) / 1e6));
     }
     state.counters["cpu_ms_per_MB"] = cpu * 1e3 / (static_cast<double>(bytes) / 1e6);
+    state.counters["caller_ms_per_MB"] = caller * 1e3 / (static_cast<double>(bytes) / 1e6);
     state.counters["MB_per_read"] =
         static_cast<double>(bytes) / 1e6 / (kReadsPerRun * static_cast<double>(state.iterations()));
 }
@@ -244,6 +320,50 @@ void BM_LiveRate(benchmark::State& state, int cards)
 }
 BENCHMARK_CAPTURE(BM_LiveRate, ThirtyTwoCards, 32)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
+double InUseMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
+// One session: open, Reads, close; false when a step failed.
+bool SessionOfReads(int cards)
+{
+    ReadSession session(cards, kRecordsPerRead, true);
+    if (!session.ready || !session.Initiate(kRecordsPerRead * kReadsPerRun))
+        return false;
+    for (int read = 0; read < kReadsPerRun; ++read)
+        if (session.Read(kRecordsPerRead) == 0)
+            return false;
+    HalqDsa_AbortMeasurement(session.vi);
+    return true;
+}
+
+void BM_HeldAfterClose(benchmark::State& state, int cards)
+{
+    double held = 0;
+    for (auto _ : state) {
+        if (!SessionOfReads(cards)) {
+            state.SkipWithError("the first session failed");
+            return;
+        }
+        const double before = InUseMB();
+        if (!SessionOfReads(cards)) {
+            state.SkipWithError("a session failed");
+            return;
+        }
+        held = InUseMB() - before;
+        // The row's time is the MB held, in its unit (seconds), for the ratio table's median.
+        state.SetIterationTime(std::max(held, 0.0));
+    }
+    state.counters["MB_held_after_close"] = held;
+}
+BENCHMARK_CAPTURE(BM_HeldAfterClose, ThirtyTwoCards, 32)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 void Row(const char* what, double value, double target, bool atMost)
 {
     const bool met = atMost ? value <= target : value >= target;
@@ -255,6 +375,8 @@ void Row(const char* what, double value, double target, bool atMost)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
+        return Serve(std::atoi(argv[2]), std::strcmp(argv[3], "1") == 0);
     halqbench::MedianReporter reporter;
     if (!halqbench::RunBenchmarks(argc, argv, reporter))
         return 1;
@@ -263,6 +385,7 @@ int main(int argc, char** argv)
     const double many = reporter.median("BM_ReadCpuPerMB/ThirtyTwoCards");
     const double copy = reporter.median("BM_MemcpyPerMB");
     const double live = reporter.median("BM_LiveRate/ThirtyTwoCards");
+    const double held = reporter.median("BM_HeldAfterClose/ThirtyTwoCards");
     std::printf("\nHalqDsa_ReadMeasurement, medians of 3\n");
     if (many > 0) {
         Row("CPU ms per MB, 32 cards", many, 2.0, true);
@@ -274,5 +397,6 @@ int main(int argc, char** argv)
     }
     if (live > 0)
         Row("live rate / what 32 cards make", 1.0 / live, 1.0, false);
+    Row("MB in use after close, 32 cards", held, 1.0, true);
     return 0;
 }
