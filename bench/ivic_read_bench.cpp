@@ -320,6 +320,18 @@ void BM_LiveRate(benchmark::State& state, int cards)
 }
 BENCHMARK_CAPTURE(BM_LiveRate, ThirtyTwoCards, 32)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The resident set, which keeps what the allocator caches for the process after it was freed.
+double ResidentMB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
 double InUseMB()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -341,22 +353,25 @@ bool SessionOfReads(int cards)
 
 void BM_HeldAfterClose(benchmark::State& state, int cards)
 {
-    double held = 0;
+    double held = 0, resident = 0;
     for (auto _ : state) {
         if (!SessionOfReads(cards)) {
             state.SkipWithError("the first session failed");
             return;
         }
         const double before = InUseMB();
+        const double residentBefore = ResidentMB();
         if (!SessionOfReads(cards)) {
             state.SkipWithError("a session failed");
             return;
         }
         held = InUseMB() - before;
+        resident = ResidentMB() - residentBefore;
         // The row's time is the MB held, in its unit (seconds), for the ratio table's median.
         state.SetIterationTime(std::max(held, 0.0));
     }
     state.counters["MB_held_after_close"] = held;
+    state.counters["resident_MB_growth"] = resident;
 }
 BENCHMARK_CAPTURE(BM_HeldAfterClose, ThirtyTwoCards, 32)
     ->Iterations(1)
