@@ -5,16 +5,18 @@
 // spends is the client's alone: the calling thread's and the card I/O threads'.
 //
 // Rows:
-//   BM_MemcpyPerMB                 memcpy of the bytes one Read of 32 cards delivers (the baseline)
-//   BM_ReadCpuPerMB/<cards>        the client's CPU per MB of ViReal64 the Reads deliver (counter
-//                                  caller_ms_per_MB: the calling thread's alone); speeded-up cards,
-//                                  so that the records are there when asked for
+//   BM_ReadPerMB                   each repetition side by side: a memcpy of the bytes one Read of
+//                                  32 cards delivers, then the client's CPU per MB of ViReal64 that
+//                                  Reads deliver at 1 card and at 32 (caller_*: the calling thread's
+//                                  alone); speeded-up cards, so that the records are there when
+//                                  asked for
+//   BM_LiveRate/ThirtyTwoCards     records a second a Read loop delivers from cards measuring at
+//                                  204.8 kS/s (200 records a second) with a backlog ahead of it, so
+//                                  that the rate is the reader's own
 //   BM_HeldAfterClose/ThirtyTwoCards   the allocator's bytes in use after a session of Reads closed,
 //                                  against before it opened (a first session ran before, so that
 //                                  what the process keeps once, its thread pools among them, is there)
-//   BM_LiveRate/ThirtyTwoCards     records a second a Read loop delivers from cards measuring at
-//                                  204.8 kS/s (200 records a second), a backlog ahead of it
-// The ratio table after the run holds each row against its target:
+// The ratio table after the run holds each row against its target (`make bench` too):
 //   cpu_ms_per_MB (32 cards)          target <= 2
 //   memcpy / read per MB (32 cards)   target >= 0.05
 //   32 cards / 1 card per MB          target <= 1.2
@@ -59,7 +61,8 @@ constexpr int kReadsPerRun = 5;
 // The live rows read this many records a Read after letting the cards measure ahead of them.
 constexpr ViInt32 kLiveRecordsPerRead = 40;
 constexpr int kLiveReads = 8;
-constexpr auto kLiveBacklog = std::chrono::milliseconds(1500);
+// The backlog holds more records than the loop reads.
+constexpr auto kLiveBacklog = std::chrono::milliseconds(2000);
 constexpr double kCardRecordsPerSecond = kSampleRate / static_cast<double>(kRecordSize);
 
 const platform::com::ClassRegistration kDriverClass(
@@ -218,72 +221,75 @@ public:
     std::vector<ViChar> channel, additional;
 };
 
-void BM_ReadCpuPerMB(benchmark::State& state, int cards)
+// The client's CPU seconds per MB of `reads` Reads of kRecordsPerRead records on `session`, and its
+// calling thread's into `caller`; 0 when a step failed.
+double CpuSecondsPerMB(ReadSession& session, int reads, double& caller)
 {
-    ReadSession session(cards, kRecordsPerRead, true);
-    if (!session.ready) {
-        state.SkipWithError("the session did not open");
-        return;
-    }
-    double cpu = 0, caller = 0;
+    if (!session.ready || !session.Initiate(kRecordsPerRead * reads))
+        return 0;
+    double cpu = 0, callerCpu = 0;
     size_t bytes = 0;
-    for (auto _ : state) {
-        if (!session.Initiate(kRecordsPerRead * kReadsPerRun)) {
-            state.SkipWithError("initiate failed");
-            return;
-        }
-        double iterationCpu = 0;
-        size_t iterationBytes = 0;
-        for (int read = 0; read < kReadsPerRun; ++read) {
-            const double before = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            const double callerBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-            const size_t delivered = session.Read(kRecordsPerRead);
-            iterationCpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
-            caller += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callerBefore;
-            if (delivered == 0) {
-                state.SkipWithError("a Read fell short");
-                return;
-            }
-            iterationBytes += delivered;
-        }
-        HalqDsa_AbortMeasurement(session.vi);
-        cpu += iterationCpu;
-        bytes += iterationBytes;
-        // The row's time is the CPU seconds per MB, which the ratio table reads in ms.
-        state.SetIterationTime(iterationCpu / (static_cast<double>(iterationBytes) / 1e6));
+    for (int read = 0; read < reads; ++read) {
+        const double before = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double callerBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const size_t delivered = session.Read(kRecordsPerRead);
+        cpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
+        callerCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callerBefore;
+        if (delivered == 0)
+            return 0;
+        bytes += delivered;
     }
-    state.counters["cpu_ms_per_MB"] = cpu * 1e3 / (static_cast<double>(bytes) / 1e6);
-    state.counters["caller_ms_per_MB"] = caller * 1e3 / (static_cast<double>(bytes) / 1e6);
-    state.counters["MB_per_read"] =
-        static_cast<double>(bytes) / 1e6 / (kReadsPerRun * static_cast<double>(state.iterations()));
+    HalqDsa_AbortMeasurement(session.vi);
+    const double megabytes = static_cast<double>(bytes) / 1e6;
+    caller = callerCpu / megabytes;
+    return cpu / megabytes;
 }
-BENCHMARK_CAPTURE(BM_ReadCpuPerMB, OneCard, 1)->Iterations(2)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadCpuPerMB, ThirtyTwoCards, 32)
-    ->Iterations(2)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
-// memcpy of one 32-card Read's ViReal64 bytes between two arrays allocated once: ms per MB.
-void BM_MemcpyPerMB(benchmark::State& state)
+// memcpy of one 32-card Read's ViReal64 bytes between two arrays allocated once: seconds per MB,
+// the best of a few copies.
+double MemcpySecondsPerMB()
 {
     const size_t bytes = static_cast<size_t>(kRecordsPerRead) * 32 * kChannelsPerCard * kRecordSize * sizeof(double);
     std::vector<char> from(bytes, 1), to(bytes, 0);
-    double seconds = 0;
-    int64_t copies = 0;
-    for (auto _ : state) {
+    double best = 0;
+    for (int copy = 0; copy < 10; ++copy) {
         const auto start = Clock::now();
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
         const double took = std::chrono::duration<double>(Clock::now() - start).count();
-        seconds += took;
-        ++copies;
-        state.SetIterationTime(took / (static_cast<double>(bytes) / 1e6));
+        best = copy == 0 ? took : std::min(best, took);
     }
-    state.counters["ms_per_MB"] = seconds * 1e3 / (static_cast<double>(bytes) * static_cast<double>(copies) / 1e6);
+    return best / (static_cast<double>(bytes) / 1e6);
 }
-BENCHMARK(BM_MemcpyPerMB)->Iterations(20)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Each repetition measures the three side by side (the memcpy, 1 card, 32 cards), so that all see
+// the same machine.
+void BM_ReadPerMB(benchmark::State& state)
+{
+    ReadSession one(1, kRecordsPerRead, true);
+    ReadSession many(32, kRecordsPerRead, true);
+    for (auto _ : state) {
+        const double copy = MemcpySecondsPerMB();
+        double oneCaller = 0, manyCaller = 0;
+        const double onePerMB = CpuSecondsPerMB(one, kReadsPerRun, oneCaller);
+        const double manyPerMB = CpuSecondsPerMB(many, kReadsPerRun, manyCaller);
+        if (onePerMB == 0 || manyPerMB == 0) {
+            state.SkipWithError("a session failed or a Read fell short");
+            return;
+        }
+        state.counters["cpu_ms_per_MB"] = manyPerMB * 1e3;
+        state.counters["caller_ms_per_MB"] = manyCaller * 1e3;
+        state.counters["one_card_cpu_ms_per_MB"] = onePerMB * 1e3;
+        state.counters["one_card_caller_ms_per_MB"] = oneCaller * 1e3;
+        state.counters["memcpy_ms_per_MB"] = copy * 1e3;
+        state.counters["memcpy_vs_read"] = copy / manyPerMB;
+        state.counters["thirty_two_vs_one_card"] = manyPerMB / onePerMB;
+        // The row's time is the 32 cards' CPU per MB.
+        state.SetIterationTime(manyPerMB);
+    }
+}
+BENCHMARK(BM_ReadPerMB)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LiveRate(benchmark::State& state, int cards)
 {
@@ -395,23 +401,14 @@ int main(int argc, char** argv)
     halqbench::MedianReporter reporter;
     if (!halqbench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    // The manual times are ms per MB (CPU rows, memcpy) and 1 / ratio (live row), in the rows' units.
-    const double one = reporter.median("BM_ReadCpuPerMB/OneCard");
-    const double many = reporter.median("BM_ReadCpuPerMB/ThirtyTwoCards");
-    const double copy = reporter.median("BM_MemcpyPerMB");
-    const double live = reporter.median("BM_LiveRate/ThirtyTwoCards");
-    const double held = reporter.median("BM_HeldAfterClose/ThirtyTwoCards");
+    const std::string perMB = "BM_ReadPerMB";
+    const std::string live = "BM_LiveRate/ThirtyTwoCards";
+    const std::string held = "BM_HeldAfterClose/ThirtyTwoCards";
     std::printf("\nHalqDsa_ReadMeasurement, medians of 3\n");
-    if (many > 0) {
-        Row("CPU ms per MB, 32 cards", many, 2.0, true);
-        Row("CPU ms per MB, 1 card", one, 2.0, true);
-        if (copy > 0)
-            Row("memcpy / Read per MB, 32 cards", copy / many, 0.05, false);
-        if (one > 0)
-            Row("per MB, 32 cards / 1 card", many / one, 1.2, true);
-    }
-    if (live > 0)
-        Row("live rate / what 32 cards make", 1.0 / live, 1.0, false);
-    Row("MB in use after close, 32 cards", held, 1.0, true);
+    Row("CPU ms per MB, 32 cards", reporter.counter(perMB, "cpu_ms_per_MB"), 2.0, true);
+    Row("memcpy / Read per MB, 32 cards", reporter.counter(perMB, "memcpy_vs_read"), 0.05, false);
+    Row("per MB, 32 cards / 1 card", reporter.counter(perMB, "thirty_two_vs_one_card"), 1.2, true);
+    Row("live rate / what 32 cards make", reporter.counter(live, "live_vs_made"), 1.0, false);
+    Row("MB in use after close, 32 cards", reporter.counter(held, "MB_held_after_close"), 1.0, true);
     return 0;
 }
