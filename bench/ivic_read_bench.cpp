@@ -359,12 +359,16 @@ bool SessionOfReads(int cards)
 
 void BM_HeldAfterClose(benchmark::State& state, int cards)
 {
-    double held = 0, resident = 0;
+    double held = 0, resident = 0, firstHeld = 0, firstResident = 0;
     for (auto _ : state) {
+        const double firstBefore = InUseMB();
+        const double firstResidentBefore = ResidentMB();
         if (!SessionOfReads(cards)) {
             state.SkipWithError("the first session failed");
             return;
         }
+        firstHeld = InUseMB() - firstBefore;
+        firstResident = ResidentMB() - firstResidentBefore;
         const double before = InUseMB();
         const double residentBefore = ResidentMB();
         if (!SessionOfReads(cards)) {
@@ -378,6 +382,10 @@ void BM_HeldAfterClose(benchmark::State& state, int cards)
     }
     state.counters["MB_held_after_close"] = held;
     state.counters["resident_MB_growth"] = resident;
+    // The first session of the repetition: what the allocator keeps after it (its caches, and
+    // the process's once-only state in the first repetition) shows in the resident set.
+    state.counters["first_MB_held_after_close"] = firstHeld;
+    state.counters["first_resident_MB_growth"] = firstResident;
 }
 BENCHMARK_CAPTURE(BM_HeldAfterClose, ThirtyTwoCards, 32)
     ->Iterations(1)
