@@ -1,10 +1,10 @@
-// The record read into the caller's arrays on every road of a Read: HTTP control with the data
+// The record reads into the caller's arrays on every road of a Read: HTTP control with the data
 // ports, DDS control with the data ports, DDS control with DDS data, and a simulated session.
-// HalqDsa_ReadMeasurement into arrays larger than the records, of their size and one short, and the
-// COM Read into a caller's SAFEARRAYs larger than the records: what comes back as data is the
+// HalqDsa_ReadMeasurement and HalqDsa_MemoryRead into arrays larger than the records, of their size
+// and one short, and the COM Read into a caller's SAFEARRAYs larger than the records: what comes back as data is the
 // records' and nothing else (no tail of what the arrays held before), nothing is written past the
-// caller's size, and a short array is 0xBFFA51A5 with what the records need. Each road has a DDS
-// domain of its own (testsupport/DdsFixture.h).
+// caller's size, and a short array is 0xBFFA51A5 with what the records need. Each case of a DDS
+// road has a domain of its own (testsupport/DdsFixture.h): 220, 221, and 223, 224.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COM/HalqDsa/HalqDsa.h"
@@ -55,6 +56,14 @@ const Road kRoads[] = {
     {"simulated", "Simulated", false, false, true, 0},
 };
 
+// ctest runs every case at once, each in a process of its own: a DDS node of one case would take
+// another's requests on a shared domain, so the COM case's rows take the domains 3 above.
+int DomainOfThisCase(const Road& road)
+{
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    return name.rfind("TheComRead", 0) == 0 ? road.domain + 3 : road.domain;
+}
+
 std::string Options(const Road& road)
 {
     if (road.simulated)
@@ -62,7 +71,7 @@ std::string Options(const Road& road)
     std::string options = "Cache=false";
     if (road.ddsControl)
         options += ", DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                   std::to_string(road.domain);
+                   std::to_string(DomainOfThisCase(road));
     if (road.ddsData)
         options += ", DDSData=true";
     return options;
@@ -113,7 +122,7 @@ protected:
         } else {
             halqsim::SimulatorConfig config = halqsim::SimulatorConfig::make(1, {"digitizer"});
             if (road().ddsControl)
-                config = halqtest::withDds(config, road().domain);
+                config = halqtest::withDds(config, DomainOfThisCase(road()));
             sim = std::make_unique<halqtest::SimFixture>(config);
             sim->speedUpMeasurement({"slot1_1"});
             if (road().ddsControl)
@@ -148,12 +157,68 @@ protected:
         }
     }
 
+    // The measurement's records streamed to memory, there once this returns.
+    void WaitForMemoryRecords()
+    {
+        ASSERT_EQ(HalqDsa_WaitForMeasurementComplete(vi, 10000), VI_SUCCESS);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        ViInt64 count = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(HalqDsa_GetAttributeViInt64(vi, "", HALQDSA_ATTR_STREAMING_DATA_NUM_MEMORY_RECORDS, &count),
+                      VI_SUCCESS);
+            if (count >= kRecords)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(count, kRecords) << "the records reached memory";
+    }
+
     std::unique_ptr<halqtest::SimFixture> sim;
     ViSession vi = VI_NULL;
 };
 
-// HalqDsa_ReadMeasurement of two records into arrays of each size; each array is one element
-// wider than the size passed, filled with a sentinel, so that a write past the size shows.
+// The caller's outputs of one record read: each array one element wider than the size passed,
+// filled with a sentinel, so that a write past the size shows.
+struct Outputs {
+    Outputs(ViInt32 dataRoom, ViInt32 timeRoom)
+        : dataRoom(dataRoom), timeRoom(timeRoom), data(static_cast<size_t>(dataRoom) + 1, kSentinel),
+          seconds(static_cast<size_t>(timeRoom) + 1, kSentinel), fractions(static_cast<size_t>(timeRoom) + 1, kSentinel)
+    {
+    }
+    ViInt32 dataRoom, timeRoom;
+    std::vector<ViReal64> data, seconds, fractions;
+    std::vector<ViChar> channel = std::vector<ViChar>(4096, 'x'), additional = std::vector<ViChar>(1 << 16, 'x');
+    ViInt32 records = -7, dataActual = -7, secondsActual = -7, fractionsActual = -7;
+};
+
+// The two record reads of one shape, each after the set-up it needs: the measurement read of a
+// new measurement, and the memory read of a measurement streamed to memory.
+struct RecordRead {
+    const char* name;
+    ViStatus (*read)(ViSession, Outputs&);
+    bool streams;
+};
+const RecordRead kReads[] = {
+    {"HalqDsa_ReadMeasurement",
+     [](ViSession vi, Outputs& o) {
+         return HalqDsa_ReadMeasurement(vi, 10000, kRecords, &o.records, static_cast<ViInt32>(o.channel.size()),
+                                        o.channel.data(), o.dataRoom, o.data.data(), &o.dataActual, o.timeRoom,
+                                        o.seconds.data(), &o.secondsActual, o.timeRoom, o.fractions.data(),
+                                        &o.fractionsActual, static_cast<ViInt32>(o.additional.size()),
+                                        o.additional.data());
+     },
+     false},
+    {"HalqDsa_MemoryRead",
+     [](ViSession vi, Outputs& o) {
+         return HalqDsa_MemoryRead(vi, kRecords, &o.records, static_cast<ViInt32>(o.channel.size()), o.channel.data(),
+                                   o.dataRoom, o.data.data(), &o.dataActual, o.timeRoom, o.seconds.data(),
+                                   &o.secondsActual, o.timeRoom, o.fractions.data(), &o.fractionsActual,
+                                   static_cast<ViInt32>(o.additional.size()), o.additional.data());
+     },
+     true},
+};
+
+// Both record reads of two records into arrays of each size.
 TEST_P(RecordArraysE2e, AReadIntoTheCallersArraysHandsBackTheRecordsAndNothingElse)
 {
     struct Case {
@@ -167,45 +232,53 @@ TEST_P(RecordArraysE2e, AReadIntoTheCallersArraysHandsBackTheRecordsAndNothingEl
         {"data one short", kSamples - 1, kEntries, ivictest::kMaxSizeExceeded},
         {"time seconds and fraction one short", kSamples, kEntries - 1, ivictest::kMaxSizeExceeded},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << road().name << ", case " << i << ": " << c.what);
-        std::vector<ViReal64> data(static_cast<size_t>(c.dataRoom) + 1, kSentinel);
-        std::vector<ViReal64> seconds(static_cast<size_t>(c.timeRoom) + 1, kSentinel);
-        std::vector<ViReal64> fractions(static_cast<size_t>(c.timeRoom) + 1, kSentinel);
-        std::vector<ViChar> channel(4096, 'x'), additional(1 << 16, 'x');
-        ViInt32 records = -7, dataActual = -7, secondsActual = -7, fractionsActual = -7;
-        ASSERT_NO_FATAL_FAILURE(Initiate());
-        const ViStatus status = HalqDsa_ReadMeasurement(
-            vi, 10000, kRecords, &records, static_cast<ViInt32>(channel.size()), channel.data(), c.dataRoom,
-            data.data(), &dataActual, c.timeRoom, seconds.data(), &secondsActual, c.timeRoom, fractions.data(),
-            &fractionsActual, static_cast<ViInt32>(additional.size()), additional.data());
-        EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS);
-        if (road().simulated) {
-            // A simulated session has no module to read from: the Read fails and writes nothing.
-            EXPECT_LT(status, 0);
-            EXPECT_EQ(records, -7);
-            EXPECT_EQ(dataActual, -7);
-            EXPECT_EQ(std::count(data.begin(), data.end(), kSentinel), static_cast<long>(data.size()));
-            EXPECT_EQ(std::count(seconds.begin(), seconds.end(), kSentinel), static_cast<long>(seconds.size()));
-            continue;
+    for (const RecordRead& read : kReads) {
+        // A simulated session streams nothing to memory: its memory read fails as its measurement
+        // read does.
+        const bool streaming = read.streams && !road().simulated;
+        if (streaming) {
+            ASSERT_EQ(HalqDsa_EnableStreaming(vi), VI_SUCCESS);
         }
-        ASSERT_EQ(status, c.status);
-        EXPECT_EQ(records, kRecords);
-        EXPECT_EQ(dataActual, kSamples) << "the records' samples, whatever fitted";
-        EXPECT_EQ(secondsActual, kEntries);
-        EXPECT_EQ(fractionsActual, kEntries);
-        const ViInt32 dataWritten = std::min(c.dataRoom, kSamples);
-        const ViInt32 timesWritten = std::min(c.timeRoom, kEntries);
-        for (size_t k = static_cast<size_t>(dataWritten); k < data.size(); ++k)
-            ASSERT_EQ(data[k], kSentinel) << "element " << k << " is past the records";
-        for (size_t k = static_cast<size_t>(timesWritten); k < seconds.size(); ++k) {
-            ASSERT_EQ(seconds[k], kSentinel) << "element " << k << " is past the records";
-            ASSERT_EQ(fractions[k], kSentinel) << "element " << k << " is past the records";
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(testing::Message() << road().name << ", " << read.name << ", case " << i << ": " << c.what);
+            Outputs out(c.dataRoom, c.timeRoom);
+            ASSERT_NO_FATAL_FAILURE(Initiate());
+            if (streaming) {
+                ASSERT_NO_FATAL_FAILURE(WaitForMemoryRecords());
+            }
+            const ViStatus status = read.read(vi, out);
+            EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS);
+            if (road().simulated) {
+                // A simulated session has no module to read from: the read fails and writes nothing.
+                EXPECT_LT(status, 0);
+                EXPECT_EQ(out.records, -7);
+                EXPECT_EQ(out.dataActual, -7);
+                EXPECT_EQ(std::count(out.data.begin(), out.data.end(), kSentinel), static_cast<long>(out.data.size()));
+                EXPECT_EQ(std::count(out.seconds.begin(), out.seconds.end(), kSentinel),
+                          static_cast<long>(out.seconds.size()));
+                continue;
+            }
+            ASSERT_EQ(status, c.status);
+            EXPECT_EQ(out.records, kRecords);
+            EXPECT_EQ(out.dataActual, kSamples) << "the records' samples, whatever fitted";
+            EXPECT_EQ(out.secondsActual, kEntries);
+            EXPECT_EQ(out.fractionsActual, kEntries);
+            const ViInt32 dataWritten = std::min(c.dataRoom, kSamples);
+            const ViInt32 timesWritten = std::min(c.timeRoom, kEntries);
+            for (size_t k = static_cast<size_t>(dataWritten); k < out.data.size(); ++k)
+                ASSERT_EQ(out.data[k], kSentinel) << "element " << k << " is past the records";
+            for (size_t k = static_cast<size_t>(timesWritten); k < out.seconds.size(); ++k) {
+                ASSERT_EQ(out.seconds[k], kSentinel) << "element " << k << " is past the records";
+                ASSERT_EQ(out.fractions[k], kSentinel) << "element " << k << " is past the records";
+            }
+            for (ViInt32 k = 0; k < timesWritten; ++k)
+                ASSERT_NE(out.seconds[static_cast<size_t>(k)] + out.fractions[static_cast<size_t>(k)], 2 * kSentinel);
+            ExpectTones(SplitNames(out.channel.data()), out.data.data(), dataWritten);
         }
-        for (ViInt32 k = 0; k < timesWritten; ++k)
-            ASSERT_NE(seconds[static_cast<size_t>(k)] + fractions[static_cast<size_t>(k)], 2 * kSentinel);
-        ExpectTones(SplitNames(channel.data()), data.data(), dataWritten);
+        if (streaming) {
+            EXPECT_EQ(HalqDsa_DisableStreaming(vi), VI_SUCCESS);
+        }
     }
 }
 
