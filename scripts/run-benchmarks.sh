@@ -60,6 +60,11 @@ rows=(
   "tach_read_bench|BM_TachReadAgainstClientFetch|read_requests|<=|0|module requests per tach FIFO Read"
   "tach_read_bench|BM_TachReadAgainstClientFetch|wake_median_ms|<=|5|tach Read wake-up after its counts arrive, median (ms)"
   "com_entry_bench|BM_GeneratedAgainstHandWrittenSimulatedGetter|generated_vs_hand_written|<=|1.1|simulated getter, generated wrapper / hand-written RunEntry"
+  "ivic_read_bench|BM_ReadPerMB/iterations:1/repeats:3/manual_time_median|cpu_ms_per_MB|<=|2|HalqDsa_ReadMeasurement, client CPU ms per MB, 32 cards (median of 3)"
+  "ivic_read_bench|BM_ReadPerMB/iterations:1/repeats:3/manual_time_median|memcpy_vs_read|>=|0.05|HalqDsa_ReadMeasurement, memcpy / Read per MB, 32 cards"
+  "ivic_read_bench|BM_ReadPerMB/iterations:1/repeats:3/manual_time_median|thirty_two_vs_one_card|<=|1.2|HalqDsa_ReadMeasurement, CPU per MB, 32 cards / 1 card"
+  "ivic_read_bench|BM_LiveRate/ThirtyTwoCards/iterations:1/repeats:3/manual_time_median|live_vs_made|>=|1|HalqDsa_ReadMeasurement loop / what 32 cards of 4 channels make"
+  "ivic_read_bench|BM_HeldAfterClose/ThirtyTwoCards/iterations:1/repeats:3/manual_time_median|MB_held_after_close|<=|1|MB in use after a 32-card session of Reads closed"
   "vrt_decode_bench|BM_KernelInCacheCachedStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, in cache (cached stores)"
   "vrt_decode_bench|BM_KernelBeyondCacheNonTemporalStores|share_of_memcpy|>=|0.5|int32 -> double / memcpy, beyond the cache (non-temporal)"
 )

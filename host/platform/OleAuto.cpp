@@ -389,7 +389,7 @@ HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy)
     } else if (count != 0) {
         std::memcpy(result->pvData, source->pvData, count * source->cbElements);
     }
-    result->fFeatures = source->fFeatures;
+    result->fFeatures = source->fFeatures & ~FADF_AUTO;
     *copy = result;
     return S_OK;
 }
@@ -400,8 +400,10 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array)
         return S_OK;
     if (array->cLocks != 0)
         return DISP_E_ARRAYISLOCKED;
-    releaseElements(array, 0, array->rgsabound[0].cElements);
-    std::free(array->pvData);
+    if ((array->fFeatures & FADF_AUTO) == 0) {
+        releaseElements(array, 0, array->rgsabound[0].cElements);
+        std::free(array->pvData);
+    }
     std::free(array);
     return S_OK;
 }
@@ -488,14 +490,22 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, const SAFEARRAYBOUND* bound)
         return E_INVALIDARG;
     const size_t oldCount = array->rgsabound[0].cElements;
     const size_t newCount = bound->cElements;
-    if (newCount == 0) {
+    if (array->fFeatures & FADF_AUTO) {
+        if (newCount > oldCount)
+            return E_INVALIDARG;
+    } else if (newCount == 0) {
         releaseElements(array, 0, oldCount);
         std::free(array->pvData);
         array->pvData = nullptr;
     } else if (newCount != oldCount) {
         // realloc keeps the old block when it fails, so the array stays as it was; elements being
         // removed are freed only once the new block is in hand.
-        if (newCount < oldCount) {
+        if (newCount < oldCount && array->vt != VT_BSTR && array->vt != VT_VARIANT) {
+            // Nothing to free in the elements: the block shrinks where it is, and one that cannot
+            // is only longer than it needs to be.
+            if (void* kept = std::realloc(array->pvData, newCount * array->cbElements))
+                array->pvData = kept;
+        } else if (newCount < oldCount) {
             void* kept = std::malloc(newCount * array->cbElements);
             if (kept == nullptr)
                 return E_OUTOFMEMORY;
@@ -565,17 +575,19 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* index, const void* val
 
 namespace platform {
 
-std::u16string Utf16FromUtf8(std::string_view text)
+namespace {
+
+// The UTF-16 of `size` bytes of UTF-8 into `out`, which has room for `size` units (no byte makes
+// more than one unit, a four-byte sequence makes two); returns the units written. Texts of
+// megabytes (a Read's additional data) pass here, so each unit is one store, not a push_back.
+size_t utf16Into(const unsigned char* bytes, size_t size, char16_t* out)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
+    char16_t* const begin = out;
     size_t i = 0;
     while (i < size) {
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
-            out.push_back(lead);
+            *out++ = lead;
             ++i;
             continue;
         }
@@ -603,7 +615,7 @@ std::u16string Utf16FromUtf8(std::string_view text)
             else if (lead == 0xF4)
                 high = 0x8F;
         } else {
-            out.push_back(kReplacement);
+            *out++ = kReplacement;
             ++i;
             continue;
         }
@@ -628,66 +640,98 @@ std::u16string Utf16FromUtf8(std::string_view text)
         if (!good) {
             // The bytes read so far form one maximal bad subsequence; the byte that broke it
             // starts over.
-            out.push_back(kReplacement);
+            *out++ = kReplacement;
             continue;
         }
         if (value >= 0x10000) {
             value -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+            *out++ = static_cast<char16_t>(0xD800 + (value >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(value));
+            *out++ = static_cast<char16_t>(value);
         }
     }
+    return static_cast<size_t>(out - begin);
+}
+
+// One code point of UTF-16 from unit i on (a pair taken whole, an unpaired surrogate U+FFFD);
+// i moves past it.
+uint32_t codePointAt(std::u16string_view text, size_t& i)
+{
+    uint32_t value = text[i++];
+    if (isSurrogate(value)) {
+        if (value <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+            value = 0x10000 + ((value - 0xD800) << 10) + (text[i++] - 0xDC00);
+        else
+            value = kReplacement;
+    }
+    return value;
+}
+
+size_t utf8Length(std::u16string_view text)
+{
+    size_t length = 0;
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t value = codePointAt(text, i);
+        length += value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
+    }
+    return length;
+}
+
+void utf8Into(std::u16string_view text, char* out)
+{
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t value = codePointAt(text, i);
+        if (value < 0x80) {
+            *out++ = static_cast<char>(value);
+        } else if (value < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (value >> 6));
+            *out++ = static_cast<char>(0x80 | (value & 0x3F));
+        } else if (value < 0x10000) {
+            *out++ = static_cast<char>(0xE0 | (value >> 12));
+            *out++ = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xF0 | (value >> 18));
+            *out++ = static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (value & 0x3F));
+        }
+    }
+}
+
+} // namespace
+
+std::u16string Utf16FromUtf8(std::string_view text)
+{
+    std::u16string out(text.size(), u'\0');
+    out.resize(utf16Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data()));
     return out;
 }
 
 std::string Utf8FromUtf16(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    const size_t size = text.size();
-    for (size_t i = 0; i < size; ++i) {
-        uint32_t value = text[i];
-        if (isSurrogate(value)) {
-            if (value <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                value = 0x10000 + ((value - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                value = kReplacement;
-            }
-        }
-        if (value < 0x80) {
-            out.push_back(static_cast<char>(value));
-        } else if (value < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-        } else if (value < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-        }
-    }
+    std::string out(utf8Length(text), '\0');
+    utf8Into(text, out.data());
     return out;
 }
 
 BSTR BstrFromUtf8(std::string_view text)
 {
-    try {
-        const std::u16string units = Utf16FromUtf8(text);
-        if (units.size() > std::numeric_limits<UINT>::max())
-            return nullptr;
-        return SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
-    } catch (const std::bad_alloc&) {
+    // Written in place in a BSTR with a unit for every byte, whose stored length is then the
+    // units written.
+    if (text.size() > std::numeric_limits<uint32_t>::max() / sizeof(OLECHAR))
         return nullptr;
-    } catch (const std::length_error&) {
+    const size_t room = text.size();
+    auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + (room + 1) * sizeof(OLECHAR)));
+    if (block == nullptr)
         return nullptr;
-    }
+    BSTR result = reinterpret_cast<BSTR>(block + kPrefix);
+    const size_t units = utf16Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), result);
+    const uint32_t bytes = static_cast<uint32_t>(units * sizeof(OLECHAR));
+    std::memcpy(block, &bytes, sizeof bytes);
+    result[units] = 0;
+    return result;
 }
 
 BSTR BstrFromNarrow(std::string_view text)
@@ -701,6 +745,27 @@ std::string Utf8FromBstr(BSTR text)
     if (text == nullptr)
         return {};
     return Utf8FromUtf16(std::u16string_view(text, SysStringLen(text)));
+}
+
+SAFEARRAY* LendVector(VARTYPE vt, void* data, ULONG elements)
+{
+    const ULONG size = elementSize(vt);
+    if (size == 0 || data == nullptr || elements > kMaxElements)
+        return nullptr;
+    auto* array = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
+    if (array == nullptr)
+        return nullptr;
+    array->cDims = 1;
+    array->cbElements = size;
+    array->vt = vt;
+    array->fFeatures = FADF_AUTO | FADF_HAVEVARTYPE;
+    if (vt == VT_BSTR)
+        array->fFeatures |= FADF_BSTR;
+    else if (vt == VT_VARIANT)
+        array->fFeatures |= FADF_VARIANT;
+    array->pvData = data;
+    array->rgsabound[0] = SAFEARRAYBOUND{elements, 0};
+    return array;
 }
 
 } // namespace platform

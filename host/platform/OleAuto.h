@@ -177,6 +177,10 @@ struct SAFEARRAYBOUND {
     LONG lLbound;
 };
 
+// FADF_AUTO: the array lies over memory its maker keeps (a C caller's array lent for one call).
+// Destroying it frees the descriptor only, shrinking only lowers the count, and growing it fails
+// with E_INVALIDARG, leaving it as it was. A copy of it owns its memory.
+inline constexpr USHORT FADF_AUTO = 0x0001;
 inline constexpr USHORT FADF_FIXEDSIZE = 0x0010;
 inline constexpr USHORT FADF_HAVEVARTYPE = 0x0080;
 inline constexpr USHORT FADF_BSTR = 0x0100;
@@ -218,7 +222,7 @@ HALQ_PLATFORM_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, L
 HALQ_PLATFORM_API HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound);
 
 // New element count and lower bound. Kept elements keep their values, new ones are zero, removed
-// BSTR/VARIANT elements are freed. DISP_E_ARRAYISLOCKED while locked, E_INVALIDARG for a fixed-size
+// BSTR/VARIANT elements are freed (those of an FADF_AUTO array are its maker's). DISP_E_ARRAYISLOCKED while locked, E_INVALIDARG for a fixed-size
 // array or a count beyond LONG, E_OUTOFMEMORY (array unchanged) when memory runs out.
 HALQ_PLATFORM_API HRESULT SafeArrayRedim(SAFEARRAY* array, const SAFEARRAYBOUND* bound);
 
@@ -247,5 +251,10 @@ HALQ_PLATFORM_API std::string Utf8FromUtf16(std::u16string_view text);
 // text's first NUL (what follows it is dropped, as a C string would drop it). Null only when memory
 // runs out.
 HALQ_PLATFORM_API BSTR BstrFromNarrow(std::string_view text);
+
+// A one-dimensional FADF_AUTO array of `elements` elements of kind `vt` over `data`, lower bound
+// 0: the caller's memory lent to a call that fills an array, so that it fills it in place. Null for
+// an unsupported kind, a null `data`, more elements than a LONG counts, or no memory.
+HALQ_PLATFORM_API SAFEARRAY* LendVector(VARTYPE vt, void* data, ULONG elements);
 
 } // namespace platform

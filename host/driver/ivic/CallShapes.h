@@ -268,11 +268,27 @@ struct ArrayGet : HolderBase {
 
 // A read's record array (measurement and memory reads): ArrayGet, but actual receives the member's
 // count, which is what the caller's array must hold; a count beyond the caller's size is
-// 0xBFFA51A5, so that a cut record is never taken for a whole one.
+// 0xBFFA51A5, so that a cut record is never taken for a whole one. The caller's array is lent to
+// the member (FADF_AUTO), which decodes the records straight into it and cuts it to what it wrote;
+// a member that needs more room, or answers with an array of its own, puts another in its place,
+// whose elements are copied as ArrayGet's are.
 struct RecordArrayR64 : ArrayGet<ViReal64, &CopySafeArrayToReal64Array> {
     using ArrayGet::ArrayGet;
+    ViStatus Prepare()
+    {
+        // Without memory for the descriptor the member makes the array, as for a null one.
+        array = ScopedSafeArray(target != nullptr && size > 0
+                                    ? platform::LendVector(VT_R8, target, static_cast<ULONG>(size))
+                                    : nullptr);
+        return VI_SUCCESS;
+    }
     ViInt32 Copy()
     {
+        SAFEARRAY* const lent = array.get();
+        if (lent != nullptr && (lent->fFeatures & FADF_AUTO) != 0 && lent->pvData == target) {
+            *actual = static_cast<ViInt32>(lent->rgsabound[0].cElements);
+            return VI_SUCCESS;
+        }
         const ViStatus copied = ArrayGet::Copy();
         SAFEARRAY* const result = array.get();
         if (copied != VI_SUCCESS || result == nullptr || SafeArrayGetDim(result) != 1)

@@ -227,6 +227,48 @@ TEST(SafeArray, RedimKeepsValuesZeroesNewAndFreesRemoved)
     EXPECT_EQ(platform::Utf8FromBstr(static_cast<BSTR*>(texts->pvData)[0]), "t0");
 }
 
+// An array lent over the caller's memory: elements read and written in place, a shrink only
+// lowers the count, a grow fails with the array as it was, a copy owns its memory, and destroying
+// it leaves the memory to the caller (under the sanitizers, a free of the caller's stack array or
+// a use of it after a destroy would show).
+TEST(SafeArray, ALentVectorLeavesItsMemoryToItsMaker)
+{
+    double mine[4] = {1, 2, 3, 4};
+    EXPECT_EQ(platform::LendVector(VT_R8, nullptr, 4), nullptr);
+    EXPECT_EQ(platform::LendVector(VT_DISPATCH, mine, 4), nullptr);
+    Array lent(platform::LendVector(VT_R8, mine, 4));
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(lent->pvData, static_cast<void*>(mine));
+    EXPECT_EQ(SafeArrayGetDim(lent.get()), 1u);
+    VARTYPE vt = VT_EMPTY;
+    ASSERT_EQ(SafeArrayGetVartype(lent.get(), &vt), S_OK);
+    EXPECT_EQ(vt, VT_R8);
+    LONG index = 2;
+    const double seven = 7;
+    ASSERT_EQ(SafeArrayPutElement(lent.get(), &index, &seven), S_OK);
+    EXPECT_EQ(mine[2], 7);
+
+    const SAFEARRAYBOUND grow{5, 0};
+    EXPECT_EQ(SafeArrayRedim(lent.get(), &grow), E_INVALIDARG);
+    EXPECT_EQ(lent->rgsabound[0].cElements, 4u);
+    EXPECT_EQ(lent->pvData, static_cast<void*>(mine));
+    const SAFEARRAYBOUND shrink{3, 0};
+    ASSERT_EQ(SafeArrayRedim(lent.get(), &shrink), S_OK);
+    EXPECT_EQ(lent->rgsabound[0].cElements, 3u);
+    EXPECT_EQ(lent->pvData, static_cast<void*>(mine));
+
+    SAFEARRAY* raw = nullptr;
+    ASSERT_EQ(SafeArrayCopy(lent.get(), &raw), S_OK);
+    Array copy(raw);
+    EXPECT_NE(copy->pvData, static_cast<void*>(mine));
+    EXPECT_EQ(static_cast<double*>(copy->pvData)[2], 7);
+    EXPECT_EQ(SafeArrayRedim(copy.get(), &grow), S_OK) << "the copy owns its memory and grows";
+
+    ASSERT_EQ(SafeArrayDestroy(lent.release()), S_OK);
+    EXPECT_EQ(mine[0], 1) << "the caller's memory stays the caller's";
+    EXPECT_EQ(mine[3], 4);
+}
+
 TEST(SafeArray, ElementsByIndexWithinTheBounds)
 {
     Array numbers(SafeArrayCreateVector(VT_I4, 10, 2));

@@ -168,30 +168,33 @@ private:
     std::size_t timestampCapacity;
 };
 
-// A VT_R8 SAFEARRAY held locked while the fetch works; redimensioning unlocks it for the call.
+// A VT_R8 SAFEARRAY held locked while the fetch works; redimensioning unlocks it for the call. It
+// is the caller's variable: an array lent over the caller's memory is replaced by one of our own
+// when it must grow.
 class LockedDoubles {
 public:
-    explicit LockedDoubles(SAFEARRAY* array) : array(array) { access(); }
+    explicit LockedDoubles(SAFEARRAY** variable) : variable(variable) { access(); }
     ~LockedDoubles() { release(); }
     LockedDoubles(const LockedDoubles&) = delete;
     LockedDoubles& operator=(const LockedDoubles&) = delete;
 
-    std::size_t count() const { return array->rgsabound[0].cElements; }
+    std::size_t count() const { return (*variable)->rgsabound[0].cElements; }
     double* data() const { return data_; }
     // Throws OutputFull when the array cannot take the new size.
     void redim(std::size_t elements) {
         if (elements > std::numeric_limits<ULONG>::max())
             throw OutputFull();
         release();
+        const bool owned = elements <= count() || fetchoutputs::OwnBeforeGrowing(variable);
         SAFEARRAYBOUND bound{static_cast<ULONG>(elements), 0};
-        const HRESULT result = SafeArrayRedim(array, &bound);
+        const HRESULT result = owned ? SafeArrayRedim(*variable, &bound) : E_OUTOFMEMORY;
         access();
         if (FAILED(result))
             throw OutputFull();
     }
     void release() {
         if (locked) {
-            SafeArrayUnaccessData(array);
+            SafeArrayUnaccessData(*variable);
             locked = false;
             data_ = nullptr;
         }
@@ -200,23 +203,27 @@ public:
 private:
     void access() {
         void* raw = nullptr;
-        locked = SUCCEEDED(SafeArrayAccessData(array, &raw));
+        locked = SUCCEEDED(SafeArrayAccessData(*variable, &raw));
         data_ = static_cast<double*>(raw);
     }
 
-    SAFEARRAY* array;
+    SAFEARRAY** variable;
     double* data_ = nullptr;
     bool locked = false;
 };
 
 class SafeArrayOutput {
 public:
-    SafeArrayOutput(SAFEARRAY* samples, SAFEARRAY* seconds, SAFEARRAY* fractions)
+    SafeArrayOutput(SAFEARRAY** samples, SAFEARRAY** seconds, SAFEARRAY** fractions)
         : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions) {}
 
+    // Grows only: a caller's array with room keeps it (a lent one could not take it back); finish
+    // cuts what was not written.
     void sizeTimestamps(std::size_t n) {
-        secondsOut.redim(n);
-        fractionsOut.redim(n);
+        if (secondsOut.count() < n)
+            secondsOut.redim(n);
+        if (fractionsOut.count() < n)
+            fractionsOut.redim(n);
     }
     void ensureTimestamps(std::size_t n) {
         if (secondsOut.count() < n)
@@ -806,7 +813,7 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     std::string joined;
     std::string merged;
     {
-        SafeArrayOutput out(*samples, *seconds, *fractions);
+        SafeArrayOutput out(samples, seconds, fractions);
         boost::unique_lock<boost::mutex> fetching(fetchMutex);
         if (maxRecords > 0)
             FetchInto(out, static_cast<std::size_t>(maxRecords), size(), errorStore,

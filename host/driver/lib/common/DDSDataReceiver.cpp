@@ -32,13 +32,13 @@ using fetchoutputs::CheckOrCreateDoubles;
 std::size_t ElementCount(SAFEARRAY* array) { return array->rgsabound[0].cElements; }
 
 // Grows an unlocked array to `needed` elements (lower bound 0); false when it cannot.
-bool GrowTo(SAFEARRAY* array, std::size_t needed) {
-    if (ElementCount(array) >= needed)
+bool GrowTo(SAFEARRAY** array, std::size_t needed) {
+    if (ElementCount(*array) >= needed)
         return true;
-    if (needed > std::numeric_limits<ULONG>::max())
+    if (needed > std::numeric_limits<ULONG>::max() || !fetchoutputs::OwnBeforeGrowing(array))
         return false;
     SAFEARRAYBOUND bound{static_cast<ULONG>(needed), 0};
-    return SUCCEEDED(SafeArrayRedim(array, &bound));
+    return SUCCEEDED(SafeArrayRedim(*array, &bound));
 }
 
 // The data of one array, locked for the scope.
@@ -285,9 +285,9 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         takePass(items);
         const PassNeeds needs = NeedsOf(items);
         // A pass the arrays cannot grow for stays whole for the next fetch.
-        if (!GrowTo(*samples, sampleIndex + needs.words) ||
-            (needs.timedEntries != 0 && (!GrowTo(*seconds, recordIndex + needs.timedEntries) ||
-                                         !GrowTo(*fractions, recordIndex + needs.timedEntries)))) {
+        if (!GrowTo(samples, sampleIndex + needs.words) ||
+            (needs.timedEntries != 0 && (!GrowTo(seconds, recordIndex + needs.timedEntries) ||
+                                         !GrowTo(fractions, recordIndex + needs.timedEntries)))) {
             errorStore.queueError(kOutOfMemory);
             holdPass(items);
             full = true;
@@ -304,6 +304,9 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         ++passes;
     }
     fetching.unlock();
+    fetchoutputs::TrimDoubles(*samples, sampleIndex);
+    fetchoutputs::TrimDoubles(*seconds, recordIndex);
+    fetchoutputs::TrimDoubles(*fractions, recordIndex);
     std::string joined = JoinStrings(channelNames);
     std::string merged = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
     // The texts the caller passed in are its own: the new ones replace them.

@@ -45,4 +45,30 @@ inline void CheckOrCreateDoubles(SAFEARRAY** array) {
         throw HalqStreamException(E_INVALIDARG, "The parameter is incorrect.");
 }
 
+// Before an array grows: one lent over the caller's memory (FADF_AUTO) cannot, so an array of our
+// own with the same elements takes its place in the caller's variable, as the member of an
+// [in,out] array may put a new one there. False, the variable unchanged, when memory runs out.
+inline bool OwnBeforeGrowing(SAFEARRAY** array) {
+    if (((*array)->fFeatures & FADF_AUTO) == 0)
+        return true;
+    SAFEARRAY* own = nullptr;
+    if (FAILED(SafeArrayCopy(*array, &own)))
+        return false;
+    if (FAILED(SafeArrayDestroy(*array))) {
+        SafeArrayDestroy(own);
+        return false;
+    }
+    *array = own;
+    return true;
+}
+
+// An array longer than what a fetch wrote is cut to it, so that what the caller's array held
+// before is never handed back as data; a cut that fails only leaves the array longer.
+inline void TrimDoubles(SAFEARRAY* array, std::size_t written) {
+    if (array->rgsabound[0].cElements <= written)
+        return;
+    SAFEARRAYBOUND bound{static_cast<ULONG>(written), 0};
+    SafeArrayRedim(array, &bound);
+}
+
 } // namespace fetchoutputs

@@ -61,8 +61,23 @@ void PacketAssembler::rebuildLocked() {
         std::set_intersection(enabledSet.begin(), enabledSet.end(), clientIdSet.begin(), clientIdSet.end(),
                               std::inserter(activeSet, activeSet.end()), StreamIdLess());
     queues.clear();
-    for (uint32_t id : activeSet)
-        queues.emplace(id, PacketQueue());
+    recordStreams = 0;
+    ready.store(0);
+    for (uint32_t id : activeSet) {
+        StreamQueue& queue = queues[id];
+        queue.recordStream = secondarySet.count(id) == 0;
+        recordStreams += queue.recordStream ? 1 : 0;
+    }
+}
+
+void PacketAssembler::recordPacketCame(StreamQueue& queue) {
+    if (queue.recordStream && queue.recordPackets.fetch_add(1) == 0)
+        ready.fetch_add(1);
+}
+
+void PacketAssembler::recordPacketLeft(StreamQueue& queue) {
+    if (queue.recordStream && queue.recordPackets.fetch_sub(1) == 1)
+        ready.fetch_sub(1);
 }
 
 void PacketAssembler::rebuild() {
@@ -97,7 +112,14 @@ bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packe
         auto found = queues.find(packet->getStreamId());
         if (found == queues.end())
             return false;
-        found->second.push(packet);
+        found->second.packets.push(packet);
+        if (!IsEventPacket(*packet))
+            recordPacketCame(found->second);
+        // Every card thread reads the count after its own packet is counted, so the one whose
+        // count comes last of a record's packets sees every stream ready; the count falls only as
+        // records are made (under the writer lock) or the queues emptied.
+        if (ready.load() < recordStreams)
+            return false;
     }
     return assemble();
 }
@@ -110,12 +132,13 @@ bool PacketAssembler::assemble() {
         if (secondarySet.count(id))
             continue;
         auto found = queues.find(id);
-        if (found == queues.end() || found->second.empty() || !HoldsRecordPacket(found->second))
+        if (found == queues.end() || found->second.packets.empty() || !HoldsRecordPacket(found->second.packets))
             return false;
     }
     Record record;
     for (uint32_t id : activeSet) {
-        PacketQueue& queue = queues.find(id)->second;
+        StreamQueue& stream = queues.find(id)->second;
+        PacketQueue& queue = stream.packets;
         boost::intrusive_ptr<VRTDataPacket> packet;
         // A stream's events go with its next packet, in front of it: taking that packet's place
         // would put each later packet of the stream into the record after its own.
@@ -123,9 +146,12 @@ bool PacketAssembler::assemble() {
             const bool event = IsEventPacket(*packet);
             // A context that repeats forever stays at the head and joins every later record.
             // Should a newer packet of the stream already wait behind it, the newer one wins:
-            // keeping the old one in front would hold that packet back for good.
+            // keeping the old one in front would hold that packet back for good. One that stays
+            // stays counted.
             if (!event && IsStickyPacket(*packet) && queue.empty())
                 queue.push(packet);
+            else if (!event)
+                recordPacketLeft(stream);
             record.push_back(std::move(packet));
             if (!event)
                 break;
@@ -144,8 +170,11 @@ void PacketAssembler::clearQueues() {
     ReadLock guard(lock, false);
     boost::intrusive_ptr<VRTDataPacket> dropped;
     for (auto& entry : queues)
-        while (entry.second.try_pop(dropped))
+        while (entry.second.packets.try_pop(dropped)) {
+            if (!IsEventPacket(*dropped))
+                recordPacketLeft(entry.second);
             dropped.reset();
+        }
 }
 
 // Under the reader lock: a rebuild on another thread would otherwise destroy the map being walked.
@@ -153,7 +182,7 @@ std::map<uint32_t, std::size_t> PacketAssembler::getQueueInfo() const {
     ReadLock guard(lock, false);
     std::map<uint32_t, std::size_t> info;
     for (const auto& entry : queues) {
-        const auto n = entry.second.unsafe_size();
+        const auto n = entry.second.packets.unsafe_size();
         info[entry.first] = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     return info;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -58,8 +59,18 @@ public:
 
 private:
     using PacketQueue = tbb::concurrent_queue<boost::intrusive_ptr<VRTDataPacket>>;
+    // A stream's waiting packets and, for a stream a record waits for (not secondary), how many
+    // of them can give a record its packet (not events).
+    struct StreamQueue {
+        PacketQueue packets;
+        bool recordStream = false;
+        std::atomic<std::size_t> recordPackets{0};
+    };
 
     void rebuildLocked();
+    // The counts of a record packet of `queue` leaving or coming; `ready` follows them.
+    void recordPacketCame(StreamQueue& queue);
+    void recordPacketLeft(StreamQueue& queue);
 
     mutable tbb::spin_rw_mutex lock;
     boost::intrusive_ptr<BaseClient> client;
@@ -67,7 +78,13 @@ private:
     StreamIdSet enabledSet;
     StreamIdSet clientIdSet;
     StreamIdSet secondarySet;
-    tbb::concurrent_unordered_map<uint32_t, PacketQueue> queues;
+    tbb::concurrent_unordered_map<uint32_t, StreamQueue> queues;
+    // The streams a record waits for, and how many of them hold a record packet: a packet that
+    // leaves one of them without leaves no record to make, and its card thread goes on without
+    // the writer lock (which every card's packets would otherwise take in turn, each walking every
+    // stream's queue).
+    std::size_t recordStreams = 0;
+    std::atomic<std::size_t> ready{0};
 };
 
 // The stream manager's fan-out of data packets to every registered client's assembler and to the

@@ -89,8 +89,44 @@ Fetched ViaSafeArrays(DigitizerClient& client, std::size_t maxRecords) {
     return f;
 }
 
+// The SAFEARRAY form into arrays the caller passes in, `room` elements each, filled with a value no
+// fetch writes: its own (`lent` false) or lent over its memory as the IVI-C reads lend theirs. What
+// comes back is what the arrays hold afterwards, so a tail left from before shows as samples. A lent
+// array keeps the caller's memory when it has room, and is replaced once it has not.
+Fetched IntoCallerSafeArrays(DigitizerClient& client, std::size_t maxRecords, ULONG room, bool lent) {
+    constexpr double kLeftOver = -777.0;
+    std::vector<double> memory[3];
+    SAFEARRAY* arrays[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        memory[i].assign(room, kLeftOver);
+        arrays[i] = lent ? platform::LendVector(VT_R8, memory[i].data(), room) : SafeArrayCreateVector(VT_R8, 0, room);
+        if (!lent)
+            std::fill_n(static_cast<double*>(arrays[i]->pvData), room, kLeftOver);
+    }
+    BSTR names = nullptr, context = nullptr;
+    Fetched f;
+    f.records = client.fetchRecordsToSafeArrays(int(maxRecords), &names, &arrays[0], &arrays[1], &arrays[2], &context);
+    f.names = platform::Utf8FromBstr(names);
+    f.context = platform::Utf8FromBstr(context);
+    std::vector<double>* values[3] = {&f.samples, &f.seconds, &f.fractions};
+    for (int i = 0; i < 3; ++i) {
+        *values[i] = ArrayValues(arrays[i]);
+        EXPECT_EQ(arrays[i]->pvData == memory[i].data(), lent && values[i]->size() <= room) << "array " << i;
+        SafeArrayDestroy(arrays[i]);
+    }
+    SysFreeString(names);
+    SysFreeString(context);
+    return f;
+}
+
 const std::vector<std::pair<const char*, FetchForm>> kForms = {
-    {"vectors", ViaVectors}, {"caller arrays", ViaArrays}, {"safearrays", ViaSafeArrays}};
+    {"vectors", ViaVectors},
+    {"caller arrays", ViaArrays},
+    {"safearrays", ViaSafeArrays},
+    {"caller's larger safearrays", [](DigitizerClient& c, std::size_t n) { return IntoCallerSafeArrays(c, n, 64, false); }},
+    {"lent safearrays with room", [](DigitizerClient& c, std::size_t n) { return IntoCallerSafeArrays(c, n, 64, true); }},
+    {"lent safearrays of one element", [](DigitizerClient& c, std::size_t n) { return IntoCallerSafeArrays(c, n, 1, true); }},
+};
 
 class ClientQueueTest : public ::testing::Test {
 protected:

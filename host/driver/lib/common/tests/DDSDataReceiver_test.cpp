@@ -294,6 +294,50 @@ TEST_F(DDSDataReceiverTest, SafeArrayForm) {
         SafeArrayDestroy(a);
 }
 
+// A caller's arrays longer than the records, its own or lent over its memory as the IVI-C reads
+// lend theirs, and lent ones too short: each comes back holding the records' values alone, a lent
+// one with room filled in place, one without room replaced and the caller's memory left alone.
+TEST_F(DDSDataReceiverTest, SafeArraysComeBackHoldingTheRecordsAlone) {
+    constexpr double kLeftOver = -777.0;
+    struct Row {
+        const char* what;
+        ULONG room;
+        bool lent;
+    };
+    const Row rows[] = {{"its own, longer", 16, false}, {"lent, longer", 16, true}, {"lent, one element", 1, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fill(2, 2);
+        std::vector<double> memory[3];
+        SAFEARRAY* arrays[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            memory[i].assign(row.room, kLeftOver);
+            arrays[i] = row.lent ? platform::LendVector(VT_R8, memory[i].data(), row.room)
+                                 : SafeArrayCreateVector(VT_R8, 0, row.room);
+            if (!row.lent)
+                std::fill_n(static_cast<double*>(arrays[i]->pvData), row.room, kLeftOver);
+        }
+        BSTR names = nullptr, context = nullptr;
+        ASSERT_EQ(receiver->fetchRecordsToSafeArrays(-1, &names, &arrays[0], &arrays[1], &arrays[2], &context), 2);
+        EXPECT_EQ(platform::Utf8FromBstr(names), "102!CH1,102!CH2,102!CH1,102!CH2");
+        const std::vector<double> expected[3] = {
+            {0x100 * kScale, 0x1000 * kScale, 0x200 * kScale, 0x2000 * kScale}, {0, 0, 1, 1}, {0, 0, 0, 0}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "array " << i);
+            ASSERT_EQ(arrays[i]->rgsabound[0].cElements, 4u) << "no tail of what the array held";
+            const double* data = static_cast<const double*>(arrays[i]->pvData);
+            EXPECT_EQ(std::vector<double>(data, data + 4), expected[i]);
+            EXPECT_EQ(data == memory[i].data(), row.lent && row.room >= 4);
+            if (row.lent && row.room < 4) {
+                EXPECT_EQ(memory[i], std::vector<double>(row.room, kLeftOver));
+            }
+            SafeArrayDestroy(arrays[i]);
+        }
+        SysFreeString(names);
+        SysFreeString(context);
+    }
+}
+
 // Subscriptions grow the list while another caller's reads walk it: the walks must never see
 // it half changed (the list reallocates as it grows).
 TEST(DDSDataReceiverSubscriptions, ReadsAndClearsWhileTheListGrows) {

@@ -376,6 +376,43 @@ TEST_F(PacketAssemblerTest, ConcurrentDeliveriesFormCompleteRecords) {
         ASSERT_EQ(records[k], (Shape{{kCh1, k + 1}, {kCh2, k + 1}})) << "record " << k;
 }
 
+// Many card threads at once, as an instrument of many cards delivers, one with an overflow event in
+// front of every tenth packet: the record whose last packet comes from whichever thread is made,
+// none is left waiting at the end, and each holds the k-th packet of every stream.
+TEST_F(PacketAssemblerTest, ManyCardThreadsFormEveryRecordWhole) {
+    constexpr uint32_t kPackets = 500;
+    std::vector<uint32_t> streams;
+    for (uint32_t card = 2; card <= 9; ++card)
+        for (uint32_t channel = 1; channel <= 2; ++channel)
+            streams.push_back(0x010000 | (card << 8) | channel);
+    subscribe(std::vector<int32_t>(streams.begin(), streams.end()), StreamIdSet(streams.begin(), streams.end()));
+    std::vector<std::vector<VRTDataPacketPtr>> cards(streams.size() / 2);
+    for (uint32_t k = 1; k <= kPackets; ++k)
+        for (std::size_t s = 0; s < streams.size(); ++s) {
+            if (s == 0 && k % 10 == 0)
+                cards[0].push_back(make.event(streams[0], vrtgen::kFifoOverflow));
+            cards[s / 2].push_back(make.data(streams[s], k));
+        }
+    std::vector<std::thread> threads;
+    for (auto& packets : cards)
+        threads.emplace_back([&] {
+            for (auto& p : packets)
+                distributor.deliver(p);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const auto records = drain();
+    ASSERT_EQ(records.size(), kPackets);
+    for (uint32_t k = 0; k < kPackets; ++k) {
+        Shape expected;
+        if ((k + 1) % 10 == 0)
+            expected.emplace_back(streams[0], 0);
+        for (uint32_t stream : streams)
+            expected.emplace_back(stream, k + 1);
+        ASSERT_EQ(records[k], expected) << "record " << k;
+    }
+}
+
 // Subscriptions are cleared at a measurement start while the cards may still deliver.
 TEST_F(PacketAssemblerTest, ClearingWhileDeliveringKeepsRecordsWhole) {
     subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});

@@ -468,9 +468,12 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
 {
     const std::string id = nodeId();
     if (!UsableNodeId(id)) raise(E_HALQDSA_INTERNAL, kInitFailure);
+    // The host names its node in every message, in a field of 16 characters.
     for (const std::string& host : hostList)
         if (host.size() > kMaxNodeIdLength)
-            raise(E_HALQDSA_INTERNAL, "node name longer than " + std::to_string(kMaxNodeIdLength) + " characters");
+            raise(E_HALQDSA_INTERNAL, "DDS host " + host + " is " + std::to_string(host.size()) +
+                                          " characters long; a DDS node name holds at most " +
+                                          std::to_string(kMaxNodeIdLength) + " characters");
 
     const std::unique_lock<std::mutex> lock = lockTopic();
     const ExchangeStops* stops = sessionStops();

@@ -156,4 +156,29 @@ void DdsSessionTest::Run()
     ASSERT_EQ(session.Close(), 0);
 }
 
+// A DDS node name is 16 characters on the wire: a host given as "address:port" longer than that
+// ("127.0.0.220:" and a five-digit port) is refused at open, the error naming the host and the
+// limit.
+TEST(DdsSessionHostNames, AHostLongerThanANodeNameIsRefusedNamingTheLimit)
+{
+    constexpr int kDomain = 222;
+    SimFixture sim{halqtest::withDds(halqsim::SimulatorConfig::make(1, {"digitizer"}, "127.0.0.220"), kDomain)};
+    sim->setDdsEnabled(0, true);
+    const std::string host = sim.host();
+    ASSERT_GT(host.size(), 16U) << host;
+    ImpDsa session;
+    try {
+        session.Initialize(SimResource(sim), false, true,
+                           "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
+                               std::to_string(kDomain));
+        ADD_FAILURE() << "a host of " << host.size() << " characters opened";
+    } catch (const Corvane::HalqException& e) {
+        EXPECT_NE(e.message.find("DDS host " + host + " is " + std::to_string(host.size()) + " characters long"),
+                  std::string::npos)
+            << e.message;
+        EXPECT_NE(e.message.find("at most 16 characters"), std::string::npos) << e.message;
+    }
+    EXPECT_FALSE(session.isInitialized());
+}
+
 } // namespace

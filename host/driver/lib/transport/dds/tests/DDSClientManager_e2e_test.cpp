@@ -154,7 +154,8 @@ TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
     e = internalFailure([&] { f.manager->getGroup(longNode, "", values); });
     EXPECT_EQ(e.message, "An internal error has occurred: node name longer than 256 characters.");
     e = internalFailure([&] { f.manager->setUpNodes({"127.0.0.1:1234567"}); });
-    EXPECT_EQ(e.message, "An internal error has occurred: node name longer than 16 characters.");
+    EXPECT_EQ(e.message, "An internal error has occurred: DDS host 127.0.0.1:1234567 is 17 characters long; a DDS "
+                         "node name holds at most 16 characters.");
     const int32_t empty = f.manager->addAddressGroup({});
     EXPECT_THROW(f.manager->putGroup(empty, "x", zure::Object(1)), zure::EmptyTransfer);
     EXPECT_TRUE(configurationLog(f.node()).empty());

@@ -1,0 +1,422 @@
+// HalqDsa_ReadMeasurement as a C program calls it, into arrays it allocated once, over HTTP control
+// and the cards' data ports, against the simulator on loopback. Digitizer cards of four channels,
+// 1,024-sample records, one host of 1 card and eight hosts of 4 cards (32 cards). The simulator
+// runs in a child process (this program started with --serve), so that the CPU this process
+// spends is the client's alone: the calling thread's and the card I/O threads'.
+//
+// Rows:
+//   BM_ReadPerMB                   each repetition side by side: a memcpy of the bytes one Read of
+//                                  32 cards delivers, then the client's CPU per MB of ViReal64 that
+//                                  Reads deliver at 1 card and at 32 (caller_*: the calling thread's
+//                                  alone); speeded-up cards, so that the records are there when
+//                                  asked for
+//   BM_LiveRate/ThirtyTwoCards     records a second a Read loop delivers from cards measuring at
+//                                  204.8 kS/s (200 records a second) with a backlog ahead of it, so
+//                                  that the rate is the reader's own
+//   BM_HeldAfterClose/ThirtyTwoCards   the allocator's bytes in use after a session of Reads closed,
+//                                  against before it opened (a first session ran before, so that
+//                                  what the process keeps once, its thread pools among them, is there)
+// The ratio table after the run holds each row against its target (`make bench` too):
+//   cpu_ms_per_MB (32 cards)          target <= 2
+//   memcpy / read per MB (32 cards)   target >= 0.05
+//   32 cards / 1 card per MB          target <= 1.2
+//   live rate / what the cards make   target >= 1
+//   MB in use after close             target <= 1
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "COM/HalqDsa/HalqDsa.h"
+#include "HalqDsa.h"
+#include "MedianReporter.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ComRuntime.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSampleRate = 204800.0;
+constexpr ViInt64 kRecordSize = 1024;
+constexpr int kChannelsPerCard = 4;
+constexpr ViInt32 kRecordsPerRead = 20;
+constexpr int kReadsPerRun = 5;
+// The live rows read this many records a Read after letting the cards measure ahead of them.
+constexpr ViInt32 kLiveRecordsPerRead = 40;
+constexpr int kLiveReads = 8;
+// The backlog holds more records than the loop reads.
+constexpr auto kLiveBacklog = std::chrono::milliseconds(2000);
+constexpr double kCardRecordsPerSecond = kSampleRate / static_cast<double>(kRecordSize);
+
+const platform::com::ClassRegistration kDriverClass(
+    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+halqsim::SimulatorConfig CardsConfig(int cards)
+{
+    const int hosts = cards >= 4 ? cards / 4 : 1;
+    const int perHost = cards / hosts;
+    return halqsim::SimulatorConfig::make(hosts, std::vector<std::string>(static_cast<size_t>(perHost), "digitizer"));
+}
+
+// The child's part: a simulator of `cards` cards whose host texts go to standard output on one
+// line; it serves until standard input closes.
+int Serve(int cards, bool speedUp)
+{
+    halqsim::Simulator sim(CardsConfig(cards));
+    sim.start();
+    if (speedUp)
+        for (int host = 0; host < sim.hostCount(); ++host)
+            for (const std::string& card : sim.cardNames(host)) {
+                halqsim::Measurement& m = sim.dataPort(host, card).measurement();
+                halqsim::MeasurementSettings settings = m.settings();
+                settings.speedUp = 20;
+                settings.settleTime = std::chrono::microseconds(1000);
+                m.setSettings(settings);
+            }
+    for (int host = 0; host < sim.hostCount(); ++host)
+        std::cout << sim.hostAddress(host) << ' ';
+    std::cout << std::endl;
+    char ignored = 0;
+    while (read(STDIN_FILENO, &ignored, 1) > 0) {
+    }
+    sim.stop();
+    return 0;
+}
+
+// The simulator in a child process of this program, stopped when this is destroyed.
+class ServedSimulator {
+public:
+    ServedSimulator(int cards, bool speedUp)
+    {
+        int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        child = fork();
+        if (child == 0) {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            const std::string count = std::to_string(cards);
+            execl("/proc/self/exe", "ivic_read_bench", "--serve", count.c_str(), speedUp ? "1" : "0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        input = toChild[1];
+        std::string line;
+        char c = 0;
+        while (read(fromChild[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        close(fromChild[0]);
+        std::istringstream hosts(line);
+        for (std::string host; hosts >> host;)
+            resource += (resource.empty() ? "TCPIP::" : "|TCPIP::") + host + "::INSTR";
+    }
+    ~ServedSimulator()
+    {
+        if (input >= 0)
+            close(input);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+    }
+
+    pid_t child = -1;
+    int input = -1;
+    std::string resource;
+};
+
+// One session of the library on its own simulator, with the caller's arrays for Reads of up to
+// `records` records, allocated and touched once.
+class ReadSession {
+public:
+    ReadSession(int cards, ViInt32 records, bool speedUp) : sim(cards, speedUp), cards(cards)
+    {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (sim.resource.empty()) {
+            std::fprintf(stderr, "ivic_read: the simulator did not start\n");
+            return;
+        }
+        std::string resource = sim.resource;
+        if (!Check(HalqDsa_InitWithOptions(resource.data(), VI_FALSE, VI_TRUE, "Cache=false", &vi), "init") ||
+            !Check(HalqDsa_ConfigureMeasurementSampling(vi, kRecordSize, kSampleRate, VI_FALSE), "sampling") ||
+            !Check(HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, "Immediate"), "sync line"))
+            return;
+        const size_t entries = static_cast<size_t>(records) * static_cast<size_t>(cards * kChannelsPerCard);
+        data.assign(entries * static_cast<size_t>(kRecordSize), 0.0);
+        seconds.assign(entries, 0.0);
+        fractions.assign(entries, 0.0);
+        channel.assign(entries * 16 + 1, '\0');
+        additional.assign(entries * 1024, '\0');
+        ready = true;
+    }
+    ~ReadSession()
+    {
+        if (vi != VI_NULL)
+            HalqDsa_close(vi);
+    }
+
+    bool Check(ViStatus status, const char* what)
+    {
+        if (status == VI_SUCCESS)
+            return true;
+        ViChar text[512] = {};
+        ViStatus code = 0;
+        HalqDsa_GetError(vi, &code, sizeof text, text);
+        std::fprintf(stderr, "ivic_read: %s failed 0x%08X: %s\n", what, static_cast<unsigned>(status), text);
+        return false;
+    }
+
+    bool Initiate(ViInt64 recordsPerTrigger)
+    {
+        return Check(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER,
+                                                 recordsPerTrigger),
+                     "records per trigger") &&
+               Check(HalqDsa_InitiateMeasurement(vi), "initiate") && Check(HalqDsa_SendSoftwareSync(vi), "sync");
+    }
+
+    // One Read of `records`; the bytes of ViReal64 it delivered, 0 when it fell short.
+    size_t Read(ViInt32 records)
+    {
+        ViInt32 actual = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
+        const ViStatus status = HalqDsa_ReadMeasurement(
+            vi, 20000, records, &actual, static_cast<ViInt32>(channel.size()), channel.data(),
+            static_cast<ViInt32>(data.size()), data.data(), &dataActual, static_cast<ViInt32>(seconds.size()),
+            seconds.data(), &secondsActual, static_cast<ViInt32>(fractions.size()), fractions.data(),
+            &fractionsActual, static_cast<ViInt32>(additional.size()), additional.data());
+        benchmark::DoNotOptimize(data.data());
+        if (!Check(status, "read") || actual != records)
+            return 0;
+        return static_cast<size_t>(dataActual) * sizeof(ViReal64);
+    }
+
+    ServedSimulator sim;
+    const int cards;
+    ViSession vi = VI_NULL;
+    bool ready = false;
+    std::vector<ViReal64> data, seconds, fractions;
+    std::vector<ViChar> channel, additional;
+};
+
+// The client's CPU seconds per MB of `reads` Reads of kRecordsPerRead records on `session`, and its
+// calling thread's into `caller`; 0 when a step failed.
+double CpuSecondsPerMB(ReadSession& session, int reads, double& caller)
+{
+    if (!session.ready || !session.Initiate(kRecordsPerRead * reads))
+        return 0;
+    double cpu = 0, callerCpu = 0;
+    size_t bytes = 0;
+    for (int read = 0; read < reads; ++read) {
+        const double before = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double callerBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const size_t delivered = session.Read(kRecordsPerRead);
+        cpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
+        callerCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callerBefore;
+        if (delivered == 0)
+            return 0;
+        bytes += delivered;
+    }
+    HalqDsa_AbortMeasurement(session.vi);
+    const double megabytes = static_cast<double>(bytes) / 1e6;
+    caller = callerCpu / megabytes;
+    return cpu / megabytes;
+}
+
+// memcpy of one 32-card Read's ViReal64 bytes between two arrays allocated once: seconds per MB,
+// the best of a few copies.
+double MemcpySecondsPerMB()
+{
+    const size_t bytes = static_cast<size_t>(kRecordsPerRead) * 32 * kChannelsPerCard * kRecordSize * sizeof(double);
+    std::vector<char> from(bytes, 1), to(bytes, 0);
+    double best = 0;
+    for (int copy = 0; copy < 10; ++copy) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        best = copy == 0 ? took : std::min(best, took);
+    }
+    return best / (static_cast<double>(bytes) / 1e6);
+}
+
+// Each repetition measures the three side by side (the memcpy, 1 card, 32 cards), so that all see
+// the same machine.
+void BM_ReadPerMB(benchmark::State& state)
+{
+    ReadSession one(1, kRecordsPerRead, true);
+    ReadSession many(32, kRecordsPerRead, true);
+    for (auto _ : state) {
+        const double copy = MemcpySecondsPerMB();
+        double oneCaller = 0, manyCaller = 0;
+        const double onePerMB = CpuSecondsPerMB(one, kReadsPerRun, oneCaller);
+        const double manyPerMB = CpuSecondsPerMB(many, kReadsPerRun, manyCaller);
+        if (onePerMB == 0 || manyPerMB == 0) {
+            state.SkipWithError("a session failed or a Read fell short");
+            return;
+        }
+        state.counters["cpu_ms_per_MB"] = manyPerMB * 1e3;
+        state.counters["caller_ms_per_MB"] = manyCaller * 1e3;
+        state.counters["one_card_cpu_ms_per_MB"] = onePerMB * 1e3;
+        state.counters["one_card_caller_ms_per_MB"] = oneCaller * 1e3;
+        state.counters["memcpy_ms_per_MB"] = copy * 1e3;
+        state.counters["memcpy_vs_read"] = copy / manyPerMB;
+        state.counters["thirty_two_vs_one_card"] = manyPerMB / onePerMB;
+        // The row's time is the 32 cards' CPU per MB.
+        state.SetIterationTime(manyPerMB);
+    }
+}
+BENCHMARK(BM_ReadPerMB)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LiveRate(benchmark::State& state, int cards)
+{
+    ReadSession session(cards, kLiveRecordsPerRead, false);
+    if (!session.ready) {
+        state.SkipWithError("the session did not open");
+        return;
+    }
+    double ratio = 0;
+    for (auto _ : state) {
+        if (!session.Initiate(0)) {
+            state.SkipWithError("initiate failed");
+            return;
+        }
+        // The first Read shows the records flow; the cards then measure ahead of the reader.
+        if (session.Read(1) == 0) {
+            state.SkipWithError("the first Read fell short");
+            return;
+        }
+        std::this_thread::sleep_for(kLiveBacklog);
+        const auto start = Clock::now();
+        for (int read = 0; read < kLiveReads; ++read)
+            if (session.Read(kLiveRecordsPerRead) == 0) {
+                state.SkipWithError("a Read fell short");
+                return;
+            }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        ratio = kLiveReads * kLiveRecordsPerRead / elapsed / kCardRecordsPerSecond;
+        HalqDsa_AbortMeasurement(session.vi);
+        // The time of the row is the inverse of the ratio: a median over repetitions of it.
+        state.SetIterationTime(1.0 / ratio);
+    }
+    state.counters["live_vs_made"] = ratio;
+}
+BENCHMARK_CAPTURE(BM_LiveRate, ThirtyTwoCards, 32)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The resident set, which keeps what the allocator caches for the process after it was freed.
+double ResidentMB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+double InUseMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
+// One session: open, Reads, close; false when a step failed.
+bool SessionOfReads(int cards)
+{
+    ReadSession session(cards, kRecordsPerRead, true);
+    if (!session.ready || !session.Initiate(kRecordsPerRead * kReadsPerRun))
+        return false;
+    for (int read = 0; read < kReadsPerRun; ++read)
+        if (session.Read(kRecordsPerRead) == 0)
+            return false;
+    HalqDsa_AbortMeasurement(session.vi);
+    return true;
+}
+
+void BM_HeldAfterClose(benchmark::State& state, int cards)
+{
+    double held = 0, resident = 0, firstHeld = 0, firstResident = 0;
+    for (auto _ : state) {
+        const double firstBefore = InUseMB();
+        const double firstResidentBefore = ResidentMB();
+        if (!SessionOfReads(cards)) {
+            state.SkipWithError("the first session failed");
+            return;
+        }
+        firstHeld = InUseMB() - firstBefore;
+        firstResident = ResidentMB() - firstResidentBefore;
+        const double before = InUseMB();
+        const double residentBefore = ResidentMB();
+        if (!SessionOfReads(cards)) {
+            state.SkipWithError("a session failed");
+            return;
+        }
+        held = InUseMB() - before;
+        resident = ResidentMB() - residentBefore;
+        // The row's time is the MB held, in its unit (seconds), for the ratio table's median.
+        state.SetIterationTime(std::max(held, 0.0));
+    }
+    state.counters["MB_held_after_close"] = held;
+    state.counters["resident_MB_growth"] = resident;
+    // The first session of the repetition: what the allocator keeps after it (its caches, and
+    // the process's once-only state in the first repetition) shows in the resident set.
+    state.counters["first_MB_held_after_close"] = firstHeld;
+    state.counters["first_resident_MB_growth"] = firstResident;
+}
+BENCHMARK_CAPTURE(BM_HeldAfterClose, ThirtyTwoCards, 32)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void Row(const char* what, double value, double target, bool atMost)
+{
+    const bool met = atMost ? value <= target : value >= target;
+    std::printf("%-46s %10.3f   target %s %.2f   %s\n", what, value, atMost ? "<=" : ">=", target,
+                met ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
+        return Serve(std::atoi(argv[2]), std::strcmp(argv[3], "1") == 0);
+    halqbench::MedianReporter reporter;
+    if (!halqbench::RunBenchmarks(argc, argv, reporter))
+        return 1;
+    const std::string perMB = "BM_ReadPerMB";
+    const std::string live = "BM_LiveRate/ThirtyTwoCards";
+    const std::string held = "BM_HeldAfterClose/ThirtyTwoCards";
+    std::printf("\nHalqDsa_ReadMeasurement, medians of 3\n");
+    Row("CPU ms per MB, 32 cards", reporter.counter(perMB, "cpu_ms_per_MB"), 2.0, true);
+    Row("memcpy / Read per MB, 32 cards", reporter.counter(perMB, "memcpy_vs_read"), 0.05, false);
+    Row("per MB, 32 cards / 1 card", reporter.counter(perMB, "thirty_two_vs_one_card"), 1.2, true);
+    Row("live rate / what 32 cards make", reporter.counter(live, "live_vs_made"), 1.0, false);
+    Row("MB in use after close, 32 cards", reporter.counter(held, "MB_held_after_close"), 1.0, true);
+    return 0;
+}
