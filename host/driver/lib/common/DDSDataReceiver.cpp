@@ -124,9 +124,20 @@ void DDSDataReceiver::clearQueues() {
         heldPass.clear();
         holdingPass.store(false, std::memory_order_release);
     }
+    flushed.store(0, std::memory_order_relaxed);
     SharedLock shared(dataTopic.lock);
     for (const auto& listener : dataTopic.listeners)
         listener->clear();
+}
+
+void DDSDataReceiver::noteFlushed(std::size_t records) { flushed.fetch_add(records, std::memory_order_relaxed); }
+
+std::size_t DDSDataReceiver::recordsReadyOrOnTheWay() const {
+    // A record of an earlier measurement that arrived after the clear counts as received, so
+    // more may have arrived than were asked for.
+    const uint64_t asked = flushed.load(std::memory_order_relaxed);
+    const uint64_t received = receivedRecords();
+    return availableRecords() + static_cast<std::size_t>(asked > received ? asked - received : 0);
 }
 
 void DDSDataReceiver::setTakingPart(const std::vector<std::string>& hosts) {

@@ -49,6 +49,12 @@ public:
     // The smallest number of samples a listener received since the queues were last cleared; 0
     // without listeners.
     uint64_t receivedRecords() const;
+    // The cards were told to send `records` more records (a Read's flush); counted until the
+    // queues are next cleared.
+    void noteFlushed(std::size_t records);
+    // The records ready and those the cards were told to send that have not arrived yet: a Read
+    // that ended short leaves both for the next, which asks the cards only for the rest.
+    std::size_t recordsReadyOrOnTheWay() const;
     // Woken by every sample the listeners queue (an interruption point); a timeout of 0 gives
     // false at once.
     bool waitForRecords(std::size_t count, unsigned timeout);
@@ -103,4 +109,6 @@ private:
     mutable std::mutex heldMutex;
     Pass heldPass;
     std::atomic<bool> holdingPass{false};
+    // Records the cards were told to send since the queues were last cleared.
+    std::atomic<uint64_t> flushed{0};
 };
