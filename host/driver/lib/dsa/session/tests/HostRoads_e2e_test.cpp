@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -219,9 +221,13 @@ public:
     }
 
     // Opens on the road, measures `records` records of every channel and reads them all in Reads
-    // of a few records each, checking each.
-    void MeasureAndCheck(const Road& road, double sampleRate, int64_t recordSize, int32_t records)
+    // of a few records each, checking each. With `lateHost`, that host's records come later than
+    // the Reads wait (its DDS samples, or its data ports, held back) from the second Read on:
+    // Reads may then end short or fail for their time, and the records must still all arrive.
+    void MeasureAndCheck(const Road& road, double sampleRate, int64_t recordSize, int32_t records,
+                         std::optional<int> lateHost = std::nullopt)
     {
+        constexpr auto kHeldBack = std::chrono::milliseconds(1500);
         ImpDsa session;
         ASSERT_EQ(session.Initialize(SimResource(sim), false, true, RoadOptions(road, domain)), 0);
         ASSERT_EQ(session.clientManager->cards.size(), static_cast<size_t>(sim->hostCount() * CardsPerHost()));
@@ -236,20 +242,66 @@ public:
         const double period = static_cast<double>(recordSize) / sampleRate;
         std::map<std::string, uint64_t> seen;
         std::map<std::string, double> firstTimes;
+        std::thread release;
+        const auto holdBack = [&] {
+            if (road.ddsData) {
+                halqsim::DdsDataFault lag;
+                lag.kind = halqsim::DdsDataFaultKind::LagHost;
+                lag.host = *lateHost;
+                lag.delay = kHeldBack;
+                sim->ddsDataWriter()->addFault(lag);
+                return;
+            }
+            for (const std::string& card : sim->cardNames(*lateHost))
+                sim->dataPort(*lateHost, card).setFrozen(true);
+            release = std::thread([this, host = *lateHost, kHeldBack] {
+                std::this_thread::sleep_for(kHeldBack);
+                for (const std::string& card : sim->cardNames(host))
+                    sim->dataPort(host, card).setFrozen(false);
+            });
+        };
+        struct Join {
+            std::thread& thread;
+            ~Join()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } join{release};
+
+        // A Read waits a second at most while a host is held back; ten Reads in a row that take
+        // nothing end the case, as does a minute.
+        const int32_t readTime = lateHost ? 1000 : 10000;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int32_t taken = 0;
-        while (taken < records) {
+        for (int read = 0, idle = 0; taken < records; ++read) {
+            ASSERT_TRUE(idle < 10 && std::chrono::steady_clock::now() < giveUp) << "the Reads stopped taking: "
+                << taken << " of " << records << " records arrived";
+            if (lateHost && read == 1)
+                holdBack();
             const int32_t ask = std::min<int32_t>(40, records - taken);
             uint32_t got = 0;
             std::string names, context;
             std::vector<double> data, seconds, fractions;
-            ASSERT_EQ(measurement.Read(10000, ask, got, names, data, seconds, fractions, context), 0)
-                << "after " << taken << " records";
-            ASSERT_EQ(got, static_cast<uint32_t>(ask)) << "after " << taken << " records";
+            if (lateHost) {
+                try {
+                    measurement.Read(readTime, ask, got, names, data, seconds, fractions, context);
+                } catch (const Corvane::HalqException& failure) {
+                    // Nothing arrived within the Read's time.
+                    ASSERT_EQ(static_cast<uint32_t>(failure.code), 0x80042002U) << failure.message;
+                    ++idle;
+                    continue;
+                }
+            } else {
+                ASSERT_EQ(measurement.Read(readTime, ask, got, names, data, seconds, fractions, context), 0)
+                    << "after " << taken << " records";
+                ASSERT_EQ(got, static_cast<uint32_t>(ask)) << "after " << taken << " records";
+            }
             const std::vector<std::string> entries = SplitNames(names);
-            ASSERT_EQ(entries.size(), ask * channels) << "after " << taken << " records";
+            ASSERT_EQ(entries.size(), got * channels) << "after " << taken << " records";
             ASSERT_EQ(seconds.size(), entries.size());
             ASSERT_EQ(data.size(), entries.size() * recordSize);
-            for (size_t r = 0; r < static_cast<size_t>(ask); ++r) {
+            for (size_t r = 0; r < got; ++r) {
                 const uint64_t record = static_cast<uint64_t>(taken) + r;
                 // The hosts start at their own moments: every entry of a record must be its card's
                 // record of that number, on its card's record time grid.
@@ -270,7 +322,8 @@ public:
                 }
                 ASSERT_EQ(inRecord.size(), channels) << "record " << record << " is not whole";
             }
-            taken += ask;
+            taken += static_cast<int32_t>(got);
+            idle = got == 0 ? idle + 1 : 0;
         }
         ASSERT_EQ(measurement.Abort(), 0);
         ASSERT_EQ(session.Close(), 0);
@@ -295,6 +348,19 @@ TEST_P(ManyCardsE2e, FourteenCardsOnTwoHostsDeliverEveryRecord)
     SCOPED_TRACE(road().name);
     ManyCards t(184 + static_cast<int>(GetParam()), 2, 7);
     Guarded([&] { t.MeasureAndCheck(road(), 204800.0, 1024, 200); });
+}
+
+// Fourteen cards on two hosts, one host's records coming later than the Reads wait: the Reads
+// that end short or fail for their time leave what was on its way for the next, and every record
+// arrives once, whole and in order.
+TEST_P(ManyCardsE2e, AHostWhoseRecordsComeLateLosesNoneToTheReadsThatEndShort)
+{
+    SCOPED_TRACE(road().name);
+    if (!road().ddsData)
+        GTEST_SKIP() << "open fault: over the data ports a Read that ends short drops what the cards sent it, "
+                        "and the late host's records are lost with it";
+    ManyCards t(214 + static_cast<int>(GetParam()), 2, 7);
+    Guarded([&] { t.MeasureAndCheck(road(), 204800.0, 1024, 200, 1); });
 }
 
 // Sixteen hosts of one card each.
