@@ -177,12 +177,15 @@ uint64_t DDSDataReceiver::receivedRecords() const {
 
 namespace {
 
-// The time of a host's sample: its first data entry's; false for a sample without one.
+// The time of a host's sample: its earliest data entry's, which steps by the record period from
+// record to record whichever card's entry comes first (the cards of a host start apart, and
+// their entries come in the order the cards gave the record); false for a sample without one.
 bool SampleTime(const DDSOctetHandle& sample, double& time) {
     if (sample.dataArray.empty())
         return false;
-    const DDSTime& stamp = sample.dataArray.front().time;
-    time = static_cast<double>(stamp.seconds) + static_cast<double>(stamp.nanoseconds) * 1e-9;
+    time = std::numeric_limits<double>::infinity();
+    for (const MultiSampleParameterDataPYX& entry : sample.dataArray)
+        time = std::min(time, static_cast<double>(entry.time.seconds) + static_cast<double>(entry.time.nanoseconds) * 1e-9);
     return true;
 }
 
