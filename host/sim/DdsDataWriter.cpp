@@ -381,6 +381,8 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
     {
         std::lock_guard<std::mutex> guard(d.lock);
         writer = d.hosts.at(static_cast<std::size_t>(host)).writer;
+        DdsDataFault drop;
+        if (d.takeFault(DdsDataFaultKind::Drop, host, drop)) return;
         lagging = d.takeFault(DdsDataFaultKind::LagHost, host, lag);
         overBound = d.takeFault(DdsDataFaultKind::OverBound, host, over);
         disposing = d.takeFault(DdsDataFaultKind::Disposed, host, disposed);

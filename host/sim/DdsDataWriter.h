@@ -15,7 +15,8 @@
 // 16-octet IF context and extension context. Each write of "dds_initiate_cards" starts the named
 // set and the records gathered anew.
 //
-// Faults (per host): LagHost delays each of its next `count` samples by `delay`; OverBound sends,
+// Faults (per host): LagHost delays each of its next `count` samples by `delay`; Drop leaves its
+// next `count` samples unwritten (records lost on the way, not counted as published); OverBound sends,
 // before each of its next `count` samples, one sample of 273 entries, beyond the IDL's bound;
 // Disposed sends, after each of its next `count` samples, a disposal of the host: a "not alive,
 // disposed" change carrying only the host's parameterID, which the host's readers take as a sample
@@ -64,7 +65,7 @@ std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample);
 void addRecordEntries(const std::vector<std::uint32_t>& words, const std::vector<std::size_t>& starts,
                       DdsDataSample& sample);
 
-enum class DdsDataFaultKind { LagHost, OverBound, Disposed };
+enum class DdsDataFaultKind { LagHost, OverBound, Disposed, Drop };
 
 struct DdsDataFault {
     DdsDataFaultKind kind = DdsDataFaultKind::LagHost;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
 constexpr int32_t kInternalError = static_cast<int32_t>(0x80044000U);
+// The warning that some data were lost.
+constexpr int32_t kRecordsLost = 0x00044000;
 constexpr char kDdsFailure[] = "DDS failed to initialize";
 
 using SharedLock = std::shared_lock<std::shared_mutex>;
@@ -124,9 +126,23 @@ void DDSDataReceiver::clearQueues() {
         heldPass.clear();
         holdingPass.store(false, std::memory_order_release);
     }
+    flushed.store(0, std::memory_order_relaxed);
+    passesOut.store(0, std::memory_order_relaxed);
+    instantsLost.store(0, std::memory_order_relaxed);
+    joins.clear();
     SharedLock shared(dataTopic.lock);
     for (const auto& listener : dataTopic.listeners)
         listener->clear();
+}
+
+void DDSDataReceiver::noteFlushed(std::size_t records) { flushed.fetch_add(records, std::memory_order_relaxed); }
+
+std::size_t DDSDataReceiver::recordsReadyOrOnTheWay() const {
+    // Every record asked for becomes a pass handed out or an instant that went for a host's
+    // lost record; more than was asked for may be ready (a Read of what the FIFOs hold).
+    const uint64_t asked = flushed.load(std::memory_order_relaxed);
+    const uint64_t gone = passesOut.load(std::memory_order_relaxed) + instantsLost.load(std::memory_order_relaxed);
+    return std::max(availableRecords(), static_cast<std::size_t>(asked > gone ? asked - gone : 0));
 }
 
 void DDSDataReceiver::setTakingPart(const std::vector<std::string>& hosts) {
@@ -140,14 +156,14 @@ void DDSDataReceiver::setTakingPart(const std::vector<std::string>& hosts) {
 }
 
 std::size_t DDSDataReceiver::availableRecords() const {
+    // A held pass gives each listener whose item it holds one record more.
+    std::lock_guard<std::mutex> guard(heldMutex);
     SharedLock shared(dataTopic.lock);
     std::size_t smallest = std::numeric_limits<std::size_t>::max();
-    for (const auto& listener : dataTopic.listeners)
-        if (listener->takesPart.load(std::memory_order_acquire))
-            smallest = std::min(smallest, listener->size());
-    if (smallest == std::numeric_limits<std::size_t>::max())
-        return 0;
-    return smallest + (holdingPass.load(std::memory_order_acquire) ? 1 : 0);
+    for (std::size_t i = 0; i < dataTopic.listeners.size(); ++i)
+        if (dataTopic.listeners[i]->takesPart.load(std::memory_order_acquire))
+            smallest = std::min(smallest, dataTopic.listeners[i]->size() + (i < heldPass.size() && heldPass[i] ? 1 : 0));
+    return smallest == std::numeric_limits<std::size_t>::max() ? 0 : smallest;
 }
 
 uint64_t DDSDataReceiver::receivedRecords() const {
@@ -159,32 +175,129 @@ uint64_t DDSDataReceiver::receivedRecords() const {
     return smallest == std::numeric_limits<uint64_t>::max() ? 0 : smallest;
 }
 
-void DDSDataReceiver::takePass(Pass& pass) {
-    if (holdingPass.load(std::memory_order_acquire)) {
+namespace {
+
+// The time of a host's sample: its earliest data entry's, which steps by the record period from
+// record to record whichever card's entry comes first (the cards of a host start apart, and
+// their entries come in the order the cards gave the record); false for a sample without one.
+bool SampleTime(const DDSOctetHandle& sample, double& time) {
+    if (sample.dataArray.empty())
+        return false;
+    time = std::numeric_limits<double>::infinity();
+    for (const MultiSampleParameterDataPYX& entry : sample.dataArray)
+        time = std::min(time, static_cast<double>(entry.time.seconds) + static_cast<double>(entry.time.nanoseconds) * 1e-9);
+    return true;
+}
+
+} // namespace
+
+bool DDSDataReceiver::HostJoin::stale(const DDSOctetHandle& sample) const {
+    double time = 0;
+    return started && timed && SampleTime(sample, time) && time < lastTime;
+}
+
+int64_t DDSDataReceiver::HostJoin::instantOf(const DDSOctetHandle& sample, double otherPeriod) const {
+    double time = 0;
+    if (!started)
+        return 0;
+    const double step = period > 0 ? period : otherPeriod;
+    if (!timed || step <= 0 || !SampleTime(sample, time) || time - lastTime < 1.5 * step)
+        return lastIndex + 1;
+    return lastIndex + std::llround((time - lastTime) / step);
+}
+
+void DDSDataReceiver::HostJoin::take(const DDSOctetHandle& sample, int64_t instant) {
+    double time = 0;
+    if (SampleTime(sample, time)) {
+        // The period is the shortest step met: a step over a lost record is longer.
+        const double step = time - lastTime;
+        if (started && timed && step > 0 && (period <= 0 || step < 0.75 * period))
+            period = step;
+        lastTime = time;
+        timed = true;
+    }
+    started = true;
+    lastIndex = instant;
+}
+
+bool DDSDataReceiver::takePass(Pass& pass, bool& lost) {
+    pass.clear();
+    {
         std::lock_guard<std::mutex> guard(heldMutex);
         if (holdingPass.load(std::memory_order_relaxed)) {
             pass.swap(heldPass);
             heldPass.clear();
             holdingPass.store(false, std::memory_order_release);
-            return;
+            // A pass held by a fetch whose outputs it did not fit was joined already.
+            if (heldJoined)
+                return true;
         }
     }
     SharedLock shared(dataTopic.lock);
-    pass.resize(dataTopic.listeners.size());
-    for (std::size_t i = 0; i < pass.size(); ++i) {
-        pass[i].reset();
-        if (dataTopic.listeners[i]->takesPart.load(std::memory_order_acquire))
-            dataTopic.listeners[i]->tryPop(pass[i]);
+    const auto& listeners = dataTopic.listeners;
+    pass.resize(listeners.size());
+    if (joins.size() < listeners.size())
+        joins.resize(listeners.size());
+    instants.resize(listeners.size());
+    for (;;) {
+        bool whole = true;
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            if (!listeners[i]->takesPart.load(std::memory_order_acquire)) {
+                pass[i].reset();
+                continue;
+            }
+            // A sample earlier than the host's last one belongs to an earlier measurement.
+            while (!pass[i] && listeners[i]->tryPop(pass[i]))
+                if (joins[i].stale(*pass[i])) {
+                    pass[i].reset();
+                    lost = true;
+                }
+            whole = whole && static_cast<bool>(pass[i]);
+        }
+        if (!whole) {
+            shared.unlock();
+            holdPass(pass, false);
+            return false;
+        }
+        // Each host's sample is of the instant its time gives after the host's last one: a host
+        // that lost a record is one instant ahead, and the others' samples of the instant it
+        // lacks go, rather than join its next one.
+        // A host that has not met two records in a row yet steps by the others' shortest period.
+        double shortest = 0;
+        for (const HostJoin& join : joins)
+            if (join.period > 0 && (shortest <= 0 || join.period < shortest))
+                shortest = join.period;
+        int64_t earliest = std::numeric_limits<int64_t>::max();
+        bool together = true;
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            if (!pass[i])
+                continue;
+            instants[i] = joins[i].instantOf(*pass[i], shortest);
+            together = together && (earliest == std::numeric_limits<int64_t>::max() || instants[i] == earliest);
+            earliest = std::min(earliest, instants[i]);
+        }
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            if (!pass[i] || instants[i] != earliest)
+                continue;
+            joins[i].take(*pass[i], earliest);
+            if (!together)
+                pass[i].reset();
+        }
+        if (together)
+            return true;
+        lost = true;
+        instantsLost.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void DDSDataReceiver::holdPass(Pass& pass) {
+void DDSDataReceiver::holdPass(Pass& pass, bool joined) {
     // A pass of empty queues (emptied under a concurrent clear) holds nothing to keep.
     if (std::none_of(pass.begin(), pass.end(), [](const DDSOctetHandlePtr& item) { return bool(item); }))
         return;
     std::lock_guard<std::mutex> guard(heldMutex);
     heldPass.swap(pass);
     pass.clear();
+    heldJoined = joined;
     holdingPass.store(true, std::memory_order_release);
 }
 
@@ -215,6 +328,11 @@ PassNeeds NeedsOf(const Pass& pass) {
 
 } // namespace
 
+void DDSDataReceiver::ReportLoss(bool lost) {
+    if (lost)
+        errorStore.queueError(kRecordsLost);
+}
+
 bool DDSDataReceiver::waitForRecords(std::size_t count, unsigned timeout) {
     using Clock = boost::chrono::steady_clock;
     if (timeout == 0)
@@ -237,8 +355,11 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
     std::size_t recordIndex = 0;
     const bool rawSamples = raw.load() != 0;
     Pass items;
-    for (std::size_t pass = 0; pass < n; ++pass) {
-        takePass(items);
+    bool lost = false;
+    std::size_t passes = 0;
+    for (; passes < n; ++passes) {
+        if (!takePass(items, lost))
+            break;
         const PassNeeds needs = NeedsOf(items);
         try {
             if (samples.size() < sampleIndex + needs.words)
@@ -248,7 +369,8 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
             if (needs.timedEntries != 0 && fractions.size() < recordIndex + needs.timedEntries)
                 fractions.resize(recordIndex + needs.timedEntries);
         } catch (const std::bad_alloc&) {
-            holdPass(items);
+            holdPass(items, true);
+            ReportLoss(lost);
             throw;
         }
         for (const auto& item : items)
@@ -257,10 +379,12 @@ int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vecto
                                    fractions.data(), recordIndex, recordDescriptions, contextOnlyDescriptions,
                                    rawSamples);
     }
+    passesOut.fetch_add(passes, std::memory_order_relaxed);
     fetching.unlock();
+    ReportLoss(lost);
     names = JoinStrings(channelNames);
     context = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
-    return static_cast<int>(n);
+    return static_cast<int>(passes);
 }
 
 int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
@@ -280,16 +404,18 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     const bool rawSamples = raw.load() != 0;
     std::size_t passes = 0;
     bool full = false;
+    bool lost = false;
     Pass items;
     for (std::size_t pass = 0; pass < n && !full; ++pass) {
-        takePass(items);
+        if (!takePass(items, lost))
+            break;
         const PassNeeds needs = NeedsOf(items);
         // A pass the arrays cannot grow for stays whole for the next fetch.
         if (!GrowTo(samples, sampleIndex + needs.words) ||
             (needs.timedEntries != 0 && (!GrowTo(seconds, recordIndex + needs.timedEntries) ||
                                          !GrowTo(fractions, recordIndex + needs.timedEntries)))) {
             errorStore.queueError(kOutOfMemory);
-            holdPass(items);
+            holdPass(items, true);
             full = true;
             break;
         }
@@ -303,10 +429,12 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
                                    rawSamples);
         ++passes;
     }
+    passesOut.fetch_add(passes, std::memory_order_relaxed);
     fetching.unlock();
     fetchoutputs::TrimDoubles(*samples, sampleIndex);
     fetchoutputs::TrimDoubles(*seconds, recordIndex);
     fetchoutputs::TrimDoubles(*fractions, recordIndex);
+    ReportLoss(lost);
     std::string joined = JoinStrings(channelNames);
     std::string merged = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
     // The texts the caller passed in are its own: the new ones replace them.
@@ -352,9 +480,11 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
     std::size_t recordIndex = 0;
     const bool rawSamples = raw.load() != 0;
     std::size_t passesWithSamples = 0;
+    bool lost = false;
     Pass items;
     for (std::size_t pass = 0; pass < n; ++pass) {
-        takePass(items);
+        if (!takePass(items, lost))
+            break;
         const PassNeeds needs = NeedsOf(items);
         // Passes are taken whole: one that does not fit is held, never cut or dropped.
         if (sampleIndex + needs.words > sampleRoom || recordIndex + needs.entries > timeRoom) {
@@ -363,7 +493,7 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
                 needTimes = needs.entries;
                 firstDoesNotFit = true;
             }
-            holdPass(items);
+            holdPass(items, true);
             break;
         }
         const std::size_t samplesBefore = sampleIndex, entriesBefore = recordIndex;
@@ -393,13 +523,15 @@ std::size_t DDSDataReceiver::fetchRecordsToArrays(std::size_t maxRecords, char* 
             namesLength = namesLengthBefore;
             recordDescriptions.resize(recordTextBefore);
             contextOnlyDescriptions.resize(contextOnlyBefore);
-            holdPass(items);
+            holdPass(items, true);
             break;
         }
         if (wrote)
             ++passesWithSamples;
+        passesOut.fetch_add(1, std::memory_order_relaxed);
     }
     fetching.unlock();
+    ReportLoss(lost);
     if (doesNotFit)
         *doesNotFit = firstDoesNotFit;
     if (firstDoesNotFit) {

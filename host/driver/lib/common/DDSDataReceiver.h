@@ -49,6 +49,12 @@ public:
     // The smallest number of samples a listener received since the queues were last cleared; 0
     // without listeners.
     uint64_t receivedRecords() const;
+    // The cards were told to send `records` more records (a Read's flush); counted until the
+    // queues are next cleared.
+    void noteFlushed(std::size_t records);
+    // The records ready and those the cards were told to send that have not arrived yet: a Read
+    // that ended short leaves both for the next, which asks the cards only for the rest.
+    std::size_t recordsReadyOrOnTheWay() const;
     // Woken by every sample the listeners queue (an interruption point); a timeout of 0 gives
     // false at once.
     bool waitForRecords(std::size_t count, unsigned timeout);
@@ -85,10 +91,29 @@ public:
 
 private:
     using Pass = std::vector<DDSOctetHandlePtr>;
-    // One item from every listener (null where a queue is empty), the held pass first.
-    void takePass(Pass& pass);
-    // Puts a pass taken but not delivered back in front of the queues.
-    void holdPass(Pass& pass);
+    // How a listener's samples join the others': each is of an instant counted from the host's
+    // first sample since the queues were cleared, by its time and the host's record period (the
+    // shortest step between its samples met; until it met one, `otherPeriod`). Until a period is
+    // known, the samples join in order.
+    struct HostJoin {
+        bool started = false;
+        bool timed = false;
+        double lastTime = 0;
+        double period = 0;
+        int64_t lastIndex = -1;
+        bool stale(const DDSOctetHandle& sample) const;
+        int64_t instantOf(const DDSOctetHandle& sample, double otherPeriod) const;
+        void take(const DDSOctetHandle& sample, int64_t instant);
+    };
+    // One item of one instant from every listener taking part, the held pass first. A sample of
+    // an earlier measurement goes, as do the others' samples of an instant a host lacks; `lost`
+    // is then raised. False, with what was taken held, while a listener has no item.
+    bool takePass(Pass& pass, bool& lost);
+    // Puts a pass taken but not delivered back in front of the queues; `joined` when it was
+    // taken whole.
+    void holdPass(Pass& pass, bool joined);
+    // Queues the warning that data were lost.
+    void ReportLoss(bool lost);
 
     ErrorStore& errorStore;
     DDSDataTopic dataTopic;
@@ -102,5 +127,14 @@ private:
     // Guards the slot against a clear from another thread.
     mutable std::mutex heldMutex;
     Pass heldPass;
+    bool heldJoined = false;
     std::atomic<bool> holdingPass{false};
+    // Under fetchMutex.
+    std::vector<HostJoin> joins;
+    std::vector<int64_t> instants;
+    // Since the queues were last cleared: the records the cards were told to send, the passes
+    // handed out, and the instants that went for a record a host lost.
+    std::atomic<uint64_t> flushed{0};
+    std::atomic<uint64_t> passesOut{0};
+    std::atomic<uint64_t> instantsLost{0};
 };

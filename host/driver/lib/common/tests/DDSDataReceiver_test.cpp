@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -70,6 +71,75 @@ TEST_F(DDSDataReceiverTest, RecordsAreOnePassOverEveryListener) {
     EXPECT_EQ(seconds, (std::vector<double>{0, 0, 1, 1, 2, 2, -1, -1}));
     EXPECT_EQ(fractions.size(), 6u);
     EXPECT_EQ(context, "[[{}], [{}], [{}], [{}], [{}], [{}]]") << "one element per data entry, over all passes";
+}
+
+// Two hosts' samples join by the instant their times give, each host counted from its own first
+// sample (the hosts' clocks differ): a record a host lacks, or a sample of an earlier measurement
+// among a host's, never joins one host's record with another instant of the other host; what
+// goes is reported as data lost. (The record period is learned from the first two records.)
+TEST_F(DDSDataReceiverTest, HostsJoinBySampleTimeNotByPosition) {
+    constexpr double kPeriod = 1024 / 204800.0;
+    struct Case {
+        const char* what;
+        std::vector<int> first;   // record numbers the first host delivers, in order
+        std::vector<int> second;  // the same of the second host
+        std::vector<int> joined;  // the record numbers of the passes
+        bool lost;
+        // The second host's samples carry two cards' entries, the second card started 3 ms after
+        // the first, and the cards' entries come in turns first.
+        bool cardsApart = false;
+    };
+    const std::vector<Case> cases = {
+        {"in step", {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}, false},
+        {"the second host lacks record 2", {0, 1, 2, 3, 4}, {0, 1, 3, 4}, {0, 1, 3, 4}, true},
+        {"the first host lacks records 2 and 3", {0, 1, 4, 5}, {0, 1, 2, 3, 4, 5}, {0, 1, 4, 5}, true},
+        {"a record of an earlier measurement among the second host's", {0, 1, 2, 3}, {0, 1, -1680, 2, 3},
+         {0, 1, 2, 3}, true},
+        {"the second host's cards started apart", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, false, true},
+    };
+    // The second host's clock runs 7.3 s behind the first's.
+    const auto time = [&](int host, int record) { return 100.0 - 7.3 * host + record * kPeriod; };
+    const auto stamp = [](double at) {
+        const auto seconds = static_cast<int64_t>(at);
+        return DDSTime{seconds, static_cast<uint32_t>(std::llround((at - seconds) * 1e9))};
+    };
+    const auto sample = [&](int host, int record, bool cardsApart) {
+        const double at = time(host, record);
+        DDSOctetHandlePtr made = Sample(host == 0 ? kCh1 : kCh2, {uint32_t(0x100 * (host + 1) + 2 * (record + 2000))},
+                                        stamp(at).seconds, stamp(at).nanoseconds);
+        if (cardsApart) {
+            MultiSampleParameterDataPYX later = made->dataArray.front();
+            later.parameterID = 0x010301;  // 103!CH1
+            later.time = stamp(at + 0.003);
+            made->dataArray.insert(record % 2 == 0 ? made->dataArray.begin() : made->dataArray.end(), later);
+        }
+        return made;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        receiver->clearQueues();
+        for (const int record : c.first)
+            first().onSample(sample(0, record, false));
+        for (const int record : c.second)
+            second().onSample(sample(1, record, c.cardsApart));
+        std::string names, context;
+        std::vector<double> samples, seconds, fractions;
+        ASSERT_EQ(receiver->fetchRecords(-1, names, samples, seconds, fractions, context), int(c.joined.size()));
+        const std::size_t perPass = c.cardsApart ? 3 : 2;
+        ASSERT_EQ(samples.size(), perPass * c.joined.size());
+        for (std::size_t k = 0; k < c.joined.size(); ++k)
+            for (std::size_t entry = 0; entry < perPass; ++entry) {
+                const int host = entry == 0 ? 0 : 1;
+                EXPECT_EQ(samples[perPass * k + entry], (0x100 * (host + 1) + 2 * (c.joined[k] + 2000)) * kScale)
+                    << "pass " << k << ", entry " << entry;
+            }
+        int32_t code = 0;
+        std::string text;
+        errors.popError(code, text);
+        EXPECT_EQ(code, c.lost ? 0x00044000 : 0) << text;
+        EXPECT_EQ(receiver->availableRecords(), 0u);
+    }
 }
 
 TEST_F(DDSDataReceiverTest, MaxRecordsBoundsThePasses) {

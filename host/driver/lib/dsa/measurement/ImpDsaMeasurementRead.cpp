@@ -245,19 +245,30 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     // Returns at once when the enabled channels did not change since the last call, and follows
     // them when they did.
     UpdateGroups();
+    const bool dds = root->options.ddsData;
+    // Over DDS the records of a Read that ended short stay queued, and those still on their way
+    // arrive after it: they count towards this Read, and the cards are asked only for the rest,
+    // which their FIFOs must hold.
+    const int64_t onHost = dds && ddsReceiver ? static_cast<int64_t>(std::min<std::size_t>(
+                                                    ddsReceiver->recordsReadyOrOnTheWay(), INT32_MAX))
+                                              : 0;
     const int64_t fifo = together ? together->fifoRecords : GetFifoRecordCount();
     int32_t count = numRecords;
-    if (numRecords == -1)
+    int32_t flush = 0;
+    if (numRecords == -1) {
         // A card reporting a negative count holds nothing to read; a negative flush count would
         // ask the cards for something else entirely.
-        count = fifo < 0 ? 0 : static_cast<int32_t>(fifo);
-    else if (fifo < count) {
-        if (maxTimeMilliseconds == HalqDsaTimeOutImmediate)
-            throw Failure(errors, E_MAX_TIME_EXCEEDED);
-        WaitForFifoRecords(maxTimeMilliseconds, numRecords);
+        flush = fifo < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(fifo, INT32_MAX - onHost));
+        count = static_cast<int32_t>(onHost) + flush;
+    } else {
+        flush = static_cast<int32_t>(std::max<int64_t>(0, count - onHost));
+        if (fifo < flush) {
+            if (maxTimeMilliseconds == HalqDsaTimeOutImmediate)
+                throw Failure(errors, E_MAX_TIME_EXCEEDED);
+            WaitForFifoRecords(maxTimeMilliseconds, flush);
+        }
     }
 
-    const bool dds = root->options.ddsData;
     if (dds) {
         SubscribeDdsData();
         // An Abort switched the DDS stream off: the records still in the FIFOs leave through it.
@@ -273,7 +284,9 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     // Once the streams may be enabled, a Read whose time runs out puts them back to rest.
     try {
         EnableDataStreams();
-        SetFlushRecords(count);
+        SetFlushRecords(flush);
+        if (dds && ddsReceiver)
+            ddsReceiver->noteFlushed(static_cast<std::size_t>(flush));
     } catch (const zure::DeadlineSpent&) {
         ExchangeDeadline::CleanUp cleanUp;
         SetFlushRecords(0);

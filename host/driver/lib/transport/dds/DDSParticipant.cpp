@@ -38,6 +38,7 @@ namespace {
 
 // 7400 + 250 x domain + 11 + 2 x participant must stay below 65536 for the participants of a host.
 constexpr int32_t kMaxDomainId = 232;
+constexpr uint32_t kReceiveBufferBytes = 4u << 20;
 
 eprosima::fastrtps::Duration_t toDuration(std::chrono::nanoseconds span)
 {
@@ -222,6 +223,11 @@ DomainParticipantQos BuildParticipantQos(const std::string& networkInterface, co
     qos.name(name);
     qos.transport().use_builtin_transports = false;
     auto udp = std::make_shared<UDPv4TransportDescriptor>();
+    // A Read has every card send its records at once: a burst of samples of 64 KiB a host that
+    // the system's default receive buffer (about 200 KiB) drops in part, and a dropped fragment
+    // is sent again only after the writer's next heartbeat, seconds later. The system caps the
+    // size at its own maximum.
+    udp->receiveBufferSize = kReceiveBufferBytes;
     if (!networkInterface.empty()) udp->interfaceWhiteList.push_back(networkInterface);
     auto& builtin = qos.wire_protocol().builtin;
     builtin.discovery_config.discoveryProtocol = eprosima::fastrtps::rtps::DiscoveryProtocol_t::SIMPLE;
