@@ -2,7 +2,9 @@
 // modules that answer late, as a client meets them through the driver object's interfaces: a stop
 // from another thread gets in while a call waits on such a module's exchange and the waiting call
 // ends at once; a stop pays a frozen module's transfer time-out once, whatever its cards and
-// steps; and a Read given a time keeps to it whatever its exchanges would take.
+// steps; and a Read given a time keeps to it whatever its exchanges would take. The roads table
+// below holds, over every road, the waits a stop must end on a module in any of its states, the
+// endless waits on a healthy module among them.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include "testsupport/DdsFixture.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/RawHttpClient.h"
+#include "testsupport/SessionRoads.h"
 #include "transport/ExchangeGrace.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/dds/DDSClientManager.h"
@@ -583,20 +586,8 @@ TEST_F(LateCardsE2e, AReadGivenATimeEndsItsWaitForTheFlushedRecordsByThatTime)
 // a call waits on such a module, a stop from another thread gets in and the call ends promptly;
 // a call given a time ends by it. A row that cannot apply on a road says why.
 
-struct RoadRow {
-    const char* name;
-    bool ddsControl;
-    bool ddsData;
-};
-
-// Its name, in the test list.
-void PrintTo(const RoadRow& road, std::ostream* out) { *out << road.name; }
-
-const RoadRow kRoads[] = {
-    {"HttpControlDataPorts", false, false},
-    {"DdsControlDataPorts", true, false},
-    {"DdsControlDdsData", true, true},
-};
+using RoadRow = halqtest::SessionRoad;
+const auto& kRoads = halqtest::kSessionRoads;
 
 enum class ModuleState { Healthy, Frozen, Killed, SilentDataPort, SlowReadingDataPort };
 
@@ -621,7 +612,7 @@ int DomainOfThisCase(const RoadRow& road)
     };
     const std::string_view name = ThisCase();
     int index = 0;
-    while (index + 1 < static_cast<int>(std::size(kRoads)) && std::string_view(kRoads[index].name) != road.name)
+    while (index + 1 < static_cast<int>(std::size(kRoads)) && std::string_view(kRoads[index].id) != road.id)
         ++index;
     for (const auto& [test, base] : kBases)
         if (name.starts_with(test))
@@ -665,8 +656,7 @@ public:
     {
         const RoadRow& road = GetParam();
         if (road.ddsControl)
-            options_ = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                       std::to_string(DomainOfThisCase(road)) + (road.ddsData ? ", DDSData=true" : "");
+            options_ = "Cache=false" + halqtest::RoadOptions(road, DomainOfThisCase(road));
         if (road.ddsData)
             sim->setDdsEnabled(0, true);
         for (const std::string& card : sim->cardNames(0)) {
