@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -460,17 +459,7 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
         ThrowNet("packet larger than the send buffer");
     const std::chrono::nanoseconds limit =
         timeLimitNs > 0 ? std::chrono::nanoseconds(timeLimitNs) : std::chrono::nanoseconds(kDefaultWriteWait);
-    auto deadline = Clock::now() + limit;
-    // The caller's time left, when it ends sooner, ends the wait as the caller's.
-    bool callerTime = false;
-    if (const std::optional<std::chrono::milliseconds> left = ExchangeDeadline::remaining()) {
-        if (left->count() <= 0)
-            throw zure::DeadlineSpent();
-        if (Clock::now() + *left < deadline) {
-            deadline = Clock::now() + *left;
-            callerTime = true;
-        }
-    }
+    const auto deadline = Clock::now() + limit;
     exchangegrace::beginRun(stops);
 
     // Room for the whole packet, or nothing is sent. Without room the wait is on the kernel's
@@ -496,11 +485,8 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
         }
         if (room || sendRoom() >= static_cast<int64_t>(lengthBytes))
             break;
-        if (deadline - Clock::now() <= Clock::duration::zero()) {
-            if (callerTime)
-                throw zure::DeadlineSpent();
+        if (deadline - Clock::now() <= Clock::duration::zero())
             return 0;
-        }
         if (rc > 0 && (entries[0].revents & POLLOUT) != 0)
             std::this_thread::sleep_for(
                 std::min<Clock::duration>(deadline - Clock::now(), std::chrono::microseconds(20)));

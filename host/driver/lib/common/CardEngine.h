@@ -37,9 +37,8 @@ public:
     // wait was cancelled. A lost connection disconnects and throws 0x80044001 "connection lost".
     virtual uint32_t read(uint32_t* buffer, uint32_t capacityWords) = 0;
     // Bytes written; 0 on time-out or cancellation. A limit of 0 means the engine's default. The
-    // caller's thread waits for the card by `stops` (null: none), as its module exchanges do: it
-    // gives way to a stop of another thread (zure::Abandoned) and keeps to the caller's time left
-    // (ExchangeDeadline: zure::DeadlineSpent once that ends the wait).
+    // caller's thread waits for the card by the session's `stops` (null: none), as its module
+    // exchanges do: it gives way to a stop of another thread (zure::Abandoned).
     virtual uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs,
                            const ExchangeStops* stops) = 0;
     virtual bool isConnected() const = 0;

@@ -1032,6 +1032,7 @@ void StopsGetInWhereverACallWaits(RoadsE2e& t, bool healthy, std::span<const Sto
             if (row.endsWithTheStop) {
                 EXPECT_LT(called.at - stopEnded->at, kPrompt);
                 if (row.state != ModuleState::Frozen) {
+                    EXPECT_LT(stopEnded->at - stopped, stop.endsWithin);
                     EXPECT_LT(called.at - stopped, stop.endsWithin);
                 }
             }
