@@ -158,6 +158,8 @@ struct DataPort::Connection {
     // packet), so that reading does not allocate or clear memory.
     std::vector<std::uint32_t> in;
     std::size_t inBytes = 0;
+    // No input is read before (PauseInput).
+    std::chrono::steady_clock::time_point readAgainAt{};
 };
 
 DataPort::DataPort(Card& card, std::string address)
@@ -991,6 +993,10 @@ void DataPort::run() {
                 reading = false;
                 soonest(retry);
             }
+            if (reading && connection_ && now < connection_->readAgainAt) {
+                reading = false;
+                soonest(connection_->readAgainAt);
+            }
         }
 
         const double sendRate = sendRate_;
@@ -1023,9 +1029,18 @@ void DataPort::run() {
         }
         if (!c) continue;
 
-        if (reading && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) && !readInput(*c)) {
-            closeConnection();
-            continue;
+        if (reading && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!readInput(*c)) {
+                closeConnection();
+                continue;
+            }
+            DataPortFault pause;
+            bool paused = false;
+            {
+                boost::lock_guard<boost::mutex> lock(lock_);
+                paused = takeFault(DataPortFaultKind::PauseInput, &pause);
+            }
+            if (paused) c->readAgainAt = std::chrono::steady_clock::now() + pause.delay;
         }
         if (!reading && (fds[2].revents & (POLLHUP | POLLERR))) {
             closeConnection();

@@ -88,12 +88,16 @@ enum class DataPortFaultKind {
                       // cannot decode: it warns (0x00044001) and goes on
     CutPayload,       // the next IF data packets end after their prefix while their header still
                       // announces a trailer: the driver cannot unpack them (0x8004400e)
+    PauseInput,       // after each of the next reads of its input (at most 256 KiB each) the card reads
+                      // nothing for `delay`: a card that takes the driver's output slowly, so that
+                      // each write finds room late
 };
 
 struct DataPortFault {
     DataPortFaultKind kind = DataPortFaultKind::DropPackets;
     // Connections (banner kinds), packets (CloseMidPacket, CorruptSize, DropPackets, and the IF
-    // data packets of UnknownDataClass and CutPayload) or records (the others) that it serves;
+    // data packets of UnknownDataClass and CutPayload), reads (PauseInput) or records (the others)
+    // that it serves;
     // -1 = without end.
     int count = 1;
     std::uint32_t value = 0;

@@ -685,6 +685,25 @@ TEST_F(DataPortTest, KeepsTheDriversOutputPacketsWhileStreaming) {
     EXPECT_TRUE(client->waitClosed(500ms)) << "a size below 2 ends the connection";
 }
 
+// A card that pauses its reading after each read takes the packet that follows a read only once
+// the pause is over; once the fault is cleared, a pause that started runs out all the same.
+TEST_F(DataPortTest, PauseInputLeavesTheInputUnreadForThePauseAfterEachRead) {
+    constexpr auto kPause = 1500ms;
+    halqsim::DataPort& port = sim->dataPort(0, "slot1_1");
+    port.addFault(DataPortFault{.kind = DataPortFaultKind::PauseInput, .count = -1, .delay = kPause});
+    auto client = open();
+    ASSERT_TRUE(client->readBanner());
+    const std::vector<std::uint32_t> packet = {0x10000005, 0x00010131, 0x0012C5, 0x00010001, 0x00400000};
+    ASSERT_TRUE(client->send(DataClient::bytes(packet)));
+    ASSERT_TRUE(port.waitOutputPackets(1, 5000ms));
+    ASSERT_TRUE(client->send(DataClient::bytes(packet)));
+    EXPECT_FALSE(port.waitOutputPackets(2, 300ms)) << "read during the pause";
+    ASSERT_TRUE(port.waitOutputPackets(2, 10000ms));
+    port.clearFaults();
+    ASSERT_TRUE(client->send(DataClient::bytes(packet)));
+    EXPECT_TRUE(port.waitOutputPackets(3, 10000ms));
+}
+
 TEST_F(DataPortTest, NewConnectionReplacesTheOldOneAndRestartsCounts) {
     onlyChannel1();
     auto first = open();

@@ -174,19 +174,14 @@ void HalqDsa::WaitWithLockLetGo(const std::function<void()>& wait)
         // its own flush count.
         const auto deadline = std::chrono::steady_clock::now() + *left;
         const unsigned stops = root_->stops.load();
-        const int levels = UnlockAllLevels();
-        try {
-            wait();
-        } catch (...) {
-            RelockLevels(levels);
-            throw;
-        }
-        while (!TryRelockLevels(levels)) {
-            const bool stopGotIn = root_->stops.load() != stops || closes_.load() != closes;
-            if (stopGotIn && std::chrono::steady_clock::now() >= deadline)
-                throw StopKeptTheLockPastTheCallersTime{closes_.load() != closes};
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        WithLockLetGo(wait, [&](int levels) {
+            while (!TryRelockLevels(levels)) {
+                const bool stopGotIn = root_->stops.load() != stops || closes_.load() != closes;
+                if (stopGotIn && std::chrono::steady_clock::now() >= deadline)
+                    throw StopKeptTheLockPastTheCallersTime{closes_.load() != closes};
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
     }
     if (closes_.load() != closes || !IsInitialized())
         throw SessionClosedDuringWait{};

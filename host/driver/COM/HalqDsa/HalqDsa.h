@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "COM/HalqDsa/HalqDsaRows.h"
@@ -337,9 +338,12 @@ public:
 
     // Runs `wait` with every level of this object's lock that the calling thread holds let go, and
     // takes them again after it, also when it throws: for a wait that a call of another thread
-    // into this object must be able to end or that needs such a call to end.
+    // into this object must be able to end or that needs such a call to end. After a wait that
+    // returns, `takeBack(levels)` takes them again when given (it may end the call without them).
     template <class Wait>
     void WithLockLetGo(Wait&& wait);
+    template <class Wait, class TakeBack>
+    void WithLockLetGo(Wait&& wait, TakeBack&& takeBack);
     // The pause between two status reads of a wait (WaitForAcquisitionComplete, and the model's
     // WaitForMeasurementComplete and Read), with the lock let go, so that an Abort, Close or Reset
     // of another thread gets in. Throws SessionClosedDuringWait when a Close came meanwhile: the
@@ -707,8 +711,8 @@ void HalqDsa::TakeModelItems(ItemsLock& items)
     }
 }
 
-template <class Wait>
-void HalqDsa::WithLockLetGo(Wait&& wait)
+template <class Wait, class TakeBack>
+void HalqDsa::WithLockLetGo(Wait&& wait, TakeBack&& takeBack)
 {
     const int levels = UnlockAllLevels();
     try {
@@ -717,5 +721,11 @@ void HalqDsa::WithLockLetGo(Wait&& wait)
         RelockLevels(levels);
         throw;
     }
-    RelockLevels(levels);
+    takeBack(levels);
+}
+
+template <class Wait>
+void HalqDsa::WithLockLetGo(Wait&& wait)
+{
+    WithLockLetGo(std::forward<Wait>(wait), [this](int levels) { RelockLevels(levels); });
 }

@@ -21,6 +21,7 @@
 #include "transport/ErrorStore.h"
 #include "transport/ExchangeDeadline.h"
 #include "transport/ExchangeGrace.h"
+#include "transport/ExchangeStops.h"
 #include "transport/ZureTransfer.h"
 
 namespace {
@@ -503,7 +504,8 @@ int64_t CardSocketEngine::sendRoom() const
     return static_cast<int64_t>(sendBufferBytes) - sendBufferBytes / 8 - queued;
 }
 
-uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs)
+uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs,
+                                 const ExchangeStops* stops)
 {
     if (!connected)
         ThrowNet("connection lost");
@@ -514,22 +516,26 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
     const std::chrono::nanoseconds limit =
         timeLimitNs > 0 ? std::chrono::nanoseconds(timeLimitNs) : std::chrono::nanoseconds(kDefaultWriteWait);
     const auto deadline = Clock::now() + limit;
+    exchangegrace::beginRun(stops);
 
     // Room for the whole packet, or nothing is sent. Without room the wait is on the kernel's
     // report that the buffer is writable, which comes once a good part of it has drained (a
-    // timed pause oversleeps many times over on a busy machine, and the card then idles). When
-    // the buffer is small beside the packet, writable can still mean too little room: then look
-    // again after a short pause.
+    // timed pause oversleeps many times over on a busy machine, and the card then idles), and on
+    // the wake of a stop beside it. When the buffer is small beside the packet, writable can still
+    // mean too little room: then look again after a short pause.
     for (;;) {
+        exchangegrace::giveWayIfDue(stops);
         const bool room = sendRoom() >= static_cast<int64_t>(lengthBytes);
         const auto left = deadline - Clock::now();
-        const auto wait = room || left.count() <= 0 ? Clock::duration::zero()
-                                                    : std::min<Clock::duration>(left, kRoomWait);
+        const exchangegrace::WaitStep step = exchangegrace::waitStep(stops, 1);
+        const auto wait = room || left.count() <= 0 || step.limitMs == 0
+                              ? Clock::duration::zero()
+                              : std::min<Clock::duration>(left, kRoomWait);
         const auto waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         const timespec timeout{static_cast<time_t>(waitNs / 1000000000), static_cast<long>(waitNs % 1000000000)};
-        pollfd entry{socketHandle, POLLOUT, 0};
-        const int rc = ::ppoll(&entry, 1, &timeout, nullptr);
-        if (rc > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        pollfd entries[2] = {{socketHandle, POLLOUT, 0}, {step.wakeDescriptor, POLLIN, 0}};
+        const int rc = ::ppoll(entries, step.wakeDescriptor >= 0 ? 2 : 1, &timeout, nullptr);
+        if (rc > 0 && (entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             disconnectQuietly();
             ThrowNet("connection lost");
         }
@@ -537,7 +543,7 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
             break;
         if (deadline - Clock::now() <= Clock::duration::zero())
             return 0;
-        if (rc > 0 && (entry.revents & POLLOUT) != 0)
+        if (rc > 0 && (entries[0].revents & POLLOUT) != 0)
             std::this_thread::sleep_for(
                 std::min<Clock::duration>(deadline - Clock::now(), std::chrono::microseconds(20)));
     }
@@ -557,13 +563,19 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
             disconnectQuietly();
             throw HalqCardIOException(E_HALQDSA_NET_ERROR, "Error writing to socket: " + std::to_string(error));
         }
-        const auto left = finish - Clock::now();
+        if (exchangegrace::givesWay(stops)) {
+            disconnectQuietly();
+            throw zure::Abandoned(stops->closing());
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(finish - Clock::now());
         if (left.count() <= 0) {
             disconnectQuietly();
             ThrowNet("connection lost");
         }
-        short revents = 0;
-        PollOne(socketHandle, POLLOUT, std::chrono::duration_cast<std::chrono::nanoseconds>(left), revents);
+        const exchangegrace::WaitStep step = exchangegrace::waitStep(
+            stops, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30)));
+        pollfd entries[2] = {{socketHandle, POLLOUT, 0}, {step.wakeDescriptor, POLLIN, 0}};
+        ::poll(entries, step.wakeDescriptor >= 0 ? 2 : 1, step.limitMs);
     }
     return sent;
 }
@@ -651,7 +663,7 @@ uint32_t CardPCIeEngine::read(uint32_t* buffer, uint32_t capacityWords)
     ThrowNet("connection lost");
 }
 
-uint32_t CardPCIeEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs)
+uint32_t CardPCIeEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs, const ExchangeStops*)
 {
     if (!connected)
         ThrowNet("connection lost");

@@ -36,8 +36,11 @@ public:
     // Words read into `buffer` (at most `capacityWords`); 0 when nothing arrived in time or the
     // wait was cancelled. A lost connection disconnects and throws 0x80044001 "connection lost".
     virtual uint32_t read(uint32_t* buffer, uint32_t capacityWords) = 0;
-    // Bytes written; 0 on time-out or cancellation. A limit of 0 means the engine's default.
-    virtual uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) = 0;
+    // Bytes written; 0 on time-out or cancellation. A limit of 0 means the engine's default. The
+    // caller's thread waits for the card by the session's `stops` (null: none), as its module
+    // exchanges do: it gives way to a stop of another thread (zure::Abandoned).
+    virtual uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs,
+                           const ExchangeStops* stops) = 0;
     virtual bool isConnected() const = 0;
     virtual ~CardEngine() = default;
 };
@@ -104,8 +107,11 @@ public:
     // the send buffer has room for all `lengthBytes` within the limit (else 0, nothing sent), and
     // a started write is finished; one that cannot finish within kFinishWait loses the
     // connection (0x80044001 "connection lost"). A length the send buffer can never hold is
-    // refused with 0x80044001 "packet larger than the send buffer".
-    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) override;
+    // refused with 0x80044001 "packet larger than the send buffer". A stop that the wait for room
+    // gives way to leaves nothing sent; one met while a begun packet is finished loses the
+    // connection (the card would take the next packet's words as that one's rest), which the
+    // next write's bring-up opens again.
+    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs, const ExchangeStops* stops) override;
     bool isConnected() const override;
 
     const std::string& host() const { return hostText; }
@@ -165,7 +171,8 @@ public:
     void reconnect() override;
     void cancel() override;
     uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;
-    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) override;
+    // The device's own write wait; the stops are not looked at.
+    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs, const ExchangeStops* stops) override;
     bool isConnected() const override;
 
     const std::string& path() const { return devicePath; }

@@ -235,7 +235,8 @@ void CardIOManager::run()
     }
 }
 
-uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs)
+uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,
+                                  const ExchangeStops* stops)
 {
     uint32_t& counter = outputCounters[streamId];
     const uint32_t packetCount = counter;
@@ -243,28 +244,29 @@ uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std
     const auto bytes = static_cast<uint32_t>(outputWords.size() * sizeof(uint32_t));
     // Whole or nothing: a packet that did not go out leaves the count for the next one, so the
     // card sees no gap in a stream's counts.
-    const uint32_t written = cardEngine->write(outputWords.data(), bytes, timeLimitNs);
+    const uint32_t written = cardEngine->write(outputWords.data(), bytes, timeLimitNs, stops);
     if (written != bytes)
         return 0;
     counter = (packetCount + 1) & 0xFU;
     return written;
 }
 
-uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs)
+uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs,
+                                   const ExchangeStops* stops)
 {
     const auto hold = lockWrites();
     const std::size_t count = std::min(samples.size(), kMaxOutputSamples);
-    const uint32_t written = sendPacket(streamId, samples.data(), count, timeLimitNs);
+    const uint32_t written = sendPacket(streamId, samples.data(), count, timeLimitNs, stops);
     return written > 0 ? static_cast<uint32_t>(count) : 0;
 }
 
-bool CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples)
+bool CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples, const ExchangeStops* stops)
 {
     // The whole waveform under one hold, so another writer's packets do not interleave with it.
     const auto hold = lockWrites();
     for (std::size_t first = 0; first < samples.size(); first += kMaxOutputSamples) {
         const std::size_t count = std::min(kMaxOutputSamples, samples.size() - first);
-        if (sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs) == 0)
+        if (sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs, stops) == 0)
             return false;
     }
     return true;

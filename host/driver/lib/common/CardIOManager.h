@@ -18,6 +18,7 @@ class CardEngine;
 class ErrorStore;
 class PacketDistributor;
 class PacketPool;
+class ExchangeStops;
 class StreamManager;
 
 // Cuts one card's word stream into VITA-49 packets without copying: a packet is the list of word
@@ -106,12 +107,15 @@ public:
     // One output packet of at most 65531 samples (more are cut to 65531): all its samples, or 0
     // when nothing went out within the limit (the engine sends packets whole or not at all). The
     // stream's packet count advances only with a packet sent.
-    uint32_t writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs);
+    // Both writes wait for the card by the session's `stops` (CardEngine::write): a stop of
+    // another thread ends them between two packets, or the packet's wait for room.
+    uint32_t writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs,
+                         const ExchangeStops* stops);
     // The whole waveform in packets of 65531 samples, each with a 1 s limit. Stops at a packet the
     // card does not take within its limit and returns false: the card could not complete the
     // waveform from the packets after it, and waiting a second for each of them only delays the
     // failure.
-    bool writeWaveform(uint32_t streamId, const std::vector<double>& samples);
+    bool writeWaveform(uint32_t streamId, const std::vector<double>& samples, const ExchangeStops* stops);
     void clearOutputCounters() { outputCounters.clear(); }
     // Output packets to one card come from several callers' threads (two DAC channels, a
     // waveform download) and share the output buffer and counters: each write holds this lock,
@@ -126,7 +130,8 @@ public:
 
 private:
     // Bytes of the packet sent: all of them, or 0 when it did not go out whole.
-    uint32_t sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs);
+    uint32_t sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,
+                        const ExchangeStops* stops);
 
     std::unique_ptr<CardEngine> cardEngine;
     std::unique_ptr<PacketPool> packetPool;

@@ -534,7 +534,7 @@ bool StreamManager::writeWaveform(int32_t cardKey, int32_t streamId, const std::
     const auto shared = SharedHold(connectionTurn, connectionLock);
     for (const auto& card : cardList)
         if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey))
-            return card->writeWaveform(static_cast<uint32_t>(streamId), samples);
+            return card->writeWaveform(static_cast<uint32_t>(streamId), samples, SessionStops(clientManager));
     return true;
 }
 
@@ -544,6 +544,7 @@ uint32_t StreamManager::writePacket(int32_t cardKey, int32_t streamId, std::vect
     const auto shared = SharedHold(connectionTurn, connectionLock);
     for (const auto& card : cardList)
         if (card->packetizer().cardKey() == static_cast<uint32_t>(cardKey))
-            return card->writePacket(static_cast<uint32_t>(streamId), std::move(samples), timeLimitNs);
+            return card->writePacket(static_cast<uint32_t>(streamId), std::move(samples), timeLimitNs,
+                                     SessionStops(clientManager));
     return 0;
 }

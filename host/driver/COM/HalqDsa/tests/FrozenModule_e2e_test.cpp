@@ -2,7 +2,9 @@
 // modules that answer late, as a client meets them through the driver object's interfaces: a stop
 // from another thread gets in while a call waits on such a module's exchange and the waiting call
 // ends at once; a stop pays a frozen module's transfer time-out once, whatever its cards and
-// steps; and a Read given a time keeps to it whatever its exchanges would take.
+// steps; and a Read given a time keeps to it whatever its exchanges would take. The roads table
+// below holds, over every road, the waits a stop must end on a module in any of its states, the
+// endless waits on a healthy module among them.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <future>
 #include <iostream>
 #include <string>
@@ -22,6 +26,8 @@
 #include "COM/iface/Channel.h"
 #include "testsupport/DdsFixture.h"
 #include "testsupport/LoopbackPort.h"
+#include "testsupport/RawHttpClient.h"
+#include "testsupport/SessionRoads.h"
 #include "transport/ExchangeGrace.h"
 #include "transport/HTTPClientManager.h"
 #include "transport/dds/DDSClientManager.h"
@@ -572,29 +578,21 @@ TEST_F(LateCardsE2e, AReadGivenATimeEndsItsWaitForTheFlushedRecordsByThatTime)
 // ---- One table of roads and module states ----
 //
 // The roads a session takes to its modules (HTTP control with the data ports, DDS control with
-// the data ports, DDS control with DDS data) and the states of the module a call meets: frozen
-// (answers nothing, connections open), killed (refuses), or with a silent data port (the
-// connection opens, its banner never comes). Wherever a call waits on such a module, a stop from
-// another thread gets in and the call ends promptly; a call given a time ends by it. The waits on
-// a healthy module that only a stop ends are the rows of CrossThreadWaits_e2e_test, over HTTP and,
-// for its polls, DDS control. A row that cannot apply on a road says why.
+// the data ports, DDS control with DDS data) and the states of the module a call meets: healthy
+// (the wait is endless: a start that never comes, a self-test that never ends, a card that never
+// synchronizes, flushed records the data port drops), frozen (answers nothing, connections
+// open), killed (refuses), with a silent data port (the connection opens, its banner never comes)
+// or with a data port that reads its input slowly (each output packet finds room late). Wherever
+// a call waits on such a module, a stop from another thread gets in and the call ends promptly;
+// a call given a time ends by it. A row that cannot apply on a road says why.
 
-struct RoadRow {
-    const char* name;
-    bool ddsControl;
-    bool ddsData;
-};
+using RoadRow = halqtest::SessionRoad;
+const auto& kRoads = halqtest::kSessionRoads;
 
-// Its name, in the test list.
-void PrintTo(const RoadRow& road, std::ostream* out) { *out << road.name; }
+enum class ModuleState { Healthy, Frozen, Killed, SilentDataPort, SlowReadingDataPort };
 
-const RoadRow kRoads[] = {
-    {"HttpControlDataPorts", false, false},
-    {"DdsControlDataPorts", true, false},
-    {"DdsControlDdsData", true, true},
-};
-
-enum class ModuleState { Frozen, Killed, SilentDataPort };
+// The name of the running case, without its road.
+std::string_view ThisCase() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 // Each case runs as a process of its own beside the others: each case on each road has a DDS
 // domain of its own, its case's base and the road's index.
@@ -608,10 +606,13 @@ int DomainOfThisCase(const RoadRow& road)
         {"ACallGivenATimeKeepsToItOnAFrozenModule", 159},
         {"AReadThatGaveWayInsideAModuleWaitEndsAtOnceWithTheStopsResult", 167},
         {"AShortWaitOnAnIdleInstrumentWhoseStateReplyIsLateSucceeds", 211},
+        {"AnAbortFromAnotherThreadEndsAnEndlessWaitOnAHealthyModulePromptly", 214},
+        {"AResetFromAnotherThreadEndsAnEndlessWaitOnAHealthyModuleAsAnAbortDoes", 217},
+        {"ACloseFromAnotherThreadEndsAnEndlessWaitOnAHealthyModuleWithMessage12", 177},
     };
-    const std::string_view name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string_view name = ThisCase();
     int index = 0;
-    while (index + 1 < static_cast<int>(std::size(kRoads)) && std::string_view(kRoads[index].name) != road.name)
+    while (index + 1 < static_cast<int>(std::size(kRoads)) && std::string_view(kRoads[index].id) != road.id)
         ++index;
     for (const auto& [test, base] : kBases)
         if (name.starts_with(test))
@@ -620,9 +621,16 @@ int DomainOfThisCase(const RoadRow& road)
     return 0;
 }
 
+// The multi-function card beside kCard in the layout of the wait table's cases.
+constexpr const char* kMultiFunctionCard = "slot2_1";
+// The records the Read of flushed records asks for: its host wait may last 200 ms for each, 20 s
+// in all.
+constexpr int kFlushedRecords = 100;
+
 class RoadsE2e : public FrozenModuleE2e, public ::testing::WithParamInterface<RoadRow> {
 public:
     // What the rows' own steps reach.
+    using FrozenModuleE2e::ClearRequests;
     using FrozenModuleE2e::d;
     using FrozenModuleE2e::Exchanges;
     using FrozenModuleE2e::Initialized;
@@ -630,20 +638,25 @@ public:
     using FrozenModuleE2e::options_;
     using FrozenModuleE2e::SetTransferTimeOut;
     using FrozenModuleE2e::sim;
+    using FrozenModuleE2e::TearDown;
     using FrozenModuleE2e::unknown;
 
+    // The cases of the wait table: a digitizer (kCard) and a multi-function card (the arbitrary
+    // waveform's download, and two cards that synchronize before they start). The others: two
+    // digitizers, so that the data port set-up connects one card after the other.
     static halqsim::SimulatorConfig ConfigFor(const RoadRow& road)
     {
-        // Two digitizers: the data port set-up connects one card after the other.
-        halqsim::SimulatorConfig config = halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"});
+        const bool waitTable =
+            ThisCase().starts_with("AStopFromAnotherThreadGetsInWherever") || ThisCase().find("HealthyModule") != std::string_view::npos;
+        halqsim::SimulatorConfig config = waitTable ? SimFixture::configFor(SimFixture::Layout::DigitizerAndMultiFunction)
+                                                    : halqsim::SimulatorConfig::make(1, {"digitizer", "digitizer"});
         return road.ddsControl ? halqtest::withDds(std::move(config), DomainOfThisCase(road)) : config;
     }
     RoadsE2e() : FrozenModuleE2e(ConfigFor(GetParam()))
     {
         const RoadRow& road = GetParam();
         if (road.ddsControl)
-            options_ = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                       std::to_string(DomainOfThisCase(road)) + (road.ddsData ? ", DDSData=true" : "");
+            options_ = "Cache=false" + halqtest::RoadOptions(road, DomainOfThisCase(road));
         if (road.ddsData)
             sim->setDdsEnabled(0, true);
         for (const std::string& card : sim->cardNames(0)) {
@@ -655,6 +668,55 @@ public:
         }
     }
     std::string FirstCard() { return sim->cardNames(0).front(); }
+
+    // A request of `method` (HTTP only) whose path ends in `pathEnd` reached the module since the
+    // requests were last cleared.
+    bool Asked(const std::string& method, const std::string& pathEnd)
+    {
+        for (const halqsim::LoggedRequest& request : sim->requests())
+            if (request.method == method && request.path.ends_with(pathEnd))
+                return true;
+        if (sim->ddsNode() != nullptr)
+            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
+                for (const std::string& path : request.paths)
+                    if (path.ends_with(pathEnd))
+                        return true;
+        return false;
+    }
+    // The card's own reset, as a module's front panel would make it: its paths back to their
+    // seeds, its self-test ended.
+    void ResetCard()
+    {
+        halqtest::RawHttpClient(sim.host()).putValue(std::string("/card/") + kCard + "/common/reset", zure::Object(1));
+    }
+    void SendStart() { sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start); }
+    // A new session on `slot` (null: every card), on cards that start afresh (a self-test that a
+    // stop left running would refuse the reads), with a measurement of `records` per trigger
+    // waiting for a software start that never comes (none for 0).
+    void OpenForAWait(const char* slot, int records)
+    {
+        sim->clearFaults();
+        sim->setSelfTestDuration(0, "", std::chrono::milliseconds(50));
+        for (const char* card : {kCard, kMultiFunctionCard})
+            sim->setNeverSynchronize(0, card, false);
+        sim->dacStream(0, kMultiFunctionCard).setDownloadDelay(std::chrono::milliseconds(0));
+        ResetCard();
+        d = MakeHalqDsa();
+        ASSERT_TRUE(d);
+        unknown = Query<IUnknown>(d.reference.get());
+        Text resource(slot != nullptr ? "TCPIP::" + sim.host() + "::" + slot + "::INSTR" : Resource(sim));
+        Text options(options_);
+        ASSERT_EQ(Query<IIviDriver>(unknown.get())->Initialize(resource.value, VARIANT_FALSE, VARIANT_FALSE,
+                                                                options.value),
+                  S_OK)
+            << TakeErrorInfo().description;
+        if (records > 0) {
+            const ComPtr<IHalqDsaMeasurement> measurement = Query<IHalqDsaMeasurement>(unknown.get());
+            ASSERT_EQ(measurement->put_NumRecordsPerTrigger(records), S_OK) << TakeErrorInfo().description;
+            sim->setValue(0, kCard, "digitizer_1_3/start/source", zure::Object("Software"));
+            ASSERT_EQ(measurement->Initiate(), S_OK) << TakeErrorInfo().description;
+        }
+    }
 };
 
 // A row of the table: a call that waits on the module in `state`, and what ends it.
@@ -667,15 +729,24 @@ struct WaitOnModuleRow {
     // what shows that the call waits in its wait.
     std::function<std::function<bool()>(RoadsE2e& test)> prepare;
     ObjectCall call;
-    // What the call ends with once an abort or a reset got in; S_OK: any failure.
-    HRESULT afterStop;
+    // What the call ends with once an abort or a reset got in; empty: any failure.
+    std::optional<HRESULT> afterStop;
     // What the stop ends with: S_OK, or message 12 on an object that never opened.
     HRESULT stopResult;
     // After an abort or a reset, the next Initiate and Read on the session work.
     bool sessionWorksAfter;
-    // The call is a poll that ends with the stop's result: it lets the lock go until the stop
-    // had it, and ends once the stop lets it go (ModulePoll), not before.
+    // The call is a poll or a wait that ends with the stop's result: it lets the lock go until the
+    // stop had it, and ends once the stop lets it go (ModulePoll), not before. After a Close the
+    // waiting thread holds the object's last references: the call returns with message 12 and
+    // the object goes with them.
     bool endsWithTheStop = false;
+    // After an abort or a reset the instrument is idle.
+    bool idleAfter = false;
+    // After an abort or a reset this call works on the same session.
+    ObjectCall worksAfter = {};
+    // Without the mend a stop stays locked out of a wait on a healthy module: what ends the wait
+    // then, so that the failing case ends too.
+    std::function<void(RoadsE2e& test)> rescue = {};
 };
 
 // What the rows on a frozen module set their control road's transfer time-out to: a stop pays
@@ -692,6 +763,42 @@ HRESULT RunSelfTest(IUnknown* u)
     SysFreeString(message);
     return status;
 }
+
+// An arbitrary waveform of `samples` ramping from 0 (at most 1) over every multi-function card.
+HRESULT CreateWaveform(IUnknown* unknown, ULONG samples)
+{
+    SAFEARRAY* data = SafeArrayCreateVector(VT_R8, 0, samples);
+    double* values = nullptr;
+    SafeArrayAccessData(data, reinterpret_cast<void**>(&values));
+    for (ULONG i = 0; i < samples; ++i)
+        values[i] = static_cast<double>(i % 1024) / 1024;
+    SafeArrayUnaccessData(data);
+    LONG handle = 0;
+    const HRESULT result = Query<IHalqDsaDacArbitraryWaveform>(unknown)->Create(&data, &handle);
+    SafeArrayDestroy(data);
+    return result;
+}
+
+const char* AppliesOnEveryRoad(const RoadRow&) { return nullptr; }
+
+// The rows on a healthy module: the session opened on `slot` with a measurement of `records`
+// (none for 0) waiting for its start, then `ready` puts in what the wait needs; the request of
+// `method` whose path ends in `pathEnd` shows the call inside its wait.
+std::function<std::function<bool()>(RoadsE2e&)> HealthyWait(const char* slot, int records, const char* method,
+                                                            const char* pathEnd,
+                                                            std::function<void(RoadsE2e&)> ready = {})
+{
+    return [=](RoadsE2e& t) -> std::function<bool()> {
+        t.OpenForAWait(slot, records);
+        if (ready && !t.HasFatalFailure())
+            ready(t);
+        t.ClearRequests();
+        return [&t, method, pathEnd] { return t.Asked(method, pathEnd); };
+    };
+}
+
+void SendStart(RoadsE2e& t) { t.SendStart(); }
+void ResetCard(RoadsE2e& t) { t.ResetCard(); }
 
 const WaitOnModuleRow kWaitsOnModules[] = {
     // The first card's data port opens and never sends its banner: Initiate waited 10 s for it
@@ -710,15 +817,10 @@ const WaitOnModuleRow kWaitsOnModules[] = {
          const int before = t.sim->dataPort(0, card).connections();
          return [&t, card, before] { return t.sim->dataPort(0, card).connections() > before; };
      },
-     InitiateOn, S_OK, S_OK, true},
+     InitiateOn, std::nullopt, S_OK, true},
     // The self-test's start asks the frozen module for its state: the stop ends it as it ends
     // the self-test's poll.
-    {"SelfTest starting on a frozen module", ModuleState::Frozen,
-     [](const RoadRow& road) -> const char* {
-         return road.ddsControl ? "over DDS control, once a stop waited out the frozen node, the next session's "
-                                  "Initialize on it fails with \"Timeout exceeded.\" (an open fault)"
-                                : nullptr;
-     },
+    {"SelfTest starting on a frozen module", ModuleState::Frozen, AppliesOnEveryRoad,
      [](RoadsE2e& t) -> std::function<bool()> {
          t.Initialized();
          t.SetTransferTimeOut(kFrozenTimeOut);
@@ -739,20 +841,94 @@ const WaitOnModuleRow kWaitsOnModules[] = {
          t.sim->freezeHost(0, true);
          return [&t] { return t.Exchanges() > 0; };
      },
-     [](IUnknown*) { return S_OK; }, S_OK, kNotConnected, false},
+     [](IUnknown*) { return S_OK; }, std::nullopt, kNotConnected, false},
     // A killed module refuses at once: the call ends by itself, and the stop after it too.
-    {"Read on a killed module", ModuleState::Killed,
-     [](const RoadRow& road) -> const char* {
-         return road.ddsControl ? "over DDS control, a session opened once the killed host runs again at times "
-                                  "fails its Initialize with \"Timeout exceeded.\" (an open fault)"
-                                : nullptr;
-     },
+    {"Read on a killed module", ModuleState::Killed, AppliesOnEveryRoad,
      [](RoadsE2e& t) -> std::function<bool()> {
          t.Open();
          t.sim->stopHost(0);
          return [] { return true; };
      },
-     [](IUnknown* u) { return ReadRecords(u, 20000, 1); }, S_OK, S_OK, false},
+     [](IUnknown* u) { return ReadRecords(u, 20000, 1); }, std::nullopt, S_OK, false},
+    // The multi-function card reads its input a turn at a time with a pause after each: each
+    // packet of the download finds room late but within its second, so the download of 100
+    // packets lasts many seconds with the driver object's lock held, and a stop waited it out.
+    // Once the card reads again, a new download on the same session goes through.
+    {"arbitrary waveform Create downloading to a card that reads slowly", ModuleState::SlowReadingDataPort,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsData ? "a DDS data session downloads no waveform (Create refuses it)" : nullptr;
+     },
+     [](RoadsE2e& t) -> std::function<bool()> {
+         t.Initialized();
+         halqsim::DataPortFault slow;
+         slow.kind = halqsim::DataPortFaultKind::PauseInput;
+         slow.count = -1;
+         slow.delay = std::chrono::milliseconds(150);
+         t.sim->addDataPortFault(0, kMultiFunctionCard, slow);
+         return [&t] { return t.sim->dataPort(0, kMultiFunctionCard).waitOutputPackets(1, std::chrono::milliseconds(0)); };
+     },
+     [](IUnknown* u) { return CreateWaveform(u, 100 * 65531); }, kMaxTimeExceeded, S_OK, true, true, true,
+     [](IUnknown* u) { return CreateWaveform(u, 64); }},
+    // The endless waits on a healthy module: a measurement whose start never comes.
+    {"WaitForAcquisitionComplete", ModuleState::Healthy, AppliesOnEveryRoad,
+     HealthyWait(kCard, 1, "GET", "measurement/state"),
+     [](IUnknown* u) { return Query<IIviDigitizerAcquisition>(u)->WaitForAcquisitionComplete(-1); }, S_OK, S_OK,
+     false, true, true, {}, SendStart},
+    {"WaitForMeasurementComplete", ModuleState::Healthy, AppliesOnEveryRoad,
+     HealthyWait(kCard, 1, "GET", "measurement/state"),
+     [](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(-1); }, S_OK, S_OK, false,
+     true, true, {}, SendStart},
+    // No record comes before the stop, and none after it.
+    {"Read waiting for the FIFO", ModuleState::Healthy, AppliesOnEveryRoad,
+     HealthyWait(kCard, 1, "PUT", "wait_for_records"), [](IUnknown* u) { return ReadRecords(u, -1, 1); },
+     kMaxTimeExceeded, S_OK, false, true, true, {}, SendStart},
+    // The records are in the FIFO and flushed, but the data port drops every packet. Without the
+    // mend the wait ends at its limit all the same.
+    {"Read waiting for the flushed records", ModuleState::Healthy,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsData ? "DDS data takes the flushed records from the DDS node, not from data ports that drop them"
+                             : nullptr;
+     },
+     HealthyWait(kCard, kFlushedRecords, "PUT", "flush_records",
+                 [](RoadsE2e& t) {
+                     halqsim::DataPortFault drop;
+                     drop.kind = halqsim::DataPortFaultKind::DropPackets;
+                     drop.count = -1;
+                     t.sim->addDataPortFault(0, kCard, drop);
+                     t.SendStart();
+                     const auto until = Clock::now() + kDeadline;
+                     while (t.sim->measurement(0, kCard).fifoCount() < kFlushedRecords && Clock::now() < until)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                     ASSERT_GE(t.sim->measurement(0, kCard).fifoCount(), static_cast<std::uint64_t>(kFlushedRecords));
+                 }),
+     [](IUnknown* u) { return ReadRecords(u, -1, kFlushedRecords); }, kMaxTimeExceeded, S_OK, false, true, true},
+    // The card's self-test keeps running; a reset of the card ends it.
+    {"SelfTest", ModuleState::Healthy, AppliesOnEveryRoad,
+     HealthyWait(kCard, 0, "PUT", "self_test/init",
+                 [](RoadsE2e& t) { t.sim->setSelfTestDuration(0, "", std::chrono::hours(1)); }),
+     RunSelfTest, kMaxTimeExceeded, S_OK, false, true, true, {}, ResetCard},
+    // The loops that poll a module between pauses: quick exchanges, each under the exchanges'
+    // grace, so only the pauses let a stop in (without the mend the poll runs out on its own, the
+    // stop after it). A card alone synchronizes on its own, at once: the software sync polls it
+    // for 2.5 s.
+    {"SendSoftwareSync polling a card never synchronized", ModuleState::Healthy, AppliesOnEveryRoad,
+     HealthyWait(kCard, 0, "PUT", "sync/initiate_sync",
+                 [](RoadsE2e& t) { t.sim->setNeverSynchronize(0, kCard, true); }),
+     [](IUnknown* u) { return Query<IHalqDsaSync>(u)->SendSoftwareSync(); }, kMaxTimeExceeded, S_OK, false, true,
+     true},
+    // Two cards synchronize through their backplane line before they start.
+    {"Initiate polling a card never synchronized", ModuleState::Healthy, AppliesOnEveryRoad,
+     HealthyWait(nullptr, 0, "PUT", "sync/initiate_sync",
+                 [](RoadsE2e& t) { t.sim->setNeverSynchronize(0, kMultiFunctionCard, true); }),
+     InitiateOn, kMaxTimeExceeded, S_OK, false, true, true},
+    // 100 polls 100 ms apart.
+    {"arbitrary waveform Create polling a download never complete", ModuleState::Healthy,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsData ? "a DDS data session downloads no waveform (Create refuses it)" : nullptr;
+     },
+     HealthyWait(nullptr, 0, "GET", "waveform/is_downloaded",
+                 [](RoadsE2e& t) { t.sim->dacStream(0, kMultiFunctionCard).setDownloadDelay(std::nullopt); }),
+     [](IUnknown* u) { return CreateWaveform(u, 64); }, kMaxTimeExceeded, S_OK, false, true, true},
 };
 
 // Initialize's call needs the resource of the test's simulator.
@@ -770,71 +946,147 @@ ObjectCall CallOf(RoadsE2e& t, const WaitOnModuleRow& row)
     return row.call;
 }
 
-TEST_P(RoadsE2e, AStopFromAnotherThreadGetsInWhereverACallWaitsOnTheModule)
+// kStops' aborts, its resets and its Close.
+const std::span<const StopRow> kAborts = std::span(kStops).first(2);
+const std::span<const StopRow> kResets = std::span(kStops).subspan(2, 2);
+const std::span<const StopRow> kCloses = std::span(kStops).last(1);
+
+// Each row of kWaitsOnModules whose module is healthy or not, as `healthy` says, with each stop of
+// `stops`, on the case's road.
+void StopsGetInWhereverACallWaits(RoadsE2e& t, bool healthy, std::span<const StopRow> stops)
 {
-    const RoadRow& road = GetParam();
+    const RoadRow& road = t.GetParam();
     std::vector<std::string> skipped;
     for (std::size_t r = 0; r < std::size(kWaitsOnModules); ++r) {
         const WaitOnModuleRow& row = kWaitsOnModules[r];
+        if ((row.state == ModuleState::Healthy) != healthy)
+            continue;
         if (const char* why = row.notOn(road)) {
             skipped.push_back(std::string(row.name) + ": " + why);
             continue;
         }
-        for (const StopRow& stop : kStops) {
+        for (const StopRow& stop : stops) {
             SCOPED_TRACE(testing::Message() << "row " << r << ": " << row.name << ", " << stop.name << ", on "
                                             << road.name);
-            const std::function<bool()> waiting = row.prepare(*this);
-            if (HasFatalFailure())
+            const std::function<bool()> waiting = row.prepare(t);
+            if (t.HasFatalFailure())
                 return;
-            std::future<Ended> calling = OnAnotherThread(CallOf(*this, row));
+            std::future<Ended> calling = CallOnItsOwnThread(CallOf(t, row), t.unknown);
             const Clock::time_point until = Clock::now() + kDeadline;
             while (!waiting() && Clock::now() < until &&
                    calling.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
             }
             ASSERT_TRUE(waiting()) << "the call did not reach its wait";
-            // Past the grace a wait has before it gives way.
-            std::this_thread::sleep_for(exchangegrace::kGraceBeforeGivingWayToLockWait + std::chrono::milliseconds(100));
+            // Past the grace a wait on a failing module has before it gives way.
+            if (row.state != ModuleState::Healthy)
+                std::this_thread::sleep_for(exchangegrace::kGraceBeforeGivingWayToLockWait +
+                                            std::chrono::milliseconds(100));
             const Clock::time_point stopped = Clock::now();
-            std::future<Ended> stopping = OnAnotherThread(stop.stop);
-            ASSERT_TRUE(ReadyOrThawed(calling)) << "the call stayed blocked";
+            std::future<Ended> stopping = CallOnItsOwnThread(stop.stop, t.unknown);
+            // Without the mend a call or its stop stays blocked: thawing the module, or the
+            // row's rescue, lets the case end.
+            const auto ready = [&t, &row](std::future<Ended>& future) {
+                if (future.wait_for(kDeadline) == std::future_status::ready)
+                    return true;
+                t.sim->freezeHost(0, false);
+                if (row.rescue)
+                    row.rescue(t);
+                future.wait();
+                return false;
+            };
+            std::optional<Ended> stopEnded;
+            if (row.endsWithTheStop) {
+                EXPECT_TRUE(ready(stopping)) << "the stop was locked out";
+                stopEnded = stopping.get();
+                if (stop.closes) {
+                    t.unknown = {};
+                    t.d = {};
+                }
+            }
+            ASSERT_TRUE(ready(calling)) << "the call stayed blocked";
             const Ended called = calling.get();
             if (!row.endsWithTheStop) {
                 EXPECT_LT(called.at - stopped, kPrompt);
             }
-            EXPECT_NE(called.result, S_OK);
+            if (!row.afterStop || *row.afterStop != S_OK || stop.closes) {
+                EXPECT_NE(called.result, S_OK);
+            }
             // A killed module's call may end by itself before the stop comes.
             if (called.at > stopped && row.stopResult == S_OK && stop.closes) {
                 EXPECT_EQ(called.result, kNotConnected) << called.description;
-            } else if (called.at > stopped && row.afterStop != S_OK) {
-                EXPECT_EQ(called.result, row.afterStop) << called.description;
+                EXPECT_EQ(called.description, "HalqDsa: A connection to the instrument has not been established.");
+            } else if (called.at > stopped && row.afterStop) {
+                EXPECT_EQ(called.result, *row.afterStop) << called.description;
             }
-            sim->freezeHost(0, false);
+            t.sim->freezeHost(0, false);
+            t.sim->clearFaults();
             if (row.state == ModuleState::Killed)
-                sim->startHost(0);
-            ASSERT_TRUE(ReadyOrThawed(stopping));
-            const Ended stopEnded = stopping.get();
+                t.sim->startHost(0);
+            if (!stopEnded) {
+                ASSERT_TRUE(ready(stopping));
+                stopEnded = stopping.get();
+            }
             // A stop that meets the frozen module pays its time-out once.
             const Clock::duration pays = row.state == ModuleState::Frozen ? Clock::duration(kFrozenTimeOut) : Clock::duration();
-            EXPECT_LT(stopEnded.at - stopped, kPrompt + stop.endsWithin + pays);
+            EXPECT_LT(stopEnded->at - stopped, kPrompt + stop.endsWithin + pays);
             if (row.endsWithTheStop) {
-                EXPECT_LT(called.at - stopEnded.at, kPrompt);
+                EXPECT_LT(called.at - stopEnded->at, kPrompt);
+                if (row.state != ModuleState::Frozen) {
+                    EXPECT_LT(stopEnded->at - stopped, stop.endsWithin);
+                    EXPECT_LT(called.at - stopped, stop.endsWithin);
+                }
             }
             // A stop on a killed module, or one that waited out the frozen module (the call ended
             // after it, so nothing thawed it), ends with the module's failure.
-            if (row.state != ModuleState::Killed && !row.endsWithTheStop) {
-                EXPECT_EQ(stopEnded.result, row.stopResult) << stopEnded.description;
+            if (row.state != ModuleState::Killed && (!row.endsWithTheStop || row.state != ModuleState::Frozen)) {
+                EXPECT_EQ(stopEnded->result, row.stopResult) << stopEnded->description;
             }
-            if (row.sessionWorksAfter && !stop.closes) {
-                EXPECT_EQ(InitiateOn(unknown.get()), S_OK) << TakeErrorInfo().description;
-                for (const std::string& card : sim->cardNames(0))
-                    sim->measurement(0, card).softwareCommand(halqsim::SoftwareCommand::Start);
-                EXPECT_EQ(ReadRecords(unknown.get(), 10000, 1), S_OK) << TakeErrorInfo().description;
+            if (!stop.closes) {
+                if (row.idleAfter) {
+                    LONG idle = 0;
+                    EXPECT_EQ(Query<IIviDigitizerAcquisitionStatus>(t.unknown.get())->get_IsIdle(&idle), S_OK)
+                        << TakeErrorInfo().description;
+                    EXPECT_EQ(idle, 1);
+                }
+                if (row.worksAfter) {
+                    EXPECT_EQ(row.worksAfter(t.unknown.get()), S_OK) << TakeErrorInfo().description;
+                }
+                if (row.sessionWorksAfter) {
+                    EXPECT_EQ(InitiateOn(t.unknown.get()), S_OK) << TakeErrorInfo().description;
+                    for (const std::string& card : t.sim->cardNames(0))
+                        t.sim->measurement(0, card).softwareCommand(halqsim::SoftwareCommand::Start);
+                    EXPECT_EQ(ReadRecords(t.unknown.get(), 10000, 1), S_OK) << TakeErrorInfo().description;
+                }
             }
-            TearDown();
+            t.TearDown();
         }
     }
     for (const std::string& why : skipped)
         std::cout << "[ skipped  ] " << why << " (" << road.name << ")\n";
+}
+
+TEST_P(RoadsE2e, AStopFromAnotherThreadGetsInWhereverACallWaitsOnTheModule)
+{
+    StopsGetInWhereverACallWaits(*this, false, kStops);
+}
+
+// The waits that only a stop ends: each lets the object go between its reads, so the stop gets
+// in and ends it promptly, with the state no longer running; a Close ends it with message 12, the
+// waiting call outliving the object's last reference held elsewhere.
+TEST_P(RoadsE2e, AnAbortFromAnotherThreadEndsAnEndlessWaitOnAHealthyModulePromptly)
+{
+    StopsGetInWhereverACallWaits(*this, true, kAborts);
+}
+
+// The cards' reset ends their measurement, so a wait on it ends as after an Abort.
+TEST_P(RoadsE2e, AResetFromAnotherThreadEndsAnEndlessWaitOnAHealthyModuleAsAnAbortDoes)
+{
+    StopsGetInWhereverACallWaits(*this, true, kResets);
+}
+
+TEST_P(RoadsE2e, ACloseFromAnotherThreadEndsAnEndlessWaitOnAHealthyModuleWithMessage12)
+{
+    StopsGetInWhereverACallWaits(*this, true, kCloses);
 }
 
 // A Read given a time waits on the host for its flushed records (the data ports drop every

@@ -363,7 +363,7 @@ TEST_F(StreamingPeerTest, PeerClosingMidPacketIsAConnectionLoss)
     // Reads and writes of a closed engine fail the same way.
     uint32_t buffer[4];
     EXPECT_EQ(CatchEngineFailure([&] { engine->read(buffer, 4); }).message, "connection lost");
-    EXPECT_EQ(CatchEngineFailure([&] { engine->write(buffer, 16, 0); }).message, "connection lost");
+    EXPECT_EQ(CatchEngineFailure([&] { engine->write(buffer, 16, 0, nullptr); }).message, "connection lost");
 }
 
 TEST_F(StreamingPeerTest, ReconnectReachesTheSamePeerAndChecksTheBannerAgain)
@@ -394,7 +394,7 @@ TEST(CardSocketEngineWrite, BytesReachThePeerAndAFullPeerGivesZeroWithinTheLimit
     const int peer = peerSocket.get_future().get();
 
     const std::string packet = Words({0x18000005, 0x00010201, 1, 2, 3});
-    EXPECT_EQ(engine.write(packet.data(), static_cast<uint32_t>(packet.size()), 100000000), packet.size());
+    EXPECT_EQ(engine.write(packet.data(), static_cast<uint32_t>(packet.size()), 100000000, nullptr), packet.size());
     char received[64];
     size_t got = 0;
     while (got < packet.size()) {
@@ -403,7 +403,7 @@ TEST(CardSocketEngineWrite, BytesReachThePeerAndAFullPeerGivesZeroWithinTheLimit
         got += static_cast<size_t>(n);
     }
     EXPECT_EQ(std::string(received, got), packet);
-    EXPECT_EQ(engine.write(packet.data(), 0, 0), 0U);
+    EXPECT_EQ(engine.write(packet.data(), 0, 0, nullptr), 0U);
 
     // The peer reads nothing more: the socket buffers fill, then a write within its limit moves
     // nothing and neither throws nor hangs. Every write is whole or nothing: once the peer reads
@@ -414,7 +414,7 @@ TEST(CardSocketEngineWrite, BytesReachThePeerAndAFullPeerGivesZeroWithinTheLimit
     for (int i = 0; i < 4096 && last != 0; ++i) {
         std::fill(block.begin(), block.end(), static_cast<char>('a' + i % 26));
         const auto begin = Clock::now();
-        last = engine.write(block.data(), static_cast<uint32_t>(block.size()), 50000000);
+        last = engine.write(block.data(), static_cast<uint32_t>(block.size()), 50000000, nullptr);
         EXPECT_LT(Clock::now() - begin, 1500ms);
         EXPECT_TRUE(last == 0 || last == block.size()) << "write " << i << " moved " << last << " bytes";
         accepted += last;
@@ -431,7 +431,7 @@ TEST(CardSocketEngineWrite, BytesReachThePeerAndAFullPeerGivesZeroWithinTheLimit
                 << "byte " << read + k;
         read += static_cast<uint64_t>(n);
     }
-    EXPECT_EQ(engine.write(block.data(), static_cast<uint32_t>(block.size()), 1000000000), block.size());
+    EXPECT_EQ(engine.write(block.data(), static_cast<uint32_t>(block.size()), 1000000000, nullptr), block.size());
 }
 
 // A packet the send buffer could never hold is refused before anything is sent.
@@ -445,7 +445,7 @@ TEST(CardSocketEngineWrite, APacketLargerThanTheSendBufferIsRefused)
     self = &port;
     CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
     std::vector<char> huge(64 << 20);
-    EXPECT_EQ(CatchEngineFailure([&] { engine.write(huge.data(), static_cast<uint32_t>(huge.size()), 1000000); }).message,
+    EXPECT_EQ(CatchEngineFailure([&] { engine.write(huge.data(), static_cast<uint32_t>(huge.size()), 1000000, nullptr); }).message,
               "packet larger than the send buffer");
 }
 
@@ -507,14 +507,14 @@ TEST(CardSocketEngineWrite, APacketThatCannotFinishLosesTheConnection)
         packet[i] = static_cast<char>(i % 251);
 
     const auto begin = Clock::now();
-    const EngineFailure lost = CatchEngineFailure([&] { engine.write(packet.data(), packetBytes, 100000000); });
+    const EngineFailure lost = CatchEngineFailure([&] { engine.write(packet.data(), packetBytes, 100000000, nullptr); });
     const auto took = Clock::now() - begin;
     EXPECT_EQ(lost.code, kNetError);
     EXPECT_EQ(lost.message, "connection lost");
     EXPECT_GE(took, finishWait);
     EXPECT_LT(took, finishWait + 1500ms);
     EXPECT_FALSE(engine.isConnected());
-    EXPECT_EQ(CatchEngineFailure([&] { engine.write(packet.data(), 16, 1000000); }).message, "connection lost");
+    EXPECT_EQ(CatchEngineFailure([&] { engine.write(packet.data(), 16, 1000000, nullptr); }).message, "connection lost");
 
     // What reached the peer before the end of the connection: a true beginning of the packet,
     // never all of it.
@@ -621,7 +621,7 @@ TEST(CardPCIeEngine, ReadsWordsAndABlockedReadEndsOnCancel)
     EXPECT_TRUE(engine.isConnected()); // a cancel only ends the wait
 
     const std::string out = Words({0x18000004, 7});
-    EXPECT_EQ(engine.write(out.data(), static_cast<uint32_t>(out.size()), 100000000), out.size());
+    EXPECT_EQ(engine.write(out.data(), static_cast<uint32_t>(out.size()), 100000000, nullptr), out.size());
     char received[16];
     ASSERT_EQ(::read(terminal.primary, received, sizeof(received)), static_cast<ssize_t>(out.size()));
     EXPECT_EQ(std::string(received, out.size()), out);
@@ -645,7 +645,7 @@ public:
     void reconnect() override {}
     void cancel() override {}
     uint32_t read(uint32_t*, uint32_t) override { return 0; }
-    uint32_t write(const void*, uint32_t, int64_t) override { return 0; }
+    uint32_t write(const void*, uint32_t, int64_t, const ExchangeStops*) override { return 0; }
     bool isConnected() const override
     {
         ++looks;

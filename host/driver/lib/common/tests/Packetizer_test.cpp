@@ -356,7 +356,7 @@ public:
         std::memcpy(buffer, next.words.data(), count * sizeof(uint32_t));
         return count;
     }
-    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs) override
+    uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs, const ExchangeStops*) override
     {
         if (throwOnWrite)
             throw HalqCardIOException(kNetError, "Error writing to socket: 32");
@@ -500,7 +500,7 @@ TEST_F(CardIOManagerTest, WaveformsSplitIntoPacketsWithConsecutiveCounts)
         std::vector<double> samples(cases[i].samples);
         for (size_t s = 0; s < samples.size(); ++s)
             samples[s] = (static_cast<double>(s % 1000) - 500.0) / 1000.0;
-        card->writeWaveform(kStreamA, samples);
+        card->writeWaveform(kStreamA, samples, nullptr);
         ASSERT_EQ(engine->writes.size(), cases[i].packetSizes.size());
         size_t sample = 0;
         for (size_t p = 0; p < engine->writes.size(); ++p) {
@@ -538,12 +538,12 @@ TEST_F(CardIOManagerTest, AWaveformStopsAtThePacketTheCardDoesNotTake)
         card->clearOutputCounters();
         engine->writes.clear();
         engine->writesTaken = cases[i].writesTaken;
-        EXPECT_EQ(card->writeWaveform(kStreamA, std::vector<double>(3 * 65531 + 1, 0.5)), cases[i].complete);
+        EXPECT_EQ(card->writeWaveform(kStreamA, std::vector<double>(3 * 65531 + 1, 0.5), nullptr), cases[i].complete);
         EXPECT_EQ(engine->writes.size(), cases[i].attempts);
 
         engine->writesTaken = -1;
         const size_t next = engine->writes.size();
-        EXPECT_TRUE(card->writeWaveform(kStreamA, {0.25}));
+        EXPECT_TRUE(card->writeWaveform(kStreamA, {0.25}, nullptr));
         ASSERT_EQ(engine->writes.size(), next + 1);
         const auto taken = static_cast<uint32_t>(std::min<int64_t>(cases[i].writesTaken, 4));
         EXPECT_EQ((engine->writes.back()[0] >> 16) & 0xF, taken);
@@ -555,8 +555,8 @@ TEST_F(CardIOManagerTest, AWaveformStopsAtThePacketTheCardDoesNotTake)
 TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceOnlyWithAPacketSent)
 {
     for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(card->writePacket(kStreamA, {0.1, 0.2}, 1000), 2U);
-    EXPECT_EQ(card->writePacket(kStreamB, {0.1}, 1000), 1U);
+        EXPECT_EQ(card->writePacket(kStreamA, {0.1, 0.2}, 1000, nullptr), 2U);
+    EXPECT_EQ(card->writePacket(kStreamB, {0.1}, 1000, nullptr), 1U);
     ASSERT_EQ(engine->writes.size(), 18U);
     for (int i = 0; i < 17; ++i)
         EXPECT_EQ((engine->writes[i][0] >> 16) & 0xF, static_cast<uint32_t>(i % 16)) << "packet " << i;
@@ -581,24 +581,24 @@ TEST_F(CardIOManagerTest, PacketCountsWrapPerStreamAndAdvanceOnlyWithAPacketSent
         engine->acceptBytes = cases[i].acceptBytes;
         engine->throwOnWrite = cases[i].throws;
         if (cases[i].throws) {
-            EXPECT_THROW(card->writePacket(kStreamB, {0.1, 0.2, 0.3}, 1000), HalqCardIOException);
+            EXPECT_THROW(card->writePacket(kStreamB, {0.1, 0.2, 0.3}, 1000, nullptr), HalqCardIOException);
         } else {
-            EXPECT_EQ(card->writePacket(kStreamB, {0.1, 0.2, 0.3}, 1000), cases[i].result);
+            EXPECT_EQ(card->writePacket(kStreamB, {0.1, 0.2, 0.3}, 1000, nullptr), cases[i].result);
         }
         engine->acceptBytes = -1;
         engine->throwOnWrite = false;
-        card->writePacket(kStreamB, {0.0}, 1000);
+        card->writePacket(kStreamB, {0.0}, 1000, nullptr);
         EXPECT_EQ((engine->writes.back()[0] >> 16) & 0xF, cases[i].nextCount);
     }
 
     card->clearOutputCounters();
-    card->writePacket(kStreamA, {0.0}, 1000);
+    card->writePacket(kStreamA, {0.0}, 1000, nullptr);
     EXPECT_EQ((engine->writes.back()[0] >> 16) & 0xF, 0U);
 }
 
 TEST_F(CardIOManagerTest, AnOversizePacketIsCutToTheLargestSize)
 {
-    EXPECT_EQ(card->writePacket(kStreamA, std::vector<double>(70000, 0.25), 1000), 65531U);
+    EXPECT_EQ(card->writePacket(kStreamA, std::vector<double>(70000, 0.25), 1000, nullptr), 65531U);
     ASSERT_EQ(engine->writes.size(), 1U);
     EXPECT_EQ(engine->writes[0][0] & 0xFFFF, 65535U);
     EXPECT_EQ(engine->writes[0].size(), 65535U);

@@ -105,8 +105,10 @@ int32_t Waveform::Create(std::vector<double> samples, int32_t& handle)
         for (const std::string& address : clients.getAddressGroup(group)) {
             const std::string cardAddress = clients.getCardAddress(address);
             // A card that left a packet untaken lacks samples and cannot report the download: no
-            // polls for it.
-            if (!path.WriteWaveform(CardNumberOfAddress(clients, cardAddress), newHandle, samples))
+            // polls for it. A download that gave way to a stop of another thread ends as a poll
+            // that met the stop.
+            const int32_t card = CardNumberOfAddress(clients, cardAddress);
+            if (!poll.Ask([&] { return path.WriteWaveform(card, newHandle, samples); }))
                 throw incomplete();
             bool downloaded = false;
             for (int32_t tries = 0; tries < polls && !downloaded; ++tries) {

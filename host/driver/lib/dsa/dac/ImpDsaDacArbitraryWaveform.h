@@ -22,7 +22,8 @@ class DacDataPath;
 //   any write. Then it allocates, reads the agreed handle and downloads to one card after the
 //   other; a card that does not take a packet of the download, or does not report the download
 //   within the poll budget, fails the call (0x80044206) and the later cards are not written.
-//   `handle` is written only on success.
+//   The download gives way to an Abort, a reset or a Close of another thread as the polls do
+//   (ModulePoll): the call ends with the stop's result. `handle` is written only on success.
 // - The limits are read-only, each one value under "waveform/" whose not-supported report names
 //   the property.
 #define HALQ_DAC_ARBITRARY_WAVEFORM_MEMBERS(METHOD, PROPERTY, C)                                                   \

@@ -10,6 +10,7 @@
 #include "dsa/session/GroupPropertyTable.h"
 #include "transport/InternalException.h"
 #include "transport/ZureObject.h"
+#include "transport/ZureTransfer.h"
 
 namespace {
 
@@ -105,7 +106,16 @@ int32_t ChannelArbitrary::Write(int32_t maxTimeMillis, std::vector<double> sampl
                 const std::size_t take = std::min(kMaxOutputSamples, count - sent);
                 std::vector<double> packet(samples.begin() + static_cast<std::ptrdiff_t>(sent),
                                            samples.begin() + static_cast<std::ptrdiff_t>(sent + take));
-                const uint32_t taken = ownCard ? path.WritePacket(cardKey, streamId, std::move(packet), packetLimit) : 0;
+                uint32_t taken = 0;
+                try {
+                    taken = ownCard ? path.WritePacket(cardKey, streamId, std::move(packet), packetLimit) : 0;
+                } catch (const zure::Abandoned&) {
+                    // The packet's wait gave way to a Close or a reset waiting for the items: the
+                    // Write ends as it does between two packets once the writes are stopped.
+                    if (!Memory().writesStopped.load())
+                        throw;
+                    break;
+                }
                 const auto t1 = path.Now();
                 if (taken == 0)
                     throw InternalException(E_HALQDSA_INTERNAL,

@@ -30,7 +30,8 @@ enum HalqDsaArbStatusEnum : int32_t {
 //   waiting at most min(maxTimeMillis, 1000) ms and never beyond what remains of the budget.
 //   `actualSamples` counts what went out; a packet of which nothing went out, or a stream id that
 //   names another card than the channel's own, fails with 0x80044000 and keeps the count of the
-//   earlier packets. While the memory's writes are stopped it sends no further packet, as when
+//   earlier packets. While the memory's writes are stopped it sends no further packet (a packet
+//   waiting for room gives way to the stop that waits for the items), as when
 //   the budget has run out.
 // - ConfigureWaveform and ConfigureSequence are one batch: "arbitrary/handle_id",
 //   "arbitrary/gain", "arbitrary/offset". The two differ only in their trace and not-supported name.

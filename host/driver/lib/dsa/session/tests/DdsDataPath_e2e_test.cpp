@@ -30,6 +30,7 @@
 #include "dsa/tests/SessionFixture.h"
 #include "platform/OleAuto.h"
 #include "testsupport/DdsFixture.h"
+#include "testsupport/SessionRoads.h"
 #include "transport/HalqException.h"
 
 using halqtest::Guarded;
@@ -114,9 +115,8 @@ protected:
     void Run();
 
     const int domain;
-    const std::string dds = "Cache=false, DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                            std::to_string(domain);
-    const std::string ddsData = dds + ", DDSData=true";
+    const std::string dds = "Cache=false" + halqtest::RoadOptions(halqtest::kDdsControlDataPorts, domain);
+    const std::string ddsData = "Cache=false" + halqtest::RoadOptions(halqtest::kDdsControlDdsData, domain);
     // Digitizers only: the cards named to start must all flush records.
     SimFixture sim{halqtest::withDds(halqsim::SimulatorConfig::make(2, {"digitizer", "digitizer"}), domain)};
     ImpDsa session;

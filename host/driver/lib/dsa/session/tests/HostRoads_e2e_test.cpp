@@ -24,6 +24,7 @@
 #include "dsa/sync/ImpDsaSync.h"
 #include "dsa/tests/SessionFixture.h"
 #include "testsupport/DdsFixture.h"
+#include "testsupport/SessionRoads.h"
 #include "transport/HalqException.h"
 
 using halqtest::Guarded;
@@ -38,29 +39,12 @@ constexpr int64_t kRecordSize = 256;
 constexpr double kPi = 3.14159265358979323846;
 const char* const kCards[] = {"slot1_1", "slot2_1"};
 
-struct Road {
-    const char* name;
-    const char* id;  // the name of a parameterized case's row
-    bool ddsControl;
-    bool ddsData;
-};
+using Road = halqtest::SessionRoad;
 const Road kControlRoads[] = {{"HTTP control", "Http", false, false}, {"DDS control", "Dds", true, false}};
-const Road kDataRoads[] = {
-    {"HTTP control, data ports", "HttpControlDataPorts", false, false},
-    {"DDS control, data ports", "DdsControlDataPorts", true, false},
-    {"DDS control, DDS data", "DdsControlDdsData", true, true},
-};
+const auto& kDataRoads = halqtest::kSessionRoads;
 
-// The session options of a road, DDS on `domain` over loopback, unicast.
-std::string RoadOptions(const Road& road, int domain)
-{
-    std::string options = "Cache=false";
-    if (road.ddsControl)
-        options += ", DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" + std::to_string(domain);
-    if (road.ddsData)
-        options += ", DDSData=true";
-    return options;
-}
+// The session options of a road, DDS on `domain`.
+std::string SessionOptions(const Road& road, int domain) { return "Cache=false" + halqtest::RoadOptions(road, domain); }
 
 // The simulator's tone of channel c (sim/DataPort.h), sample n of the measurement.
 double Tone(int channel, uint64_t n, double sampleRate = kSampleRate)
@@ -87,7 +71,7 @@ public:
 
     void Open(const Road& road)
     {
-        ASSERT_EQ(session.Initialize(SimResource(sim), false, true, RoadOptions(road, domain)), 0);
+        ASSERT_EQ(session.Initialize(SimResource(sim), false, true, SessionOptions(road, domain)), 0);
         ASSERT_EQ(static_cast<bool>(session.ddsDataReceiver), road.ddsData);
     }
 
@@ -239,7 +223,7 @@ public:
         constexpr int kFaultyHost = 1;
         constexpr auto kHeldBack = std::chrono::milliseconds(1500);
         ImpDsa session;
-        ASSERT_EQ(session.Initialize(SimResource(sim), false, true, RoadOptions(road, domain)), 0);
+        ASSERT_EQ(session.Initialize(SimResource(sim), false, true, SessionOptions(road, domain)), 0);
         ASSERT_EQ(session.clientManager->cards.size(), static_cast<size_t>(sim->hostCount() * CardsPerHost()));
         ImpDsaMeasurement& measurement = *session.measurement;
         ASSERT_EQ(static_cast<LibDsaMeasurementSampling&>(*measurement.sampling).SampleRate.put(sampleRate), 0);

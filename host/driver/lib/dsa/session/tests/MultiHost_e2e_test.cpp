@@ -23,6 +23,7 @@
 #include "dsa/tests/SessionFixture.h"
 #include "testsupport/DdsFixture.h"
 #include "testsupport/LoopbackPort.h"
+#include "testsupport/SessionRoads.h"
 #include "transport/HalqException.h"
 
 using halqtest::SimFixture;
@@ -41,11 +42,10 @@ struct Road {
 
 std::vector<Road> Roads(int domain)
 {
-    const std::string dds = ", DriverSetup=DDSControl=true, DDSNetworkInterface=127.0.0.1, DDSDomainID=" +
-                            std::to_string(domain);
-    return {{"HTTP control, data ports", ""},
-            {"DDS control, data ports", dds},
-            {"DDS control, DDS data", dds + ", DDSData=true"}};
+    std::vector<Road> roads;
+    for (const halqtest::SessionRoad& road : halqtest::kSessionRoads)
+        roads.push_back({road.name, halqtest::RoadOptions(road, domain)});
+    return roads;
 }
 
 // Every stream a card of the simulator carries, by card type.
