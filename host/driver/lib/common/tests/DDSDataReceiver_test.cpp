@@ -377,6 +377,8 @@ TEST_F(DDSDataReceiverTest, SafeArraysComeBackHoldingTheRecordsAlone) {
     const Row rows[] = {{"its own, longer", 16, false}, {"lent, longer", 16, true}, {"lent, one element", 1, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        // Each row is a measurement of its own, its records timed from the start again.
+        receiver->clearQueues();
         fill(2, 2);
         std::vector<double> memory[3];
         SAFEARRAY* arrays[3] = {};
