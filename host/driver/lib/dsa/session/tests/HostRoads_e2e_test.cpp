@@ -391,7 +391,7 @@ TEST_P(ManyCardsE2e, AHostWhoseRecordsComeLateLosesNoneToTheReadsThatEndShort)
     if (!road().ddsData)
         GTEST_SKIP() << "open fault: over the data ports a Read that ends short drops what the cards sent it, "
                         "and the late host's records are lost with it";
-    ManyCards t(214 + static_cast<int>(GetParam()), 2, 7);
+    ManyCards t(40 + static_cast<int>(GetParam()), 2, 7);
     Guarded([&] { t.MeasureAndCheck(road(), 204800.0, 1024, 200, ManyCards::HostFault::Late); });
 }
 
@@ -403,7 +403,7 @@ TEST_P(ManyCardsE2e, ARecordOneHostLostIsReportedAndNeverJoinedWithAnotherInstan
     if (!road().ddsData)
         GTEST_SKIP() << "open fault: over the data ports the packets of a record one card lost join that card's "
                         "next record with the other cards' record (off the time grid)";
-    ManyCards t(217 + static_cast<int>(GetParam()), 2, 7);
+    ManyCards t(43 + static_cast<int>(GetParam()), 2, 7);
     Guarded([&] { t.MeasureAndCheck(road(), 204800.0, 1024, 200, ManyCards::HostFault::LosesARecord); });
 }
 
