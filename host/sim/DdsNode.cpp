@@ -338,9 +338,11 @@ struct DdsNode::Impl {
         SampleInfo info;
         while (configReader->take_next_sample(&request, &info) == ReturnCode_t::RETCODE_OK) {
             if (!info.valid_data || request.type() != PYXConfigurationRequest) continue;
+            // Another session on the domain (another test process) reaches this reader too: what
+            // it sends to hosts of its own is neither answered nor logged.
             const int host = hostIndex(request.hosts().to_string());
-            logRequest(request);
             if (host < 0) continue;
+            logRequest(request);
             const GuidPrefix_t asker = info.sample_identity.writer_guid().guidPrefix;
             // Behind a request still held for the host, so that it is answered after it.
             if (hostFrozen(host) || holdsFor(host))
