@@ -74,6 +74,8 @@ struct DdsLogEntry {
     std::string hosts;  // the sample's hosts, or the Message's target
     std::string source; // Message: sourceLogicalNodeID
     std::string body;   // Message: messageBody
+    // The sending writer's GUID: a handshake sent again while unanswered comes from the same one.
+    std::string writer;
     std::vector<std::string> paths;
     std::vector<int> valueKinds;  // ConfigurationType of each value
     std::vector<zure::Object> values;  // decoded where they decode, undefined otherwise

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "HalqDds.h"
@@ -51,6 +53,17 @@ std::vector<halqsim::DdsLogEntry> configurationLog(halqsim::DdsNode& node)
     return out;
 }
 
+// The handshakes each host received: one sent again while the node is slow to answer comes from
+// the same writer and counts once.
+std::map<std::string, std::size_t> handshakesByHost(halqsim::DdsNode& node)
+{
+    std::set<std::pair<std::string, std::string>> seen;
+    std::map<std::string, std::size_t> out;
+    for (const auto& entry : node.requests())
+        if (entry.topic == "Message" && seen.insert({entry.hosts, entry.writer}).second) ++out[entry.hosts];
+    return out;
+}
+
 TEST(DdsClientManager, HandshakeDiscoveryAndANewHandshakeAfterReset)
 {
     DdsFixture f(10);
@@ -64,21 +77,20 @@ TEST(DdsClientManager, HandshakeDiscoveryAndANewHandshakeAfterReset)
     EXPECT_EQ(f.manager->cardTypes.at(f.sim.cardBase(1, "slot2_1")), "mfunc_1_2");
     EXPECT_EQ(f.manager->cardSlotNames.at(f.sim.cardBase(1, "slot1_1")), "slot1_1");
 
-    int handshakes = 0;
     for (const auto& entry : f.node().requests()) {
         if (entry.topic != "Message") continue;
-        ++handshakes;
         EXPECT_EQ(entry.source, "127.0.0.1");
         EXPECT_EQ(entry.body, "COMMAND_PYX_RESET");
     }
-    EXPECT_EQ(handshakes, 2);
+    const std::map<std::string, std::size_t> oncePerHost = {{hosts[0], 1}, {hosts[1], 1}};
+    EXPECT_EQ(handshakesByHost(f.node()), oncePerHost);
 
+    // This time host 1 leaves the first handshake unanswered, as a loaded node answers late.
     f.node().clearRequests();
+    f.node().addFault({DdsFaultKind::HandshakeSilent, hosts[1], "", {}, 1});
     succeeds([&] { f.connect(); });
     EXPECT_EQ(f.manager->setUpHosts, hosts) << "each host once";
-    handshakes = 0;
-    for (const auto& entry : f.node().requests()) handshakes += entry.topic == "Message" ? 1 : 0;
-    EXPECT_EQ(handshakes, 2) << "a new connection shakes hands again";
+    EXPECT_EQ(handshakesByHost(f.node()), oncePerHost) << "a new connection shakes hands again";
 }
 
 TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
