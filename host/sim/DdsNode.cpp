@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include <fastdds/dds/core/condition/GuardCondition.hpp>
@@ -132,6 +133,12 @@ ConfigurationValue errorValue(long long code, const std::string& text) {
     ConfigurationValue out;
     out.errorValue(error);
     return out;
+}
+
+std::string guidText(const eprosima::fastrtps::rtps::GUID_t& guid) {
+    std::ostringstream text;
+    text << guid;
+    return text.str();
 }
 
 std::string nodeOf(const std::string& address) { return address.substr(0, address.find('/')); }
@@ -309,6 +316,7 @@ struct DdsNode::Impl {
                 entry.hosts = target;
                 entry.source = message.sourceLogicalNodeID().to_string();
                 entry.body = message.messageBody().to_string();
+                entry.writer = guidText(info.sample_identity.writer_guid());
                 log.push_back(std::move(entry));
             }
             // A frozen host answers no handshake; the driver sends it again until its time is up.
@@ -338,9 +346,11 @@ struct DdsNode::Impl {
         SampleInfo info;
         while (configReader->take_next_sample(&request, &info) == ReturnCode_t::RETCODE_OK) {
             if (!info.valid_data || request.type() != PYXConfigurationRequest) continue;
+            // Another session on the domain (another test process) reaches this reader too: what
+            // it sends to hosts of its own is neither answered nor logged.
             const int host = hostIndex(request.hosts().to_string());
-            logRequest(request);
             if (host < 0) continue;
+            logRequest(request, info);
             const GuidPrefix_t asker = info.sample_identity.writer_guid().guidPrefix;
             // Behind a request still held for the host, so that it is answered after it.
             if (hostFrozen(host) || holdsFor(host))
@@ -407,9 +417,10 @@ struct DdsNode::Impl {
         sendOnceMatched(configMatches, asker, [this, node, mine, reply = std::move(reply)] { respond(node, mine, reply); });
     }
 
-    void logRequest(const PYXConfiguration& request) {
+    void logRequest(const PYXConfiguration& request, const SampleInfo& info) {
         DdsLogEntry entry;
         entry.topic = "PYXConfiguration";
+        entry.writer = guidText(info.sample_identity.writer_guid());
         entry.hosts = request.hosts().to_string();
         entry.sequenceNum = request.sequenceNum();
         for (const auto& path : request.path()) entry.paths.push_back(path.to_string());

@@ -11,7 +11,8 @@
 //                       same hosts and sequenceNum, a value per read, an Error per refused write.
 // Values: Int, Float, Bool, String; string arrays as Sequence, other arrays and objects as Json,
 // texts over kZstdThreshold bytes as Zstd. Failures: Error {status, text}; an instrument error
-// Error {its code, "<text> args(a,b)"}. Faults shape single replies; every received sample is logged.
+// Error {its code, "<text> args(a,b)"}. Faults shape single replies; every received request to one of
+// its names is logged (others belong to another session on the domain).
 // A host that `frozen` names answers nothing, as a module that hangs: its configuration requests
 // are held and answered once it thaws, its handshakes go unanswered.
 
@@ -73,6 +74,8 @@ struct DdsLogEntry {
     std::string hosts;  // the sample's hosts, or the Message's target
     std::string source; // Message: sourceLogicalNodeID
     std::string body;   // Message: messageBody
+    // The sending writer's GUID: a handshake sent again while unanswered comes from the same one.
+    std::string writer;
     std::vector<std::string> paths;
     std::vector<int> valueKinds;  // ConfigurationType of each value
     std::vector<zure::Object> values;  // decoded where they decode, undefined otherwise

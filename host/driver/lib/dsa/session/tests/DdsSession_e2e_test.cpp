@@ -2,7 +2,9 @@
 // 127.0.0.1, two hosts: no HTTP request reaches the simulator, the data still arrives over the
 // cards' data ports, and every Initialize shakes hands anew. Domains: testsupport/DdsFixture.h.
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,11 +33,13 @@ int DomainOfThisCase()
     return name == "ASimulatedSessionOnTheKeptDdsManagerSendsNothing" ? 31 : 30;
 }
 
+// A handshake sent again while the node is slow to answer comes from the same writer: it counts once.
 int CountHandshakes(halqsim::DdsNode& node)
 {
-    int n = 0;
-    for (const auto& entry : node.requests()) n += entry.topic == "Message" ? 1 : 0;
-    return n;
+    std::set<std::pair<std::string, std::string>> handshakes;
+    for (const auto& entry : node.requests())
+        if (entry.topic == "Message") handshakes.insert({entry.hosts, entry.writer});
+    return static_cast<int>(handshakes.size());
 }
 
 class DdsSessionTest : public ::testing::Test {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "HalqDds.h"
@@ -49,6 +53,17 @@ std::vector<halqsim::DdsLogEntry> configurationLog(halqsim::DdsNode& node)
     return out;
 }
 
+// The handshakes each host received: one sent again while the node is slow to answer comes from
+// the same writer and counts once.
+std::map<std::string, std::size_t> handshakesByHost(halqsim::DdsNode& node)
+{
+    std::set<std::pair<std::string, std::string>> seen;
+    std::map<std::string, std::size_t> out;
+    for (const auto& entry : node.requests())
+        if (entry.topic == "Message" && seen.insert({entry.hosts, entry.writer}).second) ++out[entry.hosts];
+    return out;
+}
+
 TEST(DdsClientManager, HandshakeDiscoveryAndANewHandshakeAfterReset)
 {
     DdsFixture f(10);
@@ -62,21 +77,20 @@ TEST(DdsClientManager, HandshakeDiscoveryAndANewHandshakeAfterReset)
     EXPECT_EQ(f.manager->cardTypes.at(f.sim.cardBase(1, "slot2_1")), "mfunc_1_2");
     EXPECT_EQ(f.manager->cardSlotNames.at(f.sim.cardBase(1, "slot1_1")), "slot1_1");
 
-    int handshakes = 0;
     for (const auto& entry : f.node().requests()) {
         if (entry.topic != "Message") continue;
-        ++handshakes;
         EXPECT_EQ(entry.source, "127.0.0.1");
         EXPECT_EQ(entry.body, "COMMAND_PYX_RESET");
     }
-    EXPECT_EQ(handshakes, 2);
+    const std::map<std::string, std::size_t> oncePerHost = {{hosts[0], 1}, {hosts[1], 1}};
+    EXPECT_EQ(handshakesByHost(f.node()), oncePerHost);
 
+    // This time host 1 leaves the first handshake unanswered, as a loaded node answers late.
     f.node().clearRequests();
+    f.node().addFault({DdsFaultKind::HandshakeSilent, hosts[1], "", {}, 1});
     succeeds([&] { f.connect(); });
     EXPECT_EQ(f.manager->setUpHosts, hosts) << "each host once";
-    handshakes = 0;
-    for (const auto& entry : f.node().requests()) handshakes += entry.topic == "Message" ? 1 : 0;
-    EXPECT_EQ(handshakes, 2) << "a new connection shakes hands again";
+    EXPECT_EQ(handshakesByHost(f.node()), oncePerHost) << "a new connection shakes hands again";
 }
 
 TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
@@ -159,6 +173,40 @@ TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
     const int32_t empty = f.manager->addAddressGroup({});
     EXPECT_THROW(f.manager->putGroup(empty, "x", zure::Object(1)), zure::EmptyTransfer);
     EXPECT_TRUE(configurationLog(f.node()).empty());
+}
+
+// Another session on the domain (another test process beside this one) reaches the node too: what
+// it sends to hosts of its own stays out of the node's log, so a case counts its own requests only.
+// The request to the other host leaves first and a sample of one writer is taken only after the
+// earlier ones have arrived, so once the one to its own host is logged, the other is taken in the
+// same pass; the node serves handshakes after that pass, so a handshake answered after it marks
+// the pass's end.
+TEST(DdsClientManager, ANodeLogsOnlyTheRequestsToItsOwnHosts)
+{
+    DdsFixture f(150);
+    succeeds([&] { f.connect(); });
+    const std::string elsewhere = "127.0.0.9:1";  // no node answers for it
+    const int32_t group = f.manager->addAddressGroup({elsewhere + "/card/slot1_1/", f.sim.digitizerBase(0)});
+    f.node().clearRequests();
+    f.manager->timings.request = std::chrono::milliseconds(100);
+    ValueList values;
+    const InternalException e = internalFailure([&] { f.manager->getGroup(group, "common/serial", values); });
+    EXPECT_EQ(e.message, "Timeout exceeded.");
+
+    const auto ownLogged = [&] {
+        const auto log = configurationLog(f.node());
+        return std::any_of(log.begin(), log.end(), [&](const auto& entry) { return entry.hosts == f.sim.host(0); });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ownLogged() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(ownLogged());
+    succeeds([&] { f.manager->setUpNodes({f.sim.host(0)}); });
+    const auto log = configurationLog(f.node());
+    ASSERT_EQ(log.size(), 1u) << "first logged: " << (log.empty() ? "nothing" : log[0].hosts);
+    EXPECT_EQ(log[0].hosts, f.sim.host(0));
+    EXPECT_EQ(log[0].paths, (std::vector<std::string>{elsewhere + "/card/slot1_1/common/serial",
+                                                      f.sim.digitizerBase(0) + "common/serial"}));
 }
 
 // A node's reply carries at most 64 values: a read that asks one node for more goes out in rounds
