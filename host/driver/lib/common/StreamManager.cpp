@@ -338,17 +338,7 @@ void StreamManager::connect()
     disconnectLocked();
     clearSubscriptions();
     stopDiskStreaming();
-    // Every card's connection opens again first; their banners are then awaited within one wait.
-    const ConnectWait wait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clientManager));
-    for (const auto& card : cardList) {
-        // A DAC write or waveform download on another thread must not send on the connection
-        // being replaced, nor count packets from counters being cleared.
-        const auto hold = card->lockWrites();
-        Reopen(card->engine(), wait);
-        resetCard(*card);
-    }
-    for (const auto& card : cardList)
-        AwaitBanner(card->engine(), wait);
+    reopenCards();
     // The file-name pattern stays: a reconnection (after a self-test, say) must not silently turn
     // the next recording off.
     disk->closeFile();
@@ -366,16 +356,24 @@ void StreamManager::reopenConnections()
         WakeRead(card->engine());
     stopIoThreads();
     connected = false;
+    reopenCards();
+    startIoThreads();
+    connected = true;
+}
+
+void StreamManager::reopenCards()
+{
+    // Every card's connection opens again first; their banners are then awaited within one wait.
     const ConnectWait wait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clientManager));
     for (const auto& card : cardList) {
+        // A DAC write or waveform download on another thread must not send on the connection
+        // being replaced, nor count packets from counters being cleared.
         const auto hold = card->lockWrites();
         Reopen(card->engine(), wait);
         resetCard(*card);
     }
     for (const auto& card : cardList)
         AwaitBanner(card->engine(), wait);
-    startIoThreads();
-    connected = true;
 }
 
 void StreamManager::disconnect()

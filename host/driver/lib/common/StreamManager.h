@@ -137,6 +137,9 @@ public:
     bool preferPcie = false;
 
 private:
+    // Opens every card's data connection again and awaits their banners within one wait (the
+    // connection lock held exclusively, the I/O threads stopped).
+    void reopenCards();
     struct IoThread {
         CardIOManager* card;
         boost::thread* thread;

@@ -234,6 +234,19 @@ void ClientManager::raise(int32_t code, const std::string& argument) const
     throw InternalException(code, message);
 }
 
+std::vector<std::string> ClientManager::slotCardNames(const std::string& slotList) const
+{
+    std::vector<std::string> names;
+    for (const std::string& item : SplitText(slotList, ',')) {
+        try {
+            names.push_back(SlotItemToCardName(item));
+        } catch (const ResourceTextError& error) {
+            raise(error.code, error.argument);
+        }
+    }
+    return names;
+}
+
 void ClientManager::raiseNoModulesAt(const std::string& host, const std::string& laterCause) const
 {
     const auto found = unreachedCauses.find(host);

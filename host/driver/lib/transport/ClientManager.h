@@ -153,6 +153,9 @@ protected:
     // The "no modules" failure of `host`, with the cause discovery recorded for it and then
     // `laterCause` (what the protocol road met), so the user sees why each road failed.
     [[noreturn]] void raiseNoModulesAt(const std::string& host, const std::string& laterCause = {}) const;
+    // The card names of a resource's slot list ("101,201" or "slot1_1,...") in its order; a bad
+    // item raises its resource-text failure.
+    std::vector<std::string> slotCardNames(const std::string& slotList) const;
     // Empties the connection results both managers share.
     void clearConnectionFields();
 };

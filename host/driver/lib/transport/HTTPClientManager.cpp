@@ -190,13 +190,7 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
             hostProbe.urls.push_back(CollapseSlashes(host + "/card/"));
         } else {
             const std::string base = CollapseSlashes(host + "/card/");
-            for (const std::string& item : SplitText(slotList, ',')) {
-                std::string name;
-                try {
-                    name = SlotItemToCardName(item);
-                } catch (const ResourceTextError& error) {
-                    raise(error.code, error.argument);
-                }
+            for (const std::string& name : slotCardNames(slotList)) {
                 hostProbe.urls.push_back(base + name + "/");
                 hostProbe.names.push_back(name);
             }

@@ -671,18 +671,7 @@ public:
 
     // A request of `method` (HTTP only) whose path ends in `pathEnd` reached the module since the
     // requests were last cleared.
-    bool Asked(const std::string& method, const std::string& pathEnd)
-    {
-        for (const halqsim::LoggedRequest& request : sim->requests())
-            if (request.method == method && request.path.ends_with(pathEnd))
-                return true;
-        if (sim->ddsNode() != nullptr)
-            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
-                for (const std::string& path : request.paths)
-                    if (path.ends_with(pathEnd))
-                        return true;
-        return false;
-    }
+    bool Asked(const std::string& method, const std::string& pathEnd) { return RequestReached(sim, method, pathEnd); }
     // The card's own reset, as a module's front panel would make it: its paths back to their
     // seeds, its self-test ended.
     void ResetCard()

@@ -235,6 +235,21 @@ inline std::future<Ended> CallOnItsOwnThread(ObjectCall call, ComPtr<IUnknown> h
     });
 }
 
+// A request of `method` (HTTP only) whose path ends in `pathEnd` reached the module since its
+// requests were last cleared, over HTTP or to its DDS node.
+inline bool RequestReached(SimFixture& sim, const std::string& method, const std::string& pathEnd)
+{
+    for (const halqsim::LoggedRequest& request : sim->requests())
+        if (request.method == method && request.path.ends_with(pathEnd))
+            return true;
+    if (sim->ddsNode() != nullptr)
+        for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
+            for (const std::string& path : request.paths)
+                if (path.ends_with(pathEnd))
+                    return true;
+    return false;
+}
+
 // A request of `method` whose path ends in `pathEnd` reached the simulator by kDeadline, over
 // HTTP or as an address of a DDS configuration request (which carries no method): the call that
 // sends it is inside its wait.
@@ -242,14 +257,8 @@ inline bool RequestArrives(SimFixture& sim, const std::string& method, const std
 {
     const auto until = Clock::now() + kDeadline;
     do {
-        for (const halqsim::LoggedRequest& request : sim->requests())
-            if (request.method == method && request.path.ends_with(pathEnd))
-                return true;
-        if (sim->ddsNode() != nullptr)
-            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
-                for (const std::string& path : request.paths)
-                    if (path.ends_with(pathEnd))
-                        return true;
+        if (RequestReached(sim, method, pathEnd))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (Clock::now() < until);
     return false;

@@ -600,13 +600,7 @@ void DDSClientManager::discoverCards(const TextList& hostList, const TextList& s
         if (!slotList.empty()) {
             const std::string base = CollapseSlashes(host + "/card/");
             ValueList reply;
-            for (const std::string& item : SplitText(slotList, ',')) {
-                std::string name;
-                try {
-                    name = SlotItemToCardName(item);
-                } catch (const ResourceTextError& error) {
-                    raise(error.code, error.argument);
-                }
+            for (const std::string& name : slotCardNames(slotList)) {
                 const std::string address = base + name + "/";
                 const std::size_t before = reply.size();
                 try {
