@@ -406,7 +406,15 @@ void DigitizerClient::push(Record& record) {
 
 std::size_t DigitizerClient::clear() {
     drainRecords();
+    flushed.store(0, std::memory_order_relaxed);
     return recordsPushed.exchange(0);
+}
+
+std::size_t DigitizerClient::recordsReadyOrOnTheWay() const {
+    // Records pushed without a flush asked for (a stream left on) count only while queued.
+    const uint64_t asked = flushed.load(std::memory_order_relaxed);
+    const uint64_t pushed = recordsPushed.load();
+    return size() + static_cast<std::size_t>(asked > pushed ? asked - pushed : 0);
 }
 
 std::size_t DigitizerClient::size() const {

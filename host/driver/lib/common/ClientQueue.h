@@ -126,6 +126,12 @@ public:
     std::size_t size() const override;
     // The records pushed since the previous clear; reading it clears nothing.
     uint32_t recordCount() const { return recordsPushed.load(); }
+    // The cards were told to send `records` more records (a Read's flush); counted until the
+    // next clear.
+    void noteFlushed(std::size_t records) { flushed.fetch_add(records, std::memory_order_relaxed); }
+    // The records queued and those the cards were told to send that no record pushed yet: a Read
+    // that ended short leaves both for the next, which asks the cards only for the rest.
+    std::size_t recordsReadyOrOnTheWay() const;
 
     // Takes at most maxRecords whole records: samples decoded one packet after the other, one
     // seconds/fractions entry and one name per data packet, the context descriptions merged.
@@ -162,6 +168,7 @@ public:
 
 private:
     std::atomic<uint32_t> recordsPushed{0};
+    std::atomic<uint64_t> flushed{0};
     // What fetchRecords reuses from call to call (the context text is written into the caller's
     // string), so that a steady reader (a callback thread taking one record per call) allocates
     // nothing per record. A second reader meanwhile finds it taken and uses buffers of its own.

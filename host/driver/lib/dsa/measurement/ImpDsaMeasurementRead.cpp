@@ -246,12 +246,13 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     // them when they did.
     UpdateGroups();
     const bool dds = root->options.ddsData;
-    // Over DDS the records of a Read that ended short stay queued, and those still on their way
-    // arrive after it: they count towards this Read, and the cards are asked only for the rest,
-    // which their FIFOs must hold.
-    const int64_t onHost = dds && ddsReceiver ? static_cast<int64_t>(std::min<std::size_t>(
-                                                    ddsReceiver->recordsReadyOrOnTheWay(), INT32_MAX))
-                                              : 0;
+    // The records of a Read that ended short stay queued, and those still on their way arrive
+    // after it: they count towards this Read, and the cards are asked only for the rest, which
+    // their FIFOs must hold.
+    const std::size_t readyOrOnTheWay = dds   ? (ddsReceiver ? ddsReceiver->recordsReadyOrOnTheWay() : 0)
+                                        : dataClient ? dataClient->recordsReadyOrOnTheWay()
+                                                     : 0;
+    const int64_t onHost = static_cast<int64_t>(std::min<std::size_t>(readyOrOnTheWay, INT32_MAX));
     const int64_t fifo = together ? together->fifoRecords : GetFifoRecordCount();
     int32_t count = numRecords;
     int32_t flush = 0;
@@ -287,6 +288,8 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
         SetFlushRecords(flush);
         if (dds && ddsReceiver)
             ddsReceiver->noteFlushed(static_cast<std::size_t>(flush));
+        else if (!dds && dataClient)
+            dataClient->noteFlushed(static_cast<std::size_t>(flush));
     } catch (const zure::DeadlineSpent&) {
         ExchangeDeadline::CleanUp cleanUp;
         SetFlushRecords(0);
@@ -315,17 +318,10 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
 
 std::optional<ReadStatus> ImpDigitizerMeasurement::ReadStatusTogether() { return std::nullopt; }
 
-void ImpDigitizerMeasurement::ReadCleanup(int32_t fetched, int32_t count)
+void ImpDigitizerMeasurement::ReadCleanup(int32_t /*fetched*/, int32_t /*count*/)
 {
-    if (fetched < count && !root->ddsDataReceiver) {
-        // What the cards sent beyond the delivered records is no whole record: drop it, so that
-        // the next Read starts on a record boundary.
-        std::vector<int32_t> ids;
-        if (dataClient && dataClient->getAssembler())
-            for (const uint32_t id : dataClient->getAssembler()->getStreamIds())
-                ids.push_back(static_cast<int32_t>(id));
-        root->streamManager->removeStreams(std::move(ids));
-    }
+    // What the cards sent beyond the delivered records stays queued, whole records and the
+    // packets of those still on their way alike: the next Read counts them and takes them first.
     SetFlushRecords(0);
     DisableDataStreams();
 }

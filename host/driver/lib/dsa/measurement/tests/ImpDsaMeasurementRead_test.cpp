@@ -413,7 +413,10 @@ TEST(Read, AThreadErrorFailsTheReadBeforeItTakesARecord)
     }
 }
 
-TEST(Read, ShortReadDeliversWhatArrivedWarnsAndDropsThePendingPackets)
+// What the cards sent for a short Read beyond its records (the first packet of its fourth
+// record) stays queued, and the next Read counts the two records it was flushed but did not get
+// toward its own: it asks the cards for none, and its records are those two, whole.
+TEST(Read, ShortReadDeliversWhatArrivedWarnsAndLeavesWhatIsOnItsWayToTheNextRead)
 {
     ReadFixture f;
     f.measurement.fifo = 5;
@@ -427,7 +430,7 @@ TEST(Read, ShortReadDeliversWhatArrivedWarnsAndDropsThePendingPackets)
 
     EXPECT_EQ(out.actual, 3U);
     EXPECT_EQ(out.channel, "102!CH1,102!CH2,102!CH1,102!CH2,102!CH1,102!CH2");
-    EXPECT_EQ(f.measurement.dataClient->getQueueInfo(), (std::map<uint32_t, std::size_t>{{kCh1, 0}, {kCh2, 0}}));
+    EXPECT_EQ(f.measurement.dataClient->getQueueInfo(), (std::map<uint32_t, std::size_t>{{kCh1, 1}, {kCh2, 0}}));
     EXPECT_EQ(f.measurement.dataClient->size(), 0U);
     EXPECT_EQ(f.measurement.events,
               (std::vector<std::string>{"update_groups", "fifo", "connect", "enable", FlushRecords(5),
@@ -438,6 +441,20 @@ TEST(Read, ShortReadDeliversWhatArrivedWarnsAndDropsThePendingPackets)
     f.session.errorStore.popError(queued, text);
     EXPECT_EQ(queued, code(0x00044003U));
     EXPECT_EQ(text, "Maximum time exceeded while retrieving data from the instrument. Some data may have been lost.");
+
+    // The rest of the two records arrives.
+    PacketDistributor& distributor = f.session.streamManager->packetDistributor();
+    distributor.deliver(f.packets.data(kCh2, 200));
+    distributor.deliver(f.packets.data(kCh1, 201));
+    distributor.deliver(f.packets.data(kCh2, 201));
+    f.measurement.events.clear();
+    ReadFixture::Outputs next;
+    EXPECT_EQ(f.read(500, 2, next), 0);
+    EXPECT_EQ(next.actual, 2U);
+    EXPECT_EQ(next.seconds, (std::vector<double>{200, 200, 201, 201}));
+    EXPECT_EQ(f.measurement.events,
+              (std::vector<std::string>{"update_groups", "fifo", "connect", "enable", FlushRecords(0), FlushRecords(0),
+                                        "disable"}));
 }
 
 // Records sent 1.2 s after the flush arrive within a limit of 200 ms per record or the caller's

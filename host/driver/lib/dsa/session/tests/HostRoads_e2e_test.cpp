@@ -388,9 +388,6 @@ TEST_P(ManyCardsE2e, FourteenCardsOnTwoHostsDeliverEveryRecord)
 TEST_P(ManyCardsE2e, AHostWhoseRecordsComeLateLosesNoneToTheReadsThatEndShort)
 {
     SCOPED_TRACE(road().name);
-    if (!road().ddsData)
-        GTEST_SKIP() << "open fault: over the data ports a Read that ends short drops what the cards sent it, "
-                        "and the late host's records are lost with it";
     ManyCards t(40 + static_cast<int>(GetParam()), 2, 7);
     Guarded([&] { t.MeasureAndCheck(road(), 204800.0, 1024, 200, ManyCards::HostFault::Late); });
 }
