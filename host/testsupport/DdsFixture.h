@@ -5,7 +5,8 @@
 // Domains: ctest runs every case as a process of its own, all at once, so every test case that
 // creates participants names a domain of its own from the ranges 10-199 and 210-232 (one constant
 // per case, unique across the test files); 200-209 are the benchmarks'. 233 and above are refused
-// before any participant exists (their ports would pass 65535). Participants bind 127.0.0.1 only, unicast, so nothing leaves the host.
+// before any participant exists (their ports would pass 65535). Participants bind 127.0.0.1 only,
+// unicast, so nothing leaves the host.
 
 #include <memory>
 #include <string>
