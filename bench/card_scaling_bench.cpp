@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuClock.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
@@ -42,12 +43,7 @@ constexpr int kManyHosts = 8;
 constexpr double kPerCardCpuTarget = 1.5;
 constexpr double kWallTarget = 3.0;
 
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
+double ThreadCpuSeconds() { return halqbench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // A call that answers with a status instead of throwing: anything but 0 ends the row.
 void Check(int32_t status, const char* call)

@@ -44,6 +44,7 @@
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "HalqDsa.h"
+#include "CpuClock.h"
 #include "MedianReporter.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
@@ -68,12 +69,7 @@ constexpr double kCardRecordsPerSecond = kSampleRate / static_cast<double>(kReco
 const platform::com::ClassRegistration kDriverClass(
     {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
 
-double CpuSeconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using halqbench::CpuSeconds;
 
 halqsim::SimulatorConfig CardsConfig(int cards)
 {
@@ -361,22 +357,24 @@ void BM_HeldAfterClose(benchmark::State& state, int cards)
 {
     double held = 0, resident = 0, firstHeld = 0, firstResident = 0;
     for (auto _ : state) {
-        const double firstBefore = InUseMB();
-        const double firstResidentBefore = ResidentMB();
-        if (!SessionOfReads(cards)) {
+        // One session of Reads: what it left in use and resident, false when it failed.
+        const auto session = [&](double& inUseLeft, double& residentLeft) {
+            const double inUseBefore = InUseMB();
+            const double residentBefore = ResidentMB();
+            if (!SessionOfReads(cards))
+                return false;
+            inUseLeft = InUseMB() - inUseBefore;
+            residentLeft = ResidentMB() - residentBefore;
+            return true;
+        };
+        if (!session(firstHeld, firstResident)) {
             state.SkipWithError("the first session failed");
             return;
         }
-        firstHeld = InUseMB() - firstBefore;
-        firstResident = ResidentMB() - firstResidentBefore;
-        const double before = InUseMB();
-        const double residentBefore = ResidentMB();
-        if (!SessionOfReads(cards)) {
+        if (!session(held, resident)) {
             state.SkipWithError("a session failed");
             return;
         }
-        held = InUseMB() - before;
-        resident = ResidentMB() - residentBefore;
         // The row's time is the MB held, in its unit (seconds), for the ratio table's median.
         state.SetIterationTime(std::max(held, 0.0));
     }

@@ -200,38 +200,26 @@ ConnectWait ConnectWait::From(std::chrono::milliseconds bannerWait, const Exchan
     return ConnectWait{Clock::now() + limit.span, limit.callerTime, stops};
 }
 
+CardSocketEngine::WakeEvent::WakeEvent() : fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+CardSocketEngine::WakeEvent::~WakeEvent()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, std::chrono::milliseconds bannerLimit,
                                    std::chrono::milliseconds finishLimit)
-    : wakeHandle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      hostText(std::move(host)),
-      portNumber(port),
-      bannerWait(bannerLimit),
-      finishWait(finishLimit)
+    : hostText(std::move(host)), portNumber(port), bannerWait(bannerLimit), finishWait(finishLimit)
 {
-    try {
-        connect();
-    } catch (...) {
-        if (wakeHandle >= 0)
-            ::close(wakeHandle);
-        throw;
-    }
+    connect();
 }
 
 CardSocketEngine::CardSocketEngine(std::string host, uint32_t port, const ConnectWait& wait)
-    : wakeHandle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      hostText(std::move(host)),
-      portNumber(port),
-      bannerWait(kBannerWait),
-      finishWait(kFinishWait)
+    : hostText(std::move(host)), portNumber(port), bannerWait(kBannerWait), finishWait(kFinishWait)
 {
-    try {
-        std::lock_guard<std::mutex> guard(lock);
-        openLocked(wait);
-    } catch (...) {
-        if (wakeHandle >= 0)
-            ::close(wakeHandle);
-        throw;
-    }
+    std::lock_guard<std::mutex> guard(lock);
+    openLocked(wait);
 }
 
 // A connect of the engine's own, outside a set-up: its banner wait alone, no stops.
@@ -243,8 +231,6 @@ CardSocketEngine::~CardSocketEngine()
         disconnect();
     } catch (...) {
     }
-    if (wakeHandle >= 0)
-        ::close(wakeHandle);
 }
 
 void CardSocketEngine::closeLocked()
@@ -442,10 +428,10 @@ void CardSocketEngine::cancel() {}
 // Without a wake descriptor the read ends within kReadWait by itself.
 void CardSocketEngine::wakeRead()
 {
-    if (wakeHandle < 0)
+    if (wakeHandle.fd < 0)
         return;
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeHandle, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(wakeHandle.fd, &one, sizeof one);
 }
 
 // While the card streams, data is nearly always waiting: the receive is tried first and the wait
@@ -463,7 +449,7 @@ uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
     ssize_t got = ::recv(socketHandle, bytes + offset, room, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         short revents = 0;
-        const int rc = PollReadOrWake(socketHandle, wakeHandle, kReadWait, revents);
+        const int rc = PollReadOrWake(socketHandle, wakeHandle.fd, kReadWait, revents);
         if (rc < 0) {
             if (IsConnectionLoss(errno)) {
                 disconnectQuietly();

@@ -139,9 +139,16 @@ private:
     int64_t sendRoom() const;
 
     int socketHandle = -1;
-    // Raised by wakeRead, so that a read waiting for data ends at once (-1 when it could not be
-    // made: the read then ends within kReadWait by itself).
-    int wakeHandle = -1;
+    // Raised by wakeRead, so that a read waiting for data ends at once (fd -1 when it could not
+    // be made: the read then ends within kReadWait by itself). Closed with the engine, also when
+    // a constructor's connect fails.
+    struct WakeEvent {
+        WakeEvent();
+        ~WakeEvent();
+        WakeEvent(const WakeEvent&) = delete;
+        WakeEvent& operator=(const WakeEvent&) = delete;
+        int fd;
+    } wakeHandle;
     int sendBufferBytes = 0;  // granted at connect
     PeerAddress peer;
     std::string hostText;
