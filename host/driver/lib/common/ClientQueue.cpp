@@ -300,6 +300,10 @@ void BaseClient::push(Record& record) {
     recordsAvailable.notify_one();
 }
 
+void BaseClient::noteInstantLost() {
+    instantsLost.fetch_add(1, std::memory_order_relaxed);
+    lossUnreported.store(true, std::memory_order_release);
+}
 
 void BaseClient::pop(Record& record) {
     if (!tryPop(record))
@@ -407,13 +411,16 @@ void DigitizerClient::push(Record& record) {
 std::size_t DigitizerClient::clear() {
     drainRecords();
     flushed.store(0, std::memory_order_relaxed);
+    instantsLost.store(0, std::memory_order_relaxed);
+    lossUnreported.store(false, std::memory_order_relaxed);
     return recordsPushed.exchange(0);
 }
 
 std::size_t DigitizerClient::recordsReadyOrOnTheWay() const {
-    // Records pushed without a flush asked for (a stream left on) count only while queued.
+    // Records pushed without a flush asked for (a stream left on) count only while queued; an
+    // instant dropped for a stream's lost packets is no longer on its way.
     const uint64_t asked = flushed.load(std::memory_order_relaxed);
-    const uint64_t pushed = recordsPushed.load();
+    const uint64_t pushed = recordsPushed.load() + instantsLost.load(std::memory_order_relaxed);
     return size() + static_cast<std::size_t>(asked > pushed ? asked - pushed : 0);
 }
 
@@ -715,6 +722,8 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
     }
     VectorOutput out(samples, seconds, fractions);
     boost::unique_lock<boost::mutex> fetching(fetchMutex);
+    // An instant dropped for a stream's lost packets is reported with the overflow warning.
+    result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
@@ -776,6 +785,8 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
     ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
                     fractionsSize ? *fractionsSize : 0);
     boost::unique_lock<boost::mutex> fetching(fetchMutex);
+    // An instant dropped for a stream's lost packets is reported with the overflow warning.
+    result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
@@ -823,10 +834,12 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     {
         SafeArrayOutput out(samples, seconds, fractions);
         boost::unique_lock<boost::mutex> fetching(fetchMutex);
-        if (maxRecords > 0)
+        if (maxRecords > 0) {
+            result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
             FetchInto(out, static_cast<std::size_t>(maxRecords), size(), errorStore,
                       [this](Record& r) { return tryPop(r); }, [this](Record& r) { holdRecord(r); },
                       [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
+        }
         fetching.unlock();
         out.finish(result.samplesNeeded, result.packets);
         try {

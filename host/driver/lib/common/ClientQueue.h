@@ -38,6 +38,9 @@ public:
     BaseClient& operator=(const BaseClient&) = delete;
 
     virtual void push(Record& record);
+    // The assembler dropped the packets of an instant some stream lost on the way: the next
+    // fetch queues 0x00044000 "some data has been lost" (once for the losses noted before it).
+    void noteInstantLost();
     // Blocks until a record is queued.
     virtual void pop(Record& record);
     // Empties the record queue; the result is the subclass's count since the previous clear.
@@ -90,6 +93,9 @@ protected:
     ErrorStore& errorStore;
     StreamManager& streamManager;
     std::atomic<bool> open{true};
+    // Instants dropped since the last clear, and whether a fetch has yet to report the latest.
+    std::atomic<uint64_t> instantsLost{0};
+    std::atomic<bool> lossUnreported{false};
     tbb::concurrent_bounded_queue<Record> records;
     boost::shared_ptr<PacketAssembler> assembler;
 

@@ -33,16 +33,31 @@ bool IsEventPacket(const VRTDataPacket& packet) {
     return event;
 }
 
-// Whether the stream can give a record its packet: one that is not an event. Called under the
-// writer lock, when nobody pushes or pops, so the queue may be walked; an event sits at the head
-// only until the packet after it arrives.
+// The stream's first packet that can give a record its packet: one that is not an event; null
+// when there is none. Called under the writer lock, when nobody pushes or pops, so the queue may
+// be walked; an event sits at the head only until the packet after it arrives.
 template <class Queue>
-bool HoldsRecordPacket(const Queue& queue) {
+const VRTDataPacket* FirstRecordPacket(const Queue& queue) {
     for (auto packet = queue.unsafe_begin(); packet != queue.unsafe_end(); ++packet)
         if (!IsEventPacket(**packet))
-            return true;
-    return false;
+            return packet->get();
+    return nullptr;
 }
+
+// The time of a packet that stands for one instant of its stream: IF data with integer seconds
+// and real-time picoseconds. Other fractional kinds (sample counts, free-running counts) do not
+// step with the records, and a context-only packet may stand for several records.
+bool InstantTime(const VRTDataPacket& packet, double& time) {
+    const PacketDescriptor& descriptor = packet.getDescriptor();
+    if (packet.contextOnly || packet.getPacketType() != VRT_IF_DATA || descriptor.tsi() == 0 || descriptor.tsf() != 2)
+        return false;
+    time = static_cast<double>(packet.integerSeconds) + packet.fractionalSeconds;
+    return true;
+}
+
+// Streams whose periods differ by more than this make records of different lengths: their steps
+// cannot be compared.
+constexpr double kPeriodsAgree = 1.25;
 
 } // namespace
 
@@ -124,39 +139,100 @@ bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packe
     return assemble();
 }
 
-bool PacketAssembler::assemble() {
-    ReadLock guard(lock, true);
-    if (!client)
+void PacketAssembler::takeRecordPacket(StreamQueue& stream, Record* into) {
+    PacketQueue& queue = stream.packets;
+    boost::intrusive_ptr<VRTDataPacket> packet;
+    // A stream's events go with its next packet, in front of it: taking that packet's place
+    // would put each later packet of the stream into the record after its own.
+    while (queue.try_pop(packet)) {
+        const bool event = IsEventPacket(*packet);
+        double time = 0;
+        if (!event && stream.recordStream && InstantTime(*packet, time)) {
+            const double step = time - stream.lastTime;
+            if (stream.stepped && step > 0 && (stream.period <= 0 || step < stream.period))
+                stream.period = step;
+            stream.lastTime = time;
+            stream.stepped = true;
+            if (into) {
+                stream.anchorTime = time;
+                stream.anchored = true;
+            }
+        }
+        // A context that repeats forever stays at the head and joins every later record.
+        // Should a newer packet of the stream already wait behind it, the newer one wins:
+        // keeping the old one in front would hold that packet back for good. One that stays
+        // stays counted.
+        if (!event && IsStickyPacket(*packet) && queue.empty())
+            queue.push(packet);
+        else if (!event)
+            recordPacketLeft(stream);
+        if (into)
+            into->push_back(std::move(packet));
+        if (!event)
+            break;
+    }
+}
+
+bool PacketAssembler::dropLostInstant() {
+    // Each timed head's advance from its stream's packet in the last record made.
+    double earliest = 0;
+    double latest = 0;
+    double shortest = 0;
+    double longest = 0;
+    std::size_t timed = 0;
+    for (uint32_t id : activeSet) {
+        if (secondarySet.count(id))
+            continue;
+        StreamQueue& stream = queues.find(id)->second;
+        double time = 0;
+        if (!InstantTime(*FirstRecordPacket(stream.packets), time))
+            continue;
+        const double advance = time - stream.anchorTime;
+        if (!stream.anchored || stream.period <= 0 || advance < 0)
+            return false;
+        earliest = timed == 0 ? advance : std::min(earliest, advance);
+        latest = timed == 0 ? advance : std::max(latest, advance);
+        shortest = timed == 0 ? stream.period : std::min(shortest, stream.period);
+        longest = timed == 0 ? stream.period : std::max(longest, stream.period);
+        ++timed;
+    }
+    const double tolerance = shortest / 2;
+    if (timed < 2 || longest > kPeriodsAgree * shortest || latest - earliest <= tolerance)
         return false;
     for (uint32_t id : activeSet) {
         if (secondarySet.count(id))
             continue;
-        auto found = queues.find(id);
-        if (found == queues.end() || found->second.packets.empty() || !HoldsRecordPacket(found->second.packets))
-            return false;
-    }
-    Record record;
-    for (uint32_t id : activeSet) {
         StreamQueue& stream = queues.find(id)->second;
-        PacketQueue& queue = stream.packets;
-        boost::intrusive_ptr<VRTDataPacket> packet;
-        // A stream's events go with its next packet, in front of it: taking that packet's place
-        // would put each later packet of the stream into the record after its own.
-        while (queue.try_pop(packet)) {
-            const bool event = IsEventPacket(*packet);
-            // A context that repeats forever stays at the head and joins every later record.
-            // Should a newer packet of the stream already wait behind it, the newer one wins:
-            // keeping the old one in front would hold that packet back for good. One that stays
-            // stays counted.
-            if (!event && IsStickyPacket(*packet) && queue.empty())
-                queue.push(packet);
-            else if (!event)
-                recordPacketLeft(stream);
-            record.push_back(std::move(packet));
-            if (!event)
-                break;
-        }
+        double time = 0;
+        if (InstantTime(*FirstRecordPacket(stream.packets), time) && time - stream.anchorTime <= earliest + tolerance)
+            takeRecordPacket(stream, nullptr);
     }
+    client->noteInstantLost();
+    return true;
+}
+
+bool PacketAssembler::assemble() {
+    ReadLock guard(lock, true);
+    if (!client)
+        return false;
+    if (retime.exchange(false))
+        for (auto& entry : queues) {
+            StreamQueue& stream = entry.second;
+            stream.anchored = stream.stepped = false;
+            stream.period = 0;
+        }
+    do {
+        for (uint32_t id : activeSet) {
+            if (secondarySet.count(id))
+                continue;
+            auto found = queues.find(id);
+            if (found == queues.end() || !FirstRecordPacket(found->second.packets))
+                return false;
+        }
+    } while (dropLostInstant());
+    Record record;
+    for (uint32_t id : activeSet)
+        takeRecordPacket(queues.find(id)->second, &record);
     // A set change between the packet's queueing and this call can leave no stream to wait for.
     if (record.empty())
         return false;
@@ -175,6 +251,7 @@ void PacketAssembler::clearQueues() {
                 recordPacketLeft(entry.second);
             dropped.reset();
         }
+    retime.store(true);
 }
 
 // Under the reader lock: a rebuild on another thread would otherwise destroy the map being walked.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <vector>
@@ -20,10 +21,22 @@ class HDFDiskManager;
 using StreamIdSet = std::set<uint32_t, StreamIdLess>;
 
 // One client's subscription: a packet queue per active stream, turned into records of one packet
-// per stream in stream-id order. Records are formed from arrival order alone; the k-th packet of
-// every stream that is not secondary goes into the same record. A context-only packet that reports
-// a FIFO overflow or a dropped trigger is not counted among them: it joins the record of its
-// stream's next packet, just before it.
+// per stream in stream-id order. Records are formed in arrival order: the k-th packet of every
+// stream that is not secondary goes into the same record, unless some stream lost the packet of an
+// instant on the way. A context-only packet that reports a FIFO overflow or a dropped trigger is
+// not counted among them: it joins the record of its stream's next packet, just before it.
+//
+// Instants. The cards of a session need not share a time base, so each stream's IF data packets
+// are timed from its own packet in the last record made. Packets of one instant have come as far
+// from there as one another; a stream whose head has come half a record period further than the
+// others' lost the instant at their heads, which it will never deliver (a stream's packets arrive
+// in order): those heads go, the client notes the instant lost, and the stream's next packet joins
+// the others' of its own instant. A stream's record period is the shortest step met between two
+// of its packets since the queues were last emptied. Records join in arrival order while a
+// stream's head carries no real-time timestamp (it is then not judged), while a stream has no
+// record or no period yet since the queues were emptied, while the streams' periods differ
+// (records of different lengths), or when a stream's time went back. Packet counts tell nothing
+// here: they restart with every connection and skip over packets dropped for a fault of their own.
 //
 // Lock: the reader side queues packets (many card threads at once); the writer side forms a record
 // or replaces the sets and queues. BaseClient::push runs under the writer side, so one client's
@@ -65,9 +78,22 @@ private:
         PacketQueue packets;
         bool recordStream = false;
         std::atomic<std::size_t> recordPackets{0};
+        // Writer lock only. The time of the stream's packet in the last record made (`anchored`)
+        // and of its last packet taken or dropped (`stepped`), and the shortest step between two.
+        bool anchored = false;
+        bool stepped = false;
+        double anchorTime = 0;
+        double lastTime = 0;
+        double period = 0;
     };
 
     void rebuildLocked();
+    // Writer lock held, every record stream holding a record packet: drops the heads of the
+    // earliest instant when some stream lacks it; false when the heads are of one instant.
+    bool dropLostInstant();
+    // Writer lock held: takes the stream's head record packet with the events in front of it,
+    // into the record (null: dropped).
+    void takeRecordPacket(StreamQueue& stream, std::list<boost::intrusive_ptr<VRTDataPacket>>* into);
     // The counts of a record packet of `queue` leaving or coming; `ready` follows them.
     void recordPacketCame(StreamQueue& queue);
     void recordPacketLeft(StreamQueue& queue);
@@ -85,6 +111,8 @@ private:
     // stream's queue).
     std::size_t recordStreams = 0;
     std::atomic<std::size_t> ready{0};
+    // The queues were emptied (reader side): the next assembly times every stream afresh.
+    std::atomic<bool> retime{false};
 };
 
 // The stream manager's fan-out of data packets to every registered client's assembler and to the

@@ -26,11 +26,13 @@ constexpr uint32_t kSub = 0x05010201;
 // Builds the packets of these tests.
 class PacketMaker : public halqtest::PacketBuffers {
 public:
-    // IF data, class 1, integer seconds = tag, so a packet can be recognised in a record.
-    VRTDataPacketPtr data(uint32_t streamId, uint32_t tag) {
+    // IF data, class 1, integer seconds = tag, so a packet can be recognised in a record; the
+    // real-time fraction and the packet count as given.
+    VRTDataPacketPtr data(uint32_t streamId, uint32_t tag, uint64_t picoseconds = 0, unsigned count = 0) {
         vrtgen::Prefix prefix;
         prefix.streamId = streamId;
-        prefix.time = vrtgen::Timestamp{tag, 0};
+        prefix.count = count;
+        prefix.time = vrtgen::Timestamp{tag, picoseconds};
         std::vector<uint32_t> words;
         vrtgen::PacketWriter writer(words, prefix);
         writer.word(0x00000100);
@@ -135,6 +137,136 @@ TEST_F(PacketAssemblerTest, RecordsFollowArrivalOrderAndStreamIdOrder) {
             EXPECT_EQ(client->size() > before, c.pushedAt[k]) << "arrival " << k;
         }
         EXPECT_EQ(drain(), c.records);
+    }
+}
+
+// A stream that lost an instant's packet on the way never delivers it: the other streams'
+// packets of that instant go, the next fetch warns that data was lost, and every record holds
+// packets of one instant. The streams' times are seconds (a record period of 1 s) unless a row
+// says otherwise; each stream is timed from its own packets, so time bases need not agree.
+TEST_F(PacketAssemblerTest, RecordsJoinThePacketsOfOneInstant) {
+    // Stream 0: the subscriptions are cleared there.
+    struct Arrival {
+        uint32_t stream;
+        uint32_t seconds;
+        uint64_t picoseconds = 0;
+        unsigned count = 0;
+        // A state-and-event flag: the arrival is that event's context-only packet.
+        uint32_t event = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> clientIds;
+        StreamIdSet secondary;
+        std::vector<Arrival> arrivals;
+        std::vector<Shape> records;
+        bool lossReported;
+    };
+    constexpr uint64_t kHundredth = 10000000000ULL;
+    const std::vector<Case> cases = {
+        {"one instant one stream lost goes from the others",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh2, 1}, {kCh1, 2}, {kCh2, 2}, {kCh1, 3}, {kCh2, 4}, {kCh1, 4}},
+         {{{kCh1, 1}, {kCh2, 1}}, {{kCh1, 2}, {kCh2, 2}}, {{kCh1, 4}, {kCh2, 4}}},
+         true},
+        {"several instants lost in a row, the lacking stream's packet first",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh2, 1}, {kCh1, 2}, {kCh2, 2}, {kCh2, 5}, {kCh1, 3}, {kCh1, 4}, {kCh1, 5}, {kCh1, 6}, {kCh2, 6}},
+         {{{kCh1, 1}, {kCh2, 1}}, {{kCh1, 2}, {kCh2, 2}}, {{kCh1, 5}, {kCh2, 5}}, {{kCh1, 6}, {kCh2, 6}}},
+         true},
+        {"streams that lost different instants each give up their packets of the others'",
+         {kCh1, kCh2, kCh3},
+         {},
+         {{kCh1, 1}, {kCh2, 1}, {kCh3, 1}, {kCh1, 2}, {kCh2, 2}, {kCh3, 2}, {kCh1, 4}, {kCh2, 3}, {kCh3, 3},
+          {kCh2, 4}, {kCh1, 5}, {kCh2, 5}, {kCh3, 5}},
+         {{{kCh1, 1}, {kCh2, 1}, {kCh3, 1}}, {{kCh1, 2}, {kCh2, 2}, {kCh3, 2}}, {{kCh1, 5}, {kCh2, 5}, {kCh3, 5}}},
+         true},
+        {"time bases 99.4 s apart",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh2, 100, 40 * kHundredth}, {kCh1, 2}, {kCh2, 101, 40 * kHundredth},
+          {kCh2, 103, 40 * kHundredth}, {kCh1, 3}, {kCh1, 4}},
+         {{{kCh1, 1}, {kCh2, 100}}, {{kCh1, 2}, {kCh2, 101}}, {{kCh1, 4}, {kCh2, 103}}},
+         true},
+        {"the first record after a trigger's pause lost",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh2, 1}, {kCh1, 2}, {kCh2, 2}, {kCh1, 10}, {kCh2, 11}, {kCh1, 11}},
+         {{{kCh1, 1}, {kCh2, 1}}, {{kCh1, 2}, {kCh2, 2}}, {{kCh1, 11}, {kCh2, 11}}},
+         true},
+        {"a pause of about two and a half periods, a fiftieth of a period longer on one stream",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh2, 1, kHundredth}, {kCh1, 2}, {kCh2, 2, kHundredth}, {kCh1, 4, 49 * kHundredth},
+          {kCh2, 4, 52 * kHundredth}, {kCh1, 5, 49 * kHundredth}, {kCh2, 5, 52 * kHundredth}},
+         {{{kCh1, 1}, {kCh2, 1}}, {{kCh1, 2}, {kCh2, 2}}, {{kCh1, 4}, {kCh2, 4}}, {{kCh1, 5}, {kCh2, 5}}},
+         false},
+        {"a stream that starts late",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh1, 2}, {kCh1, 3}, {kCh1, 4}, {kCh2, 7}, {kCh2, 8}, {kCh2, 9}, {kCh2, 10}},
+         {{{kCh1, 1}, {kCh2, 7}}, {{kCh1, 2}, {kCh2, 8}}, {{kCh1, 3}, {kCh2, 9}}, {{kCh1, 4}, {kCh2, 10}}},
+         false},
+        {"packet counts that skip (a new connection, a corrupt packet dropped), times that do not",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1, 0, 0}, {kCh2, 1, 0, 7}, {kCh1, 2, 0, 1}, {kCh2, 2, 0, 0}, {kCh1, 3, 0, 5}, {kCh2, 3, 0, 1},
+          {kCh1, 4, 0, 6}, {kCh2, 4, 0, 4}},
+         {{{kCh1, 1}, {kCh2, 1}}, {{kCh1, 2}, {kCh2, 2}}, {{kCh1, 3}, {kCh2, 3}}, {{kCh1, 4}, {kCh2, 4}}},
+         false},
+        {"records of different lengths join in arrival order",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh2, 2}, {kCh1, 2}, {kCh2, 4}, {kCh1, 3}, {kCh2, 6}, {kCh1, 4}, {kCh2, 8}},
+         {{{kCh1, 1}, {kCh2, 2}}, {{kCh1, 2}, {kCh2, 4}}, {{kCh1, 3}, {kCh2, 6}}, {{kCh1, 4}, {kCh2, 8}}},
+         false},
+        {"a stream whose time went back joins in arrival order",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 5}, {kCh2, 5}, {kCh1, 6}, {kCh2, 6}, {kCh1, 7}, {kCh2, 1}, {kCh1, 8}, {kCh2, 2}},
+         {{{kCh1, 5}, {kCh2, 5}}, {{kCh1, 6}, {kCh2, 6}}, {{kCh1, 7}, {kCh2, 1}}, {{kCh1, 8}, {kCh2, 2}}},
+         false},
+        {"after a clear every stream is timed afresh",
+         {kCh1, kCh2},
+         {},
+         {{kCh1, 1}, {kCh2, 1}, {kCh1, 2}, {kCh2, 2}, {0, 0}, {kCh1, 10}, {kCh2, 20}, {kCh1, 11}, {kCh2, 21}},
+         {{{kCh1, 10}, {kCh2, 20}}, {{kCh1, 11}, {kCh2, 21}}},
+         false},
+        {"a secondary packet waits for the record made; an event stays with its stream's next packet",
+         {kCh1, kCh2, kCh3},
+         {kCh3},
+         {{kCh1, 1}, {kCh2, 1}, {kCh1, 2}, {kCh2, 2}, {kCh3, 9}, {kCh1, 3}, {kCh2, 0, 0, 0, vrtgen::kFifoOverflow},
+          {kCh2, 4}, {kCh1, 4}},
+         {{{kCh1, 1}, {kCh2, 1}}, {{kCh1, 2}, {kCh2, 2}}, {{kCh1, 4}, {kCh2, 0}, {kCh2, 4}, {kCh3, 9}}},
+         true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        subscribe(c.clientIds, {kCh1, kCh2, kSub, kCh3}, c.secondary);
+        for (const Arrival& a : c.arrivals) {
+            if (a.stream == 0)
+                distributor.clearSubscriptions();
+            else if (a.event)
+                distributor.deliver(make.event(a.stream, a.event));
+            else
+                distributor.deliver(make.data(a.stream, a.seconds, a.picoseconds, a.count));
+        }
+        // A fetch that takes nothing still reports what went before the records queued.
+        std::string names, context;
+        std::vector<double> samples, seconds, fractions;
+        client->fetchRecords(0, names, samples, seconds, fractions, context);
+        EXPECT_EQ(drain(), c.records);
+        bool lossReported = false;
+        for (int32_t code = 1; code != 0;) {
+            std::string text;
+            errors.popError(code, text);
+            lossReported = lossReported || code == 0x00044000;
+        }
+        EXPECT_EQ(lossReported, c.lossReported);
+        distributor.clearSubscriptions();
     }
 }
 

@@ -397,9 +397,6 @@ TEST_P(ManyCardsE2e, AHostWhoseRecordsComeLateLosesNoneToTheReadsThatEndShort)
 TEST_P(ManyCardsE2e, ARecordOneHostLostIsReportedAndNeverJoinedWithAnotherInstant)
 {
     SCOPED_TRACE(road().name);
-    if (!road().ddsData)
-        GTEST_SKIP() << "open fault: over the data ports the packets of a record one card lost join that card's "
-                        "next record with the other cards' record (off the time grid)";
     ManyCards t(43 + static_cast<int>(GetParam()), 2, 7);
     Guarded([&] { t.MeasureAndCheck(road(), 204800.0, 1024, 200, ManyCards::HostFault::LosesARecord); });
 }
