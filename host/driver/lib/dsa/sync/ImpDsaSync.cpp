@@ -401,11 +401,11 @@ void ImpDigitizerSync::UpdateMasterGroup()
     if (active.empty())
         return;
     std::string master;
-    const TextList triggerCards = GetTriggerSourceCards();
+    const TextList triggerCards = TriggerSourceCards();
     if (!triggerCards.empty()) {
         master = triggerCards.front();
     } else {
-        const TextList armCards = GetArmSourceCards();
+        const TextList armCards = ArmSourceCards();
         master = armCards.empty() ? active.front() : armCards.front();
     }
     const std::string masterHost = GetCardHost(master);
@@ -428,10 +428,10 @@ TextList ImpDigitizerSync::GetMasterCards()
                 out.push_back(card);
         return out;
     };
-    const TextList triggerCards = GetTriggerSourceCards();
+    const TextList triggerCards = TriggerSourceCards();
     if (!triggerCards.empty())
         return activeOf(triggerCards);
-    const TextList armCards = GetArmSourceCards();
+    const TextList armCards = ArmSourceCards();
     if (!armCards.empty())
         return activeOf(armCards);
     return TextList{active.front()};
@@ -454,13 +454,55 @@ bool ImpDigitizerSync::NeedsCoordinationMaster()
 {
     if (!UsesLanCoordination() || !UsesLineCoordination())
         return false;
-    return GetTriggerSourceCards().size() > 1 || GetArmSourceCards().size() > 1;
+    return TriggerSourceCards().size() > 1 || ArmSourceCards().size() > 1;
+}
+
+namespace {
+
+TextList KeptOrRead(const std::atomic<std::thread::id>& keeper, std::optional<TextList>& kept,
+                    const std::function<TextList()>& read)
+{
+    if (keeper.load() != std::this_thread::get_id())
+        return read();
+    if (!kept)
+        kept = read();
+    return *kept;
+}
+
+} // namespace
+
+TextList ImpDigitizerSync::TriggerSourceCards()
+{
+    return KeptOrRead(sourceCardsKeeper, keptTriggerCards, [&] { return GetTriggerSourceCards(); });
+}
+
+TextList ImpDigitizerSync::ArmSourceCards()
+{
+    return KeptOrRead(sourceCardsKeeper, keptArmCards, [&] { return GetArmSourceCards(); });
 }
 
 // ---- Coordination ----
 
 TextList ImpDigitizerSync::PrepareCoordination()
 {
+    // The lists kept while the coordination is prepared go with it, however it ends.
+    struct SourceCardsKept {
+        ImpDigitizerSync& sync;
+        explicit SourceCardsKept(ImpDigitizerSync& owner) : sync(owner)
+        {
+            sync.keptTriggerCards.reset();
+            sync.keptArmCards.reset();
+            sync.sourceCardsKeeper.store(std::this_thread::get_id());
+        }
+        ~SourceCardsKept()
+        {
+            sync.sourceCardsKeeper.store(std::thread::id());
+            sync.keptTriggerCards.reset();
+            sync.keptArmCards.reset();
+        }
+        SourceCardsKept(const SourceCardsKept&) = delete;
+        SourceCardsKept& operator=(const SourceCardsKept&) = delete;
+    } kept(*this);
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -474,7 +516,11 @@ TextList ImpDigitizerSync::PrepareCoordination()
         }
     }
     TextList masters = GetMasterCards();
+    // The arm sources' master card is asked before their writes: the lists read above answer it.
+    // Those writes change which cards carry an enabled arm source, so that list is read again
+    // when the trigger sources ask; the trigger list still holds.
     ApplyArmSources();
+    keptArmCards.reset();
     ApplyTriggerSources();
     return masters;
 }
@@ -1250,8 +1296,8 @@ bool ImpDsaSync::NeedsCoordinationMaster()
 {
     if (!UsesLanCoordination() || !UsesLineCoordination())
         return false;
-    const TextList triggerCards = GetTriggerSourceCards();
-    const TextList armCards = GetArmSourceCards();
+    const TextList triggerCards = TriggerSourceCards();
+    const TextList armCards = ArmSourceCards();
     if (triggerCards.size() > 1 || armCards.size() > 1)
         return true;
     if (DsaOf(root).multifunctionCards.size() > 1) {

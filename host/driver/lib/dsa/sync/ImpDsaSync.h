@@ -16,8 +16,10 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "dsa/session/ModelTables.h"
 #include "transport/ClientManager.h"
@@ -149,6 +151,17 @@ public:
     std::map<std::string, TextList> sourceCards;
 
 protected:
+    // GetTriggerSourceCards and GetArmSourceCards as the sync steps ask them: while
+    // PrepareCoordination runs, on its thread, each list is read once and kept until the sources
+    // behind it are written (ApplyArmSources, ApplyTriggerSources), so that the master card asked
+    // for again in between costs no read of every card's sources.
+    TextList TriggerSourceCards();
+    TextList ArmSourceCards();
+    // Whether this thread prepares the coordination now and the lists it keeps meanwhile.
+    std::atomic<std::thread::id> sourceCardsKeeper{};
+    std::optional<TextList> keptTriggerCards;
+    std::optional<TextList> keptArmCards;
+
     // True when `line` is one name the card of `syncPath` lists: only then may it enter a path.
     bool CardOffers(const std::string& syncPath, const std::string& line) const;
     // Registers `addresses` as a new group unless `group` already holds exactly them.
