@@ -12,6 +12,7 @@
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/ModulePoll.h"
+#include "dsa/sync/ImpDsaSync.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
@@ -120,6 +121,10 @@ int32_t ImpDsaMeasurement::Initiate()
             }
         }
 
+        // The coordination is asked for again after its preparation (the reference card, the
+        // followers' start): what the preparation read of the sources and did not write since
+        // answers it.
+        const ImpDigitizerSync::SourceCardsKept sourceCards(*DsaRoot(root).sync);
         const TextList leadCards = PrepareSync();
 
         UpdateGroups();

@@ -471,6 +471,25 @@ TextList KeptOrRead(const std::atomic<std::thread::id>& keeper, std::optional<Te
 
 } // namespace
 
+ImpDigitizerSync::SourceCardsKept::SourceCardsKept(ImpDigitizerSync& sync)
+    : sync_(sync), keeps_(sync.sourceCardsKeeper.load() != std::this_thread::get_id())
+{
+    if (!keeps_)
+        return;
+    sync_.keptTriggerCards.reset();
+    sync_.keptArmCards.reset();
+    sync_.sourceCardsKeeper.store(std::this_thread::get_id());
+}
+
+ImpDigitizerSync::SourceCardsKept::~SourceCardsKept()
+{
+    if (!keeps_)
+        return;
+    sync_.sourceCardsKeeper.store(std::thread::id());
+    sync_.keptTriggerCards.reset();
+    sync_.keptArmCards.reset();
+}
+
 TextList ImpDigitizerSync::TriggerSourceCards()
 {
     return KeptOrRead(sourceCardsKeeper, keptTriggerCards, [&] { return GetTriggerSourceCards(); });
@@ -485,24 +504,7 @@ TextList ImpDigitizerSync::ArmSourceCards()
 
 TextList ImpDigitizerSync::PrepareCoordination()
 {
-    // The lists kept while the coordination is prepared go with it, however it ends.
-    struct SourceCardsKept {
-        ImpDigitizerSync& sync;
-        explicit SourceCardsKept(ImpDigitizerSync& owner) : sync(owner)
-        {
-            sync.keptTriggerCards.reset();
-            sync.keptArmCards.reset();
-            sync.sourceCardsKeeper.store(std::this_thread::get_id());
-        }
-        ~SourceCardsKept()
-        {
-            sync.sourceCardsKeeper.store(std::thread::id());
-            sync.keptTriggerCards.reset();
-            sync.keptArmCards.reset();
-        }
-        SourceCardsKept(const SourceCardsKept&) = delete;
-        SourceCardsKept& operator=(const SourceCardsKept&) = delete;
-    } kept(*this);
+    const SourceCardsKept kept(*this);
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -518,10 +520,11 @@ TextList ImpDigitizerSync::PrepareCoordination()
     TextList masters = GetMasterCards();
     // The arm sources' master card is asked before their writes: the lists read above answer it.
     // Those writes change which cards carry an enabled arm source, so that list is read again
-    // when the trigger sources ask; the trigger list still holds.
+    // when the trigger sources ask; the trigger list still holds until their own writes.
     ApplyArmSources();
     keptArmCards.reset();
     ApplyTriggerSources();
+    keptTriggerCards.reset();
     return masters;
 }
 

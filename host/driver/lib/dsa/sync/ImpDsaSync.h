@@ -83,6 +83,22 @@ public:
     virtual void MarkGroupsStale();
     // Coordination enables for a measurement start; returns GetMasterCards.
     virtual TextList PrepareCoordination();
+    // While one lives, the sync steps on its thread read the cards with enabled trigger and arm
+    // sources once and keep each list until the sources behind it are written again (their
+    // re-application in PrepareCoordination): a measurement start asks for the master card and
+    // the coordination at several steps, and nothing else it does writes the sources. One made
+    // while another lives on the same thread leaves the keeping to that one.
+    class SourceCardsKept {
+    public:
+        explicit SourceCardsKept(ImpDigitizerSync& sync);
+        ~SourceCardsKept();
+        SourceCardsKept(const SourceCardsKept&) = delete;
+        SourceCardsKept& operator=(const SourceCardsKept&) = delete;
+
+    private:
+        ImpDigitizerSync& sync_;
+        bool keeps_;
+    };
     virtual double EqualizeDelay();
     // Interruptible, on the steady clock. A test double shortens the waits here.
     virtual void SleepFor(double seconds);
@@ -151,13 +167,11 @@ public:
     std::map<std::string, TextList> sourceCards;
 
 protected:
-    // GetTriggerSourceCards and GetArmSourceCards as the sync steps ask them: while
-    // PrepareCoordination runs, on its thread, each list is read once and kept until the sources
-    // behind it are written (ApplyArmSources, ApplyTriggerSources), so that the master card asked
-    // for again in between costs no read of every card's sources.
+    // GetTriggerSourceCards and GetArmSourceCards as the sync steps ask them: kept while a
+    // SourceCardsKept lives on the calling thread.
     TextList TriggerSourceCards();
     TextList ArmSourceCards();
-    // Whether this thread prepares the coordination now and the lists it keeps meanwhile.
+    // The thread of the living SourceCardsKept and the lists it keeps.
     std::atomic<std::thread::id> sourceCardsKeeper{};
     std::optional<TextList> keptTriggerCards;
     std::optional<TextList> keptArmCards;

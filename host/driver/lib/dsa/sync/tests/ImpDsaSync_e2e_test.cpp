@@ -974,12 +974,13 @@ TEST_F(TwoHostSyncE2eTest, LanCoordinationNamesEveryHostAndPrepareSwitchesOnlyTh
     }
 }
 
-// Preparing the coordination asks for the master card at several steps (the master group, whether
-// a master is needed, the lead cards, each collection's re-applied sources): the modules' "enabled"
-// of a source is read again only after something was written that may have changed it (the
-// source itself or its collection's "disable_all" on that card), and the answers stay right: the
-// lead cards, and the card on which the trigger sources' "Immediate" is switched on, which the
-// arm sources' "disable_all" before it may have moved.
+// A measurement start asks for the master card and the coordination at several steps (the master
+// group, whether a master is needed, the lead cards, each collection's re-applied sources, the
+// reference card and the followers' start): the modules' "enabled" of a source is read again only
+// after something was written that may have changed it (the source itself or its collection's
+// "disable_all" on that card), and the answers stay right: the lead cards, and the card on which
+// the trigger sources' "Immediate" is switched on, which the arm sources' "disable_all" before it
+// may have moved.
 TEST(PrepareCoordinationE2e, ReadsNoSourceAgainUntilItWasWritten)
 {
     struct Row {
@@ -989,14 +990,19 @@ TEST(PrepareCoordinationE2e, ReadsNoSourceAgainUntilItWasWritten)
         std::vector<std::pair<int, const char*>> enabled;  // (host, card) with trigger source CH1 on, ...
         const char* armCard;                               // card of host 0 with arm source EXT1 on, or null
         const char* immediateOn;                           // "<host> <card>"
+        bool initiate;                                     // the whole start, not only the preparation
     };
     const Row rows[] = {
-        {"line, no source", 1, "PXI0", {}, nullptr, "0 slot1_1"},
-        {"line, a trigger card", 1, "PXI0", {{0, "slot2_1"}}, nullptr, "0 slot2_1"},
+        {"line, no source", 1, "PXI0", {}, nullptr, "0 slot1_1", false},
+        {"line, a trigger card", 1, "PXI0", {{0, "slot2_1"}}, nullptr, "0 slot2_1", false},
         // The arm card leads, and its source is off once the arm sources are applied again.
-        {"line, an arm card", 1, "PXI0", {}, "slot2_1", "0 slot1_1"},
-        {"LAN, two trigger cards", 2, "LAN,PXI0", {{1, "slot1_1"}, {1, "slot2_1"}}, nullptr, "1 slot1_1"},
-        {"LAN, no source", 2, "LAN,PXI0", {}, nullptr, "0 slot1_1"},
+        {"line, an arm card", 1, "PXI0", {}, "slot2_1", "0 slot1_1", false},
+        {"LAN, two trigger cards", 2, "LAN,PXI0", {{1, "slot1_1"}, {1, "slot2_1"}}, nullptr, "1 slot1_1", false},
+        {"LAN, no source", 2, "LAN,PXI0", {}, nullptr, "0 slot1_1", false},
+        {"Initiate, line, an arm card", 1, "PXI0", {}, "slot2_1", "0 slot1_1", true},
+        // A mixed start: the followers on other hosts and on the reference card's host apart.
+        {"Initiate, LAN, two trigger cards", 2, "LAN,PXI0", {{1, "slot1_1"}, {1, "slot2_1"}}, nullptr, "1 slot1_1",
+         true},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
@@ -1004,6 +1010,10 @@ TEST(PrepareCoordinationE2e, ReadsNoSourceAgainUntilItWasWritten)
         SyncRig t(Cards(row.hosts));
         t.Open();
         ASSERT_EQ(t.root.sync->put_CoordinationLine(row.coordination), 0);
+        // Cards on separate hosts share no sync line: a start then needs none.
+        if (row.initiate) {
+            ASSERT_EQ(t.root.sync->put_Line("Immediate"), 0);
+        }
         // After the line is set: setting it applies the sources the driver holds ("disable_all").
         for (const auto& [host, card] : row.enabled)
             t.sim->setValue(host, card, std::string(kDig) + "trigger/sources/CH1/enabled", zure::Object(true));
@@ -1011,8 +1021,13 @@ TEST(PrepareCoordinationE2e, ReadsNoSourceAgainUntilItWasWritten)
             t.sim->setValue(0, row.armCard, std::string(kDig) + "arm/sources/EXT1/enabled", zure::Object(true));
         const TextList expected = t.root.sync->GetMasterCards();
         t.sim->clearRequests();
-        const TextList masters = t.root.sync->PrepareCoordination();
-        EXPECT_EQ(masters, expected);
+        if (row.initiate) {
+            t.root.options.dataReaderEnabled = false;
+            Guarded([&] { EXPECT_EQ(t.root.measurement->Initiate(), 0); });
+        } else {
+            const TextList masters = t.root.sync->PrepareCoordination();
+            EXPECT_EQ(masters, expected);
+        }
 
         // host, card, path of each source "enabled" read since its last possible change.
         std::set<std::string> seen;
