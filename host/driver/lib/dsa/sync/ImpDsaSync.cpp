@@ -471,23 +471,21 @@ TextList KeptOrRead(const std::atomic<std::thread::id>& keeper, std::optional<Te
 
 } // namespace
 
-ImpDigitizerSync::SourceCardsKept::SourceCardsKept(ImpDigitizerSync& sync)
-    : sync_(sync), keeps_(sync.sourceCardsKeeper.load() != std::this_thread::get_id())
+// Only one thread keeps at a time: the lists are touched by the keeper alone, and a start on
+// another thread meanwhile (one that got in while this one waited with the lock let go) reads.
+ImpDigitizerSync::SourceCardsKept::SourceCardsKept(ImpDigitizerSync& sync) : sync_(sync)
 {
-    if (!keeps_)
-        return;
-    sync_.keptTriggerCards.reset();
-    sync_.keptArmCards.reset();
-    sync_.sourceCardsKeeper.store(std::this_thread::get_id());
+    std::thread::id nobody;
+    keeps_ = sync_.sourceCardsKeeper.compare_exchange_strong(nobody, std::this_thread::get_id());
 }
 
 ImpDigitizerSync::SourceCardsKept::~SourceCardsKept()
 {
     if (!keeps_)
         return;
-    sync_.sourceCardsKeeper.store(std::thread::id());
     sync_.keptTriggerCards.reset();
     sync_.keptArmCards.reset();
+    sync_.sourceCardsKeeper.store(std::thread::id());
 }
 
 TextList ImpDigitizerSync::TriggerSourceCards()

@@ -87,7 +87,7 @@ public:
     // sources once and keep each list until the sources behind it are written again (their
     // re-application in PrepareCoordination): a measurement start asks for the master card and
     // the coordination at several steps, and nothing else it does writes the sources. One made
-    // while another lives on the same thread leaves the keeping to that one.
+    // while another lives leaves the keeping to that one.
     class SourceCardsKept {
     public:
         explicit SourceCardsKept(ImpDigitizerSync& sync);
