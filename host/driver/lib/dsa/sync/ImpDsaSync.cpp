@@ -457,45 +457,14 @@ bool ImpDigitizerSync::NeedsCoordinationMaster()
     return TriggerSourceCards().size() > 1 || ArmSourceCards().size() > 1;
 }
 
-namespace {
-
-TextList KeptOrRead(const std::atomic<std::thread::id>& keeper, std::optional<TextList>& kept,
-                    const std::function<TextList()>& read)
-{
-    if (keeper.load() != std::this_thread::get_id())
-        return read();
-    if (!kept)
-        kept = read();
-    return *kept;
-}
-
-} // namespace
-
-// Only one thread keeps at a time: the lists are touched by the keeper alone, and a start on
-// another thread meanwhile (one that got in while this one waited with the lock let go) reads.
-ImpDigitizerSync::SourceCardsKept::SourceCardsKept(ImpDigitizerSync& sync) : sync_(sync)
-{
-    std::thread::id nobody;
-    keeps_ = sync_.sourceCardsKeeper.compare_exchange_strong(nobody, std::this_thread::get_id());
-}
-
-ImpDigitizerSync::SourceCardsKept::~SourceCardsKept()
-{
-    if (!keeps_)
-        return;
-    sync_.keptTriggerCards.reset();
-    sync_.keptArmCards.reset();
-    sync_.sourceCardsKeeper.store(std::thread::id());
-}
-
 TextList ImpDigitizerSync::TriggerSourceCards()
 {
-    return KeptOrRead(sourceCardsKeeper, keptTriggerCards, [&] { return GetTriggerSourceCards(); });
+    return sourceCardReads.Get(keptTriggerCards, [&] { return GetTriggerSourceCards(); });
 }
 
 TextList ImpDigitizerSync::ArmSourceCards()
 {
-    return KeptOrRead(sourceCardsKeeper, keptArmCards, [&] { return GetArmSourceCards(); });
+    return sourceCardReads.Get(keptArmCards, [&] { return GetArmSourceCards(); });
 }
 
 // ---- Coordination ----
@@ -520,9 +489,9 @@ TextList ImpDigitizerSync::PrepareCoordination()
     // Those writes change which cards carry an enabled arm source, so that list is read again
     // when the trigger sources ask; the trigger list still holds until their own writes.
     ApplyArmSources();
-    keptArmCards.reset();
+    sourceCardReads.Forget(keptArmCards);
     ApplyTriggerSources();
-    keptTriggerCards.reset();
+    sourceCardReads.Forget(keptTriggerCards);
     return masters;
 }
 

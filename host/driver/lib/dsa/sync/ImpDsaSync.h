@@ -16,11 +16,10 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "dsa/session/KeptReads.h"
 #include "dsa/session/ModelTables.h"
 #include "transport/ClientManager.h"
 #include "transport/ZureObject.h"
@@ -86,18 +85,9 @@ public:
     // While one lives, the sync steps on its thread read the cards with enabled trigger and arm
     // sources once and keep each list until the sources behind it are written again (their
     // re-application in PrepareCoordination): a measurement start asks for the master card and
-    // the coordination at several steps, and nothing else it does writes the sources. One made
-    // while another lives leaves the keeping to that one.
-    class SourceCardsKept {
-    public:
-        explicit SourceCardsKept(ImpDigitizerSync& sync);
-        ~SourceCardsKept();
-        SourceCardsKept(const SourceCardsKept&) = delete;
-        SourceCardsKept& operator=(const SourceCardsKept&) = delete;
-
-    private:
-        ImpDigitizerSync& sync_;
-        bool keeps_;
+    // the coordination at several steps, and nothing else it does writes the sources.
+    struct SourceCardsKept : KeptReads::Scope {
+        explicit SourceCardsKept(ImpDigitizerSync& sync) : KeptReads::Scope(sync.sourceCardReads) {}
     };
     virtual double EqualizeDelay();
     // Interruptible, on the steady clock. A test double shortens the waits here.
@@ -171,10 +161,9 @@ protected:
     // SourceCardsKept lives on the calling thread.
     TextList TriggerSourceCards();
     TextList ArmSourceCards();
-    // The thread of the living SourceCardsKept and the lists it keeps.
-    std::atomic<std::thread::id> sourceCardsKeeper{};
-    std::optional<TextList> keptTriggerCards;
-    std::optional<TextList> keptArmCards;
+    KeptReads sourceCardReads;
+    KeptReads::Value<TextList> keptTriggerCards;
+    KeptReads::Value<TextList> keptArmCards;
 
     // True when `line` is one name the card of `syncPath` lists: only then may it enter a path.
     bool CardOffers(const std::string& syncPath, const std::string& line) const;
