@@ -149,8 +149,11 @@ int32_t ImpDsaMeasurement::Initiate()
         // data connection opens again, all within one wait.
         if (streamsMayBeOn && options.dataReaderEnabled && !options.ddsData && streams.isConnected())
             streams.reopenConnections();
-        streams.setEnabledStreams(GetEnabledDataStreamIds());
-        streams.setSecondaryStreams(GetDigitizerStreamIds());
+        {
+            const StreamIdsKept digitizerIds(*this);
+            streams.setEnabledStreams(GetEnabledDataStreamIds());
+            streams.setSecondaryStreams(GetDigitizerStreamIds());
+        }
         streams.clearSubscriptions();
 
         streams.unscaled.exchange(rawData);
