@@ -531,15 +531,17 @@ void ImpDsaMeasurement::UpdateClientStreamIds()
 
 StreamIdList ImpDsaMeasurement::GetClientStreamIds()
 {
-    ImpDsa& dsa = DsaRoot(root);
-    StreamIdList ids;
-    dsa.channels->GetStreamIds(ids);
-    StreamIdList dioIds;
-    dsa.dio->channels->GetStreamIds(dioIds);
-    ids.insert(ids.end(), dioIds.begin(), dioIds.end());
-    const StreamIdList measurementIds = GetStreamIds();
-    ids.insert(ids.end(), measurementIds.begin(), measurementIds.end());
-    return ids;
+    return streamIdReads.Get(keptClientIds, [&] {
+        ImpDsa& dsa = DsaRoot(root);
+        StreamIdList ids;
+        dsa.channels->GetStreamIds(ids);
+        StreamIdList dioIds;
+        dsa.dio->channels->GetStreamIds(dioIds);
+        ids.insert(ids.end(), dioIds.begin(), dioIds.end());
+        const StreamIdList measurementIds = GetStreamIds();
+        ids.insert(ids.end(), measurementIds.begin(), measurementIds.end());
+        return ids;
+    });
 }
 
 bool ImpDsaMeasurement::IsIdle()
@@ -626,7 +628,9 @@ StreamIdList ImpDsaMeasurement::GetEnabledStreamIds(StreamIdList given)
 {
     ClientManager& clients = *root->clientManager;
     StreamIdList ids;
-    for (const zure::Object& value : ReadMeasurementStreamIds(clients, multifunctionGroup, digitizerGroup, ids)) {
+    const ValueList digitizerIds = ReadMeasurementStreamIds(clients, multifunctionGroup, digitizerGroup, ids);
+    streamIdReads.Keep(keptDigitizerIds, digitizerIds);
+    for (const zure::Object& value : digitizerIds) {
         for (int32_t id : given) {
             const int32_t cardId = static_cast<int32_t>(value.toInt64());
             if (CardKeyOfStreamId(id) == CardKeyOfStreamId(cardId)) {
@@ -641,7 +645,9 @@ StreamIdList ImpDsaMeasurement::GetEnabledStreamIds(StreamIdList given)
 StreamIdList ImpDsaMeasurement::GetDigitizerStreamIds()
 {
     StreamIdList ids;
-    for (const zure::Object& value : ReadDigitizerStreamIdValues(*root->clientManager, digitizerGroup))
+    const ValueList values = streamIdReads.Get(
+        keptDigitizerIds, [&] { return ReadDigitizerStreamIdValues(*root->clientManager, digitizerGroup); });
+    for (const zure::Object& value : values)
         ids.push_back(static_cast<int32_t>(value.toInt64()));
     return ids;
 }

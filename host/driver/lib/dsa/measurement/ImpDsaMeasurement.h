@@ -19,6 +19,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/session/KeptReads.h"
 #include "dsa/session/ModelTables.h"
 #include "platform/OleAuto.h"
 #include "transport/ClientManager.h"
@@ -309,10 +310,23 @@ public:
     // The digitizer cards' measurement streams alone.
     StreamIdList GetDigitizerStreamIds();
 
+    // While one lives, its thread reads the ids once that a call asks for at two of its steps:
+    // the client ids (GetClientStreamIds, the measurement's client and the streaming data reader
+    // as the session opens) and the digitizer cards' measurement ids (the enabled streams and the
+    // secondary streams of a start). Nothing between those steps writes an id.
+    struct StreamIdsKept : KeptReads::Scope {
+        explicit StreamIdsKept(ImpDsaMeasurement& measurement) : KeptReads::Scope(measurement.streamIdReads) {}
+    };
+
     std::unique_ptr<ImpDsaMeasurementSampling> sampling;
 
     HALQ_MODEL_DELEGATES(HALQ_MEASUREMENT_MEMBERS, DSA, LibDsaMeasurement)
 
 protected:
     int32_t GetDsaState(int32_t& state) override;
+
+private:
+    KeptReads streamIdReads;
+    KeptReads::Value<StreamIdList> keptClientIds;
+    KeptReads::Value<ValueList> keptDigitizerIds;
 };

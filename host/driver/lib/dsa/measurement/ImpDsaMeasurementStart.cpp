@@ -12,6 +12,7 @@
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ModelOperation.h"
 #include "dsa/session/ModulePoll.h"
+#include "dsa/sync/ImpDsaSync.h"
 #include "transport/DDSDataTypes.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
@@ -120,6 +121,10 @@ int32_t ImpDsaMeasurement::Initiate()
             }
         }
 
+        // The coordination is asked for again after its preparation (the reference card, the
+        // followers' start): what the preparation read of the sources and did not write since
+        // answers it.
+        const ImpDigitizerSync::SourceCardsKept sourceCards(*DsaRoot(root).sync);
         const TextList leadCards = PrepareSync();
 
         UpdateGroups();
@@ -144,8 +149,11 @@ int32_t ImpDsaMeasurement::Initiate()
         // data connection opens again, all within one wait.
         if (streamsMayBeOn && options.dataReaderEnabled && !options.ddsData && streams.isConnected())
             streams.reopenConnections();
-        streams.setEnabledStreams(GetEnabledDataStreamIds());
-        streams.setSecondaryStreams(GetDigitizerStreamIds());
+        {
+            const StreamIdsKept digitizerIds(*this);
+            streams.setEnabledStreams(GetEnabledDataStreamIds());
+            streams.setSecondaryStreams(GetDigitizerStreamIds());
+        }
         streams.clearSubscriptions();
 
         streams.unscaled.exchange(rawData);

@@ -304,8 +304,11 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     if (modules && options.initializedFromIvi && reset)
         AssignStreamIds();
 
-    measurement->CreateDataClient();
-    streamingData->CreateDataReader();
+    {
+        const ImpDsaMeasurement::StreamIdsKept clientIds(*measurement);
+        measurement->CreateDataClient();
+        streamingData->CreateDataReader();
+    }
     measurement->sampling->BuildAddressGroups();
 
     ResetActiveCards();

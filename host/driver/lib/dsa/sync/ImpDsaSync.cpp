@@ -401,11 +401,11 @@ void ImpDigitizerSync::UpdateMasterGroup()
     if (active.empty())
         return;
     std::string master;
-    const TextList triggerCards = GetTriggerSourceCards();
+    const TextList triggerCards = TriggerSourceCards();
     if (!triggerCards.empty()) {
         master = triggerCards.front();
     } else {
-        const TextList armCards = GetArmSourceCards();
+        const TextList armCards = ArmSourceCards();
         master = armCards.empty() ? active.front() : armCards.front();
     }
     const std::string masterHost = GetCardHost(master);
@@ -428,10 +428,10 @@ TextList ImpDigitizerSync::GetMasterCards()
                 out.push_back(card);
         return out;
     };
-    const TextList triggerCards = GetTriggerSourceCards();
+    const TextList triggerCards = TriggerSourceCards();
     if (!triggerCards.empty())
         return activeOf(triggerCards);
-    const TextList armCards = GetArmSourceCards();
+    const TextList armCards = ArmSourceCards();
     if (!armCards.empty())
         return activeOf(armCards);
     return TextList{active.front()};
@@ -454,13 +454,24 @@ bool ImpDigitizerSync::NeedsCoordinationMaster()
 {
     if (!UsesLanCoordination() || !UsesLineCoordination())
         return false;
-    return GetTriggerSourceCards().size() > 1 || GetArmSourceCards().size() > 1;
+    return TriggerSourceCards().size() > 1 || ArmSourceCards().size() > 1;
+}
+
+TextList ImpDigitizerSync::TriggerSourceCards()
+{
+    return sourceCardReads.Get(keptTriggerCards, [&] { return GetTriggerSourceCards(); });
+}
+
+TextList ImpDigitizerSync::ArmSourceCards()
+{
+    return sourceCardReads.Get(keptArmCards, [&] { return GetArmSourceCards(); });
 }
 
 // ---- Coordination ----
 
 TextList ImpDigitizerSync::PrepareCoordination()
 {
+    const SourceCardsKept kept(*this);
     ClientManager& clients = *root->clientManager;
     UpdateActiveSyncGroup();
     clients.putGroup(syncGroup, "coordination/enabled", zure::Object(false));
@@ -474,8 +485,13 @@ TextList ImpDigitizerSync::PrepareCoordination()
         }
     }
     TextList masters = GetMasterCards();
+    // The arm sources' master card is asked before their writes: the lists read above answer it.
+    // Those writes change which cards carry an enabled arm source, so that list is read again
+    // when the trigger sources ask; the trigger list still holds until their own writes.
     ApplyArmSources();
+    sourceCardReads.Forget(keptArmCards);
     ApplyTriggerSources();
+    sourceCardReads.Forget(keptTriggerCards);
     return masters;
 }
 
@@ -1250,8 +1266,8 @@ bool ImpDsaSync::NeedsCoordinationMaster()
 {
     if (!UsesLanCoordination() || !UsesLineCoordination())
         return false;
-    const TextList triggerCards = GetTriggerSourceCards();
-    const TextList armCards = GetArmSourceCards();
+    const TextList triggerCards = TriggerSourceCards();
+    const TextList armCards = ArmSourceCards();
     if (triggerCards.size() > 1 || armCards.size() > 1)
         return true;
     if (DsaOf(root).multifunctionCards.size() > 1) {

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 
+#include "dsa/session/KeptReads.h"
 #include "dsa/session/ModelTables.h"
 #include "transport/ClientManager.h"
 #include "transport/ZureObject.h"
@@ -81,6 +82,13 @@ public:
     virtual void MarkGroupsStale();
     // Coordination enables for a measurement start; returns GetMasterCards.
     virtual TextList PrepareCoordination();
+    // While one lives, the sync steps on its thread read the cards with enabled trigger and arm
+    // sources once and keep each list until the sources behind it are written again (their
+    // re-application in PrepareCoordination): a measurement start asks for the master card and
+    // the coordination at several steps, and nothing else it does writes the sources.
+    struct SourceCardsKept : KeptReads::Scope {
+        explicit SourceCardsKept(ImpDigitizerSync& sync) : KeptReads::Scope(sync.sourceCardReads) {}
+    };
     virtual double EqualizeDelay();
     // Interruptible, on the steady clock. A test double shortens the waits here.
     virtual void SleepFor(double seconds);
@@ -149,6 +157,14 @@ public:
     std::map<std::string, TextList> sourceCards;
 
 protected:
+    // GetTriggerSourceCards and GetArmSourceCards as the sync steps ask them: kept while a
+    // SourceCardsKept lives on the calling thread.
+    TextList TriggerSourceCards();
+    TextList ArmSourceCards();
+    KeptReads sourceCardReads;
+    KeptReads::Value<TextList> keptTriggerCards;
+    KeptReads::Value<TextList> keptArmCards;
+
     // True when `line` is one name the card of `syncPath` lists: only then may it enter a path.
     bool CardOffers(const std::string& syncPath, const std::string& line) const;
     // Registers `addresses` as a new group unless `group` already holds exactly them.

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,43 @@ TEST_F(MeasurementE2eTest, InitiateRunsOneRecordPerTriggerToIdle)
     int64_t acquired = 0;
     root.measurement->NumAcquiredRecords.get(acquired);
     EXPECT_EQ(acquired, 1);
+}
+
+// An open and a start each ask for the stream ids at two steps (the measurement's data client and
+// the streaming data reader; the enabled and the secondary streams of a start whose data
+// connections are up): a card's id is read again only after it was written, also when no response
+// cache answers the second time.
+TEST(StreamIdReadsE2e, AnIdIsReadAgainOnlyAfterItWasWritten)
+{
+    for (const bool initiate : {false, true}) {
+        SCOPED_TRACE(initiate ? "a later Initiate" : "open");
+        SimFixture sim{SimFixture::Layout::DigitizerAndMultiFunction};
+        ImpDsa root;
+        if (initiate) {
+            ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+            ASSERT_EQ(root.measurement->Initiate(), 0);
+            ASSERT_EQ(root.measurement->Abort(), 0);
+            sim->clearRequests();
+            ASSERT_EQ(root.measurement->Initiate(), 0);
+        } else {
+            sim->clearRequests();
+            ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+        }
+        std::set<std::string> seen;
+        size_t reads = 0;
+        for (const halqsim::LoggedRequest& r : sim->requests()) {
+            if (!r.path.ends_with("stream_id"))
+                continue;
+            const std::string id = std::to_string(r.host) + " " + r.card + " " + r.path;
+            if (r.method == "PUT") {
+                seen.erase(id);
+            } else {
+                ++reads;
+                EXPECT_TRUE(seen.insert(id).second) << "read again: " << id;
+            }
+        }
+        EXPECT_GT(reads, 0u);
+    }
 }
 
 TEST_F(MeasurementE2eTest, EndlessMeasurementRunsUntilAborted)

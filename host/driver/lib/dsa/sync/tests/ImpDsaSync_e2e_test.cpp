@@ -974,6 +974,88 @@ TEST_F(TwoHostSyncE2eTest, LanCoordinationNamesEveryHostAndPrepareSwitchesOnlyTh
     }
 }
 
+// A measurement start asks for the master card and the coordination at several steps (the master
+// group, whether a master is needed, the lead cards, each collection's re-applied sources, the
+// reference card and the followers' start): the modules' "enabled" of a source is read again only
+// after something was written that may have changed it (the source itself or its collection's
+// "disable_all" on that card), and the answers stay right: the lead cards, and the card on which
+// the trigger sources' "Immediate" is switched on, which the arm sources' "disable_all" before it
+// may have moved.
+TEST(PrepareCoordinationE2e, ReadsNoSourceAgainUntilItWasWritten)
+{
+    struct Row {
+        const char* name;
+        int hosts;
+        const char* coordination;
+        std::vector<std::pair<int, const char*>> enabled;  // (host, card) with trigger source CH1 on, ...
+        const char* armCard;                               // card of host 0 with arm source EXT1 on, or null
+        const char* immediateOn;                           // "<host> <card>"
+        bool initiate;                                     // the whole start, not only the preparation
+    };
+    const Row rows[] = {
+        {"line, no source", 1, "PXI0", {}, nullptr, "0 slot1_1", false},
+        {"line, a trigger card", 1, "PXI0", {{0, "slot2_1"}}, nullptr, "0 slot2_1", false},
+        // The arm card leads, and its source is off once the arm sources are applied again.
+        {"line, an arm card", 1, "PXI0", {}, "slot2_1", "0 slot1_1", false},
+        {"LAN, two trigger cards", 2, "LAN,PXI0", {{1, "slot1_1"}, {1, "slot2_1"}}, nullptr, "1 slot1_1", false},
+        {"LAN, no source", 2, "LAN,PXI0", {}, nullptr, "0 slot1_1", false},
+        {"Initiate, line, an arm card", 1, "PXI0", {}, "slot2_1", "0 slot1_1", true},
+        // A mixed start: the followers on other hosts and on the reference card's host apart.
+        {"Initiate, LAN, two trigger cards", 2, "LAN,PXI0", {{1, "slot1_1"}, {1, "slot2_1"}}, nullptr, "1 slot1_1",
+         true},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(std::to_string(i) + ": " + row.name);
+        SyncRig t(Cards(row.hosts));
+        t.Open();
+        ASSERT_EQ(t.root.sync->put_CoordinationLine(row.coordination), 0);
+        // Cards on separate hosts share no sync line: a start then needs none.
+        if (row.initiate) {
+            ASSERT_EQ(t.root.sync->put_Line("Immediate"), 0);
+        }
+        // After the line is set: setting it applies the sources the driver holds ("disable_all").
+        for (const auto& [host, card] : row.enabled)
+            t.sim->setValue(host, card, std::string(kDig) + "trigger/sources/CH1/enabled", zure::Object(true));
+        if (row.armCard)
+            t.sim->setValue(0, row.armCard, std::string(kDig) + "arm/sources/EXT1/enabled", zure::Object(true));
+        const TextList expected = t.root.sync->GetMasterCards();
+        t.sim->clearRequests();
+        if (row.initiate) {
+            t.root.options.dataReaderEnabled = false;
+            Guarded([&] { EXPECT_EQ(t.root.measurement->Initiate(), 0); });
+        } else {
+            const TextList masters = t.root.sync->PrepareCoordination();
+            EXPECT_EQ(masters, expected);
+        }
+
+        // host, card, path of each source "enabled" read since its last possible change.
+        std::set<std::string> seen;
+        size_t reads = 0;
+        std::vector<std::string> immediateOn;
+        for (const halqsim::LoggedRequest& r : t.sim->requests()) {
+            const size_t sources = r.path.find("/sources/");
+            if (sources == std::string::npos)
+                continue;
+            const std::string card = std::to_string(r.host) + " " + r.card + " ";
+            if (r.method == "PUT" && r.path == std::string(kDig) + "trigger/sources/Immediate/enabled" &&
+                r.value == zure::Object(true))
+                immediateOn.push_back(std::to_string(r.host) + " " + r.card);
+            if (r.method == "PUT" && r.path.ends_with("/disable_all")) {
+                const std::string collection = card + r.path.substr(0, sources + 9);
+                std::erase_if(seen, [&](const std::string& read) { return read.starts_with(collection); });
+            } else if (r.method == "PUT") {
+                seen.erase(card + r.path);
+            } else if (r.path.ends_with("/enabled")) {
+                ++reads;
+                EXPECT_TRUE(seen.insert(card + r.path).second) << "read again: " << card << r.path;
+            }
+        }
+        EXPECT_GT(reads, 0u);
+        EXPECT_EQ(immediateOn, std::vector<std::string>{row.immediateOn});
+    }
+}
+
 // A single multi-function trigger card among several multi-function cards also needs the master:
 // only the cards on its host are switched on.
 TEST(LanCoordinationE2e, OneMultiFunctionTriggerCardNeedsTheMasterWhenThereAreSeveral)
