@@ -267,7 +267,14 @@ Card::Held Card::heldLocked() const {
     return held;
 }
 
-void Card::nameChangesLocked(const std::string& path, const Held& before, std::vector<std::string>& items) const {
+Card::Held Card::takeHeldLocked() {
+    if (!heldCurrent_) return heldLocked();
+    // Another PUT until this one has compared takes a snapshot of its own.
+    heldCurrent_ = false;
+    return std::move(held_);
+}
+
+void Card::nameChangesLocked(const std::string& path, Held& before, std::vector<std::string>& items) {
     std::vector<std::string> changed;
     std::set<std::string> named;
     const auto name = [&](const std::string& target) {
@@ -280,11 +287,16 @@ void Card::nameChangesLocked(const std::string& path, const Held& before, std::v
     } else {
         std::size_t i = 0;
         for (const auto& [target, spec] : paths_) {
-            if (!cacheable(spec) || before.values[i++] == spec.value) continue;
+            if (!cacheable(spec)) continue;
+            zure::Object& held = before.values[i++];
+            if (held == spec.value) continue;
+            held = spec.value;
             name(target);
             if (const std::string alias = fanoutAlias(target); !alias.empty()) name(alias);
         }
     }
+    held_ = paths_.size() == before.paths ? std::move(before) : heldLocked();
+    heldCurrent_ = true;
     if (changed.size() > kMaxNamedChanges) {
         std::string common = changed.front();
         for (const auto& target : changed) {
@@ -370,7 +382,7 @@ CardAnswer Card::put(const std::string& path, const zure::Object& value) {
     Held before;
     {
         boost::lock_guard<boost::mutex> lock(lock_);
-        before = heldLocked();
+        before = takeHeldLocked();
         answer = putLocked(path, value, written);
     }
     if (observer_)
@@ -496,6 +508,7 @@ void Card::setValue(const std::string& path, const zure::Object& value) {
     if (spec.role == PathRole::Report && value.kind() != zure::Object::string)
         throw std::invalid_argument("the report at '" + path + "' is a text");
     spec.value = value;
+    heldCurrent_ = false;
 }
 
 void Card::seedValue(const std::string& path, const zure::Object& value) {
@@ -506,6 +519,7 @@ void Card::seedValue(const std::string& path, const zure::Object& value) {
         throw std::invalid_argument("the report at '" + path + "' is a text");
     paths_[path].value = value;
     seed_[path] = paths_[path];
+    heldCurrent_ = false;
 }
 
 void Card::pushError(InstrumentError error) {

@@ -147,8 +147,13 @@ private:
     };
     static bool cacheable(const PathSpec& spec);
     Held heldLocked() const;
-    // Appends to items the invalidation of every entry that differs from before (see above).
-    void nameChangesLocked(const std::string& path, const Held& before, std::vector<std::string>& items) const;
+    // What a PUT compares with afterwards: the snapshot kept since the last PUT when nothing
+    // changed the paths since, else a new one (a card holds hundreds of values: copying them all
+    // for every PUT made a card's answers wait on its CPU).
+    Held takeHeldLocked();
+    // Appends to items the invalidation of every entry that differs from before (see above), and
+    // brings before up to the paths as they are, to be kept for the next PUT.
+    void nameChangesLocked(const std::string& path, Held& before, std::vector<std::string>& items);
     // "<dir>/ALL/<rest>" for "<dir>/<child>/<rest>" under a fan-out directory; empty otherwise.
     std::string fanoutAlias(const std::string& path) const;
     // The reacting paths: true when path is one of them and out got its current value.
@@ -171,6 +176,9 @@ private:
     mutable boost::mutex lock_;
     std::map<std::string, PathSpec> paths_;
     std::map<std::string, PathSpec> seed_;
+    // The paths' values as the last PUT left them; heldCurrent_ while nothing changed them since.
+    Held held_;
+    bool heldCurrent_ = false;
     std::deque<InstrumentError> errors_;
     bool stickyErrors_ = false;
     std::chrono::milliseconds selfTestDuration_{50};

@@ -232,6 +232,36 @@ TEST_F(SimulatorTest, AWriteNamesEveryCachedEntryItChanged) {
     }
 }
 
+// A write names what it changed and nothing that changed before it: neither an earlier write's
+// changes nor a value the module took meanwhile on its own (the card keeps what it compares with
+// from one write to the next).
+TEST_F(SimulatorTest, AWriteNamesOnlyWhatItChanged) {
+    const std::string card = "/card/slot1_1/digitizer_1_3/";
+    struct Row {
+        const char* what;
+        std::string first;    // a write before, changing the channels' range
+        std::string between;  // set on the module between the writes ("" none)
+        std::string path;     // the write
+        zure::Object value;
+        std::string items;    // its X-Cache-Invalidate
+    } rows[] = {
+        {"after a write through ALL", "channels/ALL/range", "", "channels/CH2/range", zure::Object(0.1),
+         "../ALL/range"},
+        {"after a value the module took", "channels/CH1/range", "digitizer_1_3/channels/CH4/range",
+         "sampling/sample_rate", zure::Object(25600.0), "../channels/*/sampling/sample_rate"},
+        {"after a write of the same value", "channels/CH3/range", "", "channels/CH3/range", zure::Object(1.0), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(client.putValue(card + row.first, zure::Object(1.0)).status, 200);
+        if (!row.between.empty()) sim->setValue(0, "slot1_1", row.between, zure::Object(0.1));
+        RawReply reply = client.putValue(card + row.path, row.value);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        const std::string* items = reply.header("X-Cache-Invalidate");
+        EXPECT_EQ(items ? *items : "", row.items);
+    }
+}
+
 TEST_F(SimulatorTest, AllChannelsPathReadsAndWritesEveryChannel) {
     const std::string all = "/card/slot1_1/digitizer_1_3/channels/ALL/range";
     EXPECT_EQ(zureBody(client.get(all)), zure::Object(10.0));
