@@ -244,6 +244,10 @@ namespace platform {
 HALQ_PLATFORM_API BSTR BstrFromUtf8(std::string_view text);
 // Throws std::bad_alloc when memory runs out.
 HALQ_PLATFORM_API std::string Utf8FromBstr(BSTR text);
+// The bytes of Utf8FromBstr's text, and that text written to `out`, which has room for them (no
+// NUL added); returns the end of what was written. For copies into a caller's buffer.
+HALQ_PLATFORM_API size_t Utf8LengthOfBstr(BSTR text);
+HALQ_PLATFORM_API char* Utf8FromBstrInto(BSTR text, char* out);
 HALQ_PLATFORM_API std::u16string Utf16FromUtf8(std::string_view text);
 HALQ_PLATFORM_API std::string Utf8FromUtf16(std::u16string_view text);
 

@@ -98,6 +98,15 @@ void AppendJsonReal(std::string& out, double value) {
     // "%.17g" in the C locale; then, so that a reader parses a real back, ".0" when the digits
     // have neither a point nor an exponent, and an exponent without "+" or leading zeros.
     char buffer[40];
+    // A whole number below 1e15 has those digits, at most 15 of them: the integer's own text. The
+    // descriptions hold many (rates, bandwidths, levels). Zero keeps its sign through the general
+    // form.
+    if (value != 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        out += ".0";
+        return;
+    }
     char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
     const std::size_t length = static_cast<std::size_t>(end - buffer);
     char* const exponent = static_cast<char*>(std::memchr(buffer, 'e', length));
@@ -120,6 +129,15 @@ void AppendJsonReal(std::string& out, double value) {
 
 namespace {
 
+// A text that is its own JSON string body: printable ASCII without a quote or a backslash. The
+// descriptions' keys and most of their values are, and skip the validation and the escaping.
+bool IsPlainJsonText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E || c == '"' || c == '\\')
+            return false;
+    return true;
+}
+
 void AppendInteger(std::string& out, long long value) {
     char buffer[24];
     const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -131,10 +149,17 @@ void AppendInteger(std::string& out, long long value) {
 JsonObjectText::JsonObjectText(std::string& text) : out(text) { out += '{'; }
 
 bool JsonObjectText::key(std::string_view name) {
-    if (!IsValidUtf8(name))
+    const bool plain = IsPlainJsonText(name);
+    if (!plain && !IsValidUtf8(name))
         return false;
     if (members++ != 0)
         out += ", ";
+    if (plain) {
+        out += '"';
+        out += name;
+        out += "\": ";
+        return true;
+    }
     AppendJsonString(out, name);
     out += ": ";
     return true;
@@ -156,6 +181,14 @@ void JsonObjectText::real(std::string_view name, double value) {
 }
 
 void JsonObjectText::text(std::string_view name, std::string_view value) {
+    if (IsPlainJsonText(value)) {
+        if (key(name)) {
+            out += '"';
+            out += value;
+            out += '"';
+        }
+        return;
+    }
     if (IsValidUtf8(value) && key(name))
         AppendJsonString(out, value);
 }
