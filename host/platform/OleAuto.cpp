@@ -743,16 +743,24 @@ size_t utf8Length(std::u16string_view text)
     return length;
 }
 
-char* utf8Into(std::u16string_view text, char* out)
+// The UTF-8 into [out, limit); the end of what was written, null when it needs more room (what
+// was written is then the start of the text).
+char* utf8Into(std::u16string_view text, char* out, char* const limit)
 {
     const char16_t* const begin = text.data();
     for (size_t i = 0; i < text.size();) {
-        const size_t run = static_cast<size_t>(narrowAscii(begin + i, begin + text.size(), out) - (begin + i));
+        // An ASCII unit makes one byte.
+        const size_t room = static_cast<size_t>(limit - out);
+        const char16_t* const stop = begin + std::min(text.size(), i + room);
+        const size_t run = static_cast<size_t>(narrowAscii(begin + i, stop, out) - (begin + i));
         out += run;
         i += run;
         if (i == text.size())
             break;
         const uint32_t value = codePointAt(text, i);
+        const ptrdiff_t bytes = value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
+        if (limit - out < bytes)
+            return nullptr;
         if (value < 0x80) {
             *out++ = static_cast<char>(value);
         } else if (value < 0x800) {
@@ -784,7 +792,7 @@ std::u16string Utf16FromUtf8(std::string_view text)
 std::string Utf8FromUtf16(std::u16string_view text)
 {
     std::string out(utf8Length(text), '\0');
-    utf8Into(text, out.data());
+    utf8Into(text, out.data(), out.data() + out.size());
     return out;
 }
 
@@ -824,9 +832,9 @@ size_t Utf8LengthOfBstr(BSTR text)
     return text == nullptr ? 0 : utf8Length(std::u16string_view(text, SysStringLen(text)));
 }
 
-char* Utf8FromBstrInto(BSTR text, char* out)
+char* Utf8FromBstrInto(BSTR text, char* out, size_t room)
 {
-    return text == nullptr ? out : utf8Into(std::u16string_view(text, SysStringLen(text)), out);
+    return text == nullptr ? out : utf8Into(std::u16string_view(text, SysStringLen(text)), out, out + room);
 }
 
 SAFEARRAY* LendVector(VARTYPE vt, void* data, ULONG elements)

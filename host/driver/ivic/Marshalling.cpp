@@ -81,17 +81,21 @@ ScopedBstr AnsiToBstr(ViConstString text)
 ViInt32 CopyBstrToBufferChecked(BSTR text, ViChar* buffer, ViInt32 size)
 {
     // A text that fits (a Read's additional data of megabytes) is written straight into the
-    // caller's buffer; only a cut one goes through a copy of its own.
-    const size_t length = platform::Utf8LengthOfBstr(text);
-    const ViInt64 needed = static_cast<ViInt64>(length) + 1;
-    const ViInt32 result = static_cast<ViInt32>(std::min<ViInt64>(needed, std::numeric_limits<ViInt32>::max()));
+    // caller's buffer in one pass; only a cut one goes through a copy of its own.
+    const auto needed = [&](size_t length) {
+        return static_cast<ViInt32>(
+            std::min<ViInt64>(static_cast<ViInt64>(length) + 1, std::numeric_limits<ViInt32>::max()));
+    };
     if (buffer == nullptr || size == 0)
-        return result;
-    if (size < 0 || size >= needed) {
-        *platform::Utf8FromBstrInto(text, buffer) = '\0';
+        return needed(platform::Utf8LengthOfBstr(text));
+    // A negative size is a buffer the caller vouches for, however long the text.
+    const size_t room = size < 0 ? platform::Utf8LengthOfBstr(text) : static_cast<size_t>(size) - 1;
+    if (char* const end = platform::Utf8FromBstrInto(text, buffer, room)) {
+        *end = '\0';
         return 0;
     }
     const std::string narrow = platform::Utf8FromBstr(text);
+    const ViInt32 result = needed(narrow.size());
     std::memcpy(buffer, narrow.data(), static_cast<size_t>(size) - 1);
     buffer[size - 1] = '\0';
     return result;
