@@ -7,6 +7,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Text.h"
 #include "platform/com/Unknown.h"
 
@@ -577,6 +581,58 @@ namespace platform {
 
 namespace {
 
+// Such texts are ASCII but for a few characters (a Read's additional data of megabytes among
+// them): the conversions take runs of ASCII sixteen at a time and return where the run ends.
+const unsigned char* widenAscii(const unsigned char* from, const unsigned char* end, char16_t*& out)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        from += 16;
+        out += 16;
+    }
+#else
+    (void)end;
+    (void)out;
+#endif
+    return from;
+}
+
+#if defined(__SSE2__)
+bool asciiUnits(__m128i units)
+{
+    const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+// `out` null: only counts.
+const char16_t* narrowAscii(const char16_t* from, const char16_t* end, char* out)
+{
+#if defined(__SSE2__)
+    while (end - from >= 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+        if (!asciiUnits(low) || !asciiUnits(high))
+            break;
+        if (out != nullptr) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+            out += 16;
+        }
+        from += 16;
+    }
+#else
+    (void)end;
+    (void)out;
+#endif
+    return from;
+}
+
 // The UTF-16 of `size` bytes of UTF-8 into `out`, which has room for `size` units (no byte makes
 // more than one unit, a four-byte sequence makes two); returns the units written. Texts of
 // megabytes (a Read's additional data) pass here, so each unit is one store, not a push_back.
@@ -585,6 +641,9 @@ size_t utf16Into(const unsigned char* bytes, size_t size, char16_t* out)
     char16_t* const begin = out;
     size_t i = 0;
     while (i < size) {
+        i = static_cast<size_t>(widenAscii(bytes + i, bytes + size, out) - bytes);
+        if (i == size)
+            break;
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             *out++ = lead;
@@ -671,17 +730,37 @@ uint32_t codePointAt(std::u16string_view text, size_t& i)
 size_t utf8Length(std::u16string_view text)
 {
     size_t length = 0;
+    const char16_t* const begin = text.data();
     for (size_t i = 0; i < text.size();) {
+        const size_t run = static_cast<size_t>(narrowAscii(begin + i, begin + text.size(), nullptr) - (begin + i));
+        length += run;
+        i += run;
+        if (i == text.size())
+            break;
         const uint32_t value = codePointAt(text, i);
         length += value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
     }
     return length;
 }
 
-void utf8Into(std::u16string_view text, char* out)
+// The UTF-8 into [out, limit); the end of what was written, null when it needs more room (what
+// was written is then the start of the text).
+char* utf8Into(std::u16string_view text, char* out, char* const limit)
 {
+    const char16_t* const begin = text.data();
     for (size_t i = 0; i < text.size();) {
+        // An ASCII unit makes one byte.
+        const size_t room = static_cast<size_t>(limit - out);
+        const char16_t* const stop = begin + std::min(text.size(), i + room);
+        const size_t run = static_cast<size_t>(narrowAscii(begin + i, stop, out) - (begin + i));
+        out += run;
+        i += run;
+        if (i == text.size())
+            break;
         const uint32_t value = codePointAt(text, i);
+        const ptrdiff_t bytes = value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
+        if (limit - out < bytes)
+            return nullptr;
         if (value < 0x80) {
             *out++ = static_cast<char>(value);
         } else if (value < 0x800) {
@@ -698,6 +777,7 @@ void utf8Into(std::u16string_view text, char* out)
             *out++ = static_cast<char>(0x80 | (value & 0x3F));
         }
     }
+    return out;
 }
 
 } // namespace
@@ -712,7 +792,7 @@ std::u16string Utf16FromUtf8(std::string_view text)
 std::string Utf8FromUtf16(std::u16string_view text)
 {
     std::string out(utf8Length(text), '\0');
-    utf8Into(text, out.data());
+    utf8Into(text, out.data(), out.data() + out.size());
     return out;
 }
 
@@ -745,6 +825,16 @@ std::string Utf8FromBstr(BSTR text)
     if (text == nullptr)
         return {};
     return Utf8FromUtf16(std::u16string_view(text, SysStringLen(text)));
+}
+
+size_t Utf8LengthOfBstr(BSTR text)
+{
+    return text == nullptr ? 0 : utf8Length(std::u16string_view(text, SysStringLen(text)));
+}
+
+char* Utf8FromBstrInto(BSTR text, char* out, size_t room)
+{
+    return text == nullptr ? out : utf8Into(std::u16string_view(text, SysStringLen(text)), out, out + room);
 }
 
 SAFEARRAY* LendVector(VARTYPE vt, void* data, ULONG elements)

@@ -244,6 +244,11 @@ namespace platform {
 HALQ_PLATFORM_API BSTR BstrFromUtf8(std::string_view text);
 // Throws std::bad_alloc when memory runs out.
 HALQ_PLATFORM_API std::string Utf8FromBstr(BSTR text);
+// For copies into a caller's buffer: the bytes of Utf8FromBstr's text, and that text written to
+// `out` when it fits `room` bytes (no NUL added): the end of what was written, or null when it
+// does not fit.
+HALQ_PLATFORM_API size_t Utf8LengthOfBstr(BSTR text);
+HALQ_PLATFORM_API char* Utf8FromBstrInto(BSTR text, char* out, size_t room);
 HALQ_PLATFORM_API std::u16string Utf16FromUtf8(std::string_view text);
 HALQ_PLATFORM_API std::string Utf8FromUtf16(std::u16string_view text);
 

@@ -80,15 +80,22 @@ ScopedBstr AnsiToBstr(ViConstString text)
 
 ViInt32 CopyBstrToBufferChecked(BSTR text, ViChar* buffer, ViInt32 size)
 {
-    const std::string narrow = platform::Utf8FromBstr(text);
-    const ViInt64 needed = static_cast<ViInt64>(narrow.size()) + 1;
-    const ViInt32 result = static_cast<ViInt32>(std::min<ViInt64>(needed, std::numeric_limits<ViInt32>::max()));
+    // A text that fits (a Read's additional data of megabytes) is written straight into the
+    // caller's buffer in one pass; only a cut one goes through a copy of its own.
+    const auto needed = [&](size_t length) {
+        return static_cast<ViInt32>(
+            std::min<ViInt64>(static_cast<ViInt64>(length) + 1, std::numeric_limits<ViInt32>::max()));
+    };
     if (buffer == nullptr || size == 0)
-        return result;
-    if (size < 0 || size >= needed) {
-        std::memcpy(buffer, narrow.c_str(), narrow.size() + 1);
+        return needed(platform::Utf8LengthOfBstr(text));
+    // A negative size is a buffer the caller vouches for, however long the text.
+    const size_t room = size < 0 ? platform::Utf8LengthOfBstr(text) : static_cast<size_t>(size) - 1;
+    if (char* const end = platform::Utf8FromBstrInto(text, buffer, room)) {
+        *end = '\0';
         return 0;
     }
+    const std::string narrow = platform::Utf8FromBstr(text);
+    const ViInt32 result = needed(narrow.size());
     std::memcpy(buffer, narrow.data(), static_cast<size_t>(size) - 1);
     buffer[size - 1] = '\0';
     return result;

@@ -72,6 +72,11 @@ TEST(Utf8Conversion, RoundTripsAndReplacesMalformedInput)
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
         {"\xEF\xBF\xBF", u"\uFFFF"},
         {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        // Runs of ASCII longer than the blocks they are taken in, broken inside and at a block's end.
+        {std::string(17, 'a') + "\xC3\xA9" + std::string(16, 'b') + "\xF0\x9F\x98\x80" + std::string(40, 'c'),
+         std::u16string(17, u'a') + u"\u00E9" + std::u16string(16, u'b') + u"\U0001F600" + std::u16string(40, u'c')},
+        {std::string(16, 'd') + "\xE2\x82\xAC" + std::string(15, 'e') + std::string("\0f", 2),
+         std::u16string(16, u'd') + u"\u20AC" + std::u16string(15, u'e') + std::u16string(u"\0f", 2)},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i);
@@ -93,6 +98,7 @@ TEST(Utf8Conversion, RoundTripsAndReplacesMalformedInput)
         {"\xE2\x82", r},                          // cut off at the end
         {"\xE2\x82" "A", r + u"A"},               // cut off before an ASCII byte, which is kept
         {"\xF0\x9F\x98", r},                      // cut-off four-byte form
+        {std::string(16, 'x') + "\x80" + std::string(20, 'y'), std::u16string(16, u'x') + r + std::u16string(20, u'y')},
     };
     for (size_t i = 0; i < malformed.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "malformed row " << i);
@@ -103,6 +109,8 @@ TEST(Utf8Conversion, RoundTripsAndReplacesMalformedInput)
     EXPECT_EQ(platform::Utf8FromUtf16(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(platform::Utf8FromUtf16(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
     EXPECT_EQ(platform::Utf8FromUtf16(std::u16string(1, char16_t(0xD83D))), "\xEF\xBF\xBD");
+    EXPECT_EQ(platform::Utf8FromUtf16(std::u16string(16, u'a') + char16_t(0xD800) + std::u16string(16, u'b')),
+              std::string(16, 'a') + "\xEF\xBF\xBD" + std::string(16, 'b'));
     EXPECT_EQ(platform::Utf8FromBstr(nullptr), "");
 }
 

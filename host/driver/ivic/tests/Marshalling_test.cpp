@@ -39,6 +39,13 @@ TEST(Marshalling, TextsFollowTheStringBufferRule)
         {"0123456789", false, -1, "0123456789", 0},
         {"0123456789", false, 1, "", 11},
         {"h\xC3\xA9", false, 3, "h\xC3", 4}, // UTF-8 bytes count, and a cut may split a character
+        // Texts longer than the runs of ASCII are copied in: cut inside a run, at its end, just fitting.
+        {"0123456789abcdefghij", false, 10, "012345678", 21},
+        {"0123456789abcdefghij", false, 18, "0123456789abcdefg", 21},
+        {"0123456789abcdef\xC3\xA9", false, 18, "0123456789abcdef\xC3", 19},
+        {"0123456789abcdef\xC3\xA9", false, 17, "0123456789abcdef", 19},
+        {"0123456789abcdefghij", false, 21, "0123456789abcdefghij", 0},
+        {"0123456789abcdef\xE2\x82\xAC!", false, 21, "0123456789abcdef\xE2\x82\xAC!", 0},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

@@ -94,31 +94,88 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void AppendJsonReal(std::string& out, double value) {
-    // "%.17g" in the C locale; then, so that a reader parses a real back, ".0" when the digits
-    // have neither a point nor an exponent, and an exponent without "+" or leading zeros.
-    char buffer[40];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
+namespace {
+
+constexpr std::size_t kRealTextRoom = 40;
+
+// "%.17g" in the C locale; then, so that a reader parses a real back, ".0" when the digits have
+// neither a point nor an exponent, and an exponent without "+" or leading zeros. Returns the length.
+std::size_t FormatGeneralReal(char (&text)[kRealTextRoom], double value) {
+    char buffer[kRealTextRoom];
+    char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
     const std::size_t length = static_cast<std::size_t>(end - buffer);
     char* const exponent = static_cast<char*>(std::memchr(buffer, 'e', length));
+    std::size_t written = 0;
+    const auto put = [&](const char* from, std::size_t n) {
+        std::memcpy(text + written, from, n);
+        written += n;
+    };
     if (!exponent) {
-        out.append(buffer, length);
+        put(buffer, length);
         if (!std::memchr(buffer, '.', length))
-            out += ".0";
-        return;
+            put(".0", 2);
+        return written;
     }
-    out.append(buffer, static_cast<std::size_t>(exponent + 1 - buffer));
+    put(buffer, static_cast<std::size_t>(exponent + 1 - buffer));
     const char* digits = exponent + 1;
     if (*digits == '-')
-        out += *digits++;
+        put(digits++, 1);
     else if (*digits == '+')
         ++digits;
     while (*digits == '0' && digits + 1 != end)
         ++digits;
-    out.append(digits, static_cast<std::size_t>(end - digits));
+    put(digits, static_cast<std::size_t>(end - digits));
+    return written;
+}
+
+// The last reals this thread formatted the general way. A description repeats its timestamps in
+// each of a packet's contexts, and the channels of a card share them, so most are met again soon.
+struct RecentReals {
+    static constexpr unsigned kSlots = 4;
+    uint64_t bits[kSlots] = {};
+    uint8_t length[kSlots] = {}; // 0: an empty slot
+    char text[kSlots][kRealTextRoom];
+    unsigned next = 0;
+};
+
+} // namespace
+
+void AppendJsonReal(std::string& out, double value) {
+    // A whole number below 1e15 has those digits, at most 15 of them: the integer's own text. The
+    // descriptions hold many (rates, bandwidths, levels). Zero keeps its sign through the general
+    // form.
+    if (value != 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char buffer[24];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        out += ".0";
+        return;
+    }
+    // The same bits give the same text.
+    thread_local RecentReals recent;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (unsigned slot = 0; slot < RecentReals::kSlots; ++slot)
+        if (recent.length[slot] != 0 && recent.bits[slot] == bits) {
+            out.append(recent.text[slot], recent.length[slot]);
+            return;
+        }
+    const unsigned slot = recent.next++ % RecentReals::kSlots;
+    recent.bits[slot] = bits;
+    recent.length[slot] = static_cast<uint8_t>(FormatGeneralReal(recent.text[slot], value));
+    out.append(recent.text[slot], recent.length[slot]);
 }
 
 namespace {
+
+// A text that is its own JSON string body: printable ASCII without a quote or a backslash. The
+// descriptions' keys and most of their values are, and skip the validation and the escaping.
+bool IsPlainJsonText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E || c == '"' || c == '\\')
+            return false;
+    return true;
+}
 
 void AppendInteger(std::string& out, long long value) {
     char buffer[24];
@@ -131,10 +188,17 @@ void AppendInteger(std::string& out, long long value) {
 JsonObjectText::JsonObjectText(std::string& text) : out(text) { out += '{'; }
 
 bool JsonObjectText::key(std::string_view name) {
-    if (!IsValidUtf8(name))
+    const bool plain = IsPlainJsonText(name);
+    if (!plain && !IsValidUtf8(name))
         return false;
     if (members++ != 0)
         out += ", ";
+    if (plain) {
+        out += '"';
+        out += name;
+        out += "\": ";
+        return true;
+    }
     AppendJsonString(out, name);
     out += ": ";
     return true;
@@ -156,6 +220,14 @@ void JsonObjectText::real(std::string_view name, double value) {
 }
 
 void JsonObjectText::text(std::string_view name, std::string_view value) {
+    if (IsPlainJsonText(value)) {
+        if (key(name)) {
+            out += '"';
+            out += value;
+            out += '"';
+        }
+        return;
+    }
     if (IsValidUtf8(value) && key(name))
         AppendJsonString(out, value);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include "libvrt/PacketDescriptor.h"
@@ -143,8 +144,10 @@ private:
 void intrusive_ptr_add_ref(VRTContextPacket* packet);
 void intrusive_ptr_release(VRTContextPacket* packet);
 using VRTContextPacketPtr = boost::intrusive_ptr<VRTContextPacket>;
-// Context packets in arrival order.
-using VRTContextList = std::vector<VRTContextPacketPtr>;
+// Context packets in arrival order. A data packet carries a few (two for a digitizer channel's
+// records): held in the packet itself, so that neither the card's I/O thread that makes the packet
+// nor the reader that frees it goes to the allocator for them.
+using VRTContextList = boost::container::small_vector<VRTContextPacketPtr, 3>;
 
 class VRTDataPacket : public VRTPacket {
 public:

@@ -323,6 +323,13 @@ TEST(JsonText, RealsAsJanssonFormatsThem) {
         std::string text;
         AppendJsonReal(text, cases[i].value);
         EXPECT_EQ(text, cases[i].text);
+        // Met again, after others and right away, a value has the same text.
+        if (i >= 5) {
+            text.clear();
+            AppendJsonReal(text, cases[i - 5].value);
+            AppendJsonReal(text, cases[i - 5].value);
+            EXPECT_EQ(text, std::string(cases[i - 5].text) + cases[i - 5].text);
+        }
     }
 }
 
