@@ -261,9 +261,12 @@ bool Card::cacheable(const PathSpec& spec) { return spec.role == PathRole::Value
 Card::Held Card::heldLocked() const {
     Held held;
     held.paths = paths_.size();
-    held.values.reserve(paths_.size());
-    for (const auto& entry : paths_)
-        if (cacheable(entry.second)) held.values.push_back(entry.second.value);
+    held.layout = layout_;
+    for (auto entry = paths_.begin(); entry != paths_.end(); ++entry)
+        if (cacheable(entry->second)) {
+            held.entries.push_back(entry);
+            held.values.push_back(entry->second.value);
+        }
     return held;
 }
 
@@ -282,20 +285,28 @@ void Card::nameChangesLocked(const std::string& path, Held& before, std::vector<
     };
     // Between resets the paths only grow, and a reset takes them back to the seeded ones, so the
     // same count means the same paths, in the same order as before.
+    const auto nameChanged = [&](const std::string& target) {
+        name(target);
+        if (const std::string alias = fanoutAlias(target); !alias.empty()) name(alias);
+    };
     if (paths_.size() != before.paths) {
         name("");  // a directory's listing changed: the card's root stands for every entry
+    } else if (before.layout == layout_) {
+        // The same nodes: the cached entries alone are visited.
+        for (std::size_t i = 0; i < before.entries.size(); ++i) {
+            zure::Object& held = before.values[i];
+            if (held == before.entries[i]->second.value) continue;
+            held = before.entries[i]->second.value;
+            nameChanged(before.entries[i]->first);
+        }
     } else {
         std::size_t i = 0;
         for (const auto& [target, spec] : paths_) {
-            if (!cacheable(spec)) continue;
-            zure::Object& held = before.values[i++];
-            if (held == spec.value) continue;
-            held = spec.value;
-            name(target);
-            if (const std::string alias = fanoutAlias(target); !alias.empty()) name(alias);
+            if (!cacheable(spec) || before.values[i++] == spec.value) continue;
+            nameChanged(target);
         }
     }
-    held_ = paths_.size() == before.paths ? std::move(before) : heldLocked();
+    held_ = paths_.size() == before.paths && before.layout == layout_ ? std::move(before) : heldLocked();
     heldCurrent_ = true;
     if (changed.size() > kMaxNamedChanges) {
         std::string common = changed.front();
@@ -455,6 +466,7 @@ CardAnswer Card::putLocked(const std::string& path, const zure::Object& value, s
         storage_.written(target, value, paths_);
         if (target == kCardResetPath) {
             paths_ = seed_;
+            ++layout_;
             selfTestEnds_ = {};
             calibration_.reset();
             storage_.reset();

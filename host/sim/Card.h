@@ -143,6 +143,9 @@ private:
     // reacting paths all answer "no-cache"), in path order, and how many paths the card held.
     struct Held {
         std::size_t paths = 0;
+        // The map's layout the entries point into: a reset replaces every node.
+        std::uint64_t layout = 0;
+        std::vector<std::map<std::string, PathSpec>::const_iterator> entries;
         std::vector<zure::Object> values;
     };
     static bool cacheable(const PathSpec& spec);
@@ -179,6 +182,8 @@ private:
     // The paths' values as the last PUT left them; heldCurrent_ while nothing changed them since.
     Held held_;
     bool heldCurrent_ = false;
+    // Counts the resets, each of which lays paths_ out anew.
+    std::uint64_t layout_ = 0;
     std::deque<InstrumentError> errors_;
     bool stickyErrors_ = false;
     std::chrono::milliseconds selfTestDuration_{50};
