@@ -240,7 +240,7 @@ TEST_F(SimulatorTest, AWriteNamesOnlyWhatItChanged) {
     struct Row {
         const char* what;
         std::string first;    // a write before, changing the channels' range
-        std::string between;  // set on the module between the writes ("" none)
+        std::string between;  // set on the module between the writes ("" none; "reset": the card reset)
         std::string path;     // the write
         zure::Object value;
         std::string items;    // its X-Cache-Invalidate
@@ -250,11 +250,15 @@ TEST_F(SimulatorTest, AWriteNamesOnlyWhatItChanged) {
         {"after a value the module took", "channels/CH1/range", "digitizer_1_3/channels/CH4/range",
          "sampling/sample_rate", zure::Object(25600.0), "../channels/*/sampling/sample_rate"},
         {"after a write of the same value", "channels/CH3/range", "", "channels/CH3/range", zure::Object(1.0), ""},
+        {"after a card reset", "channels/CH1/range", "reset", "channels/CH1/range", zure::Object(0.1), "../ALL/range"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_EQ(client.putValue(card + row.first, zure::Object(1.0)).status, 200);
-        if (!row.between.empty()) sim->setValue(0, "slot1_1", row.between, zure::Object(0.1));
+        if (row.between == "reset")
+            ASSERT_EQ(client.putValue("/card/slot1_1/common/reset", zure::Object(1)).status, 200);
+        else if (!row.between.empty())
+            sim->setValue(0, "slot1_1", row.between, zure::Object(0.1));
         RawReply reply = client.putValue(card + row.path, row.value);
         ASSERT_EQ(reply.status, 200) << reply.body;
         const std::string* items = reply.header("X-Cache-Invalidate");
