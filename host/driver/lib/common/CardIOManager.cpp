@@ -94,8 +94,8 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
             break;
         }
         parts->emplace_back(handle, p, need);
-        PacketDescriptorPtr descriptor(new PacketDescriptor(parts));
-        parts.reset();
+        // The descriptor takes the parts over; the next packet starts a list of its own.
+        PacketDescriptorPtr descriptor(new PacketDescriptor(std::move(parts)));
         route(descriptor);
         packetStart = true;
         p += need;

@@ -75,13 +75,16 @@ void PacketAssembler::rebuildLocked() {
     else
         std::set_intersection(enabledSet.begin(), enabledSet.end(), clientIdSet.begin(), clientIdSet.end(),
                               std::inserter(activeSet, activeSet.end()), StreamIdLess());
+    recordOrder.clear();
     queues.clear();
     recordStreams = 0;
     ready.store(0);
+    recordOrder.reserve(activeSet.size());
     for (uint32_t id : activeSet) {
         StreamQueue& queue = queues[id];
         queue.recordStream = secondarySet.count(id) == 0;
         recordStreams += queue.recordStream ? 1 : 0;
+        recordOrder.push_back(&queue);
     }
 }
 
@@ -180,10 +183,10 @@ bool PacketAssembler::dropLostInstant() {
     double shortest = 0;
     double longest = 0;
     std::size_t timed = 0;
-    for (uint32_t id : activeSet) {
-        if (secondarySet.count(id))
+    for (StreamQueue* queue : recordOrder) {
+        if (!queue->recordStream)
             continue;
-        StreamQueue& stream = queues.find(id)->second;
+        StreamQueue& stream = *queue;
         double time = 0;
         if (!InstantTime(*FirstRecordPacket(stream.packets), time))
             continue;
@@ -199,10 +202,10 @@ bool PacketAssembler::dropLostInstant() {
     const double tolerance = shortest / 2;
     if (timed < 2 || longest > kPeriodsAgree * shortest || latest - earliest <= tolerance)
         return false;
-    for (uint32_t id : activeSet) {
-        if (secondarySet.count(id))
+    for (StreamQueue* queue : recordOrder) {
+        if (!queue->recordStream)
             continue;
-        StreamQueue& stream = queues.find(id)->second;
+        StreamQueue& stream = *queue;
         double time = 0;
         if (InstantTime(*FirstRecordPacket(stream.packets), time) && time - stream.anchorTime <= earliest + tolerance)
             takeRecordPacket(stream, nullptr);
@@ -222,17 +225,13 @@ bool PacketAssembler::assemble() {
             stream.period = 0;
         }
     do {
-        for (uint32_t id : activeSet) {
-            if (secondarySet.count(id))
-                continue;
-            auto found = queues.find(id);
-            if (found == queues.end() || !FirstRecordPacket(found->second.packets))
+        for (const StreamQueue* queue : recordOrder)
+            if (queue->recordStream && !FirstRecordPacket(queue->packets))
                 return false;
-        }
     } while (dropLostInstant());
     Record record;
-    for (uint32_t id : activeSet)
-        takeRecordPacket(queues.find(id)->second, &record);
+    for (StreamQueue* queue : recordOrder)
+        takeRecordPacket(*queue, &record);
     // A set change between the packet's queueing and this call can leave no stream to wait for.
     if (record.empty())
         return false;
@@ -280,6 +279,7 @@ void PacketAssembler::detachClient() {
     {
         ReadLock guard(lock, true);
         activeSet.clear();
+        recordOrder.clear();
         queues.clear();
         released.swap(client);
     }

@@ -105,6 +105,9 @@ private:
     StreamIdSet clientIdSet;
     StreamIdSet secondarySet;
     tbb::concurrent_unordered_map<uint32_t, StreamQueue> queues;
+    // The queues of the active set in stream-id order, found once per rebuild: a record walks
+    // every stream, and looking each up again would cost a set and a map search per packet.
+    std::vector<StreamQueue*> recordOrder;
     // The streams a record waits for, and how many of them hold a record packet: a packet that
     // leaves one of them without leaves no record to make, and its card thread goes on without
     // the writer lock (which every card's packets would otherwise take in turn, each walking every

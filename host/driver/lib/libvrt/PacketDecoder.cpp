@@ -62,17 +62,10 @@ StreamRecord::StreamRecord(uint32_t id, PacketSink packetSink, ErrorStore* error
     : streamId(id), sink(std::move(packetSink)), errorStore(errors), unscaledFlag(flag) {}
 
 uint8_t StreamRecord::lastPacketCount(const PacketDescriptor& descriptor) {
-    const auto type = static_cast<int32_t>(descriptor.packetType());
+    int8_t& count = lastPacketCounts[descriptor.packetType() & 0xF];
     const auto actual = static_cast<uint8_t>(descriptor.packetCount());
-    auto it = lastPacketCounts.find(type);
-    uint8_t last;
-    if (it == lastPacketCounts.end()) {
-        last = static_cast<uint8_t>((actual - 1) & 0xF);
-        lastPacketCounts.emplace(type, actual);
-    } else {
-        last = it->second;
-        it->second = actual;
-    }
+    const auto last = count < 0 ? static_cast<uint8_t>((actual - 1) & 0xF) : static_cast<uint8_t>(count);
+    count = static_cast<int8_t>(actual);
     return last;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -47,13 +48,21 @@ public:
     // of its type; stores the descriptor's count.
     uint8_t lastPacketCount(const PacketDescriptor& descriptor);
 
+    static constexpr std::array<int8_t, 16> MakeNoPacketCounts() {
+        std::array<int8_t, 16> none{};
+        none.fill(-1);
+        return none;
+    }
+
     std::mutex lock;
     std::atomic<uint8_t> discard{0};
     const uint32_t streamId;
     PacketSink sink;
     // May be null (no warnings queued).
     ErrorStore* errorStore;
-    std::map<int32_t, uint8_t> lastPacketCounts;
+    // Packet type (4 bits) -> last 4-bit packet count, or -1 before the type's first packet: a
+    // table rather than a map, as it is read and written for every packet.
+    std::array<int8_t, 16> lastPacketCounts = MakeNoPacketCounts();
     VRTContextList pending;
     std::atomic<bool>* unscaledFlag;
 };
