@@ -1,6 +1,9 @@
 #pragma once
 
-// A loopback port nobody listens on: bound once to learn a free number, then closed.
+// A loopback port nobody listens on. Its socket stays bound, never listening, for the rest of the
+// process: a connection to it is refused, and no other socket (another test's server started
+// meanwhile on an ephemeral port) can take the number, as it could once a socket bound only to
+// learn a free number was closed.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,14 +13,13 @@ namespace halqtest {
 
 inline int closedLoopbackPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
     return ntohs(address.sin_port);
 }
 
