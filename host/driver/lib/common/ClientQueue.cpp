@@ -703,6 +703,15 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
 
 } // namespace
 
+template <class Output, class Result>
+void DigitizerClient::fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result) {
+    // An instant dropped for a stream's lost packets is reported with the overflow warning.
+    result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
+    FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
+              [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
+              taken, result);
+}
+
 std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
                                           std::vector<double>& seconds, std::vector<double>& fractions,
                                           std::string& context) {
@@ -722,11 +731,7 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
     }
     VectorOutput out(samples, seconds, fractions);
     boost::unique_lock<boost::mutex> fetching(fetchMutex);
-    // An instant dropped for a stream's lost packets is reported with the overflow warning.
-    result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
-    FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
-              [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
-              taken, result);
+    fetchLocked(out, maxRecords, taken, result);
     fetching.unlock();
     out.finish(result.samplesNeeded, result.packets);
     try {
@@ -785,11 +790,7 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
     ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
                     fractionsSize ? *fractionsSize : 0);
     boost::unique_lock<boost::mutex> fetching(fetchMutex);
-    // An instant dropped for a stream's lost packets is reported with the overflow warning.
-    result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
-    FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
-              [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
-              taken, result);
+    fetchLocked(out, maxRecords, taken, result);
     fetching.unlock();
     if (result.firstDoesNotFit) {
         CopyText(std::string(), names, namesRoom);
@@ -834,12 +835,8 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     {
         SafeArrayOutput out(samples, seconds, fractions);
         boost::unique_lock<boost::mutex> fetching(fetchMutex);
-        if (maxRecords > 0) {
-            result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
-            FetchInto(out, static_cast<std::size_t>(maxRecords), size(), errorStore,
-                      [this](Record& r) { return tryPop(r); }, [this](Record& r) { holdRecord(r); },
-                      [this](const VRTDataPacket& p) { return sampleScale(p); }, taken, result);
-        }
+        if (maxRecords > 0)
+            fetchLocked(out, static_cast<std::size_t>(maxRecords), taken, result);
         fetching.unlock();
         out.finish(result.samplesNeeded, result.packets);
         try {

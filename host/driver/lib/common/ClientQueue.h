@@ -173,6 +173,11 @@ public:
                                  SAFEARRAY** fractions, BSTR* context);
 
 private:
+    // Under fetchMutex: takes at most maxRecords records and decodes them into `out`, the loss of
+    // an instant noted since the last fetch reported with them. Every fetch form comes here.
+    template <class Output, class Result>
+    void fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result);
+
     std::atomic<uint32_t> recordsPushed{0};
     std::atomic<uint64_t> flushed{0};
     // What fetchRecords reuses from call to call (the context text is written into the caller's

@@ -798,11 +798,8 @@ const WaitOnModuleRow kWaitsOnModules[] = {
      },
      [](RoadsE2e& t) -> std::function<bool()> {
          t.Initialized();
-         halqsim::DataPortFault silent;
-         silent.kind = halqsim::DataPortFaultKind::NoBanner;
-         silent.count = 1;
          const std::string card = t.FirstCard();
-         t.sim->addDataPortFault(0, card, silent);
+         t.sim->addDataPortFault(0, card, {.kind = halqsim::DataPortFaultKind::NoBanner, .count = 1});
          const int before = t.sim->dataPort(0, card).connections();
          return [&t, card, before] { return t.sim->dataPort(0, card).connections() > before; };
      },
@@ -849,11 +846,10 @@ const WaitOnModuleRow kWaitsOnModules[] = {
      },
      [](RoadsE2e& t) -> std::function<bool()> {
          t.Initialized();
-         halqsim::DataPortFault slow;
-         slow.kind = halqsim::DataPortFaultKind::PauseInput;
-         slow.count = -1;
-         slow.delay = std::chrono::milliseconds(150);
-         t.sim->addDataPortFault(0, kMultiFunctionCard, slow);
+         t.sim->addDataPortFault(0, kMultiFunctionCard,
+                                 {.kind = halqsim::DataPortFaultKind::PauseInput,
+                                  .count = -1,
+                                  .delay = std::chrono::milliseconds(150)});
          return [&t] { return t.sim->dataPort(0, kMultiFunctionCard).waitOutputPackets(1, std::chrono::milliseconds(0)); };
      },
      [](IUnknown* u) { return CreateWaveform(u, 100 * 65531); }, kMaxTimeExceeded, S_OK, true, true, true,
@@ -880,10 +876,8 @@ const WaitOnModuleRow kWaitsOnModules[] = {
      },
      HealthyWait(kCard, kFlushedRecords, "PUT", "flush_records",
                  [](RoadsE2e& t) {
-                     halqsim::DataPortFault drop;
-                     drop.kind = halqsim::DataPortFaultKind::DropPackets;
-                     drop.count = -1;
-                     t.sim->addDataPortFault(0, kCard, drop);
+                     t.sim->addDataPortFault(0, kCard,
+                                             {.kind = halqsim::DataPortFaultKind::DropPackets, .count = -1});
                      t.SendStart();
                      const auto until = Clock::now() + kDeadline;
                      while (t.sim->measurement(0, kCard).fifoCount() < kFlushedRecords && Clock::now() < until)
