@@ -245,6 +245,7 @@ void DataPort::restartRecords(std::int64_t timeBaseNs) {
         queuedRecords_ = 0;
         flushes_.clear();
         pendingFlush_ = 0;
+        afterLoss_.clear();
         timeBaseNs_ = timeBaseNs;
         haveTimeBase_ = true;
         auto taken = std::make_unique<Acquisition>();
@@ -257,10 +258,11 @@ void DataPort::restartRecords(std::int64_t timeBaseNs) {
     wake();
 }
 
-void DataPort::queueFlush(std::uint64_t first, std::uint64_t count) {
+void DataPort::queueFlush(std::uint64_t first, std::uint64_t count, bool afterLoss) {
     if (count == 0) return;
     {
         boost::lock_guard<boost::mutex> lock(lock_);
+        if (afterLoss) afterLoss_.insert(first);
         if (!flushes_.empty() && flushes_.back().first + flushes_.back().second == first) flushes_.back().second += count;
         else flushes_.emplace_back(first, count);
         pendingFlush_ += count;
@@ -672,7 +674,9 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
             firstData = s.id;
             break;
         }
+    const bool afterLoss = afterLoss_.erase(record) > 0;
     if (takeFault(DataPortFaultKind::FifoOverflow, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kFifoOverflow});
+    else if (afterLoss) flagged.push_back({firstData, vrt::kFifoOverflow});
     if (takeFault(DataPortFaultKind::TriggerDropped, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kTriggerDropped});
 
     zure::Object temperatureValue;

@@ -47,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,7 +204,10 @@ public:
     // from then on carry the streams and sampling settings in force now.
     void restartRecords(std::int64_t timeBaseNs);
     // Queues records first .. first + count - 1 for sending while the streams are enabled.
-    void queueFlush(std::uint64_t first, std::uint64_t count);
+    // `afterLoss`: records before `first` were overwritten in the FIFO, so record `first` carries
+    // the FIFO-overflow indication (an IF context whose state-and-event word has bit 3 set, before
+    // its first data stream), as a module marks the first record after its FIFO overflowed.
+    void queueFlush(std::uint64_t first, std::uint64_t count, bool afterLoss = false);
     // Flushed records not yet handed to the socket.
     std::uint64_t pendingFlushRecords() const;
     // Queues n records for the connection; false (nothing queued) when no connection is open.
@@ -329,6 +333,7 @@ private:
     std::size_t queuedRecords_ = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> flushes_;  // (first record, count), oldest first
     std::uint64_t pendingFlush_ = 0;                                // records in flushes_
+    std::set<std::uint64_t> afterLoss_;  // flushed records that follow records the FIFO overwrote
     // Tach FIFO packets (host order) and when each is due, oldest first; kept while no connection
     // is open.
     std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<std::uint32_t>>> tachPackets_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include <boost/thread/lock_guard.hpp>
 
@@ -76,6 +77,7 @@ void Measurement::initiate(bool start) {
         perTrigger_ = perTrigger > 0 ? static_cast<std::uint64_t>(perTrigger) : 0;
         fifoMode_ = cardInteger("fifo_mode", kFifoModeWait);
         acquired_ = fifoFirst_ = fifoCount_ = 0;
+        overwritten_ = false;
         dueTaken_ = 0;
         gates_ = readGates(card_);
         softStart_ = softArm_ = softTrigger_ = false;
@@ -234,6 +236,7 @@ void Measurement::reset() {
     softStart_ = softArm_ = softTrigger_ = false;
     continuous_ = false;
     acquired_ = fifoFirst_ = fifoCount_ = 0;
+    overwritten_ = false;
     dueTaken_ = 0;
 }
 
@@ -254,6 +257,7 @@ void Measurement::advance(Clock::time_point now) {
         if (fifoCount_ > settings_.fifoCapacity) {
             fifoFirst_ += fifoCount_ - settings_.fifoCapacity;
             fifoCount_ = settings_.fifoCapacity;
+            overwritten_ = true;
         }
         dueTaken_ += due;
     } else {
@@ -271,7 +275,7 @@ void Measurement::advance(Clock::time_point now) {
     }
     if (perTrigger_ > 0 && acquired_ >= perTrigger_) state_ = MeasurementState::Idle;
     if (continuous_ && fifoCount_ > 0) {
-        port_.queueFlush(fifoFirst_, fifoCount_);
+        port_.queueFlush(fifoFirst_, fifoCount_, std::exchange(overwritten_, false));
         fifoFirst_ += fifoCount_;
         fifoCount_ = 0;
     }
@@ -296,6 +300,8 @@ void Measurement::clearBuffer() {
     advance(Clock::now());
     fifoFirst_ += fifoCount_;
     fifoCount_ = 0;
+    // Records cleared on purpose are no loss to report.
+    overwritten_ = false;
 }
 
 std::uint64_t Measurement::flush(std::uint64_t n) {
@@ -303,7 +309,7 @@ std::uint64_t Measurement::flush(std::uint64_t n) {
     advance(Clock::now());
     const std::uint64_t count = std::min(n, fifoCount_);
     if (count == 0) return 0;
-    port_.queueFlush(fifoFirst_, count);
+    port_.queueFlush(fifoFirst_, count, std::exchange(overwritten_, false));
     fifoFirst_ += count;
     fifoCount_ -= count;
     return count;

@@ -35,7 +35,8 @@
 // RecordShape::interval when the data port's shape sets one. After "num_records_per_trigger"
 // records (0: without end) the card goes Idle. "fifo_mode" (read at the initiate) decides what a
 // full FIFO does: Overwrite (1001) drops the oldest record; Wait (1000) and Stop (1002) stop
-// acquiring until records leave it (the pace starts again from then).
+// acquiring until records leave it (the pace starts again from then). The first record flushed
+// after records were overwritten carries the FIFO-overflow indication, as a module's does.
 //
 // Continuous streaming: "flush_records" (or "flush_packets") -1 hands every record to the data
 // port as soon as it enters the FIFO, for as long as the setting holds; 0 ends it (a positive
@@ -196,6 +197,7 @@ private:
     std::uint64_t acquired_ = 0;     // records since the initiate; always fifoFirst_ + fifoCount_
     std::uint64_t fifoFirst_ = 0;    // number of the oldest FIFO record
     std::uint64_t fifoCount_ = 0;
+    bool overwritten_ = false;       // records were dropped from the FIFO since the last flush
     bool continuous_ = false;        // flush -1 in force
 };
 
