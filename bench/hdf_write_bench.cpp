@@ -22,11 +22,13 @@
 
 #include "libHDFStreaming/FlushSchedule.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
+#include "libHDFStreaming/ImpHDFStreamingChannel.h"
 
 namespace {
 
 constexpr uint32_t kPacketWords = 520;
-constexpr size_t kPackets = 504;       // as many 2080-byte records as the writer's 1 MiB buffer holds
+// As many 2080-byte records as the writer's 1 MiB buffer holds in whole chunks of their table.
+const size_t kPackets = PacketTableBatchRecords(HDF_CLASS_IF_MEAS_INT32, kPacketWords, 1048576);
 constexpr int kBatchesPerStream = 64;  // about 64 MiB per round
 
 // A temporary folder with a packet batch as the disk writer builds it.

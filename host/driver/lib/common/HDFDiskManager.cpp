@@ -327,6 +327,7 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
     size_t used = 0;
     size_t count = 0;
     uint32_t batchRecord = 0;
+    size_t batchBytes = bufferBytes;  // whole chunks of the batch's table, set by its first record
     int64_t refused = 0;
     for (;;) {
         PacketDescriptorPtr descriptor;
@@ -345,7 +346,9 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
         }
         // Records of one table have one size: a packet of another record size starts the next
         // batch, as does one that no longer fits. It waits in front of the queue, keeping order.
-        if (record > bufferBytes - used || (count > 0 && record != batchRecord)) {
+        if (count == 0)
+            batchBytes = size_t{record} * PacketTableBatchRecords(descriptor->packetClassCode(), record / 4, bufferBytes);
+        if (record > batchBytes - used || (count > 0 && record != batchRecord)) {
             queue.carried.swap(descriptor);
             break;
         }
@@ -366,7 +369,7 @@ void HDFDiskManager::writeBatch(int64_t key, KeyQueue& queue, PacketDescriptorPt
         --m_pending;
         batchRecord = record;
         last = std::move(descriptor);
-        if (bufferBytes - used < record) break;
+        if (batchBytes - used < record) break;
     }
     if (refused > 0) {
         m_refused += refused;

@@ -1,6 +1,7 @@
 #include "libHDFStreaming/ImpHDFStreaming.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -78,6 +79,7 @@ ImpHDFStreaming::~ImpHDFStreaming()
     try {
         instruments.clear();
         reserve(0);
+        cutReservation();
     } catch (...) {
     }
     const hid_t id = location.getId();
@@ -132,6 +134,26 @@ void ImpHDFStreaming::reserve(uint64_t bytes)
         }
     }
     throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, "Failed to append data - " + SystemReason(refusal) + ".");
+}
+
+void ImpHDFStreaming::cutReservation()
+{
+    if (descriptor < 0) return;
+    // The file driver knows nothing of the room reserved past its writes, so neither a flush nor
+    // the close gives it back: once everything HDF5 holds is written, the file ends where its
+    // allocations end. The close rewrites only what lies within them.
+    try {
+        location.flush(H5F_SCOPE_LOCAL);
+    } catch (const H5::Exception&) {
+        return;
+    }
+    haddr_t allocated = 0;
+    if (H5Fget_eoa(location.getId(), &allocated) < 0 || allocated >= reservedTo) return;
+    int result = 0;
+    do {
+        result = ftruncate(descriptor, static_cast<off_t>(allocated));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) reservedTo = allocated;
 }
 
 ImpHDFStreamingInstrument* ImpHDFStreaming::getInstrument(uint32_t streamId)

@@ -49,6 +49,9 @@ public:
     const std::string& path() const { return filePath; }
 
 private:
+    // Flushes and gives back the room reserved past HDF5's allocations (before the close).
+    void cutReservation();
+
     std::string filePath;
     // The file's descriptor for reservations (-1: none are made), and how far the file is
     // reserved.

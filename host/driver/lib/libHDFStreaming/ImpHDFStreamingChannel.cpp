@@ -68,9 +68,20 @@ uint32_t PacketRecordWords(uint32_t packetClassCode, uint32_t packetSize)
     return std::max(packetSize, HDF_MIN_CONTEXT_RECORD_WORDS);
 }
 
-uint32_t PacketTableChunkRecords(uint32_t recordWords)
+uint32_t PacketTableChunkRecords(uint32_t packetClassCode, uint32_t recordWords)
 {
-    return std::max<uint32_t>(10, HDF_TABLE_CHUNK_BYTES / (4 * std::max<uint32_t>(recordWords, 1)));
+    const bool samples = packetClassCode == HDF_CLASS_IF_MEAS_INT32 || packetClassCode == HDF_CLASS_IF_MEAS_FLOAT32;
+    const uint32_t bytes = samples ? HDF_TABLE_CHUNK_BYTES : HDF_CONTEXT_CHUNK_BYTES;
+    return std::max<uint32_t>(10, bytes / (4 * std::max<uint32_t>(recordWords, 1)));
+}
+
+uint32_t PacketTableBatchRecords(uint32_t packetClassCode, uint32_t recordWords, size_t bufferBytes)
+{
+    const size_t record = 4 * static_cast<size_t>(std::max<uint32_t>(recordWords, 1));
+    const size_t chunk = PacketTableChunkRecords(packetClassCode, recordWords);
+    const size_t fits = bufferBytes / record;
+    const size_t whole = fits / chunk * chunk;
+    return static_cast<uint32_t>(std::max<size_t>(1, whole > 0 ? whole : fits));
 }
 
 H5::CompType MakePacketRecordType(uint32_t packetClassCode, uint32_t recordWords)
@@ -151,7 +162,13 @@ FL_PacketTable& ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCo
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }
     H5::H5File file(instrument->owner()->file());
-    auto table = std::make_unique<FL_PacketTable>(file.getId(), path.c_str(), type.getId(), hsize_t{PacketTableChunkRecords(recordWords)}, hid_t{H5P_DEFAULT});
+    // A chunk is written whole by its batches or read back only up to the table's records, so
+    // HDF5 need not fill a new chunk before the records are copied into it.
+    const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
+    if (create < 0) Refuse("Unable to create packet table");
+    H5Pset_fill_time(create, H5D_FILL_TIME_NEVER);
+    auto table = std::make_unique<FL_PacketTable>(file.getId(), path.c_str(), type.getId(), hsize_t{PacketTableChunkRecords(packetClassCode, recordWords)}, create);
+    H5Pclose(create);
     if (!table->IsValid()) Refuse("Unable to create packet table");
     Table& kept = tables[packetClassCode];
     kept.table = std::move(table);
@@ -181,7 +198,7 @@ int ImpHDFStreamingChannel::appendPackets(const void* records, uint32_t packetSi
     }
     // HDF5 allocates whole chunks: a batch that starts in one may open the next.
     const uint64_t words = recordWordsFor(packetClassCode, packetSize);
-    instrument->owner()->reserve(4 * words * (count + PacketTableChunkRecords(static_cast<uint32_t>(words))));
+    instrument->owner()->reserve(4 * words * (count + PacketTableChunkRecords(packetClassCode, static_cast<uint32_t>(words))));
     const hsize_t before = table->GetPacketCount();
     const int status = table->AppendPackets(count, const_cast<void*>(records));
     if (status < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,11 +19,14 @@ inline constexpr uint32_t HDF_CLASS_EX_MEAS_INFO = 3;        // "EX_MEAS_INFO"
 inline constexpr uint32_t HDF_CLASS_TIMESTAMP_INT32 = 10;    // "TIMESTAMP_INT32"
 inline constexpr uint32_t HDF_CLASS_MULTIFUNCTION_INFO = 12; // "MULTIFUNCTION_INFO"
 inline constexpr uint32_t HDF_CLASS_IF_MEAS_FLOAT32 = 13;    // "IF_MEAS_FLOAT32"
-// Bytes per chunk of a packet table (at least 10 records). The chunk is the file's storage layout,
-// not its content: small chunks cost an index entry and a separate write per few records, which
-// dominates a sustained stream. 1 MiB chunks match the disk writer's batches (as many records as
-// fit into 1 MiB), so a full batch fills one chunk, and still fit HDF5's default chunk cache.
-inline constexpr uint32_t HDF_TABLE_CHUNK_BYTES = 1048576;
+// Bytes per chunk of a packet table (at least 10 records). HDF5 allocates a chunk whole, so a
+// table takes up to one chunk more than its records: a short recording's file is mostly the first
+// chunks of its tables. Small chunks cost a separate write and an index entry per few records, which
+// slows a sustained stream; a sample-data table's chunk is an eighth of the disk writer's batch (a
+// full batch is eight whole chunks), the context tables, whose records are few words padded to
+// 136, take smaller ones.
+inline constexpr uint32_t HDF_TABLE_CHUNK_BYTES = 131072;
+inline constexpr uint32_t HDF_CONTEXT_CHUNK_BYTES = 16384;
 // Records of classes other than the sample-data classes are at least this many words.
 inline constexpr uint32_t HDF_MIN_CONTEXT_RECORD_WORDS = 136;
 
@@ -31,8 +35,12 @@ const char* PacketTableName(uint32_t packetClassCode);
 // Words per record for a class whose first packet has `packetSize` words: the packet size for the
 // sample-data classes 1 and 13, else max(packet size, 136).
 uint32_t PacketRecordWords(uint32_t packetClassCode, uint32_t packetSize);
-// Records per chunk of a table whose records are `recordWords` words.
-uint32_t PacketTableChunkRecords(uint32_t recordWords);
+// Records per chunk of the class's table whose records are `recordWords` words.
+uint32_t PacketTableChunkRecords(uint32_t packetClassCode, uint32_t recordWords);
+// Records a batch of `recordWords`-word records of the class takes from a buffer of `bufferBytes`:
+// as many whole chunks as fit (a chunk a batch writes in part is read back and written again when
+// the next batch fills it), or as many records as fit when not even one chunk does; at least 1.
+uint32_t PacketTableBatchRecords(uint32_t packetClassCode, uint32_t recordWords, size_t bufferBytes);
 // The compound record type of 4 x `recordWords` bytes laid over the packet words of the class.
 // Throws HalqDiskStreamException 0x8004401a "Unsupported packet type" for a class without table,
 // "Unable to create packet table" when the class's fixed members do not fit into the record.

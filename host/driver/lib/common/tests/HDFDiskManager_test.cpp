@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <chrono>
 #include <deque>
@@ -43,12 +44,20 @@ public:
     // A class-1 data packet with one class-2 context packet (CIF 0, so nothing to decode).
     VRTDataPacketPtr dataWithContext(uint32_t streamId, uint32_t dataWords, uint32_t contextWords, uint32_t seed)
     {
-        TestPacketShape context{4, 2, contextWords, streamId, true, false, 0, seed};
-        PacketDescriptorPtr contextDescriptor = descriptor(context);
-        // The context indicator field (after the 7-word prefix) is 0: an empty context.
-        kept.back()[7] = 0;
+        return dataWithContexts(streamId, dataWords, contextWords, seed, {2});
+    }
+    // The same with one context packet of each class given (2: IF context, 3: extension context).
+    VRTDataPacketPtr dataWithContexts(uint32_t streamId, uint32_t dataWords, uint32_t contextWords, uint32_t seed,
+                                      std::initializer_list<uint32_t> contextClasses)
+    {
         VRTContextList contexts;
-        contexts.push_back(VRTContextPacketPtr(new VRTContextPacket(contextDescriptor, 0)));
+        for (const uint32_t classCode : contextClasses) {
+            TestPacketShape context{classCode == 2 ? 4u : 5u, classCode, contextWords, streamId, true, false, 0, seed};
+            PacketDescriptorPtr contextDescriptor = descriptor(context);
+            // The context indicator field (after the 7-word prefix) is 0: an empty context.
+            kept.back()[7] = 0;
+            contexts.push_back(VRTContextPacketPtr(new VRTContextPacket(contextDescriptor, 0)));
+        }
         return VRTDataPacketPtr(new VRTDataPacket(descriptor({1, 1, dataWords, streamId, true, false, 0, seed}),
                                                   contexts, 0, false));
     }
@@ -217,6 +226,50 @@ TEST_F(DiskManagerTest, BatchesEndAtAFullBufferOrAnotherRecordSizeAndKeepOrder)
     for (size_t p = 0; p < expected.size(); ++p) ASSERT_EQ(t.records[p], expected[p]) << "record " << p;
 }
 
+// The bytes of the records of every packet table of the file: record size times records.
+uint64_t RecordBytes(const std::string& file)
+{
+    H5::H5File h5(file, H5F_ACC_RDONLY);
+    uint64_t bytes = 0;
+    for (const std::string& slot : GroupMembers(file, "/"))
+        for (const std::string& channel : GroupMembers(file, "/" + slot))
+            for (const std::string& table : GroupMembers(file, "/" + slot + "/" + channel)) {
+                H5::DataSet set = h5.openDataSet("/" + slot + "/" + channel + "/" + table);
+                hsize_t count = 0;
+                set.getSpace().getSimpleExtentDims(&count);
+                bytes += count * set.getDataType().getSize();
+            }
+    return bytes;
+}
+
+// A recording as the demo makes it (8 channels of 1,024 samples, each record with an IF and an
+// extension context) takes at most half again its records' bytes plus 1 MB on disk at every
+// length: the tables' first chunks do not make a short recording's file. The lengths around the
+// tables' first chunk boundaries (31 data and 30 context records) are the tight ones.
+TEST_F(DiskManagerTest, AFileTakesAtMostHalfAgainItsRecordsPlusAMegabyte)
+{
+    constexpr uint32_t kChannels = 8;
+    constexpr uint32_t kDataWords = 1024 + 8;
+    for (const uint32_t records : {10u, 11u, 30u, 31u, 32u, 62u, 63u, 100u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << records << " records");
+        const std::string name = "length_" + std::to_string(records) + ".h5";
+        Begin(name);
+        for (uint32_t r = 0; r < records; ++r)
+            for (uint32_t c = 0; c < kChannels; ++c)
+                manager->queuePacket(packets.dataWithContexts(kCh3 - 2 + c, kDataWords, 20, r, {2, 3}));
+        WriteAll();
+        manager->closeFile();
+        EXPECT_TRUE(DrainErrors(errors).empty());
+        const std::string file = dir.file(name);
+        const uint64_t recordBytes = RecordBytes(file);
+        EXPECT_EQ(recordBytes, uint64_t{records} * kChannels * 4 * (kDataWords + 2 * 136));
+        const uint64_t size = std::filesystem::file_size(file);
+        EXPECT_LE(size, recordBytes * 3 / 2 + 1000000) << "a file of " << size << " bytes for " << recordBytes
+                                                        << " bytes of records";
+        std::filesystem::remove(file);
+    }
+}
+
 TEST_F(DiskManagerTest, WithoutPatternOrFileNothingIsOpenedOrQueued)
 {
     manager->restart();
@@ -305,23 +358,43 @@ TEST_F(DiskManagerTest, AFileThatCannotBeCreatedIsOneThreadError)
 }
 
 constexpr const char* kFullDiskFileVariable = "HALQ_FULL_DISK_FILE";
-constexpr rlim_t kFileSizeLimit = 3 << 20;
-constexpr uint32_t kFullDiskPacketWords = 256;
-// Each stream's packets as the child sends them: packet p of stream s has seed p.
-const uint32_t kFullDiskStreams[] = {kCh3, kCh3 + 1};
+constexpr const char* kFullDiskRowVariable = "HALQ_FULL_DISK_ROW";
 
-// The child's part of AFullDiskCostsTheWriterOnlyWhatFailed: records two streams under a file-size
-// limit (writes past it fail with EFBIG) until the writer gives up, then deletes the writer and
-// prints what it appended and the errors it queued.
-void RecordUntilTheWriterGivesUp(const std::string& file)
+// A disk (a file-size limit) and the recording that fills it: `streams` streams from channel 3 on,
+// packets of `packetWords` words, each with one context of each class in `contextClasses`.
+struct FullDiskRow {
+    const char* what;
+    rlim_t limit;
+    uint32_t packetWords;
+    uint32_t streams;
+    std::initializer_list<uint32_t> contextClasses;
+};
+const FullDiskRow kFullDiskRows[] = {
+    {"two streams of 1 KiB packets on 3 MiB", 3 << 20, 256, 2, {}},
+    {"the demo's 8 channels of 1,024 samples with their contexts on 20 MB", 20000000, 1024 + 8, 8, {2, 3}},
+};
+
+uint32_t FullDiskStream(uint32_t index) { return kCh3 + index; }
+
+// The child's part of AFullDiskCostsTheWriterOnlyWhatFailed: records the row's streams under its
+// file-size limit (writes past it fail with EFBIG) until the writer gives up, then deletes the
+// writer and prints what it appended and the errors it queued. Packet p of each stream has seed p.
+void RecordUntilTheWriterGivesUp(const std::string& file, const FullDiskRow& row)
 {
     signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    const rlimit limit{row.limit, row.limit};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     DisableHdf5ErrorPrinting();
     ErrorStore errors;
     PacketMaker packets;
     int64_t written = 0;
+    const auto queue = [&](HDFDiskManager& manager, uint32_t seed) {
+        for (uint32_t s = 0; s < row.streams; ++s)
+            manager.queuePacket(row.contextClasses.size() == 0
+                                    ? packets.data({1, 1, row.packetWords, FullDiskStream(s), true, false, 0, seed})
+                                    : packets.dataWithContexts(FullDiskStream(s), row.packetWords, 20, seed,
+                                                               row.contextClasses));
+    };
     {
         HDFDiskManager manager(errors);
         manager.setFilename(file);
@@ -330,13 +403,12 @@ void RecordUntilTheWriterGivesUp(const std::string& file)
         ASSERT_TRUE(WaitFor([&manager] { return manager.m_file.load() != nullptr; }));
         // A first record of each stream is appended before the rest come, so that each stream has
         // records from before the disk filled, whatever batches the writer then makes of the rest.
-        for (uint32_t stream : kFullDiskStreams)
-            manager.queuePacket(packets.data({1, 1, kFullDiskPacketWords, stream, true, false, 0, 0}));
-        ASSERT_TRUE(WaitFor([&manager] { return manager.m_written.load() >= 2; }, 20000)) << "the first records were not written";
+        queue(manager, 0);
+        ASSERT_TRUE(WaitFor([&] { return manager.m_written.load() >= row.streams; }, 20000))
+            << "the first records were not written";
         // Ten times what fits under the limit, at most: the writer gives up long before.
-        for (uint32_t p = 1; p < 10 * kFileSizeLimit / (4 * kFullDiskPacketWords) && manager.m_running.load(); ++p) {
-            for (uint32_t stream : kFullDiskStreams)
-                manager.queuePacket(packets.data({1, 1, kFullDiskPacketWords, stream, true, false, 0, p}));
+        for (uint32_t p = 1; p < 10 * row.limit / (4 * row.packetWords * row.streams) && manager.m_running.load(); ++p) {
+            queue(manager, p);
             while (manager.m_pending.load() > 2000 && manager.m_running.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -359,50 +431,63 @@ std::string LineAfter(const std::string& text, const std::string& key)
 // A full disk (here a file-size limit) fails the writer's batches until it gives up; that costs
 // only what failed: the process goes on and ends normally, the file opens and holds every record
 // appended before (each stream's records whole and in order, none of a failed batch), and each
-// error names the system's reason.
+// error names the system's reason. The disk keeps what fits: records whose bytes, half again plus
+// 1 MB, are at least the disk's size.
 TEST_F(DiskManagerTest, AFullDiskCostsTheWriterOnlyWhatFailed)
 {
     if (const char* file = std::getenv(kFullDiskFileVariable)) {
-        RecordUntilTheWriterGivesUp(file);
+        RecordUntilTheWriterGivesUp(file, kFullDiskRows[std::atoi(std::getenv(kFullDiskRowVariable))]);
         return;
     }
-    const std::string file = dir.file("full.h5");
-    setenv(kFullDiskFileVariable, file.c_str(), 1);
-    const halqtest::Outcome run = halqtest::RunProgram(
-        dir.path(), "/proc/self/exe", {"--gtest_filter=DiskManagerTest.AFullDiskCostsTheWriterOnlyWhatFailed"},
-        [](pid_t, const std::string&, const std::string&) { return true; });
-    unsetenv(kFullDiskFileVariable);
-    ASSERT_TRUE(run.exited()) << "the recording process ended by signal " << WTERMSIG(run.status) << "\n" << run.out;
-    ASSERT_EQ(run.code(), 0) << run.out << run.err;
-    const std::string written = LineAfter(run.out, "written");
-    ASSERT_FALSE(written.empty()) << run.out;
-    EXPECT_EQ(LineAfter(run.out, "errors"), std::to_string(HDFDiskManager::failureBudget)) << run.out;
-    EXPECT_EQ(LineAfter(run.out, "error"), "Error writing file: Failed to append data - File too large.") << run.out;
+    for (size_t i = 0; i < std::size(kFullDiskRows); ++i) {
+        const FullDiskRow& row = kFullDiskRows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.what);
+        const std::string file = dir.file("full_" + std::to_string(i) + ".h5");
+        setenv(kFullDiskFileVariable, file.c_str(), 1);
+        setenv(kFullDiskRowVariable, std::to_string(i).c_str(), 1);
+        const halqtest::Outcome run = halqtest::RunProgram(
+            dir.path(), "/proc/self/exe", {"--gtest_filter=DiskManagerTest.AFullDiskCostsTheWriterOnlyWhatFailed"},
+            [](pid_t, const std::string&, const std::string&) { return true; });
+        unsetenv(kFullDiskFileVariable);
+        unsetenv(kFullDiskRowVariable);
+        ASSERT_TRUE(run.exited()) << "the recording process ended by signal " << WTERMSIG(run.status) << "\n" << run.out;
+        ASSERT_EQ(run.code(), 0) << run.out << run.err;
+        const std::string written = LineAfter(run.out, "written");
+        ASSERT_FALSE(written.empty()) << run.out;
+        EXPECT_EQ(LineAfter(run.out, "errors"), std::to_string(HDFDiskManager::failureBudget)) << run.out;
+        EXPECT_EQ(LineAfter(run.out, "error"), "Error writing file: Failed to append data - File too large.") << run.out;
 
-    size_t rows = 0;
-    try {
-        for (uint32_t stream : kFullDiskStreams) {
-            SCOPED_TRACE(testing::Message() << "stream " << std::hex << stream);
-            const std::string table = "/Slot 102/CH" + std::to_string(stream & 0xFF) + "/IF_MEAS_INT32";
-            const TableContent content = ReadTable(file, table);
-            ASSERT_GT(content.records.size(), 0u);
-            // A failed batch is lost, and a later, smaller one may still fit: each record is a
-            // whole packet of the stream (its seed read back from its fifth word), in order.
-            int64_t previous = -1;
-            for (size_t r = 0; r < content.records.size(); ++r) {
-                const uint32_t seed = (ToBigEndian(content.records[r][4]) ^ (4 * 2654435761u)) >> 20;
-                ASSERT_EQ(content.records[r],
-                          ToWire(MakeHostPacket({1, 1, kFullDiskPacketWords, stream, true, false, 0, seed})))
-                    << "record " << r;
-                ASSERT_GT(static_cast<int64_t>(seed), previous) << "record " << r;
-                previous = seed;
+        size_t rows = 0;
+        try {
+            for (uint32_t s = 0; s < row.streams; ++s) {
+                const uint32_t stream = FullDiskStream(s);
+                SCOPED_TRACE(testing::Message() << "stream " << std::hex << stream);
+                const std::string table = "/Slot 102/CH" + std::to_string(stream & 0xFF) + "/IF_MEAS_INT32";
+                const TableContent content = ReadTable(file, table);
+                ASSERT_GT(content.records.size(), 0u);
+                // A failed batch is lost, and a later, smaller one may still fit: each record is a
+                // whole packet of the stream (its seed read back from its fifth word), in order.
+                int64_t previous = -1;
+                for (size_t r = 0; r < content.records.size(); ++r) {
+                    const uint32_t seed = (ToBigEndian(content.records[r][4]) ^ (4 * 2654435761u)) >> 20;
+                    ASSERT_EQ(content.records[r],
+                              ToWire(MakeHostPacket({1, 1, row.packetWords, stream, true, false, 0, seed})))
+                        << "record " << r;
+                    ASSERT_GT(static_cast<int64_t>(seed), previous) << "record " << r;
+                    previous = seed;
+                }
+                // The contexts' tables count among the records appended too.
+                const std::string group = "/Slot 102/CH" + std::to_string(stream & 0xFF);
+                for (const std::string& name : GroupMembers(file, group))
+                    rows += ReadTable(file, group + "/" + name).records.size();
             }
-            rows += content.records.size();
+            const double kept = static_cast<double>(RecordBytes(file));
+            EXPECT_GE(1.5 * kept + 1e6, static_cast<double>(row.limit)) << "records of " << kept << " bytes kept";
+        } catch (const H5::Exception& e) {
+            FAIL() << "the file does not open: " << e.getDetailMsg();
         }
-    } catch (const H5::Exception& e) {
-        FAIL() << "the file does not open: " << e.getDetailMsg();
+        EXPECT_EQ(std::to_string(rows), written) << "records appended before the disk filled are missing";
     }
-    EXPECT_EQ(std::to_string(rows), written) << "records appended before the disk filled are missing";
 }
 
 TEST_F(DiskManagerTest, TheThreadWritesUntilInterruptedAndThenClosesTheFile)
