@@ -19,11 +19,16 @@ namespace halqtest {
 // measured call's).
 inline thread_local bool countingAllocations = false;
 inline std::atomic<uint64_t> allocations{0};
+// A fault on the thread that sets it: its allocation after this many more fails (-1: none does),
+// as when memory runs out there.
+inline thread_local int64_t failAfterAllocations = -1;
 
 inline void* CountedAllocate(std::size_t size) noexcept
 {
     if (countingAllocations)
         allocations.fetch_add(1, std::memory_order_relaxed);
+    if (failAfterAllocations >= 0 && failAfterAllocations-- == 0)
+        return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -582,13 +582,28 @@ template <class Output, class TakeRecord, class HoldRecord, class ScaleOf>
 void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, ErrorStore& errors,
                TakeRecord&& takeRecord, HoldRecord&& holdRecord, ScaleOf&& scaleOf, std::vector<Record>& taken,
                FetchResult& result) {
-    taken.reserve(std::min(maxRecords, queuedAtStart + 1));
+    // Every form ends in its output's finish, which cuts the caller's arrays to what the fetch
+    // wrote: no allocation failure leaves here, or a caller that takes it for a fetch of nothing
+    // would hand out arrays of their old size beside no record.
+    try {
+        taken.reserve(std::min(maxRecords, queuedAtStart + 1));
+    } catch (const std::bad_alloc&) {
+        errors.queueError(kOutOfMemory);
+        return;
+    }
     std::size_t samplesWritten = 0;
     while (result.records < maxRecords) {
         Record record;
         if (!takeRecord(record))
             break;
-        taken.push_back(std::move(record));
+        try {
+            taken.push_back(std::move(record));
+        } catch (const std::bad_alloc&) {
+            // Records arrived during the fetch beyond the room kept for them.
+            holdRecord(record);
+            errors.queueError(kOutOfMemory);
+            break;
+        }
         const Record& current = taken.back();
 
         const std::size_t namesBefore = result.names.size();

@@ -9,6 +9,7 @@
 
 #include "common/ClientQueue.h"
 #include "common/StreamManager.h"
+#include "platform/OleAuto.h"
 #include "testsupport/AllocationCounter.h"
 #include "testsupport/PacketMaker.h"
 #include "transport/ErrorStore.h"
@@ -78,6 +79,62 @@ TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {
             ASSERT_EQ(context, R"([[{"Trigger Dropped": "102!CH1"}]])") << "fetch " << r;
     }
     EXPECT_EQ(allocations, 0U) << "over " << 2 * kMeasured << " fetches";
+}
+
+// The measurement Read takes a fetch that ran out of memory for one that took nothing, so a fetch
+// into the caller's lent arrays never throws that: wherever memory runs out it hands back the
+// records it took, every array cut to exactly what they hold, and the records it could not take
+// stay queued in their order for the next fetch.
+TEST(FetchAllocation, AFetchOutOfMemoryHandsBackSizesThatAgreeAndLosesNoRecord) {
+    constexpr std::size_t kRecords = 3;
+    constexpr std::size_t kPackets = 2;        // two channels a record
+    constexpr std::size_t kPacketSamples = 64; // as Packets makes them
+    bool failed = true;
+    for (int64_t fault = 0; failed; ++fault) {
+        SCOPED_TRACE(testing::Message() << "allocation " << fault << " fails");
+        ErrorStore errors;
+        StreamManager manager(errors, nullptr);
+        boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errors, manager));
+        Packets make;
+        for (uint32_t r = 0; r < kRecords; ++r) {
+            Record record{make.dataWithContext(kCh1, 1700000000 + r), make.dataWithContext(kCh2, 1700000000 + r)};
+            client->push(record);
+        }
+        std::vector<double> seconds;
+        for (int fetch = 0; seconds.size() < kRecords * kPackets && fetch < 10; ++fetch) {
+            // The caller's arrays, lent as the IVI-C read lends them, larger than a record.
+            std::vector<double> samplesRoom(4096, -1.0), secondsRoom(64, -1.0), fractionsRoom(64, -1.0);
+            SAFEARRAY* samples = platform::LendVector(VT_R8, samplesRoom.data(), 4096);
+            SAFEARRAY* times = platform::LendVector(VT_R8, secondsRoom.data(), 64);
+            SAFEARRAY* fractions = platform::LendVector(VT_R8, fractionsRoom.data(), 64);
+            BSTR names = nullptr;
+            BSTR context = nullptr;
+            int taken = 0;
+            halqtest::failAfterAllocations = fetch == 0 ? fault : -1;
+            try {
+                taken = client->fetchRecordsToSafeArrays(1, &names, &samples, &times, &fractions, &context);
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "the fetch threw for want of memory, its arrays left at their lent sizes";
+            }
+            failed = fetch == 0 ? halqtest::failAfterAllocations < 0 : failed;
+            halqtest::failAfterAllocations = -1;
+            ASSERT_LE(taken, 1);
+            EXPECT_EQ(times->rgsabound[0].cElements, taken * kPackets) << "fetch " << fetch;
+            EXPECT_EQ(fractions->rgsabound[0].cElements, taken * kPackets) << "fetch " << fetch;
+            EXPECT_EQ(samples->rgsabound[0].cElements, taken * kPackets * kPacketSamples) << "fetch " << fetch;
+            for (ULONG i = 0; i < times->rgsabound[0].cElements; ++i)
+                seconds.push_back(static_cast<const double*>(times->pvData)[i]);
+            SafeArrayDestroy(samples);
+            SafeArrayDestroy(times);
+            SafeArrayDestroy(fractions);
+            SysFreeString(names);
+            SysFreeString(context);
+        }
+        std::vector<double> expected;
+        for (uint32_t r = 0; r < kRecords; ++r)
+            expected.insert(expected.end(), kPackets, 1700000000.0 + r);
+        EXPECT_EQ(seconds, expected) << "every record once, in its order";
+    }
 }
 
 } // namespace
