@@ -407,7 +407,16 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     bool lost = false;
     Pass items;
     for (std::size_t pass = 0; pass < n && !full; ++pass) {
-        if (!takePass(items, lost))
+        bool taken = false;
+        try {
+            taken = takePass(items, lost);
+        } catch (const std::bad_alloc&) {
+            // Its bookkeeping grows before a sample is joined: what it holds is kept unjoined.
+            holdPass(items, false);
+            errorStore.queueError(kOutOfMemory);
+            break;
+        }
+        if (!taken)
             break;
         const PassNeeds needs = NeedsOf(items);
         // A pass the arrays cannot grow for stays whole for the next fetch.
@@ -422,11 +431,27 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         ArrayAccess sampleData(*samples);
         ArrayAccess secondsData(*seconds);
         ArrayAccess fractionsData(*fractions);
-        for (const auto& item : items)
-            if (item)
-                AssembleDdsRecords(*item, sampleData.data, sampleIndex, channelNames, secondsData.data,
-                                   fractionsData.data, recordIndex, recordDescriptions, contextOnlyDescriptions,
-                                   rawSamples);
+        // A pass that runs out of memory half assembled is undone and stays whole for the next
+        // fetch: no allocation failure leaves before the arrays are cut to what they hold.
+        const std::size_t samplesBefore = sampleIndex, recordsBefore = recordIndex;
+        const std::size_t namesBefore = channelNames.size(), describedBefore = recordDescriptions.size(),
+                          orphansBefore = contextOnlyDescriptions.size();
+        try {
+            for (const auto& item : items)
+                if (item)
+                    AssembleDdsRecords(*item, sampleData.data, sampleIndex, channelNames, secondsData.data,
+                                       fractionsData.data, recordIndex, recordDescriptions, contextOnlyDescriptions,
+                                       rawSamples);
+        } catch (const std::bad_alloc&) {
+            sampleIndex = samplesBefore;
+            recordIndex = recordsBefore;
+            channelNames.resize(namesBefore);
+            recordDescriptions.resize(describedBefore);
+            contextOnlyDescriptions.resize(orphansBefore);
+            errorStore.queueError(kOutOfMemory);
+            holdPass(items, true);
+            break;
+        }
         ++passes;
     }
     passesOut.fetch_add(passes, std::memory_order_relaxed);
@@ -435,8 +460,17 @@ int DDSDataReceiver::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     fetchoutputs::TrimDoubles(*seconds, recordIndex);
     fetchoutputs::TrimDoubles(*fractions, recordIndex);
     ReportLoss(lost);
-    std::string joined = JoinStrings(channelNames);
-    std::string merged = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
+    // The passes are taken: their texts may be lost for want of memory, never they.
+    std::string joined;
+    std::string merged;
+    try {
+        joined = JoinStrings(channelNames);
+        merged = MergeContextJson(recordDescriptions, contextOnlyDescriptions);
+    } catch (const std::bad_alloc&) {
+        joined.clear();
+        merged.clear();
+        errorStore.queueError(kOutOfMemory);
+    }
     // The texts the caller passed in are its own: the new ones replace them.
     if (names) {
         BSTR text = platform::BstrFromUtf8(joined);

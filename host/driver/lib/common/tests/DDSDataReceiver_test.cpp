@@ -9,6 +9,7 @@
 #include <boost/thread/thread.hpp>
 #include <gtest/gtest.h>
 
+#include "testsupport/AllocationCounter.h"
 #include "testsupport/PutBackRace.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqStreamException.h"
@@ -407,6 +408,54 @@ TEST_F(DDSDataReceiverTest, SafeArraysComeBackHoldingTheRecordsAlone) {
         }
         SysFreeString(names);
         SysFreeString(context);
+    }
+}
+
+// The measurement Read takes a fetch that ran out of memory for one that took nothing, so a fetch
+// into the caller's lent arrays never throws that: wherever memory runs out it hands back the
+// records it took, each array cut to exactly what they hold, and a pass it could not take whole
+// stays queued in its order for the next fetch.
+TEST_F(DDSDataReceiverTest, AFetchOutOfMemoryHandsBackSizesThatAgreeAndLosesNoRecord) {
+    constexpr std::size_t kRecords = 3;
+    bool failed = true;
+    for (int64_t fault = 0; failed; ++fault) {
+        SCOPED_TRACE(testing::Message() << "allocation " << fault << " fails");
+        receiver->clearQueues();
+        fill(kRecords, kRecords);
+        std::vector<double> seconds;
+        for (int fetch = 0; seconds.size() < 2 * kRecords && fetch < 10; ++fetch) {
+            std::vector<double> memory[3];
+            SAFEARRAY* arrays[3] = {};
+            for (int i = 0; i < 3; ++i) {
+                memory[i].assign(16, -1.0);
+                arrays[i] = platform::LendVector(VT_R8, memory[i].data(), 16);
+            }
+            BSTR names = nullptr, context = nullptr;
+            int taken = 0;
+            halqtest::failAfterAllocations = fetch == 0 ? fault : -1;
+            try {
+                taken = receiver->fetchRecordsToSafeArrays(1, &names, &arrays[0], &arrays[1], &arrays[2], &context);
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "the fetch threw for want of memory, its arrays left at their lent sizes";
+            }
+            failed = fetch == 0 ? halqtest::failAfterAllocations < 0 : failed;
+            halqtest::failAfterAllocations = -1;
+            ASSERT_LE(taken, 1);
+            // A record is one sample word on each of the two streams.
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(arrays[i]->rgsabound[0].cElements, 2u * taken) << "fetch " << fetch << ", array " << i;
+            for (ULONG i = 0; i < arrays[1]->rgsabound[0].cElements; ++i)
+                seconds.push_back(static_cast<const double*>(arrays[1]->pvData)[i]);
+            for (SAFEARRAY* array : arrays)
+                SafeArrayDestroy(array);
+            SysFreeString(names);
+            SysFreeString(context);
+        }
+        EXPECT_EQ(seconds, (std::vector<double>{0, 0, 1, 1, 2, 2})) << "every record once, in its order";
+        for (int32_t code = -1; code != 0;) {
+            std::string text;
+            errors.popError(code, text);
+        }
     }
 }
 
