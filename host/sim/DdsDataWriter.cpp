@@ -34,6 +34,8 @@ namespace {
 
 constexpr std::uint32_t kTrailerBit = 1u << 26;
 constexpr std::uint32_t kClassIdBit = 1u << 27;
+// The context indicator of a context that carries the state-and-event word alone (its bit 16).
+constexpr std::uint32_t kStateEventCif = 1u << 16;
 // The first entry beyond TypedDataArray's bound of 272.
 constexpr std::size_t kOverBoundEntries = 273;
 
@@ -192,6 +194,20 @@ std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample) {
 
 void addRecordEntries(const std::vector<std::uint32_t>& words, const std::vector<std::size_t>& starts,
                       DdsDataSample& sample) {
+    // The events a record reports in IF contexts of their own (a FIFO overflow, a dropped
+    // trigger: a context whose only field is the state-and-event word) go into the state-and-event
+    // word of its stream's DDS IF context.
+    std::map<std::uint32_t, std::uint32_t> events;
+    for (std::size_t p = 0; p < starts.size(); ++p) {
+        const std::size_t begin = starts[p];
+        const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : words.size();
+        if (end - begin < 3 || (words[begin] >> 28) != vrt::kIfContext) continue;
+        const std::uint32_t header = words[begin];
+        std::size_t at = begin + 2 + ((header & kClassIdBit) ? 2 : 0) + (((header >> 22) & 3) ? 1 : 0) +
+                         (((header >> 20) & 3) ? 2 : 0);
+        if (at + 1 < end && words[at] == kStateEventCif)
+            events[words[begin + 1]] |= words[at + 1] & (vrt::kFifoOverflow | vrt::kTriggerDropped);
+    }
     for (std::size_t p = 0; p < starts.size(); ++p) {
         const std::size_t begin = starts[p];
         const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : words.size();
@@ -216,7 +232,10 @@ void addRecordEntries(const std::vector<std::uint32_t>& words, const std::vector
         std::size_t stop = end;
         if (header & kTrailerBit) entry.trailer = words[--stop];
         appendWords(entry.octets, words.data() + at, stop - at);
-        sample.ifContexts.push_back(context(vrt::kIfContext, entry.streamId, 1u << 19, vrt::kValidDataEnable | vrt::kValidData));
+        const auto event = events.find(entry.streamId);
+        sample.ifContexts.push_back(context(vrt::kIfContext, entry.streamId, kStateEventCif,
+                                            vrt::kValidDataEnable | vrt::kValidData |
+                                                (event != events.end() ? event->second : 0)));
         sample.extContexts.push_back(context(vrt::kExtensionContext, entry.streamId, 0, 0));
         sample.entries.push_back(std::move(entry));
     }

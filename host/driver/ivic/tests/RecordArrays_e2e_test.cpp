@@ -4,7 +4,7 @@
 // and one short, and the COM Read into a caller's SAFEARRAYs larger than the records: what comes back as data is the
 // records' and nothing else (no tail of what the arrays held before), nothing is written past the
 // caller's size, and a short array is 0xBFFA51A5 with what the records need. Each case of a DDS
-// road has a domain of its own (testsupport/DdsFixture.h): 220, 221, and 223, 224.
+// road has a domain of its own (testsupport/DdsFixture.h): 220, 221, 223, 224, and 226, 227.
 
 #include <gtest/gtest.h>
 
@@ -57,11 +57,14 @@ const Road kRoads[] = {
 };
 
 // ctest runs every case at once, each in a process of its own: a DDS node of one case would take
-// another's requests on a shared domain, so the COM case's rows take the domains 3 above.
+// another's requests on a shared domain, so the COM case's rows take the domains 3 above, the
+// overwritten FIFO's 6 above.
 int DomainOfThisCase(const Road& road)
 {
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    return name.rfind("TheComRead", 0) == 0 ? road.domain + 3 : road.domain;
+    if (name.rfind("TheComRead", 0) == 0)
+        return road.domain + 3;
+    return name.rfind("AReadAfterRecords", 0) == 0 ? road.domain + 6 : road.domain;
 }
 
 std::string Options(const Road& road)
@@ -322,6 +325,84 @@ TEST_P(RecordArraysE2e, TheComReadCutsTheCallersLargerArraysToTheRecords)
     SysFreeString(additional);
     for (SAFEARRAY* array : {data, seconds, fractions})
         SafeArrayDestroy(array);
+}
+
+// The warnings a call returned or queued: its status when it is one, then the queue's codes (the
+// queue hands out the driver's own code of a warning, 0x00044000 for 0x3FFA4000).
+std::vector<ViStatus> Warnings(ViSession vi, ViStatus status)
+{
+    std::vector<ViStatus> codes;
+    if (status > 0)
+        codes.push_back(status);
+    for (int entry = 0; entry < 16; ++entry) {
+        ViInt32 code = 0;
+        ViChar message[256] = {};
+        if (HalqDsa_error_query(vi, &code, message) != VI_SUCCESS || code == 0)
+            break;
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+// A FIFO in overwrite mode that a reader leaves alone long enough drops its oldest records: the
+// Read that meets the gap warns that data were lost (returned or queued), with one card alone, and
+// a Read whose record follows the one before says nothing. The FIFO holds 32 records here, so the
+// reader's pause is 32 records long rather than a minute. A simulated session has no FIFO.
+TEST_P(RecordArraysE2e, AReadAfterRecordsAnOverwrittenFifoDroppedWarns)
+{
+    if (road().simulated)
+        GTEST_SKIP() << "a simulated session has no FIFO";
+    constexpr uint64_t kFifoRecords = 32;
+    halqsim::Measurement& card = (*sim)->measurement(0, "slot1_1");
+    halqsim::MeasurementSettings settings = card.settings();
+    settings.fifoCapacity = kFifoRecords;
+    card.setSettings(settings);
+    ASSERT_EQ(HalqDsa_SetAttributeViInt32(vi, "", HALQDSA_ATTR_MEASUREMENT_FIFO_MODE, HALQDSA_VAL_FIFO_MODE_OVERWRITE),
+              VI_SUCCESS);
+    ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, 0), VI_SUCCESS);
+    Initiate();
+
+    const auto recordNumber = [&](const Outputs& out) {
+        const halqsim::RecordTiming timing = (*sim)->dataPort(0, "slot1_1").timing();
+        return std::llround((out.seconds[0] + out.fractions[0] - static_cast<double>(timing.timeBaseNs) * 1e-9) /
+                            timing.recordSeconds());
+    };
+    const ViStatus lost = HALQDSA_WARN_FIFO_OVERFLOW_OCCURRED;
+    const ViStatus lostQueued = 0x00044000;
+    long long previous = -1;
+    // Each pass: a Read at once, whose record may or may not follow; then a pause until the FIFO
+    // has overwritten records, and a Read that must meet the gap.
+    for (int pass = 0; pass < 4; ++pass) {
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << (paused ? ", after a pause" : ", at once"));
+            if (paused) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (card.acquiredCount() < static_cast<uint64_t>(previous + 1) + kFifoRecords + 8 &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            Outputs out(kSamples, kEntries);
+            const ViStatus status = HalqDsa_ReadMeasurement(
+                vi, 10000, 1, &out.records, static_cast<ViInt32>(out.channel.size()), out.channel.data(), out.dataRoom,
+                out.data.data(), &out.dataActual, out.timeRoom, out.seconds.data(), &out.secondsActual, out.timeRoom,
+                out.fractions.data(), &out.fractionsActual, static_cast<ViInt32>(out.additional.size()),
+                out.additional.data());
+            ASSERT_GE(status, VI_SUCCESS);
+            ASSERT_EQ(out.records, 1);
+            const long long number = recordNumber(out);
+            const bool gap = number != previous + 1;
+            if (paused) {
+                EXPECT_TRUE(gap) << "record " << number << " after " << previous;
+            }
+            const std::vector<ViStatus> warnings = Warnings(vi, status);
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), lost) +
+                          std::count(warnings.begin(), warnings.end(), lostQueued),
+                      gap ? 1 : 0)
+                << "record " << number << " after " << previous << ", status 0x" << std::hex << status;
+            previous = number;
+        }
+    }
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RecordArraysE2e, testing::Range<size_t>(0, std::size(kRoads)),

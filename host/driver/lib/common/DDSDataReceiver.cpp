@@ -283,8 +283,12 @@ bool DDSDataReceiver::takePass(Pass& pass, bool& lost) {
             if (!together)
                 pass[i].reset();
         }
-        if (together)
+        if (together) {
+            // A module whose FIFO overflowed marks the first record after the records it lost.
+            for (const DDSOctetHandlePtr& item : pass)
+                lost = lost || (item && ReportsFifoOverflow(*item));
             return true;
+        }
         lost = true;
         instantsLost.fetch_add(1, std::memory_order_relaxed);
     }

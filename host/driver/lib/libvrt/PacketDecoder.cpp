@@ -413,13 +413,19 @@ void ConvertOctets(double* destination, const std::vector<uint8_t>& payload, std
 
 // Appends the description of one context packet carried in a DDS context entry; leaves `out` as it
 // was when it describes nothing.
-bool AppendDdsContextDescription(const VrtContextData& entry, std::string& out) {
+// A DDS context entry's payload as a context packet; `wire` holds the words it lies over.
+VRTContextPacketPtr DdsContextPacket(const VrtContextData& entry, boost::container::small_vector<uint32_t, 4>& wire) {
     const std::size_t words = entry.payload.size() / 4;
-    boost::container::small_vector<uint32_t, 4> wire(words);
+    wire.resize(words);
     if (words > 0)
         std::memcpy(wire.data(), entry.payload.data(), words * 4);
     PacketDescriptorPtr descriptor(new PacketDescriptor(wire.data(), wire.size()));
-    VRTContextPacketPtr context(new VRTContextPacket(descriptor, static_cast<uint16_t>(descriptor->packetCount())));
+    return VRTContextPacketPtr(new VRTContextPacket(descriptor, static_cast<uint16_t>(descriptor->packetCount())));
+}
+
+bool AppendDdsContextDescription(const VrtContextData& entry, std::string& out) {
+    boost::container::small_vector<uint32_t, 4> wire;
+    VRTContextPacketPtr context = DdsContextPacket(entry, wire);
     const std::size_t at = out.size();
     if (context->append_description(out))
         return true;
@@ -437,6 +443,18 @@ void CollectOrphanContexts(const std::vector<VrtContextData>& entries, const Dat
 }
 
 }  // namespace
+
+bool ReportsFifoOverflow(const MultiSampleParameterDataArray& message) noexcept {
+    // A context that cannot be read (or no memory to read it) is the record assembly's to report.
+    try {
+        boost::container::small_vector<uint32_t, 4> wire;
+        for (const VrtContextData& entry : message.ifContextArray)
+            if (!entry.payload.empty() && DdsContextPacket(entry, wire)->fifoOverflow)
+                return true;
+    } catch (...) {
+    }
+    return false;
+}
 
 std::size_t TotalPayloadWords(const MultiSampleParameterDataArray& message) {
     std::size_t bytes = 0;

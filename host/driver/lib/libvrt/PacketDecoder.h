@@ -107,6 +107,8 @@ double* ConvertFloat32Samples(double* destination, const uint32_t* first, const 
 
 // Sum of the data entries' payload bytes, divided by 4 once at the end.
 std::size_t TotalPayloadWords(const MultiSampleParameterDataArray& message);
+// One of the message's IF contexts has the FIFO-overflow flag: the module lost records before it.
+bool ReportsFifoOverflow(const MultiSampleParameterDataArray& message) noexcept;
 // Converts the data entries of a DDS sample message, in stream-id order, into `samples` at
 // `sampleIndex`; names each ("102!CH1") into `channelNames`; stores each entry's time at
 // `recordIndex` of `seconds` and `fractions`; appends each entry's description array (its context

@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -286,85 +284,6 @@ TEST_F(RecordReadsE2e, DirectReadsWithoutRoomOnSeveralThreadsKeepEveryRecordInOr
         previous = time;
     }
     EXPECT_EQ(HalqDsa_DisableStreaming(vi), VI_SUCCESS);
-}
-
-// The warnings a call returned or queued: its status when it is one, then the queue's codes (the
-// queue hands out the driver's own code of a warning, 0x00044000 for 0x3FFA4000).
-std::vector<ViStatus> Warnings(ViSession vi, ViStatus status)
-{
-    std::vector<ViStatus> codes;
-    if (status > 0)
-        codes.push_back(status);
-    for (int entry = 0; entry < 16; ++entry) {
-        ViInt32 code = 0;
-        ViChar message[256] = {};
-        if (HalqDsa_error_query(vi, &code, message) != VI_SUCCESS || code == 0)
-            break;
-        codes.push_back(code);
-    }
-    return codes;
-}
-
-// A FIFO in overwrite mode that a reader leaves alone long enough drops its oldest records: the
-// Read that meets the gap warns that data were lost (returned or queued), with one card alone, and
-// a Read whose record follows the one before says nothing. The FIFO holds 32 records here, so the
-// reader's pause is 32 records long rather than a minute.
-TEST_F(RecordReadsE2e, AReadAfterRecordsAnOverwrittenFifoDroppedWarns)
-{
-    constexpr uint64_t kFifoRecords = 32;
-    halqsim::Measurement& card = sim->measurement(0, "slot1_1");
-    halqsim::MeasurementSettings settings = card.settings();
-    settings.fifoCapacity = kFifoRecords;
-    card.setSettings(settings);
-    ASSERT_EQ(HalqDsa_SetAttributeViInt32(vi, "", HALQDSA_ATTR_MEASUREMENT_FIFO_MODE, HALQDSA_VAL_FIFO_MODE_OVERWRITE),
-              VI_SUCCESS)
-        << Error();
-    ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, 0), VI_SUCCESS)
-        << Error();
-    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << Error();
-
-    const auto recordNumber = [&](const Outputs& out) {
-        const halqsim::RecordTiming timing = sim->dataPort(0, "slot1_1").timing();
-        return std::llround((out.seconds[0] + out.fractions[0] - static_cast<double>(timing.timeBaseNs) * 1e-9) /
-                            timing.recordSeconds());
-    };
-    const ViStatus lost = HALQDSA_WARN_FIFO_OVERFLOW_OCCURRED;
-    const ViStatus lostQueued = 0x00044000;
-    long long previous = -1;
-    bool gapMet = false;
-    // Each pass: a Read at once, whose record may or may not follow; then a pause until the FIFO
-    // has overwritten records, and a Read that must meet the gap.
-    for (int pass = 0; pass < 4; ++pass) {
-        for (const bool paused : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "pass " << pass << (paused ? ", after a pause" : ", at once"));
-            if (paused) {
-                const auto until = std::chrono::steady_clock::now() + kDeadline;
-                while (card.acquiredCount() < static_cast<uint64_t>(previous + 1) + kFifoRecords + 8 &&
-                       std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            Outputs out(1 << 12, 16, 16, 256, 1 << 14);
-            const ViStatus status = out.ReadMeasurement(vi);
-            ASSERT_GE(status, VI_SUCCESS) << Error();
-            ASSERT_EQ(out.records, 1);
-            const long long number = recordNumber(out);
-            const bool gap = number != previous + 1;
-            if (paused) {
-                EXPECT_TRUE(gap) << "record " << number << " after " << previous;
-            }
-            gapMet = gapMet || gap;
-            const std::vector<ViStatus> warnings = Warnings(vi, status);
-            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), lost) +
-                          std::count(warnings.begin(), warnings.end(), lostQueued),
-                      gap ? 1 : 0)
-                << "record " << number << " after " << previous << ", status 0x" << std::hex << status;
-            EXPECT_EQ(std::string(out.additional.data()).find("Fifo Overflow") != std::string::npos, gap)
-                << out.additional.data();
-            previous = number;
-        }
-    }
-    EXPECT_TRUE(gapMet);
-    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << Error();
 }
 
 } // namespace
