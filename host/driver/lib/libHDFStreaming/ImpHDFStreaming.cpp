@@ -139,9 +139,10 @@ void ImpHDFStreaming::reserve(uint64_t bytes)
 void ImpHDFStreaming::cutReservation()
 {
     if (descriptor < 0) return;
-    // The file driver knows nothing of the room reserved past its writes, so neither a flush nor
-    // the close gives it back: once everything HDF5 holds is written, the file ends where its
-    // allocations end. The close rewrites only what lies within them.
+    // The file driver cuts the file back only when its own writes end elsewhere than HDF5's
+    // allocations; room reserved past them is none of its writes, so the close would leave it in
+    // the file. Once everything HDF5 holds is written, the file ends where its allocations end;
+    // the close rewrites only what lies within them.
     try {
         location.flush(H5F_SCOPE_LOCAL);
     } catch (const H5::Exception&) {
