@@ -17,8 +17,8 @@
 //   requests_per_read             HTTP requests the simulator logged during the Reads, per Read
 //   exchanges_per_read            sequential exchanges of the Reads, per Read: the longest chain
 //                                 of their requests that waited for each other's answers
-//                                 (ExchangeChain.h), so the round trips the Reads waited for one
-//                                 after another (exact at a reply latency)
+//                                 (LongestChain in ExchangeChain.h), so the round trips the Reads
+//                                 waited for one after another (exact at a reply latency)
 //   exchanges_floor               the least such chain the client's rules allow the same requests,
 //                                 per Read: a Read's checks read every card's self-test and
 //                                 calibration state, its FIFO count and its storage devices'

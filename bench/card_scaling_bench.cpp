@@ -12,6 +12,16 @@
 // Counters per call: cpu_ms_1 / cpu_ms_32 (calling thread), wall_ms_1 / wall_ms_32,
 // per_card_cpu_ratio, wall_ratio, requests_1 / requests_32 (HTTP requests the simulators logged)
 // and cpu_us_per_request_1 / cpu_us_per_request_32.
+//
+// BM_AtADistance: two cards on one host whose control connection adds 50 ms each way (a module
+// across a site network: the simulator answers every request 100 ms after it came), open and
+// configure, then Initiate. Each call's time is held against the floor its exchanges set: the
+// longest chain of its requests that waited for each other's answers, each card's in its order,
+// the cards side by side (CardChain in ExchangeChain.h), times the 100 ms of a round trip. The
+// target: at most 2. Counters: open_s / initiate_s, open_requests / initiate_requests,
+// open_chain / initiate_chain (the floor's round trips), open_steps / initiate_steps (the round
+// trips the call waited for one after another, LongestChain), open_over_floor and
+// initiate_over_floor.
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +33,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CpuClock.h"
+#include "ExchangeChain.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
@@ -221,6 +233,78 @@ void BM_CardScaling(benchmark::State& state)
                     operation.name, static_cast<double>(latency.count()) / 1000.0, kManyCards, wallRatio, kWallTarget,
                     1000.0 * many.wall / n, 1000.0 * one.wall / n);
 }
+
+constexpr auto kDistantRoundTrip = std::chrono::milliseconds(100);
+constexpr double kOverFloorTarget = 2.0;
+
+struct DistantCall {
+    double seconds = 0;
+    size_t requests = 0;
+    uint64_t chain = 0;
+    uint64_t steps = 0;
+};
+
+template <class Call>
+DistantCall MeasureDistant(Instrument& instrument, Call&& call)
+{
+    instrument.sim.clearRequests();
+    const auto wall0 = Clock::now();
+    call(instrument);
+    DistantCall figures;
+    figures.seconds = std::chrono::duration<double>(Clock::now() - wall0).count();
+    const std::vector<halqsim::LoggedRequest> log = instrument.sim.requests();
+    figures.requests = log.size();
+    figures.chain = halqbench::CardChain(log);
+    figures.steps = halqbench::LongestChain(log);
+    return figures;
+}
+
+void BM_AtADistance(benchmark::State& state)
+{
+    DistantCall open;
+    DistantCall initiate;
+    try {
+        Instrument instrument(1, 2);
+        instrument.sim.setReplyLatency(kDistantRoundTrip);
+        for (auto _ : state) {
+            open = MeasureDistant(instrument, [](Instrument& i) {
+                i.Open();
+                i.Configure();
+            });
+            initiate = MeasureDistant(instrument,
+                                      [](Instrument& i) { Check(i.session->measurement->Initiate(), "Initiate"); });
+            Check(instrument.session->measurement->Abort(), "Abort");
+        }
+        instrument.sim.setReplyLatency(std::chrono::microseconds(0));
+    } catch (const Corvane::HalqException& e) {
+        std::fprintf(stderr, "at a distance: driver error 0x%08x %s\n", static_cast<unsigned>(e.code),
+                     e.message.c_str());
+        state.SkipWithError("the driver raised an error");
+        return;
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "at a distance: %s\n", e.what());
+        state.SkipWithError("a call failed");
+        return;
+    }
+    const double roundTrip = std::chrono::duration<double>(kDistantRoundTrip).count();
+    const auto overFloor = [&](const DistantCall& call) {
+        return call.chain ? call.seconds / (static_cast<double>(call.chain) * roundTrip) : 0;
+    };
+    for (const auto& [name, call] : {std::pair<const char*, const DistantCall&>{"open", open}, {"initiate", initiate}}) {
+        const std::string key(name);
+        state.counters[key + "_s"] = call.seconds;
+        state.counters[key + "_requests"] = static_cast<double>(call.requests);
+        state.counters[key + "_chain"] = static_cast<double>(call.chain);
+        state.counters[key + "_steps"] = static_cast<double>(call.steps);
+        state.counters[key + "_over_floor"] = overFloor(call);
+        std::printf("%-9s 2 cards, 50 ms each way: %.2f s, %zu requests, %lu round trips one after another; "
+                    "over the floor of %lu round trips: %.2f (target <= %.1f)\n",
+                    name, call.seconds, call.requests, static_cast<unsigned long>(call.steps),
+                    static_cast<unsigned long>(call.chain), overFloor(call), kOverFloorTarget);
+    }
+}
+
+BENCHMARK(BM_AtADistance)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // operation (a row of kOperations), reply latency in microseconds.
 BENCHMARK(BM_CardScaling)
