@@ -129,6 +129,24 @@ TEST_F(ReadE2eTest, StatusReadsGoOutTogetherAndWritesKeepTheirOrderPerCard)
     EXPECT_EQ(writes.size(), expected.size()) << "writes to a card that has no part in the Read";
 }
 
+TEST_F(ReadE2eTest, AStorageDeviceReadEnabledWithTheStatusReadsRefusesTheReadBeforeAnyWrite)
+{
+    sim->setValue(0, "slot2_1", "common/storage/devices/usb0/enabled", zure::Object(true));
+    sim->clearRequests();
+    uint32_t actual = 0;
+    std::string names, context;
+    std::vector<double> data, seconds, fractions;
+    int32_t code = 0;
+    try {
+        session.measurement->Read(20000, kRecords, actual, names, data, seconds, fractions, context);
+    } catch (const Corvane::HalqException& e) {
+        code = e.code;
+        EXPECT_NE(e.message.find("storage device"), std::string::npos) << e.message;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(code), 0x8004401CU);
+    EXPECT_TRUE(WritesPerCard(sim->requests()).empty()) << "a write went out before the checks ended";
+}
+
 TEST_F(ReadE2eTest, ACardWithoutSelfTestLeavesTheReadToItsOneByOneChecks)
 {
     halqsim::Fault missing;
