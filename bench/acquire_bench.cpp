@@ -15,12 +15,14 @@
 //   acquire_Bps, raw_Bps          wire bytes per second of the acquisition and of the baseline
 //   acquire_vs_raw                acquire_Bps / raw_Bps
 //   requests_per_read             HTTP requests the simulator logged during the Reads, per Read
-//   exchanges_per_read            sequential exchanges of the Reads, per Read: the longest chain
-//                                 of their requests that waited for each other's answers
-//                                 (LongestChain in ExchangeChain.h), so the round trips the Reads
-//                                 waited for one after another (exact at a reply latency)
+//   exchanges_per_read            sequential exchanges of a Read, the median over the Reads: the
+//                                 longest chain of its requests that waited for each other's
+//                                 answers (LongestChain in ExchangeChain.h), so the round trips
+//                                 the Read waited for one after another (exact at a reply
+//                                 latency, but for a Read now and then whose card's next read
+//                                 found the others answered and counts as a step of its own)
 //   exchanges_floor               the least such chain the client's rules allow the same requests,
-//                                 per Read: a Read's checks read every card's self-test and
+//                                 the median over the Reads: a Read's checks read every card's self-test and
 //                                 calibration state, its FIFO count and its storage devices'
 //                                 flags before it touches a stream, and a card takes at most 2
 //                                 transfers at once, so its reads need ceil(reads / 2) rounds;
@@ -104,26 +106,30 @@ size_t RecordWireBytes(halqsim::Simulator& sim, const std::string& card)
     return bytes > halqbench::kBanner.size() ? bytes - halqbench::kBanner.size() : 0;
 }
 
-// The least chain of the Reads' requests under the client's rules (see exchanges_floor), each
-// Read's requests those that arrived before it returned.
-uint64_t FloorOfReads(const std::vector<halqsim::LoggedRequest>& log, const std::vector<Clock::time_point>& readEnds)
+// The least chain of one Read's requests under the client's rules (see exchanges_floor).
+uint64_t FloorOfRead(const std::vector<halqsim::LoggedRequest>& read)
 {
     constexpr uint64_t kTransfersPerCard = 2;
-    uint64_t floor = 0;
-    size_t next = 0;
-    for (const Clock::time_point end : readEnds) {
-        std::map<std::string, std::pair<uint64_t, uint64_t>> perCard;  // card -> reads, writes
-        for (; next < log.size() && log[next].arrived < end; ++next)
-            (log[next].method == "GET" ? perCard[log[next].card].first : perCard[log[next].card].second) += 1;
-        uint64_t readRounds = 0;
-        uint64_t writes = 0;
-        for (const auto& [card, counts] : perCard) {
-            readRounds = std::max(readRounds, (counts.first + kTransfersPerCard - 1) / kTransfersPerCard);
-            writes = std::max(writes, counts.second);
-        }
-        floor += readRounds + writes;
+    std::map<std::string, std::pair<uint64_t, uint64_t>> perCard;  // card -> reads, writes
+    for (const halqsim::LoggedRequest& request : read)
+        (request.method == "GET" ? perCard[request.card].first : perCard[request.card].second) += 1;
+    uint64_t readRounds = 0;
+    uint64_t writes = 0;
+    for (const auto& [card, counts] : perCard) {
+        readRounds = std::max(readRounds, (counts.first + kTransfersPerCard - 1) / kTransfersPerCard);
+        writes = std::max(writes, counts.second);
     }
-    return floor;
+    return readRounds + writes;
+}
+
+double Median(std::vector<uint64_t> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? static_cast<double>(values[half])
+                             : (static_cast<double>(values[half - 1]) + static_cast<double>(values[half])) / 2;
 }
 
 struct AcquisitionFigures {
@@ -132,8 +138,9 @@ struct AcquisitionFigures {
     uint64_t samples = 0;
     uint64_t reads = 0;
     uint64_t readRequests = 0;
-    uint64_t readExchanges = 0;
-    uint64_t readFloor = 0;
+    // Per Read: its chain of exchanges and its floor.
+    std::vector<uint64_t> readExchanges;
+    std::vector<uint64_t> readFloors;
     uint64_t initiateRequests = 0;
     uint64_t initiates = 0;
 };
@@ -196,10 +203,15 @@ public:
         seconds = std::chrono::duration<double>(Clock::now() - started).count();
         const std::vector<halqsim::LoggedRequest> log = sim.requests();
         const size_t afterReads = log.size();
-        const std::vector<halqsim::LoggedRequest> reads(log.begin() + static_cast<std::ptrdiff_t>(afterInitiate),
-                                                        log.begin() + static_cast<std::ptrdiff_t>(afterReads));
-        figures.readExchanges += halqbench::LongestChain(reads);
-        figures.readFloor += FloorOfReads(reads, readEnds);
+        // Each Read's requests: those that arrived before it returned.
+        size_t next = afterInitiate;
+        for (const Clock::time_point end : readEnds) {
+            std::vector<halqsim::LoggedRequest> read;
+            for (; next < afterReads && log[next].arrived < end; ++next)
+                read.push_back(log[next]);
+            figures.readExchanges.push_back(halqbench::LongestChain(read));
+            figures.readFloors.push_back(FloorOfRead(read));
+        }
         measurement.Abort();
         figures.seconds += seconds;
         figures.records += received;
@@ -269,10 +281,8 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
     state.counters["acquire_vs_raw"] = raw > 0 ? acquireBps / raw : 0;
     state.counters["requests_per_read"] =
         figures.reads ? static_cast<double>(figures.readRequests) / static_cast<double>(figures.reads) : 0;
-    state.counters["exchanges_per_read"] =
-        figures.reads ? static_cast<double>(figures.readExchanges) / static_cast<double>(figures.reads) : 0;
-    state.counters["exchanges_floor"] =
-        figures.reads ? static_cast<double>(figures.readFloor) / static_cast<double>(figures.reads) : 0;
+    state.counters["exchanges_per_read"] = Median(figures.readExchanges);
+    state.counters["exchanges_floor"] = Median(figures.readFloors);
     state.counters["ms_per_read"] = figures.reads ? 1000.0 * seconds / static_cast<double>(figures.reads) : 0;
     state.counters["initiate_requests"] =
         figures.initiates ? static_cast<double>(figures.initiateRequests) / static_cast<double>(figures.initiates) : 0;

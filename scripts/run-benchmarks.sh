@@ -76,7 +76,7 @@ rows=(
 
 echo
 echo "== ratios against their targets (one run on this machine)"
-printf '%-80s %10s %10s  %s\n' "ratio" "measured" "target" "holds"
+printf '%-80s %10s %18s  %s\n' "ratio" "measured" "target" "holds"
 misses=0
 for row in "${rows[@]}"; do
   IFS='|' read -r bench prefix key op target label floor_key <<<"$row"
@@ -84,7 +84,7 @@ for row in "${rows[@]}"; do
   floor=""
   [ -z "$floor_key" ] || floor=$(counter "$bench" "$prefix" "$floor_key")
   if [ -z "$value" ]; then
-    printf '%-80s %10s %10s  %s\n' "$label" "-" "$op $target" "not measured"
+    printf '%-80s %10s %18s  %s\n' "$label" "-" "$op $target" "not measured"
     misses=$((misses + 1))
     continue
   fi
@@ -94,6 +94,6 @@ for row in "${rows[@]}"; do
   [ "$holds" = yes ] || misses=$((misses + 1))
   shown="$op $target"
   [ "$bound" = "$target" ] || shown="$op $target, floor $bound"
-  printf '%-80s %10.3f %10s  %s\n' "$label" "$value" "$shown" "$holds"
+  printf '%-80s %10.3f %18s  %s\n' "$label" "$value" "$shown" "$holds"
 done
 echo "$misses of ${#rows[@]} targets missed or not measured"
