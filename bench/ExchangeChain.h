@@ -2,9 +2,9 @@
 
 // The round trips a run of module requests waited for one after another, from the simulator's log
 // (in arrival order). A card takes its requests in order over its few connections, so a request
-// waited for the answers of its own card that came before it, and for those of the host's own
-// paths (its listing); it did not wait for another card's answer that only happened to come
-// first. Counted so (CardChain), the longest chain is the least number of round trips the
+// waited for the answers of its own card (of its host) that came before it, and for those of the
+// host's own paths (its listing); it did not wait for another card's answer that only happened to
+// come first. Counted so (CardChain), the longest chain is the least number of round trips the
 // requests needed, each card's in its order, the cards side by side. LongestChain counts as well
 // the caller's steps: a request that arrived while nothing was in progress came after every answer
 // before it, so it waited for them all.
@@ -32,7 +32,8 @@ inline uint64_t Chain(const std::vector<halqsim::LoggedRequest>& log, bool calle
             base = longest;
         uint64_t before = base;
         for (size_t j = 0; j < i; ++j)
-            if ((log[j].card == log[i].card || log[j].card.empty() || log[i].card.empty()) &&
+            if (log[j].host == log[i].host &&
+                (log[j].card == log[i].card || log[j].card.empty() || log[i].card.empty()) &&
                 log[j].answered <= log[i].arrived)
                 before = std::max(before, depth[j]);
         depth[i] = before + 1;

@@ -7,7 +7,12 @@
 // client's own work: CPU of the calling thread per card, 32 cards against 1 (target: at most
 // 1.5, the cost follows the cards linearly). At 1 ms it measures whether the exchanges with the
 // different cards and hosts wait side by side: wall time of 32 cards against 1 (target: at most
-// 3).
+// 3). A call whose requests need more round trips at 32 cards than 3 times the one card's holds
+// against that floor: at most 16 transfers run at once over all cards (the client's rule), so 32
+// cards' R requests take at least ceil(R / 16) round trips, and never fewer than the longest chain
+// of one card's requests in their order (CardChain in ExchangeChain.h); the one card's figure is
+// the round trips it waited for (LongestChain). Initiate's 1,250 requests at 32 cards need 79
+// round trips against the 16 one card waits for: a floor near 4.9 (counter wall_floor_ratio).
 //
 // Counters per call: cpu_ms_1 / cpu_ms_32 (calling thread), wall_ms_1 / wall_ms_32,
 // per_card_cpu_ratio, wall_ratio, requests_1 / requests_32 (HTTP requests the simulators logged)
@@ -45,6 +50,7 @@
 #include "dsa/sync/ImpDsaSync.h"
 #include "sim/Simulator.h"
 #include "transport/HalqException.h"
+#include "transport/ZureClient.h"
 
 namespace {
 
@@ -118,7 +124,19 @@ struct Figures {
     double cpu = 0;
     double wall = 0;
     uint64_t requests = 0;
+    // Round trips: waited for one after another (LongestChain), and the fewest the requests
+    // allow (see the floor below).
+    uint64_t steps = 0;
+    uint64_t floor = 0;
 };
+
+// The fewest round trips a call's requests allow: at most kPoolSize transfers run at once over
+// all cards, and each card's chain keeps its order (CardChain).
+uint64_t RoundTripFloor(const std::vector<halqsim::LoggedRequest>& log)
+{
+    const auto pool = static_cast<uint64_t>(zure::Client::kPoolSize);
+    return std::max<uint64_t>((log.size() + pool - 1) / pool, halqbench::CardChain(log));
+}
 
 template <class Call>
 void Measure(Instrument& instrument, Figures& figures, Call&& call)
@@ -129,7 +147,10 @@ void Measure(Instrument& instrument, Figures& figures, Call&& call)
     call(instrument);
     figures.wall += std::chrono::duration<double>(Clock::now() - wall0).count();
     figures.cpu += ThreadCpuSeconds() - cpu0;
-    figures.requests += instrument.sim.requests().size();
+    const std::vector<halqsim::LoggedRequest> log = instrument.sim.requests();
+    figures.requests += log.size();
+    figures.steps += halqbench::LongestChain(log);
+    figures.floor += RoundTripFloor(log);
 }
 
 struct Operation {
@@ -222,6 +243,13 @@ void BM_CardScaling(benchmark::State& state)
     // not from how the client asks them.
     state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * one.cpu / static_cast<double>(one.requests) : 0;
     state.counters["cpu_us_per_request_32"] = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
+    // The least the wall ratio can be: the fewest round trips the 32 cards' requests allow
+    // against the round trips the one card waited for.
+    const double floorRatio = one.steps ? static_cast<double>(many.floor) / static_cast<double>(one.steps) : 0;
+    state.counters["steps_1"] = static_cast<double>(one.steps) / n;
+    state.counters["steps_32"] = static_cast<double>(many.steps) / n;
+    state.counters["floor_32"] = static_cast<double>(many.floor) / n;
+    state.counters["wall_floor_ratio"] = floorRatio;
     state.counters["requests_1"] = static_cast<double>(one.requests) / n;
     state.counters["requests_32"] = static_cast<double>(many.requests) / n;
     if (latency.count() == 0)
@@ -229,8 +257,10 @@ void BM_CardScaling(benchmark::State& state)
                     operation.name, kManyCards, cpuRatio, kPerCardCpuTarget, 1000.0 * many.cpu / n,
                     1000.0 * one.cpu / n);
     else
-        std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f); %.1f ms against %.1f ms\n",
+        std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f, floor %.2f: %.0f round trips "
+                    "at least against %.0f); %.1f ms against %.1f ms\n",
                     operation.name, static_cast<double>(latency.count()) / 1000.0, kManyCards, wallRatio, kWallTarget,
+                    floorRatio, static_cast<double>(many.floor) / n, static_cast<double>(one.steps) / n,
                     1000.0 * many.wall / n, 1000.0 * one.wall / n);
 }
 
