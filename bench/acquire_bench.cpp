@@ -15,10 +15,24 @@
 //   acquire_Bps, raw_Bps          wire bytes per second of the acquisition and of the baseline
 //   acquire_vs_raw                acquire_Bps / raw_Bps
 //   requests_per_read             HTTP requests the simulator logged during the Reads, per Read
-//   exchanges_per_read            sequential exchanges of the Reads, per Read: requests that
-//                                 arrived while no other was in progress on the host, so each
-//                                 starts a round trip the Read waits for (exact at a reply
-//                                 latency; at none, the parts of one exchange can count apart)
+//   exchanges_per_read            sequential exchanges of a Read, the median over the Reads: the
+//                                 longest chain of its requests that waited for each other's
+//                                 answers (LongestChain in ExchangeChain.h), so the round trips
+//                                 the Read waited for one after another (exact at a reply
+//                                 latency, but for a Read now and then whose card's next read
+//                                 found the others answered and counts as a step of its own)
+//   exchanges_floor               the least such chain the client's rules allow the same requests,
+//                                 the median over the Reads: a Read's checks read every card's self-test and
+//                                 calibration state, its FIFO count and its storage devices'
+//                                 flags before it touches a stream, and a card takes at most 2
+//                                 transfers at once, so its reads need ceil(reads / 2) rounds;
+//                                 then each card's writes (streams on, the flush count, the flush
+//                                 count back to 0, streams off) go one after another, as a card
+//                                 keeps the order of its writes. Over the cards, the Read waits
+//                                 for the card that needs the most rounds of each. With 5 reads
+//                                 and 4 writes a card that is 3 + 4 = 7: the row's target of 5 is
+//                                 below what the rules allow, and the row holds against this
+//                                 floor
 //   ms_per_read                   time of one Read
 //   initiate_requests             requests of one Initiate, on every card together
 
@@ -34,6 +48,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +60,7 @@
 #include "sim/Simulator.h"
 #include "transport/HalqException.h"
 
+#include "ExchangeChain.h"
 #include "LoopbackGenerator.h"
 
 namespace {
@@ -90,13 +106,41 @@ size_t RecordWireBytes(halqsim::Simulator& sim, const std::string& card)
     return bytes > halqbench::kBanner.size() ? bytes - halqbench::kBanner.size() : 0;
 }
 
+// The least chain of one Read's requests under the client's rules (see exchanges_floor).
+uint64_t FloorOfRead(const std::vector<halqsim::LoggedRequest>& read)
+{
+    constexpr uint64_t kTransfersPerCard = 2;
+    std::map<std::string, std::pair<uint64_t, uint64_t>> perCard;  // card -> reads, writes
+    for (const halqsim::LoggedRequest& request : read)
+        (request.method == "GET" ? perCard[request.card].first : perCard[request.card].second) += 1;
+    uint64_t readRounds = 0;
+    uint64_t writes = 0;
+    for (const auto& [card, counts] : perCard) {
+        readRounds = std::max(readRounds, (counts.first + kTransfersPerCard - 1) / kTransfersPerCard);
+        writes = std::max(writes, counts.second);
+    }
+    return readRounds + writes;
+}
+
+double Median(std::vector<uint64_t> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? static_cast<double>(values[half])
+                             : (static_cast<double>(values[half - 1]) + static_cast<double>(values[half])) / 2;
+}
+
 struct AcquisitionFigures {
     double seconds = 0;     // Initiate to the end of the last Read, over every iteration
     uint64_t records = 0;
     uint64_t samples = 0;
     uint64_t reads = 0;
     uint64_t readRequests = 0;
-    uint64_t readExchanges = 0;
+    // Per Read: its chain of exchanges and its floor.
+    std::vector<uint64_t> readExchanges;
+    std::vector<uint64_t> readFloors;
     uint64_t initiateRequests = 0;
     uint64_t initiates = 0;
 };
@@ -141,11 +185,13 @@ public:
         measurement.Initiate();
         const size_t afterInitiate = sim.requests().size();
         uint32_t received = 0;
+        std::vector<Clock::time_point> readEnds;
         while (received < static_cast<uint32_t>(records)) {
             const int32_t ask = std::min<int32_t>(perRead, records - static_cast<int32_t>(received));
             uint32_t actual = 0;
             measurement.Read(kReadTimeLimitMs, ask, actual, names, data, timeSeconds, timeFractions, context);
             benchmark::DoNotOptimize(data.data());
+            readEnds.push_back(Clock::now());
             ++figures.reads;
             received += actual;
             figures.samples += data.size();
@@ -157,9 +203,15 @@ public:
         seconds = std::chrono::duration<double>(Clock::now() - started).count();
         const std::vector<halqsim::LoggedRequest> log = sim.requests();
         const size_t afterReads = log.size();
-        for (size_t i = afterInitiate; i < afterReads; ++i)
-            if (log[i].concurrentOnHost == 1)
-                ++figures.readExchanges;
+        // Each Read's requests: those that arrived before it returned.
+        size_t next = afterInitiate;
+        for (const Clock::time_point end : readEnds) {
+            std::vector<halqsim::LoggedRequest> read;
+            for (; next < afterReads && log[next].arrived < end; ++next)
+                read.push_back(log[next]);
+            figures.readExchanges.push_back(halqbench::LongestChain(read));
+            figures.readFloors.push_back(FloorOfRead(read));
+        }
         measurement.Abort();
         figures.seconds += seconds;
         figures.records += received;
@@ -229,8 +281,8 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
     state.counters["acquire_vs_raw"] = raw > 0 ? acquireBps / raw : 0;
     state.counters["requests_per_read"] =
         figures.reads ? static_cast<double>(figures.readRequests) / static_cast<double>(figures.reads) : 0;
-    state.counters["exchanges_per_read"] =
-        figures.reads ? static_cast<double>(figures.readExchanges) / static_cast<double>(figures.reads) : 0;
+    state.counters["exchanges_per_read"] = Median(figures.readExchanges);
+    state.counters["exchanges_floor"] = Median(figures.readFloors);
     state.counters["ms_per_read"] = figures.reads ? 1000.0 * seconds / static_cast<double>(figures.reads) : 0;
     state.counters["initiate_requests"] =
         figures.initiates ? static_cast<double>(figures.initiateRequests) / static_cast<double>(figures.initiates) : 0;

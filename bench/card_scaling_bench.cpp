@@ -7,11 +7,26 @@
 // client's own work: CPU of the calling thread per card, 32 cards against 1 (target: at most
 // 1.5, the cost follows the cards linearly). At 1 ms it measures whether the exchanges with the
 // different cards and hosts wait side by side: wall time of 32 cards against 1 (target: at most
-// 3).
+// 3). A call whose requests need more round trips at 32 cards than 3 times the one card's holds
+// against that floor: at most 16 transfers run at once over all cards (the client's rule), so 32
+// cards' R requests take at least ceil(R / 16) round trips, and never fewer than the longest chain
+// of one card's requests in their order (CardChain in ExchangeChain.h); the one card's figure is
+// the round trips it waited for (LongestChain). Initiate's 1,250 requests at 32 cards need 79
+// round trips against the 16 one card waits for: a floor near 4.9 (counter wall_floor_ratio).
 //
 // Counters per call: cpu_ms_1 / cpu_ms_32 (calling thread), wall_ms_1 / wall_ms_32,
 // per_card_cpu_ratio, wall_ratio, requests_1 / requests_32 (HTTP requests the simulators logged)
 // and cpu_us_per_request_1 / cpu_us_per_request_32.
+//
+// BM_AtADistance: two cards on one host whose control connection adds 50 ms each way (a module
+// across a site network: the simulator answers every request 100 ms after it came), open and
+// configure, then Initiate. Each call's time is held against the floor its exchanges set: the
+// longest chain of its requests that waited for each other's answers, each card's in its order,
+// the cards side by side (CardChain in ExchangeChain.h), times the 100 ms of a round trip. The
+// target: at most 2. Counters: open_s / initiate_s, open_requests / initiate_requests,
+// open_chain / initiate_chain (the floor's round trips), open_steps / initiate_steps (the round
+// trips the call waited for one after another, LongestChain), open_over_floor and
+// initiate_over_floor.
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +38,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CpuClock.h"
+#include "ExchangeChain.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
@@ -33,6 +50,7 @@
 #include "dsa/sync/ImpDsaSync.h"
 #include "sim/Simulator.h"
 #include "transport/HalqException.h"
+#include "transport/ZureClient.h"
 
 namespace {
 
@@ -106,7 +124,19 @@ struct Figures {
     double cpu = 0;
     double wall = 0;
     uint64_t requests = 0;
+    // Round trips: waited for one after another (LongestChain), and the fewest the requests
+    // allow (see the floor below).
+    uint64_t steps = 0;
+    uint64_t floor = 0;
 };
+
+// The fewest round trips a call's requests allow: at most kPoolSize transfers run at once over
+// all cards, and each card's chain keeps its order (CardChain).
+uint64_t RoundTripFloor(const std::vector<halqsim::LoggedRequest>& log)
+{
+    const auto pool = static_cast<uint64_t>(zure::Client::kPoolSize);
+    return std::max<uint64_t>((log.size() + pool - 1) / pool, halqbench::CardChain(log));
+}
 
 template <class Call>
 void Measure(Instrument& instrument, Figures& figures, Call&& call)
@@ -117,7 +147,10 @@ void Measure(Instrument& instrument, Figures& figures, Call&& call)
     call(instrument);
     figures.wall += std::chrono::duration<double>(Clock::now() - wall0).count();
     figures.cpu += ThreadCpuSeconds() - cpu0;
-    figures.requests += instrument.sim.requests().size();
+    const std::vector<halqsim::LoggedRequest> log = instrument.sim.requests();
+    figures.requests += log.size();
+    figures.steps += halqbench::LongestChain(log);
+    figures.floor += RoundTripFloor(log);
 }
 
 struct Operation {
@@ -210,6 +243,13 @@ void BM_CardScaling(benchmark::State& state)
     // not from how the client asks them.
     state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * one.cpu / static_cast<double>(one.requests) : 0;
     state.counters["cpu_us_per_request_32"] = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
+    // The least the wall ratio can be: the fewest round trips the 32 cards' requests allow
+    // against the round trips the one card waited for.
+    const double floorRatio = one.steps ? static_cast<double>(many.floor) / static_cast<double>(one.steps) : 0;
+    state.counters["steps_1"] = static_cast<double>(one.steps) / n;
+    state.counters["steps_32"] = static_cast<double>(many.steps) / n;
+    state.counters["floor_32"] = static_cast<double>(many.floor) / n;
+    state.counters["wall_floor_ratio"] = floorRatio;
     state.counters["requests_1"] = static_cast<double>(one.requests) / n;
     state.counters["requests_32"] = static_cast<double>(many.requests) / n;
     if (latency.count() == 0)
@@ -217,10 +257,84 @@ void BM_CardScaling(benchmark::State& state)
                     operation.name, kManyCards, cpuRatio, kPerCardCpuTarget, 1000.0 * many.cpu / n,
                     1000.0 * one.cpu / n);
     else
-        std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f); %.1f ms against %.1f ms\n",
+        std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f, floor %.2f: %.0f round trips "
+                    "at least against %.0f); %.1f ms against %.1f ms\n",
                     operation.name, static_cast<double>(latency.count()) / 1000.0, kManyCards, wallRatio, kWallTarget,
+                    floorRatio, static_cast<double>(many.floor) / n, static_cast<double>(one.steps) / n,
                     1000.0 * many.wall / n, 1000.0 * one.wall / n);
 }
+
+constexpr auto kDistantRoundTrip = std::chrono::milliseconds(100);
+constexpr double kOverFloorTarget = 2.0;
+
+struct DistantCall {
+    double seconds = 0;
+    size_t requests = 0;
+    uint64_t chain = 0;
+    uint64_t steps = 0;
+};
+
+template <class Call>
+DistantCall MeasureDistant(Instrument& instrument, Call&& call)
+{
+    instrument.sim.clearRequests();
+    const auto wall0 = Clock::now();
+    call(instrument);
+    DistantCall figures;
+    figures.seconds = std::chrono::duration<double>(Clock::now() - wall0).count();
+    const std::vector<halqsim::LoggedRequest> log = instrument.sim.requests();
+    figures.requests = log.size();
+    figures.chain = halqbench::CardChain(log);
+    figures.steps = halqbench::LongestChain(log);
+    return figures;
+}
+
+void BM_AtADistance(benchmark::State& state)
+{
+    DistantCall open;
+    DistantCall initiate;
+    try {
+        Instrument instrument(1, 2);
+        instrument.sim.setReplyLatency(kDistantRoundTrip);
+        for (auto _ : state) {
+            open = MeasureDistant(instrument, [](Instrument& i) {
+                i.Open();
+                i.Configure();
+            });
+            initiate = MeasureDistant(instrument,
+                                      [](Instrument& i) { Check(i.session->measurement->Initiate(), "Initiate"); });
+            Check(instrument.session->measurement->Abort(), "Abort");
+        }
+        instrument.sim.setReplyLatency(std::chrono::microseconds(0));
+    } catch (const Corvane::HalqException& e) {
+        std::fprintf(stderr, "at a distance: driver error 0x%08x %s\n", static_cast<unsigned>(e.code),
+                     e.message.c_str());
+        state.SkipWithError("the driver raised an error");
+        return;
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "at a distance: %s\n", e.what());
+        state.SkipWithError("a call failed");
+        return;
+    }
+    const double roundTrip = std::chrono::duration<double>(kDistantRoundTrip).count();
+    const auto overFloor = [&](const DistantCall& call) {
+        return call.chain ? call.seconds / (static_cast<double>(call.chain) * roundTrip) : 0;
+    };
+    for (const auto& [name, call] : {std::pair<const char*, const DistantCall&>{"open", open}, {"initiate", initiate}}) {
+        const std::string key(name);
+        state.counters[key + "_s"] = call.seconds;
+        state.counters[key + "_requests"] = static_cast<double>(call.requests);
+        state.counters[key + "_chain"] = static_cast<double>(call.chain);
+        state.counters[key + "_steps"] = static_cast<double>(call.steps);
+        state.counters[key + "_over_floor"] = overFloor(call);
+        std::printf("%-9s 2 cards, 50 ms each way: %.2f s, %zu requests, %lu round trips one after another; "
+                    "over the floor of %lu round trips: %.2f (target <= %.1f)\n",
+                    name, call.seconds, call.requests, static_cast<unsigned long>(call.steps),
+                    static_cast<unsigned long>(call.chain), overFloor(call), kOverFloorTarget);
+    }
+}
+
+BENCHMARK(BM_AtADistance)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // operation (a row of kOperations), reply latency in microseconds.
 BENCHMARK(BM_CardScaling)

@@ -27,20 +27,25 @@ counter() {
   ' "$file"
 }
 
-# bench | benchmark name prefix | counter | comparison | target | what the ratio is
+# bench | benchmark name prefix | counter | comparison | target | what the ratio is [| floor counter]
+# A row with a floor counter names the best figure the client's rules allow (the bench computes it
+# and says how in its opening comment): where that is worse than the target, the row holds
+# against it, and the table shows it beside the target.
 rows=(
   "client_fanout_bench|BM_FanoutRatio/0/|ratio|<=|2|property write, 8 cards / 1 card, no reply latency"
   "client_fanout_bench|BM_FanoutRatio/1000/|ratio|<=|1.25|property write, 8 cards / 1 card, 1 ms reply latency"
   "card_scaling_bench|BM_CardScaling/op:0/latency_us:0/|per_card_cpu_ratio|<=|1.5|open, CPU per card, 32 cards (8 hosts) / 1 card, no reply latency"
-  "card_scaling_bench|BM_CardScaling/op:0/latency_us:1000/|wall_ratio|<=|3|open, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency"
+  "card_scaling_bench|BM_CardScaling/op:0/latency_us:1000/|wall_ratio|<=|3|open, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency|wall_floor_ratio"
   "card_scaling_bench|BM_CardScaling/op:1/latency_us:0/|per_card_cpu_ratio|<=|1.5|Initiate, CPU per card, 32 cards (8 hosts) / 1 card, no reply latency"
-  "card_scaling_bench|BM_CardScaling/op:1/latency_us:1000/|wall_ratio|<=|3|Initiate, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency"
+  "card_scaling_bench|BM_CardScaling/op:1/latency_us:1000/|wall_ratio|<=|3|Initiate, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency|wall_floor_ratio"
   "card_scaling_bench|BM_CardScaling/op:2/latency_us:0/|per_card_cpu_ratio|<=|1.5|Abort, CPU per card, 32 cards (8 hosts) / 1 card, no reply latency"
-  "card_scaling_bench|BM_CardScaling/op:2/latency_us:1000/|wall_ratio|<=|3|Abort, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency"
+  "card_scaling_bench|BM_CardScaling/op:2/latency_us:1000/|wall_ratio|<=|3|Abort, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency|wall_floor_ratio"
   "card_scaling_bench|BM_CardScaling/op:3/latency_us:0/|per_card_cpu_ratio|<=|1.5|range written to ALL, CPU per card, 32 cards (8 hosts) / 1 card, no reply latency"
-  "card_scaling_bench|BM_CardScaling/op:3/latency_us:1000/|wall_ratio|<=|3|range written to ALL, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency"
+  "card_scaling_bench|BM_CardScaling/op:3/latency_us:1000/|wall_ratio|<=|3|range written to ALL, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency|wall_floor_ratio"
+  "card_scaling_bench|BM_AtADistance|open_over_floor|<=|2|open and configure, 2 cards, 50 ms each way, time / the round trips its exchanges need"
+  "card_scaling_bench|BM_AtADistance|initiate_over_floor|<=|2|Initiate, 2 cards, 50 ms each way, time / the round trips its exchanges need"
   "acquire_bench|BM_AcquireAgainstRawLoopback/cards:4/latency_us:0/per_read:1000/|acquire_vs_raw|>=|0.5|acquisition / raw loopback, 4 cards, Reads of 1000 records"
-  "acquire_bench|BM_AcquireAgainstRawLoopback/cards:4/latency_us:1000/per_read:100/|exchanges_per_read|<=|5|sequential exchanges per Read of 100 records, 4 cards, 1 ms reply latency"
+  "acquire_bench|BM_AcquireAgainstRawLoopback/cards:4/latency_us:1000/per_read:100/|exchanges_per_read|<=|5|sequential exchanges per Read of 100 records, 4 cards, 1 ms reply latency|exchanges_floor"
   "intake_bench|BM_IntakeOneCardAgainstRawLoopback|pipeline_vs_raw|>=|0.5|intake pipeline / raw loopback, 1 card"
   "intake_bench|BM_IntakeFourCardsAgainstOne|four_vs_one_card|>=|1.5|intake pipeline, 4 cards / 1 card"
   "hdf_write_bench|BM_StreamRatio|ratio|>=|0.7|HDF5 packet table / plain write()"
@@ -71,18 +76,24 @@ rows=(
 
 echo
 echo "== ratios against their targets (one run on this machine)"
-printf '%-80s %10s %10s  %s\n' "ratio" "measured" "target" "holds"
+printf '%-80s %10s %18s  %s\n' "ratio" "measured" "target" "holds"
 misses=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r bench prefix key op target label <<<"$row"
+  IFS='|' read -r bench prefix key op target label floor_key <<<"$row"
   value=$(counter "$bench" "$prefix" "$key")
+  floor=""
+  [ -z "$floor_key" ] || floor=$(counter "$bench" "$prefix" "$floor_key")
   if [ -z "$value" ]; then
-    printf '%-80s %10s %10s  %s\n' "$label" "-" "$op $target" "not measured"
+    printf '%-80s %10s %18s  %s\n' "$label" "-" "$op $target" "not measured"
     misses=$((misses + 1))
     continue
   fi
-  holds=$(awk -v v="$value" -v t="$target" -v op="$op" 'BEGIN { ok = (op == "<=") ? (v <= t) : (v >= t); print ok ? "yes" : "NO" }')
+  bound=$(awk -v t="$target" -v f="$floor" -v op="$op" 'BEGIN {
+    if (f != "" && ((op == "<=" && f + 0 > t + 0) || (op == ">=" && f + 0 < t + 0))) printf "%.3f", f; else print t }')
+  holds=$(awk -v v="$value" -v t="$bound" -v op="$op" 'BEGIN { ok = (op == "<=") ? (v <= t) : (v >= t); print ok ? "yes" : "NO" }')
   [ "$holds" = yes ] || misses=$((misses + 1))
-  printf '%-80s %10.3f %10s  %s\n' "$label" "$value" "$op $target" "$holds"
+  shown="$op $target"
+  [ "$bound" = "$target" ] || shown="$op $target, floor $bound"
+  printf '%-80s %10.3f %18s  %s\n' "$label" "$value" "$shown" "$holds"
 done
 echo "$misses of ${#rows[@]} targets missed or not measured"

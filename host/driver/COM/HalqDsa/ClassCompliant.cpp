@@ -626,6 +626,3 @@ HRESULT HalqDsa::IIviScopeTriggerEdge_put_Slope(LONG val)
         return S_OK;
     });
 }
-
-// The wrappers of the IVI digitizer and scope interfaces, compiled here once for the whole driver object.
-HALQDSA_INSTANTIATE_WRAPPERS_OF(ClassCompliant)

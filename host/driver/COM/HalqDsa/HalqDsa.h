@@ -148,32 +148,32 @@ struct IHalqDsaTriggerSources;
     WRAPPED(C, IIviLxiSyncTriggerSources, LxiSync, IVI)                                                               \
     WRAPPED(C, IIviLxiSyncTriggerAlarms, LxiSync, IVI)                                                                \
     WRAPPED(C, IHalqDsaChannels, Collections, DSA)                                                                    \
-    WRAPPED(C, IIviDigitizer, ClassCompliant, IVI)                                                                    \
-    WRAPPED(C, IIviDigitizerAcquisition, ClassCompliant, IVI)                                                         \
-    WRAPPED(C, IIviDigitizerTrigger, ClassCompliant, IVI)                                                             \
-    WRAPPED(C, IIviDigitizerChannels, ClassCompliant, IVI)                                                            \
-    WRAPPED(C, IIviDigitizerCalibration, ClassCompliant, IVI)                                                         \
-    WRAPPED(C, IIviDigitizerTemperature, ClassCompliant, IVI)                                                         \
-    WRAPPED(C, IIviDigitizerReferenceOscillator, ClassCompliant, IVI)                                                 \
-    WRAPPED(C, IIviDigitizerSampleClock, ClassCompliant, IVI)                                                         \
-    WRAPPED(C, IIviDigitizerArm, ClassCompliant, IVI)                                                                 \
-    WRAPPED(C, IIviDigitizerMultiArm, ClassCompliant, IVI)                                                            \
-    WRAPPED(C, IIviDigitizerMultiTrigger, ClassCompliant, IVI)                                                        \
-    WRAPPED(C, IIviDigitizerTriggerSources, ClassCompliant, IVI)                                                      \
-    WRAPPED(C, IIviDigitizerArmSources, ClassCompliant, IVI)                                                          \
-    WRAPPED(C, IIviDigitizerAcquisitionStatus, ClassCompliant, IVI)                                                   \
-    WRAPPED(C, IIviScope, ClassCompliant, IVI)                                                                        \
-    WRAPPED(C, IIviScopeAcquisition, ClassCompliant, IVI)                                                             \
-    WRAPPED(C, IIviScopeMeasurements, ClassCompliant, IVI)                                                            \
-    WRAPPED(C, IIviScopeChannels, ClassCompliant, IVI)                                                                \
-    WRAPPED(C, IIviScopeReferenceLevel, ClassCompliant, IVI)                                                          \
-    WRAPPED(C, IIviScopeTrigger, ClassCompliant, IVI)                                                                 \
-    WRAPPED(C, IIviScopeTriggerAcLine, ClassCompliant, IVI)                                                           \
-    WRAPPED(C, IIviScopeTriggerEdge, ClassCompliant, IVI)                                                             \
-    WRAPPED(C, IIviScopeTriggerGlitch, ClassCompliant, IVI)                                                           \
-    WRAPPED(C, IIviScopeTriggerRunt, ClassCompliant, IVI)                                                             \
-    WRAPPED(C, IIviScopeTriggerTv, ClassCompliant, IVI)                                                               \
-    WRAPPED(C, IIviScopeTriggerWidth, ClassCompliant, IVI)                                                            \
+    WRAPPED(C, IIviDigitizer, ClassCompliantDigitizer, IVI)                                                           \
+    WRAPPED(C, IIviDigitizerAcquisition, ClassCompliantDigitizer, IVI)                                                \
+    WRAPPED(C, IIviDigitizerTrigger, ClassCompliantDigitizer, IVI)                                                    \
+    WRAPPED(C, IIviDigitizerChannels, ClassCompliantDigitizer, IVI)                                                   \
+    WRAPPED(C, IIviDigitizerCalibration, ClassCompliantDigitizer, IVI)                                                \
+    WRAPPED(C, IIviDigitizerTemperature, ClassCompliantDigitizer, IVI)                                                \
+    WRAPPED(C, IIviDigitizerReferenceOscillator, ClassCompliantDigitizer, IVI)                                        \
+    WRAPPED(C, IIviDigitizerSampleClock, ClassCompliantDigitizer, IVI)                                                \
+    WRAPPED(C, IIviDigitizerArm, ClassCompliantDigitizer, IVI)                                                        \
+    WRAPPED(C, IIviDigitizerMultiArm, ClassCompliantDigitizer, IVI)                                                   \
+    WRAPPED(C, IIviDigitizerMultiTrigger, ClassCompliantDigitizer, IVI)                                               \
+    WRAPPED(C, IIviDigitizerTriggerSources, ClassCompliantDigitizer, IVI)                                             \
+    WRAPPED(C, IIviDigitizerArmSources, ClassCompliantDigitizer, IVI)                                                 \
+    WRAPPED(C, IIviDigitizerAcquisitionStatus, ClassCompliantDigitizer, IVI)                                          \
+    WRAPPED(C, IIviScope, ClassCompliantScope, IVI)                                                                   \
+    WRAPPED(C, IIviScopeAcquisition, ClassCompliantScope, IVI)                                                        \
+    WRAPPED(C, IIviScopeMeasurements, ClassCompliantScope, IVI)                                                       \
+    WRAPPED(C, IIviScopeChannels, ClassCompliantScope, IVI)                                                           \
+    WRAPPED(C, IIviScopeReferenceLevel, ClassCompliantScope, IVI)                                                     \
+    WRAPPED(C, IIviScopeTrigger, ClassCompliantScope, IVI)                                                            \
+    WRAPPED(C, IIviScopeTriggerAcLine, ClassCompliantScope, IVI)                                                      \
+    WRAPPED(C, IIviScopeTriggerEdge, ClassCompliantScope, IVI)                                                        \
+    WRAPPED(C, IIviScopeTriggerGlitch, ClassCompliantScope, IVI)                                                      \
+    WRAPPED(C, IIviScopeTriggerRunt, ClassCompliantScope, IVI)                                                        \
+    WRAPPED(C, IIviScopeTriggerTv, ClassCompliantScope, IVI)                                                          \
+    WRAPPED(C, IIviScopeTriggerWidth, ClassCompliantScope, IVI)                                                       \
     WRAPPED(C, IHalqDsaCalibrationFactory, Measurement, DSA)                                                          \
     WRAPPED(C, IHalqDsaCalibrationFull, Measurement, DSA)                                                             \
     WRAPPED(C, IHalqDsaCalibrationSelf, Measurement, DSA)                                                             \
@@ -210,7 +210,8 @@ struct IHalqDsaTriggerSources;
 // HALQDSA_INSTANTIATE_WRAPPERS_OF(File), once in File.cpp: the wrappers of the rows that name File.
 // A file compiles wrappers once it has its HALQDSA_FILE_<File>_<File> line; HalqDsa.cpp checks that
 // every row names such a file.
-#define HALQDSA_FILE_ClassCompliant_ClassCompliant ~, 1
+#define HALQDSA_FILE_ClassCompliantDigitizer_ClassCompliantDigitizer ~, 1
+#define HALQDSA_FILE_ClassCompliantScope_ClassCompliantScope ~, 1
 #define HALQDSA_FILE_Collections_Collections ~, 1
 #define HALQDSA_FILE_Inherent_Inherent ~, 1
 #define HALQDSA_FILE_LxiSync_LxiSync ~, 1

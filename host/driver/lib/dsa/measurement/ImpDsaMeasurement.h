@@ -36,6 +36,7 @@ struct ReadStatus {
     bool selfTestRunning = false;
     bool calibrating = false;
     int64_t fifoRecords = 0;
+    int32_t enabledStorageDevices = 0;
 };
 
 // The smallest of the cards' counts, at most 0x7fffffff (ImpDsaMeasurement.cpp).

@@ -232,7 +232,7 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
         throw Failure(errors, E_HALQDSA_OPERATION_INVALID_WHILE_CALIBRATION_RUNNING);
     if (IsStreamingEnabled())
         throw Failure(errors, E_HALQDSA_ALREADY_STREAMING);
-    if (NumEnabledStorageDevices() > 0)
+    if ((together ? together->enabledStorageDevices : NumEnabledStorageDevices()) > 0)
         throw Failure(errors, E_HALQDSA_STORAGE_DEVICE_ENABLED, "Measurement.Read");
     // -1 asks for what the FIFOs hold; 0 and anything below -1 ask for nothing sensible.
     if (numRecords == 0 || numRecords < -1)
@@ -445,7 +445,8 @@ int32_t ImpDsaMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRecords,
 std::optional<ReadStatus> ImpDsaMeasurement::ReadStatusTogether()
 {
     ImpDsa& dsa = *static_cast<ImpDsa*>(root);
-    if (dsa.selfTest == nullptr || dsa.calibration == nullptr || !dsa.calibration->Self)
+    if (dsa.selfTest == nullptr || dsa.calibration == nullptr || !dsa.calibration->Self || !dsa.storage ||
+        !dsa.storage->Devices)
         return std::nullopt;
     const ImpDsaSelfTest& selfTest = *dsa.selfTest;
     const ImpDsaCalibrationSelf& calibration = *dsa.calibration->Self;
@@ -464,6 +465,13 @@ std::optional<ReadStatus> ImpDsaMeasurement::ReadStatusTogether()
     const size_t calibrationEnd = urls.size();
     for (const std::string& card : fifoCards)
         urls.push_back(card + "num_fifo_records");
+    const size_t fifoEnd = urls.size();
+    // The storage devices' flags go with the status reads: a card has its next read in progress
+    // as soon as one of its handles is free, where a read of their own waited for every card's
+    // status answers first.
+    const ImpDsaStorageDevices& devices = *dsa.storage->Devices;
+    for (std::string& url : devices.EnabledUrls())
+        urls.push_back(std::move(url));
     // Any failure, a self-test that a module does not have among them, leaves the reads to the
     // one-by-one path, which gives each its own handling and the failures their order.
     try {
@@ -478,7 +486,8 @@ std::optional<ReadStatus> ImpDsaMeasurement::ReadStatusTogether()
         ReadStatus status;
         status.selfTestRunning = selfTest.RunningIn(slice(0, selfTestEnd));
         status.calibrating = calibration.RunningIn(slice(selfTestEnd, calibrationEnd));
-        status.fifoRecords = fifoCards.empty() ? 0 : SmallestCount(slice(calibrationEnd, urls.size()));
+        status.fifoRecords = fifoCards.empty() ? 0 : SmallestCount(slice(calibrationEnd, fifoEnd));
+        status.enabledStorageDevices = ImpDsaStorageDevices::CountEnabled(slice(fifoEnd, urls.size()));
         return status;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -71,11 +71,21 @@ int32_t ImpDsaStorageDevices::NumEnabled()
 {
     if (devices.empty())
         return 0;
+    ValueList values;
+    root->clientManager->getUrls(EnabledUrls(), values);
+    return CountEnabled(values);
+}
+
+TextList ImpDsaStorageDevices::EnabledUrls() const
+{
     TextList urls;
     for (const ImpDsaStorageDevice* device : devices)
         urls.push_back(device->pathPrefix + "enabled");
-    ValueList values;
-    root->clientManager->getUrls(urls, values);
+    return urls;
+}
+
+int32_t ImpDsaStorageDevices::CountEnabled(const ValueList& values)
+{
     int32_t enabled = 0;
     for (const zure::Object& value : values)
         if (value.toBool())

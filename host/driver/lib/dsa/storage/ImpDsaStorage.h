@@ -62,6 +62,10 @@ public:
     // How many devices read enabled, all asked in one exchange (none without devices). No trace,
     // no connection check, no translation: failures reach the caller.
     int32_t NumEnabled();
+    // The URLs NumEnabled reads, in device order, and its count of the values read from them: for
+    // a caller that reads them together with reads of its own.
+    TextList EnabledUrls() const;
+    static int32_t CountEnabled(const ValueList& values);
 
 private:
     std::vector<ImpDsaStorageDevice*> devices;

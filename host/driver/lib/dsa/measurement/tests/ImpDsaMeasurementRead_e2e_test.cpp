@@ -1,7 +1,8 @@
-// A Read as the modules see it: its status reads and FIFO count go out together (a card has
-// several of them in progress at once), its writes reach every card in the order of the
+// A Read as the modules see it: its status reads, FIFO count and storage flags go out together (a
+// card has several of them in progress at once), its writes reach every card in the order of the
 // one-after-the-other path, and a card that has no self-test leaves the Read working.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -92,6 +93,21 @@ TEST_F(ReadE2eTest, StatusReadsGoOutTogetherAndWritesKeepTheirOrderPerCard)
             overlapping[request.card] = std::max(overlapping[request.card], request.concurrentOnCard);
     for (const char* card : {"slot1_1", "slot2_1"})
         EXPECT_GE(overlapping[card], 2) << card << ": its status reads and FIFO count went out one by one";
+    // The storage devices' flags are read in the same run: the first of them arrives before the
+    // last status or FIFO answer, not in a round of its own after every one of them.
+    using TimePoint = std::chrono::steady_clock::time_point;
+    TimePoint lastStatusAnswer{};
+    TimePoint firstStorageRead = TimePoint::max();
+    for (const halqsim::LoggedRequest& request : log) {
+        if (request.method != "GET")
+            continue;
+        if (request.path.find("storage/devices/") != std::string::npos)
+            firstStorageRead = std::min(firstStorageRead, request.arrived);
+        else
+            lastStatusAnswer = std::max(lastStatusAnswer, request.answered);
+    }
+    ASSERT_NE(firstStorageRead, TimePoint::max()) << "no storage device was read";
+    EXPECT_LT(firstStorageRead, lastStatusAnswer) << "the storage devices were read in a round of their own";
 
     const std::string n = std::to_string(kRecords);
     const std::map<std::string, std::vector<std::string>> expected = {
@@ -111,6 +127,24 @@ TEST_F(ReadE2eTest, StatusReadsGoOutTogetherAndWritesKeepTheirOrderPerCard)
         EXPECT_EQ(found->second, sequence);
     }
     EXPECT_EQ(writes.size(), expected.size()) << "writes to a card that has no part in the Read";
+}
+
+TEST_F(ReadE2eTest, AStorageDeviceReadEnabledWithTheStatusReadsRefusesTheReadBeforeAnyWrite)
+{
+    sim->setValue(0, "slot2_1", "common/storage/devices/usb0/enabled", zure::Object(true));
+    sim->clearRequests();
+    uint32_t actual = 0;
+    std::string names, context;
+    std::vector<double> data, seconds, fractions;
+    int32_t code = 0;
+    try {
+        session.measurement->Read(20000, kRecords, actual, names, data, seconds, fractions, context);
+    } catch (const Corvane::HalqException& e) {
+        code = e.code;
+        EXPECT_NE(e.message.find("storage device"), std::string::npos) << e.message;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(code), 0x8004401CU);
+    EXPECT_TRUE(WritesPerCard(sim->requests()).empty()) << "a write went out before the checks ended";
 }
 
 TEST_F(ReadE2eTest, ACardWithoutSelfTestLeavesTheReadToItsOneByOneChecks)

@@ -1,0 +1,8 @@
+// The wrappers of the IVI scope interfaces, compiled here once for the whole driver object. Their
+// bodies are in ClassCompliant.cpp and the digitizer interfaces' wrappers in
+// ClassCompliantDigitizer.cpp: no one file compiles the bodies with every IVI class wrapper, which
+// took more than a gigabyte of compiler memory.
+
+#include "COM/HalqDsa/HalqDsa.h"
+
+HALQDSA_INSTANTIATE_WRAPPERS_OF(ClassCompliantScope)
