@@ -7,6 +7,8 @@
 #include "dsa/dac/ImpDsaDacArbitrary.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "platform/com/GlobalInterfaceTable.h"
+#include "transport/ClientManager.h"
+#include "transport/ErrorStore.h"
 
 namespace {
 
@@ -63,6 +65,21 @@ private:
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void RefuseCardWithoutModel(ImpDsa& model)
+{
+    const ClientManager& clients = *model.clientManager;
+    std::string card = clients.cards.empty() ? std::string() : clients.cards.front();
+    if (const auto entry = clients.cardEntries.find(card); entry != clients.cardEntries.end())
+        card = "card " + std::to_string(entry->second.key) + " at " + card;
+    throw Corvane::HalqException(E_HALQDSA_MODEL_NOT_SUPPORTED,
+                                 model.errorStore.formatMessage(E_HALQDSA_MODEL_NOT_SUPPORTED,
+                                                                card + ", which answers no common/model"));
+}
+
+} // namespace
+
 std::string HalqDsa::BuildModelOptions(const std::string& driverSetup)
 {
     std::string options = std::string("Simulate=") + TrueFalse(IsSimulating());
@@ -115,6 +132,10 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
         manufacturer = FirstMemberText(manufacturer);
         firmware = FirstMemberText(firmware);
         serial = FirstMemberText(serial);
+        // A card without an identity member reports none (an empty text here); only the model is
+        // needed, by the ID query, to tell whether the driver supports the instrument.
+        if (idQuery_ && model.empty())
+            RefuseCardWithoutModel(Model());
         SetInstrumentIdentity(manufacturer + ";" + serial + ";" + firmware + ";" + model, manufacturer, model, serial,
                               firmware);
         return S_OK;

@@ -138,6 +138,7 @@ Client::Handle::Handle()
         setOption(easy, CURLOPT_WRITEFUNCTION, &Handle::onBody);
         setOption(easy, CURLOPT_READFUNCTION, &Handle::onUpload);
         setOption(easy, CURLOPT_HEADERFUNCTION, &Handle::onHeader);
+        setOption(easy, CURLOPT_ERRORBUFFER, errorText);
     } catch (...) {
         curl_slist_free_all(headers);
         curl_slist_free_all(inlineHeaders);
@@ -166,6 +167,8 @@ void Client::Handle::prepare(const char* requestUrl, Object* target)
     status = 0;
     noCache = true;
     uploadFailed = false;
+    oversized = nullptr;
+    errorText[0] = '\0';
     invalidations.clear();
 }
 
@@ -209,9 +212,16 @@ size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
             return n;
         }
         if (handle->bodyMode == 2) {
+            if (handle->received + static_cast<int64_t>(n) > kMaxZureBody) {
+                handle->oversized = "a body longer than 16777216 bytes";
+                handle->noCache = true;
+                return 0;
+            }
             int32_t length = clampLength(n);
             int32_t took = handle->decoder.decode(data, length);
             if (took < 0) {
+                if (handle->decoder.overgrown())
+                    handle->oversized = "a body that decodes to more than 67108864 bytes";
                 handle->noCache = true;
                 return 0;
             }
@@ -228,8 +238,10 @@ size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
             return static_cast<size_t>(took);
         }
         if (handle->bodyMode == 1) {
-            if (handle->bodyLength + static_cast<int64_t>(n) > kMaxTextBody)
+            if (handle->bodyLength + static_cast<int64_t>(n) > kMaxTextBody) {
+                handle->oversized = "a text body longer than 16777216 bytes";
                 return 0;
+            }
             handle->body.append(data, n);
             handle->bodyLength += static_cast<int64_t>(n);
             return n;
@@ -573,6 +585,8 @@ void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes
             outcomes[i] = unfinished ? unfinished : std::make_exception_ptr(BadTransfer("error during transfer"));
         else if (run.deadlineLimits && read.errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
             outcomes[i] = std::make_exception_ptr(DeadlineSpent());
+        else if (!read.oversized.empty())
+            outcomes[i] = std::make_exception_ptr(OversizedReply(read.oversized));
         else if (!read.errors.empty())
             outcomes[i] = std::make_exception_ptr(TransferFailure(
                 read.errors, read.silentModule.empty() ? std::set<std::string>() : std::set<std::string>{read.silentModule}));
@@ -720,6 +734,7 @@ void Client::runTransfers(bool write)
     // Some transfer of the run was cut to the caller's time: its time-out is that time running out.
     bool deadlineLimits = false;
     std::set<std::string> silentModules;
+    std::string oversized;
 
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
@@ -740,7 +755,7 @@ void Client::runTransfers(bool write)
                 if (message->data.result != CURLE_OK &&
                     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr)
                     silentModules.insert(moduleOf(reinterpret_cast<Handle*>(user)->url));
-                finishTransfer(message, errors, warnings);
+                finishTransfer(message, errors, warnings, oversized);
                 finished = true;
             }
         }
@@ -788,6 +803,8 @@ void Client::runTransfers(bool write)
             errors.insert(unanswered.begin(), unanswered.end());
             if (deadlineLimits && errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
                 throw DeadlineSpent();
+            if (!oversized.empty())
+                throw OversizedReply(oversized);
             if (!errors.empty())
                 throw TransferFailure(errors, silentModules);
             if (!warnings.empty())
@@ -898,7 +915,7 @@ void Client::startTransfer(Handle& handle, const Request& request, bool write, l
     handle.inMulti = true;
 }
 
-void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
+void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, std::string& oversized)
 {
     char* user = nullptr;
     CURLcode rc = curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
@@ -907,6 +924,16 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
     Handle& handle = *reinterpret_cast<Handle*>(user);
 
     CURLcode result = message->data.result;
+    // libcurl holds a header line whole, up to its own limit, and then fails the transfer as if
+    // memory had run out.
+    if (result == CURLE_OUT_OF_MEMORY && std::string_view(handle.errorText).starts_with("Rejected "))
+        handle.oversized = "a header line longer than 102400 bytes";
+    std::string refusal;
+    if (handle.oversized != nullptr) {
+        refusal = "The reply of " + moduleOf(handle.url) + " was refused: " + handle.oversized;
+        if (oversized.empty())
+            oversized = refusal;
+    }
     if (result == CURLE_OPERATION_TIMEDOUT)
         exchangegrace::timedOut(stops, moduleOf(handle.url), handle.cutToCallerTime);
     // The transfer's error, or its warning (a status below 400 other than 200); 0: none.
@@ -940,6 +967,7 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
             read.errors.insert(error);
         if (result != CURLE_OK)
             read.silentModule = moduleOf(handle.url);
+        read.oversized = refusal;
         if (warning != 0)
             read.warnings.insert(warning);
         read.done = true;

@@ -29,6 +29,9 @@ constexpr uint8_t kEmptyName = 0x5E;
 constexpr uint8_t kNameLast = 0x40;
 constexpr uint8_t kNameMore = 0x23;
 
+// What a member costs beyond its name and value: its node of the members map.
+constexpr int64_t kMemberNodeBytes = 64;
+
 // Strings and names travel in chunks of at most 256 bytes; runs hold at most 256 numbers.
 constexpr int64_t kChunk = 256;
 constexpr uint64_t kRun = 256;
@@ -556,6 +559,7 @@ void Decoder::reset()
     state = dStart;
     got = 0;
     end = 0;
+    room = maxDecodedBytes;
     begun = false;
     failed = false;
 }
@@ -638,13 +642,16 @@ bool Decoder::startValue(uint8_t marker)
         finishScalar();
         return true;
     case kEmptyString:
+        room -= static_cast<int64_t>(sizeof(std::string));
         slot() = Object(std::string());
         finishScalar();
         return true;
     case kStringLast:
+        room -= static_cast<int64_t>(sizeof(std::string));
         state = dStringLastLength;
         return true;
     case kStringMore:
+        room -= static_cast<int64_t>(sizeof(std::string));
         state = dStringMoreLength;
         return true;
     case kInteger:
@@ -719,7 +726,9 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
             if (byte == kPad)
                 break;
             const int32_t kind = markerKind(byte);
-            if (kind < 0)
+            // Every element or member value is one Object; a run's are charged with its count.
+            room -= static_cast<int64_t>(sizeof(Object));
+            if (kind < 0 || room < 0)
                 return -1;
             if (top.kind == Object::array) {
                 Object::Elements& elements = *top.target->cell_.a;
@@ -775,6 +784,7 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
             } else if (byte == kNameMore) {
                 state = dKeyMoreLength;
             } else if (byte == kEmptyName && state == dAwaitKey) {
+                room -= kMemberNodeBytes;
                 top.member = insertMember(*top.target, std::string());
                 state = dValue;
             } else {
@@ -799,6 +809,9 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
         case dStringLastData:
         case dStringMoreData: {
             const int64_t count = std::min(length - pos, end - got);
+            room -= count;
+            if (room < 0)
+                return -1;
             text.append(reinterpret_cast<const char*>(data + pos), static_cast<size_t>(count));
             pos += count;
             got += count;
@@ -806,6 +819,8 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
                 break;
             switch (state) {
             case dKeyLastData:
+                // A member is a map node besides its name and value.
+                room -= kMemberNodeBytes;
                 top.member = insertMember(*top.target, std::move(text));
                 text.clear();
                 got = 0;
@@ -856,6 +871,9 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
             ++pos;
             end = static_cast<int64_t>(top.index) + byte + 1;
             got = 0;
+            room -= static_cast<int64_t>(sizeof(Object)) * (byte + 1);
+            if (room < 0)
+                return -1;
             Object::Elements& elements = *top.target->cell_.a;
             const size_t needed = static_cast<size_t>(end);
             if (elements.capacity() < needed)
