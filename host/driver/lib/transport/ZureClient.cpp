@@ -138,7 +138,6 @@ Client::Handle::Handle()
         setOption(easy, CURLOPT_WRITEFUNCTION, &Handle::onBody);
         setOption(easy, CURLOPT_READFUNCTION, &Handle::onUpload);
         setOption(easy, CURLOPT_HEADERFUNCTION, &Handle::onHeader);
-        setOption(easy, CURLOPT_ERRORBUFFER, errorText);
     } catch (...) {
         curl_slist_free_all(headers);
         curl_slist_free_all(inlineHeaders);
@@ -168,7 +167,6 @@ void Client::Handle::prepare(const char* requestUrl, Object* target)
     noCache = true;
     uploadFailed = false;
     oversized = nullptr;
-    errorText[0] = '\0';
     invalidations.clear();
 }
 
@@ -926,8 +924,10 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
     CURLcode result = message->data.result;
     // libcurl holds a header line whole, up to its own limit, and then fails the transfer as if
     // memory had run out.
-    if (result == CURLE_OUT_OF_MEMORY && std::string_view(handle.errorText).starts_with("Rejected "))
-        handle.oversized = "a header line longer than 102400 bytes";
+    // libcurl holds the header lines whole, up to its own limit, and then fails the transfer as
+    // if memory had run out: that failure before any body byte is a header past that limit.
+    if (result == CURLE_OUT_OF_MEMORY && handle.received == 0 && handle.bodyLength == 0)
+        handle.oversized = "headers longer than 102400 bytes";
     std::string refusal;
     if (handle.oversized != nullptr) {
         refusal = "The reply of " + moduleOf(handle.url) + " was refused: " + handle.oversized;

@@ -120,8 +120,6 @@ public:
         bool cutToCallerTime = false;
         // What passed its bound in the reply, which was cut there; null: nothing.
         const char* oversized = nullptr;
-        // libcurl's text of a failed transfer.
-        char errorText[CURL_ERROR_SIZE] = {};
         std::deque<std::string> invalidations;
     };
 
