@@ -135,7 +135,7 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
         // A card without an identity member reports none (an empty text here); only the model is
         // needed, by the ID query, to tell whether the driver supports the instrument.
         if (idQuery_ && model.empty())
-            RefuseCardWithoutModel(Model());
+            RefuseCardWithoutModel(*root());
         SetInstrumentIdentity(manufacturer + ";" + serial + ";" + firmware + ";" + model, manufacturer, model, serial,
                               firmware);
         return S_OK;
