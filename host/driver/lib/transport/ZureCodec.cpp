@@ -29,7 +29,11 @@ constexpr uint8_t kEmptyName = 0x5E;
 constexpr uint8_t kNameLast = 0x40;
 constexpr uint8_t kNameMore = 0x23;
 
-// What a member costs beyond its name and value: its node of the members map.
+// What the decoder charges against Decoder::maxDecodedBytes: a value, a value holding a block of
+// its own (a string, array or object: the block and its allocation header), a member's node of
+// the members map beside its name and value.
+constexpr int64_t kValueBytes = sizeof(Object);
+constexpr int64_t kHeldValueBytes = kValueBytes + 48;
 constexpr int64_t kMemberNodeBytes = 64;
 
 // Strings and names travel in chunks of at most 256 bytes; runs hold at most 256 numbers.
@@ -642,16 +646,13 @@ bool Decoder::startValue(uint8_t marker)
         finishScalar();
         return true;
     case kEmptyString:
-        room -= static_cast<int64_t>(sizeof(std::string));
         slot() = Object(std::string());
         finishScalar();
         return true;
     case kStringLast:
-        room -= static_cast<int64_t>(sizeof(std::string));
         state = dStringLastLength;
         return true;
     case kStringMore:
-        room -= static_cast<int64_t>(sizeof(std::string));
         state = dStringMoreLength;
         return true;
     case kInteger:
@@ -726,8 +727,9 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
             if (byte == kPad)
                 break;
             const int32_t kind = markerKind(byte);
-            // Every element or member value is one Object; a run's are charged with its count.
-            room -= static_cast<int64_t>(sizeof(Object));
+            // Every element or member value is one Object, and a string or container holds a block
+            // of its own besides; a run's numbers are charged with its count.
+            room -= kind == Object::string || isContainer(kind) ? kHeldValueBytes : kValueBytes;
             if (kind < 0 || room < 0)
                 return -1;
             if (top.kind == Object::array) {
