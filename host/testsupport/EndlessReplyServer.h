@@ -5,8 +5,6 @@
 // goes away: a module answering without end, for the tests that bound what a reply may make the
 // driver hold. Loopback only.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,21 +14,17 @@
 #include <string>
 #include <thread>
 
+#include "testsupport/LoopbackPort.h"
+
 namespace halqtest {
 
 class EndlessReplyServer {
 public:
     EndlessReplyServer(std::string head, std::string opening, std::string piece, size_t cap, bool chunked)
     {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        listener = listeningLoopbackSocket(1, port);
+        if (listener < 0)
             ADD_FAILURE() << "no listening loopback socket";
-        port = ntohs(address.sin_port);
         server = std::thread([=, this] { serve(head, opening, piece, cap, chunked); });
     }
     ~EndlessReplyServer()

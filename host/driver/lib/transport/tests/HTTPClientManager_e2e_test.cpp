@@ -224,15 +224,8 @@ class SilentLoopbackPort {
 public:
     SilentLoopbackPort()
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 1) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening loopback socket";
-        port_ = ntohs(address.sin_port);
+        fd_ = halqtest::listeningLoopbackSocket(1, port_);
+        if (fd_ < 0) ADD_FAILURE() << "no listening loopback socket";
     }
     ~SilentLoopbackPort()
     {
