@@ -104,6 +104,14 @@ bool encodeWhole(Encoder& encoder, const Object& value, std::string& out, size_t
     }
 }
 
+// What passed its bound, as the failure names it.
+static_assert(Client::kMaxZureBody == 16777216 && Client::kMaxTextBody == 16777216 &&
+              Decoder::maxDecodedBytes == 67108864 && CURL_MAX_HTTP_HEADER == 102400);
+constexpr const char* kLongBody = "a body longer than 16777216 bytes";
+constexpr const char* kLongTextBody = "a text body longer than 16777216 bytes";
+constexpr const char* kOvergrownBody = "a body that decodes to more than 67108864 bytes";
+constexpr const char* kLongHeaders = "headers longer than 102400 bytes";
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +219,7 @@ size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
         }
         if (handle->bodyMode == 2) {
             if (handle->received + static_cast<int64_t>(n) > kMaxZureBody) {
-                handle->oversized = "a body longer than 16777216 bytes";
+                handle->oversized = kLongBody;
                 handle->noCache = true;
                 return 0;
             }
@@ -219,7 +227,7 @@ size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
             int32_t took = handle->decoder.decode(data, length);
             if (took < 0) {
                 if (handle->decoder.overgrown())
-                    handle->oversized = "a body that decodes to more than 67108864 bytes";
+                    handle->oversized = kOvergrownBody;
                 handle->noCache = true;
                 return 0;
             }
@@ -237,7 +245,7 @@ size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
         }
         if (handle->bodyMode == 1) {
             if (handle->bodyLength + static_cast<int64_t>(n) > kMaxTextBody) {
-                handle->oversized = "a text body longer than 16777216 bytes";
+                handle->oversized = kLongTextBody;
                 return 0;
             }
             handle->body.append(data, n);
@@ -922,12 +930,10 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
     Handle& handle = *reinterpret_cast<Handle*>(user);
 
     CURLcode result = message->data.result;
-    // libcurl holds a header line whole, up to its own limit, and then fails the transfer as if
-    // memory had run out.
     // libcurl holds the header lines whole, up to its own limit, and then fails the transfer as
     // if memory had run out: that failure before any body byte is a header past that limit.
     if (result == CURLE_OUT_OF_MEMORY && handle.received == 0 && handle.bodyLength == 0)
-        handle.oversized = "headers longer than 102400 bytes";
+        handle.oversized = kLongHeaders;
     std::string refusal;
     if (handle.oversized != nullptr) {
         refusal = "The reply of " + moduleOf(handle.url) + " was refused: " + handle.oversized;
