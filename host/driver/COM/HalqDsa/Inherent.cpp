@@ -63,10 +63,7 @@ private:
     std::optional<Hold> hold_;
 };
 
-} // namespace
-
-namespace {
-
+// The ID query needs the model to tell whether the driver supports the instrument.
 [[noreturn]] void RefuseCardWithoutModel(ImpDsa& model)
 {
     const ClientManager& clients = *model.clientManager;
