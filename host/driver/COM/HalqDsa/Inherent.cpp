@@ -7,6 +7,8 @@
 #include "dsa/dac/ImpDsaDacArbitrary.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "platform/com/GlobalInterfaceTable.h"
+#include "transport/ClientManager.h"
+#include "transport/ErrorStore.h"
 
 namespace {
 
@@ -60,6 +62,18 @@ private:
     ImpDsa* const root_;
     std::optional<Hold> hold_;
 };
+
+// The ID query needs the model to tell whether the driver supports the instrument.
+[[noreturn]] void RefuseCardWithoutModel(ImpDsa& model)
+{
+    const ClientManager& clients = *model.clientManager;
+    std::string card = clients.cards.empty() ? std::string() : clients.cards.front();
+    if (const auto entry = clients.cardEntries.find(card); entry != clients.cardEntries.end())
+        card = "card " + std::to_string(entry->second.key) + " at " + card;
+    throw Corvane::HalqException(E_HALQDSA_MODEL_NOT_SUPPORTED,
+                                 model.errorStore.formatMessage(E_HALQDSA_MODEL_NOT_SUPPORTED,
+                                                                card + ", which answers no common/model"));
+}
 
 } // namespace
 
@@ -115,6 +129,10 @@ HRESULT HalqDsa::QueryInstrumentIdentity()
         manufacturer = FirstMemberText(manufacturer);
         firmware = FirstMemberText(firmware);
         serial = FirstMemberText(serial);
+        // A card without an identity member reports none (an empty text here); only the model is
+        // needed, by the ID query, to tell whether the driver supports the instrument.
+        if (idQuery_ && model.empty())
+            RefuseCardWithoutModel(*root());
         SetInstrumentIdentity(manufacturer + ";" + serial + ";" + firmware + ";" + model, manufacturer, model, serial,
                               firmware);
         return S_OK;

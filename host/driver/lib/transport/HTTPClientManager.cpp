@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "transport/ErrorStore.h"
+#include "transport/InternalException.h"
 #include "transport/SimulatedRequests.h"
 #include "transport/ZureTransfer.h"
 
@@ -161,6 +162,14 @@ std::string UnreachedCause(const std::string& host)
 
 } // namespace
 
+void HTTPClientManager::raiseListingTooLong(const std::string& host) const
+{
+    std::string message = "Maximum size exceeded.";
+    if (owner != nullptr) message = owner->GetErrorStore().formatMessage(E_HALQDSA_MAX_SIZE_EXCEEDED);
+    throw InternalException(E_HALQDSA_MAX_SIZE_EXCEEDED, message + " The card listing of " + host + " names more than " +
+                                                             std::to_string(kMaxListedCards) + " cards.");
+}
+
 void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& slotLists, TextList& unreachedHosts,
                                       TextList& unreachedSlotLists)
 {
@@ -208,6 +217,9 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
             std::rethrow_exception(outcomes[i]);
         } catch (const zure::Abandoned&) {
             throw;
+        } catch (const zure::OversizedReply&) {
+            // The host answered, with more than a listing can be.
+            throw;
         } catch (...) {
             return false;
         }
@@ -231,11 +243,13 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
                 continue;
             }
             const zure::Object& listing = replies.at(read);
+            size_t listed = 0;
             for (size_t i = 0; i < listing.size(); ++i) {
                 const std::string& element = listing.at(i).stringRef();
                 // Listed names become path segments of every later URL of the card: only plain
                 // names are taken.
                 if (!IsCardListingName(element)) continue;
+                if (++listed > kMaxListedCards) raiseListingTooLong(host);
                 const std::string url = listingUrl + element;
                 found.push_back(url);
                 foundItems.emplace_back();
@@ -258,8 +272,21 @@ void HTTPClientManager::discoverCards(const TextList& hostList, const TextList& 
     }
     if (found.empty()) return;
 
+    // Each card's root on its own: a listed name with no card behind it is told by its name.
     ValueList roots;
-    probe.getGroup(probe.addAddressGroup(found), "", roots);
+    probe.getUrlsEach(found, roots, outcomes);
+    for (size_t c = 0; c < found.size(); ++c) {
+        if (!outcomes[c]) continue;
+        try {
+            std::rethrow_exception(outcomes[c]);
+        } catch (const zure::OversizedReply&) {
+            throw;
+        } catch (const zure::BadTransfer& failure) {
+            // Statuses the card answered; a transport failure passes on, naming the host.
+            if (failure.codes.empty() || *failure.codes.begin() < 400) throw;
+            raise(E_HALQDSA_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT, " (" + UnreachedCause(found[c]) + ")");
+        }
+    }
 
     const std::vector<std::string> supported = owner->GetSupportedCardTypes();
     for (size_t c = 0; c < found.size(); ++c) {

@@ -21,7 +21,14 @@ public:
     // Off also empties the response cache.
     void setCacheEnabled(bool enabled);
 
+    // The most cards one host's listing may name: a card's slot and instance each travel in one
+    // byte of its stream ids, and a chassis has far fewer slots than 256.
+    static constexpr size_t kMaxListedCards = 256;
+
     zure::Client client;
     // How long discovery waits for each host's answer.
     std::chrono::milliseconds discoveryTimeout = zure::Client::kDefaultTimeout;
+
+private:
+    [[noreturn]] void raiseListingTooLong(const std::string& host) const;
 };

@@ -104,6 +104,14 @@ bool encodeWhole(Encoder& encoder, const Object& value, std::string& out, size_t
     }
 }
 
+// What passed its bound, as the failure names it.
+static_assert(Client::kMaxZureBody == 16777216 && Client::kMaxTextBody == 16777216 &&
+              Decoder::maxDecodedBytes == 67108864 && CURL_MAX_HTTP_HEADER == 102400);
+constexpr const char* kLongBody = "a body longer than 16777216 bytes";
+constexpr const char* kLongTextBody = "a text body longer than 16777216 bytes";
+constexpr const char* kOvergrownBody = "a body that decodes to more than 67108864 bytes";
+constexpr const char* kLongHeaders = "headers longer than 102400 bytes";
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +174,7 @@ void Client::Handle::prepare(const char* requestUrl, Object* target)
     status = 0;
     noCache = true;
     uploadFailed = false;
+    oversized = nullptr;
     invalidations.clear();
 }
 
@@ -209,9 +218,16 @@ size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
             return n;
         }
         if (handle->bodyMode == 2) {
+            if (handle->received + static_cast<int64_t>(n) > kMaxZureBody) {
+                handle->oversized = kLongBody;
+                handle->noCache = true;
+                return 0;
+            }
             int32_t length = clampLength(n);
             int32_t took = handle->decoder.decode(data, length);
             if (took < 0) {
+                if (handle->decoder.overgrown())
+                    handle->oversized = kOvergrownBody;
                 handle->noCache = true;
                 return 0;
             }
@@ -228,8 +244,10 @@ size_t Client::Handle::onBody(char* data, size_t size, size_t count, void* user)
             return static_cast<size_t>(took);
         }
         if (handle->bodyMode == 1) {
-            if (handle->bodyLength + static_cast<int64_t>(n) > kMaxTextBody)
+            if (handle->bodyLength + static_cast<int64_t>(n) > kMaxTextBody) {
+                handle->oversized = kLongTextBody;
                 return 0;
+            }
             handle->body.append(data, n);
             handle->bodyLength += static_cast<int64_t>(n);
             return n;
@@ -573,6 +591,8 @@ void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes
             outcomes[i] = unfinished ? unfinished : std::make_exception_ptr(BadTransfer("error during transfer"));
         else if (run.deadlineLimits && read.errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
             outcomes[i] = std::make_exception_ptr(DeadlineSpent());
+        else if (!read.oversized.empty())
+            outcomes[i] = std::make_exception_ptr(OversizedReply(read.oversized));
         else if (!read.errors.empty())
             outcomes[i] = std::make_exception_ptr(TransferFailure(
                 read.errors, read.silentModule.empty() ? std::set<std::string>() : std::set<std::string>{read.silentModule}));
@@ -720,6 +740,7 @@ void Client::runTransfers(bool write)
     // Some transfer of the run was cut to the caller's time: its time-out is that time running out.
     bool deadlineLimits = false;
     std::set<std::string> silentModules;
+    std::string oversized;
 
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
@@ -740,7 +761,7 @@ void Client::runTransfers(bool write)
                 if (message->data.result != CURLE_OK &&
                     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr)
                     silentModules.insert(moduleOf(reinterpret_cast<Handle*>(user)->url));
-                finishTransfer(message, errors, warnings);
+                finishTransfer(message, errors, warnings, oversized);
                 finished = true;
             }
         }
@@ -788,6 +809,8 @@ void Client::runTransfers(bool write)
             errors.insert(unanswered.begin(), unanswered.end());
             if (deadlineLimits && errors.count(static_cast<int32_t>(CURLE_OPERATION_TIMEDOUT)) != 0)
                 throw DeadlineSpent();
+            if (!oversized.empty())
+                throw OversizedReply(oversized);
             if (!errors.empty())
                 throw TransferFailure(errors, silentModules);
             if (!warnings.empty())
@@ -898,7 +921,7 @@ void Client::startTransfer(Handle& handle, const Request& request, bool write, l
     handle.inMulti = true;
 }
 
-void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
+void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, std::string& oversized)
 {
     char* user = nullptr;
     CURLcode rc = curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
@@ -907,6 +930,16 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
     Handle& handle = *reinterpret_cast<Handle*>(user);
 
     CURLcode result = message->data.result;
+    // libcurl holds the header lines whole, up to its own limit, and then fails the transfer as
+    // if memory had run out: that failure before any body byte is a header past that limit.
+    if (result == CURLE_OUT_OF_MEMORY && handle.received == 0 && handle.bodyLength == 0)
+        handle.oversized = kLongHeaders;
+    std::string refusal;
+    if (handle.oversized != nullptr) {
+        refusal = "The reply of " + moduleOf(handle.url) + " was refused: " + handle.oversized;
+        if (oversized.empty())
+            oversized = refusal;
+    }
     if (result == CURLE_OPERATION_TIMEDOUT)
         exchangegrace::timedOut(stops, moduleOf(handle.url), handle.cutToCallerTime);
     // The transfer's error, or its warning (a status below 400 other than 200); 0: none.
@@ -940,6 +973,7 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings)
             read.errors.insert(error);
         if (result != CURLE_OK)
             read.silentModule = moduleOf(handle.url);
+        read.oversized = refusal;
         if (warning != 0)
             read.warnings.insert(warning);
         read.done = true;

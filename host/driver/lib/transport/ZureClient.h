@@ -46,6 +46,11 @@ public:
     static constexpr int64_t kMaxCachedBody = 512;
     // Text bodies are collected whole, up to this size.
     static constexpr int64_t kMaxTextBody = 16777216;
+    // The longest zure body a reply may have. The largest replies a module gives (coefficient
+    // and conversion tables, channel and card listings) take well under 1 MiB; a longer body is
+    // cut as it arrives (OversizedReply), and what it decodes to is bounded by
+    // Decoder::maxDecodedBytes.
+    static constexpr int64_t kMaxZureBody = 16777216;
     // Write bodies up to this size are encoded whole before the request goes out, so that the
     // request leaves in one send; longer ones stream from the encoder as libcurl asks.
     static constexpr size_t kMaxInlineBody = 16384;
@@ -113,6 +118,8 @@ public:
         bool inMulti = false;
         // The transfer's limit is what was left of the caller's time, shorter than the client's.
         bool cutToCallerTime = false;
+        // What passed its bound in the reply, which was cut there; null: nothing.
+        const char* oversized = nullptr;
         std::deque<std::string> invalidations;
     };
 
@@ -218,7 +225,8 @@ private:
     // within the calls that overlapped them, and one to a module that ran out a transfer of the
     // calling thread's call on the client's own limit within that call (exchangegrace::unanswered).
     bool knownUnanswered(const char* url) const;
-    void finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings);
+    // oversized gets the first OversizedReply text of the run.
+    void finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, std::string& oversized);
     void waitForActivity();
     void abandonTransfers();
     void dropRequests();
@@ -237,6 +245,8 @@ private:
         Codes warnings;
         // The module that gave no answer (a transport failure), which the failure names.
         std::string silentModule;
+        // The OversizedReply text of its reply; empty: none.
+        std::string oversized;
         // Answered (or found in the cache): a stop afterwards leaves its outcome alone.
         bool done = false;
     };

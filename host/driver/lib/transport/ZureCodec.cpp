@@ -29,6 +29,13 @@ constexpr uint8_t kEmptyName = 0x5E;
 constexpr uint8_t kNameLast = 0x40;
 constexpr uint8_t kNameMore = 0x23;
 
+// What the decoder charges against Decoder::maxDecodedBytes: a value, a value holding a block of
+// its own (a string, array or object: the block and its allocation header), a member's node of
+// the members map beside its name and value.
+constexpr int64_t kValueBytes = sizeof(Object);
+constexpr int64_t kHeldValueBytes = kValueBytes + 48;
+constexpr int64_t kMemberNodeBytes = 64;
+
 // Strings and names travel in chunks of at most 256 bytes; runs hold at most 256 numbers.
 constexpr int64_t kChunk = 256;
 constexpr uint64_t kRun = 256;
@@ -556,6 +563,7 @@ void Decoder::reset()
     state = dStart;
     got = 0;
     end = 0;
+    room = maxDecodedBytes;
     begun = false;
     failed = false;
 }
@@ -719,7 +727,10 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
             if (byte == kPad)
                 break;
             const int32_t kind = markerKind(byte);
-            if (kind < 0)
+            // Every element or member value is one Object, and a string or container holds a block
+            // of its own besides; a run's numbers are charged with its count.
+            room -= kind == Object::string || isContainer(kind) ? kHeldValueBytes : kValueBytes;
+            if (kind < 0 || room < 0)
                 return -1;
             if (top.kind == Object::array) {
                 Object::Elements& elements = *top.target->cell_.a;
@@ -775,6 +786,7 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
             } else if (byte == kNameMore) {
                 state = dKeyMoreLength;
             } else if (byte == kEmptyName && state == dAwaitKey) {
+                room -= kMemberNodeBytes;
                 top.member = insertMember(*top.target, std::string());
                 state = dValue;
             } else {
@@ -799,6 +811,9 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
         case dStringLastData:
         case dStringMoreData: {
             const int64_t count = std::min(length - pos, end - got);
+            room -= count;
+            if (room < 0)
+                return -1;
             text.append(reinterpret_cast<const char*>(data + pos), static_cast<size_t>(count));
             pos += count;
             got += count;
@@ -806,6 +821,8 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
                 break;
             switch (state) {
             case dKeyLastData:
+                // A member is a map node besides its name and value.
+                room -= kMemberNodeBytes;
                 top.member = insertMember(*top.target, std::move(text));
                 text.clear();
                 got = 0;
@@ -856,6 +873,9 @@ int64_t Decoder::run(const uint8_t* data, int64_t length)
             ++pos;
             end = static_cast<int64_t>(top.index) + byte + 1;
             got = 0;
+            room -= static_cast<int64_t>(sizeof(Object)) * (byte + 1);
+            if (room < 0)
+                return -1;
             Object::Elements& elements = *top.target->cell_.a;
             const size_t needed = static_cast<size_t>(end);
             if (elements.capacity() < needed)

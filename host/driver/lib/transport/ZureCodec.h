@@ -52,6 +52,11 @@ public:
     // Deepest nesting of arrays and objects accepted (the body value counts as one level); a
     // peer cannot make the frame stack, or the recursion of later copies, grow past it.
     static constexpr size_t maxDepth = 512;
+    // Most memory one body may decode to, counted as the values, strings and member names it
+    // makes: four times the most a reply body may carry (Client::kMaxZureBody), so that no body of
+    // numbers (8 bytes each on the wire, an Object in memory) comes near it, while a body of empty
+    // strings or booleans, one byte each on the wire, cannot make hundreds of bytes of each.
+    static constexpr int64_t maxDecodedBytes = 67108864;
 
     Decoder() = default;
 
@@ -67,6 +72,8 @@ public:
     // True once the one value of the body is complete. A body that ended in the middle of its
     // value, or that failed, leaves this false.
     bool finished() const noexcept { return begun && !failed && frames.empty(); }
+    // The body failed because its value grew past maxDecodedBytes.
+    bool overgrown() const noexcept { return failed && room < 0; }
 
 private:
     struct Frame {
@@ -89,6 +96,8 @@ private:
     int32_t state = 0;
     int64_t got = 0;
     int64_t end = 0;
+    // What is left of maxDecodedBytes for this body.
+    int64_t room = maxDecodedBytes;
     uint8_t payload[8] = {};
     bool begun = false;
     bool failed = false;

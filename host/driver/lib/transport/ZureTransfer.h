@@ -49,6 +49,15 @@ public:
     static constexpr int32_t kTimedOutCode = 28;
 };
 
+// A module's reply passed what any reply may be (Client::kMaxZureBody, Decoder::maxDecodedBytes,
+// libcurl's longest header line): the transfer was cut as the reply arrived. The text names the
+// module and what passed its bound, e.g. "The reply of 192.0.2.10:80 was refused: a body longer
+// than 16777216 bytes".
+class OversizedReply : public BadTransfer {
+public:
+    using BadTransfer::BadTransfer;
+};
+
 // The call was given nothing to transfer.
 class EmptyTransfer : public BadTransfer {
 public:

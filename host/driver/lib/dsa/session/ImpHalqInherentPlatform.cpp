@@ -3,15 +3,18 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dsa/session/ImpDsaIdentity.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"
+#include "transport/IndependentReads.h"
 #include "transport/InternalException.h"
 #include "transport/JsonPath.h"
 #include "transport/ZureObject.h"
+#include "transport/ZureTransfer.h"
 
 namespace {
 
@@ -30,6 +33,29 @@ constexpr PlatformKey kManufacturer{"ImpHalqInherentPlatform::get_InstrumentManu
 constexpr PlatformKey kModel{"ImpHalqInherentPlatform::get_InstrumentModel", "model", false, true};
 constexpr PlatformKey kSerialNumber{"ImpHalqInherentPlatform::get_SerialNumber", "serial", false, false};
 constexpr PlatformKey kTemperature{"ImpHalqInherentPlatform::get_Temperature", "temperature", true, false};
+
+// Reads key under every card's "common/" node on its own: missing[i] tells that card i answered
+// it has no such member (not found); any other failure passes on.
+void ReadEachCard(ClientManager& clients, const std::string& key, ValueList& replies, std::vector<bool>& missing)
+{
+    TextList urls = clients.getAddressGroup(clients.commonGroup);
+    for (std::string& url : urls)
+        url += key;
+    ReadFailures failures;
+    GetUrlsEach(clients, urls, replies, failures);
+    missing.assign(urls.size(), false);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (!failures[i])
+            continue;
+        try {
+            std::rethrow_exception(failures[i]);
+        } catch (const zure::BadTransfer& e) {
+            if (!IsAllNotFound(e))
+                throw;
+            missing[i] = true;
+        }
+    }
+}
 
 [[noreturn]] void RaiseInconsistent(const ErrorStore& errors)
 {
@@ -58,11 +84,24 @@ std::string ReadReport(ImpHalqInherentPlatform& platform, const PlatformKey& row
         return text;
     }
     ValueList replies;
-    clients.getGroup(clients.commonGroup, row.key, replies);
+    // Cards that answered that they lack the member (an older firmware); read one by one only
+    // when the group read found a member missing.
+    std::vector<bool> missing;
+    try {
+        clients.getGroup(clients.commonGroup, row.key, replies);
+    } catch (const zure::BadTransfer& e) {
+        if (!IsAllNotFound(e))
+            throw;
+        ReadEachCard(clients, row.key, replies, missing);
+    }
     auto card = clients.cards.begin();
-    for (const zure::Object& reply : replies) {
+    for (size_t i = 0; i < replies.size(); ++i, ++card) {
         if (card == clients.cards.end())
             RaiseInconsistent(session.errorStore);
+        // A card without the member (an older firmware) is reported without it.
+        if (i < missing.size() && missing[i])
+            continue;
+        const zure::Object& reply = replies[i];
         try {
             // A text that is not valid UTF-8 or a real that is not finite creates no member; a
             // card number seen before has its value replaced.
@@ -74,7 +113,6 @@ std::string ReadReport(ImpHalqInherentPlatform& platform, const PlatformKey& row
         } catch (...) {
             RaiseInconsistent(session.errorStore);
         }
-        ++card;
     }
     std::string text;
     DumpJson(report.get(), text);

@@ -107,6 +107,10 @@ void TranslateOperationFailure(ImpHalqInherent& session, Ladder ladder, std::str
         // The caller's time ran out before the call's exchanges were done.
         constexpr int32_t maxTimeExceeded = static_cast<int32_t>(0x80042002U);
         failure = InternalException(maxTimeExceeded, errors.formatMessage(maxTimeExceeded));
+    } catch (const zure::OversizedReply& e) {
+        // The module answered, with more than any reply may be: not a failure of the network.
+        failure = InternalException(E_HALQDSA_MAX_SIZE_EXCEEDED,
+                                    errors.formatMessage(E_HALQDSA_MAX_SIZE_EXCEEDED) + " " + e.text + ".");
     } catch (const zure::BadTransfer& e) {
         failure = TransferFailure(errors, ladder, notSupportedName, e);
     } catch (const zure::BadAccess& e) {

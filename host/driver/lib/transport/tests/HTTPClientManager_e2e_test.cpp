@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testsupport/LoopbackPort.h"
+#include "testsupport/ResidentMemory.h"
 #include "testsupport/SimFixture.h"
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorStore.h"
@@ -20,6 +21,7 @@ namespace {
 using halqtest::closedLoopbackPort;
 
 constexpr int32_t kInternal = static_cast<int32_t>(0x80044000u);
+constexpr int32_t kMaxSize = static_cast<int32_t>(0x80044006u);
 constexpr int32_t kModelNotSupported = static_cast<int32_t>(0x80044013u);
 constexpr int32_t kNoModules = static_cast<int32_t>(0x80044051u);
 constexpr int32_t kNoModuleAtSlot = static_cast<int32_t>(0x80044054u);
@@ -152,6 +154,43 @@ TEST_F(HTTPClientManagerTest, UnsupportedCards)
     EXPECT_EQ(e.message, "The device at the specified slot (slot2_1) is not a model supported by this driver.");
 }
 
+// What a host's listing names beyond its cards: a name with no card behind it is refused naming
+// the card and what it answered, as a named card of another kind is; a listing of more cards than
+// a host can hold is refused naming the host, without a request (or a URL kept) per name.
+TEST_F(HTTPClientManagerTest, AListingThatNamesMoreThanTheHostHoldsIsRefusedNamingIt)
+{
+    zure::Object many;
+    many.resize(0);
+    for (int i = 0; i < 100000; ++i) many[many.size()] = zure::Object("slot" + std::to_string(i) + "_1/");
+    struct Row {
+        const char* listing;
+        zure::Object value;
+        int32_t code;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"a slot with no card", strings({"slot1_1/", "slot2_1/", "slot7_1/"}), kNoModuleAtSlot,
+         "The specified module does not exist at the specified slot (" + sim.host() +
+             "/card/slot7_1/: HTTP status 404)."},
+        {"100000 cards", many, kMaxSize,
+         "Maximum size exceeded. The card listing of " + sim.host() + " names more than 256 cards."},
+    };
+    // Far less than a URL, a queue and a request per listed name took.
+    constexpr int64_t kMostGrowth = 32 << 20;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].listing);
+        sim->clearFaults();
+        replaceListing(0, rows[i].value);
+        ASSERT_TRUE(halqtest::resetPeakResident());
+        const int64_t before = halqtest::residentBytes();
+        const InternalException e = connectFails({sim.host()});
+        const int64_t growth = halqtest::peakResident() - before;
+        EXPECT_EQ(e.code, rows[i].code);
+        EXPECT_EQ(e.message, rows[i].message);
+        EXPECT_LT(growth, kMostGrowth) << "the process grew by " << growth << " bytes";
+    }
+}
+
 TEST_F(HTTPClientManagerTest, FirstHostWithoutCardsStopsDiscovery)
 {
     replaceListing(0, strings({"x"}));
@@ -185,15 +224,8 @@ class SilentLoopbackPort {
 public:
     SilentLoopbackPort()
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 1) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening loopback socket";
-        port_ = ntohs(address.sin_port);
+        fd_ = halqtest::listeningLoopbackSocket(1, port_);
+        if (fd_ < 0) ADD_FAILURE() << "no listening loopback socket";
     }
     ~SilentLoopbackPort()
     {

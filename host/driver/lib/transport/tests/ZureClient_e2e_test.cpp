@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/EndlessReplyServer.h"
+#include "testsupport/ResidentMemory.h"
 #include "testsupport/SimFixture.h"
 #include "transport/ExchangeStops.h"
 #include "transport/ZureClient.h"
@@ -719,3 +721,61 @@ TEST(ZureClientStops, AStopsWriteReachesTheModulesThatAnswerBesideOneItFoundDead
 }
 
 } // namespace
+
+namespace {
+
+// One string element of 200 bytes: its marker, its length less one, its text.
+std::string StringElement()
+{
+    return std::string("\x27") + static_cast<char>(197) + std::string(198, 's');
+}
+
+} // namespace
+
+// Whatever a module sends, a read keeps what it holds within the bounds of a reply (a body of
+// 16 MiB, what that decodes to, libcurl's longest header line): the reply is cut as it arrives,
+// the process grows by less than those bounds, and the failure names the module and what passed.
+TEST(ZureClientReplyBounds, AReplyPastItsBoundIsCutAsItArrivesNamingTheModule)
+{
+    const std::string zureHead = "HTTP/1.1 200 OK\r\nContent-Type: application/zure\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string textHead = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Row {
+        const char* reply;
+        std::string head;
+        std::string opening;
+        std::string piece;
+        size_t cap;
+        bool chunked;
+        std::string passed;
+    };
+    constexpr size_t kMiB = 1u << 20;
+    const std::vector<Row> rows = {
+        {"an array of 200-byte strings that never ends", zureHead, "[", StringElement(), 256 * kMiB, true,
+         "a body longer than 16777216 bytes"},
+        {"one string that goes on for ever", zureHead, "", std::string("\x22\xff") + std::string(256, 's'),
+         256 * kMiB, true, "a body longer than 16777216 bytes"},
+        {"an array of empty strings, one byte each", zureHead, "[", "`", 8 * kMiB, true,
+         "a body that decodes to more than 67108864 bytes"},
+        {"a text body that never ends", textHead, "", std::string(4096, 't'), 256 * kMiB, true,
+         "a text body longer than 16777216 bytes"},
+        {"a header line of 4 MB", "HTTP/1.1 200 OK\r\nX-Long: ", "", std::string(4096, 'h'), 4 * kMiB, false,
+         "headers longer than 102400 bytes"},
+    };
+    // Past what the bounds let a reply make, well short of what the rows send.
+    constexpr int64_t kMostGrowth = 128 * static_cast<int64_t>(kMiB);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.reply);
+        halqtest::EndlessReplyServer server(row.head, row.opening, row.piece, row.cap, row.chunked);
+        Client client;
+        client.setTransferTimeout(5s);
+        Object value;
+        ASSERT_TRUE(halqtest::resetPeakResident());
+        const int64_t before = halqtest::residentBytes();
+        const Outcome outcome = outcomeOf([&] { client.getUrl(server.module() + "/card/slot1_1/common/model", value); });
+        const int64_t growth = halqtest::peakResident() - before;
+        EXPECT_EQ(outcome.kind, Outcome::Failure);
+        EXPECT_EQ(outcome.text, "The reply of " + server.module() + " was refused: " + row.passed);
+        EXPECT_LT(growth, kMostGrowth) << "the process grew by " << growth << " bytes";
+    }
+}

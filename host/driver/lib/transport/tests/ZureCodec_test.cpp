@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -434,6 +435,51 @@ TEST(ZureCodec, NestingDepthIsLimited)
         EXPECT_EQ(d.failed, !cases[i].accepted);
         if (cases[i].accepted) {
             EXPECT_EQ(encodeOneShot(d.value), body);
+        }
+    }
+}
+
+// What a body decodes to is bounded: the numbers of the longest body a reply may carry (16 MiB,
+// 2 Mi numbers at 8 bytes each) decode whole, while a body of one-byte values (empty strings,
+// each an Object with a block of its own) is refused as it passes 1 Mi of them, long before its
+// 16 MiB would have made a gigabyte.
+TEST(ZureCodec, WhatABodyDecodesToIsBounded)
+{
+    struct Case {
+        const char* body;
+        Bytes bytes;
+        size_t elements;
+        bool accepted;
+    };
+    std::vector<Object> reals(2000000);
+    for (size_t i = 0; i < reals.size(); ++i)
+        reals[i] = Object(0.5 * static_cast<double>(i));
+    const auto emptyStrings = [](size_t count) {
+        Bytes body = hex("5B");
+        body.insert(body.end(), count, 0x60);
+        body.push_back(0x5D);
+        return body;
+    };
+    const std::vector<Case> cases = {
+        {"2000000 reals", encodeOneShot(arrayOf(reals)), reals.size(), true},
+        {"1 Mi empty strings", emptyStrings(1u << 20), 1u << 20, true},
+        {"1 Mi + 1 empty strings", emptyStrings((1u << 20) + 1), 0, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].body);
+        EXPECT_LT(cases[i].bytes.size(), size_t{16777216});
+        Object value;
+        zure::Decoder decoder;
+        decoder.begin(value);
+        int32_t taken = 0;
+        for (size_t pos = 0; pos < cases[i].bytes.size() && taken >= 0; pos += 16384) {
+            const int32_t piece = static_cast<int32_t>(std::min<size_t>(16384, cases[i].bytes.size() - pos));
+            taken = decoder.decode(cases[i].bytes.data() + pos, piece);
+        }
+        EXPECT_EQ(decoder.finished(), cases[i].accepted);
+        EXPECT_EQ(decoder.overgrown(), !cases[i].accepted);
+        if (cases[i].accepted) {
+            EXPECT_EQ(value.size(), cases[i].elements);
         }
     }
 }

@@ -15,6 +15,7 @@ using halqtest::code;
 using halqtest::ScriptedClientManager;
 using halqtest::TempFile;
 using halqtest::TestSession;
+using halqtest::UrlClientManager;
 
 namespace {
 
@@ -194,9 +195,6 @@ TEST_F(PlatformTest, FailuresLeaveTheResultUntouched)
         {"network failure on one card",
          [&] { clients->failure = [] { throw zure::BadTransfer("error during transfer", 500); }; },
          code(0x80044001U), "A network error has occurred: error during transfer (500).", true},
-        {"not found is a network failure too",
-         [&] { clients->failure = [] { throw zure::BadTransfer("error during transfer", 404); }; },
-         code(0x80044001U), "A network error has occurred: error during transfer (404).", true},
         {"only protocol cards: empty group",
          [&] { clients->failure = [] { throw zure::EmptyTransfer("empty arguments"); }; }, code(0x80044000U),
          "An internal error has occurred: Operation Not Supported.", true},
@@ -280,3 +278,49 @@ TEST_F(PlatformTest, DelegatesDispatchVirtually)
 }
 
 } // namespace
+
+// An older firmware lacks some identity members: a card that answers it has no such member (not
+// found) is reported without it, the others as they answer; a card that fails otherwise fails the
+// report as before.
+TEST(PlatformMissingMembers, ACardWithoutTheMemberIsReportedWithoutIt)
+{
+    struct Row {
+        const char* cause;
+        int firstStatus;
+        int secondStatus;
+        int32_t code;
+        std::string result;
+    };
+    const std::vector<Row> rows = {
+        {"the second card lacks it", 0, 404, 0, R"({"101": "SN 1"})"},
+        {"every card lacks it", 404, 404, 0, "{}"},
+        {"one lacks it, the other fails", 404, 500, code(0x80044001U), "previous"},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r << " (" << rows[r].cause << ")");
+        TestSession session;
+        auto manager = std::make_unique<UrlClientManager>(&session);
+        UrlClientManager& clients = *manager;
+        session.clientManager = std::move(manager);
+        session.state->initialized = true;
+        const std::string first = "127.0.0.1/card/slot1_1/";
+        const std::string second = "127.0.0.1/card/slot2_1/";
+        clients.addCard(first, "digitizer_1_3", 1, 1);
+        clients.addCard(second, "digitizer_1_3", 2, 1);
+        clients.commonGroup = clients.addAddressGroup({first + "common/", second + "common/"});
+        clients.values[first + "common/serial"] = zure::Object("SN 1");
+        clients.values[second + "common/serial"] = zure::Object("SN 2");
+        if (rows[r].firstStatus != 0)
+            clients.statuses[first + "common/serial"] = rows[r].firstStatus;
+        clients.statuses[second + "common/serial"] = rows[r].secondStatus;
+        ImpHalqInherentPlatform platform{&session};
+
+        std::string result = "previous";
+        try {
+            EXPECT_EQ(platform.get_SerialNumber(result), rows[r].code);
+        } catch (const Corvane::HalqException& e) {
+            EXPECT_EQ(e.code, rows[r].code) << e.message;
+        }
+        EXPECT_EQ(result, rows[r].result);
+    }
+}

@@ -82,6 +82,9 @@ TEST_F(ModelOperationTest, LadderTranslatesEveryFailurePerVariant)
     const char* instrument = "Instrument error detected. Use ErrorQuery() to determine the error(s).";
     const char* inconsistent = "Virtual instrument not consistent across slots.";
     const char* stream = "An internal error has occurred: card engine lost.";
+    const char* oversized =
+        "Maximum size exceeded. The reply of 192.0.2.10:80 was refused: a body longer than 16777216 bytes.";
+    const int32_t SIZE = code(0x80044006U);
     const int32_t P = code(0x80047012U), M = code(0x80047011U), NET = code(0x80044001U), INTERNAL = code(0x80044000U),
                   STATUS = code(0x80047001U), INCONSISTENT = code(0x80044050U);
 
@@ -96,6 +99,9 @@ TEST_F(ModelOperationTest, LadderTranslatesEveryFailurePerVariant)
          {NET, NET, NET, NET}, {net404500, net404500, net404500, net404500}, true},
         {"500", [] { throw zure::BadTransfer("error during transfer", 500); },
          {NET, NET, NET, NET}, {net500, net500, net500, net500}, true},
+        {"oversized reply",
+         [] { throw zure::OversizedReply("The reply of 192.0.2.10:80 was refused: a body longer than 16777216 bytes"); },
+         {SIZE, SIZE, SIZE, SIZE}, {oversized, oversized, oversized, oversized}, true},
         {"warning status", [] { throw zure::CheckTransfer("warning during transfer", 204); },
          {STATUS, STATUS, STATUS, STATUS}, {instrument, instrument, instrument, instrument}, false},
         {"empty transfer", [] { throw zure::EmptyTransfer("empty arguments"); },
