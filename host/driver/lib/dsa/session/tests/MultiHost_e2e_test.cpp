@@ -261,6 +261,36 @@ TEST_F(OpenWithoutReset, MeasuresOverTwoHostsAndRecoversThroughAReset)
     }
 }
 
+class CardStartingLate : public MultiHostTest {
+protected:
+    CardStartingLate() : MultiHostTest(166) {}
+};
+
+// Host A's multi-function card starts measuring well after the other cards: when the digitizers'
+// FIFOs hold the records asked for, its FIFO holds none of them yet. Every record carries its
+// packets all the same, so the Read waits for it too, and gets every record the measurement made.
+TEST_F(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
+{
+    halqsim::Measurement& late = sim->dataPort(0, CardName(1)).measurement();
+    halqsim::MeasurementSettings settings = late.settings();
+    settings.settleTime = std::chrono::milliseconds(400);
+    late.setSettings(settings);
+    const std::vector<Road> roads = Roads(domain);
+    for (size_t i = 0; i < roads.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << roads[i].name);
+        session = std::make_unique<ImpDsa>();
+        const Outcome opened = Open(roads[i], true);
+        ASSERT_EQ(opened.code, 0) << opened.message;
+        ASSERT_EQ(Configure().code, 0);
+        const ReadResult r = Measure();
+        EXPECT_EQ(r.outcome.code, 0) << r.outcome.message;
+        EXPECT_EQ(r.records, static_cast<uint32_t>(kRecords)) << r.Seen();
+        for (const char* name : {"101!CH1", "301!CH1"})
+            EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
+        ASSERT_EQ(session->Close(), 0);
+    }
+}
+
 class AbsentHost : public MultiHostTest {
 protected:
     AbsentHost() : MultiHostTest(165) {}
