@@ -2,8 +2,9 @@
 // each) over every road, as tables whose rows are the roads: HTTP control with the data ports,
 // DDS control with the data ports, DDS control with DDS data. Every stream of every card carries
 // its own card's number; a session opened without reset measures over both hosts and recovers
-// through a reset, whatever stream ids the modules carried before; an open with a host that is
-// not there names it. Domains: testsupport/DdsFixture.h.
+// through a reset, whatever stream ids the modules carried before; a Read gets every record of a
+// card that starts late; an open with a host that is not there names it. Domains:
+// testsupport/DdsFixture.h.
 
 #include <cstdint>
 #include <map>
@@ -267,8 +268,8 @@ protected:
 };
 
 // Host A's multi-function card starts measuring well after the other cards: when the digitizers'
-// FIFOs hold the records asked for, its FIFO holds none of them yet. Every record carries its
-// packets all the same, so the Read waits for it too, and gets every record the measurement made.
+// FIFOs hold the records asked for, its FIFO holds none of them yet. Every record carries a packet
+// of that card all the same, so the Read waits for its FIFO too and gets every record made.
 TEST_F(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
 {
     halqsim::Measurement& late = sim->dataPort(0, CardName(1)).measurement();
