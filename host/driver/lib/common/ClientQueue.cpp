@@ -411,17 +411,22 @@ void DigitizerClient::push(Record& record) {
 std::size_t DigitizerClient::clear() {
     drainRecords();
     flushed.store(0, std::memory_order_relaxed);
+    handedOut.store(0, std::memory_order_relaxed);
     instantsLost.store(0, std::memory_order_relaxed);
     lossUnreported.store(false, std::memory_order_relaxed);
     return recordsPushed.exchange(0);
 }
 
 std::size_t DigitizerClient::recordsReadyOrOnTheWay() const {
-    // Records pushed without a flush asked for (a stream left on) count only while queued; an
-    // instant dropped for a stream's lost packets is no longer on its way.
+    // Every record asked for is queued, on its way, handed out, or an instant dropped for a
+    // stream's lost packets; records pushed without a flush asked for (a stream left on) count
+    // only while queued. The fetches count what they hand out on the reader's own thread, so a
+    // Read that follows a fetch sees it: a count kept by the card threads as they push lags the
+    // queue (a record already taken would still count as on its way, and the cards would be
+    // asked for one record too few).
     const uint64_t asked = flushed.load(std::memory_order_relaxed);
-    const uint64_t pushed = recordsPushed.load() + instantsLost.load(std::memory_order_relaxed);
-    return size() + static_cast<std::size_t>(asked > pushed ? asked - pushed : 0);
+    const uint64_t gone = handedOut.load(std::memory_order_relaxed) + instantsLost.load(std::memory_order_relaxed);
+    return std::max(size(), static_cast<std::size_t>(asked > gone ? asked - gone : 0));
 }
 
 std::size_t DigitizerClient::size() const {
@@ -725,6 +730,7 @@ void DigitizerClient::fetchLocked(Output& out, std::size_t maxRecords, std::vect
     FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
               taken, result);
+    handedOut.fetch_add(result.records, std::memory_order_relaxed);
 }
 
 std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,

@@ -180,6 +180,8 @@ private:
 
     std::atomic<uint32_t> recordsPushed{0};
     std::atomic<uint64_t> flushed{0};
+    // Records the fetches handed to their callers since the last clear.
+    std::atomic<uint64_t> handedOut{0};
     // What fetchRecords reuses from call to call (the context text is written into the caller's
     // string), so that a steady reader (a callback thread taking one record per call) allocates
     // nothing per record. A second reader meanwhile finds it taken and uses buffers of its own.

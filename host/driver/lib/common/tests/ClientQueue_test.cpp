@@ -695,6 +695,33 @@ TEST_F(ClientQueueTest, DigitizerClearReturnsTheRecordsPushedSinceTheLastClear) 
     EXPECT_EQ(client->clear(), 1u);
 }
 
+// The cards were asked for records that a card thread pushes while the reader takes them: after
+// every fetch the records still due are those asked for and not yet handed out, however far the
+// card thread has got with its push. A Read counts them to ask the cards only for the rest: one
+// record counted twice is one record the cards are never asked for.
+TEST_F(ClientQueueTest, RecordsOnTheirWayAreThoseAskedForAndNotYetHandedOut) {
+    constexpr std::size_t kRecords = 20000;
+    client->noteFlushed(kRecords);
+    std::thread cardThread([&] {
+        for (uint32_t r = 0; r < kRecords; ++r)
+            push({make.data(kCh1, {r})});
+    });
+    std::size_t handedOut = 0;
+    std::size_t miscounts = 0;
+    std::size_t firstMiscount = 0;
+    while (handedOut < kRecords) {
+        std::size_t sampleCount = 1, secondsSize = 1, fractionsSize = 1, namesSize = 0, contextSize = 0;
+        double sample = 0, second = 0, fraction = 0;
+        handedOut += client->fetchRecordsToArrays(1, nullptr, &namesSize, &sample, &sampleCount, &second,
+                                                  &secondsSize, &fraction, &fractionsSize, nullptr, &contextSize);
+        if (client->recordsReadyOrOnTheWay() != kRecords - handedOut && miscounts++ == 0)
+            firstMiscount = handedOut;
+    }
+    cardThread.join();
+    EXPECT_EQ(miscounts, 0u) << "first after record " << firstMiscount;
+    EXPECT_EQ(client->recordsReadyOrOnTheWay(), 0u);
+}
+
 class TachClientTest : public ClientQueueTest {
 protected:
     TachClientTest() : tach(new TachClient(errors, manager)) {}

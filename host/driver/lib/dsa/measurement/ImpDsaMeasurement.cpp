@@ -286,6 +286,8 @@ int64_t ImpDigitizerMeasurement::GetFifoRecordCount()
     return SmallestGroupCount(*root, activeDigitizerGroup, "num_fifo_records");
 }
 
+int64_t ImpDigitizerMeasurement::GetFlushedFifoRecordCount() { return GetFifoRecordCount(); }
+
 int64_t ImpDigitizerMeasurement::GetAcquiredRecordCount()
 {
     // Every count follows the current set of enabled channels; the rebuild returns at once when
@@ -588,24 +590,39 @@ void ImpDsaMeasurement::UpdateGroups()
         const TextList currentDigitizer =
             activeDigitizerGroup >= 0 ? clients.getAddressGroup(activeDigitizerGroup) : TextList();
         const TextList currentStart = startGroup >= 0 ? clients.getAddressGroup(startGroup) : TextList();
+        const TextList multifunctionPaths =
+            multifunctionGroup >= 0 ? clients.getAddressGroup(multifunctionGroup) : TextList();
+        const TextList currentFlushed =
+            flushedCardsGroup >= 0 ? clients.getAddressGroup(flushedCardsGroup) : TextList();
 
         TextList newDigitizer;
         TextList newStart;
+        TextList newFlushed;
         for (const std::string& card : active) {
             std::string path = card + "measurement/";
-            for (const std::string& digitizerPath : digitizerPaths) {
-                if (digitizerPath == path) {
-                    newDigitizer.push_back(path);
-                    break;
-                }
-            }
+            const bool digitizer = std::find(digitizerPaths.begin(), digitizerPaths.end(), path) != digitizerPaths.end();
+            if (digitizer)
+                newDigitizer.push_back(path);
+            if (digitizer ||
+                std::find(multifunctionPaths.begin(), multifunctionPaths.end(), path) != multifunctionPaths.end())
+                newFlushed.push_back(path);
             newStart.push_back(std::move(path));
         }
         if (newDigitizer != currentDigitizer)
             activeDigitizerGroup = clients.addAddressGroup(newDigitizer);
         if (newStart != currentStart)
             startGroup = clients.addAddressGroup(newStart);
+        if (newFlushed != currentFlushed)
+            flushedCardsGroup = clients.addAddressGroup(newFlushed);
     });
+}
+
+int64_t ImpDsaMeasurement::GetFlushedFifoRecordCount()
+{
+    UpdateGroups();
+    if (flushedCardsGroup < 0 || root->clientManager->getAddressGroup(flushedCardsGroup).empty())
+        return 0;
+    return SmallestGroupCount(*root, flushedCardsGroup, "num_fifo_records");
 }
 
 void ImpDsaMeasurement::UpdateCardNumbers() { DsaRoot(root).UpdateCardNumbers(); }

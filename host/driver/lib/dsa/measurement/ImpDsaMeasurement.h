@@ -168,6 +168,11 @@ public:
     // most 0x7fffffff; 0 without an active digitizer card.
     virtual int64_t GetFifoRecordCount();
     virtual int64_t GetAcquiredRecordCount();
+    // The same FIFO count over every card a Read's flush drains (FlushedCardsGroup): what a Read
+    // waits for, since a card told to send more records than its FIFO holds sends only those.
+    // The digitizer measurement flushes its active digitizer cards alone.
+    virtual int64_t GetFlushedFifoRecordCount();
+    int32_t FlushedCardsGroup() const { return flushedCardsGroup >= 0 ? flushedCardsGroup : activeDigitizerGroup; }
     virtual bool IsIdle();
     virtual bool IsStreamingEnabled();
     virtual int32_t NumEnabledStorageDevices();
@@ -219,6 +224,10 @@ public:
     int32_t allCardsGroup = -1;
     int32_t startGroup = -1;
     int32_t multifunctionGroup = -1;
+    // The active digitizer and multi-function cards' measurement paths: the cards a Read's flush
+    // drains ("flush_records", "flush_packets"), whose records all make up the records read. -1
+    // (the active digitizer group stands for it) until the session's measurement builds it.
+    int32_t flushedCardsGroup = -1;
     // The session's WaitWithLockLetGo, for the measurement's waits.
     void WaitWithLockLetGo(const std::function<void()>& wait);
     // An interruptible sleep through WaitWithLockLetGo.
@@ -292,6 +301,7 @@ public:
     TextList GetActiveCards() override;
     void WriteStreamingFileAttributes() override;
     void UpdateGroups() override;
+    int64_t GetFlushedFifoRecordCount() override;
     void UpdateCardNumbers() override;
     bool UsesLanCoordination() override;
     bool UsesLineCoordination() override;

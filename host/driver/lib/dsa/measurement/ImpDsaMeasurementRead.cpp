@@ -80,6 +80,13 @@ void WriteFlushCount(ClientManager& clients, int32_t group, const char* key, int
         clients.putGroup(group, key, zure::Object(static_cast<long long>(n)));
 }
 
+// The measurement paths of the cards a Read's flush drains.
+TextList FlushedCards(const ImpDigitizerMeasurement& measurement)
+{
+    const int32_t group = measurement.FlushedCardsGroup();
+    return group < 0 ? TextList{} : measurement.root->clientManager->getAddressGroup(group);
+}
+
 DigitizerClient& RequireClient(const ImpDigitizerMeasurement& measurement)
 {
     if (!measurement.dataClient)
@@ -149,7 +156,7 @@ bool FifoWaitEnded(ImpDigitizerMeasurement& measurement, int32_t count)
 {
     if (!measurement.IsIdle())
         return false;
-    if (measurement.GetFifoRecordCount() >= count)
+    if (measurement.GetFlushedFifoRecordCount() >= count)
         return true;
     throw Failure(measurement.root->errorStore, E_MAX_TIME_EXCEEDED);
 }
@@ -253,7 +260,7 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
                                         : dataClient ? dataClient->recordsReadyOrOnTheWay()
                                                      : 0;
     const int64_t onHost = static_cast<int64_t>(std::min<std::size_t>(readyOrOnTheWay, INT32_MAX));
-    const int64_t fifo = together ? together->fifoRecords : GetFifoRecordCount();
+    const int64_t fifo = together ? together->fifoRecords : GetFlushedFifoRecordCount();
     int32_t count = numRecords;
     int32_t flush = 0;
     if (numRecords == -1) {
@@ -344,8 +351,7 @@ bool ImpDigitizerMeasurement::WaitForCardRecords(const std::string& path, int64_
 
 void ImpDigitizerMeasurement::WaitForFifoRecords(int32_t maxTimeMilliseconds, int32_t count)
 {
-    const TextList cards =
-        activeDigitizerGroup < 0 ? TextList{} : root->clientManager->getAddressGroup(activeDigitizerGroup);
+    const TextList cards = FlushedCards(*this);
 
     if (maxTimeMilliseconds == HalqDsaTimeOutInfinite) {
         for (const std::string& card : cards) {
@@ -360,7 +366,7 @@ void ImpDigitizerMeasurement::WaitForFifoRecords(int32_t maxTimeMilliseconds, in
             }
             // The count is the smallest over the cards: once it is reached, every later card
             // holds the records too.
-            if (GetFifoRecordCount() >= count)
+            if (GetFlushedFifoRecordCount() >= count)
                 return;
         }
         return;
@@ -374,7 +380,7 @@ void ImpDigitizerMeasurement::WaitForFifoRecords(int32_t maxTimeMilliseconds, in
     for (const std::string& card : cards) {
         if (remainingNs <= 0)
             break;
-        if (GetFifoRecordCount() >= count)
+        if (GetFlushedFifoRecordCount() >= count)
             return;
         for (;;) {
             chunkMs = std::min(chunkMs, remainingNs / 1000000);
@@ -452,10 +458,10 @@ std::optional<ReadStatus> ImpDsaMeasurement::ReadStatusTogether()
     const ImpDsaCalibrationSelf& calibration = *dsa.calibration->Self;
     if (selfTest.group < 0 || calibration.group < 0)
         return std::nullopt;
-    // The FIFO count follows the enabled channels, as GetFifoRecordCount's does.
+    // The FIFO count follows the enabled channels, as GetFlushedFifoRecordCount's does.
     UpdateGroups();
     ClientManager& clients = *root->clientManager;
-    const TextList fifoCards = activeDigitizerGroup < 0 ? TextList{} : clients.getAddressGroup(activeDigitizerGroup);
+    const TextList fifoCards = FlushedCards(*this);
     TextList urls;
     for (const std::string& card : clients.getAddressGroup(selfTest.group))
         urls.push_back(card + "status");

@@ -230,6 +230,7 @@ void ImpDsa::ResetActiveCards()
     activeCards.clear();
     measurement->activeDigitizerGroup = -1;
     measurement->startGroup = -1;
+    measurement->flushedCardsGroup = -1;
     measurement->SetCardsChanged();
     sync->activeCardGroup = -1;
     sync->activeSyncGroup = -1;
