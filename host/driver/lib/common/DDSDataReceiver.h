@@ -37,6 +37,14 @@ public:
     void subscribeParameters(std::vector<std::string>& parameters);
     // A reader that cannot be made: InternalException 0x80044000, and no subscription is kept.
     void subscribeParameter(std::string parameter);
+    // Whether every parameter of the list has its listener.
+    template <class Parameters>
+    bool subscribed(const Parameters& parameters) {
+        for (const std::string& parameter : parameters)
+            if (!dataTopic.findListener(parameter))
+                return false;
+        return true;
+    }
     // Every listener's record count 0 and its queue emptied; a held pass is dropped.
     void clearQueues();
     // The records are made of the samples of the listeners whose parameter names a host among

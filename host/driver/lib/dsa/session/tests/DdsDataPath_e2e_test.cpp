@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -444,6 +445,34 @@ TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
 
 using ReopenedTest = DataTransportsTest<124>;
 using OtherProgramTest = DataTransportsTest<125>;
+using ReadExchangesTest = DataTransportsTest<126>;
+
+// A Read over DDS data asks the modules for nothing that a Read over the data ports does not (its
+// own exchanges are what a Read costs beyond the record's wait): the card numbers, in particular,
+// are read back where the measurement starts, not at every Read.
+TEST_F(ReadExchangesTest, AReadOverDdsDataAsksNothingAReadOverTheDataPortsDoesNot)
+{
+    Guarded([&] {
+        std::set<std::string> asked[2];
+        for (size_t t = 0; t < std::size(transports); ++t) {
+            SCOPED_TRACE(testing::Message() << "transport " << t << ": " << transports[t].name);
+            ASSERT_NO_FATAL_FAILURE(Open(transports[t]));
+            ASSERT_EQ(session.measurement->Initiate(), 0);
+            ASSERT_NO_FATAL_FAILURE(MeetReaders(transports[t]));
+            ASSERT_EQ(Read(1).records, 1u);
+            sim->ddsNode()->clearRequests();
+            ASSERT_EQ(Read(1).records, 1u);
+            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
+                for (const std::string& path : request.paths)
+                    asked[t].insert(request.topic + " " + path);
+            ASSERT_EQ(session.measurement->Abort(), 0);
+            ASSERT_EQ(session.Close(), 0);
+        }
+        ASSERT_FALSE(asked[0].empty());
+        for (const std::string& request : asked[1])
+            EXPECT_EQ(asked[0].count(request), 1u) << request << ": asked by a Read over DDS data alone";
+    });
+}
 
 // A program measuring over DDS data reads on while another program opens the same instrument
 // without a reset (to look at a setting) and closes it again, whichever road that one reads by:
