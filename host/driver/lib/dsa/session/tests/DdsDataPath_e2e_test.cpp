@@ -33,6 +33,7 @@
 #include "testsupport/DdsFixture.h"
 #include "testsupport/SessionRoads.h"
 #include "transport/HalqException.h"
+#include "transport/dds/DDSParticipant.h"
 
 using halqtest::Guarded;
 using halqtest::SimFixture;
@@ -445,6 +446,47 @@ TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
 
 using ReopenedTest = DataTransportsTest<124>;
 using OtherProgramTest = DataTransportsTest<125>;
+
+// The participants this test process makes (the simulator's and the session's) lose `Percent` of
+// the datagrams they send, from before the fixture's simulator is made.
+template <uint8_t Percent>
+struct LossyNetwork {
+    LossyNetwork() { SetSentMessageLossForTests(Percent); }
+    ~LossyNetwork() { SetSentMessageLossForTests(0); }
+};
+
+// On a network that loses datagrams a session over DDS control opens, measures and reads its
+// records whole and in order, over the data ports and over DDS data: the transports' rows again,
+// on a lossy network.
+template <int Domain, uint8_t Percent>
+class LossyTransportsTest : private LossyNetwork<Percent>, public DataTransportsTest<Domain> {
+protected:
+    void Run()
+    {
+        Guarded([&] {
+            for (size_t t = 0; t < std::size(this->transports); ++t) {
+                SCOPED_TRACE(testing::Message() << Percent << "% lost, transport " << t << ": "
+                                                << this->transports[t].name);
+                ASSERT_NO_FATAL_FAILURE(this->Open(this->transports[t]));
+                ASSERT_EQ(this->session.measurement->Initiate(), 0);
+                ASSERT_NO_FATAL_FAILURE(this->MeetReaders(this->transports[t]));
+                for (int read = 0; read < 3; ++read) {
+                    const auto r = this->Read(4);
+                    ASSERT_EQ(r.records, 4u) << "Read " << read;
+                    CheckTones(r.names, r.data, 4 * read, [](double v) { return v; });
+                }
+                ASSERT_EQ(this->session.measurement->Abort(), 0);
+                ASSERT_EQ(this->session.Close(), 0);
+            }
+        });
+    }
+};
+
+using OnePercentLostTest = LossyTransportsTest<129, 1>;
+using FivePercentLostTest = LossyTransportsTest<131, 5>;
+
+TEST_F(OnePercentLostTest, ASessionOverDdsReadsItsRecordsWholeAndInOrder) { Run(); }
+TEST_F(FivePercentLostTest, ASessionOverDdsReadsItsRecordsWholeAndInOrder) { Run(); }
 using ReadExchangesTest = DataTransportsTest<126>;
 
 // A Read over DDS data asks the modules for nothing that a Read over the data ports does not (its
