@@ -11,6 +11,8 @@
 //   open_ms_<loss>, initiate_ms_<loss>, read_ms_<loss>    median times; a Read's is its average
 //   open_<loss>_vs_none, initiate_<loss>_vs_none, read_<loss>_vs_none
 //   read_over_its_time_<loss>                             the longest Read / the time it was given
+//   short_read_over_its_time_<loss>                       the longest Read of more records than its
+//                                                         time brings (it ends short) / that time
 //   failed_sessions                                       sessions whose open, Initiate or Abort failed
 
 #include <benchmark/benchmark.h>
@@ -42,6 +44,8 @@ constexpr int64_t kRecordSize = 1024;
 constexpr int32_t kRecordsPerRead = 10;
 constexpr int32_t kReadTimeMs = 2000;
 constexpr int kReads = 8;
+// 4 s of records: a Read given 2 s ends short.
+constexpr int32_t kRecordsPastItsTime = 200;
 constexpr int kRuns = 3;
 constexpr uint8_t kLosses[] = {0, 1, 5};
 
@@ -50,6 +54,7 @@ struct SessionTimes {
     double initiateMs = 0;
     double readMs = 0;      // average
     double longestReadMs = 0;
+    double shortReadMs = 0;
 };
 
 double MsSince(Clock::time_point start)
@@ -103,6 +108,13 @@ bool RunSession(SessionTimes& times)
             benchmark::DoNotOptimize(data.data());
         }
         times.readMs = total / kReads;
+        start = Clock::now();
+        try {
+            measurement.Read(kReadTimeMs, kRecordsPastItsTime, actual, names, data, seconds, fractions, context);
+        } catch (const Corvane::HalqException&) {
+            // Short or none: only its time counts here.
+        }
+        times.shortReadMs = MsSince(start);
         measurement.Abort();
         session.Close();
     } catch (const Corvane::HalqException& e) {
@@ -128,6 +140,7 @@ void BM_DdsSessionUnderLoss(benchmark::State& state)
             SetSentMessageLossForTests(loss);
             std::vector<double> opens, initiates, reads;
             double longest = 0;
+            double longestShort = 0;
             for (int run = 0; run < kRuns; ++run) {
                 SessionTimes times;
                 failed += RunSession(times) ? 0 : 1;
@@ -135,13 +148,15 @@ void BM_DdsSessionUnderLoss(benchmark::State& state)
                 initiates.push_back(times.initiateMs);
                 reads.push_back(times.readMs);
                 longest = std::max(longest, times.longestReadMs);
+                longestShort = std::max(longestShort, times.shortReadMs);
             }
-            const SessionTimes median{Median(opens), Median(initiates), Median(reads), longest};
+            const SessionTimes median{Median(opens), Median(initiates), Median(reads), longest, longestShort};
             const std::string at = std::to_string(loss);
             state.counters["open_ms_" + at] = median.openMs;
             state.counters["initiate_ms_" + at] = median.initiateMs;
             state.counters["read_ms_" + at] = median.readMs;
             state.counters["read_over_its_time_" + at] = longest / kReadTimeMs;
+            state.counters["short_read_over_its_time_" + at] = longestShort / kReadTimeMs;
             if (loss == 0) {
                 none = median;
                 continue;

@@ -54,6 +54,7 @@ rows=(
   "dds_loss_bench|BM_DdsSessionUnderLoss|read_1_vs_none|<=|2|Read of 10 records at 50 records/s over DDS data, 1% of datagrams lost / none"
   "dds_loss_bench|BM_DdsSessionUnderLoss|read_5_vs_none|<=|4|Read of 10 records at 50 records/s over DDS data, 5% of datagrams lost / none"
   "dds_loss_bench|BM_DdsSessionUnderLoss|read_over_its_time_5|<=|1.1|longest Read over DDS data given 2 s, 5% of datagrams lost / 2 s"
+  "dds_loss_bench|BM_DdsSessionUnderLoss|short_read_over_its_time_5|<=|1.1|longest Read over DDS data given 2 s that ends short, 5% of datagrams lost / 2 s"
   "dds_loss_bench|BM_DdsSessionUnderLoss|failed_sessions|<=|0|sessions over DDS that failed at 0, 1 and 5% of datagrams lost"
   "memory_read_bench|BM_MemoryReadAgainstClientFetch|memory_read_vs_baseline|>=|0.9|MemoryRead(-1) / a direct client fetch"
   "memory_read_bench|BM_MemoryReadAgainstClientFetch|empty_call_allocations|<=|0|allocations of a MemoryRead with nothing queued"
