@@ -312,6 +312,7 @@ DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNam
     // The type's maximum size is about 71 MB: preallocation would reserve it per sample.
     qos.endpoint().history_memory_policy = eprosima::fastrtps::rtps::DYNAMIC_REUSABLE_MEMORY_MODE;
     qos.publish_mode().kind = ASYNCHRONOUS_PUBLISH_MODE;
+    RepairPromptly(qos);
     d.hosts.resize(hostNames.size());
     for (std::size_t h = 0; h < hostNames.size(); ++h) {
         d.hosts[h].id = hostId(hostNames[h]);

@@ -540,6 +540,8 @@ DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std
     // One node answers for every host: an instance per host on both keyed topics.
     AnyNumberOfInstances(readerQos);
     AnyNumberOfInstances(writerQos);
+    RepairPromptly(readerQos);
+    RepairPromptly(writerQos);
     // Requests are picked out in code: the library's content filter loses samples of a burst.
     d.configReader = d.subscriber->create_datareader(d.configTopic, readerQos);
     d.messageReader = d.subscriber->create_datareader(d.messageTopic, readerQos);

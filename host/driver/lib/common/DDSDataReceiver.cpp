@@ -191,9 +191,21 @@ bool SampleTime(const DDSOctetHandle& sample, double& time) {
 
 } // namespace
 
-bool DDSDataReceiver::HostJoin::stale(const DDSOctetHandle& sample) const {
+bool DDSDataReceiver::HostJoin::stepsBack(const DDSOctetHandle& sample) const {
     double time = 0;
     return started && timed && SampleTime(sample, time) && time < lastTime;
+}
+
+bool DDSDataReceiver::HostJoin::stray(const DDSOctetHandle& behind, const DDSOctetHandle& next,
+                                      double otherPeriod) const {
+    double at = 0;
+    double nextAt = 0;
+    if (!SampleTime(behind, at) || !SampleTime(next, nextAt))
+        return false;
+    // After a step back of the clock the next sample follows `behind` by one period, which may
+    // still be past the last one (a step of less than two periods).
+    const double step = period > 0 ? period : otherPeriod;
+    return nextAt >= lastTime && (step <= 0 || nextAt - at >= 1.5 * step);
 }
 
 int64_t DDSDataReceiver::HostJoin::instantOf(const DDSOctetHandle& sample, double otherPeriod) const {
@@ -240,18 +252,29 @@ bool DDSDataReceiver::takePass(Pass& pass, bool& lost) {
         joins.resize(listeners.size());
     instants.resize(listeners.size());
     for (;;) {
+        // A host that has not met two records in a row yet steps by the others' shortest period.
+        double shortest = 0;
+        for (const HostJoin& join : joins)
+            if (join.period > 0 && (shortest <= 0 || join.period < shortest))
+                shortest = join.period;
         bool whole = true;
         for (std::size_t i = 0; i < listeners.size(); ++i) {
             if (!listeners[i]->takesPart.load(std::memory_order_acquire)) {
                 pass[i].reset();
                 continue;
             }
-            // A sample earlier than the host's last one belongs to an earlier measurement.
-            while (!pass[i] && listeners[i]->tryPop(pass[i]))
-                if (joins[i].stale(*pass[i])) {
+            // A sample behind the host's last one is judged by the one after it, when that came.
+            while (!pass[i] && listeners[i]->tryPop(pass[i])) {
+                DDSOctetHandlePtr next;
+                if (!joins[i].stepsBack(*pass[i]) || !listeners[i]->tryPop(next))
+                    continue;
+                const bool stray = joins[i].stray(*pass[i], *next, shortest);
+                listeners[i]->putBack(std::move(next));
+                if (stray) {
                     pass[i].reset();
                     lost = true;
                 }
+            }
             whole = whole && static_cast<bool>(pass[i]);
         }
         if (!whole) {
@@ -262,11 +285,6 @@ bool DDSDataReceiver::takePass(Pass& pass, bool& lost) {
         // Each host's sample is of the instant its time gives after the host's last one: a host
         // that lost a record is one instant ahead, and the others' samples of the instant it
         // lacks go, rather than join its next one.
-        // A host that has not met two records in a row yet steps by the others' shortest period.
-        double shortest = 0;
-        for (const HostJoin& join : joins)
-            if (join.period > 0 && (shortest <= 0 || join.period < shortest))
-                shortest = join.period;
         int64_t earliest = std::numeric_limits<int64_t>::max();
         bool together = true;
         for (std::size_t i = 0; i < listeners.size(); ++i) {

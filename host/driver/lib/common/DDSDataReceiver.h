@@ -37,6 +37,14 @@ public:
     void subscribeParameters(std::vector<std::string>& parameters);
     // A reader that cannot be made: InternalException 0x80044000, and no subscription is kept.
     void subscribeParameter(std::string parameter);
+    // Whether every parameter of the list has its listener.
+    template <class Parameters>
+    bool subscribed(const Parameters& parameters) {
+        for (const std::string& parameter : parameters)
+            if (!dataTopic.findListener(parameter))
+                return false;
+        return true;
+    }
     // Every listener's record count 0 and its queue emptied; a held pass is dropped.
     void clearQueues();
     // The records are made of the samples of the listeners whose parameter names a host among
@@ -94,14 +102,20 @@ private:
     // How a listener's samples join the others': each is of an instant counted from the host's
     // first sample since the queues were cleared, by its time and the host's record period (the
     // shortest step between its samples met; until it met one, `otherPeriod`). Until a period is
-    // known, the samples join in order.
+    // known, the samples join in order. A sample behind the host's last one is the next instant:
+    // the module's clock stepped back (a re-synchronization, its 32-bit seconds wrapping), and the
+    // host is counted from there on, unless `stray` tells it of an earlier measurement.
     struct HostJoin {
         bool started = false;
         bool timed = false;
         double lastTime = 0;
         double period = 0;
         int64_t lastIndex = -1;
-        bool stale(const DDSOctetHandle& sample) const;
+        bool stepsBack(const DDSOctetHandle& sample) const;
+        // Whether `behind`, a sample that steps back, is of an earlier measurement: the host's
+        // next sample goes on from the last one rather than from it. Without a next sample it
+        // counts as the clock's step.
+        bool stray(const DDSOctetHandle& behind, const DDSOctetHandle& next, double otherPeriod) const;
         int64_t instantOf(const DDSOctetHandle& sample, double otherPeriod) const;
         void take(const DDSOctetHandle& sample, int64_t instant);
     };

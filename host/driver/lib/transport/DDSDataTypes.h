@@ -176,11 +176,26 @@ public:
     // A snapshot; a negative size (pops racing pushes) reads as 0.
     std::size_t size() const {
         const auto n = queue.unsafe_size();
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
+        return (n > 0 ? static_cast<std::size_t>(n) : 0) + (hasFront.load(std::memory_order_acquire) ? 1 : 0);
     }
-    bool tryPop(DDSOctetHandlePtr& sample) { return queue.try_pop(sample); }
+    bool tryPop(DDSOctetHandlePtr& sample) {
+        if (hasFront.load(std::memory_order_relaxed)) {
+            sample = std::move(front);
+            hasFront.store(false, std::memory_order_release);
+            return true;
+        }
+        return queue.try_pop(sample);
+    }
+    // The reader's: a sample it popped to look past the one before goes back in front of the
+    // queue (the queue cannot push at its front), for its next pop.
+    void putBack(DDSOctetHandlePtr sample) {
+        front = std::move(sample);
+        hasFront.store(true, std::memory_order_release);
+    }
     void clear() {
         recordCount.store(0, std::memory_order_relaxed);
+        hasFront.store(false, std::memory_order_release);
+        front.reset();
         DDSOctetHandlePtr drop;
         while (queue.try_pop(drop))
             drop.reset();
@@ -196,6 +211,8 @@ public:
 private:
     std::string parameterName;
     DDSRecordArrivals* arrivals;
+    DDSOctetHandlePtr front;
+    std::atomic<bool> hasFront{false};
 };
 
 // The texts in order joined with ","; "" for an empty list.

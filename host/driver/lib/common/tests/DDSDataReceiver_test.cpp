@@ -77,9 +77,15 @@ TEST_F(DDSDataReceiverTest, RecordsAreOnePassOverEveryListener) {
 // Two hosts' samples join by the instant their times give, each host counted from its own first
 // sample (the hosts' clocks differ): a record a host lacks, or a sample of an earlier measurement
 // among a host's, never joins one host's record with another instant of the other host; what
-// goes is reported as data lost. (The record period is learned from the first two records.)
+// goes is reported as data lost. A host whose clock steps back within the measurement (a
+// re-synchronization, its 32-bit seconds wrapping) is counted from there on. (The record period is
+// learned from the first two records.)
 TEST_F(DDSDataReceiverTest, HostsJoinBySampleTimeNotByPosition) {
     constexpr double kPeriod = 1024 / 204800.0;
+    // The second host's clock: 7.3 s behind the first's, or 2.5 periods before its 32-bit
+    // seconds wrap.
+    constexpr double kBehind = 100.0 - 7.3;
+    constexpr double kBeforeWrap = 4294967296.0 - 2.5 * kPeriod;
     struct Case {
         const char* what;
         std::vector<int> first;   // record numbers the first host delivers, in order
@@ -89,6 +95,10 @@ TEST_F(DDSDataReceiverTest, HostsJoinBySampleTimeNotByPosition) {
         // The second host's samples carry two cards' entries, the second card started 3 ms after
         // the first, and the cards' entries come in turns first.
         bool cardsApart = false;
+        // From its record `stepAt` on, the second host's clock reads `stepBy` seconds more.
+        int stepAt = -1;
+        double stepBy = 0;
+        double secondClock = kBehind;
     };
     const std::vector<Case> cases = {
         {"in step", {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}, false},
@@ -97,15 +107,29 @@ TEST_F(DDSDataReceiverTest, HostsJoinBySampleTimeNotByPosition) {
         {"a record of an earlier measurement among the second host's", {0, 1, 2, 3}, {0, 1, -1680, 2, 3},
          {0, 1, 2, 3}, true},
         {"the second host's cards started apart", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, false, true},
+        {"the second host's clock steps back 3 s at record 2", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4},
+         false, false, 2, -3.0},
+        {"the second host's clock steps back 1.2 periods at record 2", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4},
+         {0, 1, 2, 3, 4}, false, false, 2, -1.2 * kPeriod},
+        {"the second host's 32-bit seconds wrap at record 2", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4},
+         false, false, 2, -4294967296.0, kBeforeWrap},
+        {"the second host's clock steps back at record 2, its last sample so far", {0, 1, 2}, {0, 1, 2}, {0, 1, 2},
+         false, false, 2, -3.0},
+        {"the second host lacks record 3 after its clock stepped back at record 2", {0, 1, 2, 3, 4, 5},
+         {0, 1, 2, 4, 5}, {0, 1, 2, 4, 5}, true, false, 2, -3.0},
     };
-    // The second host's clock runs 7.3 s behind the first's.
-    const auto time = [&](int host, int record) { return 100.0 - 7.3 * host + record * kPeriod; };
+    const auto time = [&](int host, int record, const Case& c) {
+        if (host == 0)
+            return 100.0 + record * kPeriod;
+        return c.secondClock + record * kPeriod + (c.stepAt >= 0 && record >= c.stepAt ? c.stepBy : 0.0);
+    };
     const auto stamp = [](double at) {
         const auto seconds = static_cast<int64_t>(at);
         return DDSTime{seconds, static_cast<uint32_t>(std::llround((at - seconds) * 1e9))};
     };
-    const auto sample = [&](int host, int record, bool cardsApart) {
-        const double at = time(host, record);
+    const auto sample = [&](int host, int record, const Case& c) {
+        const bool cardsApart = host == 1 && c.cardsApart;
+        const double at = time(host, record, c);
         DDSOctetHandlePtr made = Sample(host == 0 ? kCh1 : kCh2, {uint32_t(0x100 * (host + 1) + 2 * (record + 2000))},
                                         stamp(at).seconds, stamp(at).nanoseconds);
         if (cardsApart) {
@@ -121,9 +145,9 @@ TEST_F(DDSDataReceiverTest, HostsJoinBySampleTimeNotByPosition) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
         receiver->clearQueues();
         for (const int record : c.first)
-            first().onSample(sample(0, record, false));
+            first().onSample(sample(0, record, c));
         for (const int record : c.second)
-            second().onSample(sample(1, record, c.cardsApart));
+            second().onSample(sample(1, record, c));
         std::string names, context;
         std::vector<double> samples, seconds, fractions;
         ASSERT_EQ(receiver->fetchRecords(-1, names, samples, seconds, fractions, context), int(c.joined.size()));

@@ -278,7 +278,11 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     }
 
     if (dds) {
-        SubscribeDdsData();
+        // The hosts' readers, and the card numbers read back with them, as the measurement's start
+        // left them: over the data ports too a Read reads the numbers only to connect again. Where
+        // no start subscribed (a Read of what the FIFOs hold after an open), they are made here.
+        if (!root->ddsDataReceiver || !root->ddsDataReceiver->subscribed(root->clientManager->hosts))
+            SubscribeDdsData();
         // An Abort switched the DDS stream off: the records still in the FIFOs leave through it.
         if (root->ddsDataReceiver && !root->cardStreamsMayBeOn)
             root->EnableCardStreams();

@@ -143,6 +143,8 @@ int32_t ImpDsaMeasurement::Initiate()
             root->DisableCardStreams();
         if (dsa.digitizerStreamsMayBeOn)
             dsa.DisableDigitizerStreams();
+        if (root->ddsStreamsMayBeLeftOn)
+            root->DisableDdsStreams();
         // A card whose stream goes off still sends the records it had built, as fast as its link
         // takes them: on a link slower than the measurement that is a buffer's worth, which would
         // arrive long after the hold below ends. Its connection takes them with it: every card's

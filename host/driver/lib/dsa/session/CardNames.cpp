@@ -188,14 +188,15 @@ void ImpHalqInherent::DisableDdsStreams()
     TextList urls;
     for (const std::string& card : ServiceCards(*clientManager))
         urls.push_back(card + "common/stream/enable_dds");
-    if (urls.empty())
-        return;
-    try {
-        clientManager->putUrlsValue(urls, zure::Object(false));
-    } catch (const zure::BadTransfer& failure) {
-        if (!IsAllNotFound(failure))
-            throw;
+    if (!urls.empty()) {
+        try {
+            clientManager->putUrlsValue(urls, zure::Object(false));
+        } catch (const zure::BadTransfer& failure) {
+            if (!IsAllNotFound(failure))
+                throw;
+        }
     }
+    ddsStreamsMayBeLeftOn = false;
 }
 
 int32_t ImpHalqInherent::GetControllerTimeSource()

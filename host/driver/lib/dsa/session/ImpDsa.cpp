@@ -245,11 +245,11 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     if (modules) {
         DisableDigitizerStreams();
         EnableMultifunctionStreams();
-        // Off for a session over DDS data too: an earlier program's measurement that still runs
-        // would stream into the new session's readers until its Initiate, which knows nothing of
-        // a switch it did not turn on.
+        // A DDS stream left on by a program that ended without switching it off is switched off
+        // at this session's first Initiate, not here: another program's measurement may still run
+        // on it, and a session opened to look at a setting must leave that measurement alone.
         if (options.dataReaderEnabled)
-            DisableDdsStreams();
+            ddsStreamsMayBeLeftOn = true;
     }
 
     const TextList common = clients.getAddressGroup(clients.commonGroup);

@@ -119,8 +119,11 @@ public:
     // "enable_dds" off on every card in one write: while it is on, a card sends its records over
     // DDS instead of its data port, and a session over DDS data that ended without closing (or
     // an older driver) leaves it on. Modules without the DDS data path answer 404 and have
-    // nothing to switch off.
+    // nothing to switch off. Lowers ddsStreamsMayBeLeftOn once written.
     void DisableDdsStreams();
+    // Raised by an open that reads the cards' data: until this session's first measurement start
+    // switches them off, the cards' DDS streams may be on for another program's measurement.
+    std::atomic<bool> ddsStreamsMayBeLeftOn{false};
     // Raised before EnableCardStreams switches the streams on (a write that fails may have
     // reached some) and lowered once DisableCardStreams switched them all off: a measurement start
     // that finds it raised switches them off before it empties the queues. ImpDsa keeps the same

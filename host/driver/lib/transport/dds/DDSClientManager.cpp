@@ -499,6 +499,8 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
     readerQos.data_sharing().off();
     AnyNumberOfInstances(writerQos);
     AnyNumberOfInstances(readerQos);
+    RepairPromptly(writerQos);
+    RepairPromptly(readerQos);
     entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos, &entities.writerMatches,
                                                             StatusMask::publication_matched());
     // The library's SQL filter cannot name a member of a typedef'd type (the target's

@@ -108,6 +108,8 @@ DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipan
     writerQos.data_sharing().off();
     AnyNumberOfInstances(readerQos);
     AnyNumberOfInstances(writerQos);
+    RepairPromptly(readerQos);
+    RepairPromptly(writerQos);
 
     // Responses are picked out when taken (the driver's own requests are dropped there): the
     // library's content filter loses samples of a burst, which then wait for a repair heartbeat.

@@ -169,6 +169,7 @@ DDSParameterSubscription::DDSParameterSubscription(const std::string& moduleName
     qos.data_sharing().off();
     // Preallocation would reserve the type's maximum size for every sample of the history.
     qos.endpoint().history_memory_policy = eprosima::fastrtps::rtps::DYNAMIC_REUSABLE_MEMORY_MODE;
+    RepairPromptly(qos);
     reader = subscriber->create_datareader(filteredTopic, qos, &listener, StatusMask::all());
     if (reader == nullptr) {
         teardown();

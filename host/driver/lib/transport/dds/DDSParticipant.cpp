@@ -5,6 +5,7 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,12 +14,18 @@
 #include <fastdds/dds/core/condition/WaitSet.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 #include <fastdds/dds/log/Log.hpp>
+#include <fastdds/dds/publisher/qos/DataWriterQos.hpp>
+#include <fastdds/dds/subscriber/qos/DataReaderQos.hpp>
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
+#include <fastdds/rtps/transport/test_UDPv4TransportDescriptor.h>
 #include <fastrtps/utils/IPLocator.h>
+#include <fastrtps/xmlparser/XMLProfileManager.h>
 
 #include "transport/dds/DDSTypeSupport.h"
 
 using namespace eprosima::fastdds::dds;
+using eprosima::fastdds::rtps::SocketTransportDescriptor;
+using eprosima::fastdds::rtps::test_UDPv4TransportDescriptor;
 using eprosima::fastdds::rtps::UDPv4TransportDescriptor;
 using eprosima::fastrtps::rtps::GuidPrefix_t;
 using eprosima::fastrtps::rtps::IPLocator;
@@ -217,12 +224,59 @@ bool IsLoopbackAddress(const std::string& address)
     return inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
 }
 
+namespace {
+
+std::atomic<uint8_t> sentMessageLoss{0};
+
+// The library's test transport is UDPv4 that drops a share of what it sends.
+std::shared_ptr<SocketTransportDescriptor> MakeUdpDescriptor()
+{
+    const uint8_t loss = sentMessageLoss.load();
+    if (loss == 0)
+        return std::make_shared<UDPv4TransportDescriptor>();
+    auto lossy = std::make_shared<test_UDPv4TransportDescriptor>();
+    lossy->percentageOfMessagesToDrop = loss;
+    return lossy;
+}
+
+// How soon a reliable endpoint repairs a loss: the reader learns what it lacks from the writer's
+// heartbeat and asks for it, and the writer sends it again. The library's heartbeat every 3 s made
+// one lost datagram cost an exchange or a Read three seconds. A writer sends its periodic
+// heartbeat only while a reader has not acknowledged everything, so a short period costs nothing
+// on a network that loses nothing.
+const eprosima::fastrtps::Duration_t kHeartbeatPeriod(0, 50'000'000);
+const eprosima::fastrtps::Duration_t kNoDelay(0, 0);
+const eprosima::fastrtps::Duration_t kInitialAcknackDelay(0, 10'000'000);
+
+} // namespace
+
+void SetSentMessageLossForTests(uint8_t percent)
+{
+    eprosima::fastrtps::LibrarySettingsAttributes settings;
+    settings.intraprocess_delivery = eprosima::fastrtps::INTRAPROCESS_OFF;
+    eprosima::fastrtps::xmlparser::XMLProfileManager::library_settings(settings);
+    sentMessageLoss.store(std::min<uint8_t>(percent, 100));
+}
+
+void RepairPromptly(DataWriterQos& qos)
+{
+    qos.reliable_writer_qos().times.heartbeatPeriod = kHeartbeatPeriod;
+    qos.reliable_writer_qos().times.nackResponseDelay = kNoDelay;
+    qos.reliable_writer_qos().times.nackSupressionDuration = kNoDelay;
+}
+
+void RepairPromptly(DataReaderQos& qos)
+{
+    qos.reliable_reader_qos().times.heartbeatResponseDelay = kNoDelay;
+    qos.reliable_reader_qos().times.initialAcknackDelay = kInitialAcknackDelay;
+}
+
 DomainParticipantQos BuildParticipantQos(const std::string& networkInterface, const std::string& name)
 {
     DomainParticipantQos qos = PARTICIPANT_QOS_DEFAULT;
     qos.name(name);
     qos.transport().use_builtin_transports = false;
-    auto udp = std::make_shared<UDPv4TransportDescriptor>();
+    const std::shared_ptr<SocketTransportDescriptor> udp = MakeUdpDescriptor();
     // A Read has every card send its records at once: a burst of samples of 64 KiB a host that
     // the system's default receive buffer (about 200 KiB) drops in part, and a dropped fragment
     // is sent again only after the writer's next heartbeat, seconds later. The system caps the

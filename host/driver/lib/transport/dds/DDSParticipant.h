@@ -38,6 +38,19 @@ bool IsLoopbackAddress(const std::string& address);
 eprosima::fastdds::dds::DomainParticipantQos BuildParticipantQos(const std::string& networkInterface,
                                                                  const std::string& name);
 
+// For tests: the participants this process makes from now on meet each other over UDP too (the
+// library otherwise hands samples between the participants of one process directly), and with
+// `percent` above 0 send through the library's test transport, which drops that share of the
+// datagrams it sends (data, heartbeats, acknowledgements and discovery alike): a lossy network
+// made in-process on loopback.
+void SetSentMessageLossForTests(uint8_t percent);
+
+// The repair timing every reliable writer and reader of the driver and the simulator takes in
+// place of the library's (a heartbeat every 3 s): a lost datagram is sent again within about
+// 50 ms instead of up to 3 s.
+void RepairPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
+void RepairPromptly(eprosima::fastdds::dds::DataReaderQos& qos);
+
 // Lifts the library's default bound of 10 instances from a reader's or writer's QoS (0 is no
 // bound, and the library then wants no bound on the samples either; the history's kind and depth
 // still bound them). The keyed topics hold an instance per node ("PYXConfiguration" by its

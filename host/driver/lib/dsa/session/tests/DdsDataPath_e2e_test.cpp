@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "testsupport/DdsFixture.h"
 #include "testsupport/SessionRoads.h"
 #include "transport/HalqException.h"
+#include "transport/dds/DDSParticipant.h"
 
 using halqtest::Guarded;
 using halqtest::SimFixture;
@@ -443,6 +445,102 @@ TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
 }
 
 using ReopenedTest = DataTransportsTest<124>;
+using OtherProgramTest = DataTransportsTest<125>;
+
+// The participants this test process makes (the simulator's and the session's) lose `Percent` of
+// the datagrams they send, from before the fixture's simulator is made.
+template <uint8_t Percent>
+struct LossyNetwork {
+    LossyNetwork() { SetSentMessageLossForTests(Percent); }
+    ~LossyNetwork() { SetSentMessageLossForTests(0); }
+};
+
+// On a network that loses datagrams a session over DDS control opens, measures and reads its
+// records whole and in order, over the data ports and over DDS data: the transports' rows again,
+// on a lossy network.
+template <int Domain, uint8_t Percent>
+class LossyTransportsTest : private LossyNetwork<Percent>, public DataTransportsTest<Domain> {
+protected:
+    void Run()
+    {
+        Guarded([&] {
+            for (size_t t = 0; t < std::size(this->transports); ++t) {
+                SCOPED_TRACE(testing::Message() << Percent << "% lost, transport " << t << ": "
+                                                << this->transports[t].name);
+                ASSERT_NO_FATAL_FAILURE(this->Open(this->transports[t]));
+                ASSERT_EQ(this->session.measurement->Initiate(), 0);
+                ASSERT_NO_FATAL_FAILURE(this->MeetReaders(this->transports[t]));
+                for (int read = 0; read < 3; ++read) {
+                    const auto r = this->Read(4);
+                    ASSERT_EQ(r.records, 4u) << "Read " << read;
+                    CheckTones(r.names, r.data, 4 * read, [](double v) { return v; });
+                }
+                ASSERT_EQ(this->session.measurement->Abort(), 0);
+                ASSERT_EQ(this->session.Close(), 0);
+            }
+        });
+    }
+};
+
+using OnePercentLostTest = LossyTransportsTest<129, 1>;
+using FivePercentLostTest = LossyTransportsTest<131, 5>;
+
+TEST_F(OnePercentLostTest, ASessionOverDdsReadsItsRecordsWholeAndInOrder) { Run(); }
+TEST_F(FivePercentLostTest, ASessionOverDdsReadsItsRecordsWholeAndInOrder) { Run(); }
+using ReadExchangesTest = DataTransportsTest<126>;
+
+// A Read over DDS data asks the modules for nothing that a Read over the data ports does not (its
+// own exchanges are what a Read costs beyond the record's wait): the card numbers, in particular,
+// are read back where the measurement starts, not at every Read.
+TEST_F(ReadExchangesTest, AReadOverDdsDataAsksNothingAReadOverTheDataPortsDoesNot)
+{
+    Guarded([&] {
+        std::set<std::string> asked[2];
+        for (size_t t = 0; t < std::size(transports); ++t) {
+            SCOPED_TRACE(testing::Message() << "transport " << t << ": " << transports[t].name);
+            ASSERT_NO_FATAL_FAILURE(Open(transports[t]));
+            ASSERT_EQ(session.measurement->Initiate(), 0);
+            ASSERT_NO_FATAL_FAILURE(MeetReaders(transports[t]));
+            ASSERT_EQ(Read(1).records, 1u);
+            sim->ddsNode()->clearRequests();
+            ASSERT_EQ(Read(1).records, 1u);
+            for (const halqsim::DdsLogEntry& request : sim->ddsNode()->requests())
+                for (const std::string& path : request.paths)
+                    asked[t].insert(request.topic + " " + path);
+            ASSERT_EQ(session.measurement->Abort(), 0);
+            ASSERT_EQ(session.Close(), 0);
+        }
+        ASSERT_FALSE(asked[0].empty());
+        for (const std::string& request : asked[1])
+            EXPECT_EQ(asked[0].count(request), 1u) << request << ": asked by a Read over DDS data alone";
+    });
+}
+
+// A program measuring over DDS data reads on while another program opens the same instrument
+// without a reset (to look at a setting) and closes it again, whichever road that one reads by:
+// only a session's own measurement start switches a DDS stream it finds on.
+TEST_F(OtherProgramTest, AnOpenWithoutResetLeavesAnotherProgramsMeasurementAlone)
+{
+    Guarded([&] {
+        ASSERT_NO_FATAL_FAILURE(Open(transports[1]));
+        ASSERT_EQ(session.measurement->Initiate(), 0);
+        ASSERT_NO_FATAL_FAILURE(MeetReaders(transports[1]));
+        ASSERT_EQ(Read(1).records, 1u);
+        for (size_t t = 0; t < std::size(transports); ++t) {
+            SCOPED_TRACE(testing::Message() << "the other program reads by " << transports[t].name);
+            ImpDsa other;
+            ASSERT_EQ(other.Initialize(SimResource(sim), false, false, transports[t].options), 0);
+            double rate = 0;
+            ASSERT_EQ(static_cast<LibDsaMeasurementSampling&>(*other.measurement->sampling).SampleRate.get(rate), 0);
+            EXPECT_EQ(rate, kSampleRate);
+            EXPECT_EQ(Read(2).records, 2u) << "while the other program is open";
+            ASSERT_EQ(other.Close(), 0);
+            EXPECT_EQ(Read(2).records, 2u) << "after the other program closed";
+        }
+        ASSERT_EQ(session.measurement->Abort(), 0);
+        ASSERT_EQ(session.Close(), 0);
+    });
+}
 
 // A session object opened over DDS data again makes its receiver on the same participant while
 // the earlier receiver is still held: the sample-data topic they share stays until both are gone.
