@@ -164,10 +164,12 @@ protected:
             ASSERT_TRUE(ReadyOrThawed(reading)) << "the call stayed blocked";
             const Ended read = reading.get();
             EXPECT_LT(read.at - stopped, kPrompt);
-            EXPECT_NE(read.result, S_OK);
+            // The stop's own result, never a network error: the call's link did not fail.
             if (row.closes) {
                 EXPECT_EQ(read.result, kNotConnected) << read.description;
                 EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
+            } else {
+                EXPECT_EQ(read.result, kMaxTimeExceeded) << read.description;
             }
             sim->freezeHost(0, false);
             ASSERT_TRUE(ReadyOrThawed(stop));
@@ -803,7 +805,7 @@ const WaitOnModuleRow kWaitsOnModules[] = {
          const int before = t.sim->dataPort(0, card).connections();
          return [&t, card, before] { return t.sim->dataPort(0, card).connections() > before; };
      },
-     InitiateOn, std::nullopt, S_OK, true},
+     InitiateOn, kMaxTimeExceeded, S_OK, true},
     // The self-test's start asks the frozen module for its state: the stop ends it as it ends
     // the self-test's poll.
     {"SelfTest starting on a frozen module", ModuleState::Frozen, AppliesOnEveryRoad,

@@ -82,8 +82,13 @@ TEST_F(ModelOperationTest, LadderTranslatesEveryFailurePerVariant)
     const char* instrument = "Instrument error detected. Use ErrorQuery() to determine the error(s).";
     const char* inconsistent = "Virtual instrument not consistent across slots.";
     const char* stream = "An internal error has occurred: card engine lost.";
+    // Its text comes from the instrument class's catalogue, which a session loads as it opens.
+    const std::string maxTimeText = session.errorStore.formatMessage(code(0x80042002U));
+    const char* maxTime = maxTimeText.c_str();
+    const char* notConnected = "A connection to the instrument has not been established.";
     const int32_t P = code(0x80047012U), M = code(0x80047011U), NET = code(0x80044001U), INTERNAL = code(0x80044000U),
-                  STATUS = code(0x80047001U), INCONSISTENT = code(0x80044050U);
+                  STATUS = code(0x80047001U), INCONSISTENT = code(0x80044050U), MAX_TIME = code(0x80042002U),
+                  NOT_CONNECTED = code(0x8004701DU);
 
     const std::vector<LadderRow> rows = {
         {"404 alone", [] { throw zure::BadTransfer("error during transfer", 404); },
@@ -116,6 +121,13 @@ TEST_F(ModelOperationTest, LadderTranslatesEveryFailurePerVariant)
         {"driver error", [] { throw InternalException(code(0x80044050U), "Virtual instrument not consistent across slots."); },
          {INCONSISTENT, INCONSISTENT, INCONSISTENT, INCONSISTENT}, {inconsistent, inconsistent, inconsistent, inconsistent},
          true},
+        // An exchange that gave way to a stop of another thread ends the call with the stop's
+        // result, never as a failed transfer.
+        {"given up for an abort or a reset", [] { throw zure::Abandoned(false); },
+         {MAX_TIME, MAX_TIME, MAX_TIME, MAX_TIME}, {maxTime, maxTime, maxTime, maxTime}, true},
+        {"given up for a Close", [] { throw zure::Abandoned(true); },
+         {NOT_CONNECTED, NOT_CONNECTED, NOT_CONNECTED, NOT_CONNECTED},
+         {notConnected, notConnected, notConnected, notConnected}, true},
         {"stream error", [] { throw HalqCardIOException(code(0x80044000U), "card engine lost"); },
          {INTERNAL, INTERNAL, INTERNAL, INTERNAL}, {stream, stream, stream, stream}, true},
         // A failure must not reach a client as 0 "Success".
