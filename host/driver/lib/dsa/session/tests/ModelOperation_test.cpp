@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/ModulePoll.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/HalqStreamException.h"
@@ -221,6 +222,22 @@ TEST_F(ModelOperationTest, ThreadErrorFailsAnOperationAfterItsWork)
     // Operations that return without the check are not failed by it.
     OperationFrame frame{Ladder::I, "ImpDsaChannels::get_Item", "", true, false};
     EXPECT_EQ(RunModelOperation(session, frame, {{"name", "CH1"}}, [] {}), 0);
+}
+
+// A poll whose try gave way to an Abort or a reset that then took longer than the poll waits for
+// it to count itself (a reset's earlier steps on a slow machine, as under ThreadSanitizer): the
+// poll still ends with the stop's result, where it ended as transfer error 42.
+TEST_F(ModelOperationTest, APollWhoseTryGaveWayEndsWithTheStopsResultWhenTheStopCountsLate)
+{
+    try {
+        RunModelOperation(session, Ladder::M, "ImpDsaDacArbitraryWaveform::Create", "Create", [&] {
+            ModulePoll poll(session);
+            poll.Ask([] { throw zure::Abandoned(false); });
+        });
+        FAIL() << "no exception";
+    } catch (const Corvane::HalqException& e) {
+        EXPECT_EQ(e.code, code(0x80042002U)) << e.message;
+    }
 }
 
 TEST_F(ModelOperationTest, UnnamedExceptionsPassUnchanged)
