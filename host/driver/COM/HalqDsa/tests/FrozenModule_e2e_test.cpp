@@ -856,6 +856,24 @@ const WaitOnModuleRow kWaitsOnModules[] = {
      },
      [](IUnknown* u) { return CreateWaveform(u, 100 * 65531); }, kMaxTimeExceeded, S_OK, true, true, true,
      [](IUnknown* u) { return CreateWaveform(u, 64); }},
+    // Over DDS data the hosts start their cards by one request each ("dds_initiate_cards"); the
+    // host never answers it. Given up for the stop, it ended Initiate as transfer error 42.
+    {"Initiate waiting for a host's answer to its DDS start", ModuleState::Frozen,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsData ? nullptr : "only a DDS data session starts its cards through their host";
+     },
+     [](RoadsE2e& t) -> std::function<bool()> {
+         t.Initialized();
+         t.sim->ddsNode()->addFault({halqsim::DdsFaultKind::NoReply, "", "dds_initiate_cards", {}, 1});
+         return [&t] {
+             for (const halqsim::DdsLogEntry& request : t.sim->ddsNode()->requests())
+                 for (const std::string& path : request.paths)
+                     if (path.ends_with("dds_initiate_cards"))
+                         return true;
+             return false;
+         };
+     },
+     InitiateOn, kMaxTimeExceeded, S_OK, true},
     // The endless waits on a healthy module: a measurement whose start never comes.
     {"WaitForAcquisitionComplete", ModuleState::Healthy, AppliesOnEveryRoad,
      HealthyWait(kCard, 1, "GET", "measurement/state"),
