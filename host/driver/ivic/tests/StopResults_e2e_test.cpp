@@ -4,7 +4,8 @@
 // "Maximum time exceeded", never with a network error, because the call's link did not fail. The
 // modules: one whose cable is pulled (the simulator's frozen host: nothing answered, nothing
 // closed, on its HTTP port, its DDS node and its data ports) and a data port that opens and never
-// sends its banner. Each case of a DDS road has a domain of its own (testsupport/DdsFixture.h):
+// sends its banner. Beside them, what a Read whose data connection breaks ends with: that failure
+// of the link. Each case of a DDS road has a domain of its own (testsupport/DdsFixture.h):
 // 228 and 229. The library is linked into the test, as its driver objects must share the DDS
 // library with the simulator's node.
 
@@ -20,6 +21,7 @@
 
 #include "COM/HalqDsa/HalqDsa.h"
 #include "HalqDsa.h"
+#include "ivic/tests/IvicStatus.h"
 #include "ivic/tests/e2e/LibrarySession.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
@@ -62,12 +64,13 @@ std::future<Ended> OnItsOwnThread(std::function<ViStatus(ViSession)> call, ViSes
     });
 }
 
-ViStatus ReadOneRecord(ViSession vi)
+// Room for 16 records of the card's four channels of 256 samples.
+ViStatus ReadRecords(ViSession vi, ViInt32 maxTime, ViInt32 count)
 {
     std::vector<ViReal64> data(1 << 16), seconds(64), fractions(64);
-    std::vector<ViChar> channel(4096), additional(1 << 16);
+    std::vector<ViChar> channel(4096), additional(1 << 18);
     ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
-    return HalqDsa_ReadMeasurement(vi, 20000, 1, &records, static_cast<ViInt32>(channel.size()), channel.data(),
+    return HalqDsa_ReadMeasurement(vi, maxTime, count, &records, static_cast<ViInt32>(channel.size()), channel.data(),
                                    static_cast<ViInt32>(data.size()), data.data(), &dataActual,
                                    static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
                                    static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
@@ -99,6 +102,22 @@ public:
                   VI_SUCCESS)
             << halqtest::LastError(VI_NULL).text;
         sim->setValue(0, kCard, sim->cardType(0, kCard) + "/start/source", zure::Object("Software"));
+        ASSERT_EQ(HalqDsa_ConfigureMeasurementSampling(vi, 256, 25600.0, VI_FALSE), VI_SUCCESS)
+            << halqtest::LastError(vi).text;
+    }
+    // The error queue's entries until it is empty.
+    std::vector<halqtest::LibraryError> Queued()
+    {
+        std::vector<halqtest::LibraryError> entries;
+        for (int entry = 0; entry < 100; ++entry) {
+            ViInt32 code = 0;
+            ViChar text[256] = {};
+            EXPECT_EQ(HalqDsa_error_query(vi, &code, text), VI_SUCCESS);
+            if (code == 0)
+                break;
+            entries.push_back({code, text});
+        }
+        return entries;
     }
     void Close()
     {
@@ -142,7 +161,7 @@ const WaitRow kWaits[] = {
          t.sim->freezeHost(0, true);
          return [&t] { return t.Exchanges() > 0; };
      },
-     ReadOneRecord},
+     [](ViSession vi) { return ReadRecords(vi, 20000, 1); }},
     // The card's data port opens and never sends its banner.
     {"InitiateMeasurement waiting for the banner of a silent data port",
      [](const SessionRoad& road) -> const char* {
@@ -200,6 +219,58 @@ TEST_P(StopResultsE2e, AStopEndsTheCallItStoppedWithTheStopsResultNeverANetworkE
             EXPECT_EQ(stopped.status, VI_SUCCESS) << stopped.text;
             Close();
         }
+    }
+}
+
+// Only a failure of the link is a network error: a Read given 8 s whose card's data connection
+// breaks in the middle of its records (closed, or reset on the way) fails as soon as the loss is
+// known, with the loss naming the card's module, and queues nothing but that loss. It waited
+// out its 8 s and ended with 0xBFFA2002 "Maximum time exceeded" (or, records short, queued
+// 0x00044003), though its time did not run out for a record that could still come.
+TEST_P(StopResultsE2e, AReadWhoseDataConnectionBreaksFailsWithTheLossAtOnceAndQueuesNoTimeOut)
+{
+    const SessionRoad& road = GetParam();
+    if (road.ddsData)
+        GTEST_SKIP() << "DDS data reads no data port";
+    constexpr ViInt32 kRecords = 10;
+    constexpr auto kMaxTime = std::chrono::milliseconds(8000);
+    const struct Row {
+        const char* name;
+        halqsim::DataPortFaultKind fault;
+    } rows[] = {
+        {"closed in the middle of a packet", halqsim::DataPortFaultKind::CloseMidPacket},
+        {"reset in the middle of a packet", halqsim::DataPortFaultKind::ResetMidPacket},
+    };
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r << ": " << rows[r].name << ", on " << road.name);
+        Open();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, kRecords),
+                  VI_SUCCESS);
+        for (int measurement = 0; measurement < 2; ++measurement) {
+            ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << halqtest::LastError(vi).text;
+            sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start);
+            ASSERT_EQ(HalqDsa_WaitForMeasurementComplete(vi, 10000), VI_SUCCESS) << halqtest::LastError(vi).text;
+            if (measurement == 1) {
+                // The next measurement reads on a new connection.
+                EXPECT_EQ(ReadRecords(vi, 10000, kRecords), VI_SUCCESS) << halqtest::LastError(vi).text;
+                break;
+            }
+            sim->addDataPortFault(0, kCard, {.kind = rows[r].fault, .count = 1});
+            const Clock::time_point began = Clock::now();
+            const ViStatus status = ReadRecords(vi, static_cast<ViInt32>(kMaxTime.count()), kRecords);
+            const auto took = Clock::now() - began;
+            const std::string lost = "A network error has occurred: connection lost from " + sim.host() + ".";
+            EXPECT_EQ(status, ivictest::kNetworkError) << halqtest::LastError(vi).text;
+            EXPECT_EQ(halqtest::LastError(vi).text, "HalqDsa: " + lost);
+            EXPECT_LT(took, kMaxTime / 2);
+            const std::vector<halqtest::LibraryError> queued = Queued();
+            ASSERT_EQ(queued.size(), 1u) << queued.front().text;
+            EXPECT_EQ(queued.front().code, static_cast<ViInt32>(0x80044001U));
+            EXPECT_EQ(queued.front().text, lost);
+        }
+        Close();
     }
 }
 
