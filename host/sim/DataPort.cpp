@@ -151,6 +151,7 @@ struct DataPort::Connection {
     std::uint64_t sentBytes = 0;
     std::deque<std::uint64_t> recordEnds;  // queuedBytes at the end of each whole record queued
     bool closeAfterFlush = false;
+    bool resetOnClose = false;
     // With a send rate: the earliest time of the next send on the link.
     std::chrono::steady_clock::time_point sendFrom{};
     // What the peer sent that no whole packet has taken yet: inBytes bytes in network order. The
@@ -787,9 +788,11 @@ void DataPort::queueRecord(std::uint64_t record) {
         std::size_t begin = starts[i], end = i + 1 < starts.size() ? starts[i + 1] : words.size();
         if (takeFault(DataPortFaultKind::DropPackets)) continue;
         if (takeFault(DataPortFaultKind::CorruptSize, &fault)) words[begin] = (words[begin] & 0xFFFF0000u) | (fault.value & 0xFFFF);
-        if (takeFault(DataPortFaultKind::CloseMidPacket)) {
+        const bool resets = takeFault(DataPortFaultKind::ResetMidPacket);
+        if (resets || takeFault(DataPortFaultKind::CloseMidPacket)) {
             vrt::appendBigEndian(c.out, words.data() + begin, (end - begin) / 2);
             c.closeAfterFlush = true;
+            c.resetOnClose = resets;
             whole = false;
             break;
         }
@@ -846,7 +849,12 @@ void DataPort::closeConnection() {
     }
     if (!closing) return;
     // Marked closed before the peer can see the close.
-    ::shutdown(closing->fd, SHUT_RDWR);
+    if (closing->resetOnClose) {
+        const linger none{1, 0};
+        ::setsockopt(closing->fd, SOL_SOCKET, SO_LINGER, &none, sizeof none);
+    } else {
+        ::shutdown(closing->fd, SHUT_RDWR);
+    }
     ::close(closing->fd);
     changed_.notify_all();
 }

@@ -73,6 +73,8 @@ enum class DataPortFaultKind {
     WrongBanner,      // `banner` (default "2200 strean\n") goes out instead of the banner
     NoBanner,         // nothing is sent on the connection; it stays open
     CloseMidPacket,   // the next packet is cut after half its words and the connection is closed
+    ResetMidPacket,   // the same, the connection reset (closed without lingering: the peer reads
+                      // ECONNRESET), as a switch or a proxy on the way resets it
     CorruptSize,      // the next packets' header size field reads `value` (low 16 bits)
     UnknownStreamId,  // the next records gain a context and a data packet on stream id `value`
                       // (0: the card's own chassis and slot with channel byte 0x7F)
@@ -96,7 +98,7 @@ enum class DataPortFaultKind {
 
 struct DataPortFault {
     DataPortFaultKind kind = DataPortFaultKind::DropPackets;
-    // Connections (banner kinds), packets (CloseMidPacket, CorruptSize, DropPackets, and the IF
+    // Connections (banner kinds), packets (CloseMidPacket, ResetMidPacket, CorruptSize, DropPackets, and the IF
     // data packets of UnknownDataClass and CutPayload), reads (PauseInput) or records (the others)
     // that it serves;
     // -1 = without end.

@@ -200,6 +200,10 @@ void CardIOManager::run()
     runningThread = static_cast<uint64_t>(pthread_self());
     // Nothing may escape the thread: every failure becomes one queued thread error.
     auto fail = [this](int32_t code, const std::string& message) {
+        {
+            const std::lock_guard<std::mutex> guard(failureLock);
+            lastFailure = ErrorEntry{code, message};
+        }
         failedStream = true;
         if (errorStore != nullptr)
             errorStore->queueThreadError(code, message);
@@ -233,6 +237,14 @@ void CardIOManager::run()
         cardEngine->cancel();
     } catch (...) {
     }
+}
+
+ErrorEntry CardIOManager::streamFailure() const
+{
+    if (!failedStream.load())
+        return {};
+    const std::lock_guard<std::mutex> guard(failureLock);
+    return lastFailure;
 }
 
 uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,

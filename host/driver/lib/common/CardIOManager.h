@@ -13,6 +13,7 @@
 #include "libvrt/PacketDecoder.h"
 #include "libvrt/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
+#include "transport/ErrorStore.h"
 
 class CardEngine;
 class ErrorStore;
@@ -103,6 +104,9 @@ public:
     // The receive loop ended on a stream error: nothing is read until the thread is started again.
     bool streamFailed() const { return failedStream.load(); }
     void clearStreamFailed() { failedStream = false; }
+    // The stream error it ended on, as it was queued (its code and text, the module named):
+    // code 0 while the loop reads.
+    ErrorEntry streamFailure() const;
 
     // One output packet of at most 65531 samples (more are cut to 65531): all its samples, or 0
     // when nothing went out within the limit (the engine sends packets whole or not at all). The
@@ -140,6 +144,8 @@ private:
     std::string moduleText;
     std::atomic<uint64_t> runningThread{0};
     std::atomic<bool> failedStream{false};
+    mutable std::mutex failureLock; // a leaf: guards lastFailure only
+    ErrorEntry lastFailure;
     // stream id -> 4-bit packet count of the next output packet.
     std::map<uint32_t, uint32_t> outputCounters;
     // Reused by writeWaveform and writePacket so a transfer allocates once.

@@ -402,6 +402,15 @@ bool StreamManager::isConnected() const
     });
 }
 
+ErrorEntry StreamManager::streamFailure() const
+{
+    const auto shared = SharedHold(connectionTurn, connectionLock);
+    for (const auto& card : cardList)
+        if (ErrorEntry failure = card->streamFailure(); failure.code != 0)
+            return failure;
+    return {};
+}
+
 void StreamManager::clearSubscriptions()
 {
     distributor->clearSubscriptions();

@@ -23,6 +23,7 @@ class CardIOManager;
 class ClientManager;
 class DigitizerClient;
 class ErrorStore;
+struct ErrorEntry;
 class HDFDiskManager;
 class PacketDistributor;
 class TachClient;
@@ -88,6 +89,9 @@ public:
     // thread still reads: a thread that ended on a stream error leaves a connection nobody reads,
     // which the on-demand connect of the next measurement must replace.
     bool isConnected() const;
+    // The stream error of the first card whose I/O thread ended on one since it was started (its
+    // records cannot come any more): code 0 while every card's thread reads.
+    ErrorEntry streamFailure() const;
 
     void clearSubscriptions();
     // A measurement start's hold on the enabled streams (PacketDistributor::holdEnabledStreams),

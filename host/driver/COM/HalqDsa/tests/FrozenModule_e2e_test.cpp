@@ -164,10 +164,12 @@ protected:
             ASSERT_TRUE(ReadyOrThawed(reading)) << "the call stayed blocked";
             const Ended read = reading.get();
             EXPECT_LT(read.at - stopped, kPrompt);
-            EXPECT_NE(read.result, S_OK);
+            // The stop's own result, never a network error: the call's link did not fail.
             if (row.closes) {
                 EXPECT_EQ(read.result, kNotConnected) << read.description;
                 EXPECT_EQ(read.description, "HalqDsa: A connection to the instrument has not been established.");
+            } else {
+                EXPECT_EQ(read.result, kMaxTimeExceeded) << read.description;
             }
             sim->freezeHost(0, false);
             ASSERT_TRUE(ReadyOrThawed(stop));
@@ -803,7 +805,7 @@ const WaitOnModuleRow kWaitsOnModules[] = {
          const int before = t.sim->dataPort(0, card).connections();
          return [&t, card, before] { return t.sim->dataPort(0, card).connections() > before; };
      },
-     InitiateOn, std::nullopt, S_OK, true},
+     InitiateOn, kMaxTimeExceeded, S_OK, true},
     // The self-test's start asks the frozen module for its state: the stop ends it as it ends
     // the self-test's poll.
     {"SelfTest starting on a frozen module", ModuleState::Frozen, AppliesOnEveryRoad,
@@ -854,6 +856,24 @@ const WaitOnModuleRow kWaitsOnModules[] = {
      },
      [](IUnknown* u) { return CreateWaveform(u, 100 * 65531); }, kMaxTimeExceeded, S_OK, true, true, true,
      [](IUnknown* u) { return CreateWaveform(u, 64); }},
+    // Over DDS data the hosts start their cards by one request each ("dds_initiate_cards"); the
+    // host never answers it. Given up for the stop, it ended Initiate as transfer error 42.
+    {"Initiate waiting for a host's answer to its DDS start", ModuleState::Frozen,
+     [](const RoadRow& road) -> const char* {
+         return road.ddsData ? nullptr : "only a DDS data session starts its cards through their host";
+     },
+     [](RoadsE2e& t) -> std::function<bool()> {
+         t.Initialized();
+         t.sim->ddsNode()->addFault({halqsim::DdsFaultKind::NoReply, "", "dds_initiate_cards", {}, 1});
+         return [&t] {
+             for (const halqsim::DdsLogEntry& request : t.sim->ddsNode()->requests())
+                 for (const std::string& path : request.paths)
+                     if (path.ends_with("dds_initiate_cards"))
+                         return true;
+             return false;
+         };
+     },
+     InitiateOn, kMaxTimeExceeded, S_OK, true},
     // The endless waits on a healthy module: a measurement whose start never comes.
     {"WaitForAcquisitionComplete", ModuleState::Healthy, AppliesOnEveryRoad,
      HealthyWait(kCard, 1, "GET", "measurement/state"),

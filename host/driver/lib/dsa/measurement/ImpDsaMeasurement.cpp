@@ -352,12 +352,10 @@ bool ImpDigitizerMeasurement::PutModuleWait(const std::string& url, const zure::
         }
         throw InternalException(code, message);
     } catch (const zure::Abandoned& e) {
-        // Given up for a stop of another thread: the wait ends now as that stop ends it (its time
-        // running out; a Close as the session going), instead of pausing for the driver object's
-        // lock, which the stop then holds for its own exchanges with a module that may not answer.
-        if (e.closing)
-            throw;
-        RaiseMaxTimeExceeded(*root);
+        // Given up for a stop of another thread: the wait ends now with the stop's result,
+        // instead of pausing for the driver object's lock, which the stop then holds for its own
+        // exchanges with a module that may not answer.
+        throw StopResult(root->errorStore, e.closing);
     } catch (const zure::BadTransfer& failure) {
         if (IsTransferTimeOut(failure))
             return false;

@@ -163,11 +163,13 @@ bool FifoWaitEnded(ImpDigitizerMeasurement& measurement, int32_t count)
 
 // The wait on the host for the flushed records, in slices with the driver object's lock let go,
 // so that an Abort, Close or Reset from another thread gets in: a stop after `stopsNoted` ends it
-// as its time running out would, a Close through the measurement's hook. The queue is held for
-// the wait, since a Close or Reset meanwhile may drop the measurement's own reference.
+// as its time running out would, a Close through the measurement's hook. A data path that failed
+// (`lost`, when given: a card's connection broke) ends it too, as no record can come through it.
+// The queue is held for the wait, since a Close or Reset meanwhile may drop the measurement's own
+// reference.
 template <class Queue>
 bool WaitForFlushedRecords(ImpDigitizerMeasurement& measurement, Queue& queue, std::size_t wanted,
-                           unsigned limitMilliseconds, unsigned stopsNoted)
+                           unsigned limitMilliseconds, unsigned stopsNoted, StreamManager* lost = nullptr)
 {
     const boost::intrusive_ptr<Queue> held(&queue);
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limitMilliseconds);
@@ -179,7 +181,7 @@ bool WaitForFlushedRecords(ImpDigitizerMeasurement& measurement, Queue& queue, s
             [&] { arrived = held->waitForRecords(wanted, static_cast<unsigned>(std::max<int64_t>(sliceMs, 0))); });
         // A wait that answers false before its slice ran out has a queue that no longer fills.
         if (arrived || SteadyClock::now() < sliceEnd || SteadyClock::now() >= deadline ||
-            measurement.StoppedSince(stopsNoted))
+            measurement.StoppedSince(stopsNoted) || (lost != nullptr && lost->streamFailure().code != 0))
             return arrived;
     }
 }
@@ -311,8 +313,9 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     const unsigned limit = HostWaitMilliseconds(maxTimeMilliseconds, count);
     const auto wanted = static_cast<std::size_t>(count);
     const unsigned stopsNoted = stops.load();
-    const bool arrived = dds ? WaitForFlushedRecords(*this, RequireReceiver(*this), wanted, limit, stopsNoted)
-                             : WaitForFlushedRecords(*this, RequireClient(*this), wanted, limit, stopsNoted);
+    const bool arrived =
+        dds ? WaitForFlushedRecords(*this, RequireReceiver(*this), wanted, limit, stopsNoted)
+            : WaitForFlushedRecords(*this, RequireClient(*this), wanted, limit, stopsNoted, root->streamManager.get());
     const std::size_t available =
         arrived ? wanted : dds ? RequireReceiver(*this).availableRecords() : RequireClient(*this).size();
     // A wait left no time (the caller's spent) answers false however many records are queued.
@@ -320,6 +323,13 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
         ExchangeDeadline::CleanUp cleanUp;
         SetFlushRecords(0);
         DisableDataStreams();
+        // The records did not come because a card's data path failed (its connection broke): the
+        // Read fails with that failure, naming the module, not as a wait whose time ran out. What
+        // came stays queued for the next Read.
+        if (!dds) {
+            if (const ErrorEntry lost = root->streamManager->streamFailure(); lost.code != 0)
+                throw Failure(errors, lost.code, lost.text);
+        }
         if (available == 0)
             throw Failure(errors, E_MAX_TIME_EXCEEDED);
         root->errorStore.queueError(S_HALQDSA_READ_TIMEOUT);

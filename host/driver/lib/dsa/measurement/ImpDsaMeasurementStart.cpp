@@ -222,11 +222,15 @@ int32_t ImpDsaMeasurement::Initiate()
         for (const auto& [host, names] : ddsStarts) {
             try {
                 clients.putUrl(host + "/dds_initiate_cards", zure::Object(JoinStrings(names)));
-            } catch (const zure::BadTransfer& failure) {
-                if (IsAllNotFound(failure))
-                    continue;
+            } catch (const zure::CheckTransfer& failure) {
                 // A module error reply passes on as a plain transfer failure.
                 throw zure::BadTransfer(failure);
+            } catch (const zure::BadTransfer& failure) {
+                // Anything else as it is: an exchange given up for a stop or the caller's time
+                // keeps what it is, so that the call ends with that stop's or time's result.
+                if (IsAllNotFound(failure))
+                    continue;
+                throw;
             }
         }
 

@@ -46,6 +46,13 @@ void RequireConnection(const ImpHalqInherent& session)
         throw InternalException(E_IVI_NOT_INITIALIZED, session.errorStore.formatMessage(E_IVI_NOT_INITIALIZED));
 }
 
+InternalException StopResult(const ErrorStore& errors, bool byClose)
+{
+    constexpr int32_t maxTimeExceeded = static_cast<int32_t>(0x80042002U);
+    const int32_t code = byClose ? E_IVI_NOT_INITIALIZED : maxTimeExceeded;
+    return InternalException(code, errors.formatMessage(code));
+}
+
 namespace {
 
 InternalException NotSupported(const ErrorStore& errors, Ladder ladder, std::string_view name)
@@ -86,19 +93,14 @@ void TranslateOperationFailure(ImpHalqInherent& session, Ladder ladder, std::str
     InternalException failure;
     // A call whose exchanges gave way to a Close from another thread, whatever the failure they
     // left on their way out: the session is going, as it is for a call that arrives after it.
-    const auto sessionGoing = [&errors] {
-        errors.throwError(InternalException(E_IVI_NOT_INITIALIZED, errors.formatMessage(E_IVI_NOT_INITIALIZED)));
-    };
     if (session.exchangeStops.closing() && session.exchangeStops.abandonsCallingThread())
-        sessionGoing();
+        errors.throwError(StopResult(errors, true));
     try {
         throw;
     } catch (const zure::Abandoned& e) {
-        // The exchanges gave way to a Close, also one that got the driver object's lock at once
+        // The exchanges gave way to a stop, also one that got the driver object's lock at once
         // and waited for the client's (a call on a repeated-capability object).
-        if (e.closing)
-            sessionGoing();
-        failure = TransferFailure(errors, ladder, notSupportedName, e);
+        failure = StopResult(errors, e.closing);
     } catch (const zure::CheckTransfer&) {
         throw Corvane::HalqException(E_IVI_INSTRUMENT_STATUS, errors.formatMessage(E_IVI_INSTRUMENT_STATUS));
     } catch (const zure::EmptyTransfer&) {

@@ -91,6 +91,13 @@ bool IsTransferTimeOut(const zure::BadTransfer& failure);
 // Refuses with 0x8004701D when the session is not initialized.
 void RequireConnection(const ImpHalqInherent& session);
 
+// What a call ends with when a stop of another thread ended it: its exchanges gave way
+// (zure::Abandoned, on any road: HTTP, LNP or DDS control, a data port, DDS data) or its wait or
+// poll met the stop. After a Close message 12, as a call arriving after it; after an Abort,
+// AbortMeasurement, Reset or ResetWithDefaults 0x80042002 (maximum time exceeded), as a wait
+// whose time ran out. Never a network error: the call's link did not fail.
+InternalException StopResult(const ErrorStore& errors, bool byClose);
+
 // The ladder, called from inside a catch handler with the exception in flight. Rethrows anything
 // it does not name unchanged; everything else leaves as Corvane::HalqException (logged through the
 // error store, except the warning-status reply 0x80047001, which is thrown without a log line).

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t E_MAX_TIME_EXCEEDED = static_cast<int32_t>(0x80042002U);
 // How soon a pause sees a stop that came during it.
 constexpr std::chrono::nanoseconds kLongestSlice = std::chrono::milliseconds(100);
 
@@ -28,7 +27,7 @@ void ModulePoll::EndIfStopped() const
 {
     RequireConnection(session_);
     if (session_.stops.load() != noted_)
-        throw InternalException(E_MAX_TIME_EXCEEDED, session_.errorStore.formatMessage(E_MAX_TIME_EXCEEDED));
+        throw StopResult(session_.errorStore, false);
 }
 
 void ModulePoll::Pause(std::chrono::nanoseconds pause, const Sleep& sleep)

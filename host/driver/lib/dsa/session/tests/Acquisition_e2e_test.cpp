@@ -361,7 +361,8 @@ TEST_F(DataStreamFaultE2eTest, ANewMeasurementNeverReadsTheRecordsOfAReadWhoseCo
             SCOPED_TRACE("run " + std::to_string(run));
             Measure();
             AddFault(halqsim::DataPortFaultKind::CloseMidPacket);
-            EXPECT_EQ(FailedRead(1000), 0x80042002u);
+            // The Read fails with the loss of its connection.
+            EXPECT_EQ(FailedRead(1000), 0x80044001u);
             Queued();
             const uint64_t sentBefore = port.recordsSent();
             Measure();

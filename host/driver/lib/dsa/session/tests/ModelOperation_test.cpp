@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dsa/session/ModelOperation.h"
+#include "dsa/session/ModulePoll.h"
 #include "dsa/tests/TestSession.h"
 #include "transport/HalqException.h"
 #include "transport/HalqStreamException.h"
@@ -85,8 +86,13 @@ TEST_F(ModelOperationTest, LadderTranslatesEveryFailurePerVariant)
     const char* oversized =
         "Maximum size exceeded. The reply of 192.0.2.10:80 was refused: a body longer than 16777216 bytes.";
     const int32_t SIZE = code(0x80044006U);
+    // Its text comes from the instrument class's catalogue, which a session loads as it opens.
+    const std::string maxTimeText = session.errorStore.formatMessage(code(0x80042002U));
+    const char* maxTime = maxTimeText.c_str();
+    const char* notConnected = "A connection to the instrument has not been established.";
     const int32_t P = code(0x80047012U), M = code(0x80047011U), NET = code(0x80044001U), INTERNAL = code(0x80044000U),
-                  STATUS = code(0x80047001U), INCONSISTENT = code(0x80044050U);
+                  STATUS = code(0x80047001U), INCONSISTENT = code(0x80044050U), MAX_TIME = code(0x80042002U),
+                  NOT_CONNECTED = code(0x8004701DU);
 
     const std::vector<LadderRow> rows = {
         {"404 alone", [] { throw zure::BadTransfer("error during transfer", 404); },
@@ -122,6 +128,13 @@ TEST_F(ModelOperationTest, LadderTranslatesEveryFailurePerVariant)
         {"driver error", [] { throw InternalException(code(0x80044050U), "Virtual instrument not consistent across slots."); },
          {INCONSISTENT, INCONSISTENT, INCONSISTENT, INCONSISTENT}, {inconsistent, inconsistent, inconsistent, inconsistent},
          true},
+        // An exchange that gave way to a stop of another thread ends the call with the stop's
+        // result, never as a failed transfer.
+        {"given up for an abort or a reset", [] { throw zure::Abandoned(false); },
+         {MAX_TIME, MAX_TIME, MAX_TIME, MAX_TIME}, {maxTime, maxTime, maxTime, maxTime}, true},
+        {"given up for a Close", [] { throw zure::Abandoned(true); },
+         {NOT_CONNECTED, NOT_CONNECTED, NOT_CONNECTED, NOT_CONNECTED},
+         {notConnected, notConnected, notConnected, notConnected}, true},
         {"stream error", [] { throw HalqCardIOException(code(0x80044000U), "card engine lost"); },
          {INTERNAL, INTERNAL, INTERNAL, INTERNAL}, {stream, stream, stream, stream}, true},
         // A failure must not reach a client as 0 "Success".
@@ -215,6 +228,22 @@ TEST_F(ModelOperationTest, ThreadErrorFailsAnOperationAfterItsWork)
     // Operations that return without the check are not failed by it.
     OperationFrame frame{Ladder::I, "ImpDsaChannels::get_Item", "", true, false};
     EXPECT_EQ(RunModelOperation(session, frame, {{"name", "CH1"}}, [] {}), 0);
+}
+
+// A poll whose try gave way to an Abort or a reset that then took longer than the poll waits for
+// it to count itself (a reset's earlier steps on a slow machine, as under ThreadSanitizer): the
+// poll still ends with the stop's result, where it ended as transfer error 42.
+TEST_F(ModelOperationTest, APollWhoseTryGaveWayEndsWithTheStopsResultWhenTheStopCountsLate)
+{
+    try {
+        RunModelOperation(session, Ladder::M, "ImpDsaDacArbitraryWaveform::Create", "Create", [&] {
+            ModulePoll poll(session);
+            poll.Ask([] { throw zure::Abandoned(false); });
+        });
+        FAIL() << "no exception";
+    } catch (const Corvane::HalqException& e) {
+        EXPECT_EQ(e.code, code(0x80042002U)) << e.message;
+    }
 }
 
 TEST_F(ModelOperationTest, UnnamedExceptionsPassUnchanged)
