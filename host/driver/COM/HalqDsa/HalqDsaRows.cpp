@@ -4,6 +4,7 @@
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/framework/Collections.h"
 #include "COM/repcap/RepCapClasses.h"
+#include "dsa/session/CardNames.h"
 
 
 template <class Value, class Com, class Reader>
@@ -74,6 +75,16 @@ HALQDSA_NAVIGATION_ROWS(HALQDSA_DEFINE_NAVIGATION)
 HALQDSA_FRAMEWORK_TEXT_ROWS(HALQDSA_DEFINE_FRAMEWORK_TEXT)
 
 // ---- Collections ----
+
+void HalqDsa::RefuseProtocolCardName(const std::string& name)
+{
+    if (!root_->clientManager)
+        return;
+    const std::string note = ProtocolCardNoteOfName(*root_->clientManager, name);
+    if (!note.empty())
+        throw Corvane::HalqException(static_cast<int32_t>(0x80047067U),
+                                     "Unknown physical repeated capability selector: " + note + ".");
+}
 
 template <class X>
 HRESULT HalqDsa::CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item)

@@ -57,6 +57,10 @@ std::string ReadReport(ImpHalqInherentPlatform& platform, const PlatformKey& row
         DumpJson(report.get(), text);
         return text;
     }
+    // Cards reached over the protocol only have no member: a session of no other card answers the
+    // empty object, as a card left out for an unreadable value does, and its open can identify it.
+    if (!clients.simulate && !clients.lnpCards.empty() && clients.getAddressGroup(clients.commonGroup).empty())
+        return "{}";
     ValueList replies;
     clients.getGroup(clients.commonGroup, row.key, replies);
     auto card = clients.cards.begin();
