@@ -163,6 +163,12 @@ protected:
     std::vector<std::string> slotCardNames(const std::string& slotList) const;
     // Empties the connection results both managers share.
     void clearConnectionFields();
+    // Refuses a resource that names one card twice, naming the entries: two entries whose hosts
+    // are one endpoint (the resolved address and port, the HTTP port filled in where an entry
+    // names none) and one of which takes every card or whose slot lists share a card, or one
+    // entry whose slot list repeats a card. `hosts` and `slotLists` are the entries' resolved
+    // hosts and slot lists, in entry order.
+    void refuseCardsNamedTwice(const TextList& entries, const TextList& hosts, const TextList& slotLists) const;
 };
 
 // Resource-text parsers used by connection set-up and discovery. They raise ResourceTextError,

@@ -1,6 +1,8 @@
 // What a resource string names, opened as a user's program opens it (HalqDsa_InitWithOptions, the
 // COM Initialize behind it): a host served over LNP only, alone and beside an HTTP host, with and
-// without reset.
+// without reset; a resource that names one card twice; a host name that does not resolve. The
+// program counts its network calls (interpose/NetworkCallCounter.cpp): a name lookup of anything
+// but a loopback literal or "localhost" is refused there, never sent to a name server.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,89 @@ TEST_F(ProtocolHostTest, AHostServedOverLnpOpensFromTheLibraryAloneAndBesideAnHt
         }
 
         EXPECT_EQ(HalqDsa_close(vi), VI_SUCCESS) << LastError(vi).text;
+        vi = VI_NULL;
+    }
+}
+
+class ResourceRefusalTest : public testing::Test {
+protected:
+    ~ResourceRefusalTest() override
+    {
+        if (vi != VI_NULL)
+            HalqDsa_close(vi);
+    }
+
+    SimFixture sim{SimFixture::Layout::DigitizerAndMultiFunction};
+    ViSession vi = VI_NULL;
+};
+
+// Refused at open, with or without reset, before any exchange with the module, naming both
+// entries (or the one that repeats a card): hosts compare by resolved address and port, the HTTP
+// port filled in, and slot lists by the cards they name.
+TEST_F(ResourceRefusalTest, AResourceThatNamesOneCardTwiceIsRefusedNamingTheEntries)
+{
+    const std::string h = sim.host();                              // "127.0.0.1:<port>"
+    const std::string port = h.substr(h.find(':'));                // ":<port>"
+    struct Row {
+        std::string resource;
+        std::string named; // what the description says after "An internal error has occurred: "
+    };
+    const std::vector<Row> rows = {
+        {"TCPIP::" + h + "::INSTR|TCPIP::" + h + "::INSTR",
+         "the resource entries " + h + " and " + h + " both name the module at " + h},
+        {"TCPIP::localhost" + port + "::INSTR|TCPIP::" + h + "::INSTR",
+         "the resource entries localhost" + port + " and " + h + " both name the module at " + h},
+        {"TCPIP::127.0.0.1|127.0.0.1:80::INSTR",
+         "the resource entries 127.0.0.1 and 127.0.0.1:80 both name the module at 127.0.0.1:80"},
+        {"TCPIP::" + h + "::101,101::INSTR", "the resource entry " + h + "::101,101 names card 101 twice"},
+        {"TCPIP::" + h + "::slot1_1,101::INSTR",
+         "the resource entry " + h + "::slot1_1,101 names card slot1_1 (101) twice"},
+        {"TCPIP::" + h + "::INSTR|TCPIP::" + h + "::101::INSTR",
+         "the resource entries " + h + " and " + h + "::101 both name the module at " + h},
+        {"TCPIP::" + h + "::101,201::INSTR|TCPIP::" + h + "::slot2_1::INSTR",
+         "the resource entries " + h + "::101,201 and " + h + "::slot2_1 both name card 201 of the module at " + h},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (const bool reset : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].resource << (reset ? ", reset" : ""));
+            sim->clearRequests();
+            EXPECT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(rows[i].resource.c_str()), VI_FALSE,
+                                              reset ? VI_TRUE : VI_FALSE, "Cache=false", &vi),
+                      static_cast<ViStatus>(0xBFFA51A0U));
+            EXPECT_EQ(LastError(VI_NULL).text, "HalqDsa: An internal error has occurred: " + rows[i].named + ".");
+            EXPECT_TRUE(sim->requests().empty()) << "refused before any exchange";
+            if (vi != VI_NULL)
+                HalqDsa_close(vi);
+            vi = VI_NULL;
+        }
+    }
+
+    // Two entries naming different cards of one module open both cards once.
+    const std::string resource = "TCPIP::" + h + "::101|TCPIP::" + h + "::201::INSTR";
+    ASSERT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_TRUE, "Cache=false", &vi),
+              VI_SUCCESS)
+        << LastError(VI_NULL).text;
+    ViChar text[1024] = {};
+    ASSERT_EQ(HalqDsa_GetAttributeViString(vi, "", HALQDSA_ATTR_PLATFORM_SERIAL_NUMBER, sizeof text, text), VI_SUCCESS);
+    EXPECT_EQ(std::string(text), "{\"101\": \"" + sim->value(0, "slot1_1", "common/serial").stringRef() +
+                                     "\", \"201\": \"" + sim->value(0, "slot2_1", "common/serial").stringRef() +
+                                     "\"}");
+}
+
+// Among other hosts, the one whose name does not resolve is named (with its port when the entry
+// gives one).
+TEST_F(ResourceRefusalTest, AHostNameThatDoesNotResolveIsNamed)
+{
+    for (const std::string unresolved : {"nosuchhost.invalid", "nosuchhost.invalid:8080"}) {
+        const std::string resource = "TCPIP::" + sim.host() + "::INSTR|TCPIP::" + unresolved + "::INSTR";
+        SCOPED_TRACE(resource);
+        EXPECT_EQ(HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, VI_FALSE, "Cache=false",
+                                          &vi),
+                  static_cast<ViStatus>(0xBFFA51A0U));
+        EXPECT_EQ(LastError(VI_NULL).text,
+                  "HalqDsa: An internal error has occurred: hostname unreachable (" + unresolved + ").");
+        if (vi != VI_NULL)
+            HalqDsa_close(vi);
         vi = VI_NULL;
     }
 }
