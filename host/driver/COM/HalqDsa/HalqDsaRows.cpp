@@ -99,14 +99,19 @@ HRESULT HalqDsa::CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, 
             BSTR copy = name != nullptr ? SysAllocStringLen(name, SysStringLen(name)) : nullptr;
             if (name != nullptr && copy == nullptr)
                 throw std::bad_alloc();
-            const HRESULT result = CollectionItem<X>(copy, iid, item);
-            if (result != kUnknownPhysical || lookup == ItemLookup::AsGivenOnce)
+            const HRESULT result = CNode::CollectionItem<X>(copy, iid, item);
+            if (result != kUnknownPhysical || lookup == ItemLookup::AsGivenOnce) {
+                if (result == kUnknownPhysical)
+                    RefuseProtocolCardName(comconv::TextIn(name));
                 return result;
+            }
         }
-        const HRESULT result =
-            CollectionItem<X>(comconv::TextOut(root_->NormalizeRepCapName(comconv::TextIn(name))), iid, item);
+        const std::string normalized = root_->NormalizeRepCapName(comconv::TextIn(name));
+        const HRESULT result = CNode::CollectionItem<X>(comconv::TextOut(normalized), iid, item);
         if (result == kUnknownPhysical && unknownIs34)
             return ReportError(34);
+        if (result == kUnknownPhysical)
+            RefuseProtocolCardName(normalized);
         return result;
     });
 }
