@@ -594,6 +594,20 @@ private:
     HRESULT CallModel(Call&& call);
     template <class X>
     HRESULT CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item);
+    // The framework's lookup of a collection's item, whose refusal of a name of a card served over
+    // the protocol alone says so: the session knows the card, only no collection holds its members.
+    // Called inside a body (the refusal is thrown).
+    template <class X>
+    HRESULT CollectionItem(BSTR name, REFIID iid, void** item)
+    {
+        const std::string text = name != nullptr ? platform::Utf8FromBstr(name) : std::string();
+        const HRESULT result = CNode::CollectionItem<X>(name, iid, item);
+        if (result == static_cast<HRESULT>(0x80047067U))
+            RefuseProtocolCardName(text);
+        return result;
+    }
+    // Throws the unknown-selector refusal naming the card when `name` numbers a protocol card.
+    void RefuseProtocolCardName(const std::string& name);
     // The acquisition-status answer for one measurement state, read through the measurement's entry.
     HRESULT MeasurementStateIs(int32_t state, LONG* val);
     // The name of the scope's trigger source, read through IIviScopeTrigger::get_Source's entry.

@@ -4,6 +4,7 @@
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/framework/Collections.h"
 #include "COM/repcap/RepCapClasses.h"
+#include "dsa/session/CardNames.h"
 
 
 template <class Value, class Com, class Reader>
@@ -75,6 +76,16 @@ HALQDSA_FRAMEWORK_TEXT_ROWS(HALQDSA_DEFINE_FRAMEWORK_TEXT)
 
 // ---- Collections ----
 
+void HalqDsa::RefuseProtocolCardName(const std::string& name)
+{
+    if (!root_->clientManager)
+        return;
+    const std::string note = ProtocolCardNoteOfName(*root_->clientManager, name);
+    if (!note.empty())
+        throw Corvane::HalqException(static_cast<int32_t>(0x80047067U),
+                                     "Unknown physical repeated capability selector: " + note + ".");
+}
+
 template <class X>
 HRESULT HalqDsa::CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, void** item)
 {
@@ -88,14 +99,19 @@ HRESULT HalqDsa::CollectionItemLookup(ItemLookup lookup, BSTR name, REFIID iid, 
             BSTR copy = name != nullptr ? SysAllocStringLen(name, SysStringLen(name)) : nullptr;
             if (name != nullptr && copy == nullptr)
                 throw std::bad_alloc();
-            const HRESULT result = CollectionItem<X>(copy, iid, item);
-            if (result != kUnknownPhysical || lookup == ItemLookup::AsGivenOnce)
+            const HRESULT result = CNode::CollectionItem<X>(copy, iid, item);
+            if (result != kUnknownPhysical || lookup == ItemLookup::AsGivenOnce) {
+                if (result == kUnknownPhysical)
+                    RefuseProtocolCardName(comconv::TextIn(name));
                 return result;
+            }
         }
-        const HRESULT result =
-            CollectionItem<X>(comconv::TextOut(root_->NormalizeRepCapName(comconv::TextIn(name))), iid, item);
+        const std::string normalized = root_->NormalizeRepCapName(comconv::TextIn(name));
+        const HRESULT result = CNode::CollectionItem<X>(comconv::TextOut(normalized), iid, item);
         if (result == kUnknownPhysical && unknownIs34)
             return ReportError(34);
+        if (result == kUnknownPhysical)
+            RefuseProtocolCardName(normalized);
         return result;
     });
 }

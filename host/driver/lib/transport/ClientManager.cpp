@@ -323,6 +323,14 @@ int32_t ClientManager::createGroup(const TextList& bases, const std::string& suf
 
 int32_t ClientManager::createCardGroup(const std::string& suffix) { return createGroup(cards, suffix); }
 
+TextList ClientManager::serviceCards() const
+{
+    TextList service;
+    for (const std::string& card : cards)
+        if (lnpCards.count(card) == 0) service.push_back(card);
+    return service;
+}
+
 std::string ClientManager::getCardAddress(const std::string& address)
 {
     // Card bases are compared as prefixes of the address: a base found further inside would let

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "transport/LnpProtocol.h"
 #include "transport/ZureObject.h"
 
 class ErrorStore;
@@ -92,6 +93,9 @@ public:
     virtual int32_t createGroup(const TextList& bases, const std::string& suffix);
     virtual int32_t createCardGroup(const std::string& suffix);
     virtual std::string getCardAddress(const std::string& address);
+    // The cards of the configuration service, in card order: every card but the protocol cards,
+    // which no group holds and no URL of a card reaches.
+    TextList serviceCards() const;
     virtual void getFromBases(const TextList& bases, const std::string& path, ValueList& values);
     virtual void putToBases(const TextList& bases, const std::string& path, const ValueList& values);
     virtual void putToBasesValue(const TextList& bases, const std::string& path, const zure::Object& value);
@@ -132,8 +136,9 @@ public:
     ClientManagerOwner* owner = nullptr;
     std::string localAddress;
     LnpSession* lnpSession = nullptr;
-    // TCP port of the protocol probes and sessions (the modules serve 7117).
-    int32_t lnpPort = 7117;
+    // TCP port of the protocol probes and sessions (the modules serve 7117); the session sets it
+    // from its LNPPort option at every Initialize.
+    int32_t lnpPort = kLnpDefaultPort;
     // How long a probe waits for a unit's reply: the session's time limit at open, since the
     // LnpTimeout option applies to the long-lived session only.
     std::chrono::milliseconds lnpProbeTimeout{25000};
@@ -158,6 +163,12 @@ protected:
     std::vector<std::string> slotCardNames(const std::string& slotList) const;
     // Empties the connection results both managers share.
     void clearConnectionFields();
+    // Refuses a resource that names one card twice, naming the entries: two entries whose hosts
+    // are one endpoint (the resolved address and port, the HTTP port filled in where an entry
+    // names none) and one of which takes every card or whose slot lists share a card, or one
+    // entry whose slot list repeats a card. `hosts` and `slotLists` are the entries' resolved
+    // hosts and slot lists, in entry order.
+    void refuseCardsNamedTwice(const TextList& entries, const TextList& hosts, const TextList& slotLists) const;
 };
 
 // Resource-text parsers used by connection set-up and discovery. They raise ResourceTextError,

@@ -20,6 +20,8 @@ std::string FindLocalIPAddress() { return platform::firstLocalIPv4(); }
 
 std::string ClientManager::resolveHost(const std::string& host)
 {
+    // With several hosts in the resource the user must be told which one does not resolve.
+    const auto raiseUnreachable = [&] { raise(E_HALQDSA_INTERNAL, "hostname unreachable (" + host + ")"); };
     std::string hostPart;
     std::string portPart;
     std::string lookupName;
@@ -27,10 +29,10 @@ std::string ClientManager::resolveHost(const std::string& host)
         // A bracketed IPv6 literal keeps its brackets (cards are addressed as "[...]/card/...");
         // only the literal inside, with its "%25" zone separator back to "%", is looked up.
         const size_t close = host.find(']');
-        if (close == std::string::npos) raise(E_HALQDSA_INTERNAL, "hostname unreachable");
+        if (close == std::string::npos) raiseUnreachable();
         hostPart = host.substr(0, close + 1);
         portPart = host.substr(close + 1);
-        if (!portPart.empty() && portPart[0] != ':') raise(E_HALQDSA_INTERNAL, "hostname unreachable");
+        if (!portPart.empty() && portPart[0] != ':') raiseUnreachable();
         lookupName = host.substr(1, close - 1);
         const size_t zone = lookupName.find("%25");
         if (zone != std::string::npos) lookupName = lookupName.substr(0, zone) + '%' + lookupName.substr(zone + 3);
@@ -43,7 +45,7 @@ std::string ClientManager::resolveHost(const std::string& host)
 
     std::string dotted;
     const platform::Ipv4Lookup found = platform::resolveIPv4(lookupName, &dotted);
-    if (found == platform::Ipv4Lookup::Failed) raise(E_HALQDSA_INTERNAL, "hostname unreachable");
+    if (found == platform::Ipv4Lookup::Failed) raiseUnreachable();
     if (found == platform::Ipv4Lookup::Found && host[0] != '[') return dotted + portPart;
     return hostPart + portPart;
 }
@@ -86,6 +88,7 @@ void ClientManager::connect(TextList& entries)
                 hostList.push_back(host);
                 addHost(host);
             }
+            refuseCardsNamedTwice(entries, hostList, slotListPerHost);
             discoverCards(hostList, slotListPerHost, unreached, unreachedSlots);
         }
         if (simulate && slotLists.empty()) buildSlotLists(entries);
@@ -114,6 +117,57 @@ void ClientManager::connect(TextList& entries)
         buildSlotMap();
     } catch (const ResourceTextError& error) {
         raise(error.code, error.argument);
+    }
+}
+
+namespace {
+
+constexpr const char* kHttpDefaultPort = ":80";
+
+// The endpoint a resolved host text names: the host with its port, the HTTP port where none is given.
+std::string EndpointOf(const std::string& host)
+{
+    const size_t close = host.find(']');
+    const size_t colon = host.find(':', close == std::string::npos ? 0 : close);
+    return colon == std::string::npos ? host + kHttpDefaultPort : host;
+}
+
+} // namespace
+
+void ClientManager::refuseCardsNamedTwice(const TextList& entries, const TextList& hostList,
+                                          const TextList& slotLists) const
+{
+    struct Named {
+        std::string endpoint;
+        // The slot items as written and the cards they name; none: every card of the host.
+        TextList items;
+        std::vector<std::string> cards;
+    };
+    std::vector<Named> named;
+    for (size_t i = 0; i < hostList.size(); ++i) {
+        Named entry{EndpointOf(hostList[i]), {}, {}};
+        if (i < slotLists.size() && !slotLists[i].empty()) {
+            entry.items = SplitText(slotLists[i], ',');
+            entry.cards = slotCardNames(slotLists[i]);
+        }
+        for (size_t a = 0; a < entry.cards.size(); ++a)
+            for (size_t b = 0; b < a; ++b)
+                if (entry.cards[a] == entry.cards[b])
+                    raise(E_HALQDSA_INTERNAL, "the resource entry " + entries[i] + " names card " + entry.items[b] +
+                                                  (entry.items[a] == entry.items[b] ? "" : " (" + entry.items[a] + ")") +
+                                                  " twice");
+        for (size_t j = 0; j < named.size(); ++j) {
+            const Named& earlier = named[j];
+            if (earlier.endpoint != entry.endpoint) continue;
+            const std::string both = "the resource entries " + entries[j] + " and " + entries[i] + " both name ";
+            if (earlier.cards.empty() || entry.cards.empty())
+                raise(E_HALQDSA_INTERNAL, both + "the module at " + entry.endpoint);
+            for (size_t a = 0; a < entry.cards.size(); ++a)
+                for (size_t b = 0; b < earlier.cards.size(); ++b)
+                    if (entry.cards[a] == earlier.cards[b])
+                        raise(E_HALQDSA_INTERNAL, both + "card " + earlier.items[b] + " of the module at " + entry.endpoint);
+        }
+        named.push_back(std::move(entry));
     }
 }
 

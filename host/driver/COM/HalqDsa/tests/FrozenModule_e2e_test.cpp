@@ -362,15 +362,13 @@ TEST_F(FrozenProtocolPeerE2e, AStopFromAnotherThreadGetsInWhileInitializeWaitsOn
         d = MakeHalqDsa();
         ASSERT_TRUE(d);
         unknown = Query<IUnknown>(d.reference.get());
-        // Made before Initialize, which keeps it, so that the probe reaches the simulator's peer.
-        auto manager = std::make_unique<HTTPClientManager>(d->root());
-        manager->lnpPort = peer.port();
-        d->root()->clientManager = std::move(manager);
         sim->freezeHost(0, true);
         const uint64_t accepted = peer.connectionsAccepted();
-        std::future<Ended> initializing = OnAnotherThread([resource](IUnknown* u) {
+        // The probe reaches the simulator's peer on the port the user names.
+        const std::string setup = "Cache=false, DriverSetup=LNPPort=" + std::to_string(peer.port());
+        std::future<Ended> initializing = OnAnotherThread([resource, setup](IUnknown* u) {
             Text name(resource);
-            Text options("Cache=false");
+            Text options(setup);
             return Query<IIviDriver>(u)->Initialize(name.value, VARIANT_FALSE, VARIANT_FALSE, options.value);
         });
         const Clock::time_point until = Clock::now() + kDeadline;

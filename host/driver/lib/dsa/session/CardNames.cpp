@@ -20,6 +20,43 @@ std::string StripCardQualifier(const std::string& name)
 
 std::string GetHost(const std::string& address) { return HostFromAddress(address); }
 
+std::string ProtocolCardsNote(const ClientManager& clients, const TextList& cards)
+{
+    if (clients.simulate)
+        return "";
+    std::vector<int32_t> numbers;
+    for (const std::string& card : cards) {
+        const auto entry = clients.cardEntries.find(card);
+        if (clients.lnpCards.count(card) != 0 && entry != clients.cardEntries.end())
+            numbers.push_back(entry->second.key);
+    }
+    if (numbers.empty())
+        return "";
+    std::string listed;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            listed += i + 1 == numbers.size() ? " and " : ", ";
+        listed += std::to_string(numbers[i]);
+    }
+    return numbers.size() == 1 ? "card " + listed + " is served over LNP only: no property or method reaches it"
+                               : "cards " + listed + " are served over LNP only: no property or method reaches them";
+}
+
+std::string ProtocolCardNoteOfName(const ClientManager& clients, const std::string& name)
+{
+    const size_t mark = name.find('!');
+    if (mark == std::string::npos || mark == 0 || mark > 9)
+        return "";
+    int32_t number = 0;
+    for (size_t i = 0; i < mark; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return "";
+        number = number * 10 + (name[i] - '0');
+    }
+    const auto card = clients.cardsByKey.find(number);
+    return card == clients.cardsByKey.end() ? "" : ProtocolCardsNote(clients, TextList{card->second});
+}
+
 std::string GetCardHost(const std::string& cardPath) { return GetHost(cardPath.substr(0, cardPath.find("/card"))); }
 
 bool IsAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -104,23 +141,12 @@ std::string ImpHalqInherent::NormalizeRepCapName(const std::string& name)
 
 namespace {
 
-// The cards of the configuration service: a card reached over the module-side protocol only has no
-// stream switch to write.
-TextList ServiceCards(const ClientManager& clients)
-{
-    TextList cards;
-    for (const std::string& card : clients.cards)
-        if (clients.lnpCards.count(card) == 0)
-            cards.push_back(card);
-    return cards;
-}
-
 void WriteCardStreams(ImpHalqInherent& session, bool enable)
 {
     ClientManager& clients = *session.clientManager;
     TextList ddsUrls;
     TextList urls;
-    for (const std::string& card : ServiceCards(clients)) {
+    for (const std::string& card : clients.serviceCards()) {
         ddsUrls.push_back(card + "common/stream/enable_dds");
         urls.push_back(card + "common/stream/enable");
     }
@@ -186,7 +212,7 @@ void ImpHalqInherent::DisableCardStreams()
 void ImpHalqInherent::DisableDdsStreams()
 {
     TextList urls;
-    for (const std::string& card : ServiceCards(*clientManager))
+    for (const std::string& card : clientManager->serviceCards())
         urls.push_back(card + "common/stream/enable_dds");
     if (!urls.empty()) {
         try {

@@ -32,6 +32,15 @@ bool EqualsNoCase(const std::string& a, const std::string& b);
 // Whether `text` begins with one of `prefixes`.
 bool StartsWithAny(const std::string& text, const TextList& prefixes);
 
+// What a refusal adds when it concerns cards reached over the module-side protocol alone, which
+// no address group holds: "cards 1 and 2 are served over LNP only: no property or method reaches
+// them", numbered as the card table numbers them. Empty for no such card and in a simulated
+// session (whose cards are all of that kind).
+std::string ProtocolCardsNote(const ClientManager& clients, const TextList& cards);
+// The note for the card that the qualifier of a repeated-capability name ("301!CH1") numbers;
+// empty when it numbers no protocol card.
+std::string ProtocolCardNoteOfName(const ClientManager& clients, const std::string& name);
+
 // The card number the card table holds for the card an address lies under; 0 when it holds none.
 // A lookup only: an unknown address adds no entry to the table.
 int32_t CardNumberOfAddress(ClientManager& clients, const std::string& address);

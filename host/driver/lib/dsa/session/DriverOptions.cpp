@@ -148,7 +148,7 @@ bool readSlotNumber(std::string_view text, int32_t& number)
     return true;
 }
 
-enum class OptionKind { Boolean, Integer, Text, OriginalText, DdsConnection, Timeout };
+enum class OptionKind { Boolean, Integer, Text, OriginalText, DdsConnection, Timeout, Port };
 
 struct DriverSetupRow {
     std::string_view name;
@@ -158,7 +158,7 @@ struct DriverSetupRow {
     std::string DriverOptions::*text = nullptr;
 };
 
-const std::array<DriverSetupRow, 18> driverSetupRows = {{
+const std::array<DriverSetupRow, 19> driverSetupRows = {{
     {"debugprint", OptionKind::Boolean, &DriverOptions::debugPrint},
     {"logfile", OptionKind::OriginalText, nullptr, nullptr, &DriverOptions::logFile},
     {"selftestlogfile", OptionKind::OriginalText, nullptr, nullptr, &DriverOptions::selfTestLogFile},
@@ -174,6 +174,7 @@ const std::array<DriverSetupRow, 18> driverSetupRows = {{
     {"ddsloglevel", OptionKind::Integer, nullptr, &DriverOptions::ddsLogLevel},
     {"allowinvalidcal", OptionKind::Boolean, &DriverOptions::allowInvalidCal},
     {"lnptimeout", OptionKind::Timeout, nullptr, &DriverOptions::lnpTimeout},
+    {"lnpport", OptionKind::Port, nullptr, &DriverOptions::lnpPort},
     {"initializedfromivi", OptionKind::Boolean, &DriverOptions::initializedFromIvi},
     {"datareaderenabled", OptionKind::Boolean, &DriverOptions::dataReaderEnabled},
     {"model", OptionKind::Text, nullptr, nullptr, &DriverOptions::model},
@@ -225,6 +226,11 @@ void applyDriverSetup(const std::string& name, const std::string& value, const s
         case OptionKind::Timeout:
             options.*row.number = ParseIntegerOption(value, fields.errorStore);
             if (options.*row.number < 0)
+                refuse(fields.errorStore, unknownOptionValue, value);
+            return;
+        case OptionKind::Port:
+            options.*row.number = ParseIntegerOption(value, fields.errorStore);
+            if (options.*row.number < 1 || options.*row.number > 65535)
                 refuse(fields.errorStore, unknownOptionValue, value);
             return;
         }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "transport/LnpProtocol.h"
+
 class ErrorStore;
 class FunctionLogger;
 class SelfTestLogger;
@@ -40,6 +42,9 @@ struct DriverOptions {
     int32_t ddsDomainId = -1;
     bool allowInvalidCal = false;
     int32_t lnpTimeout = 0;
+    // TCP port of the module-side protocol (the modules serve 7117; a module or simulator serving
+    // it elsewhere is named with DriverSetup=LNPPort=<port>).
+    int32_t lnpPort = kLnpDefaultPort;
     bool initializedFromIvi = false;
     bool dataReaderEnabled = true;
     std::string model;

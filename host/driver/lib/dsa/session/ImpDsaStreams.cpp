@@ -154,8 +154,12 @@ TextList ImpDsa::GetActiveCards()
         // and the first failure come as when each card was asked after the one before.
         std::vector<ActiveCardTurn> turns;
         ReadRound listings;
+        // A protocol card ("host/1//": its type is empty) streams nothing and has nothing to ask.
+        const auto servedOverLnp = [&clients](const std::string& card) {
+            return clients.lnpCards.count(CollapseSlashes(card)) != 0;
+        };
         for (const std::string& card : allCards) {
-            if (ListHolds(multifunctionCards, card))
+            if (ListHolds(multifunctionCards, card) || servedOverLnp(card))
                 continue;
             turns.emplace_back();
             turns.back().card = card;
@@ -200,6 +204,8 @@ TextList ImpDsa::GetActiveCards()
         TextList active;
         size_t next = 0;
         for (const std::string& card : allCards) {
+            if (servedOverLnp(card))
+                continue;
             if (ListHolds(multifunctionCards, card)) {
                 active.push_back(card);
                 continue;
@@ -323,7 +329,7 @@ void ImpDsa::CountCardChannels()
     channels_per_card.clear();
     // Two rounds over every card at once: the analog listing, then the DIO listing of a card
     // that has one or the tach listing of a card that has none.
-    const TextList cards = clients.cards;
+    const TextList cards = clients.serviceCards();
     TextList urls;
     for (const std::string& base : cards)
         urls.push_back(base + clients.cardTypes[base] + "/" + "channels/");
@@ -440,8 +446,9 @@ void AddReportedIdWrites(StreamIdWrites& writes, const ResourceEntry& entry, con
 void ImpDsa::AssignStreamIds()
 {
     ClientManager& clients = *clientManager;
-    // The walk reads the card map itself; iterate over a copy of the cards.
-    const TextList cards = clients.cards;
+    // The walk reads the card map itself; iterate over a copy of the cards. A protocol card has no
+    // stream ids to number: its host's HTTP port may not even be open.
+    const TextList cards = clients.serviceCards();
     std::vector<CardIdReads> reads(cards.size());
     ReadRound first;
     for (size_t c = 0; c < cards.size(); ++c) {
@@ -648,7 +655,12 @@ void ImpDsa::ConnectDataStreams()
         return;
     UpdateCardNumbers();
     StreamIdList ids = GetConnectStreamIds();
-    streamManager->initCardEngines(clientManager.get(), clientManager->cardsByKey, std::move(ids), channels_per_card);
+    // A protocol card has no data port to connect to.
+    StreamManager::SlotResourceMap served;
+    for (const auto& [key, card] : clientManager->cardsByKey)
+        if (clientManager->lnpCards.count(card) == 0)
+            served.emplace(key, card);
+    streamManager->initCardEngines(clientManager.get(), std::move(served), std::move(ids), channels_per_card);
 }
 
 void ImpDsa::SubscribeDdsData()

@@ -267,9 +267,10 @@ int32_t ImpDsaUtility::SelfTest(int32_t& testResult, std::string& testMessage)
 
 void ImpDsaUtility::ResetInstrument()
 {
-    // Simulated cards have no module behind them to reset, stream from or read stream ids of:
-    // only the session's own settings go back, and nothing is sent.
-    const bool modules = !dsa->clientManager->simulate;
+    // Simulated cards have no module behind them to reset, stream from or read stream ids of, nor
+    // has a session of protocol cards alone a configuration service to send it to: only the
+    // session's own settings go back, and nothing is sent.
+    const bool modules = !dsa->clientManager->simulate && !dsa->clientManager->serviceCards().empty();
     // Counted first, as an Abort is: a wait of another thread that let the lock go ends on the
     // reset, also when a step of it then fails.
     ++dsa->resets;

@@ -148,6 +148,7 @@ void ImpHalqInherent::InitializeSteps(const std::string& resourceName, bool idQu
 
     CreateClientManager();
     clientManager->reset();
+    clientManager->lnpPort = options.lnpPort;
     if (auto* http = dynamic_cast<HTTPClientManager*>(clientManager.get()))
         http->setCacheEnabled(options.cache);
     streamManager->preferPcie = options.preferPcieConnection;

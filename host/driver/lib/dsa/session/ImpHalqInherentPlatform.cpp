@@ -83,6 +83,10 @@ std::string ReadReport(ImpHalqInherentPlatform& platform, const PlatformKey& row
         DumpJson(report.get(), text);
         return text;
     }
+    // Cards reached over the protocol only have no member: a session of no other card answers the
+    // empty object, as a card left out for an unreadable value does, and its open can identify it.
+    if (!clients.simulate && !clients.lnpCards.empty() && clients.getAddressGroup(clients.commonGroup).empty())
+        return "{}";
     ValueList replies;
     // Cards that answered that they lack the member (an older firmware); read one by one only
     // when the group read found a member missing.

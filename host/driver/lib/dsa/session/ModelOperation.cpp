@@ -1,5 +1,7 @@
 #include "dsa/session/ModelOperation.h"
 
+#include "dsa/session/CardNames.h"
+
 #include "transport/HalqException.h"
 #include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
@@ -66,15 +68,22 @@ bool IsSingleNotFoundOrNotAllowed(const zure::BadTransfer::Codes& codes)
     return codes.size() == 1 && (*codes.begin() == 404 || *codes.begin() == 405);
 }
 
-InternalException EmptyTransferFailure(const ErrorStore& errors, Ladder ladder, std::string_view name)
+// `note` names the cards served over the protocol alone, whose absence from every group is what
+// a session of such cards meets here.
+InternalException EmptyTransferFailure(const ErrorStore& errors, Ladder ladder, std::string_view name,
+                                       const std::string& note)
 {
+    const auto noted = [&note](std::string_view text) {
+        return note.empty() ? std::string(text) : std::string(text) + " (" + note + ")";
+    };
     switch (ladder) {
     case Ladder::P:
-    case Ladder::M: return NotSupported(errors, ladder, name);
-    case Ladder::Q: return NotSupported(errors, ladder, "ErrorQuery");
+    case Ladder::M: return NotSupported(errors, ladder, noted(name));
+    case Ladder::Q: return NotSupported(errors, ladder, noted("ErrorQuery"));
     case Ladder::I: break;
     }
-    return InternalException(E_HALQDSA_INTERNAL, errors.formatMessage(E_HALQDSA_INTERNAL, "Operation Not Supported"));
+    return InternalException(E_HALQDSA_INTERNAL,
+                             errors.formatMessage(E_HALQDSA_INTERNAL, noted("Operation Not Supported")));
 }
 
 InternalException TransferFailure(const ErrorStore& errors, Ladder ladder, std::string_view name,
@@ -104,7 +113,9 @@ void TranslateOperationFailure(ImpHalqInherent& session, Ladder ladder, std::str
     } catch (const zure::CheckTransfer&) {
         throw Corvane::HalqException(E_IVI_INSTRUMENT_STATUS, errors.formatMessage(E_IVI_INSTRUMENT_STATUS));
     } catch (const zure::EmptyTransfer&) {
-        failure = EmptyTransferFailure(errors, ladder, notSupportedName);
+        const ClientManager* clients = session.clientManager.get();
+        failure = EmptyTransferFailure(errors, ladder, notSupportedName,
+                                       clients != nullptr ? ProtocolCardsNote(*clients, clients->cards) : "");
     } catch (const zure::DeadlineSpent&) {
         // The caller's time ran out before the call's exchanges were done.
         constexpr int32_t maxTimeExceeded = static_cast<int32_t>(0x80042002U);

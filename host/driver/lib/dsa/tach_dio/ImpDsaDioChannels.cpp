@@ -60,7 +60,7 @@ void ImpDsaDioChannels::Populate()
     samplingPaths.clear();
     ClientManager& clients = *root->clientManager;
     TextList dioAddresses;
-    for (const std::string& base : clients.cards)
+    for (const std::string& base : clients.serviceCards())
         dioAddresses.push_back(base + CardTypeOf(clients, base) + "/dio/");
     // Every card is asked at once whether it has "dio/"; the cards that have it are walked in order.
     ValueList probes;

@@ -312,7 +312,7 @@ TEST(ClientManagerConnect, UnresolvableHost)
     TextList entries{"no-such-host.invalid"};
     const InternalException e = expectInternal([&] { manager.connect(entries); });
     EXPECT_EQ(e.code, kInternal);
-    EXPECT_EQ(e.message, "An internal error has occurred: hostname unreachable.");
+    EXPECT_EQ(e.message, "An internal error has occurred: hostname unreachable (no-such-host.invalid).");
     EXPECT_EQ(manager.resolveHost("localhost:8080"), "127.0.0.1:8080");
     EXPECT_EQ(manager.resolveHost("127.0.0.1"), "127.0.0.1");
     EXPECT_EQ(manager.resolveHost("[::1]:80"), "[::1]:80");

@@ -39,7 +39,7 @@ std::string describe(const DriverOptions& o)
       << " ddsLogLevel=" << o.ddsLogLevel << " logMode=[" << o.logMode << "] preferPcie=" << o.preferPcieConnection
       << " ddsControl=" << o.ddsControl << " ddsData=" << o.ddsData << " ddsNetworkInterface=["
       << o.ddsNetworkInterface << "] ddsDomainId=" << o.ddsDomainId << " allowInvalidCal=" << o.allowInvalidCal
-      << " lnpTimeout=" << o.lnpTimeout << " initializedFromIvi=" << o.initializedFromIvi
+      << " lnpTimeout=" << o.lnpTimeout << " lnpPort=" << o.lnpPort << " initializedFromIvi=" << o.initializedFromIvi
       << " dataReaderEnabled=" << o.dataReaderEnabled << " model=[" << o.model << "]";
     return s.str();
 }
@@ -79,6 +79,7 @@ DriverOptions junkOptions()
     o.ddsDomainId = 79;
     o.allowInvalidCal = true;
     o.lnpTimeout = 80;
+    o.lnpPort = 81;
     o.initializedFromIvi = true;
     o.dataReaderEnabled = false;
     o.model = "junk";
@@ -136,7 +137,7 @@ TEST(DriverOptionsTest, DefaultsAreThoseOfTheOptionTable)
     EXPECT_EQ("cache=1 driverSetup=[] resourceName=[] interchangeCheck=0 queryInstrStatus=0 rangeCheck=1 "
               "recordCoercions=0 simulate=0 reset=0 idQuery=0 debugPrint=0 logFile=[] selfTestLogFile=[] "
               "logLevel=0 ddsLogLevel=0 logMode=[w] preferPcie=0 ddsControl=0 ddsData=0 ddsNetworkInterface=[] "
-              "ddsDomainId=-1 allowInvalidCal=0 lnpTimeout=0 initializedFromIvi=0 dataReaderEnabled=1 model=[]",
+              "ddsDomainId=-1 allowInvalidCal=0 lnpTimeout=0 lnpPort=7117 initializedFromIvi=0 dataReaderEnabled=1 model=[]",
               describe(o));
 
     DriverOptions junk = junkOptions();
@@ -196,6 +197,9 @@ TEST(DriverOptionsTest, OptionStringsFillEveryField)
          [](DriverOptions& o) { o.driverSetup = "ddsconnection=1,ddsdata=0"; o.ddsControl = true; }},
         {"DriverSetup=LogLevel=1,LogLevel=2", [](DriverOptions& o) { o.driverSetup = "loglevel=1,loglevel=2"; o.logLevel = 2; }},
         {"DriverSetup=LnpTimeout=0", [](DriverOptions& o) { o.driverSetup = "lnptimeout=0"; }},
+        {"DriverSetup=LNPPort=40117", [](DriverOptions& o) { o.driverSetup = "lnpport=40117"; o.lnpPort = 40117; }},
+        {"DriverSetup=LnpTimeout=5,LNPPort=1",
+         [](DriverOptions& o) { o.driverSetup = "lnptimeout=5,lnpport=1"; o.lnpTimeout = 5; o.lnpPort = 1; }},
         {"DriverSetup=SelfTestLogFile=/tmp/Self Test.LOG",
          [](DriverOptions& o) { o.driverSetup = "selftestlogfile=/tmp/selftest.log"; o.selfTestLogFile = "/tmp/Self Test.LOG"; }},
         // Paths and interface names keep the caller's case and inner spaces, and a folder or file
@@ -292,6 +296,9 @@ TEST(DriverOptionsTest, RefusalsCarryTheirCodeAndText)
         {"DriverSetup=DDSLogLevel=99999999999999999999999999", unknownValue,
          "The 99999999999999999999999999" + badValue},
         {"DriverSetup=LnpTimeout=-5", unknownValue, "The -5" + badValue},
+        {"DriverSetup=LNPPort=0", unknownValue, "The 0" + badValue},
+        {"DriverSetup=LNPPort=65536", unknownValue, "The 65536" + badValue},
+        {"DriverSetup=LNPPort=-7117", unknownValue, "The -7117" + badValue},
         {"DriverSetup=Slots=(5-3)", unknownValue, "The (5-3)" + badValue},
         {"DriverSetup=Slots=(3-3)", unknownValue, "The (3-3)" + badValue},
         {"DriverSetup=Slots=(0-100)", unknownValue, "The (0-100)" + badValue},

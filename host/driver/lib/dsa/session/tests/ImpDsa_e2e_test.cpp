@@ -232,12 +232,13 @@ struct ProtocolHost {
     // "127.0.0.2:<closed port>": the protocol host as the resource names it.
     std::string host = sim->hostAddress(1).substr(0, sim->hostAddress(1).find(':')) + ":" +
                        std::to_string(halqtest::closedLoopbackPort());
+    // The protocol's port as a user names it.
+    std::string options = "DriverSetup=LNPPort=" + std::to_string(peer.port());
     ImpDsa root;
 
     ProtocolHost()
     {
         auto manager = std::make_unique<HTTPClientManager>(&root);
-        manager->lnpPort = peer.port();
         manager->lnpProbeTimeout = std::chrono::milliseconds(500);
         root.clientManager = std::move(manager);
     }
@@ -260,7 +261,7 @@ TEST(RootSession, AHostServedOverTheProtocolOpensAloneAndBesideAnHttpHost)
         ProtocolHost lnp;
         const std::string resource = std::string(row.withHttpHost ? "TCPIP::" + lnp.sim.host(0) + "::INSTR|" : "") +
                                      "TCPIP::" + lnp.host + row.units + "::INSTR";
-        halqtest::Guarded([&] { ASSERT_EQ(lnp.root.Initialize(resource, false, false), 0); });
+        halqtest::Guarded([&] { ASSERT_EQ(lnp.root.Initialize(resource, false, false, lnp.options), 0); });
         bool initialized = false;
         lnp.root.get_Initialized(initialized);
         ASSERT_TRUE(initialized);
@@ -313,7 +314,8 @@ TEST(RootSession, AFrozenOrKilledProtocolPeerFailsTheOpenNamingTheHost)
             lnp.peer.stop();
         else
             lnp.peer.setFrozen(true);
-        const auto e = failure([&] { lnp.root.Initialize("TCPIP::" + lnp.host + row.units + "::INSTR", false, false); });
+        const auto e = failure(
+            [&] { lnp.root.Initialize("TCPIP::" + lnp.host + row.units + "::INSTR", false, false, lnp.options); });
         lnp.peer.setFrozen(false);
         EXPECT_EQ(e.code, code(row.code));
         // The protocol endpoint and what it did, not only the HTTP port that refused first.

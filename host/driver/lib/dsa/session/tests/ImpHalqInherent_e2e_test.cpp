@@ -27,14 +27,6 @@ using halqtest::closedLoopbackPort;
 
 class SessionTest : public ::testing::Test {
 protected:
-    // Made before Initialize so that the protocol fallback of unreachable hosts probes a closed
-    // loopback port instead of the modules' default port.
-    void useClosedProtocolPort()
-    {
-        auto manager = std::make_unique<HTTPClientManager>(&session);
-        manager->lnpPort = closedLoopbackPort();
-        session.clientManager = std::move(manager);
-    }
     std::string withLog(const std::string& options = "")
     {
         if (options.find("DriverSetup=") != std::string::npos)
@@ -121,7 +113,10 @@ TEST_F(SessionTest, CloseRefusedWhenNotInitializedAndIgnoresShutdownFailure)
 
 TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
 {
-    useClosedProtocolPort();
+    // The protocol fallback of unreachable hosts probes a closed loopback port instead of the
+    // modules' default port.
+    const int closedProtocolPort = closedLoopbackPort();
+    const std::string options = "DriverSetup=LNPPort=" + std::to_string(closedProtocolPort);
     struct Row {
         const char* cause;
         std::function<void()> arrange;
@@ -131,7 +126,7 @@ TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
     const std::string host = sim.host();
     // A host discovery did not reach is searched over the protocol, whose port refuses too.
     const std::string protocol =
-        "; 127.0.0.1:" + std::to_string(session.clientManager->lnpPort) + " over LNP: connection refused.";
+        "; 127.0.0.1:" + std::to_string(closedProtocolPort) + " over LNP: connection refused.";
     const std::vector<Row> rows = {
         {"no module listed",
          [&] {
@@ -155,7 +150,7 @@ TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << " (" << rows[i].cause << ")");
         rows[i].arrange();
-        const auto e = failure([&] { session.Initialize(host, false, false, withLog()); });
+        const auto e = failure([&] { session.Initialize(host, false, false, withLog(options)); });
         EXPECT_EQ(e.code, code(0x80044051U));
         EXPECT_EQ(e.message, "No modules initialized." + rows[i].detail);
         EXPECT_FALSE(session.isInitialized());
@@ -167,7 +162,7 @@ TEST_F(SessionTest, ConnectionFailuresLeaveTheSessionReadyForAnotherInitialize)
         sim->clearFaults();
         if (!sim->hostRunning(0))
             sim->startHost(0);
-        EXPECT_EQ(session.Initialize(host, false, false, withLog()), 0) << "the log is not left open";
+        EXPECT_EQ(session.Initialize(host, false, false, withLog(options)), 0) << "the log is not left open";
         EXPECT_EQ(session.Close(), 0);
         session.registrations.clear();
     }
