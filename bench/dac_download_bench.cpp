@@ -3,6 +3,13 @@
 // parses every packet into the waveform, against the same bytes sent over a raw loopback TCP
 // connection whose reader only discards them. Both run alternately in one benchmark, so that the
 // ratio (target: at least 0.5) compares like with like.
+//
+// Two rounds of both go before the timed ones: the simulated card keeps every packet it took and
+// the waveform it made of them (26 MB each here), and the process's first two downloads touch
+// that memory fresh (about 6,400 page faults a round at some 2.5 us each on a virtual machine,
+// the allocator taking it first from new mappings and then from a growing heap); from the third
+// round on the card reuses it. That cost is the test bench's, not the download's: timed with it,
+// the first two rounds took 77 and 45 ms against 28-32 ms for every later one.
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +151,21 @@ void BM_DownloadAgainstRawLoopback(benchmark::State& state)
 {
     Rig& r = rig();
     using Clock = std::chrono::steady_clock;
+    const auto round = [&r] {
+        const int32_t handle = r.allocate();
+        r.manager.writeWaveform(r.cardKey, handle, r.samples);
+        const bool whole = r.sim.dataPort(0, kCard).waitOutputPackets(r.packets, std::chrono::seconds(30));
+        r.raw.sendAll(r.rawWords);
+        r.forget(handle);
+        return whole;
+    };
+    static bool warm = false;
+    for (int i = 0; i < 2 && !warm; ++i)
+        if (!round()) {
+            state.SkipWithError("the card did not receive the whole waveform");
+            return;
+        }
+    warm = true;
     Clock::duration download{};
     Clock::duration raw{};
     // A first turn of each unmeasured, as the raw connection's buffers are made before it is

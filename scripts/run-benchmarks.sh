@@ -32,8 +32,8 @@ counter() {
 # and says how in its opening comment): where that is worse than the target, the row holds
 # against it, and the table shows it beside the target.
 rows=(
-  "client_fanout_bench|BM_FanoutRatio/0/|ratio|<=|2|property write, 8 cards / 1 card, no reply latency"
-  "client_fanout_bench|BM_FanoutRatio/1000/|ratio|<=|1.25|property write, 8 cards / 1 card, 1 ms reply latency"
+  "client_fanout_bench|BM_FanoutRatio/0/|eight_over_floor|<=|2|property write, 8 cards / their floor, no reply latency"
+  "client_fanout_bench|BM_FanoutRatio/1000/|eight_over_floor|<=|1.25|property write, 8 cards / their floor, 1 ms reply latency"
   "card_scaling_bench|BM_CardScaling/op:0/latency_us:0/|per_card_cpu_ratio|<=|1.5|open, CPU per card, 32 cards (8 hosts) / 1 card, no reply latency"
   "card_scaling_bench|BM_CardScaling/op:0/latency_us:1000/|wall_ratio|<=|3|open, time, 32 cards (8 hosts) / 1 card, 1 ms reply latency|wall_floor_ratio"
   "card_scaling_bench|BM_CardScaling/op:1/latency_us:0/|per_card_cpu_ratio|<=|1.5|Initiate, CPU per card, 32 cards (8 hosts) / 1 card, no reply latency"

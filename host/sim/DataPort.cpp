@@ -22,6 +22,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <boost/thread/lock_guard.hpp>
 
@@ -159,6 +160,10 @@ struct DataPort::Connection {
     // packet), so that reading does not allocate or clear memory.
     std::vector<std::uint32_t> in;
     std::size_t inBytes = 0;
+    // A large packet read straight into its words (network order until whole), with the bytes it
+    // has; no words while none is.
+    OutputPacket incoming;
+    std::size_t incomingBytes = 0;
     // No input is read before (PauseInput).
     std::chrono::steady_clock::time_point readAgainAt{};
 };
@@ -880,42 +885,76 @@ void wordsToHost(std::uint32_t* words, std::size_t count) {
 
 bool DataPort::readInput(Connection& c) {
     bool open = true;
-    for (std::size_t read = 0; read < kReadPerTurn;) {
+    std::vector<OutputPacket> packets;
+    // Takes the whole packets from the front of the buffer. A large packet whose header has come
+    // moves out to be read straight into its own words: a download's packets then pass through no
+    // second buffer, and nothing behind a packet's end is moved forward after every read.
+    const auto takeWhole = [&] {
+        const std::size_t whole = c.inBytes / 4;
+        std::size_t at = 0;
+        std::size_t taken = 0;
+        while (at < whole) {
+            const std::uint32_t header = ntohl(c.in[at]);
+            const std::size_t size = header & 0xFFFF;
+            if (size < 2) {
+                packets.push_back({{header}, true});
+                open = false;
+                break;
+            }
+            if (whole - at < size) {
+                if (size * 4 > kReadChunk) {
+                    c.incoming.words.resize(size);
+                    c.incomingBytes = c.inBytes - at * 4;
+                    std::memcpy(c.incoming.words.data(), c.in.data() + at, c.incomingBytes);
+                    taken = c.inBytes;
+                }
+                break;
+            }
+            OutputPacket packet;
+            packet.words.assign(c.in.begin() + static_cast<std::ptrdiff_t>(at),
+                                c.in.begin() + static_cast<std::ptrdiff_t>(at + size));
+            wordsToHost(packet.words.data(), packet.words.size());
+            packets.push_back(std::move(packet));
+            at += size;
+            taken = at * 4;
+        }
+        if (taken > 0) {
+            c.inBytes -= taken;
+            std::memmove(c.in.data(), reinterpret_cast<const char*>(c.in.data()) + taken, c.inBytes);
+        }
+    };
+    for (std::size_t read = 0; open && read < kReadPerTurn;) {
         const std::size_t want = kReadPerTurn - read;
-        const std::size_t words = (c.inBytes + want + 3) / 4;
-        if (c.in.size() < words) c.in.resize(words);
-        ssize_t got = ::recv(c.fd, reinterpret_cast<char*>(c.in.data()) + c.inBytes, want, MSG_DONTWAIT);
+        const bool direct = !c.incoming.words.empty();
+        char* into = nullptr;
+        std::size_t room = want;
+        if (direct) {
+            into = reinterpret_cast<char*>(c.incoming.words.data()) + c.incomingBytes;
+            room = std::min(want, c.incoming.words.size() * 4 - c.incomingBytes);
+        } else {
+            const std::size_t words = (c.inBytes + want + 3) / 4;
+            if (c.in.size() < words) c.in.resize(words);
+            into = reinterpret_cast<char*>(c.in.data()) + c.inBytes;
+        }
+        const ssize_t got = ::recv(c.fd, into, room, MSG_DONTWAIT);
         if (got > 0) {
-            c.inBytes += static_cast<std::size_t>(got);
             read += static_cast<std::size_t>(got);
+            if (!direct) {
+                c.inBytes += static_cast<std::size_t>(got);
+                takeWhole();
+                continue;
+            }
+            c.incomingBytes += static_cast<std::size_t>(got);
+            if (c.incomingBytes == c.incoming.words.size() * 4) {
+                wordsToHost(c.incoming.words.data(), c.incoming.words.size());
+                packets.push_back(std::exchange(c.incoming, OutputPacket{}));
+                c.incomingBytes = 0;
+            }
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
         open = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         break;
-    }
-    const std::size_t whole = c.inBytes / 4;
-    std::size_t at = 0;
-    std::vector<OutputPacket> packets;
-    while (at < whole) {
-        const std::uint32_t header = ntohl(c.in[at]);
-        const std::size_t size = header & 0xFFFF;
-        if (size < 2) {
-            packets.push_back({{header}, true});
-            open = false;
-            break;
-        }
-        if (whole - at < size) break;
-        OutputPacket packet;
-        packet.words.assign(c.in.begin() + static_cast<std::ptrdiff_t>(at),
-                            c.in.begin() + static_cast<std::ptrdiff_t>(at + size));
-        wordsToHost(packet.words.data(), packet.words.size());
-        packets.push_back(std::move(packet));
-        at += size;
-    }
-    if (at > 0) {
-        c.inBytes -= at * 4;
-        std::memmove(c.in.data(), c.in.data() + at, c.inBytes);
     }
     if (!packets.empty()) {
         OutputObserver observer;
