@@ -168,19 +168,6 @@ void BM_DownloadAgainstRawLoopback(benchmark::State& state)
     warm = true;
     Clock::duration download{};
     Clock::duration raw{};
-    // A first turn of each unmeasured, as the raw connection's buffers are made before it is
-    // measured: the first download's memory (the card's waveform, the packets' buffers) comes
-    // from pages the process has not touched yet, a cost each program pays once.
-    {
-        const int32_t handle = r.allocate();
-        r.manager.writeWaveform(r.cardKey, handle, r.samples);
-        if (!r.sim.dataPort(0, kCard).waitOutputPackets(r.packets, std::chrono::seconds(30))) {
-            state.SkipWithError("the card did not receive the whole waveform");
-            return;
-        }
-        r.raw.sendAll(r.rawWords);
-        r.forget(handle);
-    }
     for (auto _ : state) {
         const int32_t handle = r.allocate();
         const auto t0 = Clock::now();
