@@ -20,6 +20,7 @@ public:
 
     // Off also empties the response cache.
     void setCacheEnabled(bool enabled);
+    void forgetAnswers() override { client.clearCache(); }
 
     zure::Client client;
     // How long discovery waits for each host's answer.
