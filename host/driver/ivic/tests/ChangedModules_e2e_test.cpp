@@ -153,15 +153,9 @@ protected:
     // The session's last error and what its queue holds, for a failure's message.
     std::string Said()
     {
-        std::string said = LastError(vi).text;
-        for (int entry = 0; entry < 8; ++entry) {
-            ViInt32 code = 0;
-            ViChar message[256] = {};
-            if (HalqDsa_error_query(vi, &code, message) != VI_SUCCESS || code == 0)
-                break;
-            said += std::string("\n  queued: ") + message;
-        }
-        return said;
+        // The last error first: a query of the queue that meets a card gone records its own.
+        const std::string last = LastError(vi).text;
+        return last + halqtest::QueuedErrors(vi);
     }
 
     SimFixture sim;
