@@ -4,72 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "LibrarySession.h"
+#include "testsupport/DescriptorsRunOut.h"
 
 namespace {
 
+using halqtest::DescriptorsRunOut;
 using halqtest::LastError;
+using halqtest::OpenDescriptors;
 using halqtest::SimFixture;
-
-// The descriptors this process has open.
-int OpenDescriptors()
-{
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (const dirent* entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
-        ::closedir(dir);
-    }
-    return count - 1; // the directory's own
-}
-
-// Every descriptor the process may still open taken, under a limit lowered to a few above what it
-// has open; released, with the limit as it was, when it goes.
-class DescriptorsRunOut {
-public:
-    DescriptorsRunOut()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &before);
-        rlimit lowered = before;
-        lowered.rlim_cur = static_cast<rlim_t>(HighestDescriptor() + 16);
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            held.push_back(fd);
-    }
-    ~DescriptorsRunOut()
-    {
-        for (const int fd : held)
-            ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &before);
-    }
-    DescriptorsRunOut(const DescriptorsRunOut&) = delete;
-    DescriptorsRunOut& operator=(const DescriptorsRunOut&) = delete;
-
-private:
-    static int HighestDescriptor()
-    {
-        int highest = 0;
-        if (DIR* dir = ::opendir("/proc/self/fd")) {
-            while (const dirent* entry = ::readdir(dir))
-                if (entry->d_name[0] != '.')
-                    highest = std::max(highest, std::atoi(entry->d_name));
-            ::closedir(dir);
-        }
-        return highest;
-    }
-    rlimit before{};
-    std::vector<int> held;
-};
 
 class ConnectFailures : public halqtest::LibrarySessionTest {
 protected:
