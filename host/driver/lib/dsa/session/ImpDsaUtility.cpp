@@ -283,10 +283,11 @@ void ImpDsaUtility::ResetInstrument()
         dsa->clientManager->forgetAnswers();
         dsa->cardIdentities.check(*dsa->clientManager, dsa->errorStore);
     }
-    // The steps that are model operations of their own end with the check of the driver threads'
-    // errors: a connection the I/O threads lost before the streams are disconnected below (a
-    // module that restarted) is what this reset mends, not a failure of its step. Those errors
-    // stay queued (Reset empties the queues after; ResetWithDefaults leaves them to report).
+    // The steps that are model operations of their own end, their work done, with the check of
+    // the driver threads' errors: a connection the I/O threads lost before the streams are
+    // disconnected below (a module that restarted) is what this reset mends, not a failure of its
+    // step. Those errors stay queued (Reset empties the queues after; ResetWithDefaults leaves
+    // them to report).
     const auto ownOperation = [](auto&& step) {
         try {
             step();
