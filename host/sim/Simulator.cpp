@@ -162,88 +162,122 @@ FaultAction faultActionFromName(const std::string& name) {
 }
 
 Simulator::Simulator(SimulatorConfig config) {
+    measurementSettings_ = config.measurement;
     for (auto& spec : config.hosts) {
         HttpServer::checkLoopback(spec.address);
         auto host = std::make_unique<Host>();
-        if (spec.controller) host->cards.push_back(std::make_unique<Card>(kControllerEntry, CardModel::controller()));
         host->ddsEnabled = spec.ddsEnabled ? int(*spec.ddsEnabled) : -1;
-        for (const auto& cardSpec : spec.cards) {
-            if (cardSpec.name.empty() || cardSpec.name.find('/') != std::string::npos)
-                throw std::invalid_argument("bad card name '" + cardSpec.name + "'");
-            for (const auto& existing : host->cards)
-                if (existing->name() == cardSpec.name) throw std::invalid_argument("card '" + cardSpec.name + "' named twice");
-            host->cards.push_back(std::make_unique<Card>(cardSpec.name, CardModel::builtin(cardSpec.model)));
-        }
-        for (std::size_t c = 0; c < host->cards.size(); ++c)
-            host->dataPorts.push_back(spec.controller && c == 0 ? nullptr : std::make_unique<DataPort>(*host->cards[c], spec.address));
-        for (std::size_t c = 0; c < host->cards.size(); ++c)
-            if (host->dataPorts[c]) {
-                host->sync->addCard(*host->cards[c]);
-                host->dataPorts[c]->setSyncPhysics(host->sync.get());
-            }
-        if (spec.controller) {
-            host->sync->setController(*host->cards.front());
-            host->cards.front()->setCommandObserver([physics = host->sync.get()](const std::string& path, const zure::Object& value) {
-                physics->onControllerCommand(path, value);
-            });
-        }
-        for (const auto& card : host->cards) host->dacOutputs.push_back(std::make_unique<DacOutput>(*card));
-        const int hostIndex = static_cast<int>(hosts_.size());
-        for (std::size_t c = 0; c < host->cards.size(); ++c)
-            if (host->dataPorts[c]) {
-                const std::string name = host->cards[c]->name();
-                DataPort::DdsRoute route;
-                route.routed = [this, hostIndex, name] {
-                    DdsDataWriter* writer = ddsDataPtr_.load();
-                    return writer != nullptr && writer->named(hostIndex, name);
-                };
-                route.sink = [this, hostIndex, name](std::uint64_t record, const std::vector<std::uint32_t>& words,
-                                                     const std::vector<std::size_t>& starts) {
-                    if (DdsDataWriter* writer = ddsDataPtr_.load()) writer->addRecord(hostIndex, name, record, words, starts);
-                };
-                route.carries = [this, hostIndex, name](bool carries) {
-                    if (DdsDataWriter* writer = ddsDataPtr_.load()) writer->setCarriesData(hostIndex, name, carries);
-                };
-                host->dataPorts[c]->setDdsRoute(std::move(route));
-            }
-        for (std::size_t c = 0; c < host->cards.size(); ++c)
-            if (host->dataPorts[c]) {
-                host->dataPorts[c]->setOutputObserver([dac = host->dacOutputs[c].get()](const OutputPacket& packet, int connection) {
-                    dac->stream().take(packet, connection);
-                });
-                host->dataPorts[c]->setInputGate([dac = host->dacOutputs[c].get()](std::chrono::steady_clock::time_point& retry) {
-                    return dac->stream().acceptsInput(retry);
-                });
-            }
         host->port = spec.port;
-        if (spec.lnp) {
-            LnpPeerOptions options = *spec.lnp;
-            options.address = spec.address;
+        host->spec = std::move(spec);
+        const int index = static_cast<int>(hosts_.size());
+        buildCards(*host, index);
+        if (host->spec.lnp) {
+            LnpPeerOptions options = *host->spec.lnp;
+            options.address = host->spec.address;
             // The chassis controller is the host itself, unit 0, not a card behind it.
             if (options.units.empty())
-                for (std::size_t c = spec.controller ? 1 : 0, unit = 1; c < host->cards.size(); ++c, ++unit)
+                for (std::size_t c = host->spec.controller ? 1 : 0, unit = 1; c < host->cards.size(); ++c, ++unit)
                     options.units.push_back({static_cast<int32_t>(unit), lnpModuleCode(host->cards[c]->type()), 0});
             host->lnp = std::make_unique<LnpPeer>(std::move(options));
         }
-        host->spec = std::move(spec);
-        int index = static_cast<int>(hosts_.size());
         host->server = std::make_unique<HttpServer>([this, index](HttpExchange& exchange) { handle(index, exchange); });
         hosts_.push_back(std::move(host));
     }
-    measurementSettings_ = config.measurement;
     setReplyLatency(config.replyLatency);
     ddsDomain_ = config.ddsDomain;
-    for (auto& host : hosts_)
-        for (auto& port : host->dataPorts) {
-            if (!port) continue;
-            Measurement* self = &port->measurement();
-            self->setSettings(measurementSettings_);
-            self->setStartObserver([this, self](const Measurement::StartEdge& edge) {
-                for (auto& other : hosts_)
-                    for (auto& otherPort : other->dataPorts)
-                        if (otherPort && &otherPort->measurement() != self) otherPort->measurement().startSignal(edge);
+}
+
+void Simulator::buildCards(Host& host, int hostIndex) {
+    const HostSpec& spec = host.spec;
+    if (spec.controller) host.cards.push_back(std::make_unique<Card>(kControllerEntry, CardModel::controller()));
+    for (const auto& cardSpec : spec.cards) {
+        if (cardSpec.name.empty() || cardSpec.name.find('/') != std::string::npos)
+            throw std::invalid_argument("bad card name '" + cardSpec.name + "'");
+        for (const auto& existing : host.cards)
+            if (existing->name() == cardSpec.name) throw std::invalid_argument("card '" + cardSpec.name + "' named twice");
+        host.cards.push_back(std::make_unique<Card>(cardSpec.name, CardModel::builtin(cardSpec.model)));
+    }
+    host.sync = std::make_unique<SyncPhysics>();
+    for (std::size_t c = 0; c < host.cards.size(); ++c)
+        host.dataPorts.push_back(spec.controller && c == 0 ? nullptr : std::make_unique<DataPort>(*host.cards[c], spec.address));
+    for (std::size_t c = 0; c < host.cards.size(); ++c)
+        if (host.dataPorts[c]) {
+            host.sync->addCard(*host.cards[c]);
+            host.dataPorts[c]->setSyncPhysics(host.sync.get());
+        }
+    if (spec.controller) {
+        host.sync->setController(*host.cards.front());
+        host.cards.front()->setCommandObserver([physics = host.sync.get()](const std::string& path, const zure::Object& value) {
+            physics->onControllerCommand(path, value);
+        });
+    }
+    for (const auto& card : host.cards) host.dacOutputs.push_back(std::make_unique<DacOutput>(*card));
+    for (std::size_t c = 0; c < host.cards.size(); ++c)
+        if (host.dataPorts[c]) {
+            const std::string name = host.cards[c]->name();
+            DataPort::DdsRoute route;
+            route.routed = [this, hostIndex, name] {
+                DdsDataWriter* writer = ddsDataPtr_.load();
+                return writer != nullptr && writer->named(hostIndex, name);
+            };
+            route.sink = [this, hostIndex, name](std::uint64_t record, const std::vector<std::uint32_t>& words,
+                                                 const std::vector<std::size_t>& starts) {
+                if (DdsDataWriter* writer = ddsDataPtr_.load()) writer->addRecord(hostIndex, name, record, words, starts);
+            };
+            route.carries = [this, hostIndex, name](bool carries) {
+                if (DdsDataWriter* writer = ddsDataPtr_.load()) writer->setCarriesData(hostIndex, name, carries);
+            };
+            host.dataPorts[c]->setDdsRoute(std::move(route));
+        }
+    for (std::size_t c = 0; c < host.cards.size(); ++c)
+        if (host.dataPorts[c]) {
+            host.dataPorts[c]->setOutputObserver([dac = host.dacOutputs[c].get()](const OutputPacket& packet, int connection) {
+                dac->stream().take(packet, connection);
+            });
+            host.dataPorts[c]->setInputGate([dac = host.dacOutputs[c].get()](std::chrono::steady_clock::time_point& retry) {
+                return dac->stream().acceptsInput(retry);
             });
         }
+    for (auto& port : host.dataPorts) {
+        if (!port) continue;
+        Measurement* self = &port->measurement();
+        self->setSettings(measurementSettings_);
+        self->setStartObserver([this, self](const Measurement::StartEdge& edge) {
+            for (auto& other : hosts_)
+                for (auto& otherPort : other->dataPorts)
+                    if (otherPort && &otherPort->measurement() != self) otherPort->measurement().startSignal(edge);
+        });
+    }
+}
+
+void Simulator::restartHost(int index, std::optional<std::vector<CardSpec>> cards) {
+    Host& h = host(index);
+    // The new cards' data ports take their numbers while the old ones and the HTTP port are still
+    // bound, so that none of them takes one of those: every data port number is new, and the HTTP
+    // port stays free for the host to serve on again.
+    Host fresh;
+    fresh.spec = h.spec;
+    if (cards) fresh.spec.cards = std::move(*cards);
+    buildCards(fresh, index);
+    for (auto& port : fresh.dataPorts)
+        if (port) port->start();
+    h.server->stop();
+    if (h.lnp) h.lnp->stop();
+    h.lnpRunning = false;
+    h.spec.cards = fresh.spec.cards;
+    std::swap(h.cards, fresh.cards);
+    std::swap(h.sync, fresh.sync);
+    std::swap(h.dataPorts, fresh.dataPorts);
+    std::swap(h.dacOutputs, fresh.dacOutputs);
+    // `fresh` now holds the old cards: their ports stop and go before them.
+    for (auto& port : fresh.dataPorts)
+        if (port) port->stop();
+    if (h.held) {
+        for (auto& port : h.dataPorts)
+            if (port) port->stop();
+    } else {
+        startHost(index);
+    }
 }
 
 DacOutput& Simulator::dacOutput(int hostIndex, const std::string& name) const {

@@ -157,6 +157,12 @@ public:
     // restarts it on the port it had.
     void stopHost(int host);
     void startHost(int host);
+    // The host restarts as a module does: it goes down (its connections close), its cards come
+    // back as they were first made (their values seeded anew, their measurements idle), or as
+    // `cards` when given (another card in a slot, one card fewer), and it serves again on its
+    // HTTP port, its data ports on new numbers. The host's faults stay (the data ports' go with
+    // them). A host held stopped stays stopped.
+    void restartHost(int host, std::optional<std::vector<CardSpec>> cards = std::nullopt);
     // A frozen host stops answering with its connections open, as a module that hangs or whose
     // cable is pulled behind a switch: its HTTP port, its protocol peer and its cards' data ports
     // accept and take in requests but answer nothing, and the DDS node answers nothing for it,
@@ -271,6 +277,8 @@ private:
     struct Host;
 
     Host& host(int index) const;
+    // The cards of host.spec, their data ports, waveform outputs and synchronization.
+    void buildCards(Host& host, int hostIndex);
     Card& card(int host, const std::string& name) const;
     // The named card, or every card of the host for "".
     std::vector<Card*> cardsNamed(int host, const std::string& name) const;

@@ -426,6 +426,26 @@ TEST_F(SimulatorTest, StoppedHostRefusesConnectionsAndRestartsOnItsPort) {
     EXPECT_EQ(again.get("/card/").status, 200);
 }
 
+// A restarted host serves its HTTP port again with cards made anew (a value set before is back to
+// its seed), or with the cards it is given, on data ports whose numbers all differ from before.
+TEST_F(SimulatorTest, ARestartedHostServesItsPortWithFreshCardsOnNewDataPorts) {
+    const std::string address = sim.host();
+    const std::uint16_t ports[] = {sim->dataPortNumber(0, "slot1_1"), sim->dataPortNumber(0, "slot2_1")};
+    sim->setValue(0, "slot1_1", "common/serial", zure::Object("changed"));
+    sim->restartHost(0);
+    EXPECT_EQ(sim.host(), address);
+    RawHttpClient again(address);
+    EXPECT_EQ(zureBody(again.get("/card/slot1_1/common/serial")), zure::Object("KMR7710-slot1_1"));
+    for (const char* card : {"slot1_1", "slot2_1"})
+        for (const std::uint16_t before : ports)
+            EXPECT_NE(sim->dataPortNumber(0, card), before) << card;
+    sim->restartHost(0, {{{"slot1_1", "mfunc"}}});
+    RawHttpClient third(address);
+    EXPECT_EQ(zureBody(third.get("/card/")), strings({"slot1_1/"}));
+    EXPECT_EQ(zureBody(third.get("/card/slot1_1/")), strings({"common/", "mfunc_1_2/"}));
+    EXPECT_EQ(third.get("/card/slot2_1/").status, 404);
+}
+
 TEST_F(SimulatorTest, LogRecordsOrderConnectionsAndHeaders) {
     RawHttpClient second(sim.host());
     client.get("/card/");

@@ -128,26 +128,35 @@ int GatedWait(int fd, short events, const ConnectWait& wait, short& revents)
     }
 }
 
-// Connects `fd` to the peer within `wait`: false when the peer refuses or does not answer in
-// time. The socket keeps its blocking mode; only the connect waits beside the stop's wake.
-bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, const ConnectWait& wait)
+// Connects `fd` to the peer within `wait`: 0, or the system's reason the peer was not reached
+// (ETIMEDOUT when it did not answer in time). The socket keeps its blocking mode; only the connect
+// waits beside the stop's wake.
+int ConnectWithin(int fd, const sockaddr* address, socklen_t length, const ConnectWait& wait)
 {
     const int flags = ::fcntl(fd, F_GETFL, 0);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
-        return ::connect(fd, address, length) == 0;
+        return ::connect(fd, address, length) == 0 ? 0 : errno;
     if (::connect(fd, address, length) != 0) {
         if (errno != EINPROGRESS && errno != EINTR)
-            return false;
+            return errno;
         short revents = 0;
-        if (GatedWait(fd, POLLOUT, wait, revents) <= 0)
-            return false;
+        const int rc = GatedWait(fd, POLLOUT, wait, revents);
+        if (rc < 0)
+            return errno;
+        if (rc == 0)
+            return ETIMEDOUT;
         int error = 0;
         socklen_t size = sizeof(error);
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-            return false;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            return errno;
+        if (error != 0)
+            return error;
     }
-    return ::fcntl(fd, F_SETFL, flags) == 0;
+    return ::fcntl(fd, F_SETFL, flags) == 0 ? 0 : errno;
 }
+
+// The system's text for `error` ("Connection refused").
+std::string SystemReason(int error) { return std::system_category().message(error); }
 
 // A bracketed IPv6 host loses its brackets, and an escaped zone separator "%25" becomes "%".
 std::string ResolvableHost(const std::string& host)
@@ -328,18 +337,27 @@ void CardSocketEngine::connect()
     connected = true;
 }
 
+// A connect that fails says where it went and why: with several cards on several hosts the
+// user cannot tell otherwise which one refused, or that the process ran out of descriptors.
+void CardSocketEngine::throwUnconnected(int error) const
+{
+    ThrowNet(("unable to connect to device at " + hostText + ":" + std::to_string(portNumber) + ": " +
+              SystemReason(error))
+                 .c_str());
+}
+
 void CardSocketEngine::connectPeerLocked(const sockaddr* address, socklen_t length, const ConnectWait& wait)
 {
-    bool made = false;
+    int error = 0;
     try {
-        made = ConnectWithin(socketHandle, address, length, wait);
+        error = ConnectWithin(socketHandle, address, length, wait);
     } catch (...) {
         closeLocked();
         throw;
     }
-    if (!made) {
+    if (error != 0) {
         closeLocked();
-        ThrowNet("unable to connect to device");
+        throwUnconnected(error);
     }
 }
 
@@ -356,19 +374,22 @@ void CardSocketEngine::openLocked(const ConnectWait& wait)
     if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr)
         ThrowNet("hostname unreachable");
 
+    // The reason the last address tried was not reached.
+    int error = EADDRNOTAVAIL;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
         const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
-        if (fd < 0)
+        if (fd < 0) {
+            error = errno;
             continue;
-        bool made = false;
+        }
         try {
-            made = ConnectWithin(fd, entry->ai_addr, entry->ai_addrlen, wait);
+            error = ConnectWithin(fd, entry->ai_addr, entry->ai_addrlen, wait);
         } catch (...) {
             ::close(fd);
             ::freeaddrinfo(found);
             throw;
         }
-        if (!made) {
+        if (error != 0) {
             ::close(fd);
             continue;
         }
@@ -382,7 +403,7 @@ void CardSocketEngine::openLocked(const ConnectWait& wait)
     }
     ::freeaddrinfo(found);
     if (socketHandle < 0)
-        ThrowNet("unable to connect to device");
+        throwUnconnected(error);
     finishConnectLocked();
 }
 
@@ -415,10 +436,21 @@ void CardSocketEngine::reopen(const ConnectWait& wait)
     closeLocked();
     const int fd = ::socket(peer.family, peer.socketType | SOCK_CLOEXEC, peer.protocol);
     if (fd < 0)
-        ThrowNet("unable to connect to device");
+        throwUnconnected(errno);
     socketHandle = fd;
     connectPeerLocked(reinterpret_cast<const sockaddr*>(&peer.address), peer.length, wait);
     finishConnectLocked();
+}
+
+void CardSocketEngine::setPort(uint32_t port)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    portNumber = port;
+    const auto number = htons(static_cast<uint16_t>(port));
+    if (peer.family == AF_INET)
+        reinterpret_cast<sockaddr_in*>(&peer.address)->sin_port = number;
+    else if (peer.family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&peer.address)->sin6_port = number;
 }
 
 // A socket read waits at most kReadWait by itself, which is short enough for the I/O thread's

@@ -96,6 +96,9 @@ public:
     // reconnect's two halves, for a set-up that reconnects several cards within one ConnectWait:
     // the new connection to the saved peer, then the check of its banner. A failure closes it.
     void reopen(const ConnectWait& wait);
+    // The card's data port number as the card answers it now: a module that restarted may serve
+    // its stream on another port, which the next reconnect then reaches (the host stays).
+    void setPort(uint32_t port);
     void awaitBanner(const ConnectWait& wait);
     void cancel() override;
     // Ends a read waiting for data at once (it returns 0), or the next read's wait if none waits:
@@ -128,6 +131,8 @@ private:
     };
 
     void closeLocked();
+    // 0x80044001 "unable to connect to device at <host>:<port>: <the system's reason>".
+    [[noreturn]] void throwUnconnected(int error) const;
     void openLocked(const ConnectWait& wait);
     void connectPeerLocked(const sockaddr* address, socklen_t length, const ConnectWait& wait);
     void finishConnectLocked();

@@ -34,6 +34,14 @@ constexpr int64_t kMinimumCardBudget = 1536;
     throw HalqStreamException(E_HALQDSA_INTERNAL, "StreamManager failed to init card engine.");
 }
 
+// The data port a card answers at "common/stream/port".
+uint32_t StreamPortOf(const zure::Object& value)
+{
+    if (value.kind() != zure::Object::integer)
+        throw zure::BadConversion(static_cast<int>(value.kind()), static_cast<int>(zure::Object::integer));
+    return static_cast<uint32_t>(value.toInt64());
+}
+
 uint32_t CardKeyOf(int32_t streamId) { return StreamIdCardKey(static_cast<uint32_t>(streamId)); }
 
 // The connection lock, exclusively or shared, each after its turn (StreamManager::connectionTurn).
@@ -113,6 +121,7 @@ void StreamManager::initCardEngines(ClientManager* clients, SlotResourceMap slot
         for (const auto& card : cardList)
             card->engine().disconnect();
         cardList.clear();
+        cardPrefixes.clear();
         connected = false;
     }
     try {
@@ -136,6 +145,7 @@ void StreamManager::initCardEngines(ClientManager* clients, SlotResourceMap slot
         // No card of a failed set-up stays behind, so that the next attempt starts clean.
         stopIoThreads();
         cardList.clear();
+        cardPrefixes.clear();
         throw;
     }
     initialized = true;
@@ -259,13 +269,11 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
             const size_t port = nextPort++;
             if (portFailures[port])
                 std::rethrow_exception(portFailures[port]);
-            const zure::Object& value = ports[port];
-            if (value.kind() != zure::Object::integer)
-                throw zure::BadConversion(static_cast<int>(value.kind()), static_cast<int>(zure::Object::integer));
+            const uint32_t portNumber = StreamPortOf(ports[port]);
             if (!connectWait)
                 connectWait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clients));
-            auto socket = std::make_unique<CardSocketEngine>(GetHostFromAddress(card.addressPrefix),
-                                                             static_cast<uint32_t>(value.toInt64()), *connectWait);
+            auto socket = std::make_unique<CardSocketEngine>(GetHostFromAddress(card.addressPrefix), portNumber,
+                                                             *connectWait);
             opened.push_back(socket.get());
             engine = std::move(socket);
             if (preferPcie)
@@ -285,6 +293,7 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
         cardList.push_back(std::make_shared<CardIOManager>(std::move(engine), std::move(packetizer), &errorStore,
                                                            wordsPerBuffer, bufferCount,
                                                            card.addressPrefix.substr(0, card.addressPrefix.find('/'))));
+        cardPrefixes.push_back(card.addressPrefix);
     }
     for (CardSocketEngine* socket : opened)
         socket->awaitBanner(*connectWait);
@@ -335,9 +344,45 @@ void StreamManager::resetCard(CardIOManager& card)
 void StreamManager::connect()
 {
     const ExclusiveHold exclusive(connectionTurn, connectionLock);
+    connectLocked(false);
+}
+
+void StreamManager::connectAnew()
+{
+    const ExclusiveHold exclusive(connectionTurn, connectionLock);
+    connectLocked(true);
+}
+
+void StreamManager::readStreamPorts()
+{
+    std::vector<CardSocketEngine*> sockets;
+    TextList urls;
+    for (size_t c = 0; c < cardList.size(); ++c)
+        if (auto* socket = dynamic_cast<CardSocketEngine*>(&cardList[c]->engine())) {
+            sockets.push_back(socket);
+            urls.push_back(cardPrefixes[c] + "common/stream/port");
+        }
+    if (sockets.empty())
+        return;
+    if (clientManager == nullptr)
+        ThrowInitFailure();
+    ValueList ports;
+    ReadFailures failures;
+    GetUrlsEach(*clientManager, urls, ports, failures);
+    for (size_t s = 0; s < sockets.size(); ++s) {
+        if (failures[s])
+            std::rethrow_exception(failures[s]);
+        sockets[s]->setPort(StreamPortOf(ports[s]));
+    }
+}
+
+void StreamManager::connectLocked(bool readPorts)
+{
     disconnectLocked();
     clearSubscriptions();
     stopDiskStreaming();
+    if (readPorts)
+        readStreamPorts();
     reopenCards();
     // The file-name pattern stays: a reconnection (after a self-test, say) must not silently turn
     // the next recording off.

@@ -77,6 +77,10 @@ public:
     // stream records, drops the disk manager's file and queues (its file-name pattern stays), and
     // starts the threads again.
     void connect();
+    // connect, with every socket card's "common/stream/port" read again first and its engine
+    // pointed there: a module that restarted serves its data port on another number. A failed read
+    // ends it with the manager disconnected.
+    void connectAnew();
     // Every card's data connection opened again, the banners awaited within one wait, with the
     // splitters, output counters and stream records reset as connect does; the subscriptions, the
     // queues and the disk writer stay. A card's connection takes with it what the card had built
@@ -166,10 +170,15 @@ private:
     void stopIoThreads();
     void resetCard(CardIOManager& card);
     void disconnectLocked();
+    void connectLocked(bool readPorts);
+    // Points every socket card's engine at the port its card answers now.
+    void readStreamPorts();
 
     ErrorStore& errorStore;
     ClientManager* clientManager;
     CardList cardList;
+    // The address prefix of each card of cardList, in its order.
+    std::vector<std::string> cardPrefixes;
     // boost::thread_group guards itself with its own reader-writer lock (add/remove exclusive,
     // interrupt_all/join_all shared).
     std::unique_ptr<boost::thread_group> threadGroup;

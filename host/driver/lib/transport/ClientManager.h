@@ -105,6 +105,9 @@ public:
     virtual void setLnpTimeout(int64_t milliseconds);
     virtual uint64_t getLnpTimeout();
     virtual int32_t getTimeout();
+    // Drops the answers kept for later reads, so that the next read of every path asks the module
+    // (a reset lays the session out from what the modules answer now). Nothing is kept by default.
+    virtual void forgetAnswers() {}
     virtual void initLnpClients(const TextList& hosts, const TextList& unitLists);
     virtual void queryLnpNodes(const std::string& host, const TextList& units, const TextList& expectedCodes);
     virtual TextList discoverLnpUnits(const std::string& host, const TextList& expectedCodes);

@@ -1,5 +1,8 @@
 #include "transport/HTTPClientManager.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include <curl/curl.h>
 
 #include "transport/ErrorStore.h"
@@ -144,7 +147,11 @@ std::string UnreachedCause(const std::string& host)
     try {
         throw;
     } catch (const zure::BadTransfer& failure) {
-        if (failure.codes.count(CURLE_COULDNT_CONNECT) != 0) return host + ": connection refused";
+        // A connect the system could not even try (no descriptor left) says so.
+        if (failure.codes.count(CURLE_COULDNT_CONNECT) != 0)
+            return host + ": " + (failure.systemError == 0 || failure.systemError == ECONNREFUSED
+                                      ? std::string("connection refused")
+                                      : std::system_category().message(failure.systemError));
         if (failure.codes.count(CURLE_OPERATION_TIMEDOUT) != 0) return host + ": timed out";
         if (failure.codes.count(CURLE_COULDNT_RESOLVE_HOST) != 0) return host + ": host name not resolved";
         // The codes below 100 are the transfer library's, the others HTTP statuses.

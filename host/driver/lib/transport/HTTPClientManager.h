@@ -20,6 +20,7 @@ public:
 
     // Off also empties the response cache.
     void setCacheEnabled(bool enabled);
+    void forgetAnswers() override { client.clearCache(); }
 
     // The most cards one host's listing may name: a card's slot and instance each travel in one
     // byte of its stream ids, and a chassis has far fewer slots than 256.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
+#include <system_error>
+
+#include <sys/socket.h>
 
 #include "transport/ExchangeDeadline.h"
 #include "transport/ExchangeGrace.h"
@@ -146,6 +150,8 @@ Client::Handle::Handle()
         setOption(easy, CURLOPT_WRITEFUNCTION, &Handle::onBody);
         setOption(easy, CURLOPT_READFUNCTION, &Handle::onUpload);
         setOption(easy, CURLOPT_HEADERFUNCTION, &Handle::onHeader);
+        setOption(easy, CURLOPT_OPENSOCKETFUNCTION, &Handle::onOpenSocket);
+        setOption(easy, CURLOPT_OPENSOCKETDATA, static_cast<void*>(this));
     } catch (...) {
         curl_slist_free_all(headers);
         curl_slist_free_all(inlineHeaders);
@@ -175,7 +181,16 @@ void Client::Handle::prepare(const char* requestUrl, Object* target)
     noCache = true;
     uploadFailed = false;
     oversized = nullptr;
+    openError = 0;
     invalidations.clear();
+}
+
+curl_socket_t Client::Handle::onOpenSocket(void* user, curlsocktype, curl_sockaddr* address)
+{
+    const curl_socket_t fd = ::socket(address->family, address->socktype, address->protocol);
+    if (fd == CURL_SOCKET_BAD && user != nullptr)
+        static_cast<Handle*>(user)->openError = errno;
+    return fd;
 }
 
 void Client::Handle::clear()
@@ -415,17 +430,32 @@ std::string moduleOf(const char* url)
 }
 
 // A run whose transfers got no answer from some modules (a refused connection, a cut one, a time
-// out: a transport failure, not a status the module answered) names them, so that the caller
-// learns which host is gone.
-BadTransfer TransferFailure(const BadTransfer::Codes& errors, const std::set<std::string>& silentModules)
+// out: a transport failure, not a status the module answered) names them, each with the system's
+// reason when one is known ("Too many open files"), so that the caller learns which host is gone
+// and why.
+BadTransfer TransferFailure(const BadTransfer::Codes& errors, const std::map<std::string, int>& silentModules)
 {
     BadTransfer failure("error during transfer", errors);
     std::string modules;
-    for (const std::string& module : silentModules)
+    for (const auto& [module, systemError] : silentModules) {
         modules += (modules.empty() ? "" : ", ") + module;
+        if (systemError != 0) {
+            modules += " (" + std::system_category().message(systemError) + ")";
+            failure.systemError = systemError;
+        }
+    }
     if (!modules.empty())
         failure.text += " from " + modules;
     return failure;
+}
+
+// The system's reason a failed transfer did not reach its module, 0: none known.
+int SystemErrorOf(const Client::Handle& handle)
+{
+    long error = 0;
+    if (curl_easy_getinfo(handle.easy, CURLINFO_OS_ERRNO, &error) == CURLE_OK && error != 0)
+        return static_cast<int>(error);
+    return handle.openError;
 }
 
 } // namespace
@@ -595,7 +625,8 @@ void Client::getUrlsEach(const Strings& urls, Values& values, Outcomes& outcomes
             outcomes[i] = std::make_exception_ptr(OversizedReply(read.oversized));
         else if (!read.errors.empty())
             outcomes[i] = std::make_exception_ptr(TransferFailure(
-                read.errors, read.silentModule.empty() ? std::set<std::string>() : std::set<std::string>{read.silentModule}));
+                read.errors, read.silentModule.empty() ? std::map<std::string, int>()
+                                                       : std::map<std::string, int>{{read.silentModule, read.systemError}}));
         else if (!read.warnings.empty())
             outcomes[i] = std::make_exception_ptr(CheckTransfer("warning during transfer", read.warnings));
     }
@@ -739,7 +770,7 @@ void Client::runTransfers(bool write)
         applyCache(write);
     // Some transfer of the run was cut to the caller's time: its time-out is that time running out.
     bool deadlineLimits = false;
-    std::set<std::string> silentModules;
+    std::map<std::string, int> silentModules;
     std::string oversized;
 
     int running = 0;
@@ -759,8 +790,11 @@ void Client::runTransfers(bool write)
             if (message->msg == CURLMSG_DONE) {
                 char* user = nullptr;
                 if (message->data.result != CURLE_OK &&
-                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr)
-                    silentModules.insert(moduleOf(reinterpret_cast<Handle*>(user)->url));
+                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr) {
+                    int& systemError = silentModules[moduleOf(reinterpret_cast<Handle*>(user)->url)];
+                    if (const int error = SystemErrorOf(*reinterpret_cast<Handle*>(user)); error != 0)
+                        systemError = error;
+                }
                 finishTransfer(message, errors, warnings, oversized);
                 finished = true;
             }
@@ -971,8 +1005,10 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
         EachRead& read = each->reads[static_cast<size_t>(handle.outcome)];
         if (failed)
             read.errors.insert(error);
-        if (result != CURLE_OK)
+        if (result != CURLE_OK) {
             read.silentModule = moduleOf(handle.url);
+            read.systemError = SystemErrorOf(handle);
+        }
         read.oversized = refusal;
         if (warning != 0)
             read.warnings.insert(warning);

@@ -80,6 +80,9 @@ public:
         static size_t onUpload(char* data, size_t size, size_t count, void* user);
         static size_t onBody(char* data, size_t size, size_t count, void* user);
         static size_t onHeader(char* data, size_t size, size_t count, void* user);
+        // Opens the connection's socket as libcurl would, keeping the system's reason when it
+        // cannot (libcurl reports only that it could not connect).
+        static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
 
         // One header line of a response, the status line included, with or without its CRLF.
         void parseHeader(std::string_view line);
@@ -116,6 +119,8 @@ public:
         bool uploadFailed = false;
         // The easy handle is added to the client's multi handle.
         bool inMulti = false;
+        // Why the transfer's socket could not be opened (errno), 0: it was, or none was needed.
+        int openError = 0;
         // The transfer's limit is what was left of the caller's time, shorter than the client's.
         bool cutToCallerTime = false;
         // What passed its bound in the reply, which was cut there; null: nothing.
@@ -247,6 +252,8 @@ private:
         std::string silentModule;
         // The OversizedReply text of its reply; empty: none.
         std::string oversized;
+        // Why the system did not reach it (errno), 0: unknown.
+        int systemError = 0;
         // Answered (or found in the cache): a stop afterwards leaves its outcome alone.
         bool done = false;
     };

@@ -22,6 +22,9 @@ public:
 
     Codes codes;
     std::string text;
+    // Why the system could not reach a module it names (an errno: ECONNREFUSED, EMFILE), 0: no
+    // such reason is known.
+    int systemError = 0;
 };
 
 // Every transfer finished, but at least one answered with a status below 400 other than 200;

@@ -28,6 +28,21 @@ inline LibraryError LastError(ViSession vi)
     return error;
 }
 
+// What the session's error queue holds, each entry taken (at most 16), each on a line of its own
+// after a line feed.
+inline std::string QueuedErrors(ViSession vi)
+{
+    std::string queued;
+    for (int entry = 0; entry < 16; ++entry) {
+        ViInt32 code = 0;
+        ViChar message[256] = {};
+        if (HalqDsa_error_query(vi, &code, message) != VI_SUCCESS || code == 0)
+            break;
+        queued += std::string("\n") + message;
+    }
+    return queued;
+}
+
 class LibrarySessionTest : public testing::Test {
 protected:
     explicit LibrarySessionTest(SimFixture::Layout layout) : sim(layout) {}

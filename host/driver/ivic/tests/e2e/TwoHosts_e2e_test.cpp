@@ -97,14 +97,7 @@ TEST_F(TwoHostsTest, AReadThatLosesAHostNamesIt)
     // The card I/O thread may meet the loss first: its queued error names the host then, and the
     // Read's own text points at the queue. Once the queue is empty the query asks the modules,
     // which the lost one does not answer.
-    std::string said = r.error;
-    for (int entry = 0; entry < 16; ++entry) {
-        ViInt32 code = 0;
-        ViChar message[256] = {};
-        if (HalqDsa_error_query(vi, &code, message) != VI_SUCCESS || code == 0)
-            break;
-        said += std::string("\n") + message;
-    }
+    const std::string said = r.error + halqtest::QueuedErrors(vi);
     EXPECT_NE(said.find(lost), std::string::npos) << said;
 }
 

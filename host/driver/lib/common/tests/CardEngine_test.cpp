@@ -289,7 +289,7 @@ TEST(CardSocketEngineHandshake, NobodyListeningCannotConnect)
     const EngineFailure failure =
         CatchEngineFailure([&] { CardSocketEngine engine("127.0.0.1", static_cast<uint32_t>(port), 200ms); });
     EXPECT_EQ(failure.code, kNetError);
-    EXPECT_EQ(failure.message, "unable to connect to device");
+    EXPECT_EQ(failure.message, "unable to connect to device at 127.0.0.1:" + std::to_string(port) + ": Connection refused");
 }
 
 // A peer that sends the banner, then the given chunks with pauses, then keeps the connection

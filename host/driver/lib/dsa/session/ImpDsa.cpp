@@ -236,6 +236,7 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
     sync->InitializeSync();
     calibration->group = clients.createGroup(allCards, "calibration/");
 
+    cardIdentities.record(clients);
     if (reset && !options.initializedFromIvi)
         utility->ResetInstrument();
 

@@ -15,6 +15,7 @@
 #include "dsa/dac/ImpDsaDac.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "dsa/session/CardIdentities.h"
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/PropertyDelegate.h"
 #include "dsa/storage/ImpDsaBoardTemperature.h"
@@ -162,6 +163,8 @@ public:
     // StreamingFileAttributeTables.cpp).
     std::map<std::string, std::map<std::string, zure::Object>> GetInstrumentAttributes();
 
+    // What the cards were as the session opened them; Reset checks them.
+    CardIdentities cardIdentities;
     TextList digitizerCards;
     TextList multifunctionCards;
     TextList allCards;

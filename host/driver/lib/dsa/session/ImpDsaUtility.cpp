@@ -14,6 +14,7 @@
 #include "dsa/session/ModulePoll.h"
 #include "dsa/tach_dio/ImpDsaTachChannel.h"
 #include "transport/HTTPClientManager.h"
+#include "transport/HalqException.h"
 #include "transport/InternalException.h"
 
 namespace {
@@ -277,11 +278,30 @@ void ImpDsaUtility::ResetInstrument()
     ++dsa->stops;
     bool initialized = false;
     dsa->get_Initialized(initialized);
+    // The session is laid out again from what the modules answer now; cards that are no longer
+    // what it opened are refused before anything is written to them.
+    if (modules && initialized) {
+        dsa->clientManager->forgetAnswers();
+        dsa->cardIdentities.check(*dsa->clientManager, dsa->errorStore);
+    }
+    // The steps that are model operations of their own end, their work done, with the check of
+    // the driver threads' errors: a connection the I/O threads lost before the streams are
+    // disconnected below (a module that restarted) is what this reset mends, not a failure of its
+    // step. Those errors stay queued (Reset empties the queues after; ResetWithDefaults leaves
+    // them to report).
+    const auto ownOperation = [](auto&& step) {
+        try {
+            step();
+        } catch (const Corvane::HalqException& failure) {
+            if (failure.code != E_HALQDSA_ASYNC_ERROR)
+                throw;
+        }
+    };
     if (initialized) {
         if (dsa->channels)
-            dsa->channels->RemoveAllChannelGroups();
+            ownOperation([&] { dsa->channels->RemoveAllChannelGroups(); });
         if (dsa->boardTemperature)
-            dsa->boardTemperature->put_Units(HalqDsaTemperatureUnitsCelsius);
+            ownOperation([&] { dsa->boardTemperature->put_Units(HalqDsaTemperatureUnitsCelsius); });
         if (dsa->dac && dsa->dac->arbitrary)
             dsa->dac->arbitrary->writeSize = ImpDsaDacArbitrary::defaultWriteSize;
         if (dsa->tach && dsa->tach->channels)
@@ -321,7 +341,7 @@ void ImpDsaUtility::ResetInstrument()
     dsa->AssignStreamIds();
     if (dsa->options.dataReaderEnabled) {
         if (dsa->streamManager && dsa->streamManager->isInitialized())
-            dsa->streamManager->connect();
+            dsa->streamManager->connectAnew();
         else if (dsa->options.ddsData)
             dsa->SubscribeDdsData();
         else

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/DescriptorsRunOut.h"
 #include "testsupport/EndlessReplyServer.h"
 #include "testsupport/ResidentMemory.h"
 #include "testsupport/SimFixture.h"
@@ -501,7 +502,24 @@ TEST_F(ZureClientE2E, RefusedConnectionThenRecovery)
     Outcome outcome = outcomeOf([&] { client.getUrl(url, value); });
     EXPECT_EQ(outcome.kind, Outcome::Failure);
     EXPECT_EQ(outcome.codes, (Codes{CURLE_COULDNT_CONNECT}));
+    EXPECT_EQ(outcome.text, "error during transfer (7) from " + sim.host() + " (Connection refused)");
     sim->startHost(0);
+    client.getUrl(url, value);
+    EXPECT_EQ(value, Object("KMR-7710"));
+}
+
+// With the open-files limit reached the transfer cannot open its socket: the failure names the
+// module and the system's reason, and once descriptors are free the same client reads.
+TEST_F(ZureClientE2E, OutOfDescriptorsTheFailureSaysWhy)
+{
+    const std::string url = common("model");
+    Object value;
+    {
+        const halqtest::DescriptorsRunOut full;
+        const Outcome outcome = outcomeOf([&] { client.getUrl(url, value); });
+        EXPECT_EQ(outcome.kind, Outcome::Failure);
+        EXPECT_EQ(outcome.text, "error during transfer (7) from " + sim.host() + " (Too many open files)");
+    }
     client.getUrl(url, value);
     EXPECT_EQ(value, Object("KMR-7710"));
 }
