@@ -168,10 +168,11 @@ public:
 
     // Whether a sample the module wrote at `written` (its clock, ns) belongs to the measurement:
     // not when written at or before `writtenAfter`. The module's writer delivers in order, so the
-    // first sample admitted ends the check.
+    // first sample admitted ends the check. A sample without a time of writing (the wire protocol
+    // leaves it optional) cannot be told apart and is admitted.
     bool admits(int64_t written) {
         int64_t after = writtenAfter.load(std::memory_order_acquire);
-        if (after == 0)
+        if (after == 0 || written <= 0)
             return true;
         if (written <= after)
             return false;

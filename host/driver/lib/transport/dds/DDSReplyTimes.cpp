@@ -6,6 +6,9 @@
 
 void DDSReplyTimes::note(const std::string& node, int64_t written)
 {
+    // A reply without a time of writing tells nothing.
+    if (written <= 0)
+        return;
     const std::lock_guard<std::mutex> guard(lock);
     int64_t& latest = times[ParameterIdOf(node)];
     latest = std::max(latest, written);
