@@ -451,6 +451,10 @@ void DataPort::onCommand(const std::string& path, const zure::Object& value) {
     if (path.size() > kFifoClear.size() && path.compare(path.size() - kFifoClear.size(), kFifoClear.size(), kFifoClear) == 0 &&
         path.find("/tach/channels/") != std::string::npos)
         card_.setValue(path.substr(0, path.size() - kFifoClear.size()) + "/fifo/count", zure::Object(0LL));
+    if (path == "common/stream/enable_dds") {
+        // A turn that saw the switch on ends before the answer.
+        boost::lock_guard<boost::mutex> waited(ddsTurn_);
+    }
     if (path == "common/stream/enable" || path == "common/stream/enable_dds") wake();
     applyDisableAll(card_, path);
     if (const SoftwareCommand command = softwareCommandOf(card_, path); command != SoftwareCommand::None) {
@@ -488,6 +492,7 @@ bool DataPort::ddsStreamsEnabled() const {
 }
 
 bool DataPort::routeFlushesToDds(int& timeout) {
+    boost::lock_guard<boost::mutex> turn(ddsTurn_);
     // Named cards whose DDS switch is off stream on the data port as any other card.
     if (!ddsRoute_.routed || !ddsRoute_.routed() || !ddsStreamsEnabled()) return false;
     struct Built {

@@ -324,6 +324,9 @@ private:
     OutputObserver outputObserver_;
     InputGate inputGate_;
     DdsRoute ddsRoute_;
+    // Held by a turn of records to DDS from its look at the card's DDS switch to its last write:
+    // the switch going off waits for the turn, as a module answers only once its stream is off.
+    boost::mutex ddsTurn_;
     std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
     std::int64_t timeBaseNs_ = 0;
     bool haveTimeBase_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <stdexcept>
 #include <thread>
 
@@ -273,8 +274,25 @@ struct DdsDataWriter::Impl {
     std::vector<HostState> hosts;
     std::vector<DdsDataFault> faults;
 
+    // The InTransport fault's samples on their way, in the order written, and the thread that
+    // delivers each when it is due (made with the first such fault; ends with the writer).
+    struct OnItsWay {
+        int host = 0;
+        DdsDataSample sample;
+        std::chrono::system_clock::time_point written;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::mutex transitLock;
+    std::condition_variable transitChanged;
+    std::deque<OnItsWay> transit;
+    bool ending = false;
+    std::thread courier;
+
     // Under the host's publishing lock.
     void write(int host, const DdsDataSample& given);
+    // Whether the sample went on its way (InTransport) rather than out now.
+    bool sendOnItsWay(int host, const DdsDataSample& sample, bool faulted, std::chrono::milliseconds delay);
+    void deliver();
 
     // Under `lock`: whether every named card that carries data has given the record.
     static bool complete(const HostState& h, const Pending& pending) {
@@ -322,6 +340,12 @@ DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNam
 }
 
 DdsDataWriter::~DdsDataWriter() {
+    {
+        std::lock_guard<std::mutex> guard(impl_->transitLock);
+        impl_->ending = true;
+    }
+    impl_->transitChanged.notify_all();
+    if (impl_->courier.joinable()) impl_->courier.join();
     impl_->disposals.reset();
     // The participant deletes every entity it contains.
     impl_->participant.reset();
@@ -395,9 +419,11 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
     DdsDataFault lag;
     DdsDataFault over;
     DdsDataFault disposed;
+    DdsDataFault carried;
     bool lagging = false;
     bool overBound = false;
     bool disposing = false;
+    bool inTransport = false;
     {
         std::lock_guard<std::mutex> guard(d.lock);
         writer = d.hosts.at(static_cast<std::size_t>(host)).writer;
@@ -406,8 +432,10 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
         lagging = d.takeFault(DdsDataFaultKind::LagHost, host, lag);
         overBound = d.takeFault(DdsDataFaultKind::OverBound, host, over);
         disposing = d.takeFault(DdsDataFaultKind::Disposed, host, disposed);
+        inTransport = d.takeFault(DdsDataFaultKind::InTransport, host, carried);
     }
     if (lagging) std::this_thread::sleep_for(lag.delay);
+    if (sendOnItsWay(host, sample, inTransport, carried.delay)) return;
     MultiSampleParameterDataArray& data = *hosts.at(static_cast<std::size_t>(host)).written;
     if (overBound) {
         DdsDataSample tooMany = sample;
@@ -430,6 +458,54 @@ void DdsDataWriter::Impl::write(int host, const DdsDataSample& given) {
     if (disposalSent) ++d.disposalsSent;
 }
 
+bool DdsDataWriter::Impl::sendOnItsWay(int host, const DdsDataSample& sample, bool faulted,
+                                        std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> guard(transitLock);
+    const bool behind =
+        std::any_of(transit.begin(), transit.end(), [&](const OnItsWay& way) { return way.host == host; });
+    if (!courier.joinable() || (!faulted && !behind)) return false;
+    const auto now = std::chrono::steady_clock::now();
+    auto due = faulted ? now + delay : now;
+    // A sample never overtakes one written before it.
+    for (const OnItsWay& way : transit)
+        if (way.host == host) due = std::max(due, way.due);
+    transit.push_back({host, sample, std::chrono::system_clock::now(), due});
+    transitChanged.notify_all();
+    return true;
+}
+
+void DdsDataWriter::Impl::deliver() {
+    MultiSampleParameterDataArray data;
+    std::unique_lock<std::mutex> guard(transitLock);
+    for (;;) {
+        if (ending) return;
+        if (transit.empty()) {
+            transitChanged.wait(guard);
+            continue;
+        }
+        const auto due = transit.front().due;
+        if (std::chrono::steady_clock::now() < due) {
+            transitChanged.wait_until(guard, due);
+            continue;
+        }
+        OnItsWay way = std::move(transit.front());
+        transit.pop_front();
+        guard.unlock();
+        const auto since = way.written.time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+        const eprosima::fastrtps::Time_t written(static_cast<std::int32_t>(seconds.count()),
+                                                 static_cast<std::uint32_t>((since - seconds).count()));
+        fillGenerated(way.sample, data);
+        DataWriter* writer = hosts.at(static_cast<std::size_t>(way.host)).writer;
+        writer->write_w_timestamp(&data, eprosima::fastrtps::rtps::c_InstanceHandle_Unknown, written);
+        {
+            std::lock_guard<std::mutex> counting(lock);
+            ++hosts.at(static_cast<std::size_t>(way.host)).published;
+        }
+        guard.lock();
+    }
+}
+
 bool DdsDataWriter::waitForReaders(int host, int count, std::chrono::milliseconds timeout) const {
     DataWriter* writer = impl_->hosts.at(static_cast<std::size_t>(host)).writer;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -443,6 +519,10 @@ bool DdsDataWriter::waitForReaders(int host, int count, std::chrono::millisecond
 }
 
 void DdsDataWriter::addFault(DdsDataFault fault) {
+    if (fault.kind == DdsDataFaultKind::InTransport) {
+        std::lock_guard<std::mutex> guard(impl_->transitLock);
+        if (!impl_->courier.joinable()) impl_->courier = std::thread([this] { impl_->deliver(); });
+    }
     if (fault.kind == DdsDataFaultKind::Disposed) {
         std::lock_guard<std::mutex> making(impl_->disposalLock);
         if (!impl_->disposals) impl_->disposals = std::make_unique<DisposalWriter>(impl_->domain);

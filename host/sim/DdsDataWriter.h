@@ -23,7 +23,10 @@
 // whose info says it holds no valid data, between the host's valid ones. The topic has no key, so
 // the DDS writer API refuses disposals: they leave through a writer of the RTPS layer, made with
 // the first Disposed fault on a participant of its own (same loopback settings) and met by the
-// readers before its first disposal. Where a take begins and ends is the reader's.
+// readers before its first disposal. InTransport holds its next `count` samples on their way for
+// `delay` after they were written (each carries the time it was written), and every later sample
+// of the host behind them while one is on its way: what a slow or lossy network still carries
+// after the host wrote it, in the writer's order. Where a take begins and ends is the reader's.
 
 #include <chrono>
 #include <cstdint>
@@ -65,7 +68,7 @@ std::vector<std::uint8_t> serializeDdsDataSample(const DdsDataSample& sample);
 void addRecordEntries(const std::vector<std::uint32_t>& words, const std::vector<std::size_t>& starts,
                       DdsDataSample& sample);
 
-enum class DdsDataFaultKind { LagHost, OverBound, Disposed, Drop };
+enum class DdsDataFaultKind { LagHost, OverBound, Disposed, Drop, InTransport };
 
 struct DdsDataFault {
     DdsDataFaultKind kind = DdsDataFaultKind::LagHost;
@@ -102,8 +105,10 @@ public:
 
     // Throws std::runtime_error when a Disposed fault's writer cannot be made.
     void addFault(DdsDataFault fault);
+    // Lifts the faults; samples already on their way still arrive.
     void clearFaults();
-    // Samples written per host (faults' extra samples not counted).
+    // Samples written per host (faults' extra samples not counted; one on its way counts once it
+    // arrives).
     std::uint64_t published(int host) const;
     // Disposals sent (all hosts).
     std::uint64_t disposals() const;

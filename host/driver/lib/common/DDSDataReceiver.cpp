@@ -14,6 +14,7 @@
 #include "transport/ErrorStore.h"
 #include "transport/HalqStreamException.h"
 #include "transport/InternalException.h"
+#include "transport/dds/DDSReplyTimes.h"
 #include "transport/dds/DDSDataSubscriber.h"
 #include "transport/dds/DDSException.h"
 
@@ -133,6 +134,12 @@ void DDSDataReceiver::clearQueues() {
     SharedLock shared(dataTopic.lock);
     for (const auto& listener : dataTopic.listeners)
         listener->clear();
+}
+
+void DDSDataReceiver::admitWrittenAfter(const DDSReplyTimes& times) {
+    SharedLock shared(dataTopic.lock);
+    for (const auto& listener : dataTopic.listeners)
+        listener->writtenAfter.store(times.latest(ParameterIdOf(listener->parameter())), std::memory_order_release);
 }
 
 void DDSDataReceiver::noteFlushed(std::size_t records) { flushed.fetch_add(records, std::memory_order_relaxed); }

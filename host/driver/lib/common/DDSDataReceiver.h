@@ -11,6 +11,7 @@
 #include "platform/OleAuto.h"
 #include "transport/DDSDataTypes.h"
 
+class DDSReplyTimes;
 class ErrorStore;
 
 namespace eprosima::fastdds::dds {
@@ -47,6 +48,10 @@ public:
     }
     // Every listener's record count 0 and its queue emptied; a held pass is dropped.
     void clearQueues();
+    // Before a clear for a new measurement whose streams went off: the samples each module wrote
+    // up to its latest reply (`times`) are its earlier measurement's, also those the transport
+    // still holds, which arrive after the clear. Until a listener admits a later sample.
+    void admitWrittenAfter(const DDSReplyTimes& times);
     // The records are made of the samples of the listeners whose parameter names a host among
     // `hosts` (by its id: "127.0.0.2" and "127.0.0.2:8080" name one host); the others are left
     // out until the next call. Until the first, every listener takes part.

@@ -166,6 +166,19 @@ public:
 
     const std::string& parameter() const { return parameterName; }
 
+    // Whether a sample the module wrote at `written` (its clock, ns) belongs to the measurement:
+    // not when written at or before `writtenAfter`. The module's writer delivers in order, so the
+    // first sample admitted ends the check. A sample without a time of writing (the wire protocol
+    // leaves it optional) cannot be told apart and is admitted.
+    bool admits(int64_t written) {
+        int64_t after = writtenAfter.load(std::memory_order_acquire);
+        if (after == 0 || written <= 0)
+            return true;
+        if (written <= after)
+            return false;
+        writtenAfter.compare_exchange_strong(after, 0, std::memory_order_acq_rel);
+        return true;
+    }
     // Called for every received sample.
     void onSample(DDSOctetHandlePtr sample) {
         queue.push(std::move(sample));
@@ -207,6 +220,9 @@ public:
     // Whether the parameter's samples make part of every record: a host with no card in the
     // measurement publishes nothing, and its records are not waited for.
     std::atomic<bool> takesPart{true};
+    // The module's time of its latest reply as the streams went off for a new measurement: what
+    // it wrote until then and the transport still held is the earlier measurement's. 0 admits all.
+    std::atomic<int64_t> writtenAfter{0};
 
 private:
     std::string parameterName;

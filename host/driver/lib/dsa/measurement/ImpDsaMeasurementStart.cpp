@@ -14,6 +14,7 @@
 #include "dsa/session/ModulePoll.h"
 #include "dsa/sync/ImpDsaSync.h"
 #include "transport/DDSDataTypes.h"
+#include "transport/dds/DDSClientManager.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
@@ -163,6 +164,10 @@ int32_t ImpDsaMeasurement::Initiate()
             ddsReceiver->raw.exchange(rawData ? 1 : 0);
             // As the data port queues above: what an earlier measurement sent and no Read took
             // goes before the cards start, so that no Read hands it out as this measurement's.
+            // What the modules wrote before their streams went off and is still on its way goes
+            // as it comes: every reply above came after it.
+            if (const auto* dds = dynamic_cast<const DDSClientManager*>(&clients); dds && dds->replyTimes())
+                ddsReceiver->admitWrittenAfter(*dds->replyTimes());
             ddsReceiver->clearQueues();
         }
 

@@ -395,11 +395,13 @@ struct DataRoad {
 // One digitizer on a link slower than its measurement (about a sixth of what three channels of
 // 512-sample records make at the simulator's speed-up): the card then holds a buffer's worth of
 // built records when its stream goes off, which takes the link far longer to send than an
-// Initiate takes. Over DDS data the records leave through the module's DDS writer instead; the
-// link is the data port's alone.
+// Initiate takes. Over DDS data the records leave through the module's DDS writer instead, and
+// the network holds each sample on its way for longer than an Initiate takes as well, so that the
+// samples of the earlier measurement still come after the queues were emptied.
 class SlowLink {
 public:
     static constexpr double kLinkBytesPerSecond = 1e6;
+    static constexpr std::chrono::milliseconds kDdsOnItsWay{300};
     // Built and waiting for the link when the new Initiate comes: half a second's worth of it.
     static constexpr size_t kWaiting = 512 * 1024;
 
@@ -409,6 +411,8 @@ public:
         if (road.ddsControl)
             sim->setDdsEnabled(0, true);
         sim->dataPort(0, "slot1_1").setSendRate(kLinkBytesPerSecond);
+        if (road.ddsData)
+            sim->ddsDataWriter()->addFault({halqsim::DdsDataFaultKind::InTransport, 0, -1, kDdsOnItsWay});
     }
 
     static halqsim::SimulatorConfig Config(const DataRoad& road)

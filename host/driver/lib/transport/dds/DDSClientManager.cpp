@@ -157,6 +157,11 @@ void DDSClientManager::reset()
     setUpHosts.clear();
 }
 
+const DDSReplyTimes* DDSClientManager::replyTimes() const
+{
+    return configurationTopic ? &configurationTopic->replyTimes : nullptr;
+}
+
 std::string DDSClientManager::nodeId() const { return networkInterface.empty() ? localAddress : networkInterface; }
 
 template <class Body>

@@ -13,6 +13,7 @@
 
 class DDSConfigurationTopic;
 class DDSParticipant;
+class DDSReplyTimes;
 class ParticipantHold;
 class PYXConfiguration;
 
@@ -47,6 +48,8 @@ public:
 
     // The driver's node id: the network interface, or the local address when it is empty.
     std::string nodeId() const;
+    // The times of the nodes' latest replies; null without a topic.
+    const DDSReplyTimes* replyTimes() const;
 
     DDSTimings timings;
     bool handshakeDone = false;

@@ -21,7 +21,8 @@ eprosima::fastrtps::Duration_t toDuration(std::chrono::nanoseconds span)
 
 // Taking a sample removes it, so late responses never linger for a later request.
 void takeResponses(DataReader* reader, uint32_t number, const std::vector<std::string>& nodes,
-                   std::vector<const PYXConfiguration*>& byNode, std::size_t& received, DDSResponseSet& set)
+                   std::vector<const PYXConfiguration*>& byNode, std::size_t& received, DDSResponseSet& set,
+                   DDSReplyTimes& times)
 {
     for (;;) {
         auto loan = std::make_unique<DDSResponseSet::Loan>();
@@ -37,6 +38,7 @@ void takeResponses(DataReader* reader, uint32_t number, const std::vector<std::s
                 if (byNode[n] != nullptr || nodes[n] != reply.hosts().to_string()) continue;
                 byNode[n] = &reply;
                 ++received;
+                times.note(nodes[n], loan->infos[i].source_timestamp.to_ns());
                 kept = true;
                 break;
             }
@@ -176,7 +178,7 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
     std::size_t received = 0;
 
     // Whatever is still unread belongs to an earlier request.
-    takeResponses(reader, number, {}, byNode, received, *set);
+    takeResponses(reader, number, {}, byNode, received, *set, replyTimes);
     for (const std::string& node : asked) {
         request.hosts(node);
         writer->write(&request);
@@ -198,7 +200,7 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
     const auto deadline = std::chrono::steady_clock::now() + limit.span;
     while (received < asked.size()) {
         if (interrupted) throw DDSException(kTopicEnded);
-        takeResponses(reader, number, asked, byNode, received, *set);
+        takeResponses(reader, number, asked, byNode, received, *set, replyTimes);
         if (received >= asked.size()) break;
         if (std::chrono::steady_clock::now() >= deadline) {
             for (std::size_t n = 0; n < asked.size(); ++n)

@@ -21,6 +21,7 @@
 
 #include "HalqDds.h"
 #include "transport/dds/DDSParticipant.h"
+#include "transport/dds/DDSReplyTimes.h"
 
 class ExchangeStops;
 
@@ -99,6 +100,7 @@ public:
     eprosima::fastdds::dds::DataWriter* writer = nullptr;
     eprosima::fastdds::dds::ReadCondition* readCondition = nullptr;
     uint32_t requestNumber = 0;
+    DDSReplyTimes replyTimes;
 
 private:
     // Every exchange's wait set watches it: interrupt triggers it.

@@ -111,7 +111,7 @@ void QueueTakenSamples(LoanableSequence<MultiSampleParameterDataArray>& samples,
                        LibDDSChassisDataListener& queue) {
     for (LoanableCollection::size_type i = 0; i < samples.length(); ++i) {
         MultiSampleParameterDataArray& sample = samples[i];
-        if (!infos[i].valid_data || !sample.received)
+        if (!infos[i].valid_data || !sample.received || !queue.admits(infos[i].source_timestamp.to_ns()))
             continue;
         sample.received = false;
         DDSOctetHandlePtr handle(new DDSOctetHandle());

@@ -33,8 +33,9 @@ inline constexpr char kParameterIdFilter[] = "parameterID=%0";
 
 // Queues the valid samples of one take, each as a new handle that takes over the sample's three
 // arrays (the loaned sample keeps empty ones): nothing is copied. Samples without valid data (an
-// instance disposed or unregistered) and samples the type support could not read are skipped;
-// the others of the same take are queued.
+// instance disposed or unregistered), samples the type support could not read and samples the
+// queue does not admit (written before its measurement) are skipped; the others of the same take
+// are queued.
 void QueueTakenSamples(eprosima::fastdds::dds::LoanableSequence<MultiSampleParameterDataArray>& samples,
                        const eprosima::fastdds::dds::SampleInfoSeq& infos, LibDDSChassisDataListener& queue);
 

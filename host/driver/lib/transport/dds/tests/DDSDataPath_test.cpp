@@ -281,4 +281,47 @@ TEST(DdsDataListener, QueuesTheValidSamplesOfATakeAndMovesTheirBuffers)
     EXPECT_EQ(samples[1].dataArray.size(), 2u) << "the invalid sample is left alone";
 }
 
+// After a new measurement's mark (the module's time of its reply as the streams went off), a
+// take queues only what the module wrote later; the first sample written later ends the check (a
+// writer delivers in order), and a sample without a time of writing is queued.
+TEST(DdsDataListener, AfterAMeasurementsMarkQueuesOnlyWhatTheModuleWroteLater)
+{
+    using eprosima::fastrtps::rtps::Time_t;
+    struct Row {
+        Time_t written;
+        bool queued;
+    };
+    const Row rows[] = {{Time_t(1, 0), false},
+                        {Time_t(2, 0), false},
+                        {eprosima::fastrtps::rtps::c_RTPSTimeInvalid, true},
+                        {Time_t(3, 0), true},
+                        {Time_t(1, 0), true}};
+    constexpr auto kRows = static_cast<eprosima::fastdds::dds::LoanableCollection::size_type>(std::size(rows));
+    LoanableSequence<MultiSampleParameterDataArray> samples;
+    SampleInfoSeq infos(kRows);
+    infos.length(kRows);
+    samples.length(kRows);
+    for (eprosima::fastdds::dds::LoanableCollection::size_type i = 0; i < kRows; ++i) {
+        samples[i].received = true;
+        samples[i].dataArray.resize(1);
+        samples[i].dataArray[0].payload.assign(4, static_cast<uint8_t>(i));
+        infos[i].valid_data = true;
+        infos[i].source_timestamp = rows[i].written;
+    }
+    LibDDSChassisDataListener queue("10.0.0.5");
+    queue.writtenAfter.store(Time_t(2, 0).to_ns());
+    QueueTakenSamples(samples, infos, queue);
+
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (!rows[i].queued)
+            continue;
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        DDSOctetHandlePtr taken;
+        ASSERT_TRUE(queue.tryPop(taken));
+        EXPECT_EQ(taken->dataArray[0].payload[0], i);
+    }
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.writtenAfter.load(), 0) << "the check ended with the first sample written later";
+}
+
 } // namespace
