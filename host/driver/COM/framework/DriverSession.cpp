@@ -48,7 +48,7 @@ HRESULT CDriver::Initialize(BSTR resourceName, VARIANT_BOOL idQuery, VARIANT_BOO
         if (SUCCEEDED(reset))
             reset = utility->Reset();
         if (FAILED(reset))
-            result = errorReporter_->ResetFailed();
+            result = errorReporter_->ResetFailedFromErrorInfo();
     }
     if (SUCCEEDED(result))
         return result;

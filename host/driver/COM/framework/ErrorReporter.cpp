@@ -131,6 +131,15 @@ HRESULT CHalqDsaErrorReporter::IoTimeoutFromErrorInfo(const std::string& detail)
     return ReportMessageWithDetail(43, detail, {description.c_str()});
 }
 
+HRESULT CHalqDsaErrorReporter::ResetFailedFromErrorInfo()
+{
+    constexpr std::string_view kPrefix = "HalqDsa: ";
+    std::string description = TakeErrorDescription();
+    if (std::string_view(description).substr(0, kPrefix.size()) == kPrefix)
+        description.erase(0, kPrefix.size());
+    return ResetFailed(description);
+}
+
 HRESULT CHalqDsaErrorReporter::ModelNotSupported(const std::string& slot, const std::string& detail)
 {
     return ReportMessageWithDetail(44, detail, {slot.c_str()});

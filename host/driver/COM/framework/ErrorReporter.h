@@ -170,6 +170,10 @@ public:
     // Insert 1 is the description of the thread's current error information, which is taken.
     HRESULT IoGeneralFromErrorInfo(const std::string& detail = {});
     HRESULT IoTimeoutFromErrorInfo(const std::string& detail = {});
+    // Message 28 with the detail of the reset's own failure (the thread's error information, taken),
+    // less the driver's prefix: the session goes with this failure, so nothing else can tell the
+    // caller which module or step the reset failed on.
+    HRESULT ResetFailedFromErrorInfo();
     HRESULT ModelNotSupported(const std::string& slot, const std::string& detail = {});
 
     HRESULT ClassCompliantMethodNotSupported(const char* method, const std::string& detail = {});

@@ -137,6 +137,19 @@ TEST_F(DriverSessionTest, FailingStepsLeaveTheDriverClosedAndUnreferenced)
          E_OUTOFMEMORY, nullptr, 1, 1},
         {"reset fails", "Simulate=true", false, true, [](TestDriver& d) { d.resetResult = E_FAIL; },
          static_cast<HRESULT>(0x8004705F), "HalqDsa: Instrument reset failed.", 1, 1},
+        // The session goes with the failure: the reset's own error is the only word of which
+        // module failed and why.
+        {"reset fails naming the module", "Simulate=true", false, true,
+         [](TestDriver& d) {
+             d.onReset = [&d] {
+                 d.resetResult = d.GetErrorReporter()->ReportCodeAndText(
+                     static_cast<HRESULT>(0x80044069), "HalqDsa: A network error has occurred: connection refused "
+                                                        "(127.0.0.9:8080).");
+             };
+         },
+         static_cast<HRESULT>(0x8004705F),
+         "HalqDsa: Instrument reset failed.\r\nA network error has occurred: connection refused (127.0.0.9:8080).", 1,
+         1},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
