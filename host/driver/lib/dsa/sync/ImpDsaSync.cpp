@@ -486,10 +486,10 @@ TextList ImpDigitizerSync::PrepareCoordination()
     }
     TextList masters = GetMasterCards();
     // The arm sources' master card is asked before their writes: the lists read above answer it.
-    // Those writes change which cards carry an enabled arm source, so that list is read again
-    // when the trigger sources ask; the trigger list still holds until their own writes.
-    ApplyArmSources();
-    sourceCardReads.Forget(keptArmCards);
+    // Those writes change which cards carry an enabled arm source; what they leave on is known
+    // without reading it back (the trigger sources ask for it next). The trigger list still
+    // holds until their own writes.
+    sourceCardReads.Keep(keptArmCards, ApplyArmSources());
     ApplyTriggerSources();
     sourceCardReads.Forget(keptTriggerCards);
     return masters;
@@ -1300,9 +1300,9 @@ std::set<std::string> ImpDsaSync::GetEnabledSourceNames()
     return probes.ReadNames(*root->clientManager);
 }
 
-void ImpDsaSync::ApplyArmSources() { DsaOf(root).arm->sources->ApplyEnabledSources(); }
+TextList ImpDsaSync::ApplyArmSources() { return DsaOf(root).arm->sources->ApplyEnabledSources(); }
 
-void ImpDsaSync::ApplyTriggerSources() { DsaOf(root).trigger->sources->ApplyEnabledSources(); }
+TextList ImpDsaSync::ApplyTriggerSources() { return DsaOf(root).trigger->sources->ApplyEnabledSources(); }
 
 void ImpDsaSync::SetSystemTimestampSource() { DsaOf(root).referenceOscillator->SetSystemTimestampSource(); }
 

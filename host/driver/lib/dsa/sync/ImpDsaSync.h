@@ -100,8 +100,10 @@ public:
     virtual TextList GetTriggerSourceCards() { return {}; }
     virtual TextList GetArmSourceCards() { return {}; }
     virtual std::set<std::string> GetEnabledSourceNames() { return {}; }
-    virtual void ApplyArmSources() {}
-    virtual void ApplyTriggerSources() {}
+    // Write the held sources back; each returns the cards with an enabled source afterwards, as
+    // GetArmSourceCards / GetTriggerSourceCards would read them.
+    virtual TextList ApplyArmSources() { return {}; }
+    virtual TextList ApplyTriggerSources() { return {}; }
 
     virtual void UpdateActiveSyncGroup();
     virtual void UpdateMasterGroup();
@@ -213,8 +215,8 @@ public:
     TextList GetArmSourceCards() override;
     // Alarms, arm sources, events and trigger sources, without card qualifier.
     std::set<std::string> GetEnabledSourceNames() override;
-    void ApplyArmSources() override;
-    void ApplyTriggerSources() override;
+    TextList ApplyArmSources() override;
+    TextList ApplyTriggerSources() override;
     void SetSystemTimestampSource() override;
     int32_t GetTimestampSource() override;
     void ReadInstrumentError(int32_t& code, std::string& text) override;

@@ -96,20 +96,13 @@ int32_t ImpDsaSourceCollection<Traits>::get_Count(int32_t& count)
 }
 
 template <class Traits>
-TextList ImpDsaSourceCollection<Traits>::GetCardsWithEnabledSources()
+template <class IsEnabled>
+TextList ImpDsaSourceCollection<Traits>::CardsWhere(IsEnabled&& isEnabled) const
 {
-    TextList cards;
-    if (cardSources.empty())
-        return cards;
     ClientManager& clients = *root->clientManager;
-    TextList urls;
-    for (const Source* source : cardSources)
-        urls.push_back(source->pathPrefix + "enabled");
-    ValueList enabled;
-    clients.getUrls(urls, enabled);
-    const zure::Object on(true);
-    for (size_t i = 0; i < cardSources.size() && i < enabled.size(); ++i) {
-        if (!(enabled[i] == on))
+    TextList cards;
+    for (size_t i = 0; i < cardSources.size(); ++i) {
+        if (!isEnabled(i))
             continue;
         const std::string base = clients.getCardAddress(cardSources[i]->pathPrefix);
         const auto type = clients.cardTypes.find(base);
@@ -118,6 +111,20 @@ TextList ImpDsaSourceCollection<Traits>::GetCardsWithEnabledSources()
             cards.push_back(card);
     }
     return cards;
+}
+
+template <class Traits>
+TextList ImpDsaSourceCollection<Traits>::GetCardsWithEnabledSources()
+{
+    if (cardSources.empty())
+        return TextList();
+    TextList urls;
+    for (const Source* source : cardSources)
+        urls.push_back(source->pathPrefix + "enabled");
+    ValueList enabled;
+    root->clientManager->getUrls(urls, enabled);
+    const zure::Object on(true);
+    return CardsWhere([&](size_t i) { return i < enabled.size() && enabled[i] == on; });
 }
 
 template <class Traits>
@@ -139,7 +146,7 @@ void ImpDsaSourceCollection<Traits>::AddInUseProbes(InUseProbes& probes)
 }
 
 template <class Traits>
-void ImpDsaSourceCollection<Traits>::ApplyEnabledSources()
+TextList ImpDsaSourceCollection<Traits>::ApplyEnabledSources()
 {
     ClientManager& clients = *root->clientManager;
     // Nothing on the modules changes while the paths are gathered, so one answer serves all.
@@ -156,6 +163,10 @@ void ImpDsaSourceCollection<Traits>::ApplyEnabledSources()
         clients.putGroup(DsaRootOf(root).trigger->group, "enable_analog", zure::Object(analog));
     if (!paths.empty())
         clients.putUrlsValue(paths, zure::Object(true));
+    // "disable_all" left on only what was switched on after it.
+    return CardsWhere([&](size_t i) {
+        return std::find(paths.begin(), paths.end(), cardSources[i]->pathPrefix + "enabled") != paths.end();
+    });
 }
 
 template class ImpDsaSourceCollection<TriggerSourceTraits>;

@@ -87,12 +87,18 @@ public:
     void AddInUseProbes(InUseProbes& probes);
     // Writes the held Enabled values back: "disable_all" false, then (trigger) "enable_analog",
     // then true to every gathered "enabled" path in one write. The master card is asked once.
-    void ApplyEnabledSources();
+    // Returns what GetCardsWithEnabledSources would read back after the writes.
+    TextList ApplyEnabledSources();
 
     const std::vector<std::unique_ptr<Source>>& Members() const { return members; }
     const std::vector<Source*>& CardSources() const { return cardSources; }
 
 private:
+    // The cards (as GetCardsWithEnabledSources names them) of the card sources i for which
+    // isEnabled(i) holds, in the order of first occurrence.
+    template <class IsEnabled>
+    TextList CardsWhere(IsEnabled&& isEnabled) const;
+
     // Shared sources first, then card sources card by card.
     std::vector<std::unique_ptr<Source>> members;
     // Not owned: the card sources of `members`, in their order.

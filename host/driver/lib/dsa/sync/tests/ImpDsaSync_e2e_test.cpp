@@ -1033,11 +1033,18 @@ TEST(PrepareCoordinationE2e, ReadsNoSourceAgainUntilItWasWritten)
         std::set<std::string> seen;
         size_t reads = 0;
         std::vector<std::string> immediateOn;
+        // What the arm sources' writes leave on is what they wrote: nothing reads it back.
+        bool armSourcesWritten = false;
         for (const halqsim::LoggedRequest& r : t.sim->requests()) {
             const size_t sources = r.path.find("/sources/");
             if (sources == std::string::npos)
                 continue;
             const std::string card = std::to_string(r.host) + " " + r.card + " ";
+            const bool armSource = r.path.find("/arm/sources/") != std::string::npos;
+            if (armSource && r.method == "PUT")
+                armSourcesWritten = true;
+            else if (armSource && armSourcesWritten)
+                ADD_FAILURE() << "arm source read after the arm sources' writes: " << card << r.path;
             if (r.method == "PUT" && r.path == std::string(kDig) + "trigger/sources/Immediate/enabled" &&
                 r.value == zure::Object(true))
                 immediateOn.push_back(std::to_string(r.host) + " " + r.card);
