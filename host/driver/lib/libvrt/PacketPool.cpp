@@ -28,6 +28,7 @@ PacketPool::~PacketPool() {
 
 PacketBufferHandlePtr PacketPool::nextBuffer() {
     std::lock_guard<std::mutex> guard(lock);
+    batch = 0;
     if (next >= handles.size())
         next = 0;
     if (handles.empty() || handles[next]->isActive())
@@ -35,6 +36,30 @@ PacketBufferHandlePtr PacketPool::nextBuffer() {
     PacketBufferHandlePtr handle = handles[next];
     ++next;
     return handle;
+}
+
+std::size_t PacketPool::nextBuffers(std::size_t max, PacketBufferHandlePtr* out) {
+    std::lock_guard<std::mutex> guard(lock);
+    batch = 0;
+    if (next >= handles.size())
+        next = 0;
+    if (handles.empty() || handles[next]->isActive())
+        growLocked(handles.size() + growthStep);
+    std::size_t taken = 0;
+    do
+        out[taken++] = handles[next++];
+    while (taken < max && next < handles.size() && !handles[next]->isActive());
+    batchEnd = next;
+    batch = taken;
+    return taken;
+}
+
+void PacketPool::returnBuffers(std::size_t count) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (batch == 0 || next != batchEnd || count > batch)
+        return;
+    next -= count;
+    batch = 0;
 }
 
 std::size_t PacketPool::grow(std::size_t target) {
@@ -64,6 +89,7 @@ std::size_t PacketPool::growLocked(std::size_t target) {
     for (std::size_t i = 0; i < add; ++i)
         handles.emplace_back(&buffer->handle(i));
     next = current;
+    batch = 0;
     return add;
 }
 
@@ -74,6 +100,7 @@ void PacketPool::trim() {
         handles.resize(firstStepHandles);
     }
     next = 0;
+    batch = 0;
 }
 
 std::size_t PacketPool::bufferCount() const {
