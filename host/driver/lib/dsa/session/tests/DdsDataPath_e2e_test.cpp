@@ -445,7 +445,6 @@ TEST_F(RecordSizesTest, EveryRecordSizeTheCardsAcceptArrivesWhole)
 }
 
 using ReopenedTest = DataTransportsTest<124>;
-using OtherProgramTest = DataTransportsTest<125>;
 
 // The participants this test process makes (the simulator's and the session's) lose `Percent` of
 // the datagrams they send, from before the fixture's simulator is made.
@@ -513,32 +512,6 @@ TEST_F(ReadExchangesTest, AReadOverDdsDataAsksNothingAReadOverTheDataPortsDoesNo
         ASSERT_FALSE(asked[0].empty());
         for (const std::string& request : asked[1])
             EXPECT_EQ(asked[0].count(request), 1u) << request << ": asked by a Read over DDS data alone";
-    });
-}
-
-// A program measuring over DDS data reads on while another program opens the same instrument
-// without a reset (to look at a setting) and closes it again, whichever road that one reads by:
-// only a session's own measurement start switches a DDS stream it finds on.
-TEST_F(OtherProgramTest, AnOpenWithoutResetLeavesAnotherProgramsMeasurementAlone)
-{
-    Guarded([&] {
-        ASSERT_NO_FATAL_FAILURE(Open(transports[1]));
-        ASSERT_EQ(session.measurement->Initiate(), 0);
-        ASSERT_NO_FATAL_FAILURE(MeetReaders(transports[1]));
-        ASSERT_EQ(Read(1).records, 1u);
-        for (size_t t = 0; t < std::size(transports); ++t) {
-            SCOPED_TRACE(testing::Message() << "the other program reads by " << transports[t].name);
-            ImpDsa other;
-            ASSERT_EQ(other.Initialize(SimResource(sim), false, false, transports[t].options), 0);
-            double rate = 0;
-            ASSERT_EQ(static_cast<LibDsaMeasurementSampling&>(*other.measurement->sampling).SampleRate.get(rate), 0);
-            EXPECT_EQ(rate, kSampleRate);
-            EXPECT_EQ(Read(2).records, 2u) << "while the other program is open";
-            ASSERT_EQ(other.Close(), 0);
-            EXPECT_EQ(Read(2).records, 2u) << "after the other program closed";
-        }
-        ASSERT_EQ(session.measurement->Abort(), 0);
-        ASSERT_EQ(session.Close(), 0);
     });
 }
 

@@ -2,9 +2,8 @@
 // each) over every road, as tables whose rows are the roads: HTTP control with the data ports,
 // DDS control with the data ports, DDS control with DDS data. Every stream of every card carries
 // its own card's number; a session opened without reset measures over both hosts and recovers
-// through a reset, whatever stream ids the modules carried before; a Read gets every record of a
-// card that starts late; an open with a host that is not there names it. Domains:
-// testsupport/DdsFixture.h.
+// through a reset, whatever stream ids the modules carried before; an open with a host that is not
+// there names it. Domains: testsupport/DdsFixture.h.
 
 #include <cstdint>
 #include <map>
@@ -259,36 +258,6 @@ TEST_F(OpenWithoutReset, MeasuresOverTwoHostsAndRecoversThroughAReset)
             measures("open again without reset");
             ASSERT_EQ(session->Close(), 0);
         }
-    }
-}
-
-class CardStartingLate : public MultiHostTest {
-protected:
-    CardStartingLate() : MultiHostTest(166) {}
-};
-
-// Host A's multi-function card starts measuring well after the other cards: when the digitizers'
-// FIFOs hold the records asked for, its FIFO holds none of them yet. Every record carries a packet
-// of that card all the same, so the Read waits for its FIFO too and gets every record made.
-TEST_F(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
-{
-    halqsim::Measurement& late = sim->dataPort(0, CardName(1)).measurement();
-    halqsim::MeasurementSettings settings = late.settings();
-    settings.settleTime = std::chrono::milliseconds(400);
-    late.setSettings(settings);
-    const std::vector<Road> roads = Roads(domain);
-    for (size_t i = 0; i < roads.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "row " << i << ": " << roads[i].name);
-        session = std::make_unique<ImpDsa>();
-        const Outcome opened = Open(roads[i], true);
-        ASSERT_EQ(opened.code, 0) << opened.message;
-        ASSERT_EQ(Configure().code, 0);
-        const ReadResult r = Measure();
-        EXPECT_EQ(r.outcome.code, 0) << r.outcome.message;
-        EXPECT_EQ(r.records, static_cast<uint32_t>(kRecords)) << r.Seen();
-        for (const char* name : {"101!CH1", "301!CH1"})
-            EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
-        ASSERT_EQ(session->Close(), 0);
     }
 }
 

@@ -1,0 +1,210 @@
+// Two hosts as one instrument (127.0.0.1 and 127.0.0.2, two cards each) through the IVI-C functions, as tables whose rows are the roads (HTTP or DDS control, the
+// data ports or DDS data): a Read gets every record of a card that starts late, and a program that
+// opens the modules without a reset leaves another program's measurement over DDS data alone. The
+// driver object is linked in: the installed library carries its own DDS, whose participants would
+// clash with the simulator's in one process. Each case of a road that runs DDS has a domain of its
+// own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "COM/HalqDsa/HalqDsa.h"
+#include "HalqDsa.h"
+#include "ivic/tests/e2e/LibrarySession.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ComRuntime.h"
+#include "testsupport/SessionRoads.h"
+
+namespace {
+
+using halqtest::LastError;
+using halqtest::SessionRoad;
+using halqtest::SimFixture;
+
+const platform::com::ClassRegistration kDriverClass(
+    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
+
+constexpr ViInt64 kRecordSize = 256;
+constexpr ViInt32 kRecords = 4;
+constexpr ViReal64 kSampleRate = 25600.0;
+
+struct ReadResult {
+    ViStatus status = 0;
+    ViInt32 records = 0;
+    std::map<std::string, int> entries; // per channel name
+    std::string error;
+    std::string Seen() const
+    {
+        std::string seen;
+        for (const auto& [name, count] : entries)
+            seen += name + " x" + std::to_string(count) + " ";
+        return seen;
+    }
+};
+
+// The two hosts are two chassis: no backplane line joins them, so the cards start at once. 0
+// records per trigger: the measurement runs until it is aborted.
+ViStatus Configure(ViSession vi, ViInt64 recordsPerTrigger = kRecords)
+{
+    ViStatus status = HalqDsa_ConfigureMeasurementSampling(vi, kRecordSize, kSampleRate, VI_FALSE);
+    if (status >= 0)
+        status = HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, const_cast<ViChar*>("Immediate"));
+    if (status >= 0)
+        status = HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, recordsPerTrigger);
+    return status;
+}
+
+// Reads `count` records of the measurement under way.
+ReadResult ReadRecords(ViSession vi, ViInt32 count = kRecords)
+{
+    ReadResult r;
+    std::vector<ViChar> names(1 << 16);
+    std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
+    std::vector<ViChar> additional(1 << 16);
+    ViInt32 dataActual = 0, secondsActual = 0, fractionsActual = 0;
+    r.status = HalqDsa_ReadMeasurement(vi, 20000, count, &r.records, static_cast<ViInt32>(names.size()),
+                                       names.data(), static_cast<ViInt32>(data.size()), data.data(), &dataActual,
+                                       static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
+                                       static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
+                                       static_cast<ViInt32>(additional.size()), additional.data());
+    if (r.status != VI_SUCCESS)
+        r.error = LastError(vi).text;
+    std::stringstream list(names.data());
+    for (std::string name; std::getline(list, name, ',');)
+        ++r.entries[name];
+    return r;
+}
+
+// Both hosts' cards on the case's road; the sessions it opens are closed after it.
+class TwoHostsOnARoad : public testing::TestWithParam<SessionRoad> {
+protected:
+    // The case's DDS domain on each road, in kSessionRoads' order; 0: the row runs no DDS. Each
+    // host holds a digitizer in slot 1 and `secondCard` in slot 2.
+    TwoHostsOnARoad(const std::array<int, 3>& domains, const char* secondCard)
+        : domain(domains[RoadIndex(GetParam())]), sim(Config(domain, secondCard))
+    {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        for (int host = 0; host < 2; ++host) {
+            if (domain != 0)
+                sim->setDdsEnabled(host, true);
+            sim.speedUpMeasurement({"slot1_1", "slot2_1"}, host);
+        }
+    }
+    ~TwoHostsOnARoad() override
+    {
+        for (const ViSession session : {other, vi})
+            if (session != VI_NULL)
+                HalqDsa_close(session);
+    }
+
+    static size_t RoadIndex(const SessionRoad& road) { return road.ddsData ? 2 : road.ddsControl ? 1 : 0; }
+    static halqsim::SimulatorConfig Config(int domain, const char* secondCard)
+    {
+        halqsim::SimulatorConfig config = halqsim::SimulatorConfig::make(2, {"digitizer", secondCard});
+        if (domain != 0)
+            config.ddsDomain = domain;
+        return config;
+    }
+
+    ViStatus Open(const SessionRoad& road, bool reset, ViSession* session)
+    {
+        const std::string resource = "TCPIP::" + sim.host(0) + "|" + sim.host(1) + "::INSTR";
+        const std::string options = "Cache=false" + halqtest::RoadOptions(road, domain);
+        return HalqDsa_InitWithOptions(const_cast<ViChar*>(resource.c_str()), VI_FALSE, reset ? VI_TRUE : VI_FALSE,
+                                       const_cast<ViChar*>(options.c_str()), session);
+    }
+
+    // After an Initiate over DDS data: the modules' writers keep nothing for a reader they have
+    // not met yet, so the Read's records come only once each host's writer has met the session's
+    // two readers.
+    bool MeetReaders(const SessionRoad& road)
+    {
+        for (int host = 0; road.ddsData && host < 2; ++host)
+            if (!sim->ddsDataWriter()->waitForReaders(host, 2, std::chrono::seconds(10)))
+                return false;
+        return true;
+    }
+
+    const int domain;
+    SimFixture sim;
+    ViSession vi = VI_NULL;
+    // A second program's session of the same modules.
+    ViSession other = VI_NULL;
+};
+
+class CardStartingLate : public TwoHostsOnARoad {
+protected:
+    CardStartingLate() : TwoHostsOnARoad({0, 157, 158}, "mfunc") {}
+};
+
+// Host A's multi-function card starts measuring well after the other cards: when the digitizers'
+// FIFOs hold the records asked for, its FIFO holds none of them yet. Every record carries a packet
+// of that card all the same, so the Read waits for its FIFO too and gets every record made.
+TEST_P(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
+{
+    halqsim::Measurement& late = sim->dataPort(0, "slot2_1").measurement();
+    halqsim::MeasurementSettings settings = late.settings();
+    settings.settleTime = std::chrono::milliseconds(400);
+    late.setSettings(settings);
+    ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
+    ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_TRUE(MeetReaders(GetParam()));
+    const ReadResult r = ReadRecords(vi);
+    EXPECT_EQ(r.status, VI_SUCCESS) << r.error;
+    EXPECT_EQ(r.records, kRecords) << r.Seen();
+    for (const char* name : {"101!CH1", "301!CH1"})
+        EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+}
+
+class AnotherProgram : public TwoHostsOnARoad {
+protected:
+    // Digitizers only: the other program reads the one sample rate all cards share.
+    AnotherProgram() : TwoHostsOnARoad({160, 162, 172}, "digitizer") {}
+};
+
+// A program measuring over DDS data reads on while another program opens the same modules without
+// a reset (to look at a setting) and closes them again, by the case's road: only a session's own
+// measurement start switches a DDS stream it finds on.
+TEST_P(AnotherProgram, AnOpenWithoutResetLeavesAnotherProgramsMeasurementAlone)
+{
+    ASSERT_EQ(Open(halqtest::kDdsControlDdsData, true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
+    ASSERT_EQ(Configure(vi, 0), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_TRUE(MeetReaders(halqtest::kDdsControlDdsData));
+    const ReadResult first = ReadRecords(vi, 1);
+    ASSERT_EQ(first.status, VI_SUCCESS) << first.error;
+    ASSERT_EQ(first.records, 1);
+
+    ASSERT_EQ(Open(GetParam(), false, &other), VI_SUCCESS) << LastError(VI_NULL).text;
+    ViReal64 rate = 0;
+    ASSERT_EQ(HalqDsa_GetAttributeViReal64(other, "", HALQDSA_ATTR_MEASUREMENT_SAMPLING_SAMPLE_RATE, &rate),
+              VI_SUCCESS)
+        << LastError(other).text;
+    EXPECT_EQ(rate, kSampleRate);
+    const auto readsOn = [&](const char* when) {
+        const ReadResult r = ReadRecords(vi, 2);
+        EXPECT_EQ(r.status, VI_SUCCESS) << when << ": " << r.error;
+        EXPECT_EQ(r.records, 2) << when << ": " << r.Seen();
+        for (const char* name : {"101!CH1", "301!CH1"})
+            EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, 2) << when << ": " << name << " among " << r.Seen();
+    };
+    readsOn("while the other program is open");
+    ASSERT_EQ(HalqDsa_close(other), VI_SUCCESS) << LastError(other).text;
+    other = VI_NULL;
+    readsOn("after the other program closed");
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+}
+
+// The cases are named by road (PrintTo), and ctest's names with them.
+INSTANTIATE_TEST_SUITE_P(Roads, CardStartingLate, testing::ValuesIn(halqtest::kSessionRoads));
+INSTANTIATE_TEST_SUITE_P(Roads, AnotherProgram, testing::ValuesIn(halqtest::kSessionRoads));
+
+} // namespace
