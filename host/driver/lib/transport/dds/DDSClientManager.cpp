@@ -27,6 +27,9 @@ namespace {
 
 constexpr char kInitFailure[] = "DDS failed to initialize";
 
+// How often a message that may have been lost, harmless to repeat, goes again while unanswered.
+constexpr auto kConfirmResend = std::chrono::milliseconds(250);
+
 // The node id names the driver in every handshake, and nodes select on it: no quote or LIKE
 // wildcard that could change a filter literal built from it.
 bool UsableNodeId(const std::string& id)
@@ -541,12 +544,11 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
 
     // A node that has not yet met this new writer drops what it sends (the topic is volatile), and
     // nothing tells when it has: the command is sent again until the node answers or time is up.
-    constexpr auto kResend = std::chrono::milliseconds(250);
     for (const std::string& host : hostList) {
         message.targetLogicalNodeID(host);
         entities.writer->write(&message);
         const auto deadline = std::chrono::steady_clock::now() + timings.handshake;
-        auto resend = std::chrono::steady_clock::now() + kResend;
+        auto resend = std::chrono::steady_clock::now() + kConfirmResend;
         bool answered = false;
         while (!answered) {
             LoanableSequence<Message> data;
@@ -577,13 +579,35 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
             if (answered || now >= deadline) break;
             if (now >= resend) {
                 entities.writer->write(&message);
-                resend = now + kResend;
+                resend = now + kConfirmResend;
             }
             waitGivingWay(waitSet, std::min(deadline, resend), stops);
         }
     }
     handshakeDone = true;
     configurationTopic->waitForMatch(timings.match);
+    confirmConfigurationPaths();
+}
+
+void DDSClientManager::confirmConfigurationPaths()
+{
+    // A node's reply written before its writer has met the driver's reader is lost for good (the
+    // topic is volatile), and the driver's side of the match says nothing of the node's: the first
+    // exchange of the open would wait out its whole time for it. A read of each node's card
+    // listing, harmless to repeat, goes again until every node set up has answered it once; after
+    // that the node's writer has met the reader and its replies arrive (the endpoints are
+    // reliable). A node that does not answer in the handshake's time is left to the exchanges that
+    // follow, which report it.
+    if (setUpHosts.empty()) return;
+    TextList listings;
+    for (const std::string& host : setUpHosts) listings.push_back(CollapseSlashes(host + "/card"));
+    PYXConfiguration request = buildRequest(setUpHosts, listings, {});
+    try {
+        configurationTopic->exchangeConfiguration(request, setUpHosts, timings.handshake, sessionStops(), kConfirmResend);
+    } catch (const DDSTimeoutException&) {
+    } catch (const DDSException& e) {
+        raise(e.code != 0 ? e.code : E_HALQDSA_INTERNAL, e.message);
+    }
 }
 
 void DDSClientManager::discoverCards(const TextList& hostList, const TextList& slotLists, TextList& unreachedHosts,

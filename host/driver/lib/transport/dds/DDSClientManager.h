@@ -45,6 +45,10 @@ public:
     // The handshake with the nodes: each gets "COMMAND_PYX_RESET"; REPLY_SUCCESS sets it up,
     // REPLY_FAILURE or another body raises DDSException, silence leaves it out.
     void setUpNodes(const TextList& hostList);
+    // After the handshake: until each node set up has answered a configuration request once (or
+    // the handshake's time is up), so that no reply of the open's exchanges is lost to a node
+    // whose writer has not yet met the driver's reader.
+    void confirmConfigurationPaths();
 
     // The driver's node id: the network interface, or the local address when it is empty.
     std::string nodeId() const;

@@ -158,7 +158,8 @@ void DDSConfigurationTopic::teardown()
 
 DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration& request,
                                                                 const std::vector<std::string>& nodes,
-                                                                std::chrono::nanoseconds timeout, ExchangeStops* stops)
+                                                                std::chrono::nanoseconds timeout, ExchangeStops* stops,
+                                                                std::chrono::milliseconds resendEvery)
 {
     if (interrupted) throw DDSException(kTopicEnded);
     exchangegrace::beginRun(stops);
@@ -198,6 +199,8 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
         }
     } detach{waitSet, *readCondition, interruption};
     const auto deadline = std::chrono::steady_clock::now() + limit.span;
+    const bool resending = resendEvery.count() > 0;
+    auto resend = std::chrono::steady_clock::now() + resendEvery;
     while (received < asked.size()) {
         if (interrupted) throw DDSException(kTopicEnded);
         takeResponses(reader, number, asked, byNode, received, *set, replyTimes);
@@ -208,7 +211,15 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
             if (limit.callerTime) throw zure::DeadlineSpent();
             throw DDSTimeoutException();
         }
-        waitGivingWay(waitSet, deadline, stops);
+        if (resending && std::chrono::steady_clock::now() >= resend) {
+            for (std::size_t n = 0; n < asked.size(); ++n) {
+                if (byNode[n] != nullptr) continue;
+                request.hosts(asked[n]);
+                writer->write(&request);
+            }
+            resend = std::chrono::steady_clock::now() + resendEvery;
+        }
+        waitGivingWay(waitSet, resending ? std::min(deadline, resend) : deadline, stops);
     }
     if (asked.size() != nodes.size()) throw DDSTimeoutException();
     set->replies = std::move(byNode);

@@ -79,8 +79,11 @@ public:
     // The wait gives way to the session's stops (waitGivingWay; null: none). Within a stop, a node
     // that did not answer in time answers the stop's later requests with that time-out at once, as
     // one that ran out its own time-out does the later requests of the calling thread's call.
+    // With `resendEvery` above 0 the request goes again, under the same number, to the nodes that
+    // have not answered, at that pace: only for a request that is harmless to repeat (a read).
     DDSResponseSetPtr exchangeConfiguration(PYXConfiguration& request, const std::vector<std::string>& nodes,
-                                            std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr);
+                                            std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr,
+                                            std::chrono::milliseconds resendEvery = std::chrono::milliseconds(0));
     // The exchange, then DDSRemoteException for the first Error value, in node and value order.
     void sendConfigurationRequest(PYXConfiguration& request, const std::vector<std::string>& nodes,
                                   std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr);

@@ -93,6 +93,26 @@ TEST(DdsClientManager, HandshakeDiscoveryAndANewHandshakeAfterReset)
     EXPECT_EQ(handshakesByHost(f.node()), oncePerHost) << "a new connection shakes hands again";
 }
 
+// A node's reply written before its writer has met the driver's reader never arrives, as if lost:
+// the connection still finds every card of every host, whichever hosts' first reply goes.
+TEST(DdsClientManager, AConnectionFindsEveryCardWhenANodesFirstReplyIsLost)
+{
+    DdsFixture f(19);
+    const std::vector<std::string> hosts = {f.sim.host(0), f.sim.host(1)};
+    const std::vector<std::vector<std::string>> rows = {{hosts[0]}, {hosts[1]}, {hosts[0], hosts[1]}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": the first reply lost of " << rows[i].size() << " host(s), "
+                                        << rows[i].front() << " first");
+        f.node().clearFaults();
+        for (const std::string& host : rows[i]) f.node().addFault({DdsFaultKind::NoReply, host, "", {}, 1});
+        succeeds([&] { f.connect(); });
+        EXPECT_EQ(f.manager->setUpHosts, hosts);
+        ASSERT_EQ(f.manager->cards.size(), 4u);
+        EXPECT_EQ(f.manager->cards[0], f.sim.cardBase(0, "slot1_1"));
+        EXPECT_EQ(f.manager->cards[3], f.sim.cardBase(1, "slot2_1"));
+    }
+}
+
 TEST(DdsClientManager, ReadsWritesAndTheRequestsTheyBuild)
 {
     DdsFixture f(11);
@@ -202,7 +222,12 @@ TEST(DdsClientManager, ANodeLogsOnlyTheRequestsToItsOwnHosts)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(ownLogged());
     succeeds([&] { f.manager->setUpNodes({f.sim.host(0)}); });
-    const auto log = configurationLog(f.node());
+    // What the node logged before the handshake (the set-up's own requests come after it).
+    std::vector<halqsim::DdsLogEntry> log;
+    for (const auto& entry : f.node().requests()) {
+        if (entry.topic == "Message") break;
+        log.push_back(entry);
+    }
     ASSERT_EQ(log.size(), 1u) << "first logged: " << (log.empty() ? "nothing" : log[0].hosts);
     EXPECT_EQ(log[0].hosts, f.sim.host(0));
     EXPECT_EQ(log[0].paths, (std::vector<std::string>{elsewhere + "/card/slot1_1/common/serial",
