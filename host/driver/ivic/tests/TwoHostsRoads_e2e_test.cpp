@@ -24,6 +24,8 @@
 namespace {
 
 using halqtest::LastError;
+using halqtest::ReadRecords;
+using halqtest::ReadResult;
 using halqtest::SessionRoad;
 using halqtest::SimFixture;
 
@@ -34,19 +36,6 @@ constexpr ViInt64 kRecordSize = 256;
 constexpr ViInt32 kRecords = 4;
 constexpr ViReal64 kSampleRate = 25600.0;
 
-struct ReadResult {
-    ViStatus status = 0;
-    ViInt32 records = 0;
-    std::map<std::string, int> entries; // per channel name
-    std::string error;
-    std::string Seen() const
-    {
-        std::string seen;
-        for (const auto& [name, count] : entries)
-            seen += name + " x" + std::to_string(count) + " ";
-        return seen;
-    }
-};
 
 // The two hosts are two chassis: no backplane line joins them, so the cards start at once. 0
 // records per trigger: the measurement runs until it is aborted.
@@ -60,26 +49,6 @@ ViStatus Configure(ViSession vi, ViInt64 recordsPerTrigger = kRecords)
     return status;
 }
 
-// Reads `count` records of the measurement under way.
-ReadResult ReadRecords(ViSession vi, ViInt32 count = kRecords)
-{
-    ReadResult r;
-    std::vector<ViChar> names(1 << 16);
-    std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
-    std::vector<ViChar> additional(1 << 16);
-    ViInt32 dataActual = 0, secondsActual = 0, fractionsActual = 0;
-    r.status = HalqDsa_ReadMeasurement(vi, 20000, count, &r.records, static_cast<ViInt32>(names.size()),
-                                       names.data(), static_cast<ViInt32>(data.size()), data.data(), &dataActual,
-                                       static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
-                                       static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
-                                       static_cast<ViInt32>(additional.size()), additional.data());
-    if (r.status != VI_SUCCESS)
-        r.error = LastError(vi).text;
-    std::stringstream list(names.data());
-    for (std::string name; std::getline(list, name, ',');)
-        ++r.entries[name];
-    return r;
-}
 
 // Both hosts' cards on the case's road; the sessions it opens are closed after it.
 class TwoHostsOnARoad : public testing::TestWithParam<SessionRoad> {
@@ -156,7 +125,7 @@ TEST_P(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
     ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
     ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
     ASSERT_TRUE(MeetReaders(GetParam()));
-    const ReadResult r = ReadRecords(vi);
+    const ReadResult r = ReadRecords(vi, kRecords);
     EXPECT_EQ(r.status, VI_SUCCESS) << r.error;
     EXPECT_EQ(r.records, kRecords) << r.Seen();
     for (const char* name : {"101!CH1", "301!CH1"})

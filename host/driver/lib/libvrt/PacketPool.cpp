@@ -26,29 +26,27 @@ PacketPool::~PacketPool() {
     regions.clear();
 }
 
-PacketBufferHandlePtr PacketPool::nextBuffer() {
-    std::lock_guard<std::mutex> guard(lock);
-    batch = 0;
+PacketBufferHandlePtr PacketPool::takeNextLocked() {
     if (next >= handles.size())
         next = 0;
     if (handles.empty() || handles[next]->isActive())
         growLocked(handles.size() + growthStep);
-    PacketBufferHandlePtr handle = handles[next];
-    ++next;
-    return handle;
+    return handles[next++];
+}
+
+PacketBufferHandlePtr PacketPool::nextBuffer() {
+    std::lock_guard<std::mutex> guard(lock);
+    batch = 0;
+    return takeNextLocked();
 }
 
 std::size_t PacketPool::nextBuffers(std::size_t max, PacketBufferHandlePtr* out) {
     std::lock_guard<std::mutex> guard(lock);
     batch = 0;
-    if (next >= handles.size())
-        next = 0;
-    if (handles.empty() || handles[next]->isActive())
-        growLocked(handles.size() + growthStep);
-    std::size_t taken = 0;
-    do
+    out[0] = takeNextLocked();
+    std::size_t taken = 1;
+    while (taken < max && next < handles.size() && !handles[next]->isActive())
         out[taken++] = handles[next++];
-    while (taken < max && next < handles.size() && !handles[next]->isActive());
     batchEnd = next;
     batch = taken;
     return taken;

@@ -55,6 +55,8 @@ public:
 
 private:
     std::size_t growLocked(std::size_t target);
+    // Under the lock: the round robin's next buffer, the pool grown first when that one is in use.
+    PacketBufferHandlePtr takeNextLocked();
 
     mutable std::mutex lock;
     const uint32_t wordsPerBuffer;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "HalqDsa.h"
 #include "testsupport/SimFixture.h"
@@ -41,6 +44,43 @@ inline std::string QueuedErrors(ViSession vi)
         queued += std::string("\n") + message;
     }
     return queued;
+}
+
+// What a HalqDsa_ReadMeasurement gave: its status, records, the entries of each channel name and,
+// for a failure, the session's last error.
+struct ReadResult {
+    ViStatus status = 0;
+    ViInt32 records = 0;
+    std::map<std::string, int> entries; // per channel name
+    std::string error;
+    std::string Seen() const
+    {
+        std::string seen;
+        for (const auto& [name, count] : entries)
+            seen += name + " x" + std::to_string(count) + " ";
+        return seen;
+    }
+};
+
+// Reads `count` records of the measurement under way, into arrays that hold them.
+inline ReadResult ReadRecords(ViSession vi, ViInt32 count)
+{
+    ReadResult r;
+    std::vector<ViChar> names(1 << 16);
+    std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
+    std::vector<ViChar> additional(1 << 16);
+    ViInt32 dataActual = 0, secondsActual = 0, fractionsActual = 0;
+    r.status = HalqDsa_ReadMeasurement(vi, 20000, count, &r.records, static_cast<ViInt32>(names.size()),
+                                       names.data(), static_cast<ViInt32>(data.size()), data.data(), &dataActual,
+                                       static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
+                                       static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
+                                       static_cast<ViInt32>(additional.size()), additional.data());
+    if (r.status != VI_SUCCESS)
+        r.error = LastError(vi).text;
+    std::stringstream list(names.data());
+    for (std::string name; std::getline(list, name, ',');)
+        ++r.entries[name];
+    return r;
 }
 
 class LibrarySessionTest : public testing::Test {

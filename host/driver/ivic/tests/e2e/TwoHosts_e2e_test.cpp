@@ -14,17 +14,11 @@
 namespace {
 
 using halqtest::LastError;
+using halqtest::ReadResult;
 using halqtest::SimFixture;
 
 constexpr ViInt64 kRecordSize = 256;
 constexpr ViInt32 kRecords = 4;
-
-struct ReadResult {
-    ViStatus status = 0;
-    ViInt32 records = 0;
-    std::map<std::string, int> entries; // per channel name
-    std::string error;
-};
 
 class TwoHostsTest : public testing::Test {
 protected:
@@ -61,21 +55,7 @@ protected:
     // Reads kRecords records of the measurement under way, then aborts it.
     ReadResult Read()
     {
-        ReadResult r;
-        std::vector<ViChar> names(1 << 16);
-        std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
-        std::vector<ViChar> additional(1 << 16);
-        ViInt32 dataActual = 0, secondsActual = 0, fractionsActual = 0;
-        r.status = HalqDsa_ReadMeasurement(vi, 20000, kRecords, &r.records, static_cast<ViInt32>(names.size()),
-                                           names.data(), static_cast<ViInt32>(data.size()), data.data(), &dataActual,
-                                           static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
-                                           static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
-                                           static_cast<ViInt32>(additional.size()), additional.data());
-        if (r.status != VI_SUCCESS)
-            r.error = LastError(vi).text;
-        std::stringstream list(names.data());
-        for (std::string name; std::getline(list, name, ',');)
-            ++r.entries[name];
+        ReadResult r = halqtest::ReadRecords(vi, kRecords);
         HalqDsa_AbortMeasurement(vi);
         return r;
     }
