@@ -36,11 +36,16 @@ test: configure
 SANITIZE_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DHALQ_SANITIZE=ON -DHALQ_FUZZ=ON -DHALQ_BENCH=OFF $(CMAKE_FLAGS)
 
+# SANITIZE_LABELS=sanitize leaves the unit tests out (CI on a small machine, where they ran once in
+# `make test`).
+SANITIZE_LABELS ?= unit sanitize
+empty :=
+space := $(empty) $(empty)
 test-sanitize: deps
 	$(SANITIZE_CONFIGURE)
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target halq_tests_unit halq_tests_sanitize
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(addprefix halq_tests_,$(SANITIZE_LABELS))
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L 'unit|sanitize'
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L '$(subst $(space),|,$(strip $(SANITIZE_LABELS)))'
 
 # The same tests under ThreadSanitizer. TBB's own synchronization is not instrumented;
 # scripts/tsan.supp names what the sanitizer cannot see there.
