@@ -780,9 +780,6 @@ void Client::runTransfers(bool write)
     std::map<std::string, int> silentModules;
     std::string oversized;
 
-    // What an earlier run's last wait found is no answer of this one.
-    ready.clear();
-    readyNext = 0;
     int running = 0;
     driveTransfers(running);
     int last = -1;
@@ -859,7 +856,7 @@ void Client::runTransfers(bool write)
                 throw CheckTransfer("warning during transfer", warnings);
             return;
         }
-        if (!started && readyNext >= ready.size())
+        if (!started)
             waitForActivity();
         int now = 0;
         driveTransfers(now);
@@ -1072,17 +1069,14 @@ void Client::driveTransfers(int& running)
 {
     running = 0;
     CURLMcode mc = CURLM_OK;
-    // One ready socket per call: its answer is taken and its card's next request started before
-    // the next socket's answer is read, so that the requests go out as the answers come in
-    // instead of in rounds behind the slowest answer of a wake.
-    if (readyNext < ready.size()) {
-        const auto [socket, bits] = ready[readyNext++];
+    // What an action changes in the watched set applies from the next wait: the ready list is
+    // the last wait's.
+    for (const auto& [socket, bits] : ready) {
         mc = curl_multi_socket_action(multi, socket, bits, &running);
+        if (mc != CURLM_OK)
+            break;
     }
-    if (readyNext >= ready.size()) {
-        ready.clear();
-        readyNext = 0;
-    }
+    ready.clear();
     // The timer's action runs only what is due (a transfer just added among them) and counts
     // the running transfers in every case. libcurl calls onTimer again whenever its next time
     // changes, so the time kept stays set.

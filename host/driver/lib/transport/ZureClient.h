@@ -236,8 +236,8 @@ private:
     // Waits until a watched socket is ready, libcurl's timer runs out, a stop's wake descriptor
     // fires or the wait's bound passes, and keeps the ready sockets for driveTransfers.
     void waitForActivity();
-    // Lets libcurl act on the next socket the last wait found ready and on what its timer has
-    // due; running gets the transfers still running.
+    // Lets libcurl act on the sockets the last wait found ready and, when it ran out, on its
+    // timer; running gets the transfers still running.
     void driveTransfers(int& running);
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* user, void* socketData);
     static int onTimer(CURLM* multi, long timeoutMs, void* user);
@@ -289,8 +289,6 @@ private:
     // of its socket) on each wake: with 16 transfers in flight that cost grew with each of them.
     std::vector<pollfd> watched;
     std::vector<std::pair<curl_socket_t, int>> ready;
-    // The next of `ready` that libcurl has not acted on.
-    size_t readyNext = 0;
     // When libcurl's timer runs out; none while timerSet is false.
     std::chrono::steady_clock::time_point timerDue;
     bool timerSet = false;
