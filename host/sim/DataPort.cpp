@@ -173,7 +173,10 @@ DataPort::DataPort(Card& card, std::string address)
     card_.setCommandObserver([this](const std::string& path, const zure::Object& value) { onCommand(path, value); });
 }
 
-DataPort::~DataPort() { stop(); }
+DataPort::~DataPort() {
+    stop();
+    closeFd(reserved_);
+}
 
 void DataPort::start(std::uint16_t port) {
     if (running_) return;
@@ -183,7 +186,15 @@ void DataPort::start(std::uint16_t port) {
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // The port held since the stop listens again; another one is bound anew.
+    const bool held = reserved_ >= 0 && port != 0 && port == port_;
+    if (held) {
+        listener_ = std::exchange(reserved_, -1);
+        ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
+    } else {
+        closeFd(reserved_);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
     int one = 1;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -195,7 +206,7 @@ void DataPort::start(std::uint16_t port) {
     const int receiveBuffer = kReceiveBufferBytes;
     if (listener_ >= 0) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 8) != 0 ||
+        (!held && ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) || ::listen(listener_, 8) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
         int error = errno;
         closeFd(listener_);
@@ -216,6 +227,7 @@ void DataPort::stop() {
     thread_.join();
     closeConnection();
     closeFd(listener_);
+    reserved_ = HttpServer::reservePort(address_, port_);
     closeFd(wakeRead_);
     closeFd(wakeWrite_);
 }

@@ -311,6 +311,8 @@ private:
     std::string type_;
     std::uint16_t port_ = 0;
     int listener_ = -1;
+    // While stopped: the port held bound, not listening (HttpServer::reservePort).
+    int reserved_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     boost::thread thread_;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <utility>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -232,7 +233,23 @@ bool HttpExchange::waitFor(std::chrono::microseconds delay) const {
 
 HttpServer::HttpServer(HttpHandler handler) : handler_(std::move(handler)) {}
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+    closeFd(reserved_);
+}
+
+int HttpServer::reservePort(const std::string& address, std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    if (fd >= 0 && (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+                    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0))
+        closeFd(fd);
+    return fd;
+}
 
 const char* HttpServer::reasonPhrase(int status) {
     switch (status) {
@@ -274,7 +291,15 @@ void HttpServer::start(const std::string& address, std::uint16_t port) {
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
 
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // The port held since the stop listens again; another one is bound anew.
+    const bool held = reserved_ >= 0 && port != 0 && port == port_ && address == address_;
+    if (held) {
+        listener_ = std::exchange(reserved_, -1);
+        ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
+    } else {
+        closeFd(reserved_);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
     int one = 1;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -282,7 +307,7 @@ void HttpServer::start(const std::string& address, std::uint16_t port) {
     ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
     socklen_t len = sizeof sa;
     if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 128) != 0 ||
+        (!held && ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) || ::listen(listener_, 128) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
         int error = errno;
         closeFd(listener_);
@@ -302,6 +327,7 @@ void HttpServer::stop() {
     [[maybe_unused]] ssize_t ignored = ::write(wakeWrite_, &byte, 1);
     acceptor_.join();
     closeFd(listener_);
+    reserved_ = reservePort(address_, port_);
     std::vector<std::unique_ptr<Connection>> connections;
     {
         boost::lock_guard<boost::mutex> lock(connectionsLock_);

@@ -88,6 +88,8 @@ public:
     static const char* reasonPhrase(int status);
     // Throws std::invalid_argument unless text is a dotted IPv4 address in 127.0.0.0/8.
     static void checkLoopback(const std::string& address);
+    // A socket bound to address:port with SO_REUSEADDR and not listening; -1 when it cannot be had.
+    static int reservePort(const std::string& address, std::uint16_t port);
 
 private:
     struct Connection {
@@ -106,6 +108,10 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> running_{false};
     int listener_ = -1;
+    // While stopped: a socket bound to the host's address and port, not listening, so that a
+    // connection is refused as by a killed module and the port stays the host's for its start
+    // (any connection on the machine could otherwise take the freed number meanwhile).
+    int reserved_ = -1;
     int wakeRead_ = -1;   // readable once stop() begins; every poll of the server watches it
     int wakeWrite_ = -1;
     std::uint64_t nextConnectionId_ = 1;
