@@ -80,7 +80,7 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
             // The packet size field: the low 16 bits of the VITA-49 header, in words.
             expected = WordFromBigEndian(*p) & 0xFFFFU;
             collected = 0;
-            parts.clear();
+            parts = MakeSubPacketList();
             if (expected < 2)
                 throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Not enough bytes given");
             packetStart = false;
@@ -89,11 +89,11 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
         const auto remaining = static_cast<uint32_t>(end - p);
         if (remaining < need) {
             // The packet goes on in the next buffer; this chunk keeps the buffer out of reuse.
-            parts.emplace_back(handle, p, remaining);
+            parts->emplace_back(handle, p, remaining);
             collected += remaining;
             break;
         }
-        parts.emplace_back(handle, p, need);
+        parts->emplace_back(handle, p, need);
         // The descriptor takes the parts over; the next packet starts a list of its own.
         PacketDescriptorPtr descriptor(new PacketDescriptor(std::move(parts)));
         route(descriptor);

@@ -237,23 +237,11 @@ SubPacketListPtr MakeSubPacketList() {
 
 // --- PacketDescriptor ---
 
-PacketDescriptor::PacketDescriptor(SubPacketList&& list) : parts(std::move(list)) {
-    list.clear();
-    assert(!parts.empty());
+PacketDescriptor::PacketDescriptor(SubPacketListPtr list) : parts(std::move(list)) {
+    assert(parts && !parts->empty());
     std::size_t total = 0;
-    for (const SubPacket& part : parts)
+    for (const SubPacket& part : *parts)
         total += part.wordLength();
-    held = total;
-    parsePrefix();
-}
-
-PacketDescriptor::PacketDescriptor(const SubPacketListPtr& list) {
-    assert(list && !list->empty());
-    std::size_t total = 0;
-    for (const SubPacket& part : *list) {
-        parts.emplace_back(part.handle(), part.wordBase(), part.wordLength());
-        total += part.wordLength();
-    }
     held = total;
     parsePrefix();
 }
@@ -308,7 +296,7 @@ uint32_t PacketDescriptor::wordAt(std::size_t index) const {
         ThrowIndexOutOfRange();
     if (isContiguous())
         return WordFromBigEndian(wordBuffer[index]);
-    for (const SubPacket& part : parts) {
+    for (const SubPacket& part : *parts) {
         if (index < part.wordLength())
             return WordFromBigEndian(part.wordBase()[index]);
         index -= part.wordLength();
@@ -319,7 +307,7 @@ uint32_t PacketDescriptor::wordAt(std::size_t index) const {
 PacketDescriptor::WordIterator PacketDescriptor::seek(std::size_t index) const {
     WordIterator it;
     if (index >= held) {
-        it.part = isContiguous() ? 1 : parts.size();
+        it.part = isContiguous() ? 1 : parts->size();
         return it;
     }
     if (isContiguous()) {
@@ -328,8 +316,8 @@ PacketDescriptor::WordIterator PacketDescriptor::seek(std::size_t index) const {
         return it;
     }
     std::size_t before = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const SubPacket& part = parts[i];
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+        const SubPacket& part = (*parts)[i];
         if (index < before + part.wordLength()) {
             it.part = i;
             it.current = part.wordBase() + (index - before);
@@ -338,7 +326,7 @@ PacketDescriptor::WordIterator PacketDescriptor::seek(std::size_t index) const {
         }
         before += part.wordLength();
     }
-    it.part = parts.size();
+    it.part = parts->size();
     return it;
 }
 
@@ -351,22 +339,22 @@ void PacketDescriptor::segment(WordIterator& it) const {
         }
         return;
     }
-    if (it.part >= parts.size())
+    if (it.part >= parts->size())
         return;
     // Runs end at the packet size even if a piece held more words.
     std::size_t before = 0;
     for (std::size_t i = 0; i < it.part; ++i)
-        before += parts[i].wordLength();
+        before += (*parts)[i].wordLength();
     if (before >= held)
         return;
-    const SubPacket& part = parts[it.part];
+    const SubPacket& part = (*parts)[it.part];
     const std::size_t length = std::min<std::size_t>(part.wordLength(), held - before);
     it.current = part.wordBase();
     it.end = part.wordBase() + length;
 }
 
 bool PacketDescriptor::nextSegment(WordIterator& it) const {
-    const std::size_t count = isContiguous() ? 1 : parts.size();
+    const std::size_t count = isContiguous() ? 1 : parts->size();
     while (it.part < count) {
         ++it.part;
         segment(it);

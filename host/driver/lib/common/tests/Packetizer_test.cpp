@@ -459,7 +459,7 @@ TEST_F(CardIOManagerTest, AReceiveOverSeveralBuffersSplitsThemInOrder)
     EXPECT_EQ(PacketWords(delivered[1]->getDescriptor()), second);
     // The second packet lies in buffers 0 to 2: the third buffer of the first receive stayed empty
     // and took the second receive's words.
-    const SubPacketList* parts = delivered[1]->getDescriptor().subPackets();
+    const SubPacketListPtr& parts = delivered[1]->getDescriptor().subPackets();
     ASSERT_EQ(parts->size(), 3U);
     EXPECT_EQ((*parts)[2].handle()->wordBase(), (*parts)[1].handle()->wordBase() + 32);
     EXPECT_EQ(card->pool().bufferCount(), 4U);
