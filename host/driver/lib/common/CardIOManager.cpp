@@ -176,35 +176,23 @@ void CardIOManager::step()
 {
     if (!cardEngine->isConnected())
         return;
-    constexpr std::size_t kMaxBuffers = 16;
-    PacketBufferHandlePtr handles[kMaxBuffers];
-    uint32_t* buffers[kMaxBuffers];
-    uint32_t words[kMaxBuffers] = {};
-    const std::size_t taken =
-        packetPool->nextBuffers(std::min(kMaxBuffers, std::max<std::size_t>(cardEngine->buffersPerRead(), 1)), handles);
-    for (std::size_t i = 0; i < taken; ++i)
-        buffers[i] = handles[i]->wordBase();
-    // All buffers of one pool have the same length.
-    const uint32_t capacity = handles[0]->wordLength();
-    std::size_t filled = 0;
+    PacketBufferHandlePtr handle = packetPool->nextBuffer();
+    uint32_t words = 0;
     std::optional<std::chrono::steady_clock::time_point> quietSince;
     do {
         boost::this_thread::interruption_point();
-        filled = cardEngine->readBuffers(buffers, taken, capacity, words);
+        words = cardEngine->read(handle->wordBase(), handle->wordLength());
         // Only an empty read looks at the clock: the data path pays nothing for the check.
-        if (filled == 0 && !cardPacketizer->atPacketStart()) {
+        if (words == 0 && !cardPacketizer->atPacketStart()) {
             const auto now = std::chrono::steady_clock::now();
             if (!quietSince)
                 quietSince = now;
             else if (now - *quietSince >= kIncompletePacketLimit)
                 throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Packet size is corrupted or invalid");
         }
-    } while (filled == 0);
-    // The buffers the receive left empty are handed out again first.
-    packetPool->returnBuffers(taken - filled);
+    } while (words == 0);
     boost::this_thread::interruption_point();
-    for (std::size_t i = 0; i < filled; ++i)
-        cardPacketizer->split(handles[i], words[i]);
+    cardPacketizer->split(handle, words);
 }
 
 void CardIOManager::run()
