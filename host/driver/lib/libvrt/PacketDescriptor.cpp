@@ -6,9 +6,6 @@
 #include <limits>
 #include <new>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <tbb/cache_aligned_allocator.h>
 #include <tbb/tbb_allocator.h>
 
@@ -69,24 +66,6 @@ uint32_t* AllocateWords(std::size_t count) { return tbb::cache_aligned_allocator
 void FreeWords(uint32_t* words, std::size_t count) { tbb::cache_aligned_allocator<uint32_t>().deallocate(words, count); }
 #endif
 
-// Backs the words with memory before the region is handed out. A card's receive copies into fresh
-// pages otherwise, and the first passes through a pool would fault once per page on the card's I/O
-// thread, in the middle of the stream. One madvise where the system has it; a write per page else.
-void PopulateWords(uint32_t* words, std::size_t count) {
-    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    auto first = reinterpret_cast<std::uintptr_t>(words);
-    const std::uintptr_t end = first + count * sizeof(uint32_t);
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t alignedFirst = (first + page - 1) / page * page;
-    const std::uintptr_t alignedEnd = end / page * page;
-    if (alignedFirst < alignedEnd &&
-        madvise(reinterpret_cast<void*>(alignedFirst), alignedEnd - alignedFirst, MADV_POPULATE_WRITE) == 0)
-        return;
-#endif
-    for (; first < end; first = (first / page + 1) * page)
-        *reinterpret_cast<volatile uint32_t*>(first) = 0;
-}
-
 }  // namespace
 
 #ifdef HALQ_PACKET_MALLOC
@@ -119,7 +98,6 @@ PacketRegion* PacketRegion::create(std::size_t wordCount) {
             FreeWords(base, wordCount);
         ThrowOutOfMemory();
     }
-    PopulateWords(base, wordCount);
     return new (record) PacketRegion(base, wordCount);
 }
 
