@@ -27,6 +27,23 @@ constexpr uint64_t kMetadataRoom = 256ULL << 10;
 // no call; the next flush cuts it back.
 constexpr uint64_t kReserveStep = 4ULL << 20;
 
+// Links of a group are kept as messages in the group's own object header, which is made with
+// room for the links it is expected to hold: a new link then changes that one block of the file,
+// written whole. A group of the old form keeps them in a tree, a node and a name heap, which one
+// flush writes one after another, so a process killed in the middle of a flush left a group that
+// no longer listed. Names of slot, channel and table groups are at most this long.
+constexpr unsigned kLinkNameLength = 20;
+// Groups never change to the dense form (a heap and two trees of their own) below this many links.
+constexpr unsigned kCompactLinks = 4096;
+
+void KeepLinksInTheHeader(hid_t list, unsigned expectedLinks)
+{
+    if (H5Pset_link_creation_order(list, H5P_CRT_ORDER_TRACKED) < 0 ||
+        H5Pset_link_phase_change(list, kCompactLinks, kCompactLinks - 2) < 0 ||
+        H5Pset_est_link_info(list, expectedLinks, kLinkNameLength) < 0)
+        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText("H5Pset_link_phase_change failed"));
+}
+
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
 // The descriptor the default (sec2) file driver writes through, -1 for any other driver.
@@ -56,10 +73,12 @@ ImpHDFStreaming::ImpHDFStreaming(const std::string& path) : filePath(path)
     // to the file instead of copying them through the cache first. The list outlives the catch
     // below: closing it is an HDF5 call, which would clear the error stack the text comes from.
     H5::FileAccPropList access;
+    H5::FileCreatPropList create;
+    KeepLinksInTheHeader(create.getId(), kSlotGroups);
     try {
         access.setCache(0, 0, 0, 0.75);
         errno = 0;
-        location = H5::H5File(path, H5F_ACC_TRUNC, H5::FileCreatPropList::DEFAULT, access);
+        location = H5::H5File(path, H5F_ACC_TRUNC, create, access);
     } catch (const H5::Exception& error) {
         // The system's refusal (a missing folder, no permission, a full disk) is the reason a
         // user can act on; HDF5's own text does not name it.
@@ -157,6 +176,37 @@ void ImpHDFStreaming::cutReservation()
     if (result == 0) reservedTo = allocated;
 }
 
+H5::Group ImpHDFStreaming::createGroup(hid_t parent, const std::string& name, unsigned expectedLinks)
+{
+    const hid_t list = H5Pcreate(H5P_GROUP_CREATE);
+    if (list < 0) throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText("H5Pcreate failed"));
+    hid_t made = -1;
+    try {
+        KeepLinksInTheHeader(list, expectedLinks);
+        made = H5Gcreate_anon(location.getId(), list, H5P_DEFAULT);
+    } catch (...) {
+        H5Pclose(list);
+        throw;
+    }
+    H5Pclose(list);
+    if (made < 0) throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText("H5Gcreate_anon failed"));
+    // The wrapper takes a reference of its own.
+    H5::Group group(made);
+    H5Gclose(made);
+    linkWritten(group.getId(), parent, name);
+    return group;
+}
+
+void ImpHDFStreaming::linkWritten(hid_t object, hid_t parent, const std::string& name)
+{
+    // A flush writes the superblock last: an object the file holds but whose address lies past
+    // the end of allocation the superblock records does not open, so the whole file is flushed,
+    // not the object alone.
+    flush();
+    if (H5Olink(object, parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT) < 0)
+        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText("H5Olink failed"));
+}
+
 ImpHDFStreamingInstrument* ImpHDFStreaming::getInstrument(uint32_t streamId)
 {
     const uint32_t key = StreamIdCardKey(streamId);
@@ -169,12 +219,7 @@ ImpHDFStreamingInstrument* ImpHDFStreaming::getInstrument(uint32_t streamId, con
     const int key = static_cast<int>(StreamIdCardKey(streamId));
     const auto found = instruments.find(key);
     if (found != instruments.end()) return found->second.get();
-    H5::Group group;
-    try {
-        group = location.createGroup(groupName);
-    } catch (const H5::Exception& error) {
-        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
-    }
+    H5::Group group = createGroup(location.getId(), groupName, kChannelGroups);
     auto instrument = std::make_unique<ImpHDFStreamingInstrument>(this, key, std::move(group));
     ImpHDFStreamingInstrument* made = instrument.get();
     instruments.emplace(key, std::move(instrument));

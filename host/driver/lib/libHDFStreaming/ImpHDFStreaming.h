@@ -45,6 +45,19 @@ public:
     // system's reason>." with nothing written. Does nothing on a file system that reserves no room.
     void reserve(uint64_t bytes);
 
+    // Links a group is made with room for: slot groups in the file, channel groups in a slot group,
+    // tables in a channel group. More still go in, their header then grows by a block.
+    static constexpr unsigned kSlotGroups = 64;
+    static constexpr unsigned kChannelGroups = 32;
+    static constexpr unsigned kTables = 8;
+    // A new group under `parent`, called `name`, with room for `expectedLinks`. It is made unnamed and reaches the file, with
+    // the file's end of allocation, before the link that names it: the link is the only change
+    // the parent sees, so a process killed at any point leaves either no group or a whole one.
+    // Failures are thrown as HalqDiskStreamException 0x8004401a with the HDF5 error text.
+    H5::Group createGroup(hid_t parent, const std::string& name, unsigned expectedLinks);
+    // Links the unnamed object `object` under `parent` as `name` in the same way: flushes the
+    // file first, so that the object is in the file before anything names it.
+    void linkWritten(hid_t object, hid_t parent, const std::string& name);
     H5::H5File& file() { return location; }
     const std::string& path() const { return filePath; }
 

@@ -26,7 +26,7 @@ hid_t GetH5MinorError()
     return walk.minor;
 }
 
-std::string H5ErrorText(const H5::Exception& error)
+std::string H5ErrorText(const std::string& otherwise)
 {
     const hid_t minor = GetH5MinorError();
     if (minor != 0) {
@@ -34,8 +34,10 @@ std::string H5ErrorText(const H5::Exception& error)
         H5E_type_t type;
         if (H5Eget_msg(minor, &type, text, sizeof text) > 0) return text;
     }
-    return error.getDetailMsg();
+    return otherwise;
 }
+
+std::string H5ErrorText(const H5::Exception& error) { return H5ErrorText(error.getDetailMsg()); }
 
 std::string FormatArrayAttribute(const zure::Object& array)
 {

@@ -53,3 +53,5 @@ hid_t GetH5MinorError();
 // The text of an HDF5 failure: the library's message for GetH5MinorError when it is not 0, else
 // the exception's detail message.
 std::string H5ErrorText(const H5::Exception& error);
+// The same for a failed call of the C library: `otherwise` when the stack holds no message.
+std::string H5ErrorText(const std::string& otherwise);

@@ -151,7 +151,8 @@ uint32_t ImpHDFStreamingChannel::recordWords(uint32_t packetClassCode) const
     return found == tables.end() ? 0 : found->second.recordWords;
 }
 
-FL_PacketTable& ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCode, uint32_t recordWords)
+int ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCode, uint32_t recordWords, const void* records,
+                                              size_t count)
 {
     assert(recordWords != 0);
     H5::CompType type = MakePacketRecordType(packetClassCode, recordWords);
@@ -161,19 +162,46 @@ FL_PacketTable& ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCo
     } catch (const H5::Exception& error) {
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }
-    H5::H5File file(instrument->owner()->file());
-    // A chunk is written whole by its batches or read back only up to the table's records, so
-    // HDF5 need not fill a new chunk before the records are copied into it.
+    ImpHDFStreaming& file = *instrument->owner();
+    file.reserve(4 * uint64_t{recordWords} * (count + PacketTableChunkRecords(packetClassCode, recordWords)));
+    // The table's dataset as a packet table makes it (one dimension, unlimited, in chunks of the
+    // class's records), made unnamed with its first records and linked once all of it is in the
+    // file: its header, index and first chunks then reach the file before the link that names the
+    // table (see ImpHDFStreaming::createGroup), so a process killed at any point leaves either no
+    // table or one that reads back. A chunk is written whole by its batches or read back only up
+    // to the table's records, so HDF5 need not fill a new chunk before the records are copied in.
+    const hsize_t records0 = count;
+    const hsize_t unlimited = H5S_UNLIMITED;
+    const hsize_t chunk = PacketTableChunkRecords(packetClassCode, recordWords);
+    const hid_t space = H5Screate_simple(1, &records0, &unlimited);
     const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
-    if (create < 0) Refuse("Unable to create packet table");
-    H5Pset_fill_time(create, H5D_FILL_TIME_NEVER);
-    auto table = std::make_unique<FL_PacketTable>(file.getId(), path.c_str(), type.getId(), hsize_t{PacketTableChunkRecords(packetClassCode, recordWords)}, create);
-    H5Pclose(create);
+    hid_t made = -1;
+    if (space >= 0 && create >= 0 && H5Pset_chunk(create, 1, &chunk) >= 0 &&
+        H5Pset_fill_time(create, H5D_FILL_TIME_NEVER) >= 0)
+        made = H5Dcreate_anon(file.file().getId(), type.getId(), space, create, H5P_DEFAULT);
+    if (create >= 0) H5Pclose(create);
+    const bool written = made >= 0 && H5Dwrite(made, type.getId(), H5S_ALL, H5S_ALL, H5P_DEFAULT, records) >= 0;
+    if (space >= 0) H5Sclose(space);
+    if (made < 0) Refuse("Unable to create packet table");
+    // A batch HDF5 refused leaves no table: the dataset was never named, and the next packet of
+    // the class makes the table again.
+    if (!written) {
+        H5Dclose(made);
+        return -1;
+    }
+    try {
+        file.linkWritten(made, location.getId(), PacketTableName(packetClassCode));
+    } catch (...) {
+        H5Dclose(made);
+        throw;
+    }
+    H5Dclose(made);
+    auto table = std::make_unique<FL_PacketTable>(file.file().getId(), path.c_str());
     if (!table->IsValid()) Refuse("Unable to create packet table");
     Table& kept = tables[packetClassCode];
     kept.table = std::move(table);
     kept.recordWords = recordWords;
-    return *kept.table;
+    return 0;
 }
 
 uint32_t ImpHDFStreamingChannel::recordWordsFor(uint32_t packetClassCode, uint32_t packetSize) const
@@ -189,15 +217,12 @@ int ImpHDFStreamingChannel::appendPackets(const void* records, uint32_t packetSi
     assert(records != nullptr);
     if (count == 0 || records == nullptr) return -1;
     auto found = tables.find(packetClassCode);
-    FL_PacketTable* table = nullptr;
-    if (found == tables.end()) {
-        table = &createPacketTable(packetClassCode, PacketRecordWords(packetClassCode, packetSize));
-    } else {
-        if (packetSize > found->second.recordWords) return -1;
-        table = found->second.table.get();
-    }
+    if (found == tables.end())
+        return createPacketTable(packetClassCode, PacketRecordWords(packetClassCode, packetSize), records, count);
+    if (packetSize > found->second.recordWords) return -1;
+    FL_PacketTable* table = found->second.table.get();
     // HDF5 allocates whole chunks: a batch that starts in one may open the next.
-    const uint64_t words = recordWordsFor(packetClassCode, packetSize);
+    const uint64_t words = found->second.recordWords;
     instrument->owner()->reserve(4 * words * (count + PacketTableChunkRecords(packetClassCode, static_cast<uint32_t>(words))));
     const hsize_t before = table->GetPacketCount();
     const int status = table->AppendPackets(count, const_cast<void*>(records));

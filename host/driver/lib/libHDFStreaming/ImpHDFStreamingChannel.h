@@ -63,14 +63,16 @@ public:
     // PacketRecordWords. A table's records all have one size, so a later packet of another size
     // must not change it.
     uint32_t recordWordsFor(uint32_t packetClassCode, uint32_t packetSize) const;
-    // Makes and keeps the table of the class with records of `recordWords` words.
-    FL_PacketTable& createPacketTable(uint32_t packetClassCode, uint32_t recordWords);
 
     // Words per record of the class's table, 0 when it has none yet.
     uint32_t recordWords(uint32_t packetClassCode) const;
     ImpHDFStreamingInstrument* owner() const { return instrument; }
 
 private:
+    // Makes and keeps the table of the class with records of `recordWords` words, holding the
+    // `count` records given; returns appendPackets' status.
+    int createPacketTable(uint32_t packetClassCode, uint32_t recordWords, const void* records, size_t count);
+
     struct Table {
         std::unique_ptr<FL_PacketTable> table;
         uint32_t recordWords = 0;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libHDFStreaming/ImpHDFStreamingChannel.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqDiskStreamException.h"
@@ -29,12 +30,7 @@ ImpHDFStreamingChannel* ImpHDFStreamingInstrument::getChannel(uint32_t streamId,
     assert(streamId != 0 && "slotinfo != 0");
     const auto found = channels.find(streamId);
     if (found != channels.end()) return found->second.get();
-    H5::Group group;
-    try {
-        group = location.createGroup(name);
-    } catch (const H5::Exception& error) {
-        throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
-    }
+    H5::Group group = file->createGroup(location.getId(), name, ImpHDFStreaming::kTables);
     channelGroups.push_back(group);
     auto channel = std::make_unique<ImpHDFStreamingChannel>(this, std::move(group));
     ImpHDFStreamingChannel* made = channel.get();
