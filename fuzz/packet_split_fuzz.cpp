@@ -58,7 +58,7 @@ public:
     // Where the packet's words sit in the input; aborts when they are not exactly one packet there.
     std::size_t locate(const PacketDescriptor& descriptor) const
     {
-        const SubPacketListPtr& parts = descriptor.subPackets();
+        const SubPacketList* parts = descriptor.subPackets();
         check(parts != nullptr && !parts->empty());
         std::size_t start = 0;
         std::size_t next = 0;

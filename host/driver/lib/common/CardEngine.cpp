@@ -468,17 +468,12 @@ void CardSocketEngine::wakeRead()
 
 // While the card streams, data is nearly always waiting: the receive is tried first and the wait
 // (up to kReadWait) only comes when the socket is empty, which saves a poll call per buffer.
-uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
+std::size_t CardSocketEngine::receive(iovec* parts, std::size_t count)
 {
-    if (!connected)
-        ThrowNet("connection lost");
-    if (capacityWords == 0)
-        return 0;
-
-    auto* bytes = reinterpret_cast<uint8_t*>(buffer);
-    const uint32_t offset = PrependCarry(bytes, carry, carryBytes);
-    const size_t room = size_t{capacityWords} * 4 - offset;
-    ssize_t got = ::recv(socketHandle, bytes + offset, room, MSG_DONTWAIT);
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    ssize_t got = ::recvmsg(socketHandle, &message, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         short revents = 0;
         const int rc = PollReadOrWake(socketHandle, wakeHandle.fd, kReadWait, revents);
@@ -495,7 +490,7 @@ uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
         } else if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
             return 0;
         }
-        got = ::recv(socketHandle, bytes + offset, room, MSG_DONTWAIT);
+        got = ::recvmsg(socketHandle, &message, MSG_DONTWAIT);
     }
     if (got < 0) {
         if (IsConnectionLoss(errno)) {
@@ -509,7 +504,55 @@ uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
         disconnectQuietly();
         ThrowNet("connection lost");
     }
-    return KeepWholeWords(bytes, offset + static_cast<size_t>(got), carry, carryBytes);
+    return static_cast<std::size_t>(got);
+}
+
+uint32_t CardSocketEngine::read(uint32_t* buffer, uint32_t capacityWords)
+{
+    if (!connected)
+        ThrowNet("connection lost");
+    if (capacityWords == 0)
+        return 0;
+
+    auto* bytes = reinterpret_cast<uint8_t*>(buffer);
+    const uint32_t offset = PrependCarry(bytes, carry, carryBytes);
+    iovec part{bytes + offset, size_t{capacityWords} * 4 - offset};
+    const std::size_t got = receive(&part, 1);
+    if (got == 0)
+        return 0;
+    return KeepWholeWords(bytes, offset + got, carry, carryBytes);
+}
+
+std::size_t CardSocketEngine::readBuffers(uint32_t* const* buffers, std::size_t count, uint32_t capacityWords,
+                                          uint32_t* words)
+{
+    if (!connected)
+        ThrowNet("connection lost");
+    count = std::min(count, kBuffersPerRead);
+    if (capacityWords == 0 || count == 0)
+        return 0;
+
+    // The carry starts the first buffer, so every full buffer ends on a word: only the last one
+    // filled can end inside a word.
+    const size_t capacityBytes = size_t{capacityWords} * 4;
+    auto* first = reinterpret_cast<uint8_t*>(buffers[0]);
+    const uint32_t offset = PrependCarry(first, carry, carryBytes);
+    iovec parts[kBuffersPerRead];
+    parts[0] = iovec{first + offset, capacityBytes - offset};
+    for (std::size_t i = 1; i < count; ++i)
+        parts[i] = iovec{buffers[i], capacityBytes};
+    const std::size_t got = receive(parts, count);
+    if (got == 0)
+        return 0;
+    size_t left = offset + got;
+    std::size_t filled = 0;
+    while (left > capacityBytes) {
+        words[filled++] = capacityWords;
+        left -= capacityBytes;
+    }
+    // The last buffer with bytes; 1 to 3 bytes alone in it are only the carry of the next receive.
+    words[filled] = KeepWholeWords(reinterpret_cast<uint8_t*>(buffers[filled]), left, carry, carryBytes);
+    return words[filled] == 0 ? filled : filled + 1;
 }
 
 int64_t CardSocketEngine::sendRoom() const

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "transport/HalqCardIOException.h"
 
@@ -36,6 +37,18 @@ public:
     // Words read into `buffer` (at most `capacityWords`); 0 when nothing arrived in time or the
     // wait was cancelled. A lost connection disconnects and throws 0x80044001 "connection lost".
     virtual uint32_t read(uint32_t* buffer, uint32_t capacityWords) = 0;
+    // How many buffers readBuffers fills at most in one receive.
+    virtual std::size_t buffersPerRead() const { return 1; }
+    // One receive into up to `count` buffers of `capacityWords` each, filled in order: the words of
+    // each buffer that received any go to `words`, and every buffer but the last of them is full.
+    // Returns the number of buffers with words, 0 as read's 0; lost connections as read.
+    virtual std::size_t readBuffers(uint32_t* const* buffers, std::size_t count, uint32_t capacityWords,
+                                    uint32_t* words)
+    {
+        (void)count;
+        words[0] = read(buffers[0], capacityWords);
+        return words[0] == 0 ? 0 : 1;
+    }
     // Bytes written; 0 on time-out or cancellation. A limit of 0 means the engine's default. The
     // caller's thread waits for the card by the session's `stops` (null: none), as its module
     // exchanges do: it gives way to a stop of another thread (zure::Abandoned).
@@ -106,6 +119,12 @@ public:
     // and should not wait out kReadWait for each.
     void wakeRead();
     uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;
+    // A receive of several pool buffers at once: a card's packets are larger than one buffer, and
+    // a receive per buffer would cost a system call per few kilobytes of the stream.
+    static constexpr std::size_t kBuffersPerRead = 16;
+    std::size_t buffersPerRead() const override { return kBuffersPerRead; }
+    std::size_t readBuffers(uint32_t* const* buffers, std::size_t count, uint32_t capacityWords,
+                            uint32_t* words) override;
     // Whole or nothing, so that the card never sees part of a packet: the write starts only when
     // the send buffer has room for all `lengthBytes` within the limit (else 0, nothing sent), and
     // a started write is finished; one that cannot finish within kFinishWait loses the
@@ -139,6 +158,9 @@ private:
     void validateLocked(const ConnectWait& wait);
     ConnectWait ownWait() const;
     void disconnectQuietly();
+    // Bytes received into `parts` (MSG_DONTWAIT, then a poll of kReadWait and once more): 0 when
+    // nothing came in time or the wait was woken; a lost connection disconnects and throws.
+    std::size_t receive(iovec* parts, std::size_t count);
 
     // Bytes the send buffer holds beyond what has not been sent and acknowledged yet.
     int64_t sendRoom() const;

@@ -80,7 +80,7 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
             // The packet size field: the low 16 bits of the VITA-49 header, in words.
             expected = WordFromBigEndian(*p) & 0xFFFFU;
             collected = 0;
-            parts = MakeSubPacketList();
+            parts.clear();
             if (expected < 2)
                 throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Not enough bytes given");
             packetStart = false;
@@ -89,11 +89,11 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
         const auto remaining = static_cast<uint32_t>(end - p);
         if (remaining < need) {
             // The packet goes on in the next buffer; this chunk keeps the buffer out of reuse.
-            parts->emplace_back(handle, p, remaining);
+            parts.emplace_back(handle, p, remaining);
             collected += remaining;
             break;
         }
-        parts->emplace_back(handle, p, need);
+        parts.emplace_back(handle, p, need);
         // The descriptor takes the parts over; the next packet starts a list of its own.
         PacketDescriptorPtr descriptor(new PacketDescriptor(std::move(parts)));
         route(descriptor);
@@ -176,23 +176,35 @@ void CardIOManager::step()
 {
     if (!cardEngine->isConnected())
         return;
-    PacketBufferHandlePtr handle = packetPool->nextBuffer();
-    uint32_t words = 0;
+    constexpr std::size_t kMaxBuffers = 16;
+    PacketBufferHandlePtr handles[kMaxBuffers];
+    uint32_t* buffers[kMaxBuffers];
+    uint32_t words[kMaxBuffers] = {};
+    const std::size_t taken =
+        packetPool->nextBuffers(std::min(kMaxBuffers, std::max<std::size_t>(cardEngine->buffersPerRead(), 1)), handles);
+    for (std::size_t i = 0; i < taken; ++i)
+        buffers[i] = handles[i]->wordBase();
+    // All buffers of one pool have the same length.
+    const uint32_t capacity = handles[0]->wordLength();
+    std::size_t filled = 0;
     std::optional<std::chrono::steady_clock::time_point> quietSince;
     do {
         boost::this_thread::interruption_point();
-        words = cardEngine->read(handle->wordBase(), handle->wordLength());
+        filled = cardEngine->readBuffers(buffers, taken, capacity, words);
         // Only an empty read looks at the clock: the data path pays nothing for the check.
-        if (words == 0 && !cardPacketizer->atPacketStart()) {
+        if (filled == 0 && !cardPacketizer->atPacketStart()) {
             const auto now = std::chrono::steady_clock::now();
             if (!quietSince)
                 quietSince = now;
             else if (now - *quietSince >= kIncompletePacketLimit)
                 throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Packet size is corrupted or invalid");
         }
-    } while (words == 0);
+    } while (filled == 0);
+    // The buffers the receive left empty are handed out again first.
+    packetPool->returnBuffers(taken - filled);
     boost::this_thread::interruption_point();
-    cardPacketizer->split(handle, words);
+    for (std::size_t i = 0; i < filled; ++i)
+        cardPacketizer->split(handles[i], words[i]);
 }
 
 void CardIOManager::run()

@@ -62,13 +62,13 @@ public:
     std::size_t recordCount() const { return registry.size(); }
     StreamRecord* record(uint32_t streamId) const;
     // The parts of the packet being collected (read by the descriptor that completes it).
-    const SubPacketListPtr& currentParts() const { return parts; }
+    const SubPacketList& currentParts() const { return parts; }
 
 private:
     void emptyRecord(StreamRecord& record);
     std::atomic<bool>* unscaledFlag();
 
-    SubPacketListPtr parts;
+    SubPacketList parts;
     uint32_t key;
     std::mutex lock;
     bool packetStart = true;

@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <tbb/cache_aligned_allocator.h>
 #include <tbb/tbb_allocator.h>
 
@@ -66,6 +69,24 @@ uint32_t* AllocateWords(std::size_t count) { return tbb::cache_aligned_allocator
 void FreeWords(uint32_t* words, std::size_t count) { tbb::cache_aligned_allocator<uint32_t>().deallocate(words, count); }
 #endif
 
+// Backs the words with memory before the region is handed out. A card's receive copies into fresh
+// pages otherwise, and the first passes through a pool would fault once per page on the card's I/O
+// thread, in the middle of the stream. One madvise where the system has it; a write per page else.
+void PopulateWords(uint32_t* words, std::size_t count) {
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    auto first = reinterpret_cast<std::uintptr_t>(words);
+    const std::uintptr_t end = first + count * sizeof(uint32_t);
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t alignedFirst = (first + page - 1) / page * page;
+    const std::uintptr_t alignedEnd = end / page * page;
+    if (alignedFirst < alignedEnd &&
+        madvise(reinterpret_cast<void*>(alignedFirst), alignedEnd - alignedFirst, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    for (; first < end; first = (first / page + 1) * page)
+        *reinterpret_cast<volatile uint32_t*>(first) = 0;
+}
+
 }  // namespace
 
 #ifdef HALQ_PACKET_MALLOC
@@ -98,6 +119,7 @@ PacketRegion* PacketRegion::create(std::size_t wordCount) {
             FreeWords(base, wordCount);
         ThrowOutOfMemory();
     }
+    PopulateWords(base, wordCount);
     return new (record) PacketRegion(base, wordCount);
 }
 
@@ -215,11 +237,23 @@ SubPacketListPtr MakeSubPacketList() {
 
 // --- PacketDescriptor ---
 
-PacketDescriptor::PacketDescriptor(SubPacketListPtr list) : parts(std::move(list)) {
-    assert(parts && !parts->empty());
+PacketDescriptor::PacketDescriptor(SubPacketList&& list) : parts(std::move(list)) {
+    list.clear();
+    assert(!parts.empty());
     std::size_t total = 0;
-    for (const SubPacket& part : *parts)
+    for (const SubPacket& part : parts)
         total += part.wordLength();
+    held = total;
+    parsePrefix();
+}
+
+PacketDescriptor::PacketDescriptor(const SubPacketListPtr& list) {
+    assert(list && !list->empty());
+    std::size_t total = 0;
+    for (const SubPacket& part : *list) {
+        parts.emplace_back(part.handle(), part.wordBase(), part.wordLength());
+        total += part.wordLength();
+    }
     held = total;
     parsePrefix();
 }
@@ -274,7 +308,7 @@ uint32_t PacketDescriptor::wordAt(std::size_t index) const {
         ThrowIndexOutOfRange();
     if (isContiguous())
         return WordFromBigEndian(wordBuffer[index]);
-    for (const SubPacket& part : *parts) {
+    for (const SubPacket& part : parts) {
         if (index < part.wordLength())
             return WordFromBigEndian(part.wordBase()[index]);
         index -= part.wordLength();
@@ -285,7 +319,7 @@ uint32_t PacketDescriptor::wordAt(std::size_t index) const {
 PacketDescriptor::WordIterator PacketDescriptor::seek(std::size_t index) const {
     WordIterator it;
     if (index >= held) {
-        it.part = isContiguous() ? 1 : parts->size();
+        it.part = isContiguous() ? 1 : parts.size();
         return it;
     }
     if (isContiguous()) {
@@ -294,8 +328,8 @@ PacketDescriptor::WordIterator PacketDescriptor::seek(std::size_t index) const {
         return it;
     }
     std::size_t before = 0;
-    for (std::size_t i = 0; i < parts->size(); ++i) {
-        const SubPacket& part = (*parts)[i];
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const SubPacket& part = parts[i];
         if (index < before + part.wordLength()) {
             it.part = i;
             it.current = part.wordBase() + (index - before);
@@ -304,7 +338,7 @@ PacketDescriptor::WordIterator PacketDescriptor::seek(std::size_t index) const {
         }
         before += part.wordLength();
     }
-    it.part = parts->size();
+    it.part = parts.size();
     return it;
 }
 
@@ -317,22 +351,22 @@ void PacketDescriptor::segment(WordIterator& it) const {
         }
         return;
     }
-    if (it.part >= parts->size())
+    if (it.part >= parts.size())
         return;
     // Runs end at the packet size even if a piece held more words.
     std::size_t before = 0;
     for (std::size_t i = 0; i < it.part; ++i)
-        before += (*parts)[i].wordLength();
+        before += parts[i].wordLength();
     if (before >= held)
         return;
-    const SubPacket& part = (*parts)[it.part];
+    const SubPacket& part = parts[it.part];
     const std::size_t length = std::min<std::size_t>(part.wordLength(), held - before);
     it.current = part.wordBase();
     it.end = part.wordBase() + length;
 }
 
 bool PacketDescriptor::nextSegment(WordIterator& it) const {
-    const std::size_t count = isContiguous() ? 1 : parts->size();
+    const std::size_t count = isContiguous() ? 1 : parts.size();
     while (it.part < count) {
         ++it.part;
         segment(it);

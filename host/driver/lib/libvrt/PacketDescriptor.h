@@ -156,11 +156,13 @@ public:
         std::size_t available() const { return static_cast<std::size_t>(end - current); }
     };
 
-    // List form: shares the parts (at least one SubPacket) and parses the prefix. Throws
+    // List form: takes the parts over (at least one SubPacket) and parses the prefix. Throws
     // HalqStreamException 0x8004400e "Not enough bytes given" / "Packet size is corrupted or
     // invalid"; the second also when the header's size is larger than the words the parts hold.
     // Words held beyond the size are not part of the packet.
-    explicit PacketDescriptor(SubPacketListPtr parts);
+    explicit PacketDescriptor(SubPacketList&& parts);
+    // The same over pieces of the same words as those of a shared list (which stays as it is).
+    explicit PacketDescriptor(const SubPacketListPtr& parts);
     // Contiguous form over `wordCount` big-endian words, not copied and not owned. Same checks as
     // above: a header size larger than `wordCount` is refused.
     PacketDescriptor(const uint32_t* words, std::size_t wordCount);
@@ -182,8 +184,9 @@ public:
     // Moves to the next piece and loads its run; false at the end.
     bool nextSegment(WordIterator& it) const;
 
-    bool isContiguous() const { return !parts; }
-    const SubPacketListPtr& subPackets() const { return parts; }
+    bool isContiguous() const { return parts.empty(); }
+    // The pieces; null in the contiguous form.
+    const SubPacketList* subPackets() const { return parts.empty() ? nullptr : &parts; }
     const uint32_t* contiguousWords() const { return wordBuffer; }
     // Words that the parts (or the buffer) hold within the packet size: the packet size.
     std::size_t wordsHeld() const { return held; }
@@ -203,7 +206,8 @@ public:
     // 2, plus 2 with class identifier, plus 1 with TSI, plus 2 with TSF.
     uint32_t prefixLength() const { return prefixWords; }
 
-    SubPacketListPtr parts;
+    // Held in the descriptor, so that a packet costs no allocation of its own for its pieces.
+    SubPacketList parts;
     const uint32_t* wordBuffer = nullptr;
     uint32_t header = 0;
     uint32_t streamId = 0;

@@ -26,15 +26,38 @@ PacketPool::~PacketPool() {
     regions.clear();
 }
 
-PacketBufferHandlePtr PacketPool::nextBuffer() {
-    std::lock_guard<std::mutex> guard(lock);
+PacketBufferHandlePtr PacketPool::takeNextLocked() {
     if (next >= handles.size())
         next = 0;
     if (handles.empty() || handles[next]->isActive())
         growLocked(handles.size() + growthStep);
-    PacketBufferHandlePtr handle = handles[next];
-    ++next;
-    return handle;
+    return handles[next++];
+}
+
+PacketBufferHandlePtr PacketPool::nextBuffer() {
+    std::lock_guard<std::mutex> guard(lock);
+    batch = 0;
+    return takeNextLocked();
+}
+
+std::size_t PacketPool::nextBuffers(std::size_t max, PacketBufferHandlePtr* out) {
+    std::lock_guard<std::mutex> guard(lock);
+    batch = 0;
+    out[0] = takeNextLocked();
+    std::size_t taken = 1;
+    while (taken < max && next < handles.size() && !handles[next]->isActive())
+        out[taken++] = handles[next++];
+    batchEnd = next;
+    batch = taken;
+    return taken;
+}
+
+void PacketPool::returnBuffers(std::size_t count) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (batch == 0 || next != batchEnd || count > batch)
+        return;
+    next -= count;
+    batch = 0;
 }
 
 std::size_t PacketPool::grow(std::size_t target) {
@@ -64,6 +87,7 @@ std::size_t PacketPool::growLocked(std::size_t target) {
     for (std::size_t i = 0; i < add; ++i)
         handles.emplace_back(&buffer->handle(i));
     next = current;
+    batch = 0;
     return add;
 }
 
@@ -74,6 +98,7 @@ void PacketPool::trim() {
         handles.resize(firstStepHandles);
     }
     next = 0;
+    batch = 0;
 }
 
 std::size_t PacketPool::bufferCount() const {

@@ -27,6 +27,13 @@ public:
     // The next free buffer, with a reference; grows the pool when the buffer at the round-robin
     // position is active. Throws 0x80047056 when the pool may not or cannot grow.
     PacketBufferHandlePtr nextBuffer();
+    // Up to `max` buffers in round-robin order into `out` for one receive: the first as nextBuffer
+    // gives it (growing, or throwing, as it does), then those after it up to the first that is
+    // active or the end of the pool, without growing. Returns the number handed out (at least 1).
+    std::size_t nextBuffers(std::size_t max, PacketBufferHandlePtr* out);
+    // The last `count` buffers of the last nextBuffers go back unfilled: the round robin hands them
+    // out again next. Nothing goes back after a nextBuffer, a growth or a trim since.
+    void returnBuffers(std::size_t count);
     // Grows to `target` buffers (cut to the limit); returns the number added, 0 when the target is
     // not above the current number. Throws 0x80047056 when a limit is set and already passed, when
     // the cut leaves nothing to add, or when the allocation fails.
@@ -48,6 +55,8 @@ public:
 
 private:
     std::size_t growLocked(std::size_t target);
+    // Under the lock: the round robin's next buffer, the pool grown first when that one is in use.
+    PacketBufferHandlePtr takeNextLocked();
 
     mutable std::mutex lock;
     const uint32_t wordsPerBuffer;
@@ -55,6 +64,10 @@ private:
     std::vector<boost::intrusive_ptr<PacketRegion>> regions;
     std::vector<PacketBufferHandlePtr> handles;
     std::size_t next = 0;
+    // Where the last nextBuffers left the round robin and what it handed out; `batch` is 0 once
+    // anything else moved the round robin.
+    std::size_t batchEnd = 0;
+    std::size_t batch = 0;
     // Handles of the first growth step (kept by trim).
     std::size_t firstStepHandles = 0;
 };

@@ -337,6 +337,49 @@ TEST_F(StreamingPeerTest, WordsCutAcrossReceivesArriveWhole)
     EXPECT_EQ(readWords(3), (std::vector<uint32_t>{0x11223344, 0x55667788, 0x99AABBCC}));
 }
 
+// One receive into several buffers of 4 words: every buffer but the last one filled is full, a
+// word cut by the peer waits for its rest, and the words come in the peer's order.
+TEST_F(StreamingPeerTest, AReceiveIntoSeveralBuffersFillsThemInOrder)
+{
+    std::vector<uint32_t> sent;
+    for (uint32_t i = 0; i < 30; ++i)
+        sent.push_back(0x01020304U * (i + 1));
+    std::string bytes;
+    for (const uint32_t word : sent)
+        bytes += Words({word});
+    // Cuts inside words, at a buffer's end, and a piece smaller than a word.
+    const std::vector<size_t> cuts = {21, 2, 9, 32, 1, 55};
+    std::vector<std::string> chunks;
+    size_t at = 0;
+    for (const size_t length : cuts) {
+        chunks.push_back(bytes.substr(at, length));
+        at += length;
+    }
+    chunks.push_back(bytes.substr(at));
+    start(chunks, false);
+
+    constexpr uint32_t kCapacity = 4;
+    uint32_t storage[3][kCapacity];
+    uint32_t* const buffers[3] = {storage[0], storage[1], storage[2]};
+    std::vector<uint32_t> words;
+    const auto deadline = Clock::now() + 2000ms;
+    while (words.size() < sent.size() && Clock::now() < deadline) {
+        uint32_t counts[3] = {};
+        const std::size_t filled = engine->readBuffers(buffers, 3, kCapacity, counts);
+        ASSERT_LE(filled, 3U);
+        for (std::size_t b = 0; b < filled; ++b) {
+            SCOPED_TRACE(testing::Message() << "buffer " << b << " of " << filled);
+            if (b + 1 < filled) {
+                EXPECT_EQ(counts[b], kCapacity) << "a buffer before the last one filled is full";
+            }
+            EXPECT_GT(counts[b], 0U);
+            for (uint32_t i = 0; i < counts[b]; ++i)
+                words.push_back(ntohl(storage[b][i]));
+        }
+    }
+    EXPECT_EQ(words, sent);
+}
+
 TEST_F(StreamingPeerTest, ReadWithoutDataReturnsZeroWithinItsWait)
 {
     start({}, false);

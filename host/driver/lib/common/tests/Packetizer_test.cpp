@@ -356,6 +356,21 @@ public:
         std::memcpy(buffer, next.words.data(), count * sizeof(uint32_t));
         return count;
     }
+    std::size_t buffersPerRead() const override { return perRead; }
+    // A scripted read spread over the buffers in order (each full before the next), as a socket's
+    // receive does; words beyond them are dropped.
+    std::size_t readBuffers(uint32_t* const* buffers, std::size_t count, uint32_t capacityWords,
+                            uint32_t* words) override
+    {
+        std::vector<uint32_t> all(static_cast<size_t>(count) * capacityWords);
+        const uint32_t got = read(all.data(), static_cast<uint32_t>(all.size()));
+        std::size_t filled = 0;
+        for (uint32_t at = 0; at < got; at += capacityWords, ++filled) {
+            words[filled] = std::min(capacityWords, got - at);
+            std::memcpy(buffers[filled], all.data() + at, words[filled] * sizeof(uint32_t));
+        }
+        return filled;
+    }
     uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs, const ExchangeStops*) override
     {
         if (throwOnWrite)
@@ -387,6 +402,7 @@ public:
     int64_t acceptBytes = -1; // bytes a write reports, -1 = all
     int64_t writesTaken = -1; // writes recorded before every later one reports 0, -1 = no limit
     bool throwOnWrite = false;
+    std::size_t perRead = 1; // buffers a read fills at most
 };
 
 class CardIOManagerTest : public ::testing::Test {
@@ -423,6 +439,31 @@ protected:
     std::mutex deliveredLock;
     std::vector<VRTDataPacketPtr> delivered;
 };
+
+// A receive that fills several pool buffers (32 words each here) gives the same packets as one
+// buffer a receive, and the buffers it left empty are the next receive's.
+TEST_F(CardIOManagerTest, AReceiveOverSeveralBuffersSplitsThemInOrder)
+{
+    engine->perRead = 3;
+    const std::vector<uint32_t> first = ExtDataPacket(kStreamA, 0, 28, 100);  // 30 words
+    const std::vector<uint32_t> second = ExtDataPacket(kStreamB, 0, 23, 200); // 25 words
+    std::vector<uint32_t> wire = Wire(first);
+    const std::vector<uint32_t> secondWire = Wire(second);
+    wire.insert(wire.end(), secondWire.begin(), secondWire.begin() + 10);
+    engine->queue({wire});                                                     // 40 words: 2 buffers
+    engine->queue({{secondWire.begin() + 10, secondWire.end()}});
+    card->step();
+    card->step();
+    ASSERT_EQ(deliveredCount(), 2U);
+    EXPECT_EQ(PacketWords(delivered[0]->getDescriptor()), first);
+    EXPECT_EQ(PacketWords(delivered[1]->getDescriptor()), second);
+    // The second packet lies in buffers 0 to 2: the third buffer of the first receive stayed empty
+    // and took the second receive's words.
+    const SubPacketList* parts = delivered[1]->getDescriptor().subPackets();
+    ASSERT_EQ(parts->size(), 3U);
+    EXPECT_EQ((*parts)[2].handle()->wordBase(), (*parts)[1].handle()->wordBase() + 32);
+    EXPECT_EQ(card->pool().bufferCount(), 4U);
+}
 
 TEST_F(CardIOManagerTest, ThreadEndsOnALostConnectionWithOneQueuedError)
 {

@@ -150,6 +150,69 @@ TEST(PacketPool, TrimKeepsTheFirstStepAndFreesTheRestWhenUnused) {
     EXPECT_EQ(firstBase, pool.nextBuffer()->wordBase()) << "the round robin restarts at the first buffer";
 }
 
+// The buffers of one receive come in the order single hand-outs would give them, stop before an
+// active buffer or at the pool's end without growing it, and those left unfilled come again next;
+// after anything else moved the round robin nothing goes back, so no buffer is handed out twice.
+TEST(PacketPool, BuffersOfOneReceiveFollowTheRoundRobin) {
+    PacketPool pool(16, 8);
+    std::vector<uint32_t*> order;
+    SubPacketListPtr holdThree;
+    for (int i = 0; i < 8; ++i) {
+        PacketBufferHandlePtr handle = pool.nextBuffer();
+        order.push_back(handle->wordBase());
+        if (i == 3)
+            holdThree = Hold(handle);
+    }
+    const auto bases = [](const PacketBufferHandlePtr* handles, std::size_t n) {
+        std::vector<uint32_t*> out;
+        for (std::size_t i = 0; i < n; ++i)
+            out.push_back(handles[i]->wordBase());
+        return out;
+    };
+    PacketBufferHandlePtr got[16];
+
+    std::size_t n = pool.nextBuffers(8, got);
+    EXPECT_EQ(bases(got, n), (std::vector<uint32_t*>{order[0], order[1], order[2]})) << "stops before the active buffer";
+    // Two went unfilled: they come first in the next receive.
+    pool.returnBuffers(2);
+    n = pool.nextBuffers(2, got);
+    EXPECT_EQ(bases(got, n), (std::vector<uint32_t*>{order[1], order[2]}));
+    EXPECT_EQ(8U, pool.bufferCount()) << "the hand-outs after the first do not grow the pool";
+    n = pool.nextBuffers(8, got);
+    ASSERT_EQ(8U, n) << "the active buffer grows a fresh step of free buffers";
+    EXPECT_EQ(136U, pool.bufferCount());
+    for (uint32_t* base : order)
+        EXPECT_NE(base, got[0]->wordBase());
+
+    // A single hand-out or a trim after the receive: the return does nothing.
+    for (const bool trim : {false, true}) {
+        SCOPED_TRACE(trim ? "trim" : "nextBuffer");
+        n = pool.nextBuffers(4, got);
+        ASSERT_EQ(4U, n);
+        const std::vector<uint32_t*> taken = bases(got, n);
+        PacketBufferHandlePtr single;
+        if (trim)
+            pool.trim();
+        else
+            single = pool.nextBuffer();
+        pool.returnBuffers(3);
+        const PacketBufferHandlePtr following = pool.nextBuffer();
+        if (trim) {
+            EXPECT_EQ(order[0], following->wordBase()) << "after a trim the round robin starts at the first";
+        } else {
+            EXPECT_NE(following->wordBase(), single->wordBase());
+            for (uint32_t* base : taken)
+                EXPECT_NE(base, following->wordBase()) << "a buffer of the receive came again";
+        }
+    }
+    // A receive ends at the pool's end; the next one starts at the first buffer.
+    holdThree.reset();
+    n = pool.nextBuffers(16, got);
+    EXPECT_EQ(bases(got, n), std::vector<uint32_t*>(order.begin() + 1, order.end()));
+    n = pool.nextBuffers(1, got);
+    EXPECT_EQ(bases(got, n), std::vector<uint32_t*>{order[0]});
+}
+
 TEST(PacketDescriptor, WordsOfAPacketSplitOverBuffers) {
     const std::vector<uint32_t> host = CountingPacket(10);
     const std::vector<std::vector<uint32_t>> splits = {{10}, {1, 9}, {9, 1}, {3, 4, 3}, {2, 2, 2, 2, 2}};
