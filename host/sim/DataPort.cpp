@@ -186,36 +186,22 @@ void DataPort::start(std::uint16_t port) {
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
-    // The port held since the stop listens again; another one is bound anew.
+    // The port held since the stop listens again; another one is bound anew. Accepted
+    // connections inherit a small receive buffer: while the card leaves its connection unread (a
+    // full output FIFO), the kernel holds little for it, as a module's would.
     const bool held = reserved_ >= 0 && port != 0 && port == port_;
-    if (held) {
-        listener_ = std::exchange(reserved_, -1);
-        ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
-    } else {
-        closeFd(reserved_);
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    }
-    int one = 1;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    ::inet_pton(AF_INET, address_.c_str(), &sa.sin_addr);
-    socklen_t len = sizeof sa;
-    // Accepted connections inherit a small receive buffer: while the card leaves its connection
-    // unread (a full output FIFO), the kernel holds little for it, as a module's would.
-    const int receiveBuffer = kReceiveBufferBytes;
-    if (listener_ >= 0) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        (!held && ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) || ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    const int heldSocket = held ? std::exchange(reserved_, -1) : -1;
+    closeFd(reserved_);
+    std::uint16_t bound = 0;
+    listener_ = HttpServer::listenOn(heldSocket, address_, port, 8, kReceiveBufferBytes, bound);
+    if (listener_ < 0) {
         int error = errno;
-        closeFd(listener_);
         closeFd(wakeRead_);
         closeFd(wakeWrite_);
         throw std::system_error(error, std::generic_category(),
                                 "the data port cannot listen on " + address_ + ":" + std::to_string(port));
     }
-    port_ = ntohs(sa.sin_port);
+    port_ = bound;
     card_.setStreamPort(port_);
     running_ = true;
     thread_ = boost::thread([this] { run(); });

@@ -251,6 +251,32 @@ int HttpServer::reservePort(const std::string& address, std::uint16_t port) {
     return fd;
 }
 
+int HttpServer::listenOn(int held, const std::string& address, std::uint16_t port, int backlog, int receiveBuffer,
+                         std::uint16_t& boundPort) {
+    int fd = held;
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    else
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int one = 1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    socklen_t len = sizeof sa;
+    if (fd >= 0 && receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        (held < 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        const int error = errno;
+        closeFd(fd);
+        errno = error;
+        return -1;
+    }
+    boundPort = ntohs(sa.sin_port);
+    return fd;
+}
+
 const char* HttpServer::reasonPhrase(int status) {
     switch (status) {
     case 100: return "Continue";
@@ -293,30 +319,18 @@ void HttpServer::start(const std::string& address, std::uint16_t port) {
 
     // The port held since the stop listens again; another one is bound anew.
     const bool held = reserved_ >= 0 && port != 0 && port == port_ && address == address_;
-    if (held) {
-        listener_ = std::exchange(reserved_, -1);
-        ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
-    } else {
-        closeFd(reserved_);
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    }
-    int one = 1;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-    socklen_t len = sizeof sa;
-    if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        (!held && ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) || ::listen(listener_, 128) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    const int heldSocket = held ? std::exchange(reserved_, -1) : -1;
+    closeFd(reserved_);
+    std::uint16_t bound = 0;
+    listener_ = listenOn(heldSocket, address, port, 128, 0, bound);
+    if (listener_ < 0) {
         int error = errno;
-        closeFd(listener_);
         closeFd(wakeRead_);
         closeFd(wakeWrite_);
         throw std::system_error(error, std::generic_category(), "cannot listen on " + address + ":" + std::to_string(port));
     }
     address_ = address;
-    port_ = ntohs(sa.sin_port);
+    port_ = bound;
     running_ = true;
     acceptor_ = boost::thread([this] { acceptLoop(); });
 }

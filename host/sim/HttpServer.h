@@ -90,6 +90,12 @@ public:
     static void checkLoopback(const std::string& address);
     // A socket bound to address:port with SO_REUSEADDR and not listening; -1 when it cannot be had.
     static int reservePort(const std::string& address, std::uint16_t port);
+    // A non-blocking listening socket on address:port: `held` (a reservePort socket bound to that
+    // port) when it is not -1, else a socket bound anew; accepted connections inherit a receive
+    // buffer of `receiveBuffer` bytes when it is above 0. Returns -1 with errno set on failure
+    // (`held` is then closed); `boundPort` is the port it listens on.
+    static int listenOn(int held, const std::string& address, std::uint16_t port, int backlog, int receiveBuffer,
+                        std::uint16_t& boundPort);
 
 private:
     struct Connection {
