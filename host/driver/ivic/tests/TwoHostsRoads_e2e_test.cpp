@@ -3,7 +3,7 @@
 // opens the modules without a reset leaves another program's measurement over DDS data alone. The
 // driver object is linked in: the installed library carries its own DDS, whose participants would
 // clash with the simulator's in one process. Each case of a road that runs DDS has a domain of its
-// own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172.
+// own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172 and 197, 198.
 
 #include <gtest/gtest.h>
 
@@ -172,8 +172,36 @@ TEST_P(AnotherProgram, AnOpenWithoutResetLeavesAnotherProgramsMeasurementAlone)
     EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
 }
 
+class FirstRepliesLost : public TwoHostsOnARoad {
+protected:
+    FirstRepliesLost() : TwoHostsOnARoad({0, 197, 198}, "digitizer") {}
+};
+
+// Over DDS control, each host's node loses its first reply to the open: a reply a node writes
+// before its writer has met the session's reader does not reach it. The open still finds both
+// hosts' cards, and a Read gets every record of each. (Over HTTP no reply is lost: the row reads
+// the same instrument.)
+TEST_P(FirstRepliesLost, AnOpenFindsEveryCardAndReadsThemWhenEachNodesFirstReplyIsLost)
+{
+    if (GetParam().ddsControl)
+        for (int host = 0; host < 2; ++host)
+            sim->ddsNode()->addFault({halqsim::DdsFaultKind::NoReply, sim.host(host), "", {}, 1});
+    ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
+    ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_TRUE(MeetReaders(GetParam()));
+    const ReadResult r = ReadRecords(vi, kRecords);
+    EXPECT_EQ(r.status, VI_SUCCESS) << r.error;
+    EXPECT_EQ(r.records, kRecords) << r.Seen();
+    // One name per card: both hosts' two digitizers.
+    for (const char* name : {"101!CH1", "201!CH1", "301!CH1", "401!CH1"})
+        EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+}
+
 // The cases are named by road (PrintTo), and ctest's names with them.
 INSTANTIATE_TEST_SUITE_P(Roads, CardStartingLate, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, AnotherProgram, testing::ValuesIn(halqtest::kSessionRoads));
+INSTANTIATE_TEST_SUITE_P(Roads, FirstRepliesLost, testing::ValuesIn(halqtest::kSessionRoads));
 
 } // namespace
