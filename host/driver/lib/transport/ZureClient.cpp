@@ -6,7 +6,10 @@
 #include <set>
 #include <system_error>
 
+#include <poll.h>
 #include <sys/socket.h>
+
+#include <ctime>
 
 #include "transport/ExchangeDeadline.h"
 #include "transport/ExchangeGrace.h"
@@ -346,6 +349,10 @@ Client::Client()
     // libcurl sizes its connection cache by the handles currently added, which drops to nothing
     // between calls; keep one open connection per pooled handle instead.
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kPoolSize));
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Client::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, static_cast<void*>(this));
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Client::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, static_cast<void*>(this));
 }
 
 Client::~Client()
@@ -774,9 +781,7 @@ void Client::runTransfers(bool write)
     std::string oversized;
 
     int running = 0;
-    CURLMcode mc = curl_multi_perform(multi, &running);
-    if (mc != CURLM_OK)
-        throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+    driveTransfers(running);
     int last = -1;
 
     for (;;) {
@@ -854,9 +859,7 @@ void Client::runTransfers(bool write)
         if (!started)
             waitForActivity();
         int now = 0;
-        mc = curl_multi_perform(multi, &now);
-        if (mc != CURLM_OK)
-            throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+        driveTransfers(now);
         last = running;
         running = now;
     }
@@ -1034,20 +1037,86 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
     handle.inMulti = false;
 }
 
+int Client::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
+{
+    auto& watched = static_cast<Client*>(user)->watched;
+    const auto entry =
+        std::find_if(watched.begin(), watched.end(), [socket](const pollfd& item) { return item.fd == socket; });
+    if (what == CURL_POLL_REMOVE) {
+        if (entry != watched.end())
+            watched.erase(entry);
+        return 0;
+    }
+    const short events = static_cast<short>(((what & CURL_POLL_IN) != 0 ? POLLIN : 0) |
+                                            ((what & CURL_POLL_OUT) != 0 ? POLLOUT : 0));
+    if (entry != watched.end())
+        entry->events = events;
+    else
+        watched.push_back(pollfd{socket, events, 0});
+    return 0;
+}
+
+int Client::onTimer(CURLM*, long timeoutMs, void* user)
+{
+    auto& client = *static_cast<Client*>(user);
+    client.timerSet = timeoutMs >= 0;
+    if (client.timerSet)
+        client.timerDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
+}
+
+void Client::driveTransfers(int& running)
+{
+    running = 0;
+    CURLMcode mc = CURLM_OK;
+    // Every socket the wait found ready is acted on before the completions are taken and before
+    // anything new starts: a failure that came in the same wake as other answers then stops new
+    // transfers, as it would have had it been read first. What an action changes in the watched
+    // set applies from the next wait: the ready list is the last wait's.
+    for (const auto& [socket, bits] : ready) {
+        mc = curl_multi_socket_action(multi, socket, bits, &running);
+        if (mc != CURLM_OK)
+            break;
+    }
+    ready.clear();
+    // The timer's action runs only what is due (a transfer just added among them) and counts
+    // the running transfers in every case. libcurl calls onTimer again whenever its next time
+    // changes, so the time kept stays set.
+    if (mc == CURLM_OK)
+        mc = curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    if (mc != CURLM_OK)
+        throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+}
+
 void Client::waitForActivity()
 {
     // A stop that wants this thread's exchanges to give way wakes the wait (ExchangeGrace.h).
     const exchangegrace::WaitStep step = exchangegrace::waitStep(stops, 1000);
-    curl_waitfd stop{};
-    stop.fd = step.wakeDescriptor;
-    stop.events = CURL_WAIT_POLLIN;
-    const unsigned extra = step.wakeDescriptor >= 0 ? 1 : 0;
-    const int limitMs = step.limitMs;
-    // libcurl waits no longer than its own time-outs need; the bound only keeps a wait short
-    // when it names none.
-    CURLMcode mc = curl_multi_poll(multi, extra != 0 ? &stop : nullptr, extra, limitMs, nullptr);
-    if (mc != CURLM_OK)
-        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(mc));
+    // libcurl's timer bounds the wait; the step's bound only keeps a wait short when it names none.
+    long long waitUs = static_cast<long long>(step.limitMs) * 1000;
+    if (timerSet)
+        waitUs = std::min<long long>(
+            waitUs, std::max<long long>(0, std::chrono::duration_cast<std::chrono::microseconds>(
+                                               timerDue - std::chrono::steady_clock::now())
+                                               .count()));
+    const size_t sockets = watched.size();
+    if (step.wakeDescriptor >= 0)
+        watched.push_back(pollfd{step.wakeDescriptor, POLLIN, 0});
+    const timespec timeout{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+    const int count = ::ppoll(watched.data(), watched.size(), &timeout, nullptr);
+    const int error = errno;
+    watched.resize(sockets);
+    if (count < 0 && error != EINTR)
+        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(CURLM_INTERNAL_ERROR));
+    for (size_t i = 0; count > 0 && i < sockets; ++i) {
+        const short got = watched[i].revents;
+        if (got == 0)
+            continue;
+        const int bits = ((got & (POLLIN | POLLHUP)) != 0 ? CURL_CSELECT_IN : 0) |
+                         ((got & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
+                         ((got & (POLLERR | POLLNVAL)) != 0 ? CURL_CSELECT_ERR : 0);
+        ready.emplace_back(watched[i].fd, bits);
+    }
 }
 
 void Client::abandonTransfers()
