@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <set>
 #include <system_error>
 
 #include <poll.h>
 #include <sys/socket.h>
-
-#include <ctime>
 
 #include "transport/ExchangeDeadline.h"
 #include "transport/ExchangeGrace.h"
@@ -26,6 +25,9 @@ CURLcode globalInitResult()
     return result;
 }
 [[maybe_unused]] const CURLcode loadTimeInit = globalInitResult();
+
+// A poll that only looks at what is ready.
+constexpr timespec kNow{0, 0};
 
 constexpr const char* kRequestHeaders[] = {
     // An empty Expect suppresses the 100-continue round trip of chunked uploads.
@@ -780,6 +782,26 @@ void Client::runTransfers(bool write)
     std::map<std::string, int> silentModules;
     std::string oversized;
 
+    // Takes the completed transfers; true when there were any.
+    const auto takeFinished = [&] {
+        bool finished = false;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            char* user = nullptr;
+            if (message->data.result != CURLE_OK &&
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr) {
+                int& systemError = silentModules[moduleOf(reinterpret_cast<Handle*>(user)->url)];
+                if (const int error = SystemErrorOf(*reinterpret_cast<Handle*>(user)); error != 0)
+                    systemError = error;
+            }
+            finishTransfer(message, errors, warnings, oversized);
+            finished = true;
+        }
+        return finished;
+    };
+
     int running = 0;
     driveTransfers(running);
     int last = -1;
@@ -789,20 +811,14 @@ void Client::runTransfers(bool write)
         bool started = false;
         // Completions are taken on every pass: a pass that starts as many transfers as finish
         // leaves the running count unchanged, and the finished handles must still come free.
-        bool finished = false;
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) {
-                char* user = nullptr;
-                if (message->data.result != CURLE_OK &&
-                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr) {
-                    int& systemError = silentModules[moduleOf(reinterpret_cast<Handle*>(user)->url)];
-                    if (const int error = SystemErrorOf(*reinterpret_cast<Handle*>(user)); error != 0)
-                        systemError = error;
-                }
-                finishTransfer(message, errors, warnings, oversized);
-                finished = true;
-            }
+        bool finished = takeFinished();
+        // Answers that came in while these were read (libcurl also reads a transfer's answer in
+        // the action that sent its request, when it is there by then) are taken as well before
+        // anything starts, so that a failure among them stops what would start. Nothing new runs
+        // meanwhile, so this ends once the transfers in flight have.
+        for (bool more = finished; more && each == nullptr && errors.empty() && pollSockets(kNow, -1);) {
+            driveTransfers(running);
+            more = takeFinished();
         }
         if (finished || running != last) {
             // Once a transfer has failed nothing new starts; the running ones finish. The reads of
@@ -1099,15 +1115,21 @@ void Client::waitForActivity()
             waitUs, std::max<long long>(0, std::chrono::duration_cast<std::chrono::microseconds>(
                                                timerDue - std::chrono::steady_clock::now())
                                                .count()));
-    const size_t sockets = watched.size();
-    if (step.wakeDescriptor >= 0)
-        watched.push_back(pollfd{step.wakeDescriptor, POLLIN, 0});
     const timespec timeout{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+    pollSockets(timeout, step.wakeDescriptor);
+}
+
+bool Client::pollSockets(const timespec& timeout, int wakeDescriptor)
+{
+    const size_t sockets = watched.size();
+    if (wakeDescriptor >= 0)
+        watched.push_back(pollfd{wakeDescriptor, POLLIN, 0});
     const int count = ::ppoll(watched.data(), watched.size(), &timeout, nullptr);
     const int error = errno;
     watched.resize(sockets);
     if (count < 0 && error != EINTR)
         throw BadTransfer("error waiting for transfer", static_cast<int32_t>(CURLM_INTERNAL_ERROR));
+    const size_t before = ready.size();
     for (size_t i = 0; count > 0 && i < sockets; ++i) {
         const short got = watched[i].revents;
         if (got == 0)
@@ -1117,6 +1139,7 @@ void Client::waitForActivity()
                          ((got & (POLLERR | POLLNVAL)) != 0 ? CURL_CSELECT_ERR : 0);
         ready.emplace_back(watched[i].fd, bits);
     }
+    return ready.size() > before;
 }
 
 void Client::abandonTransfers()

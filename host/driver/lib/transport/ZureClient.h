@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <map>
@@ -236,6 +237,9 @@ private:
     // Waits until a watched socket is ready, libcurl's timer runs out, a stop's wake descriptor
     // fires or the wait's bound passes, and keeps the ready sockets for driveTransfers.
     void waitForActivity();
+    // Adds the watched sockets ready within timeout to ready, watching wakeDescriptor beside them
+    // (-1: none); true when it added any.
+    bool pollSockets(const timespec& timeout, int wakeDescriptor);
     // Lets libcurl act on the sockets the last wait found ready and, when it ran out, on its
     // timer; running gets the transfers still running.
     void driveTransfers(int& running);
