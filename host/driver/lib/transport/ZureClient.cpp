@@ -815,8 +815,13 @@ void Client::runTransfers(bool write)
         // Answers that came in while these were read (libcurl also reads a transfer's answer in
         // the action that sent its request, when it is there by then) are taken as well before
         // anything starts, so that a failure among them stops what would start. Nothing new runs
-        // meanwhile, so this ends once the transfers in flight have.
-        for (bool more = finished; more && each == nullptr && errors.empty() && pollSockets(kNow, -1);) {
+        // meanwhile, so this ends once the transfers in flight have; with nothing queued nothing
+        // would start, and the look is spared.
+        const auto queued = [&] {
+            return std::any_of(queues.begin(), queues.end(),
+                               [](const auto& entry) { return !entry.second.requests.empty(); });
+        };
+        for (bool more = finished && each == nullptr && queued(); more && errors.empty() && pollSockets(kNow, -1);) {
             driveTransfers(running);
             more = takeFinished();
         }
