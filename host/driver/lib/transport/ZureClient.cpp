@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <set>
 #include <system_error>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "transport/ExchangeDeadline.h"
@@ -23,6 +25,9 @@ CURLcode globalInitResult()
     return result;
 }
 [[maybe_unused]] const CURLcode loadTimeInit = globalInitResult();
+
+// A poll that only looks at what is ready.
+constexpr timespec kNow{0, 0};
 
 constexpr const char* kRequestHeaders[] = {
     // An empty Expect suppresses the 100-continue round trip of chunked uploads.
@@ -346,6 +351,10 @@ Client::Client()
     // libcurl sizes its connection cache by the handles currently added, which drops to nothing
     // between calls; keep one open connection per pooled handle instead.
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(kPoolSize));
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Client::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, static_cast<void*>(this));
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Client::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, static_cast<void*>(this));
 }
 
 Client::~Client()
@@ -773,10 +782,28 @@ void Client::runTransfers(bool write)
     std::map<std::string, int> silentModules;
     std::string oversized;
 
+    // Takes the completed transfers; true when there were any.
+    const auto takeFinished = [&] {
+        bool finished = false;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            char* user = nullptr;
+            if (message->data.result != CURLE_OK &&
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr) {
+                int& systemError = silentModules[moduleOf(reinterpret_cast<Handle*>(user)->url)];
+                if (const int error = SystemErrorOf(*reinterpret_cast<Handle*>(user)); error != 0)
+                    systemError = error;
+            }
+            finishTransfer(message, errors, warnings, oversized);
+            finished = true;
+        }
+        return finished;
+    };
+
     int running = 0;
-    CURLMcode mc = curl_multi_perform(multi, &running);
-    if (mc != CURLM_OK)
-        throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+    driveTransfers(running);
     int last = -1;
 
     for (;;) {
@@ -784,20 +811,19 @@ void Client::runTransfers(bool write)
         bool started = false;
         // Completions are taken on every pass: a pass that starts as many transfers as finish
         // leaves the running count unchanged, and the finished handles must still come free.
-        bool finished = false;
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) {
-                char* user = nullptr;
-                if (message->data.result != CURLE_OK &&
-                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user) == CURLE_OK && user != nullptr) {
-                    int& systemError = silentModules[moduleOf(reinterpret_cast<Handle*>(user)->url)];
-                    if (const int error = SystemErrorOf(*reinterpret_cast<Handle*>(user)); error != 0)
-                        systemError = error;
-                }
-                finishTransfer(message, errors, warnings, oversized);
-                finished = true;
-            }
+        bool finished = takeFinished();
+        // Answers that came in while these were read (libcurl also reads a transfer's answer in
+        // the action that sent its request, when it is there by then) are taken as well before
+        // anything starts, so that a failure among them stops what would start. Nothing new runs
+        // meanwhile, so this ends once the transfers in flight have; with nothing queued nothing
+        // would start, and the look is spared.
+        const auto queued = [&] {
+            return std::any_of(queues.begin(), queues.end(),
+                               [](const auto& entry) { return !entry.second.requests.empty(); });
+        };
+        for (bool more = finished && each == nullptr && queued(); more && errors.empty() && pollSockets(kNow, -1);) {
+            driveTransfers(running);
+            more = takeFinished();
         }
         if (finished || running != last) {
             // Once a transfer has failed nothing new starts; the running ones finish. The reads of
@@ -854,9 +880,7 @@ void Client::runTransfers(bool write)
         if (!started)
             waitForActivity();
         int now = 0;
-        mc = curl_multi_perform(multi, &now);
-        if (mc != CURLM_OK)
-            throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+        driveTransfers(now);
         last = running;
         running = now;
     }
@@ -1034,20 +1058,93 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
     handle.inMulti = false;
 }
 
+int Client::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
+{
+    auto& watched = static_cast<Client*>(user)->watched;
+    const auto entry =
+        std::find_if(watched.begin(), watched.end(), [socket](const pollfd& item) { return item.fd == socket; });
+    if (what == CURL_POLL_REMOVE) {
+        if (entry != watched.end())
+            watched.erase(entry);
+        return 0;
+    }
+    const short events = static_cast<short>(((what & CURL_POLL_IN) != 0 ? POLLIN : 0) |
+                                            ((what & CURL_POLL_OUT) != 0 ? POLLOUT : 0));
+    if (entry != watched.end())
+        entry->events = events;
+    else
+        watched.push_back(pollfd{socket, events, 0});
+    return 0;
+}
+
+int Client::onTimer(CURLM*, long timeoutMs, void* user)
+{
+    auto& client = *static_cast<Client*>(user);
+    client.timerSet = timeoutMs >= 0;
+    if (client.timerSet)
+        client.timerDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
+}
+
+void Client::driveTransfers(int& running)
+{
+    running = 0;
+    CURLMcode mc = CURLM_OK;
+    // Every socket the wait found ready is acted on before the completions are taken and before
+    // anything new starts: a failure that came in the same wake as other answers then stops new
+    // transfers, as it would have had it been read first. What an action changes in the watched
+    // set applies from the next wait: the ready list is the last wait's.
+    for (const auto& [socket, bits] : ready) {
+        mc = curl_multi_socket_action(multi, socket, bits, &running);
+        if (mc != CURLM_OK)
+            break;
+    }
+    ready.clear();
+    // The timer's action runs only what is due (a transfer just added among them) and counts
+    // the running transfers in every case. libcurl calls onTimer again whenever its next time
+    // changes, so the time kept stays set.
+    if (mc == CURLM_OK)
+        mc = curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    if (mc != CURLM_OK)
+        throw BadTransfer("failed to perform transfer", static_cast<int32_t>(mc));
+}
+
 void Client::waitForActivity()
 {
     // A stop that wants this thread's exchanges to give way wakes the wait (ExchangeGrace.h).
     const exchangegrace::WaitStep step = exchangegrace::waitStep(stops, 1000);
-    curl_waitfd stop{};
-    stop.fd = step.wakeDescriptor;
-    stop.events = CURL_WAIT_POLLIN;
-    const unsigned extra = step.wakeDescriptor >= 0 ? 1 : 0;
-    const int limitMs = step.limitMs;
-    // libcurl waits no longer than its own time-outs need; the bound only keeps a wait short
-    // when it names none.
-    CURLMcode mc = curl_multi_poll(multi, extra != 0 ? &stop : nullptr, extra, limitMs, nullptr);
-    if (mc != CURLM_OK)
-        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(mc));
+    // libcurl's timer bounds the wait; the step's bound only keeps a wait short when it names none.
+    long long waitUs = static_cast<long long>(step.limitMs) * 1000;
+    if (timerSet)
+        waitUs = std::min<long long>(
+            waitUs, std::max<long long>(0, std::chrono::duration_cast<std::chrono::microseconds>(
+                                               timerDue - std::chrono::steady_clock::now())
+                                               .count()));
+    const timespec timeout{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+    pollSockets(timeout, step.wakeDescriptor);
+}
+
+bool Client::pollSockets(const timespec& timeout, int wakeDescriptor)
+{
+    const size_t sockets = watched.size();
+    if (wakeDescriptor >= 0)
+        watched.push_back(pollfd{wakeDescriptor, POLLIN, 0});
+    const int count = ::ppoll(watched.data(), watched.size(), &timeout, nullptr);
+    const int error = errno;
+    watched.resize(sockets);
+    if (count < 0 && error != EINTR)
+        throw BadTransfer("error waiting for transfer", static_cast<int32_t>(CURLM_INTERNAL_ERROR));
+    const size_t before = ready.size();
+    for (size_t i = 0; count > 0 && i < sockets; ++i) {
+        const short got = watched[i].revents;
+        if (got == 0)
+            continue;
+        const int bits = ((got & (POLLIN | POLLHUP)) != 0 ? CURL_CSELECT_IN : 0) |
+                         ((got & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
+                         ((got & (POLLERR | POLLNVAL)) != 0 ? CURL_CSELECT_ERR : 0);
+        ready.emplace_back(watched[i].fd, bits);
+    }
+    return ready.size() > before;
 }
 
 void Client::abandonTransfers()

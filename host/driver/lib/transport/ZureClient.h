@@ -1,10 +1,12 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <map>
@@ -232,7 +234,17 @@ private:
     bool knownUnanswered(const char* url) const;
     // oversized gets the first OversizedReply text of the run.
     void finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, std::string& oversized);
+    // Waits until a watched socket is ready, libcurl's timer runs out, a stop's wake descriptor
+    // fires or the wait's bound passes, and keeps the ready sockets for driveTransfers.
     void waitForActivity();
+    // Adds the watched sockets ready within timeout to ready, watching wakeDescriptor beside them
+    // (-1: none); true when it added any.
+    bool pollSockets(const timespec& timeout, int wakeDescriptor);
+    // Lets libcurl act on the sockets the last wait found ready and, when it ran out, on its
+    // timer; running gets the transfers still running.
+    void driveTransfers(int& running);
+    static int onSocket(CURL* easy, curl_socket_t socket, int what, void* user, void* socketData);
+    static int onTimer(CURLM* multi, long timeoutMs, void* user);
     void abandonTransfers();
     void dropRequests();
     void releaseHandles();
@@ -275,6 +287,15 @@ private:
     long timeoutMs = static_cast<long>(kDefaultTimeout.count());
     ExchangeStops* stops = nullptr;
     CURLM* multi = nullptr;
+    // The sockets libcurl asks to be watched and for what (its socket callback), and the ready
+    // ones the last wait found with libcurl's CURL_CSELECT bits. libcurl is driven per socket
+    // rather than by curl_multi_perform, which runs every transfer's state machine (and a poll
+    // of its socket) on each wake: with 16 transfers in flight that cost grew with each of them.
+    std::vector<pollfd> watched;
+    std::vector<std::pair<curl_socket_t, int>> ready;
+    // When libcurl's timer runs out; none while timerSet is false.
+    std::chrono::steady_clock::time_point timerDue;
+    bool timerSet = false;
 };
 
 } // namespace zure

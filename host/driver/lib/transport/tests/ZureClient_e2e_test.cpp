@@ -8,18 +8,24 @@
 #include <cstdlib>
 
 #include <curl/curl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "testsupport/DescriptorsRunOut.h"
 #include "testsupport/EndlessReplyServer.h"
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/ResidentMemory.h"
 #include "testsupport/SimFixture.h"
 #include "transport/ExchangeStops.h"
@@ -437,6 +443,142 @@ TEST_F(ZureClientE2E, FailuresGatherEveryCodeAndStopNewTransfers)
     outcome = outcomeOf([&] { client.getUrlValues(common("serial"), values); });
     EXPECT_EQ(outcome.codes, (Codes{500}));
     EXPECT_EQ(requestsFor("GET", "common/serial"), 2u);
+}
+
+// A loopback module that holds the first two requests of a round until both are in and then
+// answers them back to back, the failure first (to the first or the second to arrive): both
+// answers then tend to be ready at one wake of the client. Every later request of the round is
+// answered 200 at once and counted.
+class HeldAnswersServer {
+public:
+    explicit HeldAnswersServer(bool failFirstArrival) : failFirstArrival(failFirstArrival)
+    {
+        listener = halqtest::listeningLoopbackSocket(4, port);
+        if (listener < 0 || ::pipe(stopPipe) != 0)
+            ADD_FAILURE() << "no listening loopback socket";
+        server = std::thread([this] { serve(); });
+    }
+    ~HeldAnswersServer()
+    {
+        const char bye = 0;
+        [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &bye, 1);
+        server.join();
+        for (const Connection& c : connections)
+            ::close(c.fd);
+        ::close(listener);
+        ::close(stopPipe[0]);
+        ::close(stopPipe[1]);
+    }
+    std::string url() const { return "127.0.0.1:" + std::to_string(port) + "/card/1/common/serial"; }
+    // Requests of the round so far; a new round starts.
+    int takeRound()
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        const int n = roundRequests;
+        roundRequests = 0;
+        return n;
+    }
+
+private:
+    struct Connection {
+        int fd;
+        std::string pending;
+    };
+    static void sendAll(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    void answer(int fd, bool failure)
+    {
+        sendAll(fd, failure ? std::string_view("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
+                            : std::string_view("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                               "Content-Length: 2\r\n\r\nok"));
+    }
+    void request(int fd)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (++roundRequests > 2) {
+            answer(fd, false);
+            return;
+        }
+        held.push_back(fd);
+        if (held.size() < 2)
+            return;
+        const size_t failing = failFirstArrival ? 0 : 1;
+        answer(held[failing], true);
+        answer(held[1 - failing], false);
+        held.clear();
+    }
+    void serve()
+    {
+        for (;;) {
+            std::vector<pollfd> watched{{stopPipe[0], POLLIN, 0}, {listener, POLLIN, 0}};
+            for (const Connection& c : connections)
+                watched.push_back({c.fd, POLLIN, 0});
+            if (::poll(watched.data(), watched.size(), -1) < 0 || watched[0].revents != 0)
+                return;
+            if (watched[1].revents != 0) {
+                const int fd = ::accept(listener, nullptr, nullptr);
+                if (fd >= 0)
+                    connections.push_back({fd, {}});
+            }
+            for (size_t i = 2; i < watched.size(); ++i) {
+                if (watched[i].revents == 0)
+                    continue;
+                Connection& c = connections[i - 2];
+                char buffer[4096];
+                const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                    continue;
+                }
+                c.pending.append(buffer, static_cast<size_t>(n));
+                // Reads only: a request ends with its head.
+                for (size_t end; (end = c.pending.find("\r\n\r\n")) != std::string::npos;) {
+                    c.pending.erase(0, end + 4);
+                    request(c.fd);
+                }
+            }
+            std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+        }
+    }
+
+    const bool failFirstArrival;
+    int listener = -1;
+    int port = 0;
+    int stopPipe[2] = {-1, -1};
+    std::vector<Connection> connections;
+    std::mutex mutex;
+    std::vector<int> held;
+    int roundRequests = 0;
+    std::thread server;
+};
+
+// Two reads of one card in flight, their answers (a failure and a value) ready together: both
+// are taken before anything new starts, so the failure keeps the card's other four reads from
+// going out, whichever of the two the client comes to first.
+TEST(ZureClientHeldAnswers, AFailureReadyWithAnotherAnswerStopsNewTransfers)
+{
+    for (const bool failFirstArrival : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "failure answers the " << (failFirstArrival ? "first" : "second")
+                                        << " request to arrive");
+        HeldAnswersServer module(failFirstArrival);
+        Client client;
+        client.setTransferTimeout(5000ms);
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            Client::Values values(6);
+            const Outcome outcome = outcomeOf([&] { client.getUrlValues(module.url(), values); });
+            EXPECT_EQ(outcome.codes, (Codes{500}));
+            ASSERT_EQ(module.takeRound(), 2);
+        }
+    }
 }
 
 // Independent reads of both cards in one run: each ends with its own outcome, as a read of it
