@@ -1,6 +1,7 @@
 // The receiver on a participant of its own against the simulator's DDS data writers on 127.0.0.1
-// (unicast only): one filtered reader per module, a subscription that cannot be made, and a
-// teardown while a module keeps publishing. Domains: testsupport/DdsFixture.h.
+// (unicast only): one filtered reader per module, a subscription that cannot be made, participants
+// ended one right after the other, and a teardown while a module keeps publishing. Domains:
+// testsupport/DdsFixture.h.
 
 #include <atomic>
 #include <chrono>
@@ -143,6 +144,23 @@ TEST(DDSDataReceiverE2e, ASubscriptionThatCannotBeMadeIsNotKept)
     ASSERT_TRUE(m.sim->ddsDataWriter()->waitForReaders(1, 1, kDeadline));
     m.sim->ddsDataWriter()->publish(1, Marked(0x200, 1));
     EXPECT_TRUE(WaitFor(*receiver->topic().listeners[0], 1));
+}
+
+// A session's participant ended right before its modules' one, in one process (a simulator beside
+// a session, two sessions closed one after the other): the second's farewells must not reach the
+// endpoints of the first, which are gone. A race inside the DDS library: a segmentation fault in a
+// few of a thousand ends, so each case ends thirty.
+TEST(DDSDataReceiverE2e, ParticipantsOfOneProcessEndOneRightAfterTheOther)
+{
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(testing::Message() << "end " << i);
+        Modules m(191);
+        ASSERT_NE(m.participant.participant, nullptr);
+        boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(m.errors, m.participant.participant));
+        receiver->subscribeParameter(m.sim.host(1));
+        ASSERT_TRUE(m.sim->ddsDataWriter()->waitForReaders(1, 1, kDeadline));
+        // The receiver, then the session's participant, then the simulator's, at once.
+    }
 }
 
 TEST(DDSDataReceiverE2e, NoSampleReachesAQueueOnceItsReaderIsGone)

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,6 +16,7 @@
 
 #include <fastdds/dds/core/condition/WaitSet.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
+#include <fastdds/dds/domain/DomainParticipantListener.hpp>
 #include <fastdds/dds/log/Log.hpp>
 #include <fastdds/dds/publisher/qos/DataWriterQos.hpp>
 #include <fastdds/dds/subscriber/qos/DataReaderQos.hpp>
@@ -73,6 +77,50 @@ void waitForStatus(Entity* entity, StatusMask mask, std::chrono::milliseconds li
     waitSet.detach_condition(condition);
 }
 
+// The participants of this process that each of its participants has discovered. Participants of
+// one process reach each other's endpoints directly (intraprocess delivery), and a participant
+// keeps the endpoints of another that it still takes for alive: one whose entities are deleted
+// right after another of the process has gone (two sessions closed one after the other, a
+// simulator beside a session) sends their farewells into the endpoints of the one that went, a
+// use of freed memory inside the library. So a participant's end waits until every other
+// participant of the process has let it go, which it does as it takes the farewell.
+class PeerWatch : public DomainParticipantListener {
+public:
+    void on_participant_discovery(DomainParticipant* participant,
+                                  eprosima::fastrtps::rtps::ParticipantDiscoveryInfo&& info) override
+    {
+        using Info = eprosima::fastrtps::rtps::ParticipantDiscoveryInfo;
+        std::lock_guard<std::mutex> guard(lock_);
+        std::set<GuidPrefix_t>& known = known_[participant];
+        if (info.status == Info::DISCOVERED_PARTICIPANT)
+            known.insert(info.info.m_guid.guidPrefix);
+        else if (info.status == Info::REMOVED_PARTICIPANT || info.status == Info::DROPPED_PARTICIPANT)
+            known.erase(info.info.m_guid.guidPrefix);
+        changed_.notify_all();
+    }
+
+    // Once `participant` (prefix `prefix`) is deleted: forgets what it knew and waits, at most
+    // `limit`, until no other participant knows it.
+    void forget(DomainParticipant* participant, const GuidPrefix_t& prefix, std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        known_.erase(participant);
+        changed_.wait_until(guard, std::chrono::steady_clock::now() + limit, [&] {
+            return std::none_of(known_.begin(), known_.end(),
+                                [&](const auto& entry) { return entry.second.count(prefix) != 0; });
+        });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::map<DomainParticipant*, std::set<GuidPrefix_t>> known_;
+};
+
+// How long a participant's end waits for the others of the process to let it go: they take its
+// farewell within milliseconds; one that never got it lets go only when its lease runs out.
+constexpr std::chrono::milliseconds kFarewellWait{2000};
+
 // Fast DDS hands out participant ids in creation order and never takes one back, while the
 // loopback peers list reaches the first kLoopbackPeersRange ids of a host only: a process that
 // opens and closes sessions would soon create participants no peer looks for. Each participant
@@ -112,7 +160,7 @@ public:
             for (int i = 0; i < 4; ++i) prefix.value[8 + i] = static_cast<eprosima::fastrtps::rtps::octet>(serial >> (24 - 8 * i));
             qos.wire_protocol().prefix = prefix;
         }
-        DomainParticipant* participant = factory->create_participant(domainId, qos);
+        DomainParticipant* participant = factory->create_participant(domainId, qos, &peers_, StatusMask::none());
         if (participant == nullptr) return nullptr;
         used_.insert(id);
         if (!haveBase_) {
@@ -121,6 +169,8 @@ public:
         }
         return participant;
     }
+
+    PeerWatch& peers() { return peers_; }
 
     void release(int32_t id)
     {
@@ -165,6 +215,8 @@ public:
     static void endHold(ParticipantHold& hold, DomainParticipant* of = nullptr) { ParticipantHoldEnd::run(hold, of); }
 
 private:
+    // Never destroyed with the rest: the participants made with it are deleted before it could go.
+    PeerWatch peers_;
     std::mutex endLock_;
     std::set<ParticipantHold*> holds_;
     std::mutex lock_;
@@ -177,12 +229,15 @@ private:
 };
 
 // Under endLock: the holders' entities first, then what the participant still holds, then the
-// participant; then its id goes back.
+// participant; then, once the other participants of the process have let it go, its id goes back.
 void endParticipant(DomainParticipantFactory& factory, DDSParticipant& open)
 {
-    ParticipantIds::instance().endHolds(open.participant);
+    ParticipantIds& ids = ParticipantIds::instance();
+    ids.endHolds(open.participant);
     open.participant->delete_contained_entities();
-    factory.delete_participant(open.participant);
+    const GuidPrefix_t prefix = open.participant->guid().guidPrefix;
+    const bool deleted = factory.delete_participant(open.participant) == ReturnCode_t::RETCODE_OK;
+    ids.peers().forget(open.participant, prefix, deleted ? kFarewellWait : std::chrono::milliseconds(0));
     // Only once the library has let the id go may another participant take it.
     ParticipantIds::instance().release(open.participantId);
 }
