@@ -469,7 +469,7 @@ TEST_F(DiskManagerTest, AFullDiskCostsTheWriterOnlyWhatFailed)
                 // whole packet of the stream (its seed read back from its fifth word), in order.
                 int64_t previous = -1;
                 for (size_t r = 0; r < content.records.size(); ++r) {
-                    const uint32_t seed = (ToBigEndian(content.records[r][4]) ^ (4 * 2654435761u)) >> 20;
+                    const uint32_t seed = PacketSeed(ToBigEndian(content.records[r][4]), 4);
                     ASSERT_EQ(content.records[r],
                               ToWire(MakeHostPacket({1, 1, row.packetWords, stream, true, false, 0, seed})))
                         << "record " << r;

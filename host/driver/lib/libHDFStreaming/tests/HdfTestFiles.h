@@ -24,8 +24,19 @@ struct TestPacketShape {
     uint32_t seed = 1;
 };
 
-// The packet's words in host order: header, stream id, class words, timestamps, then words that
-// differ per position and seed (so a record read back in the wrong place shows).
+// A word of the packet's body: differs per position and seed (so a record read back in the wrong
+// place shows), and holds the whole seed (PacketSeed reads it back).
+inline uint32_t PacketBodyWord(uint32_t seed, uint32_t position)
+{
+    return ((seed << 20) | (seed >> 12)) ^ (position * 2654435761u);
+}
+inline uint32_t PacketSeed(uint32_t word, uint32_t position)
+{
+    const uint32_t mixed = word ^ (position * 2654435761u);
+    return (mixed >> 20) | (mixed << 12);
+}
+
+// The packet's words in host order: header, stream id, class words, timestamps, then body words.
 inline std::vector<uint32_t> MakeHostPacket(const TestPacketShape& shape)
 {
     std::vector<uint32_t> w(shape.words);
@@ -36,7 +47,7 @@ inline std::vector<uint32_t> MakeHostPacket(const TestPacketShape& shape)
     if (shape.words > 1) w[1] = shape.streamId;
     if (shape.words > 2) w[2] = 0x00123456;
     if (shape.words > 3) w[3] = (shape.informationClass << 16) | shape.classCode;
-    for (uint32_t i = 4; i < shape.words; ++i) w[i] = (shape.seed << 20) ^ (i * 2654435761u);
+    for (uint32_t i = 4; i < shape.words; ++i) w[i] = PacketBodyWord(shape.seed, i);
     return w;
 }
 
