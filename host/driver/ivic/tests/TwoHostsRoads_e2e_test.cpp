@@ -100,6 +100,22 @@ protected:
         return true;
     }
 
+    // Opens `vi` with a reset on the case's road, measures kRecords records and reads them: each
+    // channel of `names` holds every record. The measurement is aborted after.
+    void MeasureAndRead(std::initializer_list<const char*> names)
+    {
+        ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
+        ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
+        ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+        ASSERT_TRUE(MeetReaders(GetParam()));
+        const ReadResult r = ReadRecords(vi, kRecords);
+        EXPECT_EQ(r.status, VI_SUCCESS) << r.error;
+        EXPECT_EQ(r.records, kRecords) << r.Seen();
+        for (const char* name : names)
+            EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
+        EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    }
+
     const int domain;
     SimFixture sim;
     ViSession vi = VI_NULL;
@@ -121,16 +137,7 @@ TEST_P(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
     halqsim::MeasurementSettings settings = late.settings();
     settings.settleTime = std::chrono::milliseconds(400);
     late.setSettings(settings);
-    ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
-    ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
-    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
-    ASSERT_TRUE(MeetReaders(GetParam()));
-    const ReadResult r = ReadRecords(vi, kRecords);
-    EXPECT_EQ(r.status, VI_SUCCESS) << r.error;
-    EXPECT_EQ(r.records, kRecords) << r.Seen();
-    for (const char* name : {"101!CH1", "301!CH1"})
-        EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
-    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    MeasureAndRead({"101!CH1", "301!CH1"});
 }
 
 class AnotherProgram : public TwoHostsOnARoad {
@@ -186,17 +193,8 @@ TEST_P(FirstRepliesLost, AnOpenFindsEveryCardAndReadsThemWhenEachNodesFirstReply
     if (GetParam().ddsControl)
         for (int host = 0; host < 2; ++host)
             sim->ddsNode()->addFault({halqsim::DdsFaultKind::NoReply, sim.host(host), "", {}, 1});
-    ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
-    ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
-    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
-    ASSERT_TRUE(MeetReaders(GetParam()));
-    const ReadResult r = ReadRecords(vi, kRecords);
-    EXPECT_EQ(r.status, VI_SUCCESS) << r.error;
-    EXPECT_EQ(r.records, kRecords) << r.Seen();
     // One name per card: both hosts' two digitizers.
-    for (const char* name : {"101!CH1", "201!CH1", "301!CH1", "401!CH1"})
-        EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
-    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    MeasureAndRead({"101!CH1", "201!CH1", "301!CH1", "401!CH1"});
 }
 
 // The cases are named by road (PrintTo), and ctest's names with them.
