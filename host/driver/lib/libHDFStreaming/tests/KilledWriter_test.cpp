@@ -62,7 +62,10 @@ std::string Check(H5::H5File& file, const std::string& path, int& cards)
         }
         const TableContent table = ReadTable(file.getFileName(), name);
         const bool data = name.ends_with("IF_MEAS_INT32");
-        if (table.records.size() != (data ? 2u : 1u)) return name + " holds " + std::to_string(table.records.size());
+        // A table holds its first packet, with which it was made; the sample table's second may
+        // not have reached the file yet.
+        if (table.records.empty() || table.records.size() > (data ? 2u : 1u))
+            return name + " holds " + std::to_string(table.records.size());
         for (const std::vector<uint32_t>& record : table.records) {
             if ((ToBigEndian(record[0]) & 0xFFFF) != (data ? kDataWords : kContextWords))
                 return name + " holds a record that is not its packet";
