@@ -100,7 +100,7 @@ namespace rtps = eprosima::fastrtps::rtps;
 // data ("not alive, disposed") the readers take as samples without valid data.
 class DisposalWriter : public rtps::WriterListener {
 public:
-    explicit DisposalWriter(int domain) {
+    DisposalWriter(int domain, ParticipantReach reach) {
         const DomainParticipantQos qos = BuildParticipantQos("127.0.0.1", "halqsim DDS disposals");
         rtps::RTPSParticipantAttributes attributes;
         attributes.setName("halqsim DDS disposals");
@@ -108,6 +108,7 @@ public:
         attributes.defaultUnicastLocatorList = qos.wire_protocol().default_unicast_locator_list;
         attributes.useBuiltinTransports = false;
         attributes.userTransports = qos.transport().user_transports;
+        attributes.prefix = ParticipantPrefix(domain, reach);
         participant_ = rtps::RTPSDomain::createParticipant(static_cast<std::uint32_t>(domain), attributes);
         if (participant_ == nullptr)
             throw std::runtime_error("the simulator's DDS disposal participant cannot be created");
@@ -263,6 +264,7 @@ struct DdsDataWriter::Impl {
     };
 
     int domain = 0;
+    ParticipantReach reach = ParticipantReach::Network;
     std::unique_ptr<DDSParticipant> participant;
     // Made with the first Disposed fault, never replaced; disposalLock guards its making.
     std::unique_ptr<DisposalWriter> disposals;
@@ -312,10 +314,12 @@ struct DdsDataWriter::Impl {
     }
 };
 
-DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNames) : impl_(std::make_unique<Impl>()) {
+DdsDataWriter::DdsDataWriter(int domain, const std::vector<std::string>& hostNames, bool reachedDirectly)
+    : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.domain = domain;
-    d.participant = std::make_unique<DDSParticipant>(domain, "127.0.0.1");
+    d.reach = reachedDirectly ? ParticipantReach::Direct : ParticipantReach::Network;
+    d.participant = std::make_unique<DDSParticipant>(domain, "127.0.0.1", d.reach);
     DomainParticipant* p = d.participant->participant;
     if (p == nullptr) throw std::runtime_error("the simulator's DDS data participant cannot be created");
     TypeSupport type(new MultiSampleParameterDataArrayPubSubType());
@@ -525,7 +529,7 @@ void DdsDataWriter::addFault(DdsDataFault fault) {
     }
     if (fault.kind == DdsDataFaultKind::Disposed) {
         std::lock_guard<std::mutex> making(impl_->disposalLock);
-        if (!impl_->disposals) impl_->disposals = std::make_unique<DisposalWriter>(impl_->domain);
+        if (!impl_->disposals) impl_->disposals = std::make_unique<DisposalWriter>(impl_->domain, impl_->reach);
     }
     std::lock_guard<std::mutex> guard(impl_->lock);
     impl_->faults.push_back(fault);

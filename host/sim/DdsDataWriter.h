@@ -1,7 +1,8 @@
 #pragma once
 
 // The simulator's DDS data path: one writer per host on "MultiSampleParameterDataArray", on a
-// participant of its own with the DDS node's loopback settings (127.0.0.1, unicast only).
+// participant of its own with the DDS node's loopback settings (127.0.0.1, unicast only, reached
+// over the network as a module's, never directly within the process).
 //
 // Once a host's "dds_initiate_cards" has named cards of it ("slot1_1,slot2_1"), every record a
 // named card flushes ("flush_records", "flush_packets", as on the data port) while its
@@ -79,9 +80,10 @@ struct DdsDataFault {
 
 class DdsDataWriter {
 public:
-    // hostNames: the host texts, whose dotted address gives each host's id. Throws
-    // std::runtime_error when the participant or a writer cannot be made.
-    DdsDataWriter(int domain, const std::vector<std::string>& hostNames);
+    // hostNames: the host texts, whose dotted address gives each host's id. `reachedDirectly`: see
+    // SimulatorConfig::ddsReachedDirectly. Throws std::runtime_error when the participant or a
+    // writer cannot be made.
+    DdsDataWriter(int domain, const std::vector<std::string>& hostNames, bool reachedDirectly = false);
     ~DdsDataWriter();
     DdsDataWriter(const DdsDataWriter&) = delete;
     DdsDataWriter& operator=(const DdsDataWriter&) = delete;

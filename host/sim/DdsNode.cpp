@@ -506,13 +506,15 @@ struct DdsNode::Impl {
     }
 };
 
-DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std::function<bool(int host)> frozen)
+DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std::function<bool(int host)> frozen,
+                 bool reachedDirectly)
     : names_(std::move(names)), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.names = names_;
     d.serve = std::move(serve);
     d.frozen = std::move(frozen);
-    d.participant = std::make_unique<DDSParticipant>(domain, "127.0.0.1");
+    d.participant = std::make_unique<DDSParticipant>(
+        domain, "127.0.0.1", reachedDirectly ? ParticipantReach::Direct : ParticipantReach::Network);
     DomainParticipant* p = d.participant->participant;
     if (p == nullptr) throw std::runtime_error("the simulator's DDS participant cannot be created");
     TypeSupport configType(new CheckedPYXConfigurationType());

@@ -2,7 +2,8 @@
 
 // The simulator's DDS node: one participant on 127.0.0.1 (unicast only, see
 // transport/dds/DDSParticipant.h) that answers for every simulated host under the host's
-// hostAddress() text:
+// hostAddress() text. The session's participants reach it over the network, as they reach a
+// module's, even within one process (ParticipantReach::Network):
 //   "Message"           COMMAND_PYX_RESET to one of its names -> REPLY_SUCCESS (target = the
 //                       request's source, source = the name, yourReferenceNumber = myReferenceNumber)
 //   "PYXConfiguration"  requests to one of its names: the addresses of that name, in order; a Get
@@ -85,8 +86,10 @@ struct DdsLogEntry {
 class DdsNode {
 public:
     // Throws std::runtime_error when the participant or its topics cannot be made. `frozen` (by
-    // host index; empty: none is) is asked from the node's thread.
-    DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std::function<bool(int host)> frozen = {});
+    // host index; empty: none is) is asked from the node's thread. `reachedDirectly`: see
+    // SimulatorConfig::ddsReachedDirectly.
+    DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std::function<bool(int host)> frozen = {},
+            bool reachedDirectly = false);
     ~DdsNode();
     DdsNode(const DdsNode&) = delete;
     DdsNode& operator=(const DdsNode&) = delete;

@@ -185,6 +185,7 @@ Simulator::Simulator(SimulatorConfig config) {
     }
     setReplyLatency(config.replyLatency);
     ddsDomain_ = config.ddsDomain;
+    ddsReachedDirectly_ = config.ddsReachedDirectly;
 }
 
 void Simulator::buildCards(Host& host, int hostIndex) {
@@ -308,12 +309,12 @@ void Simulator::start() {
         dds_ = std::make_unique<DdsNode>(
             *ddsDomain_, std::move(names),
             [this](int h, const std::string& rest, const zure::Object* value) { return ddsServe(h, rest, value); },
-            [this](int h) { return hostFrozen(h); });
+            [this](int h) { return hostFrozen(h); }, ddsReachedDirectly_);
     }
     if (ddsDomain_ && !ddsData_) {
         std::vector<std::string> names;
         for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
-        ddsData_ = std::make_unique<DdsDataWriter>(*ddsDomain_, names);
+        ddsData_ = std::make_unique<DdsDataWriter>(*ddsDomain_, names, ddsReachedDirectly_);
         ddsDataPtr_ = ddsData_.get();
     }
 }

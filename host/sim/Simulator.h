@@ -86,6 +86,10 @@ struct SimulatorConfig {
     // When set, start() also runs a DDS node (sim/DdsNode.h) on 127.0.0.1 in this domain,
     // answering for every host.
     std::optional<int> ddsDomain;
+    // The process's own participants reach the node's and the data writer's participants over the
+    // network, as they reach a module's; set, they reach them directly, as another session of the
+    // same program (for tests of what participants of one process do to each other).
+    bool ddsReachedDirectly = false;
 
     // One host on 127.0.0.1 with a digitizer card slot1_1 and a multi-function card slot2_1.
     static SimulatorConfig standard();
@@ -298,6 +302,7 @@ private:
     MeasurementSettings measurementSettings_;
     std::atomic<long long> replyLatencyUs_{0};
     std::optional<int> ddsDomain_;
+    bool ddsReachedDirectly_ = false;
     std::unique_ptr<DdsNode> dds_;  // last: it calls into the hosts while it runs
     // Read by the data ports' threads; reset only once they are stopped.
     std::unique_ptr<DdsDataWriter> ddsData_;

@@ -146,19 +146,24 @@ TEST(DDSDataReceiverE2e, ASubscriptionThatCannotBeMadeIsNotKept)
     EXPECT_TRUE(WaitFor(*receiver->topic().listeners[0], 1));
 }
 
-// A session's participant ended right before its modules' one, in one process (a simulator beside
-// a session, two sessions closed one after the other): the second's farewells must not reach the
-// endpoints of the first, which are gone. A race inside the DDS library: a segmentation fault in a
-// few of a thousand ends, so each case ends thirty.
+// A session's participant ended right before another's of the same process (two sessions closed
+// one after the other, a simulator beside a session), the other's writer matched with the first's
+// reader: the second's farewells must not reach the endpoints of the first, which are gone
+// (participants of one process reach each other directly). A race inside the DDS library: a
+// segmentation fault in a few of a thousand ends, so each case ends thirty.
 TEST(DDSDataReceiverE2e, ParticipantsOfOneProcessEndOneRightAfterTheOther)
 {
+    halqsim::SimulatorConfig config = halqtest::withDds(SimFixture::configFor(SimFixture::Layout::TwoHosts), 191);
+    config.ddsReachedDirectly = true;
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(testing::Message() << "end " << i);
-        Modules m(191);
-        ASSERT_NE(m.participant.participant, nullptr);
-        boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(m.errors, m.participant.participant));
-        receiver->subscribeParameter(m.sim.host(1));
-        ASSERT_TRUE(m.sim->ddsDataWriter()->waitForReaders(1, 1, kDeadline));
+        SimFixture sim(config);
+        DDSParticipant participant(191, "127.0.0.1");
+        ASSERT_NE(participant.participant, nullptr);
+        ErrorStore errors;
+        boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(errors, participant.participant));
+        receiver->subscribeParameter(sim.host(1));
+        ASSERT_TRUE(sim->ddsDataWriter()->waitForReaders(1, 1, kDeadline));
         // The receiver, then the session's participant, then the simulator's, at once.
     }
 }

@@ -90,6 +90,8 @@ public:
                                   eprosima::fastrtps::rtps::ParticipantDiscoveryInfo&& info) override
     {
         using Info = eprosima::fastrtps::rtps::ParticipantDiscoveryInfo;
+        // One reached over the network (ParticipantReach::Network) leaves no endpoints behind here.
+        if (!participant->guid().is_on_same_process_as(info.info.m_guid)) return;
         std::lock_guard<std::mutex> guard(lock_);
         std::set<GuidPrefix_t>& known = known_[participant];
         if (info.status == Info::DISCOVERED_PARTICIPANT)
@@ -130,7 +132,9 @@ constexpr std::chrono::milliseconds kFarewellWait{2000};
 // the participant that held it before. A peer that missed that one's farewell takes the newcomer
 // for it and ignores its endpoints (their sequence numbers start over), so every participant
 // after the first gets a prefix of its own: the first one's host and process bytes, then a serial
-// number that never repeats (its top bit keeps it apart from the library's own id bytes).
+// number that never repeats (its top bit keeps it apart from the library's own id bytes). One
+// reached over the network takes the process bytes inverted, so the library takes it for a
+// participant of another process.
 //
 // It also keeps the DDSParticipant objects still open and the holds on them, for UnloadTeardown,
 // and the lock under which participants and holds end. Never destroyed: a session closed during
@@ -146,7 +150,7 @@ public:
     // Creates the participant with a free id under the lock, so two sessions opening at once
     // never pick the same one.
     DomainParticipant* create(DomainParticipantFactory* factory, int32_t domainId, DomainParticipantQos qos,
-                              int32_t& id)
+                              ParticipantReach reach, int32_t& id)
     {
         std::lock_guard<std::mutex> guard(lock_);
         // Once the teardown has run, the library's statics are going.
@@ -154,12 +158,8 @@ public:
         id = 0;
         while (used_.count(id) != 0) ++id;
         qos.wire_protocol().participant_id = id;
-        if (haveBase_) {
-            GuidPrefix_t prefix = base_;
-            const uint32_t serial = 0x80000000u | ++serial_;
-            for (int i = 0; i < 4; ++i) prefix.value[8 + i] = static_cast<eprosima::fastrtps::rtps::octet>(serial >> (24 - 8 * i));
-            qos.wire_protocol().prefix = prefix;
-        }
+        if (reach == ParticipantReach::Network) learnBase(factory, domainId, qos);
+        if (haveBase_) qos.wire_protocol().prefix = nextPrefix(reach);
         DomainParticipant* participant = factory->create_participant(domainId, qos, &peers_, StatusMask::none());
         if (participant == nullptr) return nullptr;
         used_.insert(id);
@@ -168,6 +168,15 @@ public:
             haveBase_ = true;
         }
         return participant;
+    }
+
+    // A prefix for a participant made outside this class; unknown when the base cannot be learnt.
+    GuidPrefix_t prefixFor(int32_t domainId, ParticipantReach reach)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (unloaded_) return GuidPrefix_t();
+        learnBase(DomainParticipantFactory::get_instance(), domainId, BuildParticipantQos("127.0.0.1", "base"));
+        return haveBase_ ? nextPrefix(reach) : GuidPrefix_t();
     }
 
     PeerWatch& peers() { return peers_; }
@@ -226,6 +235,35 @@ private:
     bool haveBase_ = false;
     GuidPrefix_t base_;
     uint32_t serial_ = 0;
+
+    // Under lock_: the library's prefix for this process, from a participant made and deleted
+    // without being enabled (it never reaches the network), unless it is known.
+    void learnBase(DomainParticipantFactory* factory, int32_t domainId, const DomainParticipantQos& qos)
+    {
+        if (haveBase_) return;
+        DomainParticipantFactoryQos factoryQos;
+        factory->get_qos(factoryQos);
+        factoryQos.entity_factory().autoenable_created_entities = false;
+        factory->set_qos(factoryQos);
+        DomainParticipant* probe = factory->create_participant(domainId, qos, nullptr, StatusMask::none());
+        if (probe == nullptr) return;
+        base_ = probe->guid().guidPrefix;
+        haveBase_ = true;
+        factory->delete_participant(probe);
+    }
+
+    // Under lock_, with the base known: the base's host and process bytes, then a serial number
+    // that never repeats. A participant reached over the network takes the process bytes inverted,
+    // which no process of the host has.
+    GuidPrefix_t nextPrefix(ParticipantReach reach)
+    {
+        GuidPrefix_t prefix = base_;
+        if (reach == ParticipantReach::Network)
+            for (int i = 4; i < 8; ++i) prefix.value[i] = static_cast<eprosima::fastrtps::rtps::octet>(~prefix.value[i]);
+        const uint32_t serial = 0x80000000u | ++serial_;
+        for (int i = 0; i < 4; ++i) prefix.value[8 + i] = static_cast<eprosima::fastrtps::rtps::octet>(serial >> (24 - 8 * i));
+        return prefix;
+    }
 };
 
 // Under endLock: the holders' entities first, then what the participant still holds, then the
@@ -443,7 +481,12 @@ void waitForMatch(PeerMatches* reader, PeerMatches* writer, const MatchWaits& wa
     if (writer != nullptr) writer->waitForPeer(waits.writer);
 }
 
-DDSParticipant::DDSParticipant(int32_t domain, const std::string& networkInterface)
+GuidPrefix_t ParticipantPrefix(int32_t domain, ParticipantReach reach)
+{
+    return ParticipantIds::instance().prefixFor(MapDomainId(domain), reach);
+}
+
+DDSParticipant::DDSParticipant(int32_t domain, const std::string& networkInterface, ParticipantReach reach)
     : domainId(MapDomainId(domain))
 {
     const std::string stamp = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -462,7 +505,7 @@ DDSParticipant::DDSParticipant(int32_t domain, const std::string& networkInterfa
     factory->set_qos(factoryQos);
 
     participant = ParticipantIds::instance().create(factory, domainId, BuildParticipantQos(networkInterface, instName),
-                                                    participantId);
+                                                    reach, participantId);
     if (participant != nullptr && participant->enable() != ReturnCode_t::RETCODE_OK) {
         factory->delete_participant(participant);
         ParticipantIds::instance().release(participantId);

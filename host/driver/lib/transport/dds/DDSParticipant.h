@@ -134,11 +134,23 @@ private:
     bool ended_ = false;
 };
 
+// How the other participants of this process reach a participant: directly, as the library hands
+// samples between the participants of one process, or only over the network, as a participant of
+// another process. A simulated module is reached over the network, as a module is (a module never
+// runs in the program that drives it): delivered directly, a reader that met the module's writer
+// while it was writing now and then waited for samples that never came, until its history was full.
+enum class ParticipantReach { Direct, Network };
+
+// The GUID prefix for a participant made with the library's RTPS layer rather than as a
+// DDSParticipant, unique among this process's participants; unknown once the process exits.
+eprosima::fastrtps::rtps::GuidPrefix_t ParticipantPrefix(int32_t domain, ParticipantReach reach);
+
 class DDSParticipant {
 public:
     // Leaves participant null when the library cannot create it, the domain is unusable or the
     // process has begun to exit (the library's teardown has run).
-    DDSParticipant(int32_t domain, const std::string& networkInterface);
+    DDSParticipant(int32_t domain, const std::string& networkInterface,
+                   ParticipantReach reach = ParticipantReach::Direct);
     // Ends the participant and every hold on it, unless the teardown at exit has.
     ~DDSParticipant();
     DDSParticipant(const DDSParticipant&) = delete;
