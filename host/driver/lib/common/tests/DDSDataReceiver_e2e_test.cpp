@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,27 @@ TEST(DDSDataReceiverE2e, ASubscriptionThatCannotBeMadeIsNotKept)
     ASSERT_TRUE(m.sim->ddsDataWriter()->waitForReaders(1, 1, kDeadline));
     m.sim->ddsDataWriter()->publish(1, Marked(0x200, 1));
     EXPECT_TRUE(WaitFor(*receiver->topic().listeners[0], 1));
+}
+
+// A participant reached over the network (a simulated module) is one of another process to the
+// library, on the same host: its samples go over UDP, never handed over directly. Participants
+// reached directly share the process's bytes; every prefix is unique.
+TEST(DDSDataReceiverE2e, AParticipantReachedOverTheNetworkTakesAPrefixOfAnotherProcess)
+{
+    DDSParticipant direct(193, "127.0.0.1");
+    DDSParticipant apart(193, "127.0.0.1", ParticipantReach::Network);
+    DDSParticipant alsoDirect(193, "127.0.0.1");
+    ASSERT_NE(direct.participant, nullptr);
+    ASSERT_NE(apart.participant, nullptr);
+    ASSERT_NE(alsoDirect.participant, nullptr);
+    const eprosima::fastrtps::rtps::GUID_t own = direct.participant->guid();
+    const eprosima::fastrtps::rtps::GUID_t other = apart.participant->guid();
+    EXPECT_TRUE(own.is_on_same_process_as(alsoDirect.participant->guid()));
+    EXPECT_FALSE(own.is_on_same_process_as(other));
+    EXPECT_TRUE(own.is_on_same_host_as(other));
+    const eprosima::fastrtps::rtps::GuidPrefix_t made = ParticipantPrefix(193, ParticipantReach::Network);
+    EXPECT_NE(made, other.guidPrefix);
+    EXPECT_EQ(std::memcmp(made.value, other.guidPrefix.value, 8), 0) << "the same other process";
 }
 
 // A session's participant ended right before another's of the same process (two sessions closed
