@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,6 +148,13 @@ public:
     std::chrono::milliseconds lnpProbeTimeout{25000};
     // The owner's stops, which the exchanges give way to (ExchangeStops.h); null: none.
     ExchangeStops* sessionStops() const;
+    // Listings of address groups read ahead in one round (ListingsAhead in IndependentReads.h),
+    // each taken by the next GetGroupListing of its group: what that read delivered or threw.
+    struct ListingAhead {
+        ValueList values;
+        std::exception_ptr failure;
+    };
+    std::map<int32_t, ListingAhead> listingsAhead;
 
 protected:
     // Node descriptor text "host port unit" of a protocol unit.

@@ -91,6 +91,34 @@ void GetGroupsAndUrlsEach(ClientManager& clients, const std::vector<int32_t>& gr
     }
 }
 
+ListingsAhead::ListingsAhead(ClientManager& clients, const std::vector<int32_t>& groups) : clients(clients)
+{
+    clients.listingsAhead.clear();
+    if (dynamic_cast<HTTPClientManager*>(&clients) == nullptr || clients.simulate)
+        return;
+    std::vector<ValueList> values;
+    ReadFailures failures;
+    GetGroupsEach(clients, groups, "", values, failures);
+    for (size_t g = 0; g < groups.size(); ++g)
+        clients.listingsAhead[groups[g]] = {std::move(values[g]), failures[g]};
+}
+
+ListingsAhead::~ListingsAhead() { clients.listingsAhead.clear(); }
+
+void GetGroupListing(ClientManager& clients, int32_t group, ValueList& values)
+{
+    const auto ahead = clients.listingsAhead.find(group);
+    if (ahead == clients.listingsAhead.end()) {
+        clients.getGroup(group, "", values);
+        return;
+    }
+    ClientManager::ListingAhead listing = std::move(ahead->second);
+    clients.listingsAhead.erase(ahead);
+    if (listing.failure)
+        std::rethrow_exception(listing.failure);
+    values = std::move(listing.values);
+}
+
 bool ReadDelivered(const std::exception_ptr& failure)
 {
     if (!failure)

@@ -33,6 +33,24 @@ void GetGroupsAndUrlsEach(ClientManager& clients, const std::vector<int32_t>& gr
                           std::vector<ValueList>& values, ReadFailures& failures, const TextList& urls,
                           ValueList& urlValues, ReadFailures& urlFailures);
 
+// The listings (getGroup with the path "") of groups that steps one after another will read, read
+// ahead in one round over HTTP: each is taken by the GetGroupListing of its group, and those not
+// taken go with this object. Elsewhere nothing is read ahead; a round saves nothing there.
+class ListingsAhead {
+public:
+    ListingsAhead(ClientManager& clients, const std::vector<int32_t>& groups);
+    ~ListingsAhead();
+    ListingsAhead(const ListingsAhead&) = delete;
+    ListingsAhead& operator=(const ListingsAhead&) = delete;
+
+private:
+    ClientManager& clients;
+};
+
+// getGroup(group, "", values), or the listing read ahead for the group, taken once: its values,
+// or what its read threw.
+void GetGroupListing(ClientManager& clients, int32_t group, ValueList& values);
+
 // Whether a read delivered its value: false for a failed transfer (the card that failed to answer
 // is skipped); any other failure passes on, a read abandoned to a stop or ended by the caller's
 // spent time (zure::Abandoned, zure::DeadlineSpent) among them.

@@ -154,7 +154,7 @@ void ImpDsaChannels::Populate()
             listings.assign(addresses.size(), TextList{"CH1/", "CH2/", "CH3/", "CH4/"});
         } else {
             ValueList values;
-            clients.getGroup(groupIndex, "", values);
+            GetGroupListing(clients, groupIndex, values);
             for (const zure::Object& value : values) {
                 TextList& names = listings.emplace_back();
                 for (const zure::Object& element : ListingOf(value).elements())

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "dsa/session/ImpHalqInherent.h"
 #include "dsa/session/ModelOperation.h"
 #include "transport/ErrorStore.h"
 #include "transport/HTTPClientManager.h"
+#include "transport/IndependentReads.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
@@ -312,7 +316,7 @@ void ForEachListedEntry(ClientManager& clients, int32_t group, ListedEntries whi
 {
     try {
         ValueList listings;
-        clients.getGroup(group, "", listings);
+        GetGroupListing(clients, group, listings);
         ForEachCardListing(clients, group, listings, 0,
                            [&](const std::string& address, int32_t cardNumber, const zure::Object& listing) {
                                for (const zure::Object& element : listing.elements()) {
@@ -345,24 +349,29 @@ std::string CardPathOfNumber(ClientManager& clients, const ErrorStore& errors, i
     return base->second + type->second + "/";
 }
 
-namespace {
-
-bool Lists(const zure::Object& listing, const zure::Object& element)
-{
-    for (const zure::Object& listed : listing.elements())
-        if (listed == element)
-            return true;
-    return false;
-}
-
-} // namespace
-
 std::vector<ListedMember> ReadListedMembers(ClientManager& clients, int32_t group, const TextList& cardPrefixes)
 {
     ValueList listings;
-    clients.getGroup(group, "", listings);
+    GetGroupListing(clients, group, listings);
     for (const zure::Object& listing : listings)
         ListingOf(listing);
+
+    // How many cards list each name, so that whether every card lists it is one look-up rather
+    // than a walk of every card's listing: 32 cards' listings are read at every open.
+    struct Listers {
+        size_t cards = 0;
+        size_t lastCard = 0;  // the card that counted last, from 1
+    };
+    std::unordered_map<std::string_view, Listers> listers;
+    for (size_t card = 0; card < listings.size(); ++card)
+        for (const zure::Object& element : listings[card].elements())
+            if (element.kind() == zure::Object::string) {
+                Listers& name = listers[element.stringRef()];
+                if (name.lastCard != card + 1) {
+                    name.lastCard = card + 1;
+                    ++name.cards;
+                }
+            }
 
     std::vector<ListedMember> members;
     for (const zure::Object& listing : listings) {
@@ -370,8 +379,7 @@ std::vector<ListedMember> ReadListedMembers(ClientManager& clients, int32_t grou
             const std::string& text = element.stringRef();
             if (StartsWithAny(text, cardPrefixes))
                 continue;
-            if (!std::all_of(listings.begin(), listings.end(),
-                             [&](const zure::Object& other) { return Lists(other, element); }))
+            if (listers[text].cards != listings.size())
                 continue;
             std::string name = ListedNameOf(text);
             const auto known = [&](const ListedMember& member) { return member.name == name; };

@@ -9,6 +9,7 @@
 #include "dsa/trigger/ImpDsaArm.h"
 #include "dsa/trigger/ImpDsaTrigger.h"
 #include "transport/ErrorStore.h"
+#include "transport/IndependentReads.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
@@ -260,11 +261,13 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
         const TextList& cards;
         int32_t& group;
         ImpDsaCollection* fill;
+        // The fill starts from the group's listing (GetGroupListing), which can be read ahead.
+        bool listed = false;
     };
     const GroupRow rows[] = {
         {"self_test/", common, selfTest->group, nullptr},
         {"storage/", common, storage->group, nullptr},
-        {"storage/devices/", common, storage->Devices->group, storage->Devices.get()},
+        {"storage/devices/", common, storage->Devices->group, storage->Devices.get(), true},
         {"start/", allCards, start->group, nullptr},
         {"arm/", allCards, arm->group, nullptr},
         {"configuration/", allCards, configuration->group, nullptr},
@@ -278,17 +281,20 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
         {"tach/", multifunctionCards, tach->group, nullptr},
         {"dac/", multifunctionCards, dac->group, nullptr},
         {"dac/arbitrary/", multifunctionCards, dac->arbitrary->group, nullptr},
-        {"trigger/sources/", allCards, trigger->sources->group, trigger->sources.get()},
-        {"arm/sources/", allCards, arm->sources->group, arm->sources.get()},
-        {"events/", allCards, events->group, events},
+        {"trigger/sources/", allCards, trigger->sources->group, trigger->sources.get(), true},
+        {"arm/sources/", allCards, arm->sources->group, arm->sources.get(), true},
+        {"events/", allCards, events->group, events, true},
         {"calibration/internal_references/", allCards, calibration->InternalReferences->group,
-         calibration->InternalReferences.get()},
+         calibration->InternalReferences.get(), true},
         {"alarms/", digitizerCards, alarms->group, alarms},
         {"dio/channels/", allCards, dio->channels->group, dio->channels.get()},
         {"tach/channels/", allCards, tach->channels->group, tach->channels.get()},
-        {"channels/", digitizerCards, channels->group, channels},
-        {"dac/channels/", multifunctionCards, dac->channels->group, dac->channels.get()},
+        {"channels/", digitizerCards, channels->group, channels, true},
+        {"dac/channels/", multifunctionCards, dac->channels->group, dac->channels.get(), true},
     };
+    // The groups first, then the fills in the table's order. The listings the fills start from
+    // need no answer of one another, so they are read in one round rather than one a fill.
+    std::vector<int32_t> listedGroups;
     for (const GroupRow& row : rows) {
         row.group = clients.createGroup(row.cards, row.prefix);
         // The board temperature reads "common/" itself, right after the self-test group.
@@ -298,8 +304,14 @@ void ImpDsa::RegisterPathPrefixSteps(bool reset)
             dac->arbitrary->waveformGroup = row.group;
             dac->arbitrary->sequenceGroup = row.group;
         }
-        if (row.fill)
-            row.fill->Populate();
+        if (row.fill && row.listed)
+            listedGroups.push_back(row.group);
+    }
+    {
+        const ListingsAhead listings(clients, listedGroups);
+        for (const GroupRow& row : rows)
+            if (row.fill)
+                row.fill->Populate();
     }
 
     if (modules && options.initializedFromIvi && reset)
