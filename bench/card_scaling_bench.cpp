@@ -18,6 +18,16 @@
 // per_card_cpu_ratio, wall_ratio, requests_1 / requests_32 (HTTP requests the simulators logged)
 // and cpu_us_per_request_1 / cpu_us_per_request_32.
 //
+// What a request costs the calling thread at the least: libcurl's own work and the loopback's
+// (on loopback the sending thread also does the receiving socket's TCP work). A bare libcurl loop
+// beside the rows, on the same thread, asks the 32 cards' simulators as many GETs as the call
+// made, 16 at once (libcurl_cpu_us_per_request); cpu_us_per_request_over_libcurl is the driver's
+// figure over it. At 1 ms the bare loop's cost is about the driver's (75-80 us a request on a
+// machine of 2.45 GHz): a 32-card open's 1,656 requests keep the calling thread busy about 125 ms,
+// 2.5 times the one card's whole open, before any step of the open waits for an answer. That is
+// below the target, so the target stands; what the rows miss it by is the time the calling
+// thread waits within each step for the step's last answers.
+//
 // BM_AtADistance: two cards on one host whose control connection adds 50 ms each way (a module
 // across a site network: the simulator answers every request 100 ms after it came), open and
 // configure, then Initiate. Each call's time is held against the floor its exchanges set: the
@@ -30,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <curl/curl.h>
 #include <time.h>
 
 #include <chrono>
@@ -120,6 +131,62 @@ public:
     const int cards;
 };
 
+// The calling thread's CPU per GET of a bare libcurl loop that asks every card of `sim` for
+// "common/model", `requests` times in all, at most 16 at once over one multi handle; 0 when a
+// transfer fails.
+double BareLibcurlCpuPerRequest(const halqsim::Simulator& sim, size_t requests)
+{
+    std::vector<std::string> urls;
+    for (int host = 0; host < sim.hostCount(); ++host)
+        for (const std::string& card : sim.cardNames(host))
+            urls.push_back("http://" + sim.hostAddress(host) + "/card/" + card + "/common/model");
+    if (urls.empty() || requests == 0)
+        return 0;
+    CURLM* multi = curl_multi_init();
+    const auto discard = +[](char*, size_t size, size_t count, void*) { return size * count; };
+    std::vector<CURL*> handles(static_cast<size_t>(zure::Client::kPoolSize));
+    size_t started = 0;
+    size_t done = 0;
+    bool failed = false;
+    const auto start = [&](CURL* easy) {
+        curl_easy_setopt(easy, CURLOPT_URL, urls[started++ % urls.size()].c_str());
+        curl_multi_add_handle(multi, easy);
+    };
+    const double cpu0 = ThreadCpuSeconds();
+    for (CURL*& easy : handles) {
+        easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        if (started < requests)
+            start(easy);
+    }
+    while (done < requests && !failed) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            failed = failed || message->data.result != CURLE_OK;
+            curl_multi_remove_handle(multi, message->easy_handle);
+            ++done;
+            if (started < requests)
+                start(message->easy_handle);
+        }
+        if (done < requests)
+            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    for (CURL* easy : handles) {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    curl_multi_cleanup(multi);
+    return failed ? 0 : 1e6 * cpu / static_cast<double>(requests);
+}
+
 struct Figures {
     double cpu = 0;
     double wall = 0;
@@ -200,6 +267,7 @@ void BM_CardScaling(benchmark::State& state)
     state.SetLabel(operation.name);
     Figures one;
     Figures many;
+    double bare = 0;
     try {
         Instrument single(1, 1);
         Instrument wide(kManyHosts, kManyCards / kManyHosts);
@@ -216,6 +284,7 @@ void BM_CardScaling(benchmark::State& state)
             Measure(wide, many, operation.call);
             operation.after(wide);
         }
+        bare = BareLibcurlCpuPerRequest(wide.sim, static_cast<size_t>(many.requests / state.iterations()));
         for (Instrument* instrument : {&single, &wide}) {
             instrument->sim.setReplyLatency(std::chrono::microseconds(0));
             operation.finish(*instrument);
@@ -243,6 +312,10 @@ void BM_CardScaling(benchmark::State& state)
     // not from how the client asks them.
     state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * one.cpu / static_cast<double>(one.requests) : 0;
     state.counters["cpu_us_per_request_32"] = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
+    const double perRequest = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
+    state.counters["libcurl_cpu_us_per_request"] = bare;
+    const double overLibcurl = bare > 0 ? perRequest / bare : 0;
+    state.counters["cpu_us_per_request_over_libcurl"] = overLibcurl;
     // The least the wall ratio can be: the fewest round trips the 32 cards' requests allow
     // against the round trips the one card waited for.
     const double floorRatio = one.steps ? static_cast<double>(many.floor) / static_cast<double>(one.steps) : 0;
@@ -258,10 +331,12 @@ void BM_CardScaling(benchmark::State& state)
                     1000.0 * one.cpu / n);
     else
         std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f, floor %.2f: %.0f round trips "
-                    "at least against %.0f); %.1f ms against %.1f ms\n",
+                    "at least against %.0f); %.1f ms against %.1f ms; calling thread %.0f us a request, bare "
+                    "libcurl %.0f us (%.2f)\n",
                     operation.name, static_cast<double>(latency.count()) / 1000.0, kManyCards, wallRatio, kWallTarget,
                     floorRatio, static_cast<double>(many.floor) / n, static_cast<double>(one.steps) / n,
-                    1000.0 * many.wall / n, 1000.0 * one.wall / n);
+                    1000.0 * many.wall / n, 1000.0 * one.wall / n, perRequest, bare,
+                    overLibcurl);
 }
 
 constexpr auto kDistantRoundTrip = std::chrono::milliseconds(100);
