@@ -138,35 +138,43 @@ struct RecentReals {
     unsigned next = 0;
 };
 
-} // namespace
+// The room a member's value may take on the one-append path: a real, an integer, a literal or a
+// short quoted text.
+constexpr std::size_t kValueRoom = kRealTextRoom;
 
-void AppendJsonReal(std::string& out, double value) {
+// A finite value's text at `p` (at most kRealTextRoom chars); returns its end.
+char* WriteJsonReal(char* p, double value) {
     // A whole number below 1e15 has those digits, at most 15 of them: the integer's own text. The
     // descriptions hold many (rates, bandwidths, levels). Zero keeps its sign through the general
     // form.
     if (value != 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
-        char buffer[24];
-        const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
-        out.append(buffer, static_cast<std::size_t>(end - buffer));
-        out += ".0";
-        return;
+        p = std::to_chars(p, p + kRealTextRoom - 2, static_cast<long long>(value)).ptr;
+        p[0] = '.';
+        p[1] = '0';
+        return p + 2;
     }
     // The same bits give the same text.
     thread_local RecentReals recent;
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    for (unsigned slot = 0; slot < RecentReals::kSlots; ++slot)
-        if (recent.length[slot] != 0 && recent.bits[slot] == bits) {
-            out.append(recent.text[slot], recent.length[slot]);
-            return;
-        }
-    const unsigned slot = recent.next++ % RecentReals::kSlots;
-    recent.bits[slot] = bits;
-    recent.length[slot] = static_cast<uint8_t>(FormatGeneralReal(recent.text[slot], value));
-    out.append(recent.text[slot], recent.length[slot]);
+    unsigned slot = 0;
+    while (slot < RecentReals::kSlots && (recent.length[slot] == 0 || recent.bits[slot] != bits))
+        ++slot;
+    if (slot == RecentReals::kSlots) {
+        slot = recent.next++ % RecentReals::kSlots;
+        recent.bits[slot] = bits;
+        recent.length[slot] = static_cast<uint8_t>(FormatGeneralReal(recent.text[slot], value));
+    }
+    std::memcpy(p, recent.text[slot], recent.length[slot]);
+    return p + recent.length[slot];
 }
 
-namespace {
+char* WriteInteger(char* p, long long value) { return std::to_chars(p, p + kValueRoom, value).ptr; }
+
+char* WriteLiteral(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
 
 // A text that is its own JSON string body: printable ASCII without a quote or a backslash. The
 // descriptions' keys and most of their values are, and skip the validation and the escaping.
@@ -177,51 +185,87 @@ bool IsPlainJsonText(std::string_view text) {
     return true;
 }
 
+// The separator before every member but the first, then a key known to be plain, at `p`.
+char* WritePlainKey(char* p, bool first, std::string_view name) {
+    if (!first)
+        p = WriteLiteral(p, ", ");
+    *p++ = '"';
+    p = WriteLiteral(p, name);
+    return WriteLiteral(p, "\": ");
+}
+
 void AppendInteger(std::string& out, long long value) {
-    char buffer[24];
-    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    char buffer[kValueRoom];
+    out.append(buffer, static_cast<std::size_t>(WriteInteger(buffer, value) - buffer));
 }
 
 } // namespace
 
+void AppendJsonReal(std::string& out, double value) {
+    char buffer[kRealTextRoom];
+    out.append(buffer, static_cast<std::size_t>(WriteJsonReal(buffer, value) - buffer));
+}
+
 JsonObjectText::JsonObjectText(std::string& text) : out(text) { out += '{'; }
 
-bool JsonObjectText::key(std::string_view name) {
-    const bool plain = IsPlainJsonText(name);
-    if (!plain && !IsValidUtf8(name))
+bool JsonObjectText::key(JsonKey name) {
+    if (name.fixed) {
+        char text[2 + JsonKey::kMaxFixedLength + 4];
+        const char* end = WritePlainKey(text, members++ == 0, name.name);
+        out.append(text, static_cast<std::size_t>(end - text));
+        return true;
+    }
+    const bool plain = IsPlainJsonText(name.name);
+    if (!plain && !IsValidUtf8(name.name))
         return false;
     if (members++ != 0)
         out += ", ";
     if (plain) {
         out += '"';
-        out += name;
+        out += name.name;
         out += "\": ";
         return true;
     }
-    AppendJsonString(out, name);
+    AppendJsonString(out, name.name);
     out += ": ";
     return true;
 }
 
-void JsonObjectText::boolean(std::string_view name, bool value) {
-    if (key(name))
-        out += value ? "true" : "false";
+template <class Write>
+void JsonObjectText::member(const JsonKey& name, Write&& write) {
+    char text[2 + JsonKey::kMaxFixedLength + 4 + kValueRoom];
+    if (!name.fixed) {
+        if (key(name))
+            out.append(text, static_cast<std::size_t>(write(text) - text));
+        return;
+    }
+    const char* end = write(WritePlainKey(text, members++ == 0, name.name));
+    out.append(text, static_cast<std::size_t>(end - text));
 }
 
-void JsonObjectText::integer(std::string_view name, long long value) {
-    if (key(name))
-        AppendInteger(out, value);
+void JsonObjectText::boolean(JsonKey name, bool value) {
+    member(name, [value](char* p) { return WriteLiteral(p, value ? "true" : "false"); });
 }
 
-void JsonObjectText::real(std::string_view name, double value) {
-    if (std::isfinite(value) && key(name))
-        AppendJsonReal(out, value);
+void JsonObjectText::integer(JsonKey name, long long value) {
+    member(name, [value](char* p) { return WriteInteger(p, value); });
 }
 
-void JsonObjectText::text(std::string_view name, std::string_view value) {
+void JsonObjectText::real(JsonKey name, double value) {
+    if (std::isfinite(value))
+        member(name, [value](char* p) { return WriteJsonReal(p, value); });
+}
+
+void JsonObjectText::text(JsonKey name, std::string_view value) {
     if (IsPlainJsonText(value)) {
-        if (key(name)) {
+        if (value.size() + 2 <= kValueRoom) {
+            member(name, [value](char* p) {
+                *p++ = '"';
+                p = WriteLiteral(p, value);
+                *p++ = '"';
+                return p;
+            });
+        } else if (key(name)) {
             out += '"';
             out += value;
             out += '"';
@@ -232,9 +276,8 @@ void JsonObjectText::text(std::string_view name, std::string_view value) {
         AppendJsonString(out, value);
 }
 
-void JsonObjectText::null(std::string_view name) {
-    if (key(name))
-        out += "null";
+void JsonObjectText::null(JsonKey name) {
+    member(name, [](char* p) { return WriteLiteral(p, "null"); });
 }
 
 void JsonObjectText::close() { out += '}'; }
@@ -277,7 +320,7 @@ bool HasCountGap(const VRTPacket& packet) { return packet.getPacketCount() != pa
 // and the two TACH numberings are not in it): such a name keeps the place of its first entry and
 // the value of its last, as a replaced member does.
 template <class Value, class Keep, class Write>
-void AppendNamedMembers(JsonObjectText& parent, std::string_view key,
+void AppendNamedMembers(JsonObjectText& parent, JsonKey key,
                         const std::map<uint32_t, Value, StreamIdLess>& entries, Keep keep, Write write) {
     if (!parent.key(key))
         return;

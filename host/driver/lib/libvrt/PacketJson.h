@@ -15,27 +15,60 @@
 
 class VRTDataPacket;
 
+// A member's name. One written in the code is checked when it is compiled to be its own JSON
+// string body (printable ASCII without a quote or a backslash, at most kMaxFixedLength long), so
+// that writing it is a copy; one made at run time is validated, and escaped or refused, as it is
+// written.
+class JsonKey {
+public:
+    static constexpr std::size_t kMaxFixedLength = 64;
+
+    template <std::size_t N>
+    consteval JsonKey(const char (&literal)[N]) : name(literal, N - 1), fixed(true) {
+        static_assert(N - 1 <= kMaxFixedLength, "a JSON key written in the code is at most kMaxFixedLength long");
+        for (const char c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E || c == '"' || c == '\\')
+                JsonKeyWrittenInTheCodeNeedsEscaping();
+    }
+    JsonKey(std::string_view made) : name(made), fixed(false) {}
+    JsonKey(const std::string& made) : name(made), fixed(false) {}
+
+    std::string_view name;
+    // Known plain when compiled.
+    bool fixed;
+
+private:
+    // Not constexpr: a call in the constructor's evaluation fails the compilation.
+    static void JsonKeyWrittenInTheCodeNeedsEscaping() {}
+};
+
 // The members of one JSON object, written into `out` from '{' (on construction) to '}' (close).
+// A member of a key written in the code costs one append.
 class JsonObjectText {
 public:
     explicit JsonObjectText(std::string& out);
     JsonObjectText(const JsonObjectText&) = delete;
     JsonObjectText& operator=(const JsonObjectText&) = delete;
 
-    void boolean(std::string_view key, bool value);
-    void integer(std::string_view key, long long value);
-    void real(std::string_view key, double value);
-    void text(std::string_view key, std::string_view value);
-    void null(std::string_view key);
+    void boolean(JsonKey key, bool value);
+    void integer(JsonKey key, long long value);
+    void real(JsonKey key, double value);
+    void text(JsonKey key, std::string_view value);
+    void null(JsonKey key);
     // Writes the key of a member whose value the caller writes next; false, and nothing written,
     // for a key that is not valid UTF-8.
-    bool key(std::string_view key);
+    bool key(JsonKey key);
     void close();
     bool empty() const { return members == 0; }
 
     std::string& out;
 
 private:
+    // The member of `key` whose value `write` puts at a char pointer (at most kValueRoom chars),
+    // returning its end.
+    template <class Write>
+    void member(const JsonKey& key, Write&& write);
+
     std::size_t members = 0;
 };
 
