@@ -31,8 +31,14 @@ constexpr int32_t kFifoOverflowOccurred = 0x00044000;
 // buffer): handled like an allocation failure.
 struct OutputFull {};
 
-// Descriptions one task writes; fetches of fewer stay on the caller's thread.
+// The packets a fetch describes as it meets them, while their words and fields are still in the
+// cache. A longer fetch notes the packets after them and describes those in parallel parts once
+// its last record is decoded, so that it does not end in a long pass on one thread.
+constexpr std::size_t kDescribedAsMet = 8192;
+// Descriptions one part holds.
 constexpr std::size_t kDescriptionsPerTask = 128;
+// A reused buffer that grew beyond this for one long fetch is let go after it.
+constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
 
 bool HasDecodeProblem(const VRTDataPacket& packet) {
     return std::any_of(packet.contexts.begin(), packet.contexts.end(),
@@ -440,10 +446,12 @@ namespace {
 // context descriptions are gathered only when the caller asks for them: for records of small
 // packets their per-packet work would otherwise dominate the fetch.
 struct FetchResult {
-    FetchResult(bool names, bool context) : wantNames(names), wantContext(context) {}
+    FetchResult(bool names, bool context, ErrorStore& errors)
+        : wantNames(names), wantContext(context), errorStore(errors) {}
 
     const bool wantNames;
     const bool wantContext;
+    ErrorStore& errorStore;
     std::size_t records = 0;
     std::size_t packets = 0;
     std::size_t samplesNeeded = 0;
@@ -467,38 +475,48 @@ struct FetchResult {
             names += ',';
         names += known->second;
     }
-    // The packets whose descriptions the context is made of, in fetch order (DescribedPacket).
-    // The records taken keep them alive until the context is made.
+
+    // The descriptions written as the packets are met: the data packets' elements and the
+    // context-only packets' (DescriptionElements), each in fetch order.
+    std::string dataElements;
+    std::string contextOnlyElements;
+    // The packets left to describe once the records are decoded, in fetch order; they all come
+    // after those described as met. The records taken keep them alive until the context is made.
     using Described = DescribedPacket;
     std::vector<Described> described;
+    // Set by the fetch for each record: its packets are described as they are met.
+    bool describingAsMet = false;
+
+    // Whether the record of `recordPackets` packets about to be taken is described as it is met:
+    // every record of the caller-buffer form, else those within the first kDescribedAsMet packets.
+    bool describesAsMet(std::size_t recordPackets) const {
+        return limitsTexts || (described.empty() && packets + recordPackets <= kDescribedAsMet);
+    }
 
     void describe(VRTDataPacket& packet, bool warned) {
         if (!wantContext)
             return;
-        if (!limitsTexts) {
+        if (!describingAsMet) {
             described.push_back({&packet, warned});
             return;
         }
         DescriptionElements(packet.contextOnly ? contextOnlyElements : dataElements, 0).add(packet);
+        // Writing a description can reveal a context the decoder does not know.
         if (!packet.contextOnly && !warned && HasDecodeProblem(packet))
-            errorStore->queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
+            errorStore.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
     }
 
     // The caller-buffer form: a record whose texts would not fit the buffers (NUL included) is not
     // taken. Its descriptions are written as each packet is met, so that the length of the merged
     // text is known record by record.
-    void limitTexts(ErrorStore& errors, std::size_t namesBuffer, std::size_t contextBuffer) {
+    void limitTexts(std::size_t namesBuffer, std::size_t contextBuffer) {
         limitsTexts = true;
-        errorStore = &errors;
         namesRoom = namesBuffer;
         contextRoom = contextBuffer;
     }
     bool limitsTexts = false;
-    ErrorStore* errorStore = nullptr;
     std::size_t namesRoom = 0;
     std::size_t contextRoom = 0;
-    std::string dataElements;
-    std::string contextOnlyElements;
     std::size_t contextLength() const {
         return fetchoutputs::MergedDescriptionsLength(dataElements.size(), contextOnlyElements.size());
     }
@@ -512,68 +530,131 @@ struct FetchResult {
     std::size_t firstTimestamps = 0;
     std::size_t firstNamesSize = 0;
     std::size_t firstContextSize = 0;
+
     // Writes the descriptions of every packet taken into `out` (replacing what it held, keeping
-    // its capacity), the data packets' first, in parallel parts for a long fetch. Writing a
+    // its capacity), the data packets' first: those written as met, then the others, written in
+    // parallel parts (into `parts`, whose strings keep their capacity) for a long fetch. Writing a
     // description can reveal a context the decoder does not know: its data packet's warning is
     // queued then, if the fetch did not already.
-    void mergedContext(ErrorStore& errors, std::string& out) const {
+    void mergedContext(std::string& out, std::vector<std::string>& parts) const {
         out.clear();
-        if (limitsTexts) {
+        if (!wantContext)
+            return;
+        if (described.empty()) {
             AppendMergedDescriptions(out, dataElements, contextOnlyElements);
             return;
         }
-        if (!wantContext || described.empty())
-            return;
-        const auto warnOnce = [&](const Described& entry) {
-            if (!entry.warned && HasDecodeProblem(*entry.packet))
-                errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
+        // Data packets, then context-only packets; a part holds packets of one kind.
+        std::vector<const Described*> order;
+        order.reserve(described.size());
+        for (bool contextOnlyPass : {false, true})
+            for (const Described& entry : described)
+                if (entry.packet->contextOnly == contextOnlyPass)
+                    order.push_back(&entry);
+        const std::size_t dataCount = static_cast<std::size_t>(
+            std::count_if(described.begin(), described.end(), [](const Described& e) { return !e.packet->contextOnly; }));
+        const std::size_t dataTasks = (dataCount + kDescriptionsPerTask - 1) / kDescriptionsPerTask;
+        const std::size_t tasks = dataTasks + (order.size() - dataCount + kDescriptionsPerTask - 1) / kDescriptionsPerTask;
+        if (parts.size() < tasks)
+            parts.resize(tasks);
+        const auto writeTask = [&](std::size_t task) {
+            std::string& text = parts[task];
+            text.clear();
+            DescriptionElements part(text);
+            const std::size_t first = task < dataTasks ? task * kDescriptionsPerTask
+                                                       : dataCount + (task - dataTasks) * kDescriptionsPerTask;
+            const std::size_t end = std::min(task < dataTasks ? dataCount : order.size(), first + kDescriptionsPerTask);
+            for (std::size_t i = first; i < end; ++i)
+                part.add(*order[i]->packet);
         };
-        out += '[';
-        DescriptionElements elements(out);
-        if (described.size() <= kDescriptionsPerTask) {
-            for (bool contextOnlyPass : {false, true})
-                for (const Described& entry : described) {
-                    if (entry.packet->contextOnly != contextOnlyPass)
-                        continue;
-                    elements.add(*entry.packet);
-                    if (!contextOnlyPass)
-                        warnOnce(entry);
-                }
+        if (tasks <= 2) {
+            for (std::size_t task = 0; task < tasks; ++task)
+                writeTask(task);
         } else {
-            std::vector<const Described*> order;
-            order.reserve(described.size());
-            for (bool contextOnlyPass : {false, true})
-                for (const Described& entry : described)
-                    if (entry.packet->contextOnly == contextOnlyPass)
-                        order.push_back(&entry);
-            const std::size_t tasks = (order.size() + kDescriptionsPerTask - 1) / kDescriptionsPerTask;
-            std::vector<std::string> texts(tasks);
-            const auto writeTask = [&](std::size_t task) {
-                DescriptionElements part(texts[task]);
-                const std::size_t last = std::min(order.size(), (task + 1) * kDescriptionsPerTask);
-                for (std::size_t i = task * kDescriptionsPerTask; i < last; ++i)
-                    part.add(*order[i]->packet);
-            };
             tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks),
                               [&](const tbb::blocked_range<std::size_t>& range) {
                                   for (std::size_t task = range.begin(); task != range.end(); ++task)
                                       writeTask(task);
                               });
-            for (const Described* entry : order)
-                if (!entry->packet->contextOnly)
-                    warnOnce(*entry);
-            std::size_t length = out.size() + 1;
-            for (const std::string& text : texts)
-                length += text.size() + 2;
-            out.reserve(length);
-            for (const std::string& text : texts)
-                elements.addText(text);
         }
+        for (const Described* entry : order)
+            if (!entry->packet->contextOnly && !entry->warned && HasDecodeProblem(*entry->packet))
+                errorStore.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
+        std::size_t length = 2 + dataElements.size() + contextOnlyElements.size() + 4;
+        for (std::size_t task = 0; task < tasks; ++task)
+            length += parts[task].size() + 2;
+        out.reserve(length);
+        out += '[';
+        DescriptionElements elements(out);
+        elements.addText(dataElements);
+        for (std::size_t task = 0; task < dataTasks; ++task)
+            elements.addText(parts[task]);
+        elements.addText(contextOnlyElements);
+        for (std::size_t task = dataTasks; task < tasks; ++task)
+            elements.addText(parts[task]);
         if (elements.empty())
             out.clear();
         else
             out += ']';
     }
+};
+
+// The client's reusable buffers lent to one fetch, when no other fetch holds them: the fetch's own
+// (empty) buffers take their place, keeping their capacity, and go back emptied of records and
+// packets when the fetch ends. A buffer one long fetch grew beyond kKeptBufferBytes is let go.
+class LentBuffers {
+public:
+    LentBuffers(boost::mutex& lock, FetchBuffers& kept, std::vector<Record>& taken, FetchResult& result,
+                std::vector<std::string>& parts, std::string* context)
+        : guard(lock, boost::try_to_lock), kept(kept), taken(taken), result(result), parts(parts), context(context) {
+        if (!guard.owns_lock())
+            return;
+        swapAll();
+        result.names.clear();
+        result.knownNames.clear();
+        result.described.clear();
+        result.dataElements.clear();
+        result.contextOnlyElements.clear();
+        if (context)
+            context->clear();
+    }
+    ~LentBuffers() {
+        if (!guard.owns_lock())
+            return;
+        taken.clear();
+        result.described.clear();
+        swapAll();
+        for (std::string* text : {&kept.names, &kept.dataElements, &kept.contextOnlyElements, &kept.context})
+            if (text->capacity() > kKeptBufferBytes)
+                std::string().swap(*text);
+        std::size_t partBytes = 0;
+        for (const std::string& part : kept.parts)
+            partBytes += part.capacity();
+        if (partBytes > kKeptBufferBytes)
+            std::vector<std::string>().swap(kept.parts);
+    }
+    LentBuffers(const LentBuffers&) = delete;
+    LentBuffers& operator=(const LentBuffers&) = delete;
+
+private:
+    void swapAll() {
+        taken.swap(kept.taken);
+        result.names.swap(kept.names);
+        result.knownNames.swap(kept.knownNames);
+        result.described.swap(kept.described);
+        result.dataElements.swap(kept.dataElements);
+        result.contextOnlyElements.swap(kept.contextOnlyElements);
+        parts.swap(kept.parts);
+        if (context)
+            context->swap(kept.context);
+    }
+
+    boost::unique_lock<boost::mutex> guard;
+    FetchBuffers& kept;
+    std::vector<Record>& taken;
+    FetchResult& result;
+    std::vector<std::string>& parts;
+    std::string* context;
 };
 
 // Takes records one at a time and decodes them into `out`. The records taken stay alive in
@@ -639,6 +720,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
         }
         bool textsMade = false;
         bool overflowMet = false;
+        result.describingAsMet = result.describesAsMet(current.size());
         try {
             if (result.records == 0)
                 out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
@@ -739,38 +821,23 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
     if (!open.load() || queueEmpty())
         return 0;
     std::vector<Record> taken;
-    FetchResult result(true, true);
-    boost::unique_lock<boost::mutex> scratch(scratchLock, boost::try_to_lock);
-    if (scratch.owns_lock()) {
-        taken.swap(scratchTaken);
-        result.names.swap(scratchNames);
-        result.names.clear();
-        result.knownNames.swap(scratchKnownNames);
-        result.knownNames.clear();
-        result.described.swap(scratchDescribed);
-        result.described.clear();
-    }
+    FetchResult result(true, true, errorStore);
+    std::vector<std::string> parts;
+    // The context text is written into the caller's string; the caller's previous names go to the
+    // buffers kept.
+    const LentBuffers lent(scratchLock, scratch, taken, result, parts, nullptr);
     VectorOutput out(samples, seconds, fractions);
     boost::unique_lock<boost::mutex> fetching(fetchMutex);
     fetchLocked(out, maxRecords, taken, result);
     fetching.unlock();
     out.finish(result.samplesNeeded, result.packets);
     try {
-        result.mergedContext(errorStore, context);
+        result.mergedContext(context, parts);
         names.swap(result.names);
     } catch (const std::bad_alloc&) {
         // A text cut short would not parse.
         context.clear();
         errorStore.queueError(kOutOfMemory);
-    }
-    if (scratch.owns_lock()) {
-        // The records go now; the buffers (the caller's previous names among them) stay.
-        taken.clear();
-        taken.swap(scratchTaken);
-        result.names.swap(scratchNames);
-        result.knownNames.swap(scratchKnownNames);
-        result.described.clear();
-        result.described.swap(scratchDescribed);
     }
     return result.records;
 }
@@ -806,8 +873,11 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
         return 0;
     }
     std::vector<Record> taken;
-    FetchResult result(names && namesRoom > 0, context && contextRoom > 0);
-    result.limitTexts(errorStore, namesRoom, contextRoom);
+    FetchResult result(names && namesRoom > 0, context && contextRoom > 0, errorStore);
+    result.limitTexts(namesRoom, contextRoom);
+    std::vector<std::string> parts;
+    std::string merged;
+    const LentBuffers lent(scratchLock, scratch, taken, result, parts, &merged);
     ArrayOutput out(samples, sampleCount ? *sampleCount : 0, seconds, secondsSize ? *secondsSize : 0, fractions,
                     fractionsSize ? *fractionsSize : 0);
     boost::unique_lock<boost::mutex> fetching(fetchMutex);
@@ -824,8 +894,7 @@ std::size_t DigitizerClient::fetchRecordsToArrays(std::size_t maxRecords, char* 
     const std::size_t nameLength = CopyText(result.names, names, namesRoom);
     std::size_t contextLength = 0;
     try {
-        std::string merged;
-        result.mergedContext(errorStore, merged);
+        result.mergedContext(merged, parts);
         contextLength = CopyText(merged, context, contextRoom);
     } catch (const std::bad_alloc&) {
         // A text cut short would not parse: none.
@@ -850,9 +919,10 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
     CheckOrCreateDoubles(seconds);
     CheckOrCreateDoubles(fractions);
     std::vector<Record> taken;
-    FetchResult result(true, true);
-    std::string joined;
+    FetchResult result(true, true, errorStore);
+    std::vector<std::string> parts;
     std::string merged;
+    const LentBuffers lent(scratchLock, scratch, taken, result, parts, &merged);
     {
         SafeArrayOutput out(samples, seconds, fractions);
         boost::unique_lock<boost::mutex> fetching(fetchMutex);
@@ -861,17 +931,16 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         fetching.unlock();
         out.finish(result.samplesNeeded, result.packets);
         try {
-            joined.swap(result.names);
-            result.mergedContext(errorStore, merged);
+            result.mergedContext(merged, parts);
         } catch (const std::bad_alloc&) {
             errorStore.queueError(kOutOfMemory);
-            joined.clear();
+            result.names.clear();
             merged.clear();
         }
     }
     // The texts the caller passed in are its own: the new ones replace them.
     if (names) {
-        BSTR text = BstrOrEmpty(joined);
+        BSTR text = BstrOrEmpty(result.names);
         SysFreeString(*names);
         *names = text;
     }

@@ -120,6 +120,19 @@ struct DescribedPacket {
     bool warned;
 };
 
+// What a record fetch reuses from call to call: the records taken, the names and the parts of the
+// context text, the packets left to describe, the merged text.
+struct FetchBuffers {
+    std::vector<Record> taken;
+    std::string names;
+    std::vector<std::pair<uint64_t, std::string>> knownNames;
+    std::vector<DescribedPacket> described;
+    std::string dataElements;
+    std::string contextOnlyElements;
+    std::vector<std::string> parts;
+    std::string context;
+};
+
 // Records of analog and DIO channels.
 class DigitizerClient : public BaseClient {
 public:
@@ -182,14 +195,11 @@ private:
     std::atomic<uint64_t> flushed{0};
     // Records the fetches handed to their callers since the last clear.
     std::atomic<uint64_t> handedOut{0};
-    // What fetchRecords reuses from call to call (the context text is written into the caller's
-    // string), so that a steady reader (a callback thread taking one record per call) allocates
-    // nothing per record. A second reader meanwhile finds it taken and uses buffers of its own.
+    // What the fetches reuse from call to call, so that a steady reader (a callback thread taking
+    // one record per call, a Read of many cards) allocates nothing per record or per Read for its
+    // texts. A second reader meanwhile finds it taken and uses buffers of its own.
     boost::mutex scratchLock;
-    std::vector<Record> scratchTaken;
-    std::string scratchNames;
-    std::vector<std::pair<uint64_t, std::string>> scratchKnownNames;
-    std::vector<DescribedPacket> scratchDescribed;
+    FetchBuffers scratch;
 };
 
 // Records of tach FIFO streams; its size is the number of counts queued.

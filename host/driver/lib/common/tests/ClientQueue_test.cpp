@@ -448,16 +448,18 @@ TEST_F(ClientQueueTest, AFifoOverflowWarnsOnceWhenItsRecordIsTaken) {
     EXPECT_EQ(queuedCodes(), std::vector<int32_t>{kFifoOverflowOccurred});
 }
 
-// A fetch of many records builds and writes its descriptions in parts; the text must still be the
-// one array jansson makes of them in fetch order (data packets first), and a context the decoder
-// does not know, first seen while the descriptions are built, warns once for its data packet.
+// A long fetch describes its first packets as it meets them and the others in parallel parts
+// once its records are decoded; the text must still be the one array jansson makes of them in
+// fetch order (data packets first, context-only packets of both ends after them), and a context
+// the decoder does not know warns once for its data packet, at either end.
 TEST_F(ClientQueueTest, LongFetchGivesTheOneContextArrayAndWarnsOncePerUnknownContext) {
-    constexpr uint32_t kRecords = 700;
-    constexpr uint32_t kUnknownAt = 333;
+    // Two data packets a record: 10,000, more than a fetch describes as it meets them.
+    constexpr uint32_t kRecords = 5000;
+    const auto unknownAt = [](uint32_t r) { return r == 333 || r == 4500; };
     std::vector<VRTDataPacketPtr> dataPackets, contextOnlyPackets;
     for (uint32_t r = 0; r < kRecords; ++r) {
         const uint32_t trailer = (1U << 31) | (r % 2 ? 1U << 19 : 0U);
-        VRTDataPacketPtr first = make.dataWithContext(kCh1, r, r == kUnknownAt ? 0x7E : 3, trailer);
+        VRTDataPacketPtr first = make.dataWithContext(kCh1, r, unknownAt(r) ? 0x7E : 3, trailer);
         VRTDataPacketPtr second = make.dataWithContext(kCh2, r, 3, trailer);
         dataPackets.insert(dataPackets.end(), {first, second});
         if (r % 100 == 99) {
@@ -481,8 +483,8 @@ TEST_F(ClientQueueTest, LongFetchGivesTheOneContextArrayAndWarnsOncePerUnknownCo
     std::free(text);
     json_decref(expected);
     EXPECT_EQ(f.records, kRecords + kRecords / 100);
-    // The seven overflows warn once, with the fetch.
-    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001, kFifoOverflowOccurred}));
+    // The fifty overflows warn once, with the fetch.
+    EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001, 0x00044001, kFifoOverflowOccurred}));
 }
 
 TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
