@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,8 +23,10 @@ class ErrorStore;
 class PacketAssembler;
 class StreamManager;
 
-// At most one packet per subscribed stream, in stream-id order. The list keeps its packets alive.
-using Record = std::list<boost::intrusive_ptr<VRTDataPacket>>;
+// At most one packet per subscribed stream, in stream-id order, with a stream's events in front of
+// its packet. The vector keeps its packets alive; it is made with one allocation on the card
+// thread that completes the record, and freed with one by the reader.
+using Record = std::vector<boost::intrusive_ptr<VRTDataPacket>>;
 
 // The meeting point of the card I/O threads (through the client's PacketAssembler, which pushes
 // whole records) and one reader, which waits for records and decodes them straight into its

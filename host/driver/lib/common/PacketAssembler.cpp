@@ -230,6 +230,7 @@ bool PacketAssembler::assemble() {
                 return false;
     } while (dropLostInstant());
     Record record;
+    record.reserve(recordOrder.size());
     for (StreamQueue* queue : recordOrder)
         takeRecordPacket(*queue, &record);
     // A set change between the packet's queueing and this call can leave no stream to wait for.

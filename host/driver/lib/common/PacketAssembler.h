@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <set>
 #include <vector>
@@ -93,7 +92,7 @@ private:
     bool dropLostInstant();
     // Writer lock held: takes the stream's head record packet with the events in front of it,
     // into the record (null: dropped).
-    void takeRecordPacket(StreamQueue& stream, std::list<boost::intrusive_ptr<VRTDataPacket>>* into);
+    void takeRecordPacket(StreamQueue& stream, std::vector<boost::intrusive_ptr<VRTDataPacket>>* into);
     // The counts of a record packet of `queue` leaving or coming; `ready` follows them.
     void recordPacketCame(StreamQueue& queue);
     void recordPacketLeft(StreamQueue& queue);
