@@ -626,18 +626,23 @@ public:
         result.described.clear();
         swapAll();
         for (std::string* text : {&kept.names, &kept.dataElements, &kept.contextOnlyElements, &kept.context})
-            if (text->capacity() > kKeptBufferBytes)
-                std::string().swap(*text);
+            letGoIfOversized(*text, text->capacity());
         std::size_t partBytes = 0;
         for (const std::string& part : kept.parts)
             partBytes += part.capacity();
-        if (partBytes > kKeptBufferBytes)
-            std::vector<std::string>().swap(kept.parts);
+        letGoIfOversized(kept.parts, partBytes);
+        letGoIfOversized(kept.taken, kept.taken.capacity() * sizeof(Record));
+        letGoIfOversized(kept.described, kept.described.capacity() * sizeof(DescribedPacket));
     }
     LentBuffers(const LentBuffers&) = delete;
     LentBuffers& operator=(const LentBuffers&) = delete;
 
 private:
+    template <class Buffer>
+    static void letGoIfOversized(Buffer& buffer, std::size_t bytes) {
+        if (bytes > kKeptBufferBytes)
+            Buffer().swap(buffer);
+    }
     void swapAll() {
         taken.swap(kept.taken);
         result.names.swap(kept.names);
