@@ -663,8 +663,9 @@ private:
     std::string* context;
 };
 
-// Takes records one at a time and decodes them into `out`. The records taken stay alive in
-// `taken` until the caller is done with them. A record that does not fit the output (a full
+// Takes records one at a time and decodes them into `out`. A record whose packets are left to
+// describe stays alive in `taken` until the caller is done with it; one described as met lets its
+// packets go once it is written, while they are still in the cache. A record that does not fit the output (a full
 // caller buffer, an array that cannot grow) or meets an allocation failure has everything it
 // added undone and goes back to the head of the queue through `holdRecord`; the fetch ends there.
 // An allocation failure queues 0x80047056. A full output that is not even the first record's: the
@@ -789,6 +790,8 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
             }
             ++result.records;
             result.overflowMet = result.overflowMet || overflowMet;
+            if (!result.wantContext || result.describingAsMet)
+                taken.back().clear();
         } catch (const std::bad_alloc&) {
             undo(true);
             break;
