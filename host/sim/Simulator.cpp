@@ -365,6 +365,16 @@ DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure
     for (const auto& c : h.cards)
         if (c->name() == name) card = c.get();
     if (!card) return refuse(404, "no card " + name);
+    LoggedRequest asked;
+    asked.host = hostIndex;
+    asked.method = value ? "PUT" : "GET";
+    asked.card = name;
+    asked.path = cardPath;
+    Fault fault;
+    if (takeFault(hostIndex, asked, false, fault, [](const Fault& f) {
+            return f.status != 0 && f.delay.count() == 0 && f.action == FaultAction::None;
+        }))
+        return refuse(fault.status, "refused by a fault");
     // A write without a value ("initiate_sync") leaves a driver as an empty text, DDS having no
     // empty value: a command takes it as the no value it stands for, as over HTTP.
     const zure::Object noValue;
@@ -605,11 +615,13 @@ void Simulator::clearFaults() {
             if (port) port->clearFaults();
 }
 
-bool Simulator::takeFault(int index, const LoggedRequest& request, bool isListing, Fault& out) {
+bool Simulator::takeFault(int index, const LoggedRequest& request, bool isListing, Fault& out,
+                          const std::function<bool(const Fault&)>& takes) {
     Host& h = host(index);
     boost::lock_guard<boost::mutex> lock(faultsLock_);
     for (auto& fault : h.faults) {
         if (fault.count == 0) continue;
+        if (takes && !takes(fault)) continue;
         if (!fault.method.empty() && fault.method != request.method) continue;
         if (fault.listing) {
             if (!isListing) continue;

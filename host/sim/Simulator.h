@@ -112,7 +112,9 @@ enum class FaultAction {
 
 // A fault applies to the requests that match its host (chosen when it is added), card, path and
 // method. Its delay comes first; then a status other than 0 replaces the card's answer (the card is
-// not asked, so a faulted PUT changes nothing), and the action shapes what goes on the wire.
+// not asked, so a faulted PUT changes nothing), and the action shapes what goes on the wire. Over
+// DDS control only a fault that is a status alone (no delay, no action) applies: the node refuses
+// with that status.
 struct Fault {
     std::string card;                // "" = every card and the host's card listing
     std::string path;                // relative to the card; "dds/enabled" for the host's GET /dds/enabled; "" = every path; "x*" = paths starting with x
@@ -287,7 +289,9 @@ private:
     // The named card, or every card of the host for "".
     std::vector<Card*> cardsNamed(int host, const std::string& name) const;
     void handle(int hostIndex, HttpExchange& exchange);
-    bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out);
+    // The first fault matching `request` that `takes` accepts; it counts as used.
+    bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out,
+                   const std::function<bool(const Fault&)>& takes = {});
     DdsAnswer ddsServe(int host, const std::string& rest, const zure::Object* value);
     // A card path's answer, measurement paths through the card's measurement; a "wait_for_records"
     // write is held through `wait` (false ends it: cut is set and nothing is to be answered).
