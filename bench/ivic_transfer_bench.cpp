@@ -7,9 +7,9 @@
 // HalqDsa_ReadWaveformReal64 runs on a stand-in channel whose member fills the SAFEARRAY from a
 // prepared record, beside memcpy of the same bytes.
 //
-// Counters (best of three alternating runs): memory_read_ex_mb_per_s, memory_read_mb_per_s,
-// direct_mb_per_s, memcpy_mb_per_s, memory_read_ex_vs_direct (target >= 0.9),
-// read_waveform_mb_per_s, read_waveform_vs_memcpy.
+// Counters (over three sessions in which the three reads take turns on the stream):
+// memory_read_ex_mb_per_s, memory_read_mb_per_s, direct_mb_per_s, memory_read_ex_vs_direct
+// (target >= 0.9); memcpy_mb_per_s, read_waveform_mb_per_s, read_waveform_vs_memcpy.
 
 #include <benchmark/benchmark.h>
 
@@ -160,15 +160,25 @@ struct StandInSession {
 };
 
 enum class Path { Direct, Ex, ComRead };
+constexpr std::size_t kPaths = 3;
+// Every path is bounded by the card thread's loopback receive (an IVI-C call adds a fraction of a
+// microsecond to a read of up to 8 records of 128 KB), and that rate moves by half between one
+// session and the next here, now and then doubling. So the paths take turns on one live stream
+// rather than each streaming on a session of its own: kTurns turns of kMeasure / kTurns each, in
+// order forward and backward by turns so that none always goes first or after the same path, and
+// each path's rate is what it read over the time of its own turns.
+constexpr std::size_t kTurns = 8;
+constexpr std::size_t kSessions = 3;
 
 struct Figures {
-    double megabytesPerSecond = 0;
+    uint64_t records[kPaths] = {};
+    Clock::duration time[kPaths] = {};
     bool failed = false;
 };
 
-Figures Run(Path path)
+// Adds one session's turns to `figures`.
+void Run(Figures& figures)
 {
-    Figures figures;
     Credit credit;
     Generator generator(1, kGeometry, credit);
     ImpDsa root;
@@ -184,7 +194,7 @@ Figures Run(Path path)
     std::vector<char> names(4096), context(1 << 16);
     streaming->EnableStreaming();
     credit.start();
-    const auto take = [&]() -> std::size_t {
+    const auto take = [&](Path path) -> std::size_t {
         if (path == Path::Direct) {
             int32_t actual = 0;
             uint64_t namesSize = names.size(), sampleCount = samples.size(), secondsSize = seconds.size();
@@ -206,7 +216,7 @@ Figures Run(Path path)
     uint64_t records = 0;
     const auto firstDeadline = Clock::now() + std::chrono::seconds(5);
     while (records == 0 && Clock::now() < firstDeadline) {
-        const std::size_t got = take();
+        const std::size_t got = take(Path::Direct);
         records += got;
         credit.add(got);
         if (got == 0)
@@ -216,26 +226,35 @@ Figures Run(Path path)
         std::fprintf(stderr, "ivic_transfer: no records\n");
         figures.failed = true;
         credit.stop();
-        return figures;
+        return;
     }
-    records = 0;
-    const auto start = Clock::now();
-    auto now = start;
-    while (now - start < kMeasure) {
-        const std::size_t got = take();
-        benchmark::DoNotOptimize(samples.data());
-        records += got;
-        credit.add(got);
-        if (got == 0)
-            std::this_thread::yield();
-        now = Clock::now();
-    }
-    const double elapsed = std::chrono::duration<double>(now - start).count();
-    figures.megabytesPerSecond =
-        static_cast<double>(records) * static_cast<double>(kPerRecord * sizeof(double)) / elapsed / 1e6;
+    for (std::size_t turn = 0; turn < kTurns; ++turn)
+        for (std::size_t step = 0; step < kPaths; ++step) {
+            const std::size_t path = turn % 2 == 0 ? step : kPaths - 1 - step;
+            const auto start = Clock::now();
+            auto now = start;
+            while (now - start < kMeasure / kTurns) {
+                const std::size_t got = take(static_cast<Path>(path));
+                benchmark::DoNotOptimize(samples.data());
+                figures.records[path] += got;
+                credit.add(got);
+                if (got == 0)
+                    std::this_thread::yield();
+                now = Clock::now();
+            }
+            figures.time[path] += now - start;
+        }
     credit.stop();
     streaming->DisableStreaming();
-    return figures;
+}
+
+double MegabytesPerSecond(const Figures& figures, Path path)
+{
+    const auto p = static_cast<std::size_t>(path);
+    const double elapsed = std::chrono::duration<double>(figures.time[p]).count();
+    return elapsed > 0 ? static_cast<double>(figures.records[p]) * static_cast<double>(kPerRecord * sizeof(double)) /
+                             elapsed / 1e6
+                       : 0;
 }
 
 // MB/s of a loop of `step` over buffers of `bytes`, for kMeasure.
@@ -256,17 +275,19 @@ double Rate(std::size_t bytes, Step&& step)
 
 void BM_IvicTransfersAgainstDirectRead(benchmark::State& state)
 {
-    double best[3] = {};
     bool failed = false;
     double memcpyRate = 0, waveformRate = 0;
     for (auto _ : state) {
-        for (int round = 0; round < 3; ++round)
-            for (const Path path : {Path::Direct, Path::Ex, Path::ComRead}) {
-                const Figures f = Run(path);
-                failed |= f.failed;
-                double& kept = best[static_cast<int>(path)];
-                kept = f.megabytesPerSecond > kept ? f.megabytesPerSecond : kept;
-            }
+        Figures figures;
+        for (std::size_t i = 0; i < kSessions; ++i)
+            Run(figures);
+        failed |= figures.failed;
+        const double direct = MegabytesPerSecond(figures, Path::Direct);
+        const double ex = MegabytesPerSecond(figures, Path::Ex);
+        state.counters["direct_mb_per_s"] = direct;
+        state.counters["memory_read_ex_mb_per_s"] = ex;
+        state.counters["memory_read_mb_per_s"] = MegabytesPerSecond(figures, Path::ComRead);
+        state.counters["memory_read_ex_vs_direct"] = direct > 0 ? ex / direct : 0;
 
         // The same bytes as memcpy and as a read of one waveform through the SAFEARRAY road.
         std::vector<double> source(kWaveform, 1.5), target(kWaveform);
@@ -286,11 +307,6 @@ void BM_IvicTransfersAgainstDirectRead(benchmark::State& state)
         });
         failed |= points != static_cast<ViInt64>(kWaveform);
     }
-    state.counters["direct_mb_per_s"] = best[static_cast<int>(Path::Direct)];
-    state.counters["memory_read_ex_mb_per_s"] = best[static_cast<int>(Path::Ex)];
-    state.counters["memory_read_mb_per_s"] = best[static_cast<int>(Path::ComRead)];
-    state.counters["memory_read_ex_vs_direct"] =
-        best[0] > 0 ? best[static_cast<int>(Path::Ex)] / best[static_cast<int>(Path::Direct)] : 0;
     state.counters["memcpy_mb_per_s"] = memcpyRate;
     state.counters["read_waveform_mb_per_s"] = waveformRate;
     state.counters["read_waveform_vs_memcpy"] = memcpyRate > 0 ? waveformRate / memcpyRate : 0;

@@ -4,8 +4,9 @@
 // sink that only takes it. The baseline beside it is the memory-read benchmark's loop on the same
 // pipeline: MemoryRead(-1) in a loop through the whole operation frame.
 //
-// Counters: callback_records_per_s and memory_read_records_per_s (each the best of three
-// alternating runs) and callback_vs_memory_read (target >= 0.7); over one 10 s callback run,
+// Counters: callback_records_per_s and memory_read_records_per_s (each the median of seven runs)
+// and callback_vs_memory_read (target >= 0.7), the median of the ratios of the seven rounds in
+// which the two ran back to back; over one 10 s callback run,
 // max_queue_depth (records waiting in the callback's queue when a call begins) and
 // allocations_per_record on the callback thread (target 0); enqueue_to_invoke_median_us
 // (target <= 1000) and enqueue_to_invoke_p99_us, from records pushed one at a time into the
@@ -215,33 +216,78 @@ Figures Run(bool callback, bool full)
     return figures;
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs compared with each other, made in rounds. A round runs every side once, back to back, and
+// the side that goes first moves on by one from round to round, so that the sides of a round meet
+// the same conditions and none of them always starts. A ratio is the median over the rounds of
+// the ratio within each: on a shared machine a live stream's rate moves between runs far more
+// than between the sides, and one side's best run set against the other's compares two unrelated
+// moments (a single lucky run decides it).
+class Rounds {
+public:
+    // `run(side)` runs side `side` once and returns its figure.
+    template <class Run>
+    Rounds(std::size_t sides, std::size_t rounds, Run&& run) : figures(sides, std::vector<double>(rounds, 0.0))
+    {
+        for (std::size_t round = 0; round < rounds; ++round)
+            for (std::size_t step = 0; step < sides; ++step) {
+                const std::size_t side = (round + step) % sides;
+                figures[side][round] = run(side);
+            }
+    }
+
+    double median(std::size_t side) const { return Median(figures[side]); }
+
+    // The median over the rounds of side a's figure over side b's; a round where b has none
+    // counts as 0.
+    double medianRatio(std::size_t a, std::size_t b) const
+    {
+        std::vector<double> ratios;
+        for (std::size_t round = 0; round < figures[a].size(); ++round)
+            ratios.push_back(figures[b][round] > 0 ? figures[a][round] / figures[b][round] : 0.0);
+        return Median(std::move(ratios));
+    }
+
+private:
+    // [side][round]
+    std::vector<std::vector<double>> figures;
+};
+
+// Both sides are bounded by the card thread's loopback receive, not by their reader, and that rate
+// moves by a third from one run to the next here; a run in which the scheduler puts the generator
+// and the card thread on one core goes up to twice as fast (the receive copies bytes still in that
+// core's cache). So the sides are compared within rounds.
+constexpr std::size_t kRounds = 7;
+
 void BM_CallbackAgainstMemoryRead(benchmark::State& state)
 {
-    // The machine is shared: the two runs alternate and each keeps its best of three.
-    Figures memory;
-    Figures callback;
+    bool failed = false;
     Figures full;
     for (auto _ : state) {
-        for (int round = 0; round < 3; ++round) {
-            const Figures m = Run(false, false);
-            const Figures c = Run(true, false);
-            memory.failed |= m.failed;
-            callback.failed |= c.failed;
-            memory.recordsPerSecond = std::max(memory.recordsPerSecond, m.recordsPerSecond);
-            callback.recordsPerSecond = std::max(callback.recordsPerSecond, c.recordsPerSecond);
-        }
+        const Rounds rounds(2, kRounds, [&](std::size_t side) {
+            const Figures figures = Run(side == 1, false);
+            failed |= figures.failed;
+            return figures.recordsPerSecond;
+        });
+        state.counters["memory_read_records_per_s"] = rounds.median(0);
+        state.counters["callback_records_per_s"] = rounds.median(1);
+        state.counters["callback_vs_memory_read"] = rounds.medianRatio(1, 0);
         full = Run(true, true);
     }
-    state.counters["memory_read_records_per_s"] = memory.recordsPerSecond;
-    state.counters["callback_records_per_s"] = callback.recordsPerSecond;
-    state.counters["callback_vs_memory_read"] =
-        memory.recordsPerSecond > 0 ? callback.recordsPerSecond / memory.recordsPerSecond : 0;
     state.counters["max_queue_depth"] = full.maxDepth;
     state.counters["allocations_per_record"] = full.allocationsPerRecord;
     state.counters["enqueue_to_invoke_median_us"] = full.medianUs;
     state.counters["enqueue_to_invoke_p99_us"] = full.p99Us;
     state.counters["idle_thread_core_share"] = full.idleShare;
-    if (memory.failed || callback.failed || full.failed)
+    if (failed || full.failed)
         state.SkipWithError("no records arrived");
 }
 BENCHMARK(BM_CallbackAgainstMemoryRead)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
