@@ -62,10 +62,12 @@
 
 #include "ExchangeChain.h"
 #include "LoopbackGenerator.h"
+#include "Median.h"
 
 namespace {
 
 using halqbench::Clock;
+using halqbench::Median;
 
 constexpr double kSampleRate = 51200.0;
 constexpr int64_t kRecordSize = 1024;
@@ -122,15 +124,6 @@ uint64_t FloorOfRead(const std::vector<halqsim::LoggedRequest>& read)
     return readRounds + writes;
 }
 
-double Median(std::vector<uint64_t> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t half = values.size() / 2;
-    return values.size() % 2 ? static_cast<double>(values[half])
-                             : (static_cast<double>(values[half - 1]) + static_cast<double>(values[half])) / 2;
-}
 
 struct AcquisitionFigures {
     double seconds = 0;     // Initiate to the end of the last Read, over every iteration

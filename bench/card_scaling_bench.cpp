@@ -14,9 +14,10 @@
 // the round trips it waited for (LongestChain). Initiate's 1,250 requests at 32 cards need 79
 // round trips against the 16 one card waits for: a floor near 4.9 (counter wall_floor_ratio).
 //
-// Counters per call: cpu_ms_1 / cpu_ms_32 (calling thread), wall_ms_1 / wall_ms_32,
-// per_card_cpu_ratio, wall_ratio, requests_1 / requests_32 (HTTP requests the simulators logged)
-// and cpu_us_per_request_1 / cpu_us_per_request_32.
+// Counters per call, each the median of five turns: cpu_ms_1 / cpu_ms_32 (calling thread),
+// wall_ms_1 / wall_ms_32, per_card_cpu_ratio and wall_ratio (the medians of the turns' ratios, a
+// turn running the two sessions back to back), requests_1 / requests_32 (HTTP requests the
+// simulators logged, a turn's mean) and cpu_us_per_request_1 / cpu_us_per_request_32.
 //
 // What a request costs the calling thread at the least: libcurl's own work and the loopback's
 // (on loopback the sending thread also does the receiving socket's TCP work). A bare libcurl loop
@@ -54,6 +55,7 @@
 
 #include "CpuClock.h"
 #include "ExchangeChain.h"
+#include "Median.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
@@ -66,6 +68,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using halqbench::Median;
 
 constexpr int kManyCards = 32;
 constexpr int kManyHosts = 8;
@@ -188,8 +191,9 @@ double BareLibcurlCpuPerRequest(const halqsim::Simulator& sim, size_t requests)
 }
 
 struct Figures {
-    double cpu = 0;
-    double wall = 0;
+    // Seconds of each turn.
+    std::vector<double> cpu;
+    std::vector<double> wall;
     uint64_t requests = 0;
     // Round trips: waited for one after another (LongestChain), and the fewest the requests
     // allow (see the floor below).
@@ -212,8 +216,8 @@ void Measure(Instrument& instrument, Figures& figures, Call&& call)
     const double cpu0 = ThreadCpuSeconds();
     const auto wall0 = Clock::now();
     call(instrument);
-    figures.wall += std::chrono::duration<double>(Clock::now() - wall0).count();
-    figures.cpu += ThreadCpuSeconds() - cpu0;
+    figures.wall.push_back(std::chrono::duration<double>(Clock::now() - wall0).count());
+    figures.cpu.push_back(ThreadCpuSeconds() - cpu0);
     const std::vector<halqsim::LoggedRequest> log = instrument.sim.requests();
     figures.requests += log.size();
     figures.steps += halqbench::LongestChain(log);
@@ -300,19 +304,29 @@ void BM_CardScaling(benchmark::State& state)
         return;
     }
     const double n = static_cast<double>(state.iterations());
-    const double cpuRatio = (many.cpu / kManyCards) / one.cpu;
-    const double wallRatio = many.wall / one.wall;
-    state.counters["cpu_ms_1"] = 1000.0 * one.cpu / n;
-    state.counters["cpu_ms_32"] = 1000.0 * many.cpu / n;
-    state.counters["wall_ms_1"] = 1000.0 * one.wall / n;
-    state.counters["wall_ms_32"] = 1000.0 * many.wall / n;
+    // The ratios are the medians of the turns' own: the two sessions of a turn run back to back,
+    // and a turn the machine disturbed (a virtual machine's host taking the core for a few
+    // milliseconds is as long as a whole call at 32 cards) moves a sum over the turns but not the
+    // median.
+    std::vector<double> cpuRatios, wallRatios;
+    for (size_t turn = 0; turn < one.wall.size() && turn < many.wall.size(); ++turn) {
+        cpuRatios.push_back(one.cpu[turn] > 0 ? (many.cpu[turn] / kManyCards) / one.cpu[turn] : 0);
+        wallRatios.push_back(one.wall[turn] > 0 ? many.wall[turn] / one.wall[turn] : 0);
+    }
+    const double cpuRatio = Median(cpuRatios);
+    const double wallRatio = Median(wallRatios);
+    const double oneCpu = Median(one.cpu), manyCpu = Median(many.cpu);
+    state.counters["cpu_ms_1"] = 1000.0 * oneCpu;
+    state.counters["cpu_ms_32"] = 1000.0 * manyCpu;
+    state.counters["wall_ms_1"] = 1000.0 * Median(one.wall);
+    state.counters["wall_ms_32"] = 1000.0 * Median(many.wall);
     state.counters["per_card_cpu_ratio"] = cpuRatio;
     state.counters["wall_ratio"] = wallRatio;
     // The client's CPU per exchange: flat when the growth comes from what the cards are asked,
     // not from how the client asks them.
-    state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * one.cpu / static_cast<double>(one.requests) : 0;
-    state.counters["cpu_us_per_request_32"] = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
-    const double perRequest = many.requests ? 1e6 * many.cpu / static_cast<double>(many.requests) : 0;
+    state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * oneCpu * n / static_cast<double>(one.requests) : 0;
+    const double perRequest = many.requests ? 1e6 * manyCpu * n / static_cast<double>(many.requests) : 0;
+    state.counters["cpu_us_per_request_32"] = perRequest;
     state.counters["libcurl_cpu_us_per_request"] = bare;
     const double overLibcurl = bare > 0 ? perRequest / bare : 0;
     state.counters["cpu_us_per_request_over_libcurl"] = overLibcurl;
@@ -327,15 +341,15 @@ void BM_CardScaling(benchmark::State& state)
     state.counters["requests_32"] = static_cast<double>(many.requests) / n;
     if (latency.count() == 0)
         std::printf("%-12s at 0 ms: CPU per card, %d cards / 1: %.2f (target <= %.1f); %.2f ms against %.2f ms\n",
-                    operation.name, kManyCards, cpuRatio, kPerCardCpuTarget, 1000.0 * many.cpu / n,
-                    1000.0 * one.cpu / n);
+                    operation.name, kManyCards, cpuRatio, kPerCardCpuTarget, 1000.0 * manyCpu,
+                    1000.0 * oneCpu);
     else
         std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f, floor %.2f: %.0f round trips "
                     "at least against %.0f); %.1f ms against %.1f ms; calling thread %.0f us a request, bare "
                     "libcurl %.0f us (%.2f)\n",
                     operation.name, static_cast<double>(latency.count()) / 1000.0, kManyCards, wallRatio, kWallTarget,
                     floorRatio, static_cast<double>(many.floor) / n, static_cast<double>(one.steps) / n,
-                    1000.0 * many.wall / n, 1000.0 * one.wall / n, perRequest, bare,
+                    1000.0 * Median(many.wall), 1000.0 * Median(one.wall), perRequest, bare,
                     overLibcurl);
 }
 

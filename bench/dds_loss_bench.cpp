@@ -31,10 +31,12 @@
 #include "sim/Simulator.h"
 #include "transport/HalqException.h"
 #include "transport/dds/DDSParticipant.h"
+#include "Median.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using halqbench::Median;
 
 // Bench domains are 200-209 (testsupport/DdsFixture.h).
 constexpr int kDomain = 205;
@@ -125,11 +127,6 @@ bool RunSession(SessionTimes& times)
     return whole;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void BM_DdsSessionUnderLoss(benchmark::State& state)
 {

@@ -39,11 +39,13 @@
 #include "testsupport/AllocationCounter.h"
 #include "LoopbackGenerator.h"
 #include "LoopbackSession.h"
+#include "Median.h"
 
 namespace {
 
 using halqtest::allocations;
 using halqbench::Clock;
+using halqbench::Median;
 using halqtest::countingAllocations;
 using halqbench::Credit;
 using halqbench::Generator;
@@ -216,14 +218,6 @@ Figures Run(bool callback, bool full)
     return figures;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Runs compared with each other, made in rounds. A round runs every side once, back to back, and
 // the side that goes first moves on by one from round to round, so that the sides of a round meet
