@@ -5,12 +5,12 @@
 // record becomes two BSTRs and three VT_R8 arrays and one StreamingCallback call; the baseline
 // registers a LibDsaStreamingCallback that only takes the record.
 //
-// Counters: adapter_records_per_s and bare_records_per_s (each the best of three alternating
-// runs) and adapter_vs_bare (target >= 0.7).
+// Counters: adapter_records_per_s and bare_records_per_s (each the median of seven runs) and
+// adapter_vs_bare (target >= 0.7), the median of the ratios of the seven rounds in which the two
+// ran back to back (Rounds.h: the stream's rate moves between runs more than between the sides).
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +26,7 @@
 
 #include "LoopbackGenerator.h"
 #include "LoopbackSession.h"
+#include "Rounds.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ using halqbench::Credit;
 using halqbench::Generator;
 
 constexpr halqbench::RecordGeometry kRecord{1, 1024};
-constexpr int kRounds = 3;
+constexpr std::size_t kRounds = 7;
 
 // What both sinks do with a record: look at its samples and give the generator its credit back.
 struct Taker {
@@ -154,19 +155,18 @@ double Run(bool throughAdapter)
 void BM_AdapterAgainstBareSink(benchmark::State& state)
 {
     ComThread com;
-    double adapter = 0;
-    double bare = 0;
+    bool failed = false;
     for (auto _ : state) {
-        // The machine is shared: the two runs alternate and each keeps its best.
-        for (int round = 0; round < kRounds; ++round) {
-            bare = std::max(bare, Run(false));
-            adapter = std::max(adapter, Run(true));
-        }
+        const halqbench::Rounds rounds(2, kRounds, [&](std::size_t side) {
+            const double perSecond = Run(side == 1);
+            failed |= perSecond == 0;
+            return perSecond;
+        });
+        state.counters["bare_records_per_s"] = rounds.median(0);
+        state.counters["adapter_records_per_s"] = rounds.median(1);
+        state.counters["adapter_vs_bare"] = rounds.medianRatio(1, 0);
     }
-    state.counters["bare_records_per_s"] = bare;
-    state.counters["adapter_records_per_s"] = adapter;
-    state.counters["adapter_vs_bare"] = bare > 0 ? adapter / bare : 0;
-    if (bare == 0 || adapter == 0)
+    if (failed)
         state.SkipWithError("no records arrived");
 }
 BENCHMARK(BM_AdapterAgainstBareSink)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
