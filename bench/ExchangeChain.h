@@ -47,4 +47,30 @@ inline uint64_t Chain(const std::vector<halqsim::LoggedRequest>& log, bool calle
 inline uint64_t LongestChain(const std::vector<halqsim::LoggedRequest>& log) { return detail::Chain(log, true); }
 inline uint64_t CardChain(const std::vector<halqsim::LoggedRequest>& log) { return detail::Chain(log, false); }
 
+// The caller's steps, in order: a request that arrived while nothing was in progress began one.
+inline std::vector<std::vector<halqsim::LoggedRequest>> CallerSteps(const std::vector<halqsim::LoggedRequest>& log)
+{
+    std::vector<std::vector<halqsim::LoggedRequest>> steps;
+    for (size_t i = 0; i < log.size(); ++i) {
+        bool alone = true;
+        for (size_t j = 0; j < i && alone; ++j)
+            alone = log[j].answered <= log[i].arrived;
+        if (alone || steps.empty())
+            steps.emplace_back();
+        steps.back().push_back(log[i]);
+    }
+    return steps;
+}
+
+// The fewest round trips a call's requests allow when the call's steps follow one another and at
+// most `atOnce` transfers run at once over all cards: a step of n requests needs ceil(n / atOnce)
+// of them and never fewer than the longest chain of one card's requests within it (CardChain).
+inline uint64_t StepRoundsFloor(const std::vector<halqsim::LoggedRequest>& log, uint64_t atOnce)
+{
+    uint64_t rounds = 0;
+    for (const std::vector<halqsim::LoggedRequest>& step : CallerSteps(log))
+        rounds += std::max<uint64_t>((step.size() + atOnce - 1) / atOnce, CardChain(step));
+    return rounds;
+}
+
 } // namespace halqbench

@@ -7,27 +7,32 @@
 // client's own work: CPU of the calling thread per card, 32 cards against 1 (target: at most
 // 1.5, the cost follows the cards linearly). At 1 ms it measures whether the exchanges with the
 // different cards and hosts wait side by side: wall time of 32 cards against 1 (target: at most
-// 3). A call whose requests need more round trips at 32 cards than 3 times the one card's holds
-// against that floor: at most 16 transfers run at once over all cards (the client's rule), so 32
-// cards' R requests take at least ceil(R / 16) round trips, and never fewer than the longest chain
-// of one card's requests in their order (CardChain in ExchangeChain.h); the one card's figure is
-// the round trips it waited for (LongestChain). Initiate's 1,250 requests at 32 cards need 79
-// round trips against the 16 one card waits for: a floor near 4.9 (counter wall_floor_ratio).
+// 3).
+//
+// What the client's rules allow at 1 ms: every transfer is made by the calling thread, at most 16
+// at once over all cards and 2 per card, and a call's steps follow one another (each exchange
+// returns once its transfers are finished). Counted in round trips, a step of n requests needs
+// ceil(n / 16) of them and never fewer than one card's chain within it (StepRoundsFloor in
+// ExchangeChain.h): an open of 32 cards 105 against the one card's 34, Initiate's 71 against 16.
+// That count takes a round trip at 32 cards to cost what it costs at one, but it does not: on
+// loopback a request costs the calling thread 70-100 us of libcurl's and the kernel's work (the
+// sender also does the receiving socket's TCP work and wakes its thread), so the 16 requests of a
+// round keep it busy longer than the millisecond the answers take, and a step of n requests takes
+// about n times that cost plus the round trip. So each call's floor is measured: BareReplay makes
+// the call's own steps again, as GETs of the same targets, with libcurl alone in the client's
+// loop (the thread waiting in ppoll, libcurl told of each ready socket), under the same limits,
+// right after each turn; the floor (wall_floor_ratio) is the median of the turns' bare 32-card
+// time over the bare one-card time. A 32-card open's bare steps take 3.5-3.7 times the one card's on
+// a machine of 2.45 GHz, Initiate's 4.7-5.0. A call whose floor is above 3 holds against it.
 //
 // Counters per call, each the median of five turns: cpu_ms_1 / cpu_ms_32 (calling thread),
 // wall_ms_1 / wall_ms_32, per_card_cpu_ratio and wall_ratio (the medians of the turns' ratios, a
 // turn running the two sessions back to back), requests_1 / requests_32 (HTTP requests the
-// simulators logged, a turn's mean) and cpu_us_per_request_1 / cpu_us_per_request_32.
-//
-// What a request costs the calling thread at the least: libcurl's own work and the loopback's
-// (on loopback the sending thread also does the receiving socket's TCP work). A bare libcurl loop
-// beside the rows, on the same thread, asks the 32 cards' simulators as many GETs as the call
-// made, 16 at once (libcurl_cpu_us_per_request); cpu_us_per_request_over_libcurl is the driver's
-// figure over it. At 1 ms the bare loop's cost is about the driver's (75-80 us a request on a
-// machine of 2.45 GHz): a 32-card open's 1,656 requests keep the calling thread busy about 125 ms,
-// 2.5 times the one card's whole open, before any step of the open waits for an answer. That is
-// below the target, so the target stands; what the rows miss it by is the time the calling
-// thread waits within each step for the step's last answers.
+// simulators logged, a turn's mean), cpu_us_per_request_1 / cpu_us_per_request_32,
+// replay_ms_1 / replay_ms_32 (the bare steps), libcurl_cpu_us_per_request (the bare loop's CPU a
+// request at 32 cards) and cpu_us_per_request_over_libcurl, steps_1 / steps_32 (round trips
+// waited for one after another, LongestChain), floor_32 (StepRoundsFloor) and
+// round_trip_floor_ratio.
 //
 // BM_AtADistance: two cards on one host whose control connection adds 50 ms each way (a module
 // across a site network: the simulator answers every request 100 ms after it came), open and
@@ -42,11 +47,15 @@
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
+#include <poll.h>
 #include <time.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -134,61 +143,172 @@ public:
     const int cards;
 };
 
-// The calling thread's CPU per GET of a bare libcurl loop that asks every card of `sim` for
-// "common/model", `requests` times in all, at most 16 at once over one multi handle; 0 when a
-// transfer fails.
-double BareLibcurlCpuPerRequest(const halqsim::Simulator& sim, size_t requests)
-{
-    std::vector<std::string> urls;
-    for (int host = 0; host < sim.hostCount(); ++host)
-        for (const std::string& card : sim.cardNames(host))
-            urls.push_back("http://" + sim.hostAddress(host) + "/card/" + card + "/common/model");
-    if (urls.empty() || requests == 0)
-        return 0;
-    CURLM* multi = curl_multi_init();
-    const auto discard = +[](char*, size_t size, size_t count, void*) { return size * count; };
-    std::vector<CURL*> handles(static_cast<size_t>(zure::Client::kPoolSize));
-    size_t started = 0;
-    size_t done = 0;
+// The call's exchanges made again by a bare libcurl loop on the same thread: each of the call's
+// steps (CallerSteps: a request that found nothing in progress began one) as GETs of the same
+// targets on the same hosts, at most kPoolSize at once over all cards and kHandlesPerCard per card,
+// the next step once the step's last answer is in. A GET changes nothing on the simulator, so a
+// PUT's target is read instead of written (a GET's body is the lighter). What that takes is what
+// the call's steps cost under the client's rules (one thread makes every transfer, steps follow one
+// another, the same limits) when the client pays libcurl's and the loopback's cost a request and
+// nothing of its own.
+struct Replayed {
+    double wall = 0;
+    double cpu = 0;
+    size_t requests = 0;
     bool failed = false;
-    const auto start = [&](CURL* easy) {
-        curl_easy_setopt(easy, CURLOPT_URL, urls[started++ % urls.size()].c_str());
-        curl_multi_add_handle(multi, easy);
-    };
-    const double cpu0 = ThreadCpuSeconds();
-    for (CURL*& easy : handles) {
-        easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
-        curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        if (started < requests)
-            start(easy);
-    }
-    while (done < requests && !failed) {
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            failed = failed || message->data.result != CURLE_OK;
-            curl_multi_remove_handle(multi, message->easy_handle);
-            ++done;
-            if (started < requests)
-                start(message->easy_handle);
+};
+
+class BareReplay {
+public:
+    BareReplay() : multi(curl_multi_init())
+    {
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &BareReplay::onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, static_cast<void*>(this));
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &BareReplay::onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, static_cast<void*>(this));
+        for (CURL*& easy : handles) {
+            easy = curl_easy_init();
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) {
+                return size * count;
+            });
+            curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
         }
-        if (done < requests)
-            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
-    const double cpu = ThreadCpuSeconds() - cpu0;
-    for (CURL* easy : handles) {
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+    ~BareReplay()
+    {
+        for (CURL* easy : handles)
+            curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
     }
-    curl_multi_cleanup(multi);
-    return failed ? 0 : 1e6 * cpu / static_cast<double>(requests);
-}
+    BareReplay(const BareReplay&) = delete;
+    BareReplay& operator=(const BareReplay&) = delete;
+
+    // The loop is the client's own shape: libcurl told of each socket that is ready and of its
+    // timer, the thread waiting in ppoll in between.
+    Replayed run(const halqsim::Simulator& sim, const std::vector<halqsim::LoggedRequest>& log)
+    {
+        struct Target {
+            std::string url;
+            size_t card;  // host and card: the per-card limit's key
+        };
+        std::map<std::string, size_t> cards;
+        std::vector<std::vector<Target>> steps;
+        for (const std::vector<halqsim::LoggedRequest>& step : halqbench::CallerSteps(log)) {
+            steps.emplace_back();
+            for (const halqsim::LoggedRequest& request : step)
+                steps.back().push_back(
+                    {"http://" + sim.hostAddress(request.host) + request.target,
+                     cards.emplace(std::to_string(request.host) + "/" + request.card, cards.size()).first->second});
+        }
+        // As the client does: room in libcurl's cache for every card's connections, else it shrinks
+        // to the handles added, none between two steps, and each step connects anew.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS,
+                          static_cast<long>(std::max<size_t>(cards.size() * zure::Client::kHandlesPerCard,
+                                                             zure::Client::kPoolSize)));
+        Replayed replayed;
+        const double cpu0 = ThreadCpuSeconds();
+        const auto wall0 = Clock::now();
+        std::vector<std::pair<curl_socket_t, int>> ready;
+        for (const std::vector<Target>& step : steps) {
+            std::vector<bool> started(step.size(), false);
+            std::map<CURL*, size_t> running;
+            std::vector<int> perCard(cards.size(), 0);
+            std::vector<CURL*> idle(handles.begin(), handles.end());
+            size_t done = 0;
+            size_t first = 0;  // no target before it waits to start
+            while (done < step.size() && !replayed.failed) {
+                bool added = false;
+                while (first < step.size() && started[first])
+                    ++first;
+                for (size_t i = first; i < step.size() && !idle.empty(); ++i) {
+                    if (started[i] || perCard[step[i].card] >= zure::Client::kHandlesPerCard)
+                        continue;
+                    CURL* easy = idle.back();
+                    idle.pop_back();
+                    curl_easy_setopt(easy, CURLOPT_URL, step[i].url.c_str());
+                    curl_multi_add_handle(multi, easy);
+                    started[i] = true;
+                    running[easy] = i;
+                    ++perCard[step[i].card];
+                    added = true;
+                }
+                if (!added) {
+                    long long waitUs = 100000;
+                    if (timerSet)
+                        waitUs = std::min<long long>(
+                            waitUs, std::max<long long>(0, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                               timerDue - Clock::now())
+                                                               .count()));
+                    const timespec timeout{static_cast<time_t>(waitUs / 1000000),
+                                           static_cast<long>(waitUs % 1000000) * 1000};
+                    if (::ppoll(watched.data(), watched.size(), &timeout, nullptr) > 0)
+                        for (const pollfd& entry : watched)
+                            if (entry.revents != 0)
+                                ready.emplace_back(entry.fd, ((entry.revents & (POLLIN | POLLHUP)) ? CURL_CSELECT_IN : 0) |
+                                                                 ((entry.revents & POLLOUT) ? CURL_CSELECT_OUT : 0) |
+                                                                 ((entry.revents & POLLERR) ? CURL_CSELECT_ERR : 0));
+                }
+                int active = 0;
+                for (const auto& [socket, bits] : ready)
+                    curl_multi_socket_action(multi, socket, bits, &active);
+                ready.clear();
+                curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &active);
+                int left = 0;
+                while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                    if (message->msg != CURLMSG_DONE)
+                        continue;
+                    replayed.failed = replayed.failed || message->data.result != CURLE_OK;
+                    CURL* easy = message->easy_handle;
+                    curl_multi_remove_handle(multi, easy);
+                    --perCard[step[running[easy]].card];
+                    running.erase(easy);
+                    idle.push_back(easy);
+                    ++done;
+                }
+            }
+            replayed.requests += done;
+        }
+        replayed.wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+        replayed.cpu = ThreadCpuSeconds() - cpu0;
+        return replayed;
+    }
+
+private:
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
+    {
+        auto& watched = static_cast<BareReplay*>(user)->watched;
+        const auto entry = std::find_if(watched.begin(), watched.end(),
+                                        [socket](const pollfd& item) { return item.fd == socket; });
+        if (what == CURL_POLL_REMOVE) {
+            if (entry != watched.end())
+                watched.erase(entry);
+            return 0;
+        }
+        const short events = static_cast<short>(((what & CURL_POLL_IN) != 0 ? POLLIN : 0) |
+                                                ((what & CURL_POLL_OUT) != 0 ? POLLOUT : 0));
+        if (entry != watched.end())
+            entry->events = events;
+        else
+            watched.push_back(pollfd{socket, events, 0});
+        return 0;
+    }
+    static int onTimer(CURLM*, long timeoutMs, void* user)
+    {
+        auto& self = *static_cast<BareReplay*>(user);
+        self.timerSet = timeoutMs >= 0;
+        if (self.timerSet)
+            self.timerDue = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        return 0;
+    }
+
+    CURLM* multi;
+    std::array<CURL*, zure::Client::kPoolSize> handles{};
+    std::vector<pollfd> watched;
+    bool timerSet = false;
+    Clock::time_point timerDue;
+};
 
 struct Figures {
     // Seconds of each turn.
@@ -199,14 +319,18 @@ struct Figures {
     // allow (see the floor below).
     uint64_t steps = 0;
     uint64_t floor = 0;
+    // The turns' logs made again by the bare loop (BareReplay), in seconds of each turn.
+    std::vector<double> replayWall;
+    double replayCpu = 0;
+    size_t replayRequests = 0;
+    std::vector<halqsim::LoggedRequest> lastLog;
 };
 
 // The fewest round trips a call's requests allow: at most kPoolSize transfers run at once over
 // all cards, and each card's chain keeps its order (CardChain).
 uint64_t RoundTripFloor(const std::vector<halqsim::LoggedRequest>& log)
 {
-    const auto pool = static_cast<uint64_t>(zure::Client::kPoolSize);
-    return std::max<uint64_t>((log.size() + pool - 1) / pool, halqbench::CardChain(log));
+    return halqbench::StepRoundsFloor(log, static_cast<uint64_t>(zure::Client::kPoolSize));
 }
 
 template <class Call>
@@ -222,6 +346,17 @@ void Measure(Instrument& instrument, Figures& figures, Call&& call)
     figures.requests += log.size();
     figures.steps += halqbench::LongestChain(log);
     figures.floor += RoundTripFloor(log);
+    figures.lastLog = log;
+}
+
+void Replay(BareReplay& bare, const Instrument& instrument, Figures& figures)
+{
+    const Replayed replayed = bare.run(instrument.sim, figures.lastLog);
+    if (replayed.failed)
+        throw std::runtime_error("a GET of the bare replay failed");
+    figures.replayWall.push_back(replayed.wall);
+    figures.replayCpu += replayed.cpu;
+    figures.replayRequests += replayed.requests;
 }
 
 struct Operation {
@@ -271,8 +406,8 @@ void BM_CardScaling(benchmark::State& state)
     state.SetLabel(operation.name);
     Figures one;
     Figures many;
-    double bare = 0;
     try {
+        BareReplay bare;
         Instrument single(1, 1);
         Instrument wide(kManyHosts, kManyCards / kManyHosts);
         for (Instrument* instrument : {&single, &wide}) {
@@ -287,8 +422,9 @@ void BM_CardScaling(benchmark::State& state)
             operation.after(single);
             Measure(wide, many, operation.call);
             operation.after(wide);
+            Replay(bare, single, one);
+            Replay(bare, wide, many);
         }
-        bare = BareLibcurlCpuPerRequest(wide.sim, static_cast<size_t>(many.requests / state.iterations()));
         for (Instrument* instrument : {&single, &wide}) {
             instrument->sim.setReplyLatency(std::chrono::microseconds(0));
             operation.finish(*instrument);
@@ -308,10 +444,11 @@ void BM_CardScaling(benchmark::State& state)
     // and a turn the machine disturbed (a virtual machine's host taking the core for a few
     // milliseconds is as long as a whole call at 32 cards) moves a sum over the turns but not the
     // median.
-    std::vector<double> cpuRatios, wallRatios;
+    std::vector<double> cpuRatios, wallRatios, replayRatios;
     for (size_t turn = 0; turn < one.wall.size() && turn < many.wall.size(); ++turn) {
         cpuRatios.push_back(one.cpu[turn] > 0 ? (many.cpu[turn] / kManyCards) / one.cpu[turn] : 0);
         wallRatios.push_back(one.wall[turn] > 0 ? many.wall[turn] / one.wall[turn] : 0);
+        replayRatios.push_back(one.replayWall[turn] > 0 ? many.replayWall[turn] / one.replayWall[turn] : 0);
     }
     const double cpuRatio = Median(cpuRatios);
     const double wallRatio = Median(wallRatios);
@@ -327,15 +464,21 @@ void BM_CardScaling(benchmark::State& state)
     state.counters["cpu_us_per_request_1"] = one.requests ? 1e6 * oneCpu * n / static_cast<double>(one.requests) : 0;
     const double perRequest = many.requests ? 1e6 * manyCpu * n / static_cast<double>(many.requests) : 0;
     state.counters["cpu_us_per_request_32"] = perRequest;
+    const double bare = many.replayRequests ? 1e6 * many.replayCpu / static_cast<double>(many.replayRequests) : 0;
     state.counters["libcurl_cpu_us_per_request"] = bare;
     const double overLibcurl = bare > 0 ? perRequest / bare : 0;
     state.counters["cpu_us_per_request_over_libcurl"] = overLibcurl;
-    // The least the wall ratio can be: the fewest round trips the 32 cards' requests allow
-    // against the round trips the one card waited for.
-    const double floorRatio = one.steps ? static_cast<double>(many.floor) / static_cast<double>(one.steps) : 0;
+    // The round trips: the fewest the 32 cards' steps allow against those the one card waited for.
+    const double roundTripRatio =
+        one.steps ? static_cast<double>(many.floor) / static_cast<double>(one.steps) : 0;
     state.counters["steps_1"] = static_cast<double>(one.steps) / n;
     state.counters["steps_32"] = static_cast<double>(many.steps) / n;
     state.counters["floor_32"] = static_cast<double>(many.floor) / n;
+    state.counters["round_trip_floor_ratio"] = roundTripRatio;
+    // The least the wall ratio can be: the same steps made by the bare loop, 32 cards against 1.
+    const double floorRatio = Median(replayRatios);
+    state.counters["replay_ms_1"] = 1000.0 * Median(one.replayWall);
+    state.counters["replay_ms_32"] = 1000.0 * Median(many.replayWall);
     state.counters["wall_floor_ratio"] = floorRatio;
     state.counters["requests_1"] = static_cast<double>(one.requests) / n;
     state.counters["requests_32"] = static_cast<double>(many.requests) / n;
@@ -344,13 +487,13 @@ void BM_CardScaling(benchmark::State& state)
                     operation.name, kManyCards, cpuRatio, kPerCardCpuTarget, 1000.0 * manyCpu,
                     1000.0 * oneCpu);
     else
-        std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f, floor %.2f: %.0f round trips "
-                    "at least against %.0f); %.1f ms against %.1f ms; calling thread %.0f us a request, bare "
-                    "libcurl %.0f us (%.2f)\n",
+        std::printf("%-12s at %.1f ms: wall time, %d cards / 1: %.2f (target <= %.1f, floor %.2f: the steps made "
+                    "by bare libcurl, %.1f ms against %.1f ms); %.1f ms against %.1f ms; %.0f round trips at least "
+                    "against %.0f (%.2f); calling thread %.0f us a request, bare libcurl %.0f us (%.2f)\n",
                     operation.name, static_cast<double>(latency.count()) / 1000.0, kManyCards, wallRatio, kWallTarget,
-                    floorRatio, static_cast<double>(many.floor) / n, static_cast<double>(one.steps) / n,
-                    1000.0 * Median(many.wall), 1000.0 * Median(one.wall), perRequest, bare,
-                    overLibcurl);
+                    floorRatio, 1000.0 * Median(many.replayWall), 1000.0 * Median(one.replayWall),
+                    1000.0 * Median(many.wall), 1000.0 * Median(one.wall), static_cast<double>(many.floor) / n,
+                    static_cast<double>(one.steps) / n, roundTripRatio, perRequest, bare, overLibcurl);
 }
 
 constexpr auto kDistantRoundTrip = std::chrono::milliseconds(100);
