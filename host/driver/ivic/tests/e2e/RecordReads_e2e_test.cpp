@@ -4,12 +4,17 @@
 // measured first, well short where it cannot). Every read
 // tells the caller: a short array is 0xBFFA51A5 with what the record needs in its actual size, a
 // short text alone the size it needs. The direct memory read keeps the record queued, so the next
-// read with room gets it whole; the measurement read and the COM memory read hand what fits.
+// read with room gets it whole; the measurement read and the COM memory read hand what fits. And
+// a Read long enough that its packets' descriptions are written in parts keeps each in its place.
 
 #include <gtest/gtest.h>
 
+#include <jansson.h>
+
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -284,6 +289,54 @@ TEST_F(RecordReadsE2e, DirectReadsWithoutRoomOnSeveralThreadsKeepEveryRecordInOr
         previous = time;
     }
     EXPECT_EQ(HalqDsa_DisableStreaming(vi), VI_SUCCESS);
+}
+
+// A Read of more packets than a fetch describes as it meets them (the rest are described in
+// parallel parts and merged): the additional text holds one description a packet, in the order of
+// the packets' samples and timestamps, each carrying its own packet's timestamp.
+TEST_F(RecordReadsE2e, ALongReadDescribesEveryPacketInItsPlace)
+{
+    constexpr ViInt32 kRecords = 3000;
+    constexpr ViInt32 kSamplesPerRecord = 256;
+    ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, kRecords),
+              VI_SUCCESS);
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS);
+    // Four channels: a packet each a record, 12,000 in one fetch.
+    constexpr ViInt32 kPackets = 4 * kRecords;
+    Outputs out(kPackets * kSamplesPerRecord, kPackets, kPackets, kPackets * 16, kRecords * 4096);
+    ASSERT_EQ(HalqDsa_ReadMeasurement(vi, 20000, kRecords, &out.records, out.Size(out.channel), out.channel.data(),
+                                      out.Size(out.data), out.data.data(), &out.dataActual, out.Size(out.seconds),
+                                      out.seconds.data(), &out.secondsActual, out.Size(out.fractions),
+                                      out.fractions.data(), &out.fractionsActual, out.Size(out.additional),
+                                      out.additional.data()),
+              VI_SUCCESS);
+    ASSERT_EQ(out.records, kRecords);
+    ASSERT_EQ(out.secondsActual, kPackets);
+    ASSERT_EQ(out.fractionsActual, kPackets);
+
+    json_error_t error;
+    json_t* descriptions = json_loads(out.additional.data(), 0, &error);
+    ASSERT_NE(descriptions, nullptr) << error.text;
+    ASSERT_EQ(json_array_size(descriptions), static_cast<size_t>(kPackets));
+    int misplaced = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kPackets); ++i) {
+        const json_t* first = json_array_get(json_array_get(descriptions, i), 0);
+        const json_t* seconds = json_object_get(first, "timestamp_sec");
+        const json_t* fraction = json_object_get(first, "timestamp_frac");
+        const bool inPlace = seconds != nullptr && fraction != nullptr &&
+                             static_cast<double>(json_integer_value(seconds)) == out.seconds[i] &&
+                             std::abs(json_real_value(fraction) - out.fractions[i]) < 1e-9;
+        if (!inPlace && misplaced++ == 0) {
+            char* text = json_dumps(first, 0);
+            ADD_FAILURE() << "packet " << i << " described as " << (text != nullptr ? text : "nothing");
+            std::free(text);
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+    json_decref(descriptions);
+    // The records' own order: a record of 256 samples at 25.6 kS/s after the one before it.
+    EXPECT_NEAR(out.seconds[kPackets - 4] + out.fractions[kPackets - 4] - (out.seconds[0] + out.fractions[0]),
+                (kRecords - 1) * kSamplesPerRecord / 25600.0, 1e-6);
 }
 
 } // namespace
