@@ -246,9 +246,7 @@ public:
                     if (::ppoll(watched.data(), watched.size(), &timeout, nullptr) > 0)
                         for (const pollfd& entry : watched)
                             if (entry.revents != 0)
-                                ready.emplace_back(entry.fd, ((entry.revents & (POLLIN | POLLHUP)) ? CURL_CSELECT_IN : 0) |
-                                                                 ((entry.revents & POLLOUT) ? CURL_CSELECT_OUT : 0) |
-                                                                 ((entry.revents & POLLERR) ? CURL_CSELECT_ERR : 0));
+                                ready.emplace_back(entry.fd, zure::ReadyBits(entry.revents));
                 }
                 int active = 0;
                 for (const auto& [socket, bits] : ready)
@@ -278,20 +276,7 @@ public:
 private:
     static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
     {
-        auto& watched = static_cast<BareReplay*>(user)->watched;
-        const auto entry = std::find_if(watched.begin(), watched.end(),
-                                        [socket](const pollfd& item) { return item.fd == socket; });
-        if (what == CURL_POLL_REMOVE) {
-            if (entry != watched.end())
-                watched.erase(entry);
-            return 0;
-        }
-        const short events = static_cast<short>(((what & CURL_POLL_IN) != 0 ? POLLIN : 0) |
-                                                ((what & CURL_POLL_OUT) != 0 ? POLLOUT : 0));
-        if (entry != watched.end())
-            entry->events = events;
-        else
-            watched.push_back(pollfd{socket, events, 0});
+        zure::WatchSocket(static_cast<BareReplay*>(user)->watched, socket, what);
         return 0;
     }
     static int onTimer(CURLM*, long timeoutMs, void* user)

@@ -1058,15 +1058,14 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
     handle.inMulti = false;
 }
 
-int Client::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
+void WatchSocket(std::vector<pollfd>& watched, curl_socket_t socket, int what)
 {
-    auto& watched = static_cast<Client*>(user)->watched;
     const auto entry =
         std::find_if(watched.begin(), watched.end(), [socket](const pollfd& item) { return item.fd == socket; });
     if (what == CURL_POLL_REMOVE) {
         if (entry != watched.end())
             watched.erase(entry);
-        return 0;
+        return;
     }
     const short events = static_cast<short>(((what & CURL_POLL_IN) != 0 ? POLLIN : 0) |
                                             ((what & CURL_POLL_OUT) != 0 ? POLLOUT : 0));
@@ -1074,6 +1073,17 @@ int Client::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
         entry->events = events;
     else
         watched.push_back(pollfd{socket, events, 0});
+}
+
+int ReadyBits(short revents)
+{
+    return ((revents & (POLLIN | POLLHUP)) != 0 ? CURL_CSELECT_IN : 0) | ((revents & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
+           ((revents & (POLLERR | POLLNVAL)) != 0 ? CURL_CSELECT_ERR : 0);
+}
+
+int Client::onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
+{
+    WatchSocket(static_cast<Client*>(user)->watched, socket, what);
     return 0;
 }
 
@@ -1136,13 +1146,8 @@ bool Client::pollSockets(const timespec& timeout, int wakeDescriptor)
         throw BadTransfer("error waiting for transfer", static_cast<int32_t>(CURLM_INTERNAL_ERROR));
     const size_t before = ready.size();
     for (size_t i = 0; count > 0 && i < sockets; ++i) {
-        const short got = watched[i].revents;
-        if (got == 0)
-            continue;
-        const int bits = ((got & (POLLIN | POLLHUP)) != 0 ? CURL_CSELECT_IN : 0) |
-                         ((got & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
-                         ((got & (POLLERR | POLLNVAL)) != 0 ? CURL_CSELECT_ERR : 0);
-        ready.emplace_back(watched[i].fd, bits);
+        if (watched[i].revents != 0)
+            ready.emplace_back(watched[i].fd, ReadyBits(watched[i].revents));
     }
     return ready.size() > before;
 }

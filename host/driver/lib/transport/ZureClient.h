@@ -36,6 +36,12 @@ namespace zure {
 //
 // A run gives way to the session's stops (setStops; see ExchangeStops.h), throwing Abandoned, and
 // keeps to the calling thread's ExchangeDeadline, throwing DeadlineSpent.
+// The poll set a libcurl socket callback describes: `socket` added, its events changed, or removed
+// (`what` as libcurl gives it).
+void WatchSocket(std::vector<pollfd>& watched, curl_socket_t socket, int what);
+// libcurl's action bits for what a poll found on a socket.
+int ReadyBits(short revents);
+
 class Client {
 public:
     using Strings = std::deque<std::string>;
