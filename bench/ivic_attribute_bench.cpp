@@ -22,10 +22,10 @@
 #include "HalqDsa.h"
 #include "ivic/Lookups.h"
 #include "platform/OleAuto.h"
-#include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/Unknown.h"
 #include "testsupport/AllocationCounter.h"
+#include "testsupport/DriverClass.h"
 #include "testsupport/SimFixture.h"
 
 namespace {
@@ -36,9 +36,6 @@ constexpr int kBatch = 64;
 constexpr char kChannel[] = "101!CH1";
 
 // The library's class table entry, which the shared library's module makes when it loads.
-const platform::com::ClassRegistration kDriverClass(
-    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
-
 struct Session {
     Session()
     {

@@ -42,13 +42,12 @@
 #include <thread>
 #include <vector>
 
-#include "COM/HalqDsa/HalqDsa.h"
 #include "HalqDsa.h"
 #include "CpuClock.h"
 #include "MedianReporter.h"
-#include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
 #include "sim/Simulator.h"
+#include "testsupport/DriverClass.h"
 
 namespace {
 
@@ -65,9 +64,6 @@ constexpr int kLiveReads = 8;
 // The backlog holds more records than the loop reads.
 constexpr auto kLiveBacklog = std::chrono::milliseconds(2000);
 constexpr double kCardRecordsPerSecond = kSampleRate / static_cast<double>(kRecordSize);
-
-const platform::com::ClassRegistration kDriverClass(
-    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
 
 using halqbench::CpuSeconds;
 

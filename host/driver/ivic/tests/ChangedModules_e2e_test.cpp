@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "COM/HalqDsa/HalqDsa.h"
 #include "HalqDsa.h"
 #include "ivic/tests/e2e/LibrarySession.h"
 #include "platform/OleAuto.h"
-#include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
+#include "testsupport/DriverClass.h"
 #include "testsupport/SessionRoads.h"
 
 namespace {
@@ -26,9 +25,6 @@ namespace {
 using halqtest::LastError;
 using halqtest::SessionRoad;
 using halqtest::SimFixture;
-
-const platform::com::ClassRegistration kDriverClass(
-    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
 
 constexpr ViInt64 kRecordSize = 256;
 constexpr ViInt32 kRecords = 4;

@@ -7,11 +7,10 @@
 
 #include <string>
 
-#include "COM/HalqDsa/HalqDsa.h"
 #include "HalqDsa.h"
 #include "ivic/tests/e2e/LibrarySession.h"
-#include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
+#include "testsupport/DriverClass.h"
 #include "testsupport/SessionRoads.h"
 
 namespace {
@@ -19,9 +18,6 @@ namespace {
 using halqtest::LastError;
 using halqtest::SessionRoad;
 using halqtest::SimFixture;
-
-const platform::com::ClassRegistration kDriverClass(
-    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
 
 constexpr int kHosts = 2;
 

@@ -22,9 +22,9 @@
 #include "ivic/Lookups.h"
 #include "ivic/tests/IvicStatus.h"
 #include "platform/OleAuto.h"
-#include "platform/com/ClassFactory.h"
 #include "platform/com/ComRuntime.h"
 #include "testsupport/DdsFixture.h"
+#include "testsupport/DriverClass.h"
 #include "testsupport/SimFixture.h"
 
 namespace {
@@ -37,9 +37,6 @@ constexpr ViInt32 kEntries = kRecords * kChannels;
 constexpr ViInt32 kSamples = kEntries * static_cast<ViInt32>(kRecordSize);
 constexpr ViReal64 kSentinel = -12345.0;
 constexpr double kPi = 3.14159265358979323846;
-
-const platform::com::ClassRegistration kDriverClass(
-    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
 
 struct Road {
     const char* name;

@@ -19,12 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "COM/HalqDsa/HalqDsa.h"
 #include "HalqDsa.h"
 #include "ivic/tests/IvicStatus.h"
 #include "ivic/tests/e2e/LibrarySession.h"
-#include "platform/com/ClassFactory.h"
-#include "platform/com/ComRuntime.h"
+#include "testsupport/DriverClass.h"
 #include "testsupport/SessionRoads.h"
 #include "testsupport/SimFixture.h"
 
@@ -32,11 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using halqtest::SessionRoad;
-
-// The library's sessions are driver objects of this process (the simulator's DDS node shares its
-// DDS library with them).
-const platform::com::ClassRegistration kDriverClass(
-    {CLSID_HalqDsa, "HalqDsa.HalqDsa.1", &platform::com::ClassFactory<HalqDsa>::GetClassObject});
 
 constexpr ViStatus kMaxTimeExceeded = static_cast<ViStatus>(0xBFFA2002U);
 constexpr const char* kCard = "slot1_1";
