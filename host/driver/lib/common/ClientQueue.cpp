@@ -304,7 +304,18 @@ void intrusive_ptr_release(BaseClient* ptr) {
 
 void BaseClient::push(Record& record) {
     records.push(std::move(record));
-    recordsAvailable.notify_one();
+    wakeWaiter();
+}
+
+void BaseClient::wakeWaiter() {
+    // Read-modify-writes on both sides: either the waiter's comes after this one and it sees this
+    // push when it tests the queue, or this one sees it waiting.
+    const std::size_t wanted = awaited.fetch_add(0, std::memory_order_acq_rel);
+    if (wanted == 0 || size() < wanted)
+        return;
+    // Under the waiters' mutex, so that a waiter between its test and its wait cannot miss it.
+    boost::lock_guard<boost::mutex> guard(mutex);
+    recordsAvailable.notify_all();
 }
 
 void BaseClient::noteInstantLost() {
@@ -379,8 +390,22 @@ bool BaseClient::waitForRecords(std::size_t count, unsigned timeout) {
     using Clock = boost::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + boost::chrono::milliseconds(timeout);
     boost::unique_lock<boost::mutex> guard(mutex);
-    // push notifies without the mutex, so a wake-up can be missed between the test and the wait;
-    // waits of at most 100 ms bound the delay.
+    const std::size_t wanted = std::max<std::size_t>(count, 1);
+    const std::size_t before = awaited.load(std::memory_order_relaxed);
+    // A read-modify-write, as the pusher's look at it (wakeWaiter).
+    awaited.exchange(waiters == 0 ? wanted : std::min(before, wanted), std::memory_order_acq_rel);
+    ++waiters;
+    struct Leave {
+        BaseClient& client;
+        // A waiter that stays may wait for more than the count left set: it is woken early and
+        // waits again.
+        ~Leave()
+        {
+            if (--client.waiters == 0)
+                client.awaited.store(0, std::memory_order_relaxed);
+        }
+    } leave{*this};
+    // Waits of at most 100 ms: an interruption point at least that often.
     while (open.load() && size() < count) {
         const Clock::duration remaining = deadline - Clock::now();
         if (remaining <= Clock::duration::zero())
@@ -989,7 +1014,7 @@ void TachClient::push(Record& record) {
         recordSizes.push_back(counts);
     }
     records.push(std::move(record));
-    recordsAvailable.notify_one();
+    wakeWaiter();
 }
 
 namespace {

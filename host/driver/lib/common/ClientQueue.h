@@ -82,6 +82,8 @@ protected:
     // its own. At most one record is held: a fetch puts back only the last record it took, and
     // fetches hold `fetchMutex`, so that no other fetch takes a record between.
     void holdRecord(Record& record);
+    // After a push: wakes a waiter once the queue holds what it waits for.
+    void wakeWaiter();
     bool hasHeldRecord() const { return holding.load(std::memory_order_acquire); }
     void drainRecords();
     bool queueEmpty() const { return !hasHeldRecord() && records.empty(); }
@@ -90,6 +92,12 @@ protected:
 
     boost::condition_variable recordsAvailable;
     mutable boost::mutex mutex;
+    // The smallest count the waiters in waitForRecords wait for (0: none waits; set under `mutex`),
+    // and how many wait (under `mutex`). A push wakes the waiters only once that many are queued: a
+    // wake per record would cost the card thread that formed it a wake-up under its assembler's
+    // writer lock, and the reader a wake-up to find too few.
+    std::atomic<std::size_t> awaited{0};
+    int waiters = 0;
     std::atomic<int32_t> m_refcount{0};
     ErrorStore& errorStore;
     StreamManager& streamManager;
