@@ -19,16 +19,30 @@ namespace halqbench {
 
 namespace detail {
 
+// For each request, whether it began a caller's step: it arrived while nothing was in progress,
+// every request before it answered by then.
+inline std::vector<bool> StepStarts(const std::vector<halqsim::LoggedRequest>& log)
+{
+    std::vector<bool> starts(log.size(), true);
+    if (log.empty())
+        return starts;
+    // The latest answer so far: every request before it is answered when that one is.
+    auto latest = log.front().answered;
+    for (size_t i = 1; i < log.size(); ++i) {
+        starts[i] = latest <= log[i].arrived;
+        latest = std::max(latest, log[i].answered);
+    }
+    return starts;
+}
+
 inline uint64_t Chain(const std::vector<halqsim::LoggedRequest>& log, bool callerSteps)
 {
+    const std::vector<bool> starts = StepStarts(log);
     std::vector<uint64_t> depth(log.size(), 0);
     uint64_t longest = 0;
     uint64_t base = 0;  // the longest chain when the caller's current step began
     for (size_t i = 0; i < log.size(); ++i) {
-        bool alone = callerSteps;
-        for (size_t j = 0; j < i && alone; ++j)
-            alone = log[j].answered <= log[i].arrived;
-        if (alone)
+        if (callerSteps && starts[i])
             base = longest;
         uint64_t before = base;
         for (size_t j = 0; j < i; ++j)
@@ -50,12 +64,10 @@ inline uint64_t CardChain(const std::vector<halqsim::LoggedRequest>& log) { retu
 // The caller's steps, in order: a request that arrived while nothing was in progress began one.
 inline std::vector<std::vector<halqsim::LoggedRequest>> CallerSteps(const std::vector<halqsim::LoggedRequest>& log)
 {
+    const std::vector<bool> starts = detail::StepStarts(log);
     std::vector<std::vector<halqsim::LoggedRequest>> steps;
     for (size_t i = 0; i < log.size(); ++i) {
-        bool alone = true;
-        for (size_t j = 0; j < i && alone; ++j)
-            alone = log[j].answered <= log[i].arrived;
-        if (alone || steps.empty())
+        if (starts[i])
             steps.emplace_back();
         steps.back().push_back(log[i]);
     }

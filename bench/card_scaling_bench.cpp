@@ -327,11 +327,11 @@ void Measure(Instrument& instrument, Figures& figures, Call&& call)
     call(instrument);
     figures.wall.push_back(std::chrono::duration<double>(Clock::now() - wall0).count());
     figures.cpu.push_back(ThreadCpuSeconds() - cpu0);
-    const std::vector<halqsim::LoggedRequest> log = instrument.sim.requests();
+    figures.lastLog = instrument.sim.requests();
+    const std::vector<halqsim::LoggedRequest>& log = figures.lastLog;
     figures.requests += log.size();
     figures.steps += halqbench::LongestChain(log);
     figures.floor += RoundTripFloor(log);
-    figures.lastLog = log;
 }
 
 void Replay(BareReplay& bare, const Instrument& instrument, Figures& figures)

@@ -1077,7 +1077,8 @@ void WatchSocket(std::vector<pollfd>& watched, curl_socket_t socket, int what)
 
 int ReadyBits(short revents)
 {
-    return ((revents & (POLLIN | POLLHUP)) != 0 ? CURL_CSELECT_IN : 0) | ((revents & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
+    return ((revents & (POLLIN | POLLHUP)) != 0 ? CURL_CSELECT_IN : 0) |
+           ((revents & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
            ((revents & (POLLERR | POLLNVAL)) != 0 ? CURL_CSELECT_ERR : 0);
 }
 

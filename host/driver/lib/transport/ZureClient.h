@@ -24,6 +24,12 @@ class ExchangeStops;
 
 namespace zure {
 
+// The poll set a libcurl socket callback describes: `socket` added, its events changed, or removed
+// (`what` as libcurl gives it).
+void WatchSocket(std::vector<pollfd>& watched, curl_socket_t socket, int what);
+// libcurl's action bits for what a poll found on a socket.
+int ReadyBits(short revents);
+
 // Reads (GET) and writes (PUT) of zure values on module URLs over one libcurl multi handle.
 //
 // URLs carry no scheme ("host/card/3/channels/ALL/range"); the client hands libcurl "http://" + URL
@@ -36,12 +42,6 @@ namespace zure {
 //
 // A run gives way to the session's stops (setStops; see ExchangeStops.h), throwing Abandoned, and
 // keeps to the calling thread's ExchangeDeadline, throwing DeadlineSpent.
-// The poll set a libcurl socket callback describes: `socket` added, its events changed, or removed
-// (`what` as libcurl gives it).
-void WatchSocket(std::vector<pollfd>& watched, curl_socket_t socket, int what);
-// libcurl's action bits for what a poll found on a socket.
-int ReadyBits(short revents);
-
 class Client {
 public:
     using Strings = std::deque<std::string>;

@@ -44,11 +44,12 @@ struct Outputs {
     ViInt32 Size(const std::vector<ViReal64>& array) const { return static_cast<ViInt32>(array.size() - 1); }
     ViInt32 Size(const std::vector<ViChar>& text) const { return static_cast<ViInt32>(text.size() - 1); }
 
-    ViStatus ReadMeasurement(ViSession vi)
+    ViStatus ReadMeasurement(ViSession vi, ViInt32 numRecords = 1, ViInt32 timeoutMs = 10000)
     {
-        return HalqDsa_ReadMeasurement(vi, 10000, 1, &records, Size(channel), channel.data(), Size(data), data.data(),
-                                       &dataActual, Size(seconds), seconds.data(), &secondsActual, Size(fractions),
-                                       fractions.data(), &fractionsActual, Size(additional), additional.data());
+        return HalqDsa_ReadMeasurement(vi, timeoutMs, numRecords, &records, Size(channel), channel.data(), Size(data),
+                                       data.data(), &dataActual, Size(seconds), seconds.data(), &secondsActual,
+                                       Size(fractions), fractions.data(), &fractionsActual, Size(additional),
+                                       additional.data());
     }
     ViStatus MemoryRead(ViSession vi)
     {
@@ -304,12 +305,7 @@ TEST_F(RecordReadsE2e, ALongReadDescribesEveryPacketInItsPlace)
     // Four channels: a packet each a record, 12,000 in one fetch.
     constexpr ViInt32 kPackets = 4 * kRecords;
     Outputs out(kPackets * kSamplesPerRecord, kPackets, kPackets, kPackets * 16, kRecords * 4096);
-    ASSERT_EQ(HalqDsa_ReadMeasurement(vi, 20000, kRecords, &out.records, out.Size(out.channel), out.channel.data(),
-                                      out.Size(out.data), out.data.data(), &out.dataActual, out.Size(out.seconds),
-                                      out.seconds.data(), &out.secondsActual, out.Size(out.fractions),
-                                      out.fractions.data(), &out.fractionsActual, out.Size(out.additional),
-                                      out.additional.data()),
-              VI_SUCCESS);
+    ASSERT_EQ(out.ReadMeasurement(vi, kRecords, 20000), VI_SUCCESS);
     ASSERT_EQ(out.records, kRecords);
     ASSERT_EQ(out.secondsActual, kPackets);
     ASSERT_EQ(out.fractionsActual, kPackets);
