@@ -814,16 +814,18 @@ void Client::runTransfers(bool write)
         bool finished = takeFinished();
         // Answers that came in while these were read (libcurl also reads a transfer's answer in
         // the action that sent its request, when it is there by then) are taken as well before
-        // anything starts, so that a failure among them stops what would start. Nothing new runs
-        // meanwhile, so this ends once the transfers in flight have; with nothing queued nothing
-        // would start, and the look is spared.
+        // anything starts, so that a failure among them stops what would start. One look, without
+        // waiting: what is ready when the next transfers would go out. Looking again for as long
+        // as answers kept coming held every new transfer back until the whole round in flight had
+        // answered, a module's answers arriving about as fast as they are read; with nothing
+        // queued nothing would start, and the look is spared.
         const auto queued = [&] {
             return std::any_of(queues.begin(), queues.end(),
                                [](const auto& entry) { return !entry.second.requests.empty(); });
         };
-        for (bool more = finished && each == nullptr && queued(); more && errors.empty() && pollSockets(kNow, -1);) {
+        if (finished && each == nullptr && errors.empty() && queued() && pollSockets(kNow, -1)) {
             driveTransfers(running);
-            more = takeFinished();
+            takeFinished();
         }
         if (finished || running != last) {
             // Once a transfer has failed nothing new starts; the running ones finish. The reads of
