@@ -21,9 +21,11 @@
 // about n times that cost plus the round trip. So each call's floor is measured: BareReplay makes
 // the call's own steps again, as GETs of the same targets, with libcurl alone in the client's
 // loop (the thread waiting in ppoll, libcurl told of each ready socket), under the same limits,
-// right after each turn; the floor (wall_floor_ratio) is the median of the turns' bare 32-card
-// time over the bare one-card time. A 32-card open's bare steps take 3.5-3.7 times the one card's on
-// a machine of 2.45 GHz, Initiate's 4.7-5.0. A call whose floor is above 3 holds against it.
+// with the call's clients: an open makes the session's client anew and its discovery works with a
+// client of its own before it, so the replay of an open connects to every host twice, as the open
+// does; right after each turn. The floor (wall_floor_ratio) is the median of the turns' bare 32-card
+// time over the bare one-card time. A 32-card open's bare steps take 3.9-4.1 times the one card's on
+// a machine of 2.45 GHz, Initiate's 4.8-5.0. A call whose floor is above 3 holds against it.
 //
 // Counters per call, each the median of five turns: cpu_ms_1 / cpu_ms_32 (calling thread),
 // wall_ms_1 / wall_ms_32, per_card_cpu_ratio and wall_ratio (the medians of the turns' ratios, a
@@ -56,6 +58,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -160,34 +163,19 @@ struct Replayed {
 
 class BareReplay {
 public:
-    BareReplay() : multi(curl_multi_init())
-    {
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &BareReplay::onSocket);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, static_cast<void*>(this));
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &BareReplay::onTimer);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, static_cast<void*>(this));
-        for (CURL*& easy : handles) {
-            easy = curl_easy_init();
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) {
-                return size * count;
-            });
-            curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        }
-    }
-    ~BareReplay()
-    {
-        for (CURL* easy : handles)
-            curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
-    }
+    BareReplay() { openClient(); }
+    ~BareReplay() { closeClient(); }
     BareReplay(const BareReplay&) = delete;
     BareReplay& operator=(const BareReplay&) = delete;
 
     // The loop is the client's own shape: libcurl told of each socket that is ready and of its
     // timer, the thread waiting in ppoll in between.
-    Replayed run(const halqsim::Simulator& sim, const std::vector<halqsim::LoggedRequest>& log)
+    // A call that made its client anew (an open: the session's client is new) connects anew:
+    // `connectsAnew` replays it with no connection kept from before. Within the call, a step made
+    // only over connections no earlier step used came from another client (an open's discovery
+    // works with a client of its own, destroyed before the session's reads): the replay then
+    // closes its client and starts another, as the call did.
+    Replayed run(const halqsim::Simulator& sim, const std::vector<halqsim::LoggedRequest>& log, bool connectsAnew)
     {
         struct Target {
             std::string url;
@@ -195,7 +183,15 @@ public:
         };
         std::map<std::string, size_t> cards;
         std::vector<std::vector<Target>> steps;
+        std::vector<bool> newClient;
+        std::set<std::pair<int, uint64_t>> connections;  // host and connection of the earlier steps
         for (const std::vector<halqsim::LoggedRequest>& step : halqbench::CallerSteps(log)) {
+            const bool unseen = std::none_of(step.begin(), step.end(), [&](const halqsim::LoggedRequest& request) {
+                return connections.count({request.host, request.connection}) != 0;
+            });
+            newClient.push_back(steps.empty() ? connectsAnew : unseen);
+            for (const halqsim::LoggedRequest& request : step)
+                connections.insert({request.host, request.connection});
             steps.emplace_back();
             for (const halqsim::LoggedRequest& request : step)
                 steps.back().push_back(
@@ -204,14 +200,19 @@ public:
         }
         // As the client does: room in libcurl's cache for every card's connections, else it shrinks
         // to the handles added, none between two steps, and each step connects anew.
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS,
-                          static_cast<long>(std::max<size_t>(cards.size() * zure::Client::kHandlesPerCard,
-                                                             zure::Client::kPoolSize)));
+        maxConnects = static_cast<long>(
+            std::max<size_t>(cards.size() * zure::Client::kHandlesPerCard, zure::Client::kPoolSize));
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, maxConnects);
         Replayed replayed;
         const double cpu0 = ThreadCpuSeconds();
         const auto wall0 = Clock::now();
         std::vector<std::pair<curl_socket_t, int>> ready;
-        for (const std::vector<Target>& step : steps) {
+        for (size_t s = 0; s < steps.size(); ++s) {
+            const std::vector<Target>& step = steps[s];
+            if (newClient[s]) {
+                closeClient();
+                openClient();
+            }
             std::vector<bool> started(step.size(), false);
             std::map<CURL*, size_t> running;
             std::vector<int> perCard(cards.size(), 0);
@@ -274,6 +275,33 @@ public:
     }
 
 private:
+    void openClient()
+    {
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &BareReplay::onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, static_cast<void*>(this));
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &BareReplay::onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, static_cast<void*>(this));
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, maxConnects);
+        for (CURL*& easy : handles) {
+            easy = curl_easy_init();
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) {
+                return size * count;
+            });
+            curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        }
+    }
+    void closeClient()
+    {
+        for (CURL* easy : handles)
+            curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        watched.clear();
+        timerSet = false;
+    }
+
     static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
     {
         zure::WatchSocket(static_cast<BareReplay*>(user)->watched, socket, what);
@@ -288,7 +316,8 @@ private:
         return 0;
     }
 
-    CURLM* multi;
+    CURLM* multi = nullptr;
+    long maxConnects = zure::Client::kPoolSize;
     std::array<CURL*, zure::Client::kPoolSize> handles{};
     std::vector<pollfd> watched;
     bool timerSet = false;
@@ -334,9 +363,9 @@ void Measure(Instrument& instrument, Figures& figures, Call&& call)
     figures.floor += RoundTripFloor(log);
 }
 
-void Replay(BareReplay& bare, const Instrument& instrument, Figures& figures)
+void Replay(BareReplay& bare, const Instrument& instrument, Figures& figures, bool connectsAnew)
 {
-    const Replayed replayed = bare.run(instrument.sim, figures.lastLog);
+    const Replayed replayed = bare.run(instrument.sim, figures.lastLog, connectsAnew);
     if (replayed.failed)
         throw std::runtime_error("a GET of the bare replay failed");
     figures.replayWall.push_back(replayed.wall);
@@ -346,6 +375,8 @@ void Replay(BareReplay& bare, const Instrument& instrument, Figures& figures)
 
 struct Operation {
     const char* name;
+    // The call makes the session's client anew, so its connections too.
+    bool connectsAnew;
     // Once before the turns: the state the call needs.
     void (*prepare)(Instrument&);
     // The call measured, and what follows it unmeasured.
@@ -359,16 +390,16 @@ int flip = 0;
 const double kRanges[] = {1.0, 10.0};
 
 const Operation kOperations[] = {
-    {"open", [](Instrument&) {}, [](Instrument& i) { i.Open(); }, [](Instrument& i) { i.CloseSession(); },
+    {"open", true, [](Instrument&) {}, [](Instrument& i) { i.Open(); }, [](Instrument& i) { i.CloseSession(); },
      [](Instrument&) {}},
-    {"Initiate",
+    {"Initiate", false,
      [](Instrument& i) {
          i.Open();
          i.Configure();
      },
      [](Instrument& i) { Check(i.session->measurement->Initiate(), "Initiate"); },
      [](Instrument& i) { Check(i.session->measurement->Abort(), "Abort"); }, [](Instrument&) {}},
-    {"Abort",
+    {"Abort", false,
      [](Instrument& i) {
          i.Open();
          i.Configure();
@@ -376,7 +407,7 @@ const Operation kOperations[] = {
      [](Instrument& i) { Check(i.session->measurement->Abort(), "Abort"); },
      [](Instrument& i) { Check(i.session->measurement->Initiate(), "Initiate"); },
      [](Instrument& i) { Check(i.session->measurement->Abort(), "Abort"); }},
-    {"range to ALL", [](Instrument& i) { i.Open(); },
+    {"range to ALL", false, [](Instrument& i) { i.Open(); },
      [](Instrument& i) {
          Check(static_cast<ImpDsaChannel*>(i.session->channels->get_Item("ALL"))->put_Range(kRanges[++flip % 2]),
                "put_Range");
@@ -407,8 +438,8 @@ void BM_CardScaling(benchmark::State& state)
             operation.after(single);
             Measure(wide, many, operation.call);
             operation.after(wide);
-            Replay(bare, single, one);
-            Replay(bare, wide, many);
+            Replay(bare, single, one, operation.connectsAnew);
+            Replay(bare, wide, many, operation.connectsAnew);
         }
         for (Instrument* instrument : {&single, &wide}) {
             instrument->sim.setReplyLatency(std::chrono::microseconds(0));
