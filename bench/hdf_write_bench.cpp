@@ -1,16 +1,22 @@
 // A sustained stream written to a streaming file's packet table against plain sequential write()
 // of the same bytes to the same folder: the cost the HDF5 layer adds on the disk-streaming path.
-// Each round streams 64 MiB as the writer does (one append of a full 1 MiB batch per call, file
-// created before and closed after), then writes the same bytes with write() (file opened before
-// and closed after). A third round streams to the packet table with the disk writer's flushes
+// One side streams 64 MiB as the writer does (one append of a full 1 MiB batch per call, file
+// created before and closed after), another writes the same bytes with write() (file opened before
+// and closed after), and a third streams to the packet table with the disk writer's flushes
 // (FlushSchedule's bounds: every 16 MiB or every second, whichever comes first), so that a killed
 // recorder leaves a readable file.
 //
 // BM_StreamRatio's counters: table_MiBps, flushed_MiBps and write_MiBps (each the median of nine
 // runs) and ratio and ratio_flushed (target >= 0.70 each), packet-table throughput over write()
 // throughput without and with the flushes, each the median of the ratios of the nine rounds in
-// which the three ran back to back, the first of them moving on by one from round to round, so
-// that no side always follows the same one.
+// which the three ran back to back, the first of them moving on by one from round to round.
+//
+// Every run of BM_StreamRatio starts with neither file on the disk. A run that follows one which
+// wrote the other file finds that file's 64 MiB still waiting for writeback and competes with
+// it, at a third to a half of its rate here; one that overwrites its own file drops its pages
+// instead. With the three in a fixed order, write() always followed the packet table and the
+// flushed packet table always followed write(), so the ratios measured that order (1.3 and
+// 0.6-1.0 on one machine within minutes) more than the files.
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +145,9 @@ void BM_StreamRatio(benchmark::State& state)
     const double mib = double(kBatchesPerStream) * double(r.batchBytes()) / 1048576.0;
     // MiB/s of one side's run: 0 the packet table; 1 write(); 2 the packet table with flushes.
     const auto run = [&r, mib](std::size_t side) {
+        std::error_code ignored;
+        std::filesystem::remove(r.dir + "/bench.h5", ignored);
+        std::filesystem::remove(r.dir + "/bench.raw", ignored);
         const auto t0 = Clock::now();
         if (side == 1)
             StreamToPlainFile(r);
