@@ -1,8 +1,15 @@
 // A waveform download's data path: 6.5 M samples through StreamManager::writeWaveform (conversion
 // into output packets, the card's socket engine) into a simulated multi-function card, which
 // parses every packet into the waveform, against the same bytes sent over a raw loopback TCP
-// connection whose reader only discards them. Both run alternately in one benchmark, so that the
-// ratio (target: at least 0.5) compares like with like.
+// connection whose reader only discards them.
+//
+// Counters: download_msamples_per_s and raw_msamples_per_s (each the median of fifteen runs) and
+// download_vs_raw (target >= 0.5), the median of the ratios of the fifteen rounds in which the two
+// ran back to back, the first of them alternating. Each side is two busy threads handing bytes
+// over loopback (the download's converting sender and the simulated card's parser; the raw
+// sender and its reader), and its rate moves by up to half from one run to the next with where
+// the scheduler puts them: a round's two runs meet the same moment of the machine, and a few
+// slow runs do not move the median of the rounds as they moved the totals.
 //
 // Two rounds of both go before the timed ones: the simulated card keeps every packet it took and
 // the waveform it made of them (26 MB each here), and the process's first two downloads touch
@@ -31,6 +38,8 @@
 #include "testsupport/ClientManagerStubs.h"
 #include "transport/ErrorStore.h"
 #include "transport/HTTPClientManager.h"
+
+#include "Rounds.h"
 
 namespace {
 
@@ -147,6 +156,8 @@ Rig& rig()
     return instance;
 }
 
+constexpr std::size_t kRounds = 15;
+
 void BM_DownloadAgainstRawLoopback(benchmark::State& state)
 {
     Rig& r = rig();
@@ -166,34 +177,41 @@ void BM_DownloadAgainstRawLoopback(benchmark::State& state)
             return;
         }
     warm = true;
-    Clock::duration download{};
-    Clock::duration raw{};
-    for (auto _ : state) {
+    bool whole = true;
+    // Msamples/s of one side's run: 0 the download; 1 the raw send.
+    const auto run = [&r, &whole](std::size_t side) {
+        if (!whole)
+            return 0.0;  // each later download would wait out its 30 s as well
+        if (side == 1) {
+            const auto t0 = Clock::now();
+            r.raw.sendAll(r.rawWords);
+            return kSamples / std::chrono::duration<double>(Clock::now() - t0).count() / 1e6;
+        }
         const int32_t handle = r.allocate();
         const auto t0 = Clock::now();
         r.manager.writeWaveform(r.cardKey, handle, r.samples);
-        if (!r.sim.dataPort(0, kCard).waitOutputPackets(r.packets, std::chrono::seconds(30))) {
+        whole &= r.sim.dataPort(0, kCard).waitOutputPackets(r.packets, std::chrono::seconds(30));
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        r.forget(handle);
+        return kSamples / seconds / 1e6;
+    };
+    for (auto _ : state) {
+        const halqbench::Rounds rounds(2, kRounds, run);
+        const double download = rounds.median(0);
+        const double raw = rounds.median(1);
+        const double ratio = rounds.medianRatio(0, 1);
+        state.counters["download_msamples_per_s"] = download;
+        state.counters["raw_msamples_per_s"] = raw;
+        state.counters["download_vs_raw"] = ratio;
+        if (!whole) {
             state.SkipWithError("the card did not receive the whole waveform");
             return;
         }
-        const auto t1 = Clock::now();
-        r.raw.sendAll(r.rawWords);
-        const auto t2 = Clock::now();
-        download += t1 - t0;
-        raw += t2 - t1;
-        state.PauseTiming();
-        r.forget(handle);
-        state.ResumeTiming();
+        std::printf("waveform download of %zu samples: %.1f Msamples/s, raw loopback %.1f Msamples/s, ratio %.2f "
+                    "(target >= 0.5)\n",
+                    kSamples, download, raw, ratio);
     }
-    const double downloadSeconds = std::chrono::duration<double>(download).count() / double(state.iterations());
-    const double rawSeconds = std::chrono::duration<double>(raw).count() / double(state.iterations());
-    state.counters["download_msamples_per_s"] = kSamples / downloadSeconds / 1e6;
-    state.counters["raw_msamples_per_s"] = kSamples / rawSeconds / 1e6;
-    state.counters["download_vs_raw"] = rawSeconds / downloadSeconds;
-    std::printf("waveform download of %zu samples: %.1f Msamples/s, raw loopback %.1f Msamples/s, ratio %.2f "
-                "(target >= 0.5)\n",
-                kSamples, kSamples / downloadSeconds / 1e6, kSamples / rawSeconds / 1e6, rawSeconds / downloadSeconds);
 }
-BENCHMARK(BM_DownloadAgainstRawLoopback)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DownloadAgainstRawLoopback)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

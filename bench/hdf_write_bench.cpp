@@ -1,11 +1,22 @@
 // A sustained stream written to a streaming file's packet table against plain sequential write()
 // of the same bytes to the same folder: the cost the HDF5 layer adds on the disk-streaming path.
-// Each round streams 64 MiB as the writer does (one append of a full 1 MiB batch per call, file
-// created before and closed after), then writes the same bytes with write() (file opened before
-// and closed after). A third round streams to the packet table with the disk writer's flushes
+// One side streams 64 MiB as the writer does (one append of a full 1 MiB batch per call, file
+// created before and closed after), another writes the same bytes with write() (file opened before
+// and closed after), and a third streams to the packet table with the disk writer's flushes
 // (FlushSchedule's bounds: every 16 MiB or every second, whichever comes first), so that a killed
-// recorder leaves a readable file. The rounds alternate in one run; the ratios are packet-table
-// throughput over write() throughput, without and with the flushes (target: at least 0.70 each).
+// recorder leaves a readable file.
+//
+// BM_StreamRatio's counters: table_MiBps, flushed_MiBps and write_MiBps (each the median of nine
+// runs) and ratio and ratio_flushed (target >= 0.70 each), packet-table throughput over write()
+// throughput without and with the flushes, each the median of the ratios of the nine rounds in
+// which the three ran back to back, the first of them moving on by one from round to round.
+//
+// Every run of BM_StreamRatio starts with neither file on the disk. A run that follows one which
+// wrote the other file finds that file's 64 MiB still waiting for writeback and competes with
+// it, at a third to a half of its rate here; one that overwrites its own file drops its pages
+// instead. With the three in a fixed order, write() always followed the packet table and the
+// flushed packet table always followed write(), so the ratios measured that order (1.3 and
+// 0.6-1.0 on one machine within minutes) more than the files.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +34,8 @@
 #include "libHDFStreaming/FlushSchedule.h"
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libHDFStreaming/ImpHDFStreamingChannel.h"
+
+#include "Rounds.h"
 
 namespace {
 
@@ -123,38 +136,42 @@ void BM_PlainWriteStream(benchmark::State& state)
 }
 BENCHMARK(BM_PlainWriteStream)->Unit(benchmark::kMillisecond);
 
+constexpr std::size_t kRounds = 9;
+
 void BM_StreamRatio(benchmark::State& state)
 {
     Rig& r = rig();
     using Clock = std::chrono::steady_clock;
-    Clock::duration table{};
-    Clock::duration flushed{};
-    Clock::duration plain{};
-    for (auto _ : state) {
+    const double mib = double(kBatchesPerStream) * double(r.batchBytes()) / 1048576.0;
+    // MiB/s of one side's run: 0 the packet table; 1 write(); 2 the packet table with flushes.
+    const auto run = [&r, mib](std::size_t side) {
+        std::error_code ignored;
+        std::filesystem::remove(r.dir + "/bench.h5", ignored);
+        std::filesystem::remove(r.dir + "/bench.raw", ignored);
         const auto t0 = Clock::now();
-        StreamToPacketTable(r);
-        const auto t1 = Clock::now();
-        StreamToPlainFile(r);
-        const auto t2 = Clock::now();
-        StreamToPacketTable(r, true);
-        const auto t3 = Clock::now();
-        table += t1 - t0;
-        plain += t2 - t1;
-        flushed += t3 - t2;
+        if (side == 1)
+            StreamToPlainFile(r);
+        else
+            StreamToPacketTable(r, side == 2);
+        return mib / std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const halqbench::Rounds rounds(3, kRounds, run);
+        const double tableRate = rounds.median(0);
+        const double plainRate = rounds.median(1);
+        const double flushedRate = rounds.median(2);
+        const double ratio = rounds.medianRatio(0, 1);
+        const double ratioFlushed = rounds.medianRatio(2, 1);
+        state.counters["table_MiBps"] = tableRate;
+        state.counters["flushed_MiBps"] = flushedRate;
+        state.counters["write_MiBps"] = plainRate;
+        state.counters["ratio"] = ratio;
+        state.counters["ratio_flushed"] = ratioFlushed;
+        std::printf("sustained stream: packet table %.0f MiB/s, with flushes %.0f MiB/s, write() %.0f MiB/s, "
+                    "ratio %.2f, with flushes %.2f (target >= 0.70)\n",
+                    tableRate, flushedRate, plainRate, ratio, ratioFlushed);
     }
-    const double mib = double(kBatchesPerStream) * double(r.batchBytes()) / 1048576.0 * double(state.iterations());
-    const double tableRate = mib / std::chrono::duration<double>(table).count();
-    const double plainRate = mib / std::chrono::duration<double>(plain).count();
-    const double flushedRate = mib / std::chrono::duration<double>(flushed).count();
-    state.counters["table_MiBps"] = tableRate;
-    state.counters["flushed_MiBps"] = flushedRate;
-    state.counters["write_MiBps"] = plainRate;
-    state.counters["ratio"] = tableRate / plainRate;
-    state.counters["ratio_flushed"] = flushedRate / plainRate;
-    std::printf("sustained stream: packet table %.0f MiB/s, with flushes %.0f MiB/s, write() %.0f MiB/s, "
-                "ratio %.2f, with flushes %.2f (target >= 0.70)\n",
-                tableRate, flushedRate, plainRate, tableRate / plainRate, flushedRate / plainRate);
 }
-BENCHMARK(BM_StreamRatio)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StreamRatio)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -4,12 +4,16 @@
 // operation frame. The baseline beside it is the intake benchmark's loop on the same pipeline: a
 // client queue read directly with waitForRecords and the caller-array fetch of 8 records.
 //
-// Counters (each the best of three alternating runs): memory_read_samples_per_s,
-// baseline_samples_per_s, memory_read_vs_baseline (target >= 0.9), and for MemoryRead(-1) with nothing queued (vectors at capacity): empty_call_ns,
-// empty_call_allocations and empty_call_requests (both target 0).
+// Counters: memory_read_samples_per_s and baseline_samples_per_s (each the median of four runs)
+// and memory_read_vs_baseline (target >= 0.9), the median of the ratios of the four rounds in
+// which the two ran back to back, the first of them alternating; and for MemoryRead(-1) with
+// nothing queued (vectors at capacity), after each MemoryRead run: empty_call_ns (the median of
+// the four) and empty_call_allocations and empty_call_requests (the largest of the four; both
+// target 0).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +33,7 @@
 #include "testsupport/AllocationCounter.h"
 #include "LoopbackGenerator.h"
 #include "LoopbackSession.h"
+#include "Rounds.h"
 
 namespace {
 
@@ -153,34 +158,36 @@ Figures Run(bool memoryRead)
     return figures;
 }
 
+// Both sides are bounded by the card thread's loopback receive, whose rate moves between runs far
+// more than between the sides; one side's best run against the other's let a single lucky run
+// decide the ratio. So the sides are compared within rounds.
+constexpr std::size_t kRounds = 4;
+
 void BM_MemoryReadAgainstClientFetch(benchmark::State& state)
 {
-    // The machine is shared: the two runs alternate and each keeps its best of three.
-    Figures baseline;
-    Figures memory;
+    bool failed = false;
+    std::vector<double> emptyNs;
+    double emptyAllocations = 0;
+    double emptyRequests = 0;
     for (auto _ : state) {
-        for (int round = 0; round < 3; ++round) {
-            const Figures b = Run(false);
-            const Figures m = Run(true);
-            baseline.failed |= b.failed;
-            memory.failed |= m.failed;
-            if (b.samplesPerSecond > baseline.samplesPerSecond)
-                baseline.samplesPerSecond = b.samplesPerSecond;
-            if (m.samplesPerSecond > memory.samplesPerSecond) {
-                const bool failed = memory.failed;
-                memory = m;
-                memory.failed = failed;
+        const halqbench::Rounds rounds(2, kRounds, [&](std::size_t side) {
+            const Figures figures = Run(side == 1);
+            failed |= figures.failed;
+            if (side == 1) {
+                emptyNs.push_back(figures.emptyCallNs);
+                emptyAllocations = std::max(emptyAllocations, figures.emptyCallAllocations);
+                emptyRequests = std::max(emptyRequests, figures.emptyCallRequests);
             }
-        }
+            return figures.samplesPerSecond;
+        });
+        state.counters["baseline_samples_per_s"] = rounds.median(0);
+        state.counters["memory_read_samples_per_s"] = rounds.median(1);
+        state.counters["memory_read_vs_baseline"] = rounds.medianRatio(1, 0);
     }
-    state.counters["baseline_samples_per_s"] = baseline.samplesPerSecond;
-    state.counters["memory_read_samples_per_s"] = memory.samplesPerSecond;
-    state.counters["memory_read_vs_baseline"] =
-        baseline.samplesPerSecond > 0 ? memory.samplesPerSecond / baseline.samplesPerSecond : 0;
-    state.counters["empty_call_ns"] = memory.emptyCallNs;
-    state.counters["empty_call_allocations"] = memory.emptyCallAllocations;
-    state.counters["empty_call_requests"] = memory.emptyCallRequests;
-    if (baseline.failed || memory.failed)
+    state.counters["empty_call_ns"] = halqbench::Median(emptyNs);
+    state.counters["empty_call_allocations"] = emptyAllocations;
+    state.counters["empty_call_requests"] = emptyRequests;
+    if (failed)
         state.SkipWithError("no records arrived");
 }
 BENCHMARK(BM_MemoryReadAgainstClientFetch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
