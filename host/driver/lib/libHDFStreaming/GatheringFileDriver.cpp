@@ -36,8 +36,8 @@ const GatheringFile& Of(const H5FD_t* file) { return *reinterpret_cast<const Gat
 // Puts a failure on the HDF5 error stack under the codes sec2 uses, keeping errno for the caller.
 herr_t Fail(const char* function, hid_t major, hid_t minor, const char* what, int error)
 {
-    H5Epush2(H5E_DEFAULT, __FILE__, function, __LINE__, H5E_ERR_CLS, major, minor, "%s, errno = %d, error message = '%s'",
-             what, error, std::strerror(error));
+    H5Epush2(H5E_DEFAULT, __FILE__, function, __LINE__, H5E_ERR_CLS, major, minor,
+             "%s, errno = %d, error message = '%s'", what, error, std::strerror(error));
     errno = error;
     return -1;
 }
@@ -112,7 +112,8 @@ herr_t Close(H5FD_t* handle)
 {
     GatheringFile* file = &Of(handle);
     herr_t status = WriteHeld(*file);
-    if (close(file->fd) < 0 && status >= 0) status = Fail("Close", H5E_IO, H5E_CANTCLOSEFILE, "unable to close file", errno);
+    if (close(file->fd) < 0 && status >= 0)
+        status = Fail("Close", H5E_IO, H5E_CANTCLOSEFILE, "unable to close file", errno);
     delete file;
     return status;
 }
