@@ -209,6 +209,17 @@ int ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCode, uint32_t
     return 0;
 }
 
+void ImpHDFStreamingChannel::reopenTable(Table& kept)
+{
+    const hid_t dataset = kept.table->GetDataset();
+    const ssize_t length = H5Iget_name(dataset, nullptr, 0);
+    if (length <= 0) return;
+    std::string path(static_cast<size_t>(length), '\0');
+    if (H5Iget_name(dataset, path.data(), path.size() + 1) != length) return;
+    auto table = std::make_unique<FL_PacketTable>(instrument->owner()->file().getId(), path.c_str());
+    if (table->IsValid()) kept.table = std::move(table);
+}
+
 uint32_t ImpHDFStreamingChannel::recordWordsFor(uint32_t packetClassCode, uint32_t packetSize) const
 {
     const auto found = tables.find(packetClassCode);
@@ -237,6 +248,10 @@ int ImpHDFStreamingChannel::appendPackets(const void* records, uint32_t packetSi
         // The table was extended before the write failed: without this the failed batch would
         // stay in the file as records of zeros, and the channels' tables would disagree.
         H5Dset_extent(table->GetDataset(), &before);
+        // A batch the packet table took whose chunks the driver then could not write leaves the
+        // table's own count of records past the extent, and the next batch would go after a gap:
+        // the table is opened again, which counts from the extent.
+        if (table->GetPacketCount() != before) reopenTable(found->second);
     }
     return status;
 }
