@@ -6,9 +6,9 @@
 // as HDF5's default (sec2) driver does, with the same features, so HDF5 lays out the same file;
 // the one difference is that, while gathering, HDF5's raw-data writes of consecutive parts of
 // one buffer to consecutive addresses go to the file as one write. HDF5 writes each chunk of a
-// table separately, and chunks of 2080-byte records do not end on page boundaries: a batch of
-// eight chunks written as eight writes costs the kernel about a quarter more per byte than the
-// same bytes written once.
+// table separately, and chunks of 2080-byte records do not end on page boundaries: the kernel then
+// builds the page cache of small pieces and handles the pages two chunks share twice, and a batch
+// of eight chunks written as eight writes took about 40 % longer than the same bytes written once.
 struct GatheringFile;
 
 // The driver's identifier, registered on first use. Negative when HDF5 refused it.
