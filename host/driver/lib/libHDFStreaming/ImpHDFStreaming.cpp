@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "libHDFStreaming/GatheringFileDriver.h"
 #include "libvrt/StreamId.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqDiskStreamException.h"
@@ -46,18 +47,6 @@ void KeepLinksInTheHeader(hid_t list, unsigned expectedLinks)
 
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
-// The descriptor the default (sec2) file driver writes through, -1 for any other driver.
-int FileDescriptor(hid_t file)
-{
-    const hid_t access = H5Fget_access_plist(file);
-    if (access < 0) return -1;
-    const bool sec2 = H5Pget_driver(access) == H5FD_SEC2;
-    H5Pclose(access);
-    void* handle = nullptr;
-    if (!sec2 || H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || handle == nullptr) return -1;
-    return *static_cast<int*>(handle);
-}
-
 } // namespace
 
 void DisableHdf5ErrorPrinting()
@@ -77,6 +66,8 @@ ImpHDFStreaming::ImpHDFStreaming(const std::string& path) : filePath(path)
     KeepLinksInTheHeader(create.getId(), kSlotGroups);
     try {
         access.setCache(0, 0, 0, 0.75);
+        if (H5Pset_driver(access.getId(), GatheringFileDriver(), nullptr) < 0)
+            throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText("H5Pset_driver failed"));
         errno = 0;
         location = H5::H5File(path, H5F_ACC_TRUNC, create, access);
     } catch (const H5::Exception& error) {
@@ -88,7 +79,8 @@ ImpHDFStreaming::ImpHDFStreaming(const std::string& path) : filePath(path)
                                           "Unable to open file " + path + ": " + SystemReason(reason));
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }
-    descriptor = FileDescriptor(location.getId());
+    gathering = GatheringFileOf(location.getId());
+    descriptor = gathering != nullptr ? GatheringFileDescriptor(*gathering) : -1;
     // The file on disk opens from here on, before any group or record is added.
     flush();
 }

@@ -8,6 +8,7 @@
 
 #include <H5Cpp.h>
 
+#include "libHDFStreaming/GatheringFileDriver.h"
 #include "libHDFStreaming/ImpHDFStreamingAttribute.h"
 #include "libHDFStreaming/ImpHDFStreamingChannel.h"
 #include "libHDFStreaming/ImpHDFStreamingInstrument.h"
@@ -59,6 +60,8 @@ public:
     // file first, so that the object is in the file before anything names it.
     void linkWritten(hid_t object, hid_t parent, const std::string& name);
     H5::H5File& file() { return location; }
+    // The file driver's state, for spans in which a batch's chunks go to the file as one write.
+    GatheringFile* gatheringFile() const { return gathering; }
     const std::string& path() const { return filePath; }
 
 private:
@@ -70,6 +73,7 @@ private:
     // reserved.
     int descriptor = -1;
     uint64_t reservedTo = 0;
+    GatheringFile* gathering = nullptr;
     std::map<int, std::unique_ptr<ImpHDFStreamingInstrument>> instruments;
 };
 

@@ -180,7 +180,12 @@ int ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCode, uint32_t
         H5Pset_fill_time(create, H5D_FILL_TIME_NEVER) >= 0)
         made = H5Dcreate_anon(file.file().getId(), type.getId(), space, create, H5P_DEFAULT);
     if (create >= 0) H5Pclose(create);
-    const bool written = made >= 0 && H5Dwrite(made, type.getId(), H5S_ALL, H5S_ALL, H5P_DEFAULT, records) >= 0;
+    bool written = false;
+    if (made >= 0) {
+        GatheringSpan span(file.gatheringFile());
+        written = H5Dwrite(made, type.getId(), H5S_ALL, H5S_ALL, H5P_DEFAULT, records) >= 0;
+        written = span.finish() && written;
+    }
     if (space >= 0) H5Sclose(space);
     if (made < 0) Refuse("Unable to create packet table");
     // A batch HDF5 refused leaves no table: the dataset was never named, and the next packet of
@@ -204,6 +209,17 @@ int ImpHDFStreamingChannel::createPacketTable(uint32_t packetClassCode, uint32_t
     return 0;
 }
 
+void ImpHDFStreamingChannel::reopenTable(Table& kept)
+{
+    const hid_t dataset = kept.table->GetDataset();
+    const ssize_t length = H5Iget_name(dataset, nullptr, 0);
+    if (length <= 0) return;
+    std::string path(static_cast<size_t>(length), '\0');
+    if (H5Iget_name(dataset, path.data(), path.size() + 1) != length) return;
+    auto table = std::make_unique<FL_PacketTable>(instrument->owner()->file().getId(), path.c_str());
+    if (table->IsValid()) kept.table = std::move(table);
+}
+
 uint32_t ImpHDFStreamingChannel::recordWordsFor(uint32_t packetClassCode, uint32_t packetSize) const
 {
     const auto found = tables.find(packetClassCode);
@@ -225,11 +241,17 @@ int ImpHDFStreamingChannel::appendPackets(const void* records, uint32_t packetSi
     const uint64_t words = found->second.recordWords;
     instrument->owner()->reserve(4 * words * (count + PacketTableChunkRecords(packetClassCode, static_cast<uint32_t>(words))));
     const hsize_t before = table->GetPacketCount();
-    const int status = table->AppendPackets(count, const_cast<void*>(records));
+    GatheringSpan span(instrument->owner()->gatheringFile());
+    int status = table->AppendPackets(count, const_cast<void*>(records));
+    if (!span.finish() && status >= 0) status = -1;
     if (status < 0) {
         // The table was extended before the write failed: without this the failed batch would
         // stay in the file as records of zeros, and the channels' tables would disagree.
         H5Dset_extent(table->GetDataset(), &before);
+        // A batch the packet table took whose chunks the driver then could not write leaves the
+        // table's own count of records past the extent, and the next batch would go after a gap:
+        // the table is opened again, which counts from the extent.
+        if (table->GetPacketCount() != before) reopenTable(found->second);
     }
     return status;
 }

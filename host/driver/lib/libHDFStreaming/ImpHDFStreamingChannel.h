@@ -77,6 +77,9 @@ private:
         std::unique_ptr<FL_PacketTable> table;
         uint32_t recordWords = 0;
     };
+    // Opens the table anew from its dataset, so that its count of records is the dataset's
+    // extent; keeps the one it has when HDF5 cannot open it.
+    void reopenTable(Table& kept);
 
     ImpHDFStreamingInstrument* instrument;
     std::map<uint32_t, Table> tables;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <map>
 
 #include "libHDFStreaming/tests/HdfTestFiles.h"
@@ -234,6 +237,56 @@ TEST_F(StreamingFileTest, AnExistingFileIsTruncated)
     }
     EXPECT_EQ(GroupMembers(path, "/"), (std::vector<std::string>{"Slot 301"}));
     EXPECT_TRUE(ReadAttributes(path, "/").empty());
+}
+
+// A batch whose chunks the disk refuses after its room was reserved (here a file-size limit,
+// lowered between batches) fails and leaves the table as it was: the next batch follows the
+// records before it, with no gap of the failed batch's records between them.
+TEST_F(StreamingFileTest, ABatchTheDiskRefusesLeavesNoGapBeforeTheNext)
+{
+    constexpr uint32_t kWords = 520;
+    const size_t batch = PacketTableBatchRecords(HDF_CLASS_IF_MEAS_INT32, kWords, 1048576);
+    const auto batchOf = [batch](uint32_t first) {
+        std::vector<uint32_t> words;
+        for (uint32_t p = 0; p < batch; ++p) {
+            TestPacketShape shape;
+            shape.words = kWords;
+            shape.seed = first + p;
+            const auto wire = ToWire(MakeHostPacket(shape));
+            words.insert(words.end(), wire.begin(), wire.end());
+        }
+        return words;
+    };
+    const std::string path = dir.file("refused.h5");
+    {
+        ImpHDFStreaming file(path);
+        ImpHDFStreamingChannel* channel = file.getInstrument(0x00010203)->getChannel(0x00010203, "CH3");
+        ASSERT_EQ(channel->appendPackets(batchOf(0).data(), kWords, 1, batch), 0);
+        // This batch reserves room for the next one as well.
+        ASSERT_EQ(channel->appendPackets(batchOf(1000).data(), kWords, 1, batch), 0);
+
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limit = before;
+        limit.rlim_cur = 3 * 1048576 / 2;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const int refused = channel->appendPackets(batchOf(2000).data(), kWords, 1, batch);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+        signal(SIGXFSZ, SIG_DFL);
+        EXPECT_LT(refused, 0);
+
+        EXPECT_EQ(channel->appendPackets(batchOf(3000).data(), kWords, 1, batch), 0);
+    }
+    const TableContent t = ReadTable(path, "/Slot 102/CH3/IF_MEAS_INT32");
+    ASSERT_EQ(t.records.size(), 3 * batch);
+    const uint32_t firstSeeds[] = {0, 1000, 3000};
+    for (size_t r = 0; r < t.records.size(); ++r) {
+        TestPacketShape shape;
+        shape.words = kWords;
+        shape.seed = firstSeeds[r / batch] + static_cast<uint32_t>(r % batch);
+        ASSERT_EQ(t.records[r], ToWire(MakeHostPacket(shape))) << "record " << r;
+    }
 }
 
 TEST_F(StreamingFileTest, AFileThatCannotBeCreatedThrowsTheHdf5Text)
