@@ -512,6 +512,8 @@ struct FetchResult {
     std::vector<Described> described;
     // Set by the fetch for each record: its packets are described as they are met.
     bool describingAsMet = false;
+    // The texts of the contexts described as met; the channels of an instant repeat them.
+    ContextTextCache contextTexts;
 
     // Whether the record of `recordPackets` packets about to be taken is described as it is met:
     // every record of the caller-buffer form, else those within the first kDescribedAsMet packets.
@@ -526,7 +528,7 @@ struct FetchResult {
             described.push_back({&packet, warned});
             return;
         }
-        DescriptionElements(packet.contextOnly ? contextOnlyElements : dataElements, 0).add(packet);
+        DescriptionElements(packet.contextOnly ? contextOnlyElements : dataElements, 0).add(packet, &contextTexts);
         // Writing a description can reveal a context the decoder does not know.
         if (!packet.contextOnly && !warned && HasDecodeProblem(packet))
             errorStore.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
@@ -675,6 +677,7 @@ private:
         result.described.swap(kept.described);
         result.dataElements.swap(kept.dataElements);
         result.contextOnlyElements.swap(kept.contextOnlyElements);
+        std::swap(result.contextTexts, kept.contextTexts);
         parts.swap(kept.parts);
         if (context)
             context->swap(kept.context);

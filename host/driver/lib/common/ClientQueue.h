@@ -16,6 +16,7 @@
 #include <tbb/concurrent_queue.h>
 #include <tbb/spin_rw_mutex.h>
 
+#include "libvrt/PacketJson.h"
 #include "libvrt/VrtPacket.h"
 #include "platform/OleAuto.h"
 
@@ -140,6 +141,7 @@ struct FetchBuffers {
     std::string contextOnlyElements;
     std::vector<std::string> parts;
     std::string context;
+    ContextTextCache contextTexts;
 };
 
 // Records of analog and DIO channels.

@@ -1,5 +1,6 @@
 #include "libvrt/PacketJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -572,14 +573,52 @@ void AppendTrailerDescription(std::string& out, uint32_t t, uint32_t receivedCon
 
 bool VRTContextPacket::append_description(std::string& out) { return ContextText(*this, out).write(); }
 
-bool VRTDataPacket::append_description(std::string& out) {
+bool ContextTextCache::append(VRTContextPacket& context, std::string& out) {
+    const PacketDescriptor& descriptor = *context.descriptor;
+    const std::size_t wordCount = descriptor.wordsHeld();
+    // These texts name the stream or show the packet count.
+    if (HasCountGap(context) || context.triggerDropped || context.fifoOverflow || wordCount < 2 ||
+        wordCount > kMaxWords)
+        return context.append_description(out);
+    std::array<uint32_t, kMaxWords> words;
+    std::size_t n = 0;
+    for (PacketDescriptor::WordIterator it = descriptor.seek(0); n < wordCount && (!it.atEnd() || descriptor.nextSegment(it));)
+        while (!it.atEnd() && n < wordCount)
+            words[n++] = WordFromBigEndian(*it.current++);
+    if (n != wordCount)
+        return context.append_description(out);
+    // Header bits 19-16: the packet count; word 1: the stream id.
+    words[0] &= ~0x000F0000U;
+    words[1] = 0;
+    for (const Entry& entry : entries)
+        if (entry.wordCount == wordCount && std::equal(words.begin(), words.begin() + n, entry.words.begin())) {
+            out += entry.text;
+            if (entry.decodeProblem)
+                context.setDecodeProblem();
+            return entry.members;
+        }
+    const std::size_t at = out.size();
+    const bool members = context.append_description(out);
+    if (entries.size() < kEntries)
+        entries.emplace_back();
+    Entry& entry = entries[next];
+    next = (next + 1) % kEntries;
+    std::copy(words.begin(), words.begin() + n, entry.words.begin());
+    entry.wordCount = wordCount;
+    entry.text.assign(out, at, std::string::npos);
+    entry.members = members;
+    entry.decodeProblem = context.hasDecodeProblem();
+    return members;
+}
+
+bool VRTDataPacket::append_description(std::string& out, ContextTextCache* cache) {
     out += '[';
     bool any = false;
     for (const auto& context : contexts) {
         const std::size_t at = out.size();
         if (any)
             out += ", ";
-        if (context->append_description(out))
+        if (cache ? cache->append(*context, out) : context->append_description(out))
             any = true;
         else
             out.resize(at);
@@ -603,11 +642,11 @@ bool VRTDataPacket::append_description(std::string& out) {
     return any;
 }
 
-void DescriptionElements::add(VRTDataPacket& packet) {
+void DescriptionElements::add(VRTDataPacket& packet, ContextTextCache* contexts) {
     const std::size_t at = out.size();
     if (at != start)
         out += ", ";
-    if (!packet.append_description(out))
+    if (!packet.append_description(out, contexts))
         out.resize(at);
 }
 

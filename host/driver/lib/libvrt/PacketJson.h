@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The diagnostics that travel with fetched records: the context fields of a packet's associated
 // context packets, its trailer indicators and warnings about lost packets or missing contexts, as
@@ -13,6 +15,7 @@
 // exponent's "+" and leading zeros dropped, and a member whose key or value is not valid UTF-8
 // (or a real that is not finite) left out rather than thrown.
 
+class VRTContextPacket;
 class VRTDataPacket;
 
 // A member's name. One written in the code is checked when it is compiled to be its own JSON
@@ -82,6 +85,32 @@ void AppendJsonString(std::string& out, std::string_view text);
 // (bit 7) that differs from `receivedContexts`, a "WARNING" member; written even when empty.
 void AppendTrailerDescription(std::string& out, uint32_t trailer, uint32_t receivedContexts);
 
+// The texts of the last few context packets described, each kept with its packet's words. The
+// channels of a card repeat the same contexts at every instant, and the text of a context that
+// reports no dropped trigger, no FIFO overflow and no lost packet shows neither its stream id nor
+// its packet count: a context whose other words match a kept one's gets the kept text, so that a
+// record of many channels writes each distinct context once. One thread at a time.
+class ContextTextCache {
+public:
+    // What VRTContextPacket::append_description appends and returns, decode problem included.
+    bool append(VRTContextPacket& context, std::string& out);
+
+private:
+    static constexpr std::size_t kEntries = 4;
+    // Longer contexts (a multifunction context of many tach streams) are written every time.
+    static constexpr std::size_t kMaxWords = 48;
+    struct Entry {
+        // Host order; the stream id and packet count zeroed.
+        std::array<uint32_t, kMaxWords> words{};
+        std::size_t wordCount = 0;
+        std::string text;
+        bool members = false;
+        bool decodeProblem = false;
+    };
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+};
+
 // The elements of the merged context array: packet description arrays joined with ", ", empty
 // descriptions left out. The elements start at `start` of `out` (by default where `out` ends), so
 // that a list kept from call to call goes on with DescriptionElements(list, 0).
@@ -90,8 +119,9 @@ public:
     explicit DescriptionElements(std::string& out) : out(out), start(out.size()) {}
     DescriptionElements(std::string& out, std::size_t start) : out(out), start(start) {}
 
-    // The packet's description; an empty one leaves `out` as it was.
-    void add(VRTDataPacket& packet);
+    // The packet's description; an empty one leaves `out` as it was. With a cache, its contexts'
+    // texts come from it.
+    void add(VRTDataPacket& packet, ContextTextCache* contexts = nullptr);
     // Elements already joined (another DescriptionElements' text); "" adds nothing.
     void addText(std::string_view elements);
     bool empty() const { return out.size() == start; }

@@ -13,6 +13,8 @@
 #include "libvrt/PacketDescriptor.h"
 #include "libvrt/StreamId.h"
 
+class ContextTextCache;
+
 // The driver's VITA-49 packet classes. A packet sits over a PacketDescriptor, which holds the
 // words (in the pool buffers, never copied) and the parsed prefix. Packets are built on a card I/O
 // thread and read-only afterwards, except for the decode-problem flag that writing a description
@@ -170,8 +172,9 @@ public:
     bool is_unscaled() const;
 
     // Appends the description array (PacketJson.h): the non-empty descriptions of its contexts,
-    // the trailer's, the lost-packet warning; true when it has elements.
-    bool append_description(std::string& out);
+    // the trailer's, the lost-packet warning; true when it has elements. With a cache, the
+    // contexts' texts come from it.
+    bool append_description(std::string& out, ContextTextCache* contexts = nullptr);
 
     std::atomic<int32_t> refCount{0};
     VRTContextList contexts;

@@ -386,6 +386,54 @@ TEST(JsonText, MembersJoinedAndNonFiniteRealsLeftOut) {
     EXPECT_EQ(text, R"({"b": false, "i": -42, "n": null, "t": "x"})");
 }
 
+// A cache hands out what each context would write itself, text, result and decode problem alike:
+// the rows follow one another through one cache, each after rows that differ from it only where
+// its text may or may not show (stream id, packet count, timestamp), and the kept texts are
+// passed by more distinct contexts than the cache holds.
+TEST(PacketJson, ContextTextCacheWritesWhatEachContextWould) {
+    constexpr uint32_t kCh2 = 0x010202;
+    const uint32_t ifContext = Header(4, 9, 0, kTsiTsf);
+    const uint32_t event = Header(4, 9, 0, kTsiTsf | kTsm);
+    struct Row {
+        const char* what;
+        std::vector<uint32_t> words;
+        uint16_t expectedCount;
+    };
+    const std::vector<Row> rows = {
+        {"IF context", {ifContext, kCh1, 0, 2, 5, 0, 1, 0x400000, 0x3}, 0},
+        {"the same on another channel", {ifContext, kCh2, 0, 2, 5, 0, 1, 0x400000, 0x3}, 0},
+        {"another count, no gap", {Header(4, 9, 7, kTsiTsf), kCh2, 0, 2, 5, 0, 1, 0x400000, 0x3}, 7},
+        {"the next instant", {ifContext, kCh2, 0, 2, 6, 0, 1, 0x400000, 0x3}, 0},
+        {"a count gap names the stream", {Header(4, 9, 3, kTsiTsf), kCh1, 0, 2, 6, 0, 1, 0x400000, 0x3}, 1},
+        {"the same gap on another channel", {Header(4, 9, 3, kTsiTsf), kCh2, 0, 2, 6, 0, 1, 0x400000, 0x3}, 1},
+        {"trigger dropped", {event, kCh1, 0, 2, 6, 0, 1, 0x10000, 0x4}, 0},
+        {"trigger dropped on another channel", {event, kCh2, 0, 2, 6, 0, 1, 0x10000, 0x4}, 0},
+        {"FIFO overflow", {event, kCh1, 0, 2, 6, 0, 1, 0x10000, 0x8}, 0},
+        {"FIFO overflow on another channel", {event, kCh2, 0, 2, 6, 0, 1, 0x10000, 0x8}, 0},
+        {"unknown class", {Header(5, 7), kCh1, 0, 0x7, 0x40000000, 0, 0}, 0},
+        {"unknown class on another channel", {Header(5, 7), kCh2, 0, 0x7, 0x40000000, 0, 0}, 0},
+        {"empty context", {Header(4, 5), kCh1, 0, 2, 0}, 0},
+        {"empty context on another channel", {Header(4, 5), kCh2, 0, 2, 0}, 0},
+        {"ext meas", {Header(5, 6), kCh1, 0, 3, 0x10000000, 0x1}, 0},
+        {"the first again, after more contexts than the cache keeps", {ifContext, kCh2, 0, 2, 5, 0, 1, 0x400000, 0x3}, 0},
+        {"ext meas on another channel", {Header(5, 6), kCh2, 0, 3, 0x10000000, 0x1}, 0},
+        {"ext meas of another weighting", {Header(5, 6), kCh2, 0, 3, 0x10000000, 0x2}, 0},
+    };
+    Words words;
+    ContextTextCache cache;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.what);
+        VRTContextPacketPtr cached(new VRTContextPacket(words(row.words), row.expectedCount));
+        VRTContextPacketPtr alone(new VRTContextPacket(words(row.words), row.expectedCount));
+        std::string fromCache = "prefix ";
+        std::string own = "prefix ";
+        EXPECT_EQ(cache.append(*cached, fromCache), alone->append_description(own));
+        EXPECT_EQ(fromCache, own);
+        EXPECT_EQ(cached->hasDecodeProblem(), alone->hasDecodeProblem());
+    }
+}
+
 // Empty descriptions are left out of the merged array; the data packets' elements come first.
 TEST(JsonText, MergedDescriptions) {
     Words words;
