@@ -224,10 +224,12 @@ bool PacketAssembler::assemble() {
             stream.anchored = stream.stepped = false;
             stream.period = 0;
         }
+    // Under the writer lock nobody queues or takes, so a stream's count is the number of its
+    // packets that can give a record its packet, and `ready` the streams holding one: the walk of
+    // every stream's queue for it would keep the writer lock longer on each attempt.
     do {
-        for (const StreamQueue* queue : recordOrder)
-            if (queue->recordStream && !FirstRecordPacket(queue->packets))
-                return false;
+        if (ready.load() < recordStreams)
+            return false;
     } while (dropLostInstant());
     Record record;
     record.reserve(recordOrder.size());
