@@ -24,8 +24,8 @@
 // with the call's clients: an open makes the session's client anew and its discovery works with a
 // client of its own before it, so the replay of an open connects to every host twice, as the open
 // does; right after each turn. The floor (wall_floor_ratio) is the median of the turns' bare 32-card
-// time over the bare one-card time. A 32-card open's bare steps take 3.9-4.1 times the one card's on
-// a machine of 2.45 GHz, Initiate's 4.8-5.0. A call whose floor is above 3 holds against it.
+// time over the bare one-card time. A 32-card open's bare steps take 3.8-4.1 times the one card's on
+// a machine of 2.45 GHz, Initiate's 4.7-5.6. A call whose floor is above 3 holds against it.
 //
 // Counters per call, each the median of five turns: cpu_ms_1 / cpu_ms_32 (calling thread),
 // wall_ms_1 / wall_ms_32, per_card_cpu_ratio and wall_ratio (the medians of the turns' ratios, a
