@@ -582,9 +582,11 @@ bool ContextTextCache::append(VRTContextPacket& context, std::string& out) {
         return context.append_description(out);
     std::array<uint32_t, kMaxWords> words;
     std::size_t n = 0;
-    for (PacketDescriptor::WordIterator it = descriptor.seek(0); n < wordCount && (!it.atEnd() || descriptor.nextSegment(it));)
-        while (!it.atEnd() && n < wordCount)
-            words[n++] = WordFromBigEndian(*it.current++);
+    for (PacketDescriptor::WordIterator it = descriptor.seek(0); n < wordCount && !it.atEnd(); descriptor.nextSegment(it)) {
+        const std::size_t run = std::min(wordCount - n, it.available());
+        std::transform(it.current, it.current + run, words.begin() + n, WordFromBigEndian);
+        n += run;
+    }
     if (n != wordCount)
         return context.append_description(out);
     // Header bits 19-16: the packet count; word 1: the stream id.

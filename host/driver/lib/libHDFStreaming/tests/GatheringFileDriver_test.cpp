@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -69,6 +66,9 @@ void WriteCase(const std::string& path, hid_t access, const DriverCase& c)
     const Held create{H5Pcreate(H5P_DATASET_CREATE), H5Pclose};
     ASSERT_GE(H5Pset_chunk(create.id, 1, &kChunkWords), 0);
     ASSERT_GE(H5Pset_fill_time(create.id, H5D_FILL_TIME_NEVER), 0);
+    // The datasets' headers keep no times: the two files are written a moment apart, and a second
+    // passing between them is no difference of layout.
+    ASSERT_GE(H5Pset_obj_track_times(create.id, false), 0);
     const Held sets[2] = {
         {H5Dcreate2(file.id, "a", H5T_STD_U32BE, space.id, H5P_DEFAULT, create.id, H5P_DEFAULT), H5Dclose},
         {H5Dcreate2(file.id, "b", H5T_STD_U32BE, space.id, H5P_DEFAULT, create.id, H5P_DEFAULT), H5Dclose}};
@@ -171,18 +171,17 @@ TEST_F(GatheringFileDriverTest, AHeldWriteTheDiskRefusesFailsTheSpan)
     std::vector<uint32_t> memory(words, 7);
 
     // A file-size limit stands for a full disk: the batch's chunks lie past it.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit limit = before;
-    limit.rlim_cur = 256 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    GatheringSpan span(gathering);
-    const herr_t written = H5Dwrite(set.id, H5T_STD_U32BE, H5S_ALL, H5S_ALL, H5P_DEFAULT, memory.data());
-    const bool finished = written >= 0 && span.finish();
-    const hid_t minor = GetH5MinorError();
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    signal(SIGXFSZ, SIG_DFL);
+    herr_t written = -1;
+    bool finished = false;
+    hid_t minor = -1;
+    {
+        const FileSizeLimit limit(256 * 1024);
+        ASSERT_TRUE(limit.valid());
+        GatheringSpan span(gathering);
+        written = H5Dwrite(set.id, H5T_STD_U32BE, H5S_ALL, H5S_ALL, H5P_DEFAULT, memory.data());
+        finished = written >= 0 && span.finish();
+        minor = GetH5MinorError();
+    }
 
     EXPECT_GE(written, 0) << "the chunks are held back, not written, during the span";
     EXPECT_FALSE(finished);

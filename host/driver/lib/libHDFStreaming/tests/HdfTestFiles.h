@@ -1,7 +1,10 @@
 #pragma once
 
-// Helpers of the streaming-file tests: a temporary folder, packets as big-endian words, and
-// readers that take a written file apart with the HDF5 API.
+// Helpers of the streaming-file tests: a temporary folder, packets as big-endian words, a disk
+// that refuses writes past a size, and readers that take a written file apart with the HDF5 API.
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +15,34 @@
 #include "testsupport/TempDir.h"
 
 inline uint32_t ToBigEndian(uint32_t word) { return __builtin_bswap32(word); }
+
+// For its life, writes that would make a file of this process longer than `bytes` fail with EFBIG
+// as on a full disk (the signal such a write raises is ignored); the limit before comes back after.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        set = getrlimit(RLIMIT_FSIZE, &before) == 0;
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        set = set && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (set)
+            setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    // Whether the limit is in force.
+    bool valid() const { return set; }
+
+private:
+    rlimit before{};
+    bool set = false;
+};
 
 struct TestPacketShape {
     uint32_t packetType = 1;

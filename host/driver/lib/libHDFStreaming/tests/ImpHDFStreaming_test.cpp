@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <map>
 
 #include "libHDFStreaming/tests/HdfTestFiles.h"
@@ -265,16 +262,11 @@ TEST_F(StreamingFileTest, ABatchTheDiskRefusesLeavesNoGapBeforeTheNext)
         // This batch reserves room for the next one as well.
         ASSERT_EQ(channel->appendPackets(batchOf(1000).data(), kWords, 1, batch), 0);
 
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit before{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-        rlimit limit = before;
-        limit.rlim_cur = 3 * 1048576 / 2;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const int refused = channel->appendPackets(batchOf(2000).data(), kWords, 1, batch);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-        signal(SIGXFSZ, SIG_DFL);
-        EXPECT_LT(refused, 0);
+        {
+            const FileSizeLimit limit(3 * 1048576 / 2);
+            ASSERT_TRUE(limit.valid());
+            EXPECT_LT(channel->appendPackets(batchOf(2000).data(), kWords, 1, batch), 0);
+        }
 
         EXPECT_EQ(channel->appendPackets(batchOf(3000).data(), kWords, 1, batch), 0);
     }
