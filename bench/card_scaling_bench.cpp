@@ -19,13 +19,16 @@
 // sender also does the receiving socket's TCP work and wakes its thread), so the 16 requests of a
 // round keep it busy longer than the millisecond the answers take, and a step of n requests takes
 // about n times that cost plus the round trip. So each call's floor is measured: BareReplay makes
-// the call's own steps again, as GETs of the same targets, with libcurl alone in the client's
-// loop (the thread waiting in ppoll, libcurl told of each ready socket), under the same limits,
-// with the call's clients: an open makes the session's client anew and its discovery works with a
-// client of its own before it, so the replay of an open connects to every host twice, as the open
-// does; right after each turn. The floor (wall_floor_ratio) is the median of the turns' bare 32-card
-// time over the bare one-card time. A 32-card open's bare steps take 3.8-4.1 times the one card's on
-// a machine of 2.45 GHz, Initiate's 4.7-5.6. A call whose floor is above 3 holds against it.
+// the call's own requests again, step by step, each as the call sent it (method, headers, body),
+// with libcurl alone in the client's loop (the thread waiting in ppoll, libcurl told of each ready
+// socket), under the same limits, with the call's clients: an open makes the session's client anew
+// and its discovery works with a client of its own before it, so the replay of an open connects to
+// every host twice, as the open does; right after each turn. The requests go to a twin of the
+// simulated hosts, kept in the state the call met (it is given every request the session's hosts
+// took, in their order, and each must get the status the call got), so that the modules' work on
+// each request is in the floor as it is in the call. The floor (wall_floor_ratio) is the median of
+// the turns' bare 32-card time over the bare one-card time. A call whose floor is above 3 holds
+// against it.
 //
 // Counters per call, each the median of five turns: cpu_ms_1 / cpu_ms_32 (calling thread),
 // wall_ms_1 / wall_ms_32, per_card_cpu_ratio and wall_ratio (the medians of the turns' ratios, a
@@ -104,21 +107,34 @@ std::string Resource(const halqsim::Simulator& sim)
     return resource;
 }
 
-// `hosts` simulated hosts of `cardsPerHost` digitizers each and a session open on them.
+halqsim::SimulatorConfig Digitizers(int hosts, int cardsPerHost)
+{
+    return halqsim::SimulatorConfig::make(hosts,
+                                          std::vector<std::string>(static_cast<size_t>(cardsPerHost), "digitizer"));
+}
+
+// `hosts` simulated hosts of `cardsPerHost` digitizers each and a session open on them, and their
+// twin: hosts of the same cards that the bare replay makes the session's requests on again.
 class Instrument {
 public:
     Instrument(int hosts, int cardsPerHost)
-        : sim(halqsim::SimulatorConfig::make(hosts,
-                                             std::vector<std::string>(static_cast<size_t>(cardsPerHost), "digitizer"))),
-          cards(hosts * cardsPerHost)
+        : sim(Digitizers(hosts, cardsPerHost)), twin(Digitizers(hosts, cardsPerHost)), cards(hosts * cardsPerHost)
     {
         sim.start();
+        twin.start();
         resource = Resource(sim);
     }
     ~Instrument()
     {
         CloseSession();
         sim.stop();
+        twin.stop();
+    }
+
+    void setReplyLatency(std::chrono::microseconds latency)
+    {
+        sim.setReplyLatency(latency);
+        twin.setReplyLatency(latency);
     }
 
     void Open()
@@ -141,30 +157,39 @@ public:
     }
 
     halqsim::Simulator sim;
+    halqsim::Simulator twin;
     std::unique_ptr<ImpDsa> session;
     std::string resource;
     const int cards;
 };
 
 // The call's exchanges made again by a bare libcurl loop on the same thread: each of the call's
-// steps (CallerSteps: a request that found nothing in progress began one) as GETs of the same
-// targets on the same hosts, at most kPoolSize at once over all cards and kHandlesPerCard per card,
-// the next step once the step's last answer is in. A GET changes nothing on the simulator, so a
-// PUT's target is read instead of written (a GET's body is the lighter). What that takes is what
-// the call's steps cost under the client's rules (one thread makes every transfer, steps follow one
-// another, the same limits) when the client pays libcurl's and the loopback's cost a request and
-// nothing of its own.
+// steps (CallerSteps: a request that found nothing in progress began one) with its requests as the
+// call sent them (method, headers, body), at most kPoolSize at once over all cards and
+// kHandlesPerCard per card, the next step once the step's last answer is in. They go to the
+// instrument's twin, simulated hosts of the same cards kept in the state the call met: before each
+// replay the twin is given, unmeasured, every request the instrument's hosts took since the last
+// one, and every replayed request must get the status the call got. What that takes is what the
+// call's steps cost under the client's rules (one thread makes every transfer, steps follow one
+// another, the same limits), the modules' work on each request included, when the client pays
+// libcurl's and the loopback's cost a request and nothing of its own.
 struct Replayed {
     double wall = 0;
     double cpu = 0;
     size_t requests = 0;
-    bool failed = false;
+    // What went wrong: a transfer that failed or a status other than the call's.
+    std::string failure;
 };
 
 class BareReplay {
 public:
     BareReplay() { openClient(); }
-    ~BareReplay() { closeClient(); }
+    ~BareReplay()
+    {
+        closeClient();
+        for (auto& [key, list] : headerLists)
+            curl_slist_free_all(list);
+    }
     BareReplay(const BareReplay&) = delete;
     BareReplay& operator=(const BareReplay&) = delete;
 
@@ -180,12 +205,16 @@ public:
         struct Target {
             std::string url;
             size_t card;  // host and card: the per-card limit's key
+            const halqsim::LoggedRequest* request;
+            std::string body;  // a write's body, encoded again from the value the host decoded
+            curl_slist* headers;
         };
         std::map<std::string, size_t> cards;
         std::vector<std::vector<Target>> steps;
         std::vector<bool> newClient;
         std::set<std::pair<int, uint64_t>> connections;  // host and connection of the earlier steps
-        for (const std::vector<halqsim::LoggedRequest>& step : halqbench::CallerSteps(log)) {
+        const std::vector<std::vector<halqsim::LoggedRequest>> logSteps = halqbench::CallerSteps(log);
+        for (const std::vector<halqsim::LoggedRequest>& step : logSteps) {
             const bool unseen = std::none_of(step.begin(), step.end(), [&](const halqsim::LoggedRequest& request) {
                 return connections.count({request.host, request.connection}) != 0;
             });
@@ -196,13 +225,29 @@ public:
             for (const halqsim::LoggedRequest& request : step)
                 steps.back().push_back(
                     {"http://" + sim.hostAddress(request.host) + request.target,
-                     cards.emplace(std::to_string(request.host) + "/" + request.card, cards.size()).first->second});
+                     cards.emplace(std::to_string(request.host) + "/" + request.card, cards.size()).first->second,
+                     &request, request.method == "GET" ? std::string() : Encoded(request.value),
+                     headersOf(request)});
         }
         // As the client does: room in libcurl's cache for every card's connections, else it shrinks
         // to the handles added, none between two steps, and each step connects anew.
         maxConnects = static_cast<long>(
             std::max<size_t>(cards.size() * zure::Client::kHandlesPerCard, zure::Client::kPoolSize));
         curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, maxConnects);
+        // As the client sends them: a body whole in the request's one send, a read with its
+        // headers alone.
+        const auto prepare = [](CURL* easy, const Target& target) {
+            curl_easy_setopt(easy, CURLOPT_URL, target.url.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, target.headers);
+            if (target.request->method == "GET") {
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+                curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+                return;
+            }
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(target.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, target.body.data());
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, target.request->method.c_str());
+        };
         Replayed replayed;
         const double cpu0 = ThreadCpuSeconds();
         const auto wall0 = Clock::now();
@@ -219,7 +264,7 @@ public:
             std::vector<CURL*> idle(handles.begin(), handles.end());
             size_t done = 0;
             size_t first = 0;  // no target before it waits to start
-            while (done < step.size() && !replayed.failed) {
+            while (done < step.size() && replayed.failure.empty()) {
                 bool added = false;
                 while (first < step.size() && started[first])
                     ++first;
@@ -228,7 +273,7 @@ public:
                         continue;
                     CURL* easy = idle.back();
                     idle.pop_back();
-                    curl_easy_setopt(easy, CURLOPT_URL, step[i].url.c_str());
+                    prepare(easy, step[i]);
                     curl_multi_add_handle(multi, easy);
                     started[i] = true;
                     running[easy] = i;
@@ -258,8 +303,16 @@ public:
                 while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
                     if (message->msg != CURLMSG_DONE)
                         continue;
-                    replayed.failed = replayed.failed || message->data.result != CURLE_OK;
                     CURL* easy = message->easy_handle;
+                    const halqsim::LoggedRequest& request = *step[running[easy]].request;
+                    long status = 0;
+                    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                    if (replayed.failure.empty() && message->data.result != CURLE_OK)
+                        replayed.failure = request.method + " " + request.target + ": " +
+                                           curl_easy_strerror(message->data.result);
+                    else if (replayed.failure.empty() && request.status != 0 && status != request.status)
+                        replayed.failure = request.method + " " + request.target + " answered " +
+                                           std::to_string(status) + ", the call's " + std::to_string(request.status);
                     curl_multi_remove_handle(multi, easy);
                     --perCard[step[running[easy]].card];
                     running.erase(easy);
@@ -275,6 +328,35 @@ public:
     }
 
 private:
+    // The request's headers as it sent them; one list for each set, kept for the replay's life.
+    curl_slist* headersOf(const halqsim::LoggedRequest& request)
+    {
+        const std::string key = request.contentType + "\n" + request.accept + (request.chunked ? "\nchunked" : "");
+        curl_slist*& list = headerLists[key];
+        if (list == nullptr) {
+            // An empty Expect: no 100-continue round trip before a body, as the client asks.
+            list = curl_slist_append(list, "Expect:");
+            if (!request.contentType.empty())
+                list = curl_slist_append(list, ("Content-Type: " + request.contentType).c_str());
+            if (!request.accept.empty())
+                list = curl_slist_append(list, ("Accept: " + request.accept).c_str());
+            if (request.chunked)
+                list = curl_slist_append(list, "Transfer-Encoding: chunked");
+        }
+        return list;
+    }
+
+    static std::string Encoded(const zure::Object& value)
+    {
+        std::string body;
+        zure::Encoder encoder;
+        encoder.begin(value);
+        char buffer[4096];
+        for (int32_t n; (n = encoder.encode(buffer, static_cast<int32_t>(sizeof buffer))) > 0;)
+            body.append(buffer, static_cast<size_t>(n));
+        return body;
+    }
+
     void openClient()
     {
         multi = curl_multi_init();
@@ -291,6 +373,9 @@ private:
             curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
+            // A transfer's time limit, as the client sets one: libcurl then always names a next
+            // time, and the loop waits in ppoll instead of polling a timer long past.
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(zure::Client::kDefaultTimeout.count()));
         }
     }
     void closeClient()
@@ -316,6 +401,7 @@ private:
         return 0;
     }
 
+    std::map<std::string, curl_slist*> headerLists;
     CURLM* multi = nullptr;
     long maxConnects = zure::Client::kPoolSize;
     std::array<CURL*, zure::Client::kPoolSize> handles{};
@@ -338,6 +424,8 @@ struct Figures {
     double replayCpu = 0;
     size_t replayRequests = 0;
     std::vector<halqsim::LoggedRequest> lastLog;
+    // What the instrument's hosts took before the call and the twin has not had yet.
+    std::vector<halqsim::LoggedRequest> before;
 };
 
 // The fewest round trips a call's requests allow: at most kPoolSize transfers run at once over
@@ -350,6 +438,7 @@ uint64_t RoundTripFloor(const std::vector<halqsim::LoggedRequest>& log)
 template <class Call>
 void Measure(Instrument& instrument, Figures& figures, Call&& call)
 {
+    figures.before = instrument.sim.requests();
     instrument.sim.clearRequests();
     const double cpu0 = ThreadCpuSeconds();
     const auto wall0 = Clock::now();
@@ -363,11 +452,23 @@ void Measure(Instrument& instrument, Figures& figures, Call&& call)
     figures.floor += RoundTripFloor(log);
 }
 
+// The twin brought to the state the call met, unmeasured: the requests given have not been made on
+// it yet.
+void CatchUp(BareReplay& bare, const Instrument& instrument, const std::vector<halqsim::LoggedRequest>& log)
+{
+    if (log.empty())
+        return;
+    const Replayed replayed = bare.run(instrument.twin, log, false);
+    if (!replayed.failure.empty())
+        throw std::runtime_error("the twin's catch-up: " + replayed.failure);
+}
+
 void Replay(BareReplay& bare, const Instrument& instrument, Figures& figures, bool connectsAnew)
 {
-    const Replayed replayed = bare.run(instrument.sim, figures.lastLog, connectsAnew);
-    if (replayed.failed)
-        throw std::runtime_error("a GET of the bare replay failed");
+    CatchUp(bare, instrument, figures.before);
+    const Replayed replayed = bare.run(instrument.twin, figures.lastLog, connectsAnew);
+    if (!replayed.failure.empty())
+        throw std::runtime_error("the bare replay: " + replayed.failure);
     figures.replayWall.push_back(replayed.wall);
     figures.replayCpu += replayed.cpu;
     figures.replayRequests += replayed.requests;
@@ -431,7 +532,9 @@ void BM_CardScaling(benchmark::State& state)
             // A first turn unmeasured: connections and look-ups made once.
             operation.call(*instrument);
             operation.after(*instrument);
-            instrument->sim.setReplyLatency(latency);
+            CatchUp(bare, *instrument, instrument->sim.requests());
+            instrument->sim.clearRequests();
+            instrument->setReplyLatency(latency);
         }
         for (auto _ : state) {
             Measure(single, one, operation.call);
@@ -442,7 +545,7 @@ void BM_CardScaling(benchmark::State& state)
             Replay(bare, wide, many, operation.connectsAnew);
         }
         for (Instrument* instrument : {&single, &wide}) {
-            instrument->sim.setReplyLatency(std::chrono::microseconds(0));
+            instrument->setReplyLatency(std::chrono::microseconds(0));
             operation.finish(*instrument);
         }
     } catch (const Corvane::HalqException& e) {
