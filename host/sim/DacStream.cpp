@@ -160,7 +160,7 @@ void DacStream::take(const OutputPacket& packet, int connection) {
         connection_ = connection;
         nextCount_.clear();
     }
-    const std::vector<std::uint32_t>& words = packet.words;
+    const auto& words = packet.words;
     if (packet.malformed || words.size() < kPrefixWords || packet.type() != 1 || !(words[0] & kClassIdFlag) ||
         (words[0] & 0xFFFF) != words.size() || words[3] != kClassWord2) {
         ++malformed_;
