@@ -1,5 +1,9 @@
 #include "sim/DacStream.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 
@@ -17,6 +21,19 @@ constexpr std::size_t kPrefixWords = 4;
 constexpr long long kReady = 1;
 
 const char* const kChannelNames[] = {"DAC1", "DAC2"};
+
+// The sample codes of an output packet's words: their low 24 bits, sign-extended. Four at a time
+// where SSE2 is there (a whole download passes through here).
+void extendSamples(const std::uint32_t* from, std::int32_t* to, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_srai_epi32(_mm_slli_epi32(x, 8), 8));
+    }
+#endif
+    for (; i < count; ++i) to[i] = static_cast<std::int32_t>(from[i] << 8) >> 8;
+}
 
 }  // namespace
 
@@ -160,7 +177,7 @@ void DacStream::take(const OutputPacket& packet, int connection) {
         connection_ = connection;
         nextCount_.clear();
     }
-    const std::vector<std::uint32_t>& words = packet.words;
+    const auto& words = packet.words;
     if (packet.malformed || words.size() < kPrefixWords || packet.type() != 1 || !(words[0] & kClassIdFlag) ||
         (words[0] & 0xFFFF) != words.size() || words[3] != kClassWord2) {
         ++malformed_;
@@ -174,7 +191,7 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     }
     nextCount_[id] = (packet.count() + 1) & 0xF;
 
-    std::vector<std::int32_t>* into = nullptr;
+    DefaultInitVector<std::int32_t>* into = nullptr;
     Waveform* waveform = nullptr;
     Channel* channelData = nullptr;
     if (auto it = waveforms_.find(id); it != waveforms_.end()) {
@@ -203,18 +220,11 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     // exact reserve per packet would copy everything received so far with every packet.)
     if (waveform && into->empty())
         into->reserve(static_cast<std::size_t>(std::min<long long>(waveform->length, 1LL << 26)));
-    // Copied as they came, then sign-extended where they lie (still in the cache): one pass over
-    // fresh memory rather than the two a resize and a conversion would make.
+    // Decoded straight into place: the resize leaves the new samples unset, so each word of the
+    // packet is read once and each sample written once.
     const std::size_t before = into->size();
-    const std::uint32_t* from = words.data() + kPrefixWords;
-    into->insert(into->end(), from, from + room);
-    std::int32_t* to = into->data() + before;
-    auto extend = [](std::int32_t code) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(code) << 8) >> 8; };
-    // In blocks of eight, which the compiler vectorizes; then the rest.
-    std::size_t i = 0;
-    for (; i + 8 <= room; i += 8)
-        for (std::size_t k = 0; k < 8; ++k) to[i + k] = extend(to[i + k]);
-    for (; i < room; ++i) to[i] = extend(to[i]);
+    into->resize(before + room);
+    extendSamples(words.data() + kPrefixWords, into->data() + before, room);
     if (waveform && waveform->length > 0 && static_cast<long long>(waveform->samples.size()) >= waveform->length &&
         !waveform->complete && downloadDelay_)
         waveform->complete = Clock::now() + *downloadDelay_;
@@ -246,13 +256,15 @@ void DacStream::setStatusBits(const std::string& channel, long long bits) {
 std::vector<std::int32_t> DacStream::waveformSamples(long long handle) const {
     boost::lock_guard<boost::mutex> lock(lock_);
     const auto it = waveforms_.find(handle);
-    return it == waveforms_.end() ? std::vector<std::int32_t>{} : it->second.samples;
+    return it == waveforms_.end() ? std::vector<std::int32_t>{}
+                                  : std::vector<std::int32_t>(it->second.samples.begin(), it->second.samples.end());
 }
 
 std::vector<std::int32_t> DacStream::channelSamples(const std::string& channel) const {
     boost::lock_guard<boost::mutex> lock(lock_);
     const auto it = channelData_.find(channel);
-    return it == channelData_.end() ? std::vector<std::int32_t>{} : it->second.samples;
+    return it == channelData_.end() ? std::vector<std::int32_t>{}
+                                    : std::vector<std::int32_t>(it->second.samples.begin(), it->second.samples.end());
 }
 
 long long DacStream::waveformCount() const {

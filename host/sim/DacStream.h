@@ -47,6 +47,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "sim/Card.h"
+#include "sim/DefaultInitAllocator.h"
 #include "transport/ZureObject.h"
 
 namespace halqsim {
@@ -99,11 +100,11 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Waveform {
         long long length = 0;
-        std::vector<std::int32_t> samples;
+        DefaultInitVector<std::int32_t> samples;
         std::optional<Clock::time_point> complete;
     };
     struct Channel {
-        std::vector<std::int32_t> samples;
+        DefaultInitVector<std::int32_t> samples;
         long long bits = 0;
         double level = 0;                 // samples in the FIFO
         Clock::time_point drainedAt{};    // when level was last brought up to date

@@ -158,7 +158,7 @@ struct DataPort::Connection {
     // What the peer sent that no whole packet has taken yet: inBytes bytes in network order. The
     // buffer keeps its size between reads (it holds at most a turn's read beside a partial
     // packet), so that reading does not allocate or clear memory.
-    std::vector<std::uint32_t> in;
+    DefaultInitVector<std::uint32_t> in;
     std::size_t inBytes = 0;
     // A large packet read straight into its words (network order until whole), with the bytes it
     // has; no words while none is.

@@ -56,6 +56,7 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "sim/DefaultInitAllocator.h"
 #include "sim/Measurement.h"
 #include "sim/VrtBuilder.h"
 #include "transport/ZureObject.h"
@@ -163,9 +164,9 @@ struct TachPulses {
 
 // One packet the driver wrote to the data port, as it arrived.
 struct OutputPacket {
-    std::vector<std::uint32_t> words;   // host order, header first; the size field's count of words
-    bool malformed = false;             // the size field was below 2: only the header is kept and
-                                        // the port closed the connection
+    DefaultInitVector<std::uint32_t> words;  // host order, header first; the size field's count of words
+    bool malformed = false;                  // the size field was below 2: only the header is kept and
+                                             // the port closed the connection
     std::uint32_t header() const { return words.empty() ? 0 : words[0]; }
     unsigned type() const { return header() >> 28; }
     unsigned count() const { return (header() >> 16) & 0xF; }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/Card.h"
 #include "sim/CardModel.h"
 #include "sim/DacOutput.h"
+#include "sim/DataPort.h"
 
 using halqsim::Card;
 using halqsim::CardModel;
@@ -97,6 +100,48 @@ TEST_F(DacOutputTest, AResetLeavesEveryChannelIdle) {
     ASSERT_EQ(card.put("common/reset", zure::Object()).status, 200);
     EXPECT_EQ(output.state("DAC1"), DacOutputState::Idle);
     EXPECT_EQ(stateRead("DAC2"), zure::Object(1000));
+}
+
+// An output packet as the driver writes it: header with the class-id flag, stream id, class words.
+halqsim::OutputPacket outputPacket(std::uint32_t streamId, unsigned count, const std::vector<std::uint32_t>& samples) {
+    halqsim::OutputPacket packet;
+    const auto size = static_cast<std::uint32_t>(4 + samples.size());
+    packet.words = {0x18000000u | ((count & 0xF) << 16) | size, streamId, 0x000012C5, 0x00010001};
+    packet.words.insert(packet.words.end(), samples.begin(), samples.end());
+    return packet;
+}
+
+// Each packet's samples are the low 24 bits of its words, sign-extended whatever the top byte
+// holds, appended behind what the stream already has; a waveform stops at its length. Packets of
+// 1 to 9 samples put samples on every position of a block the decoder takes at once, and on its
+// tail.
+TEST_F(DacOutputTest, TakenPacketsAddSignExtendedCodesBehindWhatTheStreamHas) {
+    const std::vector<std::uint32_t> words = {0x007FFFFF, 0xAB800000, 0x00000001, 0xFFFFFFFF, 0x12345678,
+                                              0x00800000, 0x7F7FFFFF, 0x80000000, 0x00C00000};
+    const std::vector<std::int32_t> codes = {8388607, -8388608, 1, -1, 0x345678, -8388608, 8388607, 0, -4194304};
+    zure::Object id;
+    ASSERT_TRUE(card.value(kDac + "DAC1/stream_id", id));
+    const auto dac1 = static_cast<std::uint32_t>(id.toInt64());
+
+    std::vector<std::int32_t> expected;
+    for (std::size_t n = 1; n <= words.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "packet " << n - 1 << " of " << n << " samples");
+        output.stream().take(outputPacket(dac1, static_cast<unsigned>(n - 1), {words.begin(), words.begin() + n}), 1);
+        expected.insert(expected.end(), codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(output.stream().channelSamples("DAC1"), expected);
+    }
+
+    // A waveform of 11 samples takes the first packet whole and 4 samples of the second.
+    ASSERT_EQ(output.put("mfunc_1_2/dac/arbitrary/waveform/waveform_id", zure::Object(0)).status, 200);
+    ASSERT_EQ(output.put("mfunc_1_2/dac/arbitrary/waveform/waveform_length", zure::Object(11)).status, 200);
+    const auto handle = static_cast<std::uint32_t>(output.get("mfunc_1_2/dac/arbitrary/waveform/waveform_id").value.toInt64());
+    output.stream().take(outputPacket(handle, 0, {words.begin(), words.begin() + 7}), 1);
+    output.stream().take(outputPacket(handle, 1, {words.begin() + 2, words.end()}), 1);
+    std::vector<std::int32_t> waveform(codes.begin(), codes.begin() + 7);
+    waveform.insert(waveform.end(), codes.begin() + 2, codes.begin() + 6);
+    EXPECT_EQ(output.stream().waveformSamples(handle), waveform);
+    EXPECT_EQ(output.stream().malformedPackets(), 0u);
+    EXPECT_EQ(output.stream().unknownPackets(), 0u);
 }
 
 TEST(DacOutputCards, ACardWithoutDacChannelsServesNoPath) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -667,8 +668,8 @@ TEST_F(DataPortTest, KeepsTheDriversOutputPacketsWhileStreaming) {
     ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitOutputPackets(2, 500ms));
     std::vector<halqsim::OutputPacket> got = sim->dataPort(0, "slot1_1").outputPackets();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].words, first);
-    EXPECT_EQ(got[1].words, second);
+    EXPECT_THAT(got[0].words, testing::ElementsAreArray(first));
+    EXPECT_THAT(got[1].words, testing::ElementsAreArray(second));
     EXPECT_EQ(got[1].count(), 1u);
     EXPECT_EQ(got[1].streamId(), 0x00010131u);
     EXPECT_FALSE(got[0].malformed);
@@ -717,7 +718,7 @@ TEST_F(DataPortTest, NewConnectionReplacesTheOldOneAndRestartsCounts) {
     auto second = open();
     EXPECT_TRUE(first->waitClosed(300ms));
     ASSERT_TRUE(sim->dataPort(0, "slot1_1").waitOutputPackets(1, 300ms));
-    EXPECT_EQ(sim->dataPort(0, "slot1_1").outputPackets().at(0).words, output);
+    EXPECT_THAT(sim->dataPort(0, "slot1_1").outputPackets().at(0).words, testing::ElementsAreArray(output));
     ASSERT_TRUE(second->readBanner());
     ASSERT_TRUE(sim->sendRecords(0, "slot1_1", 1));
     std::vector<Packet> p = second->readPackets(3);
