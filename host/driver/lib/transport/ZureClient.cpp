@@ -471,7 +471,9 @@ int SystemErrorOf(const Client::Handle& handle)
 
 bool Client::knownUnanswered(const char* url) const
 {
-    return exchangegrace::unanswered(stops, moduleOf(url));
+    // Asked of every queued request on each pass over the queues: the module's name is only
+    // made once some module may be unanswered.
+    return stops != nullptr && stops->mayHoldUnanswered() && exchangegrace::unanswered(stops, moduleOf(url));
 }
 
 const Client::Strings& Client::group(int32_t index) const
@@ -830,7 +832,11 @@ void Client::runTransfers(bool write)
         if (finished || running != last) {
             // Once a transfer has failed nothing new starts; the running ones finish. The reads of
             // a getUrlsEach run each fail on their own.
-            for (auto it = queues.begin(); (each != nullptr || errors.empty()) && it != queues.end(); ++it) {
+            // Once every pooled handle is taken no later queue can start either; what they hold
+            // is looked at again on the pass after a transfer finishes.
+            bool poolFull = false;
+            for (auto it = queues.begin(); (each != nullptr || errors.empty()) && !poolFull && it != queues.end();
+                 ++it) {
                 RequestQueue& queue = it->second;
                 while (!queue.requests.empty()) {
                     if (queue.requests.front().url == nullptr) {
@@ -848,7 +854,7 @@ void Client::runTransfers(bool write)
                         read.done = true;
                         continue;
                     }
-                    Handle* handle = acquireHandle(queue);
+                    Handle* handle = acquireHandle(queue, poolFull);
                     if (handle == nullptr)
                         break;
                     Request request = queue.requests.front();
@@ -888,7 +894,7 @@ void Client::runTransfers(bool write)
     }
 }
 
-Client::Handle* Client::acquireHandle(RequestQueue& queue)
+Client::Handle* Client::acquireHandle(RequestQueue& queue, bool& poolFull)
 {
     if (queue.id == 0)
         queue.id = ++lastQueueId;
@@ -920,8 +926,10 @@ Client::Handle* Client::acquireHandle(RequestQueue& queue)
             break;
         }
     }
-    if (!found)
+    if (!found) {
+        poolFull = true;
         return nullptr;
+    }
     auto& slot = pool[static_cast<size_t>(cursor)];
     if (!slot)
         slot = std::make_unique<Handle>();
