@@ -1055,10 +1055,13 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
         *handle.result = Object(std::move(handle.body));
     if (!handle.noCache && handle.result != nullptr)
         cache.store(handle.url, handle.body);
-    for (const std::string& item : handle.invalidations) {
-        std::string path = resolveInvalidation(handle.url, item);
-        if (!path.empty())
-            cache.invalidate(path);
+    // Most writes name what they invalidate; with nothing cached there is nothing to drop.
+    if (!cache.children.empty()) {
+        for (const std::string& item : handle.invalidations) {
+            std::string path = resolveInvalidation(handle.url, item);
+            if (!path.empty())
+                cache.invalidate(path);
+        }
     }
 
     handle.clear();
