@@ -779,6 +779,12 @@ void Client::runTransfers(bool write)
 
     if (cacheOn)
         applyCache(write);
+    // The queues with requests, in the queues' order. Every pass walks them, and nothing queues
+    // more while the run holds the client's lock; a queue leaves once it has nothing left.
+    std::vector<RequestQueue*> waiting;
+    for (auto& entry : queues)
+        if (!entry.second.requests.empty())
+            waiting.push_back(&entry.second);
     // Some transfer of the run was cut to the caller's time: its time-out is that time running out.
     bool deadlineLimits = false;
     std::map<std::string, int> silentModules;
@@ -822,8 +828,8 @@ void Client::runTransfers(bool write)
         // answered, a module's answers arriving about as fast as they are read; with nothing
         // queued nothing would start, and the look is spared.
         const auto queued = [&] {
-            return std::any_of(queues.begin(), queues.end(),
-                               [](const auto& entry) { return !entry.second.requests.empty(); });
+            return std::any_of(waiting.begin(), waiting.end(),
+                               [](const RequestQueue* queue) { return !queue->requests.empty(); });
         };
         if (finished && each == nullptr && errors.empty() && queued() && pollSockets(kNow, -1)) {
             driveTransfers(running);
@@ -835,9 +841,10 @@ void Client::runTransfers(bool write)
             // Once every pooled handle is taken no later queue can start either; what they hold
             // is looked at again on the pass after a transfer finishes.
             bool poolFull = false;
-            for (auto it = queues.begin(); (each != nullptr || errors.empty()) && !poolFull && it != queues.end();
+            bool emptied = false;
+            for (auto it = waiting.begin(); (each != nullptr || errors.empty()) && !poolFull && it != waiting.end();
                  ++it) {
-                RequestQueue& queue = it->second;
+                RequestQueue& queue = **it;
                 while (!queue.requests.empty()) {
                     if (queue.requests.front().url == nullptr) {
                         queue.requests.pop_front();
@@ -869,7 +876,10 @@ void Client::runTransfers(bool write)
                     ++running;
                     started = true;
                 }
+                emptied = emptied || queue.requests.empty();
             }
+            if (emptied)
+                std::erase_if(waiting, [](const RequestQueue* queue) { return queue->requests.empty(); });
         }
         if (running <= 0) {
             if (each != nullptr)
