@@ -91,11 +91,14 @@ int32_t CardKey(int64_t slot, int64_t inst, const std::string& card) { return sl
 
 std::string CollapseSlashes(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '/' && !out.empty() && out.back() == '/') continue;
-        out += c;
+    // Every address of every group passes here, and few hold a run of slashes: up to the first
+    // run the text is taken whole.
+    const size_t run = text.find("//");
+    if (run == std::string::npos) return text;
+    std::string out(text, 0, run + 1);
+    for (size_t i = run + 1; i < text.size(); ++i) {
+        if (text[i] == '/' && out.back() == '/') continue;
+        out += text[i];
     }
     return out;
 }
@@ -315,7 +318,7 @@ int32_t ClientManager::createGroup(const TextList& bases, const std::string& suf
     for (const std::string& base : bases) {
         // The model's card paths add the card type to the base, and a protocol card's is empty:
         // its path "host/1//" is still that card.
-        if (lnpCards.count(CollapseSlashes(base)) != 0) continue;
+        if (!lnpCards.empty() && lnpCards.count(CollapseSlashes(base)) != 0) continue;
         group.push_back(CollapseSlashes(base + suffix));
     }
     return addAddressGroup(group);

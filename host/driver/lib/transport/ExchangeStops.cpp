@@ -161,8 +161,10 @@ std::uint64_t ExchangeStops::roundFromNow() const
 void ExchangeStops::markUnanswered(const std::string& module)
 {
     std::lock_guard guard(lock_);
-    if (announced_.load() > 0)
+    if (announced_.load() > 0) {
         unanswered_[module] = rounds_;
+        anyUnanswered_.store(true);
+    }
 }
 
 bool ExchangeStops::unanswered(const std::string& module) const
@@ -177,6 +179,11 @@ void ExchangeStops::markUnansweredInCall(const std::string& module) const
     if (t_calling == this &&
         std::find(t_callUnanswered.begin(), t_callUnanswered.end(), module) == t_callUnanswered.end())
         t_callUnanswered.push_back(module);
+}
+
+bool ExchangeStops::mayHoldUnanswered() const
+{
+    return anyUnanswered_.load() || (t_calling == this && !t_callUnanswered.empty());
 }
 
 bool ExchangeStops::unansweredForCallingThread(const std::string& module) const

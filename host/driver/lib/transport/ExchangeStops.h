@@ -167,6 +167,9 @@ public:
     // thread is in a stop and the module timed out in the stops announced now, or in a call that
     // overlapped the stops in which it timed out, or earlier in the thread's call itself.
     bool unansweredForCallingThread(const std::string& module) const;
+    // False when no module can be unanswered for the calling thread: none timed out in a stop,
+    // nor in the thread's call. An exchange asks this before it names a module, once a request.
+    bool mayHoldUnanswered() const;
 
 private:
     using Ticks = std::chrono::steady_clock::rep;
@@ -199,6 +202,8 @@ private:
     // Module to the last round it timed out in; guarded by lock_. It holds one entry per module
     // that ever timed out in a stop, the session's modules at most.
     std::map<std::string, std::uint64_t> unanswered_;
+    // Set once unanswered_ gets its first entry; read without lock_.
+    std::atomic<bool> anyUnanswered_{false};
     int wake_ = -1;
     int lockWake_ = -1;
 };

@@ -471,7 +471,9 @@ int SystemErrorOf(const Client::Handle& handle)
 
 bool Client::knownUnanswered(const char* url) const
 {
-    return exchangegrace::unanswered(stops, moduleOf(url));
+    // Asked of every queued request on each pass over the queues: the module's name is only
+    // made once some module may be unanswered.
+    return stops != nullptr && stops->mayHoldUnanswered() && exchangegrace::unanswered(stops, moduleOf(url));
 }
 
 const Client::Strings& Client::group(int32_t index) const
@@ -777,6 +779,12 @@ void Client::runTransfers(bool write)
 
     if (cacheOn)
         applyCache(write);
+    // The queues with requests, in the queues' order. Every pass walks them, and nothing queues
+    // more while the run holds the client's lock; a queue leaves once it has nothing left.
+    std::vector<RequestQueue*> waiting;
+    for (auto& entry : queues)
+        if (!entry.second.requests.empty())
+            waiting.push_back(&entry.second);
     // Some transfer of the run was cut to the caller's time: its time-out is that time running out.
     bool deadlineLimits = false;
     std::map<std::string, int> silentModules;
@@ -820,8 +828,8 @@ void Client::runTransfers(bool write)
         // answered, a module's answers arriving about as fast as they are read; with nothing
         // queued nothing would start, and the look is spared.
         const auto queued = [&] {
-            return std::any_of(queues.begin(), queues.end(),
-                               [](const auto& entry) { return !entry.second.requests.empty(); });
+            return std::any_of(waiting.begin(), waiting.end(),
+                               [](const RequestQueue* queue) { return !queue->requests.empty(); });
         };
         if (finished && each == nullptr && errors.empty() && queued() && pollSockets(kNow, -1)) {
             driveTransfers(running);
@@ -830,8 +838,13 @@ void Client::runTransfers(bool write)
         if (finished || running != last) {
             // Once a transfer has failed nothing new starts; the running ones finish. The reads of
             // a getUrlsEach run each fail on their own.
-            for (auto it = queues.begin(); (each != nullptr || errors.empty()) && it != queues.end(); ++it) {
-                RequestQueue& queue = it->second;
+            // Once every pooled handle is taken no later queue can start either; what they hold
+            // is looked at again on the pass after a transfer finishes.
+            bool poolFull = false;
+            bool emptied = false;
+            for (auto it = waiting.begin(); (each != nullptr || errors.empty()) && !poolFull && it != waiting.end();
+                 ++it) {
+                RequestQueue& queue = **it;
                 while (!queue.requests.empty()) {
                     if (queue.requests.front().url == nullptr) {
                         queue.requests.pop_front();
@@ -848,7 +861,7 @@ void Client::runTransfers(bool write)
                         read.done = true;
                         continue;
                     }
-                    Handle* handle = acquireHandle(queue);
+                    Handle* handle = acquireHandle(queue, poolFull);
                     if (handle == nullptr)
                         break;
                     Request request = queue.requests.front();
@@ -863,7 +876,10 @@ void Client::runTransfers(bool write)
                     ++running;
                     started = true;
                 }
+                emptied = emptied || queue.requests.empty();
             }
+            if (emptied)
+                std::erase_if(waiting, [](const RequestQueue* queue) { return queue->requests.empty(); });
         }
         if (running <= 0) {
             if (each != nullptr)
@@ -888,7 +904,7 @@ void Client::runTransfers(bool write)
     }
 }
 
-Client::Handle* Client::acquireHandle(RequestQueue& queue)
+Client::Handle* Client::acquireHandle(RequestQueue& queue, bool& poolFull)
 {
     if (queue.id == 0)
         queue.id = ++lastQueueId;
@@ -920,8 +936,10 @@ Client::Handle* Client::acquireHandle(RequestQueue& queue)
             break;
         }
     }
-    if (!found)
+    if (!found) {
+        poolFull = true;
         return nullptr;
+    }
     auto& slot = pool[static_cast<size_t>(cursor)];
     if (!slot)
         slot = std::make_unique<Handle>();
@@ -1047,10 +1065,13 @@ void Client::finishTransfer(CURLMsg* message, Codes& errors, Codes& warnings, st
         *handle.result = Object(std::move(handle.body));
     if (!handle.noCache && handle.result != nullptr)
         cache.store(handle.url, handle.body);
-    for (const std::string& item : handle.invalidations) {
-        std::string path = resolveInvalidation(handle.url, item);
-        if (!path.empty())
-            cache.invalidate(path);
+    // Most writes name what they invalidate; with nothing cached there is nothing to drop.
+    if (!cache.children.empty()) {
+        for (const std::string& item : handle.invalidations) {
+            std::string path = resolveInvalidation(handle.url, item);
+            if (!path.empty())
+                cache.invalidate(path);
+        }
     }
 
     handle.clear();

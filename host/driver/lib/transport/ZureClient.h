@@ -229,7 +229,8 @@ protected:
 private:
     void runTransfers(bool write);
     void applyCache(bool write);
-    Handle* acquireHandle(RequestQueue& queue);
+    // A free handle for the queue, or null; poolFull is set when no pooled handle is free.
+    Handle* acquireHandle(RequestQueue& queue, bool& poolFull);
     void startTransfer(Handle& handle, const Request& request, bool write, long limitMs);
     // The client's lock, for a public operation's whole run. A stop of the session that finds it
     // held waits for it as an ExchangeStops::LockWait, so that the run holding it gives way.

@@ -53,6 +53,28 @@ TEST(ResourceText, NormalizeEntries)
     EXPECT_EQ(NormalizeResourceEntries(entries), "7");
 }
 
+TEST(ResourceText, SlashRunsCollapse)
+{
+    struct Row {
+        std::string in;
+        std::string out;
+    } rows[] = {
+        {"", ""},
+        {"/", "/"},
+        {"//", "/"},
+        {"h/card/1/", "h/card/1/"},
+        {"h/card/1//channels/", "h/card/1/channels/"},
+        {"h/1//", "h/1/"},
+        {"//h///card/1////x", "/h/card/1/x"},
+        {"h/a//b/c//d", "h/a/b/c/d"},
+        {"h/a//b/c/", "h/a/b/c/"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].in);
+        EXPECT_EQ(CollapseSlashes(rows[i].in), rows[i].out);
+    }
+}
+
 TEST(ResourceText, RefusedEntriesAndItems)
 {
     const char* entries[] = {"TCPIP", "myTCPIPhost", "h::inst99999999999::INSTR"};
