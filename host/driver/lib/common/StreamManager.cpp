@@ -28,6 +28,11 @@ constexpr uint32_t kPcieWordsPerBuffer = 65536;
 constexpr uint32_t kPcieBuffersPerChannel = 3;
 // The smallest per-card pool budget of setMemoryLimit, in words.
 constexpr int64_t kMinimumCardBudget = 1536;
+// A card's I/O thread reaches about 4 KiB deep (20 KiB in an unoptimized build under the address
+// sanitizer): the receive, the split, a record's routing and a thread error's text. The C
+// library keeps 40 MiB of freed thread stacks for reuse, which 32 threads of the default 8 MiB
+// overflow, so each measurement start that restarts them would map and unmap every stack again.
+constexpr std::size_t kIoThreadStackBytes = 256 * 1024;
 
 [[noreturn]] void ThrowInitFailure()
 {
@@ -308,7 +313,9 @@ void StreamManager::startIoThread(const std::shared_ptr<CardIOManager>& card)
 {
     CardIOManager* target = card.get();
     target->clearStreamFailed();
-    auto* thread = new boost::thread([target] { target->run(); });
+    boost::thread::attributes attributes;
+    attributes.set_stack_size(kIoThreadStackBytes);
+    auto* thread = new boost::thread(attributes, [target] { target->run(); });
     ioThreads.push_back(IoThread{target, thread});
     threadGroup->add_thread(thread);
 }
