@@ -115,7 +115,7 @@ public:
     void awaitBanner(const ConnectWait& wait);
     void cancel() override;
     // Ends a read waiting for data at once (it returns 0), or the next read's wait if none waits:
-    // a measurement start that opens the cards' connections again stops their I/O threads first,
+    // a measurement start that opens the cards' connections again parks their I/O threads first,
     // and should not wait out kReadWait for each.
     void wakeRead();
     uint32_t read(uint32_t* buffer, uint32_t capacityWords) override;

@@ -76,14 +76,14 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
     const uint32_t* p = handle->wordBase();
     const uint32_t* const end = p + std::min(words, handle->wordLength());
     while (p < end) {
-        if (packetStart) {
+        if (packetStart.load(std::memory_order_relaxed)) {
             // The packet size field: the low 16 bits of the VITA-49 header, in words.
             expected = WordFromBigEndian(*p) & 0xFFFFU;
             collected = 0;
             parts.clear();
             if (expected < 2)
                 throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Not enough bytes given");
-            packetStart = false;
+            packetStart.store(false, std::memory_order_relaxed);
         }
         const uint32_t need = expected - collected;
         const auto remaining = static_cast<uint32_t>(end - p);
@@ -97,7 +97,7 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
         // The descriptor takes the parts over; the next packet starts a list of its own.
         PacketDescriptorPtr descriptor(new PacketDescriptor(std::move(parts)));
         route(descriptor);
-        packetStart = true;
+        packetStart.store(true, std::memory_order_relaxed);
         p += need;
     }
 }
@@ -118,7 +118,7 @@ void Packetizer::route(const PacketDescriptorPtr& descriptor)
 void Packetizer::reset()
 {
     std::lock_guard<std::mutex> guard(lock);
-    packetStart = true;
+    packetStart.store(true, std::memory_order_relaxed);
     expected = 0;
     collected = 0;
 }
@@ -190,6 +190,8 @@ void CardIOManager::step()
     std::optional<std::chrono::steady_clock::time_point> quietSince;
     do {
         boost::this_thread::interruption_point();
+        if (parkAsked())
+            return;
         filled = cardEngine->readBuffers(buffers, taken, capacity, words);
         // Only an empty read looks at the clock: the data path pays nothing for the check.
         if (filled == 0 && !cardPacketizer->atPacketStart()) {
@@ -203,6 +205,9 @@ void CardIOManager::step()
     // The buffers the receive left empty are handed out again first.
     packetPool->returnBuffers(taken - filled);
     boost::this_thread::interruption_point();
+    // What the connection being replaced sent last goes with it.
+    if (parkAsked())
+        return;
     for (std::size_t i = 0; i < filled; ++i)
         cardPacketizer->split(handles[i], words[i]);
 }
@@ -223,6 +228,7 @@ void CardIOManager::run()
     try {
         for (;;) {
             boost::this_thread::interruption_point();
+            parkIfAsked();
             if (!cardEngine->isConnected()) {
                 boost::this_thread::sleep_for(kDisconnectedRest);
                 continue;
@@ -249,6 +255,58 @@ void CardIOManager::run()
         cardEngine->cancel();
     } catch (...) {
     }
+    // A caller waiting for the loop to park learns that it will not.
+    try {
+        const boost::lock_guard<boost::mutex> guard(parkLock);
+        loopEnded = true;
+        parkChanged.notify_all();
+    } catch (...) {
+    }
+}
+
+void CardIOManager::prepareRun()
+{
+    failedStream = false;
+    const boost::lock_guard<boost::mutex> guard(parkLock);
+    parkWanted = false;
+    parked = false;
+    loopEnded = false;
+}
+
+void CardIOManager::parkIfAsked()
+{
+    if (!parkAsked())
+        return;
+    boost::unique_lock<boost::mutex> guard(parkLock);
+    parked = true;
+    parkChanged.notify_all();
+    try {
+        while (parkAsked())
+            parkChanged.wait(guard);
+    } catch (...) {
+        parked = false;
+        throw;
+    }
+    parked = false;
+}
+
+void CardIOManager::askToPark() { parkWanted.store(true, std::memory_order_release); }
+
+bool CardIOManager::awaitParked()
+{
+    // The caller's own interruption must not leave it between a park and its unpark.
+    const boost::this_thread::disable_interruption uninterrupted;
+    boost::unique_lock<boost::mutex> guard(parkLock);
+    while (!parked && !loopEnded)
+        parkChanged.wait(guard);
+    return parked;
+}
+
+void CardIOManager::unpark()
+{
+    const boost::lock_guard<boost::mutex> guard(parkLock);
+    parkWanted.store(false, std::memory_order_release);
+    parkChanged.notify_all();
 }
 
 ErrorEntry CardIOManager::streamFailure() const

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
 
 #include "libvrt/PacketDecoder.h"
 #include "libvrt/PacketDescriptor.h"
@@ -56,7 +58,8 @@ public:
     void removeStream(uint32_t streamId);
 
     uint32_t cardKey() const { return key; }
-    bool atPacketStart() const { return packetStart; }
+    // May be read on any thread (the others below only on the card's).
+    bool atPacketStart() const { return packetStart.load(std::memory_order_relaxed); }
     uint32_t expectedWords() const { return expected; }
     uint32_t collectedWords() const { return collected; }
     std::size_t recordCount() const { return registry.size(); }
@@ -71,7 +74,7 @@ private:
     SubPacketList parts;
     uint32_t key;
     std::mutex lock;
-    bool packetStart = true;
+    std::atomic<bool> packetStart{true};
     uint32_t expected = 0;
     uint32_t collected = 0;
     StreamManager* streamManager;
@@ -98,15 +101,26 @@ public:
     // cancelled.
     void run();
     // One receive step: a pool buffer filled by one engine read, split into packets. Returns at
-    // once while the engine is disconnected. A packet that stays incomplete while the card sends
-    // nothing for 2 s throws HalqStreamException 0x8004400e "Packet size is corrupted or invalid".
+    // once while the engine is disconnected or a park is asked (askToPark). A packet that stays
+    // incomplete while the card sends nothing for 2 s throws HalqStreamException 0x8004400e
+    // "Packet size is corrupted or invalid".
     void step();
     // The receive loop ended on a stream error: nothing is read until the thread is started again.
     bool streamFailed() const { return failedStream.load(); }
-    void clearStreamFailed() { failedStream = false; }
+    // Before a thread is started on run(): no stream error, not parked, not ended.
+    void prepareRun();
     // The stream error it ended on, as it was queued (its code and text, the module named):
     // code 0 while the loop reads.
     ErrorEntry streamFailure() const;
+
+    // A pause of the receive loop between two receives, its thread kept, for a caller that
+    // replaces the engine's connection: the loop leaves a receive it is in without splitting what
+    // it got (the caller wakes the engine's read), then waits until unpark. awaitParked waits
+    // until the loop waits so or has ended (false: a stream error or an interruption ended it,
+    // and the thread must be started again). An interruption ends a parked loop as any other.
+    void askToPark();
+    bool awaitParked();
+    void unpark();
 
     // One output packet of at most 65531 samples (more are cut to 65531): all its samples, or 0
     // when nothing went out within the limit (the engine sends packets whole or not at all). The
@@ -133,6 +147,10 @@ public:
     uint64_t threadId() const { return runningThread.load(); }
 
 private:
+    // Parks the loop while askToPark is in force (an interruption point).
+    void parkIfAsked();
+    bool parkAsked() const { return parkWanted.load(std::memory_order_acquire); }
+
     // Bytes of the packet sent: all of them, or 0 when it did not go out whole.
     uint32_t sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,
                         const ExchangeStops* stops);
@@ -144,6 +162,12 @@ private:
     std::string moduleText;
     std::atomic<uint64_t> runningThread{0};
     std::atomic<bool> failedStream{false};
+    // Read by the loop at each receive; the park states below change under parkLock.
+    std::atomic<bool> parkWanted{false};
+    boost::mutex parkLock;
+    boost::condition_variable parkChanged;
+    bool parked = false;
+    bool loopEnded = false;
     mutable std::mutex failureLock; // a leaf: guards lastFailure only
     ErrorEntry lastFailure;
     // stream id -> 4-bit packet count of the next output packet.

@@ -28,6 +28,11 @@ constexpr uint32_t kPcieWordsPerBuffer = 65536;
 constexpr uint32_t kPcieBuffersPerChannel = 3;
 // The smallest per-card pool budget of setMemoryLimit, in words.
 constexpr int64_t kMinimumCardBudget = 1536;
+// A card's I/O thread reaches about 4 KiB deep (20 KiB in an unoptimized build under the address
+// sanitizer): the receive, the split, a record's routing and a thread error's text. The C
+// library keeps 40 MiB of freed thread stacks for reuse, which 32 threads of the default 8 MiB
+// overflow, so each measurement start that restarts them would map and unmap every stack again.
+constexpr std::size_t kIoThreadStackBytes = 256 * 1024;
 
 [[noreturn]] void ThrowInitFailure()
 {
@@ -307,8 +312,10 @@ void StreamManager::warnSocketFallback(int32_t cardKey)
 void StreamManager::startIoThread(const std::shared_ptr<CardIOManager>& card)
 {
     CardIOManager* target = card.get();
-    target->clearStreamFailed();
-    auto* thread = new boost::thread([target] { target->run(); });
+    target->prepareRun();
+    boost::thread::attributes attributes;
+    attributes.set_stack_size(kIoThreadStackBytes);
+    auto* thread = new boost::thread(attributes, [target] { target->run(); });
     ioThreads.push_back(IoThread{target, thread});
     threadGroup->add_thread(thread);
 }
@@ -394,15 +401,38 @@ void StreamManager::connectLocked(bool readPorts)
 void StreamManager::reopenConnections()
 {
     const ExclusiveHold exclusive(connectionTurn, connectionLock);
-    // A thread stopped mid-packet would join the rest of it with the new connection's words. Its
-    // read is woken, so that the stop costs no read wait.
-    threadGroup->interrupt_all();
-    for (const auto& card : cardList)
-        WakeRead(card->engine());
-    stopIoThreads();
-    connected = false;
-    reopenCards();
-    startIoThreads();
+    // The I/O threads are kept: each one parks between two receives while its card's connection
+    // is replaced (a thread stopped and started again costs far more at many cards), and what it
+    // got last of the old connection goes unsplit. The packet it was in the middle of is dropped
+    // with the card's reset, so that it does not join the rest of it with the new connection's
+    // words. Its read is woken, so that the park costs no read wait.
+    const bool everyCardRuns = ioThreads.size() == cardList.size();
+    bool everyThreadParked = everyCardRuns;
+    try {
+        if (everyCardRuns) {
+            for (const IoThread& entry : ioThreads) {
+                entry.card->askToPark();
+                WakeRead(entry.card->engine());
+                // A PCIe read waits for data without limit; cancel ends it.
+                entry.card->engine().cancel();
+            }
+            for (const IoThread& entry : ioThreads)
+                everyThreadParked = entry.card->awaitParked() && everyThreadParked;
+        }
+        // A thread that ended on a stream error meanwhile is started again with the others.
+        if (!everyThreadParked)
+            stopIoThreads();
+        connected = false;
+        reopenCards();
+    } catch (...) {
+        stopIoThreads();
+        throw;
+    }
+    if (everyThreadParked)
+        for (const IoThread& entry : ioThreads)
+            entry.card->unpark();
+    else
+        startIoThreads();
     connected = true;
 }
 

@@ -41,7 +41,8 @@ class TachClient;
 // never meets a card list being rebuilt or a connection being replaced. The card I/O threads only
 // touch their own card, the distributor and the error store, and take no lock of the manager.
 // connect, disconnect and restartCard stop a card's thread (interrupt, cancel the engine, join)
-// before touching its engine or packetizer.
+// before touching its engine or packetizer; reopenConnections parks it between two receives
+// instead (CardIOManager::askToPark) and lets it go on once the card is reset.
 class StreamManager {
 public:
     // card key (chassis x 100 + slot) -> card address prefix, in key order.
@@ -146,7 +147,7 @@ public:
 
 private:
     // Opens every card's data connection again and awaits their banners within one wait (the
-    // connection lock held exclusively, the I/O threads stopped).
+    // connection lock held exclusively, the I/O threads stopped or parked).
     void reopenCards();
     struct IoThread {
         CardIOManager* card;

@@ -107,6 +107,18 @@ protected:
         return false;
     }
 
+    // Waits until the card's thread has split part of a packet whose rest has not come.
+    static bool waitMidPacket(const CardIOManager& card)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 2000ms;
+        while (card.packetizer().atPacketStart()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
     halqtest::SimFixture sim{halqtest::SimFixture::Layout::DigitizerAndMultiFunction};
     TextList resource{sim.host()};
     StubOwner owner;
@@ -256,6 +268,71 @@ TEST_F(StreamManagerTest, ACorruptSizeEndsTheCardThreadButKeepsTheConnection)
         ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 2));
         EXPECT_TRUE(client->waitForRecords(2, 3000));
         EXPECT_TRUE(drainErrors().empty());
+    }
+}
+
+// A measurement start opens every card's connection again while the cards' threads may be in any
+// state: reading, in the middle of a packet whose rest never comes (its size field announces more
+// words than the card sent), or ended on a stream error. Each row then reads whole records on the
+// new connection, and nothing is reported. A reopen whose banner fails leaves the manager
+// disconnected, and the next connect reads again.
+TEST_F(StreamManagerTest, ReopenedConnectionsReadWholeRecordsWhateverTheCardThreadWasDoing)
+{
+    struct Row {
+        const char* name;
+        bool faultBefore;
+        uint32_t corruptSize;
+        bool threadEnds;
+        bool bannerFails;
+    };
+    const Row rows[] = {
+        {"reading", false, 0, false, false},
+        {"in the middle of a packet", true, 0xFFFF, false, false},
+        {"ended on a stream error", true, 1, true, false},
+        {"reading, the new banner wrong", false, 0, false, true},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.name);
+        manager = std::make_unique<StreamManager>(errors, nullptr);
+        init();
+        auto client = analogClient();
+        halqsim::DataPort& port = sim->dataPort(0, kDigitizer);
+        ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 1));
+        ASSERT_TRUE(client->waitForRecords(1, 3000)) << "the card reads before the reopen";
+        if (row.faultBefore) {
+            halqsim::DataPortFault fault;
+            fault.kind = halqsim::DataPortFaultKind::CorruptSize;
+            fault.value = row.corruptSize;
+            sim->addDataPortFault(0, kDigitizer, fault);
+            ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 1));
+            if (row.threadEnds) {
+                ASSERT_TRUE(waitThreadError(10000ms));
+            } else {
+                ASSERT_TRUE(waitMidPacket(*manager->cards()[0])) << "the card thread took the cut packet's words";
+            }
+        }
+        drainErrors();
+        int connections = port.connections();
+        if (row.bannerFails) {
+            halqsim::DataPortFault fault;
+            fault.kind = halqsim::DataPortFaultKind::WrongBanner;
+            sim->addDataPortFault(0, kDigitizer, fault);
+            EXPECT_THROW(manager->reopenConnections(), HalqCardIOException);
+            EXPECT_FALSE(manager->isConnected());
+            manager->connect();
+            ++connections;
+        } else {
+            manager->reopenConnections();
+        }
+        EXPECT_TRUE(manager->isConnected());
+        EXPECT_EQ(manager->streamFailure().code, 0);
+        ASSERT_TRUE(port.waitConnections(connections + 1, 2000ms));
+        client->clear();
+        ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 3));
+        EXPECT_TRUE(client->waitForRecords(3, 3000));
+        for (const QueuedError& queued : drainErrors())
+            ADD_FAILURE() << "queued " << std::hex << queued.code << ": " << queued.text;
     }
 }
 
