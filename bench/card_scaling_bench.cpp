@@ -30,7 +30,7 @@
 // the turns' bare 32-card time over the bare one-card time. A call whose floor is above 3 holds
 // against it.
 //
-// Counters per call, each the median of five turns: cpu_ms_1 / cpu_ms_32 (calling thread),
+// Counters per call, each the median of its turns (below): cpu_ms_1 / cpu_ms_32 (calling thread),
 // wall_ms_1 / wall_ms_32, per_card_cpu_ratio and wall_ratio (the medians of the turns' ratios, a
 // turn running the two sessions back to back), requests_1 / requests_32 (HTTP requests the
 // simulators logged, a turn's mean), cpu_us_per_request_1 / cpu_us_per_request_32,
@@ -687,11 +687,19 @@ void BM_AtADistance(benchmark::State& state)
 
 BENCHMARK(BM_AtADistance)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// operation (a row of kOperations), reply latency in microseconds.
+// operation (a row of kOperations), reply latency in microseconds. Abort and the range write take
+// a few milliseconds a turn, where a moment of the machine's is a tenth of the call: their medians
+// are taken over 25 turns (five moved them by a tenth from run to run), the open's and Initiate's
+// over five.
 BENCHMARK(BM_CardScaling)
     ->ArgNames({"op", "latency_us"})
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1000}})
+    ->ArgsProduct({{0, 1}, {0, 1000}})
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardScaling)
+    ->ArgNames({"op", "latency_us"})
+    ->ArgsProduct({{2, 3}, {0, 1000}})
+    ->Iterations(25)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
