@@ -192,8 +192,13 @@ public:
     // Listens on the address and port (0 = the port it had before, or an ephemeral one) and
     // publishes the port on the card. Throws std::system_error when it cannot listen.
     void start(std::uint16_t port = 0);
-    // Closes the listener and the connection. Idempotent.
+    // Closes the listener and the connection; the port number stays held (bound, not listening)
+    // until the next start or the port's end. Idempotent.
     void stop();
+    // The socket holding a stopped port's number, which the caller keeps from then on (-1 when
+    // none): a port replaced by a new one keeps its number from other programs' servers while a
+    // driver may still connect to it.
+    int releaseHeldPort() { return std::exchange(reserved_, -1); }
     std::uint16_t port() const { return port_; }
 
     // The card's measurement; initiate and abort are its "initiate" true and "abort", and

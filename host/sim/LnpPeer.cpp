@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/NetAddress.h"
 #include "platform/Socket.h"
+#include "sim/HttpServer.h"
 #include "transport/LnpProtocol.h"
 
 namespace halqsim {
@@ -55,6 +58,10 @@ struct LnpPeer::State {
     LnpPeerOptions options;
     uint16_t boundPort = 0;
     platform::SocketHandle listener = platform::kInvalidSocket;
+    // The ports it listened on before, each held bound (not listening) from its stop until the
+    // peer listens on it again or goes: a driver probing one is refused, never served by another
+    // program's server.
+    std::vector<std::pair<uint16_t, int>> heldPorts;
     int wake[2] = {-1, -1};
     boost::thread worker;
     bool running = false;
@@ -82,7 +89,11 @@ LnpPeer::LnpPeer(LnpPeerOptions options) : state_(std::make_unique<State>()) {
         state_->units[unit.unit] = unit;
 }
 
-LnpPeer::~LnpPeer() { stop(); }
+LnpPeer::~LnpPeer() {
+    stop();
+    for (const auto& held : state_->heldPorts)
+        ::close(held.second);
+}
 
 const std::string& LnpPeer::address() const { return state_->options.address; }
 uint16_t LnpPeer::port() const { return state_->boundPort; }
@@ -126,6 +137,14 @@ int32_t LnpPeer::start() {
     if (result != 0)
         return result;
     platform::localPort(s.listener, &s.boundPort);
+    // Listening on a held number again: its holder goes.
+    for (auto held = s.heldPorts.begin(); held != s.heldPorts.end();)
+        if (held->first == s.boundPort) {
+            ::close(held->second);
+            held = s.heldPorts.erase(held);
+        } else {
+            ++held;
+        }
     if (::pipe2(s.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         platform::closeSocket(s.listener);
         return platform::mapSocketError(errno);
@@ -150,6 +169,9 @@ void LnpPeer::stop() {
     ::close(s.wake[1]);
     s.wake[0] = s.wake[1] = -1;
     platform::closeSocket(s.listener);
+    const int held = HttpServer::reservePort(s.options.address, s.boundPort);
+    if (held >= 0)
+        s.heldPorts.emplace_back(s.boundPort, held);
 }
 
 void LnpPeer::State::serve() {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <jansson.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -117,6 +118,16 @@ struct Simulator::Host {
     std::vector<std::unique_ptr<DataPort>> dataPorts;
     // Indexed like cards; the waveform outputs of each (sim/DacOutput.h).
     std::vector<std::unique_ptr<DacOutput>> dacOutputs;
+    // The numbers of the data ports a restart replaced, held bound until the host goes: a driver
+    // that connects to one is refused, never served by another program's simulator.
+    std::vector<int> retiredPorts;
+
+    Host() = default;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    ~Host() {
+        for (const int fd : retiredPorts) ::close(fd);
+    }
 };
 
 SimulatorConfig SimulatorConfig::standard() { return make(1, {"digitizer", "mfunc"}); }
@@ -272,7 +283,11 @@ void Simulator::restartHost(int index, std::optional<std::vector<CardSpec>> card
     std::swap(h.dacOutputs, fresh.dacOutputs);
     // `fresh` now holds the old cards: their ports stop and go before them.
     for (auto& port : fresh.dataPorts)
-        if (port) port->stop();
+        if (port) {
+            port->stop();
+            const int held = port->releaseHeldPort();
+            if (held >= 0) h.retiredPorts.push_back(held);
+        }
     if (h.held) {
         for (auto& port : h.dataPorts)
             if (port) port->stop();

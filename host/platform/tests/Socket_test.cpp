@@ -1,5 +1,6 @@
 #include "platform/NetAddress.h"
 #include "platform/Socket.h"
+#include "testsupport/LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -102,11 +103,9 @@ TEST(SocketIo, SendToResetPeerIsConnectionLostWithoutSignal) {
 }
 
 TEST(SocketIo, ConnectToClosedPortIsRefused) {
-    SocketHandle listener = kInvalidSocket;
-    ASSERT_EQ(listenIPv4(ip("127.0.0.1"), 0, 1, &listener), 0);
-    uint16_t port = 0;
-    ASSERT_EQ(localPort(listener, &port), 0);
-    closeSocket(listener); // nothing listens on the port any more
+    // Bound and never listening: a listener closed instead would free the number for another
+    // test's server.
+    const auto port = static_cast<uint16_t>(halqtest::closedLoopbackPort());
     int32_t result = 0;
     SocketHandle s = openTcpSocket(&result);
     ASSERT_EQ(setNonBlocking(s, true), 0);

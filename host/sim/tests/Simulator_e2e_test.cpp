@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -32,6 +35,19 @@ zure::Object strings(std::initializer_list<const char*> items) {
 }
 
 // A zure reply as the driver accepts it: 200, the zure type, exactly one value.
+// Whether another socket is kept from binding address:port, as every other program's servers
+// are: a port number a stopped or replaced listener still holds.
+bool NumberHeld(const std::string& address, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    const bool held = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return held;
+}
+
 zure::Object zureBody(const RawReply& reply) {
     EXPECT_EQ(reply.status, 200);
     const std::string* type = reply.header("Content-Type");
@@ -439,6 +455,8 @@ TEST_F(SimulatorTest, ARestartedHostServesItsPortWithFreshCardsOnNewDataPorts) {
     for (const char* card : {"slot1_1", "slot2_1"})
         for (const std::uint16_t before : ports)
             EXPECT_NE(sim->dataPortNumber(0, card), before) << card;
+    // A driver may still connect to the old numbers: no other program's server gets them.
+    for (const std::uint16_t before : ports) EXPECT_TRUE(NumberHeld("127.0.0.1", before)) << before;
     sim->restartHost(0, {{{"slot1_1", "mfunc"}}});
     RawHttpClient third(address);
     EXPECT_EQ(zureBody(third.get("/card/")), strings({"slot1_1/"}));
@@ -662,6 +680,7 @@ TEST(SimulatorLnp, ProtocolPeerRunsWithItsHost) {
     EXPECT_NO_THROW(RawHttpClient{endpoint});  // a plain TCP connect is enough here
     sim->stopHost(1);
     EXPECT_THROW(RawHttpClient{endpoint}, std::runtime_error);
+    EXPECT_TRUE(NumberHeld("127.0.0.2", peer->port())) << "a stopped peer's port is free for another program";
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ protected:
 
     SimFixture sim{HostsWithProtocolPeer()};
     // "127.0.0.2:<closed port>".
-    std::string protocolHost = sim->hostAddress(1).substr(0, sim->hostAddress(1).find(':')) + ":" +
-                               std::to_string(halqtest::closedLoopbackPort());
+    std::string protocolHost = halqtest::closedPortBeside(sim->hostAddress(1));
     ViSession vi = VI_NULL;
 };
 

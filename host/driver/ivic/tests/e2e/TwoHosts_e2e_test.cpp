@@ -117,7 +117,7 @@ TEST_F(LanCoordination, FollowersOnTheOtherHostSettleAndAShortReadWarns)
     // The hosts are two chassis: no backplane line reaches from one to the other.
     ASSERT_EQ(HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, const_cast<ViChar*>("Immediate")),
               VI_SUCCESS)
-        << LastError(vi).text;
+        << LastError(vi).text << halqtest::QueuedErrors(vi);
     for (const ViReal64 rate : {51200.0, 25600.0, 3200.0}) {
         SCOPED_TRACE(testing::Message() << rate << " Hz");
         ASSERT_EQ(HalqDsa_ConfigureMeasurementSampling(vi, 256, rate, VI_FALSE), VI_SUCCESS) << LastError(vi).text;
@@ -130,7 +130,7 @@ TEST_F(LanCoordination, FollowersOnTheOtherHostSettleAndAShortReadWarns)
         halqsim::MeasurementSettings pace = sim->measurementSettings();
         pace.speedUp = 10 * 256 / rate / 0.2;
         sim->setMeasurementSettings(pace);
-        ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+        ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text << halqtest::QueuedErrors(vi);
         std::vector<ViChar> names(1 << 18), additional(1 << 18);
         std::vector<ViReal64> data(1 << 16), seconds(1024), fractions(1024);
         ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
@@ -143,7 +143,7 @@ TEST_F(LanCoordination, FollowersOnTheOtherHostSettleAndAShortReadWarns)
             << records << " records: " << LastError(vi).text;
         EXPECT_GT(records, 0) << LastError(vi).text;
         EXPECT_NE(std::string(names.data()).find("301!CH1"), std::string::npos) << names.data();
-        ASSERT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+        ASSERT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text << halqtest::QueuedErrors(vi);
     }
 }
 

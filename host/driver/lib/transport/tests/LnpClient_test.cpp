@@ -15,6 +15,7 @@
 
 #include "platform/NetAddress.h"
 #include "platform/Socket.h"
+#include "testsupport/LoopbackPort.h"
 
 namespace {
 
@@ -277,11 +278,8 @@ TEST(LnpOpen, SharesOneConnectionPerEndpointAndLaterDuplicateWins) {
 
 TEST(LnpOpen, RefusedConnectionLeavesNoNode) {
     RawPeer peer;
-    uint16_t closedPort = 0;
-    {
-        RawPeer gone;
-        closedPort = gone.port();
-    }
+    // Held bound: a peer closed instead would free the number for another test's server.
+    const auto closedPort = static_cast<uint16_t>(halqtest::closedLoopbackPort());
     Specs specs;
     specs.add(endpoint(closedPort, 1));
     specs.add(endpoint(peer.port(), 2));

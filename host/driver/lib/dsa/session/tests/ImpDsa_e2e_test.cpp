@@ -230,8 +230,7 @@ struct ProtocolHost {
     SimFixture sim{hostsWithProtocolPeer()};
     halqsim::LnpPeer& peer = *sim->lnpPeer(1);
     // "127.0.0.2:<closed port>": the protocol host as the resource names it.
-    std::string host = sim->hostAddress(1).substr(0, sim->hostAddress(1).find(':')) + ":" +
-                       std::to_string(halqtest::closedLoopbackPort());
+    std::string host = halqtest::closedPortBeside(sim->hostAddress(1));
     // The protocol's port as a user names it.
     std::string options = "DriverSetup=LNPPort=" + std::to_string(peer.port());
     ImpDsa root;

@@ -269,7 +269,7 @@ protected:
 // An open with a host that is not there names it, over HTTP and over DDS control alike.
 TEST_F(AbsentHost, AnOpenWithAHostThatIsNotThereNamesIt)
 {
-    const std::string absent = "127.0.0.3:" + std::to_string(halqtest::closedLoopbackPort());
+    const std::string absent = halqtest::closedPortBeside("127.0.0.3");
     const std::vector<Road> roads = Roads(domain);
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << roads[i].name);
