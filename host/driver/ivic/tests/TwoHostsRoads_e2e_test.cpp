@@ -1,9 +1,11 @@
-// Two hosts as one instrument (127.0.0.1 and 127.0.0.2, two cards each) through the IVI-C functions, as tables whose rows are the roads (HTTP or DDS control, the
-// data ports or DDS data): a Read gets every record of a card that starts late, and a program that
-// opens the modules without a reset leaves another program's measurement over DDS data alone. The
-// driver object is linked in: the installed library carries its own DDS, whose participants would
-// clash with the simulator's in one process. Each case of a road that runs DDS has a domain of its
-// own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172 and 197, 198.
+// Two hosts as one instrument (127.0.0.1 and 127.0.0.2, two cards each) through the IVI-C
+// functions, as tables whose rows are the roads (HTTP or DDS control, the data ports or DDS data): a
+// Read gets every record of a card that starts late, a program that opens the modules without a
+// reset leaves another program's measurement over DDS data alone, and a measurement started again
+// reads whole records. The driver object is linked in: the installed library carries its own DDS,
+// whose participants would clash with the simulator's in one process. Each case of a road that
+// runs DDS has a domain of its own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172 and 197,
+// 198 and 94, 95.
 
 #include <gtest/gtest.h>
 
@@ -193,9 +195,66 @@ TEST_P(FirstRepliesLost, AnOpenFindsEveryCardAndReadsThemWhenEachNodesFirstReply
     MeasureAndRead({"101!CH1", "201!CH1", "301!CH1", "401!CH1"});
 }
 
+class MeasuringAgain : public TwoHostsOnARoad {
+protected:
+    MeasuringAgain() : TwoHostsOnARoad({0, 94, 95}, "digitizer") {}
+};
+
+// A measurement that runs until it is aborted, read twice, then started again: after an Abort,
+// while it streams, and after a Read that ran out of its time while the records it asked for were
+// still arriving. Over the data ports every start opens each card's data connection anew while the
+// card's thread reads on, in the last case in the middle of a packet: each Read of the measurement
+// started again holds whole records, every card's channel in each, on every road.
+TEST_P(MeasuringAgain, EveryReadOfAMeasurementStartedAgainHoldsWholeRecords)
+{
+    // Links slower than the measurement, so that a short Read leaves packets on their way.
+    for (int host = 0; host < 2; ++host)
+        for (const char* card : {"slot1_1", "slot2_1"})
+            sim->dataPort(host, card).setSendRate(1e6);
+    ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
+    ASSERT_EQ(Configure(vi, 0), VI_SUCCESS) << LastError(vi).text;
+    enum class Before { Nothing, Abort, ShortRead };
+    struct Start {
+        const char* name;
+        Before before;
+    };
+    for (const Start start : {Start{"the first start", Before::Nothing}, Start{"again after an Abort", Before::Abort},
+                              Start{"again while it streams", Before::Nothing},
+                              Start{"again after a Read that ran out of time", Before::ShortRead}}) {
+        SCOPED_TRACE(start.name);
+        if (start.before == Before::Abort) {
+            ASSERT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+        } else if (start.before == Before::ShortRead) {
+            std::vector<ViChar> names(1 << 16), additional(1 << 16);
+            std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
+            ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
+            const ViStatus status = HalqDsa_ReadMeasurement(
+                vi, 5, 100, &records, static_cast<ViInt32>(names.size()), names.data(),
+                static_cast<ViInt32>(data.size()), data.data(), &dataActual, static_cast<ViInt32>(seconds.size()),
+                seconds.data(), &secondsActual, static_cast<ViInt32>(fractions.size()), fractions.data(),
+                &fractionsActual, static_cast<ViInt32>(additional.size()), additional.data());
+            // Its time ends with some records or none.
+            ASSERT_TRUE(status == HALQDSA_WARN_READ_TIMEOUT || status == HALQDSA_ERROR_MAX_TIME_EXCEEDED)
+                << records << " records: " << LastError(vi).text;
+        }
+        ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text << halqtest::QueuedErrors(vi);
+        ASSERT_TRUE(MeetReaders(GetParam()));
+        for (int read = 0; read < 2; ++read) {
+            const ReadResult r = ReadRecords(vi, kRecords);
+            EXPECT_EQ(r.status, VI_SUCCESS) << "read " << read << ": " << r.error << halqtest::QueuedErrors(vi);
+            EXPECT_EQ(r.records, kRecords) << "read " << read << ": " << r.Seen();
+            for (const char* name : {"101!CH1", "201!CH1", "301!CH1", "401!CH1"})
+                EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords)
+                    << "read " << read << ": " << name << " among " << r.Seen();
+        }
+    }
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+}
+
 // The cases are named by road (PrintTo), and ctest's names with them.
 INSTANTIATE_TEST_SUITE_P(Roads, CardStartingLate, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, AnotherProgram, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, FirstRepliesLost, testing::ValuesIn(halqtest::kSessionRoads));
+INSTANTIATE_TEST_SUITE_P(Roads, MeasuringAgain, testing::ValuesIn(halqtest::kSessionRoads));
 
 } // namespace
