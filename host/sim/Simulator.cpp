@@ -949,6 +949,10 @@ void Simulator::handle(int hostIndex, HttpExchange& exchange) {
             reply.closeWithoutReply = true;
             return;
         }
+        if (faulted && fault.answerDelay.count() > 0 && !exchange.waitFor(fault.answerDelay)) {
+            reply.closeWithoutReply = true;
+            return;
+        }
     }
     if (isPut && card && answer.status >= 400 && !(faulted && fault.status != 0))
         card->pushError({kWriteRefusedError, {"PUT " + entry.path + ": " + answer.text}});

@@ -125,6 +125,9 @@ struct Fault {
     FaultAction action = FaultAction::None;
     zure::Object value;              // FaultAction::ReplaceValue
     int count = -1;                  // how many matching requests it serves; -1 = all
+    // After the card has done what the request asks, before its answer goes: a module slow to
+    // answer a start it has already made.
+    std::chrono::milliseconds answerDelay{0};
 };
 
 struct LoggedRequest {

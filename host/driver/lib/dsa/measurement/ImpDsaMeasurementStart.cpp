@@ -137,13 +137,24 @@ int32_t ImpDsaMeasurement::Initiate()
         // A measurement that still runs keeps sending its records: the cards stop, and what they
         // sent before that arrives after the queues are emptied. A record handed out after this
         // Initiate belongs to the new measurement, so those are dropped until its streams are on.
+        // Every card's stream goes off for that: a card whose stream stayed on would send the new
+        // measurement's first records while they are dropped (a multi-function card's, on from the
+        // open, as soon as it starts). Over DDS data the data ports carry no records.
         MeasurementStreamsHeld held(streams);
         ImpDsa& dsa = DsaRoot(root);
-        const bool streamsMayBeOn = root->cardStreamsMayBeOn || dsa.digitizerStreamsMayBeOn;
-        if (root->cardStreamsMayBeOn)
+        const bool multifunctionOn =
+            dsa.multifunctionStreamsMayBeOn && options.dataReaderEnabled && !options.ddsData;
+        const bool streamsMayBeOn = root->cardStreamsMayBeOn || dsa.digitizerStreamsMayBeOn || multifunctionOn;
+        if (root->cardStreamsMayBeOn) {
             root->DisableCardStreams();
+            // Over the data ports that is every card's switch, the multi-function cards' too.
+            if (!root->ddsDataReceiver)
+                dsa.multifunctionStreamsMayBeOn = false;
+        }
         if (dsa.digitizerStreamsMayBeOn)
             dsa.DisableDigitizerStreams();
+        if (multifunctionOn && dsa.multifunctionStreamsMayBeOn)
+            dsa.DisableMultifunctionStreams();
         if (root->ddsStreamsMayBeLeftOn)
             root->DisableDdsStreams();
         // A card whose stream goes off still sends the records it had built, as fast as its link

@@ -133,7 +133,12 @@ public:
     void DisableDigitizerStreams();
     // As cardStreamsMayBeOn, for the switch these two write.
     std::atomic<bool> digitizerStreamsMayBeOn{false};
+    // The multi-function cards' streams are on from the open and every reset: their tach and DIO
+    // packets flow before any measurement.
     void EnableMultifunctionStreams();
+    void DisableMultifunctionStreams();
+    // As digitizerStreamsMayBeOn, for the switch these two write.
+    std::atomic<bool> multifunctionStreamsMayBeOn{false};
     // "flush_records" / "flush_packets" on while streaming or a storage device is enabled.
     void UpdateFlushRecords();
     void CountCardChannels();

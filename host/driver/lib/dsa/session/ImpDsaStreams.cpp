@@ -309,7 +309,17 @@ void ImpDsa::DisableDigitizerStreams()
     digitizerStreamsMayBeOn = false;
 }
 
-void ImpDsa::EnableMultifunctionStreams() { WriteStreamEnable(multifunctionCards, true); }
+void ImpDsa::EnableMultifunctionStreams()
+{
+    multifunctionStreamsMayBeOn = !multifunctionCards.empty();
+    WriteStreamEnable(multifunctionCards, true);
+}
+
+void ImpDsa::DisableMultifunctionStreams()
+{
+    WriteStreamEnable(multifunctionCards, false);
+    multifunctionStreamsMayBeOn = false;
+}
 
 void ImpDsa::UpdateFlushRecords()
 {

@@ -620,4 +620,48 @@ TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
     EXPECT_EQ(sampling.at("Sample Rate").real, 51200.0);
 }
 
+// The multi-function card's stream is on from the open, and while the cards' answers to their
+// starts are on their way they already measure; with streaming on, a card whose stream is on sends
+// its records as it makes them. The file gets them all.
+TEST_F(TachE2eTest, RecordsACardSendsBeforeItAnswersItsStartReachTheFile)
+{
+    sim.speedUpMeasurement({"slot1_1", "slot2_1"});
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    Initialize();
+    ASSERT_EQ(Channel("201!TACH1").Enabled.put(true), 0);
+    // Every card answers its start late.
+    for (const auto& [card, path] : {std::pair<const char*, const char*>{"slot1_1", "digitizer_1_3/measurement/initiate"},
+                                     {"slot2_1", "mfunc_1_2/measurement/initiate"}}) {
+        halqsim::Fault slowAnswer;
+        slowAnswer.card = card;
+        slowAnswer.path = path;
+        slowAnswer.method = "PUT";
+        slowAnswer.answerDelay = std::chrono::milliseconds(200);
+        sim->addFault(0, slowAnswer);
+    }
+    LibDsaStreamingData& streaming = *root.streamingData;
+    try {
+        ASSERT_EQ(streaming.Filename.put(dir.file("early.h5")), 0);
+        ASSERT_EQ(streaming.EnableStreaming(), 0);
+        ASSERT_EQ(root.measurement->put_NumRecordsPerTrigger(2), 0);
+        ASSERT_EQ(root.measurement->Initiate(), 0);
+        int64_t streamed = 0;
+        const auto until = std::chrono::steady_clock::now() + kDeadline;
+        while (streamed < 2 && std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
+            if (streamed < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(streamed, 2);
+        ASSERT_EQ(root.measurement->Abort(), 0);
+        ASSERT_EQ(streaming.DisableStreaming(), 0);
+    } catch (const Corvane::HalqException& e) {
+        FAIL() << std::hex << e.code << " " << e.message;
+    }
+    // One packet a record.
+    ASSERT_TRUE(LinkExists(dir.file("early.h5"), "/Slot 201/TACH1/TIMESTAMP_INT32"));
+    EXPECT_EQ(ReadTable(dir.file("early.h5"), "/Slot 201/TACH1/TIMESTAMP_INT32").records.size(), 2u);
+}
+
 } // namespace
