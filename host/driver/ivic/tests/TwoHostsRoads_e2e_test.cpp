@@ -5,7 +5,7 @@
 // reads whole records. The driver object is linked in: the installed library carries its own DDS,
 // whose participants would clash with the simulator's in one process. Each case of a road that
 // runs DDS has a domain of its own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172 and 197,
-// 198 and 94, 95.
+// 198, 94, 95 and 96, 97.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "HalqDsa.h"
@@ -251,10 +253,67 @@ TEST_P(MeasuringAgain, EveryReadOfAMeasurementStartedAgainHoldsWholeRecords)
     EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
 }
 
+class LateStartAnswers : public TwoHostsOnARoad {
+protected:
+    LateStartAnswers() : TwoHostsOnARoad({0, 96, 97}, "mfunc") {}
+};
+
+// Streamed to memory, with every card answering its start 200 ms late (over HTTP control; a DDS
+// node answers at once): the cards measure and send while their answers are on their way, the
+// multi-function cards on a stream that is on from the open. A memory read gets every record of
+// every card.
+TEST_P(LateStartAnswers, AMemoryReadGetsTheRecordsCardsSentBeforeTheyAnsweredTheirStart)
+{
+    if (!GetParam().ddsControl)
+        for (int host = 0; host < 2; ++host)
+            for (const auto& [card, path] :
+                 {std::pair<const char*, const char*>{"slot1_1", "digitizer_1_3/measurement/initiate"},
+                  {"slot2_1", "mfunc_1_2/measurement/initiate"}}) {
+                halqsim::Fault late;
+                late.card = card;
+                late.path = path;
+                late.method = "PUT";
+                late.answerDelay = std::chrono::milliseconds(200);
+                sim->addFault(host, late);
+            }
+    ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
+    ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_EnableStreaming(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_TRUE(MeetReaders(GetParam()));
+    ViInt64 inMemory = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         inMemory < kRecords && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+        ASSERT_EQ(HalqDsa_GetAttributeViInt64(vi, "", HALQDSA_ATTR_STREAMING_DATA_NUM_MEMORY_RECORDS, &inMemory),
+                  VI_SUCCESS);
+    ASSERT_EQ(inMemory, kRecords) << "the records reached memory" << halqtest::QueuedErrors(vi);
+    std::vector<ViChar> names(1 << 16), additional(1 << 16);
+    std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
+    ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
+    ASSERT_EQ(HalqDsa_MemoryRead(vi, kRecords, &records, static_cast<ViInt32>(names.size()), names.data(),
+                                 static_cast<ViInt32>(data.size()), data.data(), &dataActual,
+                                 static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
+                                 static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
+                                 static_cast<ViInt32>(additional.size()), additional.data()),
+              VI_SUCCESS)
+        << LastError(vi).text;
+    EXPECT_EQ(records, kRecords);
+    std::map<std::string, int> entries;
+    std::stringstream list(names.data());
+    for (std::string name; std::getline(list, name, ',');)
+        ++entries[name];
+    for (const char* name : {"101!CH1", "301!CH1"})
+        EXPECT_EQ(entries[name], kRecords) << name;
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    EXPECT_EQ(HalqDsa_DisableStreaming(vi), VI_SUCCESS) << LastError(vi).text;
+}
+
 // The cases are named by road (PrintTo), and ctest's names with them.
 INSTANTIATE_TEST_SUITE_P(Roads, CardStartingLate, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, AnotherProgram, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, FirstRepliesLost, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, MeasuringAgain, testing::ValuesIn(halqtest::kSessionRoads));
+INSTANTIATE_TEST_SUITE_P(Roads, LateStartAnswers, testing::ValuesIn(halqtest::kSessionRoads));
 
 } // namespace
