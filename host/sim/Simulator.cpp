@@ -387,7 +387,7 @@ DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure
     asked.path = cardPath;
     Fault fault;
     if (takeFault(hostIndex, asked, false, fault, [](const Fault& f) {
-            return f.status != 0 && f.delay.count() == 0 && f.action == FaultAction::None;
+            return f.status != 0 && f.delay.count() == 0 && f.answerDelay.count() == 0 && f.action == FaultAction::None;
         }))
         return refuse(fault.status, "refused by a fault");
     // A write without a value ("initiate_sync") leaves a driver as an empty text, DDS having no

@@ -113,8 +113,8 @@ enum class FaultAction {
 // A fault applies to the requests that match its host (chosen when it is added), card, path and
 // method. Its delay comes first; then a status other than 0 replaces the card's answer (the card is
 // not asked, so a faulted PUT changes nothing), and the action shapes what goes on the wire. Over
-// DDS control only a fault that is a status alone (no delay, no action) applies: the node refuses
-// with that status.
+// DDS control only a fault that is a status alone (no delay of either kind, no action) applies:
+// the node refuses with that status.
 struct Fault {
     std::string card;                // "" = every card and the host's card listing
     std::string path;                // relative to the card; "dds/enabled" for the host's GET /dds/enabled; "" = every path; "x*" = paths starting with x
