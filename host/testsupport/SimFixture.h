@@ -41,6 +41,20 @@ public:
         }
     }
 
+    // Every card of the host answers its start ("measurement/initiate") `delay` after making it,
+    // as a module slow to answer does (over HTTP control; a DDS node answers at once).
+    void answerStartsLate(int hostIndex, std::chrono::milliseconds delay) {
+        for (const std::string& card : sim_.cardNames(hostIndex)) {
+            if (card == halqsim::kControllerEntry) continue;
+            halqsim::Fault late;
+            late.card = card;
+            late.path = sim_.cardType(hostIndex, card) + "/measurement/initiate";
+            late.method = "PUT";
+            late.answerDelay = delay;
+            sim_.addFault(hostIndex, late);
+        }
+    }
+
     // "127.0.0.x:<port>", the host text of a resource entry.
     std::string host(int index = 0) const { return sim_.hostAddress(index); }
     // "127.0.0.x:<port>/card/<card>/": the base address the driver forms for a card.

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "HalqDsa.h"
@@ -264,18 +263,8 @@ protected:
 // every card.
 TEST_P(LateStartAnswers, AMemoryReadGetsTheRecordsCardsSentBeforeTheyAnsweredTheirStart)
 {
-    if (!GetParam().ddsControl)
-        for (int host = 0; host < 2; ++host)
-            for (const auto& [card, path] :
-                 {std::pair<const char*, const char*>{"slot1_1", "digitizer_1_3/measurement/initiate"},
-                  {"slot2_1", "mfunc_1_2/measurement/initiate"}}) {
-                halqsim::Fault late;
-                late.card = card;
-                late.path = path;
-                late.method = "PUT";
-                late.answerDelay = std::chrono::milliseconds(200);
-                sim->addFault(host, late);
-            }
+    for (int host = 0; host < 2; ++host)
+        sim.answerStartsLate(host, std::chrono::milliseconds(200));
     ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
     ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
     ASSERT_EQ(HalqDsa_EnableStreaming(vi), VI_SUCCESS) << LastError(vi).text;

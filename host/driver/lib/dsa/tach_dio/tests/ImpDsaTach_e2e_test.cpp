@@ -77,6 +77,31 @@ protected:
         ASSERT_TRUE(sim->pulseTach(0, "slot2_1", pulses));
     }
 
+    // A measurement of two records recorded through the streaming-data object into `file`: the
+    // streaming is off again once the file has both (or the deadline passed).
+    void RecordTwo(const std::string& file)
+    {
+        LibDsaStreamingData& streaming = *root.streamingData;
+        try {
+            ASSERT_EQ(streaming.Filename.put(file), 0);
+            ASSERT_EQ(streaming.EnableStreaming(), 0);
+            ASSERT_EQ(root.measurement->put_NumRecordsPerTrigger(2), 0);
+            ASSERT_EQ(root.measurement->Initiate(), 0);
+            int64_t streamed = 0;
+            const auto until = std::chrono::steady_clock::now() + kDeadline;
+            while (streamed < 2 && std::chrono::steady_clock::now() < until) {
+                ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
+                if (streamed < 2)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_GE(streamed, 2);
+            ASSERT_EQ(root.measurement->Abort(), 0);
+            ASSERT_EQ(streaming.DisableStreaming(), 0);
+        } catch (const Corvane::HalqException& e) {
+            FAIL() << std::hex << e.code << " " << e.message;
+        }
+    }
+
     // Waits, with a generous deadline, until the driver queued `counts` counts.
     void AwaitQueued(ImpDsaTachFifo& fifo, int32_t counts)
     {
@@ -557,26 +582,10 @@ TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
                                               false),
                   name);
 
-    LibDsaStreamingData& streaming = *root.streamingData;
-    try {
-        ASSERT_EQ(streaming.Filename.put(file), 0);
-        ASSERT_EQ(streaming.EnableStreaming(), 0);
-        ASSERT_EQ(root.measurement->put_NumRecordsPerTrigger(2), 0);
-        ASSERT_EQ(root.measurement->Initiate(), 0);
-        // The records reach the file too, so the disk writer works beside the attributes.
-        int64_t streamed = 0;
-        const auto until = std::chrono::steady_clock::now() + kDeadline;
-        while (streamed < 2 && std::chrono::steady_clock::now() < until) {
-            ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
-            if (streamed < 2)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_GE(streamed, 2);
-        ASSERT_EQ(root.measurement->Abort(), 0);
-        ASSERT_EQ(streaming.DisableStreaming(), 0);
-    } catch (const Corvane::HalqException& e) {
-        FAIL() << std::hex << e.code << " " << e.message;
-    }
+    // The records reach the file too, so the disk writer works beside the attributes.
+    RecordTwo(file);
+    if (HasFatalFailure())
+        return;
 
     const auto read = [&](const std::string& path) {
         std::map<std::string, AttributeValue> attributes;
@@ -630,35 +639,10 @@ TEST_F(TachE2eTest, RecordsACardSendsBeforeItAnswersItsStartReachTheFile)
     ASSERT_TRUE(dir.valid());
     Initialize();
     ASSERT_EQ(Channel("201!TACH1").Enabled.put(true), 0);
-    // Every card answers its start late.
-    for (const auto& [card, path] : {std::pair<const char*, const char*>{"slot1_1", "digitizer_1_3/measurement/initiate"},
-                                     {"slot2_1", "mfunc_1_2/measurement/initiate"}}) {
-        halqsim::Fault slowAnswer;
-        slowAnswer.card = card;
-        slowAnswer.path = path;
-        slowAnswer.method = "PUT";
-        slowAnswer.answerDelay = std::chrono::milliseconds(200);
-        sim->addFault(0, slowAnswer);
-    }
-    LibDsaStreamingData& streaming = *root.streamingData;
-    try {
-        ASSERT_EQ(streaming.Filename.put(dir.file("early.h5")), 0);
-        ASSERT_EQ(streaming.EnableStreaming(), 0);
-        ASSERT_EQ(root.measurement->put_NumRecordsPerTrigger(2), 0);
-        ASSERT_EQ(root.measurement->Initiate(), 0);
-        int64_t streamed = 0;
-        const auto until = std::chrono::steady_clock::now() + kDeadline;
-        while (streamed < 2 && std::chrono::steady_clock::now() < until) {
-            ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
-            if (streamed < 2)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_EQ(streamed, 2);
-        ASSERT_EQ(root.measurement->Abort(), 0);
-        ASSERT_EQ(streaming.DisableStreaming(), 0);
-    } catch (const Corvane::HalqException& e) {
-        FAIL() << std::hex << e.code << " " << e.message;
-    }
+    sim.answerStartsLate(0, std::chrono::milliseconds(200));
+    RecordTwo(dir.file("early.h5"));
+    if (HasFatalFailure())
+        return;
     // One packet a record.
     ASSERT_TRUE(LinkExists(dir.file("early.h5"), "/Slot 201/TACH1/TIMESTAMP_INT32"));
     EXPECT_EQ(ReadTable(dir.file("early.h5"), "/Slot 201/TACH1/TIMESTAMP_INT32").records.size(), 2u);
