@@ -150,7 +150,8 @@ int32_t ImpDsaMeasurement::Initiate()
         // takes them: on a link slower than the measurement that is a buffer's worth, which would
         // arrive long after the hold below ends. Its connection takes them with it: every card's
         // data connection opens again, all within one wait. The stream-id reads go on meanwhile:
-        // they need neither the stream manager nor the data connections.
+        // they need neither the stream manager nor the data connections. Made after `held`, the
+        // reopen is joined before the hold's release touches the cards, however Initiate ends.
         StreamManager::ReopenAside reopen;
         if (streamsMayBeOn && options.dataReaderEnabled && !options.ddsData && streams.isConnected())
             reopen = streams.reopenConnectionsAside();
