@@ -4,7 +4,7 @@
 // "Maximum time exceeded", never with a network error, because the call's link did not fail. The
 // modules: one whose cable is pulled (the simulator's frozen host: nothing answered, nothing
 // closed, on its HTTP port, its DDS node and its data ports) and a data port that opens and never
-// sends its banner. Beside them, what a Read whose data connection breaks ends with: that failure
+// sends its banner, at a session's first start and at a start that opens the connections again. Beside them, what a Read whose data connection breaks ends with: that failure
 // of the link. Each case of a DDS road has a domain of its own (testsupport/DdsFixture.h):
 // 228 and 229. The library is linked into the test, as its driver objects must share the DDS
 // library with the simulator's node.
@@ -161,6 +161,19 @@ const WaitRow kWaits[] = {
          return road.ddsData ? "DDS data reads no data port, so no banner is awaited" : nullptr;
      },
      [](StopResultsE2e& t) -> std::function<bool()> {
+         t.sim->addDataPortFault(0, kCard, {.kind = halqsim::DataPortFaultKind::NoBanner, .count = 1});
+         const int before = t.sim->dataPort(0, kCard).connections();
+         return [&t, before] { return t.sim->dataPort(0, kCard).connections() > before; };
+     },
+     HalqDsa_InitiateMeasurement},
+    // A measurement that streams is started again: every card's data connection opens anew, beside
+    // the start's module reads, and this card's never sends its banner.
+    {"InitiateMeasurement again, its data connections reopened and a banner that never comes",
+     [](const SessionRoad& road) -> const char* {
+         return road.ddsData ? "DDS data reads no data port, so no banner is awaited" : nullptr;
+     },
+     [](StopResultsE2e& t) -> std::function<bool()> {
+         EXPECT_EQ(HalqDsa_InitiateMeasurement(t.vi), VI_SUCCESS) << halqtest::LastError(t.vi).text;
          t.sim->addDataPortFault(0, kCard, {.kind = halqsim::DataPortFaultKind::NoBanner, .count = 1});
          const int before = t.sim->dataPort(0, kCard).connections();
          return [&t, before] { return t.sim->dataPort(0, kCard).connections() > before; };

@@ -15,6 +15,8 @@
 #include "platform/Socket.h"
 #include "transport/ClientManager.h"
 #include "transport/ErrorStore.h"
+#include "transport/ExchangeDeadline.h"
+#include "transport/ExchangeStops.h"
 #include "transport/IndependentReads.h"
 #include "transport/ZureObject.h"
 #include "transport/ZureTransfer.h"
@@ -434,6 +436,67 @@ void StreamManager::reopenConnections()
     else
         startIoThreads();
     connected = true;
+}
+
+struct StreamManager::ReopenAside::Run {
+    ~Run() { join(); }
+    void join()
+    {
+        // An interruption of the caller must not end the join while the reopen uses the manager.
+        const boost::this_thread::disable_interruption joinsWhatever;
+        if (thread && thread->joinable())
+            thread->join();
+    }
+    std::unique_ptr<boost::thread> thread;
+    std::exception_ptr failure;
+};
+
+StreamManager::ReopenAside::ReopenAside() = default;
+StreamManager::ReopenAside::~ReopenAside() = default;
+StreamManager::ReopenAside::ReopenAside(ReopenAside&&) noexcept = default;
+StreamManager::ReopenAside& StreamManager::ReopenAside::operator=(ReopenAside&&) noexcept = default;
+
+void StreamManager::ReopenAside::finish()
+{
+    if (!run)
+        return;
+    run->join();
+    const std::exception_ptr failure = run->failure;
+    run.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+StreamManager::ReopenAside StreamManager::reopenConnectionsAside()
+{
+    ReopenAside aside;
+    aside.run = std::make_unique<ReopenAside::Run>();
+    ReopenAside::Run* run = aside.run.get();
+    ExchangeStops* stops = SessionStops(clientManager);
+    ExchangeStops* held = stops != nullptr && stops->callingThreadHolds() ? stops : nullptr;
+    const std::optional<ExchangeDeadline::Clock::time_point> deadline = ExchangeDeadline::deadline();
+    auto reopen = [this, run, held, deadline] {
+        std::optional<ExchangeStops::Holder> holder;
+        if (held != nullptr)
+            holder.emplace(*held);
+        std::optional<ExchangeDeadline::Scope> callerTime;
+        if (deadline)
+            callerTime.emplace(*deadline);
+        try {
+            reopenConnections();
+        } catch (...) {
+            run->failure = std::current_exception();
+        }
+    };
+    boost::thread::attributes attributes;
+    attributes.set_stack_size(kIoThreadStackBytes);
+    try {
+        run->thread = std::make_unique<boost::thread>(attributes, reopen);
+    } catch (const boost::thread_resource_error&) {
+        // Without a thread the caller waits for the reopen first, as it would for a join.
+        reopen();
+    }
+    return aside;
 }
 
 void StreamManager::reopenCards()

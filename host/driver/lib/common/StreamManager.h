@@ -89,6 +89,29 @@ public:
     // what the cards would still send of the earlier measurement. A failure leaves the manager
     // disconnected (isConnected false), so that the next measurement's start connects again.
     void reopenConnections();
+    // reopenConnections on a thread of its own, for a caller with steps to take meanwhile that
+    // need neither the manager nor the data connections (a measurement start's module reads):
+    // until finish() or the destructor has joined it, the manager is the reopen's and the caller
+    // touches none of it. The thread works for the caller's call: it keeps to the caller's time,
+    // and when the caller holds the driver object's lock, its banner wait gives way to a stop
+    // that waits for that lock as the caller's own exchanges do, so that the stop ends both.
+    class ReopenAside {
+    public:
+        // No reopen: finish() does nothing.
+        ReopenAside();
+        // Joins; a failure the reopen met is dropped (it leaves the manager disconnected).
+        ~ReopenAside();
+        ReopenAside(ReopenAside&&) noexcept;
+        ReopenAside& operator=(ReopenAside&&) noexcept;
+        // Joins; rethrows the reopen's failure.
+        void finish();
+
+    private:
+        friend class StreamManager;
+        struct Run;
+        std::unique_ptr<Run> run;
+    };
+    ReopenAside reopenConnectionsAside();
     void disconnect();
     // False after disconnect; otherwise whether every card's engine is connected and its I/O
     // thread still reads: a thread that ended on a stream error leaves a connection nobody reads,

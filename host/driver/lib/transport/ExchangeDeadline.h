@@ -76,6 +76,10 @@ public:
         return std::chrono::ceil<std::chrono::milliseconds>(*current() - Clock::now());
     }
 
+    // The calling thread's deadline, if it has one: a thread that works for the call takes it
+    // over with a Scope.
+    static std::optional<Clock::time_point> deadline() { return current(); }
+
     // The limit of one exchange starting now: the transport's own, or what is left of the calling
     // thread's deadline when that is shorter (callerTime then tells, and the exchange's time-out
     // is the caller's time running out: DeadlineSpent). Throws DeadlineSpent once nothing is left.

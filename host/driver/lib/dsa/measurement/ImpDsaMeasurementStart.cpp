@@ -160,14 +160,26 @@ int32_t ImpDsaMeasurement::Initiate()
         // A card whose stream goes off still sends the records it had built, as fast as its link
         // takes them: on a link slower than the measurement that is a buffer's worth, which would
         // arrive long after the hold below ends. Its connection takes them with it: every card's
-        // data connection opens again, all within one wait.
+        // data connection opens again, all within one wait. The stream-id reads go on meanwhile:
+        // they need neither the stream manager nor the data connections. Made after `held`, the
+        // reopen is joined before the hold's release touches the cards, however Initiate ends.
+        StreamManager::ReopenAside reopen;
         if (streamsMayBeOn && options.dataReaderEnabled && !options.ddsData && streams.isConnected())
-            streams.reopenConnections();
-        {
-            const StreamIdsKept digitizerIds(*this);
-            streams.setEnabledStreams(GetEnabledDataStreamIds());
-            streams.setSecondaryStreams(GetDigitizerStreamIds());
+            reopen = streams.reopenConnectionsAside();
+        StreamIdList enabledIds;
+        StreamIdList digitizerIds;
+        try {
+            const StreamIdsKept keptIds(*this);
+            enabledIds = GetEnabledDataStreamIds();
+            digitizerIds = GetDigitizerStreamIds();
+        } catch (...) {
+            // The reopen's failure comes first: it began before the reads.
+            reopen.finish();
+            throw;
         }
+        reopen.finish();
+        streams.setEnabledStreams(std::move(enabledIds));
+        streams.setSecondaryStreams(std::move(digitizerIds));
         streams.clearSubscriptions();
 
         streams.unscaled.exchange(rawData);

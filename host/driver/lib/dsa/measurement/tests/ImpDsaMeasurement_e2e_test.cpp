@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StreamManager.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/tests/SessionFixture.h"
@@ -101,6 +102,52 @@ TEST(StreamIdReadsE2e, AnIdIsReadAgainOnlyAfterItWasWritten)
             }
         }
         EXPECT_GT(reads, 0u);
+    }
+}
+
+// A start after a measurement that streamed opens every card's data connection again, beside its
+// stream-id reads. Whichever of the two fails ends the start with its own failure, the reopen's
+// when both do: it comes first. A failed reopen leaves the connections to the next start, which
+// connects again and measures.
+TEST(RestartE2e, AStartEndsWithTheReopensFailureBeforeAReadFailureAndTheNextStartConnectsAgain)
+{
+    // Both failures are network errors (0x80044001): their texts tell them apart.
+    struct Row {
+        const char* name;
+        bool bannerWrong;
+        bool readRefused;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"the banner wrong", true, false, "connection failed to validate"},
+        {"a stream-id read refused", false, true, "error during transfer (500)"},
+        {"both", true, true, "connection failed to validate"},
+    };
+    SimFixture sim{SimFixture::Layout::DigitizerAndMultiFunction};
+    ImpDsa root;
+    ASSERT_EQ(root.Initialize(SimResource(sim), false, false, "Cache=false"), 0);
+    ASSERT_EQ(root.measurement->NumRecordsPerTrigger.put(0), 0);
+    ASSERT_EQ(root.measurement->Initiate(), 0);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.name);
+        if (row.bannerWrong)
+            sim->addDataPortFault(0, "slot1_1", {.kind = halqsim::DataPortFaultKind::WrongBanner, .count = 1});
+        if (row.readRefused) {
+            halqsim::Fault refused;
+            refused.card = "slot1_1";
+            refused.path = "digitizer_1_3/channels/CH1/stream_id";
+            refused.method = "GET";
+            refused.status = 500;
+            sim->addFault(0, refused);
+        }
+        const Corvane::HalqException failed = failure([&] { root.measurement->Initiate(); });
+        EXPECT_EQ(static_cast<uint32_t>(failed.code), 0x80044001U) << failed.message;
+        EXPECT_NE(failed.message.find(row.text), std::string::npos) << failed.message;
+        EXPECT_EQ(root.streamManager->isConnected(), !row.bannerWrong);
+        sim->clearFaults();
+        ASSERT_EQ(root.measurement->Initiate(), 0) << "the next start";
+        EXPECT_TRUE(root.streamManager->isConnected());
     }
 }
 
