@@ -370,9 +370,15 @@ void BaseClient::setStreamIds(const std::vector<int32_t>& ids) {
     StreamIdSet set;
     for (int32_t id : ids)
         set.insert(static_cast<uint32_t>(id));
-    boost::unique_lock<boost::mutex> guard(mutex);
-    if (assembler)
-        assembler->setClientIds(set);
+    // The assembler's lock is taken outside the waiters' mutex: a card thread that forms a record
+    // under that lock takes the mutex to wake a waiting reader.
+    boost::shared_ptr<PacketAssembler> target;
+    {
+        boost::unique_lock<boost::mutex> guard(mutex);
+        target = assembler;
+    }
+    if (target)
+        target->setClientIds(set);
 }
 
 void BaseClient::close() {
