@@ -226,17 +226,10 @@ TEST_P(MeasuringAgain, EveryReadOfAMeasurementStartedAgainHoldsWholeRecords)
         if (start.before == Before::Abort) {
             ASSERT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
         } else if (start.before == Before::ShortRead) {
-            std::vector<ViChar> names(1 << 16), additional(1 << 16);
-            std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
-            ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;
-            const ViStatus status = HalqDsa_ReadMeasurement(
-                vi, 5, 100, &records, static_cast<ViInt32>(names.size()), names.data(),
-                static_cast<ViInt32>(data.size()), data.data(), &dataActual, static_cast<ViInt32>(seconds.size()),
-                seconds.data(), &secondsActual, static_cast<ViInt32>(fractions.size()), fractions.data(),
-                &fractionsActual, static_cast<ViInt32>(additional.size()), additional.data());
             // Its time ends with some records or none.
-            ASSERT_TRUE(status == HALQDSA_WARN_READ_TIMEOUT || status == HALQDSA_ERROR_MAX_TIME_EXCEEDED)
-                << records << " records: " << LastError(vi).text;
+            const ReadResult r = ReadRecords(vi, 100, 5);
+            ASSERT_TRUE(r.status == HALQDSA_WARN_READ_TIMEOUT || r.status == HALQDSA_ERROR_MAX_TIME_EXCEEDED)
+                << r.records << " records: " << r.error;
         }
         ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text << halqtest::QueuedErrors(vi);
         ASSERT_TRUE(MeetReaders(GetParam()));

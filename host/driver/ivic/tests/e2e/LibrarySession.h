@@ -62,15 +62,16 @@ struct ReadResult {
     }
 };
 
-// Reads `count` records of the measurement under way, into arrays that hold them.
-inline ReadResult ReadRecords(ViSession vi, ViInt32 count)
+// Reads `count` records of the measurement under way, into arrays that hold them, within
+// `timeoutMs`.
+inline ReadResult ReadRecords(ViSession vi, ViInt32 count, ViInt32 timeoutMs = 20000)
 {
     ReadResult r;
     std::vector<ViChar> names(1 << 16);
     std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
     std::vector<ViChar> additional(1 << 16);
     ViInt32 dataActual = 0, secondsActual = 0, fractionsActual = 0;
-    r.status = HalqDsa_ReadMeasurement(vi, 20000, count, &r.records, static_cast<ViInt32>(names.size()),
+    r.status = HalqDsa_ReadMeasurement(vi, timeoutMs, count, &r.records, static_cast<ViInt32>(names.size()),
                                        names.data(), static_cast<ViInt32>(data.size()), data.data(), &dataActual,
                                        static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
                                        static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
