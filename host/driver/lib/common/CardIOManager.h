@@ -112,6 +112,8 @@ public:
     // The stream error it ended on, as it was queued (its code and text, the module named):
     // code 0 while the loop reads.
     ErrorEntry streamFailure() const;
+    // The module the card belongs to ("host:port"), which its failures name.
+    const std::string& module() const { return moduleText; }
 
     // A pause of the receive loop between two receives, its thread kept, for a caller that
     // replaces the engine's connection: the loop leaves a receive it is in without splitting what

@@ -203,6 +203,9 @@ namespace {
 
 ExchangeStops* SessionStops(ClientManager* clients) { return clients != nullptr ? clients->sessionStops() : nullptr; }
 
+// The module of a card's address prefix ("host:port/slot/..."): what its failures are named by.
+std::string ModuleOf(const std::string& addressPrefix) { return addressPrefix.substr(0, addressPrefix.find('/')); }
+
 // A socket engine's reconnect in its two halves, so that several cards reconnect within one
 // ConnectWait; any other engine reconnects at once.
 void Reopen(CardEngine& engine, const ConnectWait& wait)
@@ -213,10 +216,23 @@ void Reopen(CardEngine& engine, const ConnectWait& wait)
         engine.reconnect();
 }
 
-void AwaitBanner(CardEngine& engine, const ConnectWait& wait)
+// A data port that answers with something else than the banner, or goes away during it, is named
+// with its module, as a card thread's failure is: a user of many hosts learns which one it was.
+void AwaitBanner(CardSocketEngine& socket, const ConnectWait& wait, const std::string& module)
 {
-    if (auto* socket = dynamic_cast<CardSocketEngine*>(&engine))
-        socket->awaitBanner(wait);
+    try {
+        socket.awaitBanner(wait);
+    } catch (const HalqCardIOException& error) {
+        if (error.message.empty() || module.empty())
+            throw;
+        throw HalqCardIOException(error.code, error.message + " from " + module);
+    }
+}
+
+void AwaitBanner(CardIOManager& card, const ConnectWait& wait)
+{
+    if (auto* socket = dynamic_cast<CardSocketEngine*>(&card.engine()))
+        AwaitBanner(*socket, wait, card.module());
 }
 
 void WakeRead(CardEngine& engine)
@@ -264,7 +280,7 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
 
     // Every card's connection opens first; their banners are then awaited within one wait.
     std::optional<ConnectWait> connectWait;
-    std::vector<CardSocketEngine*> opened;
+    std::vector<std::pair<CardSocketEngine*, std::string>> opened;
     size_t nextPort = 0;
     for (size_t c = 0; c < reached; ++c) {
         const CardSetUp& card = cards[c];
@@ -281,7 +297,7 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
                 connectWait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clients));
             auto socket = std::make_unique<CardSocketEngine>(GetHostFromAddress(card.addressPrefix), portNumber,
                                                              *connectWait);
-            opened.push_back(socket.get());
+            opened.emplace_back(socket.get(), ModuleOf(card.addressPrefix));
             engine = std::move(socket);
             if (preferPcie)
                 warnSocketFallback(card.key);
@@ -299,11 +315,11 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
         const uint32_t bufferCount = (pcieGeometry ? kPcieBuffersPerChannel : kSocketBuffersPerChannel) * channels;
         cardList.push_back(std::make_shared<CardIOManager>(std::move(engine), std::move(packetizer), &errorStore,
                                                            wordsPerBuffer, bufferCount,
-                                                           card.addressPrefix.substr(0, card.addressPrefix.find('/'))));
+                                                           ModuleOf(card.addressPrefix)));
         cardPrefixes.push_back(card.addressPrefix);
     }
-    for (CardSocketEngine* socket : opened)
-        socket->awaitBanner(*connectWait);
+    for (const auto& [socket, module] : opened)
+        AwaitBanner(*socket, *connectWait, module);
 }
 
 void StreamManager::warnSocketFallback(int32_t cardKey)
@@ -511,7 +527,7 @@ void StreamManager::reopenCards()
         resetCard(*card);
     }
     for (const auto& card : cardList)
-        AwaitBanner(card->engine(), wait);
+        AwaitBanner(*card, wait);
 }
 
 void StreamManager::disconnect()
@@ -668,7 +684,7 @@ void StreamManager::restartCard(int32_t streamId)
         removeStream(static_cast<int32_t>(static_cast<uint32_t>(streamId) & ~0xFFU));
         const ConnectWait wait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clientManager));
         Reopen(engine, wait);
-        AwaitBanner(engine, wait);
+        AwaitBanner(**card, wait);
         resetCard(**card);
     }
     startIoThread(*card);

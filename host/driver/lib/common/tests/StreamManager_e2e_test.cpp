@@ -203,7 +203,9 @@ TEST_F(StreamManagerTest, ABadBannerFailsTheSetUpAndASplitOneDoesNot)
             FAIL() << "no exception";
         } catch (const HalqCardIOException& error) {
             EXPECT_EQ(error.code, kNetError);
-            EXPECT_EQ(error.message, "connection failed to validate");
+            // Named with the module whose data port answered so.
+            const std::string base = sim.multiFunctionBase();
+            EXPECT_EQ(error.message, "connection failed to validate from " + base.substr(0, base.find('/')));
         }
         EXPECT_FALSE(manager->isInitialized());
         EXPECT_TRUE(manager->cards().empty());

@@ -144,6 +144,10 @@ TEST(RestartE2e, AStartEndsWithTheReopensFailureBeforeAReadFailureAndTheNextStar
         const Corvane::HalqException failed = failure([&] { root.measurement->Initiate(); });
         EXPECT_EQ(static_cast<uint32_t>(failed.code), 0x80044001U) << failed.message;
         EXPECT_NE(failed.message.find(row.text), std::string::npos) << failed.message;
+        // A data port's failure names its module.
+        if (row.bannerWrong) {
+            EXPECT_NE(failed.message.find("validate from " + sim.host()), std::string::npos) << failed.message;
+        }
         EXPECT_EQ(root.streamManager->isConnected(), !row.bannerWrong);
         sim->clearFaults();
         ASSERT_EQ(root.measurement->Initiate(), 0) << "the next start";
