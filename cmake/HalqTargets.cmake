@@ -49,6 +49,7 @@ endfunction()
 # new/delete size check when a reader is deleted.
 set(HALQ_SANITIZE_CASES
     ClientQueue_test:ClientQueueTest.RecordsPutBackByReadersOnSeveralThreadsStayQueuedInOrder
+    PacketAssembler_test:PacketAssemblerTest.AStreamIdChangeWhileACardThreadWakesAWaitingReaderGoesThrough
     DDSDataReceiver_test:DDSDataReceiverTest.PassesPutBackByReadersOnSeveralThreadsStayQueuedInOrder
     ImpDsaTach_e2e_test:TachE2eTest.CloseOrResetEndsAWaitingRead
     StreamingCallbacks_e2e_test:StreamingCallbacksE2e.AMeasurementStreamReachesTheCallbackOneRecordPerCall

@@ -1,6 +1,9 @@
 #include "common/PacketAssembler.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <thread>
@@ -565,6 +568,48 @@ TEST_F(PacketAssemblerTest, ClearingWhileDeliveringKeepsRecordsWhole) {
         EXPECT_EQ(record[0].first, kCh1);
         EXPECT_EQ(record[1].first, kCh2);
     }
+}
+
+// A card thread forms records under the assembler's lock and wakes a waiting reader under the
+// client's; a stream-id change takes the assembler's lock too. The change, the card thread and
+// the reader all go on: the change never waits for the assembler while it holds the client's lock.
+TEST_F(PacketAssemblerTest, AStreamIdChangeWhileACardThreadWakesAWaitingReaderGoesThrough) {
+    subscribe({int32_t(kCh1), int32_t(kCh2)}, {kCh1, kCh2});
+    std::vector<VRTDataPacketPtr> packets;
+    for (uint32_t k = 1; k <= 100000; ++k) {
+        packets.push_back(make.data(kCh1, k));
+        packets.push_back(make.data(kCh2, k));
+    }
+    std::atomic<bool> delivered{false};
+    std::atomic<bool> finished{false};
+    // Locked for good, the test cannot end on its own: it says so and stops the program.
+    std::thread watchdog([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!finished.load()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                std::fprintf(stderr, "the stream-id change, the card thread and the reader locked each other\n");
+                std::abort();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::thread card([&] {
+        for (auto& p : packets)
+            distributor.deliver(p);
+        delivered = true;
+    });
+    std::thread reader([&] {
+        while (!delivered.load()) {
+            client->waitForRecords(1, 10);
+            client->clear();
+        }
+    });
+    while (!delivered.load())
+        client->setStreamIds({int32_t(kCh1), int32_t(kCh2)});
+    card.join();
+    reader.join();
+    finished = true;
+    watchdog.join();
 }
 
 } // namespace
