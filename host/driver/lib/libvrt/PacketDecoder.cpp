@@ -157,21 +157,23 @@ double* ConvertFloat32Block(double* destination, const uint32_t*& cursor, const 
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define HALQ_AVX2_KERNELS 1
-// Eight samples per step: one byte shuffle swaps the eight words, where SSE2 needs five
-// operations for four. Only called when the processor has AVX2; the destination must be 32-byte
-// aligned for non-temporal stores.
+// Eight samples per step. One byte shuffle swaps four words (SSE2 needs five operations), and
+// each four are loaded, swapped and converted from 128 bits: a processor that splits 256-bit
+// operations in two (AMD Zen 1) then spends no lane extract on the upper four, and one that does
+// not runs the same number of shuffles. Only called when the processor has AVX2; the destination
+// must be 32-byte aligned for non-temporal stores.
 template <bool NonTemporal>
 __attribute__((target("avx2"))) double* ConvertInt32Avx2(double* destination, const uint32_t*& cursor,
                                                           const uint32_t* end, double scale) {
     const uint32_t* first = cursor;
-    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
-                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m128i swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     const __m256d factor = _mm256_set1_pd(scale);
     while (end - first >= 8) {
-        const __m256i words =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), swap);
-        const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(words)), factor);
-        const __m256d high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(words, 1)), factor);
+        const __m128i lowWords = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), swap);
+        const __m128i highWords =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4)), swap);
+        const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(lowWords), factor);
+        const __m256d high = _mm256_mul_pd(_mm256_cvtepi32_pd(highWords), factor);
         if constexpr (NonTemporal) {
             _mm256_stream_pd(destination, low);
             _mm256_stream_pd(destination + 4, high);
