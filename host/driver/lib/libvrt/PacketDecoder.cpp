@@ -111,6 +111,10 @@ void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
 
 namespace {
 
+// The kernels below step a local copy of the caller's `cursor` and hand it back once: a vector
+// store may alias any object, so stepping the caller's pointer itself would cost a reload and a
+// store of it on every step.
+
 #if defined(__SSE2__)
 // Stores of two converted doubles; `NonTemporal` needs a 16-byte aligned destination.
 template <bool NonTemporal>
@@ -122,7 +126,8 @@ inline void StorePair(double* destination, __m128d pair) {
 }
 
 template <bool NonTemporal>
-double* ConvertInt32Block(double* destination, const uint32_t*& first, const uint32_t* end, double scale) {
+double* ConvertInt32Block(double* destination, const uint32_t*& cursor, const uint32_t* end, double scale) {
+    const uint32_t* first = cursor;
     const __m128d factor = _mm_set1_pd(scale);
     while (end - first >= 4) {
         const __m128i words = SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)));
@@ -131,11 +136,13 @@ double* ConvertInt32Block(double* destination, const uint32_t*& first, const uin
         destination += 4;
         first += 4;
     }
+    cursor = first;
     return destination;
 }
 
 template <bool NonTemporal>
-double* ConvertFloat32Block(double* destination, const uint32_t*& first, const uint32_t* end) {
+double* ConvertFloat32Block(double* destination, const uint32_t*& cursor, const uint32_t* end) {
+    const uint32_t* first = cursor;
     while (end - first >= 4) {
         const __m128 values = _mm_castsi128_ps(SwapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))));
         StorePair<NonTemporal>(destination, _mm_cvtps_pd(values));
@@ -143,26 +150,30 @@ double* ConvertFloat32Block(double* destination, const uint32_t*& first, const u
         destination += 4;
         first += 4;
     }
+    cursor = first;
     return destination;
 }
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define HALQ_AVX2_KERNELS 1
-// Eight samples per step: one byte shuffle swaps the eight words, where SSE2 needs five
-// operations for four. Only called when the processor has AVX2; the destination must be 32-byte
-// aligned for non-temporal stores.
+// Eight samples per step. One byte shuffle swaps four words (SSE2 needs five operations), and
+// each four are loaded, swapped and converted from 128 bits: a processor that splits 256-bit
+// operations in two (AMD Zen 1) then spends no lane extract on the upper four, and one that does
+// not runs the same number of shuffles. Only called when the processor has AVX2; the destination
+// must be 32-byte aligned for non-temporal stores.
 template <bool NonTemporal>
-__attribute__((target("avx2"))) double* ConvertInt32Avx2(double* destination, const uint32_t*& first,
+__attribute__((target("avx2"))) double* ConvertInt32Avx2(double* destination, const uint32_t*& cursor,
                                                           const uint32_t* end, double scale) {
-    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
-                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const uint32_t* first = cursor;
+    const __m128i swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     const __m256d factor = _mm256_set1_pd(scale);
     while (end - first >= 8) {
-        const __m256i words =
-            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), swap);
-        const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(words)), factor);
-        const __m256d high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(words, 1)), factor);
+        const __m128i lowWords = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), swap);
+        const __m128i highWords =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4)), swap);
+        const __m256d low = _mm256_mul_pd(_mm256_cvtepi32_pd(lowWords), factor);
+        const __m256d high = _mm256_mul_pd(_mm256_cvtepi32_pd(highWords), factor);
         if constexpr (NonTemporal) {
             _mm256_stream_pd(destination, low);
             _mm256_stream_pd(destination + 4, high);
@@ -173,12 +184,14 @@ __attribute__((target("avx2"))) double* ConvertInt32Avx2(double* destination, co
         destination += 8;
         first += 8;
     }
+    cursor = first;
     return destination;
 }
 
 template <bool NonTemporal>
-__attribute__((target("avx2"))) double* ConvertFloat32Avx2(double* destination, const uint32_t*& first,
+__attribute__((target("avx2"))) double* ConvertFloat32Avx2(double* destination, const uint32_t*& cursor,
                                                             const uint32_t* end) {
+    const uint32_t* first = cursor;
     const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
                                           4, 11, 10, 9, 8, 15, 14, 13, 12);
     while (end - first >= 8) {
@@ -196,6 +209,7 @@ __attribute__((target("avx2"))) double* ConvertFloat32Avx2(double* destination, 
         destination += 8;
         first += 8;
     }
+    cursor = first;
     return destination;
 }
 
