@@ -35,6 +35,13 @@ foreach(attempt 1 2 3)
     endif()
   endif()
   if(whole)
+    # The generator has every constructor of every type register all the types' objects again: a
+    # search of the library's global type table under its lock, for each value of each sample
+    # made or received, which cost a DDS exchange milliseconds of CPU. The driver registers them
+    # once, before its first participant (RegisterDdsTypeObjects); the constructors leave it.
+    file(READ ${scratch}/${name}.cxx source)
+    string(REPLACE "    // Just to register all known types\n    register${name}Types();\n" "" source "${source}")
+    file(WRITE ${scratch}/${name}.cxx "${source}")
     file(MAKE_DIRECTORY ${OUT})
     foreach(f ${files})
       file(RENAME ${scratch}/${f} ${OUT}/${f})
