@@ -99,8 +99,10 @@ void BM_GroupWriteToEveryCard(benchmark::State& state)
     const int32_t group = r.dds->addAddressGroup(r.dds->cards);
     halqsim::DdsNode& node = *r.sim.ddsNode();
     const std::size_t before = node.configurationRequests();
-    double value = 1.0;
-    for (auto _ : state) r.dds->putGroup(group, kPath, zure::Object(value += 1.0));
+    // Two ranges the cards offer, in turn: a range they do not offer is refused.
+    const double ranges[] = {1.0, 10.0};
+    int turn = 0;
+    for (auto _ : state) r.dds->putGroup(group, kPath, zure::Object(ranges[++turn % 2]));
     const double samples = static_cast<double>(node.configurationRequests() - before) / double(state.iterations());
     state.counters["cards"] = static_cast<double>(r.dds->cards.size());
     state.counters["samples_per_write"] = samples;
