@@ -289,8 +289,9 @@ void BM_IntakeOneCardAgainstRawLoopback(benchmark::State& state)
 }
 BENCHMARK(BM_IntakeOneCardAgainstRawLoopback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each round runs the four sides once (about 4 s).
-constexpr std::size_t kFourCardRounds = 3;
+// Each round runs the four sides once (about 4 s); with three, one disturbed round still moved
+// the medians by a fifth.
+constexpr std::size_t kFourCardRounds = 5;
 
 void BM_IntakeFourCardsAgainstOne(benchmark::State& state)
 {
