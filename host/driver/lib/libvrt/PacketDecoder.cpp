@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -304,8 +307,46 @@ double* ConvertFloat32Samples(double* destination, const uint32_t* first, const 
     return ConvertFloat32Samples(destination, first, end, SampleStores::Cached);
 }
 
+namespace {
+
+// The largest cache the kernel lists for processor 0 ("8192K"), 0 when it lists none. It is the
+// cache of the processors that share it: on a processor whose last level is split among groups
+// of cores (AMD's core complexes) the C library's figure is the sum over all groups, which no
+// one thread's writes can fill.
+std::size_t KernelListedCacheBytes() {
+    std::size_t best = 0;
+    int bestLevel = 0;
+    for (int index = 0; index < 16; ++index) {
+        const std::string folder = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        std::ifstream levelFile(folder + "level");
+        std::ifstream sizeFile(folder + "size");
+        int level = 0;
+        std::string size;
+        if (!(levelFile >> level) || !(sizeFile >> size))
+            continue;
+        char* unit = nullptr;
+        const unsigned long long value = std::strtoull(size.c_str(), &unit, 10);
+        std::size_t bytes = static_cast<std::size_t>(value);
+        if (*unit == 'K')
+            bytes <<= 10;
+        else if (*unit == 'M')
+            bytes <<= 20;
+        else if (*unit == 'G')
+            bytes <<= 30;
+        if (bytes > 0 && level > bestLevel) {
+            bestLevel = level;
+            best = bytes;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 std::size_t LastLevelCacheBytes() {
     static const std::size_t bytes = [] {
+        if (const std::size_t listed = KernelListedCacheBytes(); listed > 0)
+            return listed;
         const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
         return reported > 0 ? static_cast<std::size_t>(reported) : std::size_t{32} << 20;
     }();

@@ -94,7 +94,8 @@ enum class SampleStores { Cached, NonTemporal };
 // The stores for writing `samples` more doubles: non-temporal when they take more bytes than the
 // last-level cache holds (the rest of the output would evict what is cached anyway), else cached.
 SampleStores StoresForRemainingOutput(std::size_t samples);
-// The last-level cache size the choice uses (the processor's own figure, else 32 MiB).
+// The last-level cache size the choice uses: the largest cache the kernel lists for the first
+// processor (what the processors sharing it have), else the C library's figure, else 32 MiB.
 std::size_t LastLevelCacheBytes();
 
 // Big-endian words [first, end) to doubles; returns the destination past the last sample. Without
