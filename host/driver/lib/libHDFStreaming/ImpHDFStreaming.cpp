@@ -1,6 +1,7 @@
 #include "libHDFStreaming/ImpHDFStreaming.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,14 @@ void KeepLinksInTheHeader(hid_t list, unsigned expectedLinks)
 
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
+// Whether the process may make a file `end` bytes long: room reserved past the end of the file
+// escapes the file-size limit, which refuses the writes into it later.
+bool WithinFileSizeLimit(uint64_t end)
+{
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || end <= limit.rlim_cur;
+}
+
 } // namespace
 
 void DisableHdf5ErrorPrinting()
@@ -90,9 +99,10 @@ ImpHDFStreaming::~ImpHDFStreaming()
     try {
         instruments.clear();
         reserve(0);
-        cutReservation();
     } catch (...) {
     }
+    // Also after a refused reservation, so that the disk keeps no blocks past the end of the file.
+    cutReservation();
     const hid_t id = location.getId();
     if (id < 0 || H5Iis_valid(id) <= 0) return;
     // A close that fails (its flush met a full disk) frees the file but leaves its identifier
@@ -115,7 +125,10 @@ void ImpHDFStreaming::flush()
     } catch (const H5::Exception& error) {
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText(error));
     }
-    // A flush cuts the file back to what HDF5 has allocated, and the reserved room with it.
+    // A flush that cuts the file back to what HDF5 has allocated (HDF5 gave back space it had
+    // written) frees the room past the new end with it; one that extends the file keeps the room.
+    // The reservation counts from the allocations again either way: where the blocks are still
+    // there, the next reservation allocates none anew.
     haddr_t allocated = 0;
     if (H5Fget_eoa(location.getId(), &allocated) >= 0) reservedTo = std::min<uint64_t>(reservedTo, allocated);
 }
@@ -127,15 +140,24 @@ void ImpHDFStreaming::reserve(uint64_t bytes)
     if (H5Fget_eoa(location.getId(), &allocated) < 0) return;
     const uint64_t need = allocated + bytes + kMetadataRoom;
     if (need <= reservedTo) return;
-    // A disk that cannot give a whole step may still hold what this batch needs.
+    // A disk that cannot give a whole step may still hold what this batch needs. The room is
+    // allocated past the file's end without moving it: a flush then extends the file to HDF5's
+    // allocations instead of cutting it back to them, which on a file system that discards what
+    // it frees costs milliseconds per flush.
     int refusal = 0;
     for (const uint64_t end : {need + kReserveStep, need}) {
+        if (!WithinFileSizeLimit(end)) {
+            refusal = EFBIG;
+            continue;
+        }
         int result = 0;
         do {
-            result = fallocate(descriptor, 0, static_cast<off_t>(reservedTo), static_cast<off_t>(end - reservedTo));
+            result = fallocate(descriptor, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedTo),
+                               static_cast<off_t>(end - reservedTo));
         } while (result != 0 && errno == EINTR);
         if (result == 0) {
             reservedTo = end;
+            preallocatedTo = std::max(preallocatedTo, end);
             return;
         }
         refusal = errno;
@@ -150,9 +172,9 @@ void ImpHDFStreaming::reserve(uint64_t bytes)
 void ImpHDFStreaming::cutReservation()
 {
     if (descriptor < 0) return;
-    // The file driver cuts the file back only when its own writes end elsewhere than HDF5's
-    // allocations; room reserved past them is none of its writes, so the close would leave it in
-    // the file. Once everything HDF5 holds is written, the file ends where its allocations end;
+    // The room reserved lies past the end of the file, where neither the file driver nor the close
+    // looks, so the disk would keep its blocks. Once everything HDF5 holds is written, the file
+    // ends where its allocations end, and truncating it there frees every block past that end;
     // the close rewrites only what lies within them.
     try {
         location.flush(H5F_SCOPE_LOCAL);
@@ -160,12 +182,12 @@ void ImpHDFStreaming::cutReservation()
         return;
     }
     haddr_t allocated = 0;
-    if (H5Fget_eoa(location.getId(), &allocated) < 0 || allocated >= reservedTo) return;
+    if (H5Fget_eoa(location.getId(), &allocated) < 0 || allocated >= preallocatedTo) return;
     int result = 0;
     do {
         result = ftruncate(descriptor, static_cast<off_t>(allocated));
     } while (result != 0 && errno == EINTR);
-    if (result == 0) reservedTo = allocated;
+    if (result == 0) reservedTo = preallocatedTo = allocated;
 }
 
 H5::Group ImpHDFStreaming::createGroup(hid_t parent, const std::string& name, unsigned expectedLinks)

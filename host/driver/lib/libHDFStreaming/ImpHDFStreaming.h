@@ -39,9 +39,11 @@ public:
     // thrown as HalqDiskStreamException 0x8004401a with the HDF5 error text.
     void flush();
     // Makes sure the disk holds room for `bytes` more beyond what HDF5 has allocated in the file,
-    // and for the metadata a flush or the close still writes there (the file grows to that size). HDF5 cannot undo a write the
-    // disk refused halfway (a flush on a full disk leaves metadata that points past the end of the
+    // and for the metadata a flush or the close still writes there (the room is allocated past the
+    // file's end, which stays where HDF5's writes put it). HDF5 cannot undo a write the disk
+    // refused halfway (a flush on a full disk leaves metadata that points past the end of the
     // file, which then does not open), so a batch goes to HDF5 only once its room is reserved.
+    // Room past the process's file-size limit counts as refused, as the writes there would be.
     // A refusal is thrown as HalqDiskStreamException 0x8004401a "Failed to append data - <the
     // system's reason>." with nothing written. Does nothing on a file system that reserves no room.
     void reserve(uint64_t bytes);
@@ -69,10 +71,12 @@ private:
     void cutReservation();
 
     std::string filePath;
-    // The file's descriptor for reservations (-1: none are made), and how far the file is
-    // reserved.
+    // The file's descriptor for reservations (-1: none are made), how far the room is reserved,
+    // and how far the disk holds blocks allocated for it (the close gives back those past HDF5's
+    // allocations).
     int descriptor = -1;
     uint64_t reservedTo = 0;
+    uint64_t preallocatedTo = 0;
     GatheringFile* gathering = nullptr;
     std::map<int, std::unique_ptr<ImpHDFStreamingInstrument>> instruments;
 };

@@ -1,6 +1,7 @@
 #include "libHDFStreaming/ImpHDFStreaming.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -278,6 +279,37 @@ TEST_F(StreamingFileTest, ABatchTheDiskRefusesLeavesNoGapBeforeTheNext)
         shape.words = kWords;
         shape.seed = firstSeeds[r / batch] + static_cast<uint32_t>(r % batch);
         ASSERT_EQ(t.records[r], ToWire(MakeHostPacket(shape))) << "record " << r;
+    }
+}
+
+// The room reserved for batches and for the metadata still to come lies past the end of the
+// file, where no file size shows it: the close gives it back, whether a batch or a flush came
+// last, so that the disk keeps no blocks of the file past its end.
+TEST_F(StreamingFileTest, TheCloseGivesBackTheRoomReservedPastTheEnd)
+{
+    constexpr uint32_t kWords = 520;
+    const size_t batch = PacketTableBatchRecords(HDF_CLASS_IF_MEAS_INT32, kWords, 1048576);
+    std::vector<uint32_t> words(batch * kWords);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 2654435761U);
+    const struct {
+        const char* last;
+        bool flushLast;
+    } rows[] = {{"a batch", false}, {"a flush", true}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].last << " before the close");
+        const std::string path = dir.file("room_" + std::to_string(i) + ".h5");
+        {
+            ImpHDFStreaming file(path);
+            ImpHDFStreamingChannel* channel = file.getInstrument(0x00010203)->getChannel(0x00010203, "CH3");
+            for (int b = 0; b < 3; ++b) ASSERT_EQ(channel->appendPackets(words.data(), kWords, 1, batch), 0);
+            if (rows[i].flushLast) file.flush();
+        }
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        // Allocation comes in whole blocks, and a file of several extents has an index block.
+        EXPECT_LE(static_cast<uint64_t>(status.st_blocks) * 512, static_cast<uint64_t>(status.st_size) + 65536)
+            << "a file of " << status.st_size << " bytes on " << status.st_blocks << " sectors";
+        EXPECT_EQ(ReadTable(path, "/Slot 102/CH3/IF_MEAS_INT32").records.size(), 3 * batch);
     }
 }
 
