@@ -6,18 +6,26 @@
 //
 // Rows:
 //   BM_ReadPerMB                   each repetition side by side: a memcpy of the bytes one Read of
-//                                  32 cards delivers, then the client's CPU per MB of ViReal64 that
-//                                  Reads deliver at 1 card and at 32 (caller_*: the calling thread's
-//                                  alone); speeded-up cards, so that the records are there when
-//                                  asked for
+//                                  32 cards delivers, the floor, then the client's CPU per MB of
+//                                  ViReal64 that Reads deliver at 1 card and at 32 (caller_*: the
+//                                  calling thread's alone); speeded-up cards, so that the records
+//                                  are there when asked for
 //   BM_LiveRate/ThirtyTwoCards     records a second a Read loop delivers from cards measuring at
 //                                  204.8 kS/s (200 records a second) with a backlog ahead of it, so
 //                                  that the rate is the reader's own
 //   BM_HeldAfterClose/ThirtyTwoCards   the allocator's bytes in use after a session of Reads closed,
 //                                  against before it opened (a first session ran before, so that
 //                                  what the process keeps once, its thread pools among them, is there)
+// The floor of the CPU per MB (floor_cpu_ms_per_MB): the cards' sample words must come over their
+// data ports' TCP connections, and each sample must be converted into a double of the caller's
+// array. A bare reader does only that: a thread per connection receives the sample words of 32
+// cards' Reads (20 records of 4 channels each) from a sender in a child process, in receives of
+// the card engine's size, and converts each receive at once, while it is in the cache, with the
+// Read's own conversion. No packet headers, contexts, records, timestamps or module exchanges, so
+// the Read cannot go below it; on a machine where the loopback receive alone costs more than the
+// target leaves, the CPU row holds against the floor instead.
 // The ratio table after the run holds each row against its target (`make bench` too):
-//   cpu_ms_per_MB (32 cards)          target <= 2
+//   cpu_ms_per_MB (32 cards)          target <= 2, or the floor where that is higher
 //   memcpy / read per MB (32 cards)   target >= 0.05
 //   32 cards / 1 card per MB          target <= 1.2
 //   live rate / what the cards make   target >= 1
@@ -25,14 +33,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +57,7 @@
 
 #include "HalqDsa.h"
 #include "CpuClock.h"
+#include "libvrt/PacketDecoder.h"
 #include "MedianReporter.h"
 #include "platform/com/ComRuntime.h"
 #include "sim/Simulator.h"
@@ -237,6 +251,145 @@ double CpuSecondsPerMB(ReadSession& session, int reads, double& caller)
     return cpu / megabytes;
 }
 
+// The sender of the bare reader's floor, in a child process as the simulator is: one thread per
+// connection to `port`, each sending `bytes` of big-endian sample words for every byte it reads,
+// until its connection closes.
+int Send(int connections, uint16_t port, size_t bytes)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    std::vector<std::thread> senders;
+    for (int connection = 0; connection < connections; ++connection)
+        senders.emplace_back([&address, bytes] {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                return;
+            std::vector<uint32_t> words(bytes / sizeof(uint32_t), htonl(0x00123456U));
+            const char* data = reinterpret_cast<const char*>(words.data());
+            char ask = 0;
+            while (read(fd, &ask, 1) == 1)
+                for (size_t sent = 0; sent < bytes;) {
+                    const ssize_t n = send(fd, data + sent, bytes - sent, MSG_NOSIGNAL);
+                    if (n <= 0)
+                        return;
+                    sent += static_cast<size_t>(n);
+                }
+            close(fd);
+        });
+    for (std::thread& sender : senders)
+        sender.join();
+    return 0;
+}
+
+// The floor of the Read's CPU per MB: the sample words of `cards` cards' Reads received over
+// loopback TCP by a bare socket reader, a thread per connection as the card I/O threads, in
+// receives of the size the card engine makes, and each receive decoded at once into its part of
+// one output array by the Read's own conversion. The sender is a child process, as the simulator
+// is.
+class BareReader {
+public:
+    explicit BareReader(int cards)
+        : bytesPerCard(static_cast<size_t>(kRecordsPerRead) * kChannelsPerCard * kRecordSize * sizeof(uint32_t)),
+          output(static_cast<size_t>(cards) * bytesPerCard / sizeof(uint32_t), 0.0)
+    {
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener < 0)
+            return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, cards) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            close(listener);
+            return;
+        }
+        child = fork();
+        if (child == 0) {
+            const std::string count = std::to_string(cards);
+            const std::string port = std::to_string(ntohs(address.sin_port));
+            const std::string bytes = std::to_string(bytesPerCard);
+            execl("/proc/self/exe", "ivic_read_bench", "--send", count.c_str(), port.c_str(), bytes.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int card = 0; card < cards && child > 0; ++card)
+            if (const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0)
+                connections.push_back(fd);
+        close(listener);
+        // Fewer connections than cards would measure less than a Read's bytes.
+        if (connections.size() != static_cast<size_t>(cards)) {
+            for (const int fd : connections)
+                close(fd);
+            connections.clear();
+        }
+    }
+    ~BareReader()
+    {
+        for (const int fd : connections)
+            close(fd);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+    }
+
+    // The process's CPU seconds per MB of doubles of `reads` rounds in which every connection
+    // delivers one card's Read; 0 when a connection failed.
+    double CpuSecondsPerMB(int reads)
+    {
+        if (connections.empty())
+            return 0;
+        const SampleStores stores = StoresForRemainingOutput(output.size());
+        std::atomic<bool> failed{false};
+        const double before = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::vector<std::thread> readers;
+        for (size_t card = 0; card < connections.size(); ++card)
+            readers.emplace_back([&, card] {
+                std::vector<uint32_t> received(kReceiveWords);
+                auto* const bytes = reinterpret_cast<char*>(received.data());
+                double* const first = output.data() + card * bytesPerCard / sizeof(uint32_t);
+                for (int read = 0; read < reads && !failed; ++read) {
+                    if (write(connections[card], "s", 1) != 1)
+                        failed = true;
+                    double* out = first;
+                    // A receive may end inside a word: its 1 to 3 bytes start the next one.
+                    size_t carried = 0;
+                    for (size_t got = 0; got < bytesPerCard && !failed;) {
+                        const ssize_t n = recv(connections[card], bytes + carried,
+                                               std::min(bytesPerCard - got, sizeof(uint32_t) * kReceiveWords - carried), 0);
+                        if (n <= 0) {
+                            failed = true;
+                            break;
+                        }
+                        got += static_cast<size_t>(n);
+                        const size_t held = carried + static_cast<size_t>(n);
+                        const size_t whole = held / sizeof(uint32_t);
+                        out = ConvertInt32Samples(out, received.data(), received.data() + whole, VRT_INT32_SCALE, stores);
+                        carried = held - whole * sizeof(uint32_t);
+                        std::memmove(bytes, bytes + whole * sizeof(uint32_t), carried);
+                    }
+                }
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - before;
+        benchmark::DoNotOptimize(output.data());
+        if (failed)
+            return 0;
+        return cpu / (static_cast<double>(reads) * static_cast<double>(output.size() * sizeof(double)) / 1e6);
+    }
+
+private:
+    // The card engine's receive: 16 pool buffers of 512 words.
+    static constexpr size_t kReceiveWords = 16 * 512;
+
+    const size_t bytesPerCard;
+    std::vector<double> output;
+    std::vector<int> connections;
+    pid_t child = -1;
+};
+
 // memcpy of one 32-card Read's ViReal64 bytes between two arrays allocated once: seconds per MB,
 // the best of a few copies.
 double MemcpySecondsPerMB()
@@ -261,8 +414,10 @@ void BM_ReadPerMB(benchmark::State& state)
 {
     ReadSession one(1, kRecordsPerRead, true);
     ReadSession many(32, kRecordsPerRead, true);
+    BareReader bare(32);
     for (auto _ : state) {
         const double copy = MemcpySecondsPerMB();
+        const double floorPerMB = bare.CpuSecondsPerMB(kReadsPerRun);
         double oneCaller = 0, manyCaller = 0;
         const double onePerMB = CpuSecondsPerMB(one, kReadsPerRun, oneCaller);
         const double manyPerMB = CpuSecondsPerMB(many, kReadsPerRun, manyCaller);
@@ -270,10 +425,15 @@ void BM_ReadPerMB(benchmark::State& state)
             state.SkipWithError("a session failed or a Read fell short");
             return;
         }
+        if (floorPerMB == 0) {
+            state.SkipWithError("the bare reader's connections failed");
+            return;
+        }
         state.counters["cpu_ms_per_MB"] = manyPerMB * 1e3;
         state.counters["caller_ms_per_MB"] = manyCaller * 1e3;
         state.counters["one_card_cpu_ms_per_MB"] = onePerMB * 1e3;
         state.counters["one_card_caller_ms_per_MB"] = oneCaller * 1e3;
+        state.counters["floor_cpu_ms_per_MB"] = floorPerMB * 1e3;
         state.counters["memcpy_ms_per_MB"] = copy * 1e3;
         state.counters["memcpy_vs_read"] = copy / manyPerMB;
         state.counters["thirty_two_vs_one_card"] = manyPerMB / onePerMB;
@@ -387,11 +547,16 @@ BENCHMARK_CAPTURE(BM_HeldAfterClose, ThirtyTwoCards, 32)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-void Row(const char* what, double value, double target, bool atMost)
+// A row with a floor (above 0) holds against it where the floor is worse than the target.
+void Row(const char* what, double value, double target, bool atMost, double floor = 0)
 {
-    const bool met = atMost ? value <= target : value >= target;
-    std::printf("%-46s %10.3f   target %s %.2f   %s\n", what, value, atMost ? "<=" : ">=", target,
-                met ? "met" : "NOT met");
+    const bool floorWorse = floor > 0 && (atMost ? floor > target : floor < target);
+    const double bound = floorWorse ? floor : target;
+    const bool met = atMost ? value <= bound : value >= bound;
+    std::printf("%-46s %10.3f   target %s %.2f", what, value, atMost ? "<=" : ">=", target);
+    if (floor > 0)
+        std::printf(", floor %.3f", floor);
+    std::printf("   %s\n", met ? "met" : "NOT met");
 }
 
 } // namespace
@@ -400,6 +565,9 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
         return Serve(std::atoi(argv[2]), std::strcmp(argv[3], "1") == 0);
+    if (argc == 5 && std::strcmp(argv[1], "--send") == 0)
+        return Send(std::atoi(argv[2]), static_cast<uint16_t>(std::atoi(argv[3])),
+                    static_cast<size_t>(std::atoll(argv[4])));
     halqbench::MedianReporter reporter;
     if (!halqbench::RunBenchmarks(argc, argv, reporter))
         return 1;
@@ -407,7 +575,8 @@ int main(int argc, char** argv)
     const std::string live = "BM_LiveRate/ThirtyTwoCards";
     const std::string held = "BM_HeldAfterClose/ThirtyTwoCards";
     std::printf("\nHalqDsa_ReadMeasurement, medians of 3\n");
-    Row("CPU ms per MB, 32 cards", reporter.counter(perMB, "cpu_ms_per_MB"), 2.0, true);
+    Row("CPU ms per MB, 32 cards", reporter.counter(perMB, "cpu_ms_per_MB"), 2.0, true,
+        reporter.counter(perMB, "floor_cpu_ms_per_MB"));
     Row("memcpy / Read per MB, 32 cards", reporter.counter(perMB, "memcpy_vs_read"), 0.05, false);
     Row("per MB, 32 cards / 1 card", reporter.counter(perMB, "thirty_two_vs_one_card"), 1.2, true);
     Row("live rate / what 32 cards make", reporter.counter(live, "live_vs_made"), 1.0, false);
