@@ -7,7 +7,10 @@ namespace halq::ivic {
 
 ViStatus QueryDriverInterface(ViSession session, REFIID iid, void** out)
 {
-    *out = nullptr;
+    // Nearly every call finds its interface in one fetch; a failure takes the road that tells a
+    // missing object from a missing interface and records which.
+    if (TryGetDriverInterface(session, iid, out))
+        return VI_SUCCESS;
     platform::com::ComPtr<IUnknown> object;
     const ViStatus fetched = GetDriverUnknown(session, object.put());
     if (fetched != VI_SUCCESS)

@@ -1,8 +1,9 @@
 #pragma once
 
 // One lookup per interface of the driver object: session to that interface, with one reference for
-// the caller. Every lookup fetches the object anew through the session (GetDriverUnknown) and asks
-// it for the interface; a refusal goes through the status table (E_NOINTERFACE: 0x80000000).
+// the caller. Every lookup fetches the interface anew through the session (TryGetDriverInterface,
+// else GetDriverUnknown and a question for the interface); a refusal goes through the status table
+// (E_NOINTERFACE: 0x80000000).
 
 #include "COM/resources/HalqDsaIds.h"
 #include "platform/ivi/IviInterfaces.h"

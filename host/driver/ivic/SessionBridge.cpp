@@ -263,24 +263,47 @@ ViStatus CloseOpenSession(ViSession session)
 
 } // namespace
 
-ViStatus GetDriverUnknown(ViSession session, IUnknown** out)
+namespace {
+
+// The fetch of the object's interface `iid` under the session lock. With `report` each failure
+// records its text in the session and a fetch fails only when the table refuses it; without, it
+// records nothing and fails for any answer but S_OK.
+ViStatus FetchDriverObject(ViSession session, REFIID iid, void** out, bool report)
 {
     *out = nullptr;
     const SessionLock lock(session);
+    const auto fail = [&](const char* text) {
+        return report ? SetSessionError(session, kStatusFailure, text) : kStatusFailure;
+    };
     if (FAILED(InitializeComForThread()))
-        return SetSessionError(session, kStatusFailure, kNoComInit);
+        return fail(kNoComInit);
     ViAddr data = nullptr;
     const ViStatus found = IviSession_GetDataPtr(session, &data);
     if (found != VI_SUCCESS)
         return found;
     ComPtr<IGlobalInterfaceTable> git;
     if (FAILED(GlobalInterfaceTable(git)) || !git)
-        return SetSessionError(session, kStatusFailure, kNoGit);
-    if (FAILED(git->GetInterfaceFromGlobal(CookieOf(data), IID_IUnknown, reinterpret_cast<void**>(out)))) {
+        return fail(kNoGit);
+    const HRESULT fetched = git->GetInterfaceFromGlobal(CookieOf(data), iid, out);
+    if (report ? FAILED(fetched) : fetched != S_OK) {
+        if (!report && SUCCEEDED(fetched) && *out != nullptr)
+            static_cast<IUnknown*>(*out)->Release();
         *out = nullptr;
-        return SetSessionError(session, kStatusFailure, kNoFetch);
+        return fail(kNoFetch);
     }
     return VI_SUCCESS;
+}
+
+} // namespace
+
+ViStatus GetDriverUnknown(ViSession session, IUnknown** out)
+{
+    return FetchDriverObject(session, IID_IUnknown, reinterpret_cast<void**>(out), true);
+}
+
+bool TryGetDriverInterface(ViSession session, REFIID iid, void** out)
+{
+    return FetchDriverObject(session, iid, out, false) == VI_SUCCESS;
 }
 
 } // namespace halq::ivic

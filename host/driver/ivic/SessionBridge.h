@@ -24,5 +24,9 @@ ViStatus CloseSession(ViSession session);
 // The driver object with one reference for the caller. The session lock is held only while the
 // object is fetched; a session of 0 takes no lock.
 ViStatus GetDriverUnknown(ViSession session, IUnknown** out);
+// The object's interface `iid` in the same one fetch, with one reference for the caller; false,
+// with *out null and nothing recorded, for any failure (the object's or the interface's), which a
+// caller then meets again through GetDriverUnknown and QueryInterface to report it.
+bool TryGetDriverInterface(ViSession session, REFIID iid, void** out);
 
 } // namespace halq::ivic

@@ -16,8 +16,10 @@
 //     static std::span<const platform::com::ComInterfaceEntry> InterfaceMap();
 // It leaves QueryInterface, AddRef and Release to ComObject<T>.
 
+#include <array>
 #include <atomic>
 #include <concepts>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <span>
@@ -78,6 +80,23 @@ constexpr ComInterfaceEntry ComAlias(const IID& iid)
 // identifier not in the map. Adds the caller's reference.
 HALQ_PLATFORM_API HRESULT QueryInterfaceFromMap(void* object, std::span<const ComInterfaceEntry> map, REFIID iid,
                                                 void** out);
+
+// A map with its identifiers hashed: Query answers as QueryInterfaceFromMap does (the first row of
+// an identifier wins), without comparing the identifier with every row before its own. A class's
+// QueryInterface is on the road of every call a client makes through a session, and the driver's
+// root object has some eighty rows. A map longer than half the slots is searched row by row.
+class HALQ_PLATFORM_API InterfaceIndex {
+public:
+    explicit InterfaceIndex(std::span<const ComInterfaceEntry> map) noexcept;
+    HRESULT Query(void* object, REFIID iid, void** out) const;
+
+private:
+    static constexpr size_t kSlots = 256;
+
+    std::span<const ComInterfaceEntry> map_;
+    std::array<uint8_t, kSlots> slots_{}; // a row's index + 1; 0 ends a probe
+    bool hashed_ = false;
+};
 
 class ComObjectRoot {
 public:
@@ -210,7 +229,8 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        return QueryInterfaceFromMap(static_cast<T*>(this), T::InterfaceMap(), iid, out);
+        static const InterfaceIndex index(T::InterfaceMap());
+        return index.Query(static_cast<T*>(this), iid, out);
     }
     ULONG AddRef() override { return this->InternalAddRef(); }
     ULONG Release() override

@@ -17,15 +17,19 @@ struct ErrorRecord {
 };
 
 struct SessionState {
-    std::mutex mutex;
-    std::condition_variable released;
+    std::condition_variable released; // waited on with the table's mutex
     bool disposed = false;
     std::thread::id owner;
     unsigned depth = 0;
+    unsigned waiting = 0; // threads waiting in Lock
     ViAddr data = nullptr;
     ErrorRecord error;
 };
 
+// One mutex guards the table and the fields of every session in it. Every call looks its session
+// up under that mutex anyway, so it does its work in the same hold: a call costs one lock, not the
+// table's and then the session's. Only a Lock that has to wait holds a reference on the state, so
+// that the state outlives a Dispose that comes during the wait.
 class SessionTable {
 public:
     ViStatus Add(ViSession* session)
@@ -40,13 +44,19 @@ public:
         return VI_SUCCESS;
     }
 
-    std::shared_ptr<SessionState> Find(ViSession session)
+    // Runs `body` on a live session's state with the table held (the held lock is body's second
+    // argument, for a wait); kIviSessionInvalidHandle for any other handle.
+    template <typename Body>
+    ViStatus With(ViSession session, Body body)
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         const auto found = sessions_.find(session);
-        return found == sessions_.end() ? nullptr : found->second;
+        if (found == sessions_.end())
+            return kIviSessionInvalidHandle;
+        return body(found->second, lock);
     }
 
+    // Takes the session out of the table and marks it disposed; the waiters still hold it.
     std::shared_ptr<SessionState> Remove(ViSession session)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -55,6 +65,7 @@ public:
             return nullptr;
         std::shared_ptr<SessionState> state = std::move(found->second);
         sessions_.erase(found);
+        state->disposed = true;
         return state;
     }
 
@@ -89,15 +100,13 @@ ViStatus guarded(Body body)
     }
 }
 
-// Runs `body` on a live session's state under its lock.
+// Runs `body` on a live session's state, the table held.
 template <typename Body>
 ViStatus withState(ViSession session, Body body)
 {
-    const std::shared_ptr<SessionState> state = table().Find(session);
-    if (!state)
-        return kIviSessionInvalidHandle;
-    const std::lock_guard<std::mutex> lock(state->mutex);
-    return body(*state);
+    return table().With(session, [&](const std::shared_ptr<SessionState>& state, std::unique_lock<std::mutex>&) {
+        return body(*state);
+    });
 }
 
 // Runs `body` on the session's error record, or on the thread's record for session 0.
@@ -126,10 +135,6 @@ ViStatus IviSession_Dispose(ViSession session)
         const std::shared_ptr<SessionState> state = table().Remove(session);
         if (!state)
             return kIviSessionInvalidHandle;
-        {
-            const std::lock_guard<std::mutex> lock(state->mutex);
-            state->disposed = true;
-        }
         state->released.notify_all();
         return VI_SUCCESS;
     });
@@ -160,43 +165,48 @@ ViStatus IviSession_GetDataPtr(ViSession session, ViAddr* dataPtr)
 ViStatus IviSession_Lock(ViSession session, ViBoolean* callerHasLock)
 {
     return guarded([&] {
-        const std::shared_ptr<SessionState> state = table().Find(session);
-        if (!state)
-            return kIviSessionInvalidHandle;
-        if (callerHasLock != nullptr && *callerHasLock != VI_FALSE)
+        return table().With(session, [&](const std::shared_ptr<SessionState>& found, std::unique_lock<std::mutex>& lock) {
+            if (callerHasLock != nullptr && *callerHasLock != VI_FALSE)
+                return VI_SUCCESS;
+            const std::thread::id self = std::this_thread::get_id();
+            SessionState* state = found.get();
+            if (state->depth != 0 && state->owner != self) {
+                // The wait lets the table go, and with it the table's entry: this reference keeps
+                // the state until the wait ends, a Dispose during it included.
+                const std::shared_ptr<SessionState> held = found;
+                ++held->waiting;
+                held->released.wait(lock, [&] { return held->disposed || held->depth == 0; });
+                --held->waiting;
+                if (held->disposed)
+                    return kIviSessionInvalidHandle;
+                state = held.get();
+            }
+            state->owner = self;
+            ++state->depth;
+            if (callerHasLock != nullptr)
+                *callerHasLock = VI_TRUE;
             return VI_SUCCESS;
-        const std::thread::id self = std::this_thread::get_id();
-        std::unique_lock<std::mutex> lock(state->mutex);
-        state->released.wait(lock, [&] { return state->disposed || state->depth == 0 || state->owner == self; });
-        if (state->disposed)
-            return kIviSessionInvalidHandle;
-        state->owner = self;
-        ++state->depth;
-        if (callerHasLock != nullptr)
-            *callerHasLock = VI_TRUE;
-        return VI_SUCCESS;
+        });
     });
 }
 
 ViStatus IviSession_Unlock(ViSession session, ViBoolean* callerHasLock)
 {
     return guarded([&] {
-        const std::shared_ptr<SessionState> state = table().Find(session);
-        if (!state)
-            return kIviSessionInvalidHandle;
-        if (callerHasLock != nullptr && *callerHasLock == VI_FALSE)
-            return VI_SUCCESS;
-        {
-            const std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->depth == 0 || state->owner != std::this_thread::get_id())
+        return withState(session, [&](SessionState& state) {
+            if (callerHasLock != nullptr && *callerHasLock == VI_FALSE)
+                return VI_SUCCESS;
+            if (state.depth == 0 || state.owner != std::this_thread::get_id())
                 return kIviSessionNotLocked;
-            if (--state->depth == 0)
-                state->owner = std::thread::id();
+            if (--state.depth == 0) {
+                state.owner = std::thread::id();
+                if (state.waiting != 0)
+                    state.released.notify_all();
+            }
             if (callerHasLock != nullptr)
                 *callerHasLock = VI_FALSE;
-        }
-        state->released.notify_all();
-        return VI_SUCCESS;
+            return VI_SUCCESS;
+        });
     });
 }
 
