@@ -218,21 +218,18 @@ void Reopen(CardEngine& engine, const ConnectWait& wait)
 
 // A data port that answers with something else than the banner, or goes away during it, is named
 // with its module, as a card thread's failure is: a user of many hosts learns which one it was.
-void AwaitBanner(CardSocketEngine& socket, const ConnectWait& wait, const std::string& module)
-{
-    try {
-        socket.awaitBanner(wait);
-    } catch (const HalqCardIOException& error) {
-        if (error.message.empty() || module.empty())
-            throw;
-        throw HalqCardIOException(error.code, error.message + " from " + module);
-    }
-}
-
 void AwaitBanner(CardIOManager& card, const ConnectWait& wait)
 {
-    if (auto* socket = dynamic_cast<CardSocketEngine*>(&card.engine()))
-        AwaitBanner(*socket, wait, card.module());
+    auto* socket = dynamic_cast<CardSocketEngine*>(&card.engine());
+    if (socket == nullptr)
+        return;
+    try {
+        socket->awaitBanner(wait);
+    } catch (const HalqCardIOException& error) {
+        if (error.message.empty() || card.module().empty())
+            throw;
+        throw HalqCardIOException(error.code, error.message + " from " + card.module());
+    }
 }
 
 void WakeRead(CardEngine& engine)
@@ -280,7 +277,7 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
 
     // Every card's connection opens first; their banners are then awaited within one wait.
     std::optional<ConnectWait> connectWait;
-    std::vector<std::pair<CardSocketEngine*, std::string>> opened;
+    const size_t firstMade = cardList.size();
     size_t nextPort = 0;
     for (size_t c = 0; c < reached; ++c) {
         const CardSetUp& card = cards[c];
@@ -297,7 +294,6 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
                 connectWait = ConnectWait::From(CardSocketEngine::kBannerWait, SessionStops(clients));
             auto socket = std::make_unique<CardSocketEngine>(GetHostFromAddress(card.addressPrefix), portNumber,
                                                              *connectWait);
-            opened.emplace_back(socket.get(), ModuleOf(card.addressPrefix));
             engine = std::move(socket);
             if (preferPcie)
                 warnSocketFallback(card.key);
@@ -318,8 +314,9 @@ void StreamManager::makeCardEngines(ClientManager* clients, const std::vector<Ca
                                                            ModuleOf(card.addressPrefix)));
         cardPrefixes.push_back(card.addressPrefix);
     }
-    for (const auto& [socket, module] : opened)
-        AwaitBanner(*socket, *connectWait, module);
+    if (connectWait)
+        for (size_t c = firstMade; c < cardList.size(); ++c)
+            AwaitBanner(*cardList[c], *connectWait);
 }
 
 void StreamManager::warnSocketFallback(int32_t cardKey)
