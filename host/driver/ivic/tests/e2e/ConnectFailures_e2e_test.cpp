@@ -26,16 +26,41 @@ protected:
     }
 };
 
-// The card's data port refuses: the Initiate's failure names the port's host and number and the
-// system's reason.
-TEST_F(ConnectFailures, ARefusedDataPortIsNamedWithTheReason)
+// A card's data port that refuses, or answers with another banner than a data port's: the
+// Initiate's failure says what went wrong and where: the port that refused its connect, the module
+// whose port answered wrongly (as a data connection lost later names it).
+struct DataPortFailure {
+    const char* name;
+    void (*fail)(SimFixture& sim);
+    const char* before; // the text before the port or module
+    bool namesPort;
+    const char* after;
+};
+const DataPortFailure kDataPortFailures[] = {
+    {"Refused", [](SimFixture& sim) { sim->dataPort(0, "slot1_1").stop(); },
+     "A network error has occurred: unable to connect to device at ", true, ": Connection refused."},
+    {"AnotherServicesBanner",
+     [](SimFixture& sim) {
+         sim->addDataPortFault(0, "slot1_1",
+                               {.kind = halqsim::DataPortFaultKind::WrongBanner, .count = 1, .banner = "HTTP/1.1 400\r\n"});
+     },
+     "A network error has occurred: connection failed to validate from ", false, "."},
+};
+
+class FailedDataPort : public ConnectFailures, public testing::WithParamInterface<DataPortFailure> {};
+
+TEST_P(FailedDataPort, IsNamedWithTheReason)
 {
+    const DataPortFailure& row = GetParam();
     const std::string port = sim.host().substr(0, sim.host().find(':')) + ":" +
                              std::to_string(sim->dataPortNumber(0, "slot1_1"));
-    sim->dataPort(0, "slot1_1").stop();
+    row.fail(sim);
     EXPECT_EQ(Initiate(), HALQDSA_ERROR_NET_ERROR);
-    EXPECT_EQ(Error(), "HalqDsa: A network error has occurred: unable to connect to device at " + port + ": Connection refused.");
+    EXPECT_EQ(Error(), std::string("HalqDsa: ") + row.before + (row.namesPort ? port : sim.host()) + row.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataPorts, FailedDataPort, testing::ValuesIn(kDataPortFailures),
+                         [](const testing::TestParamInfo<DataPortFailure>& info) { return info.param.name; });
 
 // With the open-files limit reached, the open of another session and the Initiate that connects
 // the data port fail naming the module and the system's reason; nothing they opened stays open,
