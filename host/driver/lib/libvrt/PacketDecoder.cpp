@@ -307,17 +307,11 @@ double* ConvertFloat32Samples(double* destination, const uint32_t* first, const 
     return ConvertFloat32Samples(destination, first, end, SampleStores::Cached);
 }
 
-namespace {
-
-// The largest cache the kernel lists for processor 0 ("8192K"), 0 when it lists none. It is the
-// cache of the processors that share it: on a processor whose last level is split among groups
-// of cores (AMD's core complexes) the C library's figure is the sum over all groups, which no
-// one thread's writes can fill.
-std::size_t KernelListedCacheBytes() {
+std::size_t ListedCacheBytes(const std::string& cacheFolder) {
     std::size_t best = 0;
     int bestLevel = 0;
     for (int index = 0; index < 16; ++index) {
-        const std::string folder = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        const std::string folder = cacheFolder + "/index" + std::to_string(index) + "/";
         std::ifstream levelFile(folder + "level");
         std::ifstream sizeFile(folder + "size");
         int level = 0;
@@ -341,11 +335,9 @@ std::size_t KernelListedCacheBytes() {
     return best;
 }
 
-} // namespace
-
 std::size_t LastLevelCacheBytes() {
     static const std::size_t bytes = [] {
-        if (const std::size_t listed = KernelListedCacheBytes(); listed > 0)
+        if (const std::size_t listed = ListedCacheBytes("/sys/devices/system/cpu/cpu0/cache"); listed > 0)
             return listed;
         const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
         return reported > 0 ? static_cast<std::size_t>(reported) : std::size_t{32} << 20;

@@ -97,6 +97,12 @@ SampleStores StoresForRemainingOutput(std::size_t samples);
 // The last-level cache size the choice uses: the largest cache the kernel lists for the first
 // processor (what the processors sharing it have), else the C library's figure, else 32 MiB.
 std::size_t LastLevelCacheBytes();
+// The cache of the highest level listed in a processor's cache folder of the kernel
+// (".../cpu0/cache": index<n>/level, index<n>/size as "8192K"), 0 when it lists none. It is the
+// cache of the processors that share it: where the last level is split among groups of cores
+// (AMD's core complexes) the C library reports the sum over all groups, which no one thread's
+// writes can fill.
+std::size_t ListedCacheBytes(const std::string& cacheFolder);
 
 // Big-endian words [first, end) to doubles; returns the destination past the last sample. Without
 // `stores`, cached stores.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -444,6 +446,41 @@ TEST(ConvertSamples, NonTemporalStoresOnlyForOutputBeyondTheLastLevelCache) {
     EXPECT_EQ(SampleStores::Cached, StoresForRemainingOutput(16384));
     EXPECT_EQ(SampleStores::Cached, StoresForRemainingOutput(cacheSamples));
     EXPECT_EQ(SampleStores::NonTemporal, StoresForRemainingOutput(cacheSamples + 1));
+}
+
+// The kernel's cache folders as a processor of each kind lists them: the highest level's size
+// counts, whatever the order of the folders, their gaps or units; what cannot be read is passed by.
+TEST(ConvertSamples, TheCacheSizeIsTheHighestLevelTheKernelLists) {
+    struct Cache {
+        int index;
+        const char* level;
+        const char* size;
+    };
+    const struct Row {
+        const char* name;
+        std::vector<Cache> caches;
+        std::size_t bytes;
+    } rows[] = {
+        {"a split L3 (8 MB a complex)", {{0, "1", "32K"}, {1, "1", "64K"}, {2, "2", "512K"}, {3, "3", "8192K"}}, 8u << 20},
+        {"the last level listed first, a gap", {{0, "3", "32M"}, {2, "1", "32K"}, {5, "2", "1024K"}}, 32u << 20},
+        {"bytes without a unit", {{0, "2", "262144"}}, 262144},
+        {"an unreadable size passed by", {{0, "2", "1M"}, {1, "3", "big"}, {2, "3", ""}}, 1u << 20},
+        {"no folders", {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string root = "/tmp/halq-cache-test-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(root.data()));
+        for (const Cache& cache : row.caches) {
+            const std::string folder = root + "/index" + std::to_string(cache.index);
+            std::filesystem::create_directory(folder);
+            std::ofstream(folder + "/level") << cache.level << "\n";
+            std::ofstream(folder + "/size") << cache.size << "\n";
+        }
+        EXPECT_EQ(row.bytes, ListedCacheBytes(root));
+        std::filesystem::remove_all(root);
+    }
+    EXPECT_EQ(0u, ListedCacheBytes("/nonexistent/cache"));
 }
 
 TEST(ConvertSamples, MatchesWordByWordConversionForEveryAlignment) {
