@@ -2,6 +2,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,76 @@ TEST_F(ComObjectTest, AClassNamingItsModuleCountsThereAlone)
     ASSERT_EQ(CreateErrorInfo(error.put()), S_OK);
     EXPECT_EQ(ComModule::Instance().LockCount(), locksBefore_ + 1);
     EXPECT_EQ(library.CanUnloadNow(), S_OK);
+}
+
+// The hashed map answers every identifier as the row-by-row search does: the first row of an
+// identifier wins (also one that answers null), identifiers that share a probe are told apart, a
+// map too long to hash is searched row by row; each answer adds one reference.
+namespace index_rows {
+
+struct Counted : IUnknown {
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    ULONG refs = 0;
+};
+
+constexpr size_t kRows = 200;
+using Objects = std::array<Counted, kRows>;
+
+// Every seventeenth row answers null, as a row for an interface the object does not have now.
+template <size_t Row>
+IUnknown* Answer(void* object)
+{
+    return Row % 17 == 16 ? nullptr : &(*static_cast<Objects*>(object))[Row];
+}
+
+template <size_t... Rows>
+constexpr std::array<IUnknown* (*)(void*), kRows> Answers(std::index_sequence<Rows...>)
+{
+    return {&Answer<Rows>...};
+}
+
+} // namespace index_rows
+
+TEST(InterfaceIndex, AnswersAsTheRowByRowSearch)
+{
+    using namespace index_rows;
+    constexpr auto answers = Answers(std::make_index_sequence<kRows>());
+    // Identifiers that differ in one byte of Data1 or of Data4, so many share a slot.
+    std::array<IID, kRows + 8> ids{};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = IBase::kIid;
+        if (i % 2 == 0)
+            ids[i].Data1 += static_cast<uint32_t>(i);
+        else
+            ids[i].Data4[6] = static_cast<uint8_t>(i);
+    }
+    const struct Case {
+        size_t rows;
+        size_t distinct; // row r answers for ids[r % distinct]
+    } cases[] = {{1, 1}, {6, 4}, {64, 64}, {128, 100}, {129, 129}, {200, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows of " << c.distinct << " identifiers");
+        std::vector<ComInterfaceEntry> map;
+        for (size_t row = 0; row < c.rows; ++row)
+            map.push_back({&ids[row % c.distinct], answers[row]});
+        const platform::com::InterfaceIndex index(map);
+        Objects objects;
+        std::vector<IID> asked(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(c.distinct + 8));
+        asked.push_back(IID_IUnknown);
+        for (const IID& iid : asked) {
+            void* hashed = reinterpret_cast<void*>(1);
+            void* searched = reinterpret_cast<void*>(1);
+            const HRESULT fromIndex = index.Query(&objects, iid, &hashed);
+            const HRESULT fromSearch = platform::com::QueryInterfaceFromMap(&objects, map, iid, &searched);
+            ASSERT_EQ(fromIndex, fromSearch) << platform::GuidToString(iid);
+            ASSERT_EQ(hashed, searched) << platform::GuidToString(iid);
+        }
+        for (size_t row = 0; row < c.rows; ++row)
+            EXPECT_EQ(objects[row].refs, row < c.distinct && row % 17 != 16 ? (row == 0 ? 4u : 2u) : 0u) << row;
+        EXPECT_EQ(index.Query(&objects, ids[0], nullptr), E_POINTER);
+    }
 }
 
 TEST(ModulePath, NamesTheLoadedFile)
