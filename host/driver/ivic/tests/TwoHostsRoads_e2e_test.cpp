@@ -1,11 +1,11 @@
 // Two hosts as one instrument (127.0.0.1 and 127.0.0.2, two cards each) through the IVI-C
 // functions, as tables whose rows are the roads (HTTP or DDS control, the data ports or DDS data): a
 // Read gets every record of a card that starts late, a program that opens the modules without a
-// reset leaves another program's measurement over DDS data alone, and a measurement started again
-// reads whole records. The driver object is linked in: the installed library carries its own DDS,
+// reset leaves another program's measurement over DDS data alone, a measurement started again
+// reads whole records, and a call waiting on a host whose cable is pulled fails naming that host. The driver object is linked in: the installed library carries its own DDS,
 // whose participants would clash with the simulator's in one process. Each case of a road that
 // runs DDS has a domain of its own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172 and 197,
-// 198, 94, 95 and 96, 97.
+// 198, 94, 95, 96, 97 and 110, 111.
 
 #include <gtest/gtest.h>
 
@@ -291,11 +291,45 @@ TEST_P(LateStartAnswers, AMemoryReadGetsTheRecordsCardsSentBeforeTheyAnsweredThe
     EXPECT_EQ(HalqDsa_DisableStreaming(vi), VI_SUCCESS) << LastError(vi).text;
 }
 
+class CablePulled : public TwoHostsOnARoad {
+protected:
+    CablePulled() : TwoHostsOnARoad({0, 110, 111}, "mfunc") {}
+};
+
+// Host B's cable is pulled behind a switch (the simulator's frozen host: nothing answered, nothing
+// closed) under an open session: the Initiate that goes to both hosts fails within the transfer
+// time-out (12 s) naming host B, never host A, which answered. Once B answers again, the next
+// Initiate measures and a Read gets both hosts' records.
+TEST_P(CablePulled, TheCallThatWaitsOnAModuleThatStoppedAnsweringFailsNamingIt)
+{
+    ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
+    ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
+    sim->freezeHost(1, true);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_LT(HalqDsa_InitiateMeasurement(vi), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    const std::string error = LastError(vi).text;
+    EXPECT_NE(error.find(sim.host(1)), std::string::npos) << error;
+    EXPECT_EQ(error.find(sim.host(0)), std::string::npos) << error;
+    sim->freezeHost(1, false);
+    // What the failed start left queued goes with the reset.
+    ASSERT_EQ(HalqDsa_reset(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text << halqtest::QueuedErrors(vi);
+    ASSERT_TRUE(MeetReaders(GetParam()));
+    const ReadResult r = ReadRecords(vi, kRecords);
+    EXPECT_EQ(r.status, VI_SUCCESS) << r.error;
+    for (const char* name : {"101!CH1", "301!CH1"})
+        EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+}
+
 // The cases are named by road (PrintTo), and ctest's names with them.
 INSTANTIATE_TEST_SUITE_P(Roads, CardStartingLate, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, AnotherProgram, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, FirstRepliesLost, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, MeasuringAgain, testing::ValuesIn(halqtest::kSessionRoads));
 INSTANTIATE_TEST_SUITE_P(Roads, LateStartAnswers, testing::ValuesIn(halqtest::kSessionRoads));
+INSTANTIATE_TEST_SUITE_P(Roads, CablePulled, testing::ValuesIn(halqtest::kSessionRoads));
 
 } // namespace

@@ -79,6 +79,14 @@ struct Handshake {
     }
 };
 
+// What a user of many modules needs to know of a time-out: which of them did not answer.
+std::string TimeoutText(const std::vector<std::string>& silent)
+{
+    std::string text = "Timeout exceeded: no answer from ";
+    for (std::size_t n = 0; n < silent.size(); ++n) text += (n == 0 ? "" : ", ") + silent[n];
+    return text + ".";
+}
+
 } // namespace
 
 void SetDdsLogLevel(int32_t level)
@@ -179,8 +187,9 @@ void DDSClientManager::translated(Body&& body)
         if (e.code == 0) raise(E_HALQDSA_INTERNAL, e.message);
         const std::vector<std::string> in = RemoteErrorInserts(e.message);
         throw InternalException(e.code, owner->GetErrorStore().formatMessage(e.code, in[0], in[1], in[2], in[3], in[4]));
-    } catch (const DDSTimeoutException&) {
-        raise(E_HALQDSA_TIMEOUT, "Timeout exceeded.");
+    } catch (const DDSTimeoutException& e) {
+        if (e.silent.empty()) raise(E_HALQDSA_TIMEOUT, "");
+        throw InternalException(E_HALQDSA_TIMEOUT, TimeoutText(e.silent));
     } catch (const DDSException& e) {
         raise(e.code != 0 ? e.code : E_HALQDSA_INTERNAL, e.message);
     }

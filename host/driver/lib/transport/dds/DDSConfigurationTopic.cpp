@@ -166,9 +166,10 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
     // A node that timed out earlier in the stops is not asked again: the request still goes to
     // the others (a stop's write reaches every node that answers), then fails with that time-out.
     std::vector<std::string> asked;
+    std::vector<std::string> silentBefore;
     for (const std::string& node : nodes)
-        if (!exchangegrace::unanswered(stops, node)) asked.push_back(node);
-    if (asked.empty()) throw DDSTimeoutException();
+        (exchangegrace::unanswered(stops, node) ? silentBefore : asked).push_back(node);
+    if (asked.empty()) throw DDSTimeoutException(silentBefore);
     const ExchangeDeadline::Limit limit =
         ExchangeDeadline::exchangeLimit(std::chrono::ceil<std::chrono::milliseconds>(timeout));
     const uint32_t number = requestNumber++;
@@ -206,10 +207,15 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
         takeResponses(reader, number, asked, byNode, received, *set, replyTimes);
         if (received >= asked.size()) break;
         if (std::chrono::steady_clock::now() >= deadline) {
+            std::vector<std::string> silent;
             for (std::size_t n = 0; n < asked.size(); ++n)
-                if (byNode[n] == nullptr) exchangegrace::timedOut(stops, asked[n], limit.callerTime);
+                if (byNode[n] == nullptr) {
+                    exchangegrace::timedOut(stops, asked[n], limit.callerTime);
+                    silent.push_back(asked[n]);
+                }
             if (limit.callerTime) throw zure::DeadlineSpent();
-            throw DDSTimeoutException();
+            silent.insert(silent.end(), silentBefore.begin(), silentBefore.end());
+            throw DDSTimeoutException(std::move(silent));
         }
         if (resending && std::chrono::steady_clock::now() >= resend) {
             for (std::size_t n = 0; n < asked.size(); ++n) {
@@ -221,7 +227,7 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
         }
         waitGivingWay(waitSet, resending ? std::min(deadline, resend) : deadline, stops);
     }
-    if (asked.size() != nodes.size()) throw DDSTimeoutException();
+    if (!silentBefore.empty()) throw DDSTimeoutException(silentBefore);
     set->replies = std::move(byNode);
     return set;
 }

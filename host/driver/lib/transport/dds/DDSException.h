@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Failures inside the DDS transport. The client manager translates every one of them before it
 // leaves a manager operation.
@@ -21,10 +23,15 @@ public:
     DDSRemoteException(std::string text, int32_t errorCode) : DDSException(std::move(text), errorCode) {}
 };
 
-// Too few replies arrived in time.
+// Too few replies arrived in time; `silent` names the nodes whose reply did not come.
 class DDSTimeoutException : public DDSException {
 public:
-    DDSTimeoutException() : DDSException("Timeout", -1) {}
+    explicit DDSTimeoutException(std::vector<std::string> nodes = {})
+        : DDSException("Timeout", -1), silent(std::move(nodes))
+    {
+    }
+
+    std::vector<std::string> silent;
 };
 
 // A reply value of a kind the caller cannot use.

@@ -211,7 +211,7 @@ TEST(DdsClientManager, ANodeLogsOnlyTheRequestsToItsOwnHosts)
     f.manager->timings.request = std::chrono::milliseconds(100);
     ValueList values;
     const InternalException e = internalFailure([&] { f.manager->getGroup(group, "common/serial", values); });
-    EXPECT_EQ(e.message, "Timeout exceeded.");
+    EXPECT_EQ(e.message, "Timeout exceeded: no answer from " + elsewhere + ".");
 
     const auto ownLogged = [&] {
         const auto log = configurationLog(f.node());
@@ -370,8 +370,8 @@ TEST(DdsClientManager, FailuresAreTranslated)
         {DdsFaultKind::ExtraValue, code(0x80044000U), "An internal error has occurred: Expected 1 result but got 2."},
         {DdsFaultKind::ErrorZero, code(0x80044000U), "An internal error has occurred: Fatal Error in extract."},
         {DdsFaultKind::BadZstd, code(0x80044000U), ""},
-        {DdsFaultKind::NoReply, code(0x80044003U), "Timeout exceeded."},
-        {DdsFaultKind::TooManyTargets, code(0x80044003U), "Timeout exceeded."},
+        {DdsFaultKind::NoReply, code(0x80044003U), "Timeout exceeded: no answer from " + f.sim.host(0) + "."},
+        {DdsFaultKind::TooManyTargets, code(0x80044003U), "Timeout exceeded: no answer from " + f.sim.host(0) + "."},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i);
