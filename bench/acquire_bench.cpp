@@ -8,7 +8,8 @@
 // conversion into doubles) sustains, not the pace of the sampling settings.
 //
 // The baseline beside it is loopback TCP itself: generators of records of the same geometry,
-// one connection per card, drained by one plain reader (LoopbackGenerator.h).
+// one connection per card, each drained by a plain reader thread of its own with the card
+// engine's receive, as the session's card I/O threads drain the cards (LoopbackGenerator.h).
 //
 // Counters:
 //   records_per_s, samples_per_s  whole records (every card) and samples delivered per second
