@@ -4,8 +4,8 @@
 // reset leaves another program's measurement over DDS data alone, and a measurement started again
 // reads whole records. The driver object is linked in: the installed library carries its own DDS,
 // whose participants would clash with the simulator's in one process. Each case of a road that
-// runs DDS has a domain of its own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172 and 197,
-// 198, 94, 95 and 96, 97.
+// runs DDS has a domain of its own (testsupport/DdsFixture.h): 50, 51 and 52, 162, 172 and 197, 198,
+// 94, 95 and 96, 97.
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ protected:
 
 class CardStartingLate : public TwoHostsOnARoad {
 protected:
-    CardStartingLate() : TwoHostsOnARoad({0, 157, 158}, "mfunc") {}
+    CardStartingLate() : TwoHostsOnARoad({0, 50, 51}, "mfunc") {}
 };
 
 // Host A's multi-function card starts measuring well after the other cards: when the digitizers'
@@ -142,7 +142,7 @@ TEST_P(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
 class AnotherProgram : public TwoHostsOnARoad {
 protected:
     // Digitizers only: the other program reads the one sample rate all cards share.
-    AnotherProgram() : TwoHostsOnARoad({160, 162, 172}, "digitizer") {}
+    AnotherProgram() : TwoHostsOnARoad({52, 162, 172}, "digitizer") {}
 };
 
 // A program measuring over DDS data reads on while another program opens the same modules without
