@@ -1,11 +1,11 @@
 #pragma once
 
 // The loopback baseline of the data-path benchmarks: a generator per card that streams IF data
-// packets over loopback TCP after the data port's banner, and a plain reader that only receives
-// the bytes into a pool-sized buffer. What the reader moves is what loopback TCP itself can carry
-// here; a benchmark prints its own figure as a ratio against it.
+// packets over loopback TCP after the data port's banner, and plain readers that only receive the
+// bytes into pool-sized buffers, one per connection. What the readers move is what loopback TCP
+// itself can carry here; a benchmark prints its own figure as a ratio against it.
 //
-// The generators are flow-controlled by their reader through a shared Credit (at most a window
+// The generators are flow-controlled by their reader through a Credit (at most a window
 // of records ahead of what was taken), so no side runs ahead without bound.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/CardEngine.h"
 
 namespace halqbench {
 
@@ -192,74 +195,82 @@ private:
     std::thread thread;
 };
 
-// Bytes per second that one thread moves with plain receives from `cards` generators at once,
-// each on its own connection, for `measure`. 0 when a connection fails.
+// Bytes per second that `cards` receivers move from `cards` generators at once for `measure`: each
+// receiver a thread of its own on its own connection, as each card has its own I/O thread, taking
+// what its socket holds with the card engine's receive (kReceiveBuffers pool-sized buffers in one
+// call), and each generator held back by its own receiver's credit alone, as a card is by its own
+// connection. 0 when a connection fails.
+inline constexpr uint32_t kReceiveBufferWords = 512;
+inline constexpr std::size_t kReceiveBuffers = CardSocketEngine::kBuffersPerRead;
+
 inline double RawThroughput(uint32_t cards, const RecordGeometry& geometry, std::chrono::milliseconds measure)
 {
-    Credit credit;
+    std::vector<std::unique_ptr<Credit>> credits;
     std::vector<std::unique_ptr<Generator>> generators;
-    std::vector<pollfd> fds;
+    std::vector<int> fds;
     bool connected = true;
     for (uint32_t slot = 1; slot <= cards; ++slot) {
-        generators.push_back(std::make_unique<Generator>(slot, geometry, credit));
+        credits.push_back(std::make_unique<Credit>());
+        generators.push_back(std::make_unique<Generator>(slot, geometry, *credits.back()));
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(generators.back()->port());
-        fds.push_back({fd, POLLIN, 0});
+        fds.push_back(fd);
         char banner[12];
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
             ::recv(fd, banner, sizeof(banner), MSG_WAITALL) != static_cast<ssize_t>(sizeof(banner)))
             connected = false;
     }
-    uint64_t bytes = 0;
-    auto start = Clock::now();
-    auto now = start;
+    std::vector<uint64_t> bytes(cards, 0);
+    const auto start = Clock::now();
     if (connected) {
-        // Pool-sized receives, like the card engine's (512 words).
-        std::vector<char> buffer(512 * 4);
-        // The window is shared, so credit follows the slowest connection's whole records.
-        std::vector<uint64_t> received(cards, 0);
-        uint64_t credited = 0;
-        credit.start();
-        start = Clock::now();
-        now = start;
-        while (now - start < measure) {
-            if (::poll(fds.data(), fds.size(), 1000) <= 0)
-                break;
-            bool ended = false;
-            for (size_t i = 0; i < fds.size(); ++i) {
-                if (fds[i].revents == 0)
-                    continue;
-                const ssize_t n = ::recv(fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-                if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                    continue;
-                if (n <= 0) {
-                    ended = true;
-                    break;
+        std::vector<std::thread> receivers;
+        for (uint32_t i = 0; i < cards; ++i)
+            receivers.emplace_back([&, i] {
+                std::vector<uint32_t> pool(kReceiveBuffers * kReceiveBufferWords);
+                iovec parts[kReceiveBuffers];
+                for (std::size_t k = 0; k < kReceiveBuffers; ++k)
+                    parts[k] = iovec{pool.data() + k * kReceiveBufferWords, kReceiveBufferWords * 4};
+                Credit& credit = *credits[i];
+                uint64_t credited = 0;
+                pollfd entry{fds[i], POLLIN, 0};
+                credit.start();
+                while (Clock::now() - start < measure) {
+                    msghdr message{};
+                    message.msg_iov = parts;
+                    message.msg_iovlen = kReceiveBuffers;
+                    ssize_t n = ::recvmsg(fds[i], &message, MSG_DONTWAIT);
+                    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                        if (::poll(&entry, 1, 1000) <= 0)
+                            break;
+                        continue;
+                    }
+                    if (n <= 0)
+                        break;
+                    bytes[i] += static_cast<uint64_t>(n);
+                    benchmark::DoNotOptimize(pool.data());
+                    const uint64_t whole = bytes[i] / geometry.recordBytes();
+                    if (whole > credited) {
+                        credit.add(whole - credited);
+                        credited = whole;
+                    }
                 }
-                bytes += static_cast<uint64_t>(n);
-                received[i] += static_cast<uint64_t>(n);
-                benchmark::DoNotOptimize(buffer.data());
-            }
-            if (ended)
-                break;
-            uint64_t whole = received[0] / geometry.recordBytes();
-            for (uint64_t r : received)
-                whole = std::min<uint64_t>(whole, r / geometry.recordBytes());
-            if (whole > credited) {
-                credit.add(whole - credited);
-                credited = whole;
-            }
-            now = Clock::now();
-        }
+            });
+        for (std::thread& receiver : receivers)
+            receiver.join();
     }
-    for (const pollfd& entry : fds)
-        ::close(entry.fd);
-    credit.stop();
-    const double elapsed = std::chrono::duration<double>(now - start).count();
-    return elapsed > 0 ? static_cast<double>(bytes) / elapsed : 0;
+    const auto end = Clock::now();
+    for (const int fd : fds)
+        ::close(fd);
+    for (const std::unique_ptr<Credit>& credit : credits)
+        credit->stop();
+    uint64_t total = 0;
+    for (const uint64_t b : bytes)
+        total += b;
+    const double elapsed = std::chrono::duration<double>(end - start).count();
+    return connected && elapsed > 0 ? static_cast<double>(total) / elapsed : 0;
 }
 
 } // namespace halqbench

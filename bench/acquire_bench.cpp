@@ -8,12 +8,17 @@
 // conversion into doubles) sustains, not the pace of the sampling settings.
 //
 // The baseline beside it is loopback TCP itself: generators of records of the same geometry,
-// one connection per card, drained by one plain reader (LoopbackGenerator.h).
+// one connection per card, each drained by a plain reader thread of its own with the card
+// engine's receive, as the session's card I/O threads drain the cards (LoopbackGenerator.h).
 //
 // Counters:
 //   records_per_s, samples_per_s  whole records (every card) and samples delivered per second
-//   acquire_Bps, raw_Bps          wire bytes per second of the acquisition and of the baseline
-//   acquire_vs_raw                acquire_Bps / raw_Bps
+//   acquire_Bps                   wire bytes per second of the acquisition
+//   raw_Bps                       the baseline's, the median over its runs: one after each
+//                                 acquisition, with the session idle
+//   acquire_vs_raw                the median over the iterations of the acquisition's figure over
+//                                 the baseline run beside it, so that both sides of a ratio meet the
+//                                 same moment of a shared machine
 //   requests_per_read             HTTP requests the simulator logged during the Reads, per Read
 //   exchanges_per_read            sequential exchanges of a Read, the median over the Reads: the
 //                                 longest chain of its requests that waited for each other's
@@ -245,33 +250,41 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
     const std::chrono::microseconds latency(state.range(1));
     const auto perRead = static_cast<int32_t>(state.range(2));
     AcquisitionFigures figures;
-    double raw = 0;
+    std::vector<double> raws;
+    std::vector<double> ratios;  // per round: the acquisition's figure over the baseline's run beside it
     size_t recordBytes = 0;
     try {
         AcquisitionRig rig(cards, latency, perRead);
         recordBytes = rig.recordBytes;
         for (auto _ : state) {
             double seconds = 0;
+            const uint64_t recordsBefore = figures.records;
             if (!rig.acquire(figures, seconds)) {
                 state.SkipWithError("an acquisition delivered fewer records than asked");
                 break;
             }
             state.SetIterationTime(seconds);
+            // The baseline's run of this round, right after the acquisition, with the session idle.
+            const double raw = halqbench::RawThroughput(static_cast<uint32_t>(cards),
+                                                        {kChannelsPerCard, static_cast<uint32_t>(kRecordSize)},
+                                                        kRawMeasure);
+            const double acquired = static_cast<double>(figures.records - recordsBefore) *
+                                    static_cast<double>(rig.recordBytes) / (seconds > 0 ? seconds : 1);
+            raws.push_back(raw);
+            ratios.push_back(raw > 0 ? acquired / raw : 0);
         }
     } catch (const Corvane::HalqException& e) {
         std::fprintf(stderr, "acquire: driver error 0x%08x %s\n", static_cast<unsigned>(e.code), e.message.c_str());
         state.SkipWithError("the driver raised an error");
         return;
     }
-    raw = halqbench::RawThroughput(static_cast<uint32_t>(cards),
-                                   {kChannelsPerCard, static_cast<uint32_t>(kRecordSize)}, kRawMeasure);
     const double seconds = figures.seconds > 0 ? figures.seconds : 1;
     const double acquireBps = static_cast<double>(figures.records) * static_cast<double>(recordBytes) / seconds;
     state.counters["records_per_s"] = static_cast<double>(figures.records) / seconds;
     state.counters["samples_per_s"] = static_cast<double>(figures.samples) / seconds;
     state.counters["acquire_Bps"] = acquireBps;
-    state.counters["raw_Bps"] = raw;
-    state.counters["acquire_vs_raw"] = raw > 0 ? acquireBps / raw : 0;
+    state.counters["raw_Bps"] = Median(raws);
+    state.counters["acquire_vs_raw"] = Median(ratios);
     state.counters["requests_per_read"] =
         figures.reads ? static_cast<double>(figures.readRequests) / static_cast<double>(figures.reads) : 0;
     state.counters["exchanges_per_read"] = Median(figures.readExchanges);

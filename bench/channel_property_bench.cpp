@@ -1,7 +1,11 @@
 // A channel property read through the COM object (entry wrapper and body: call context, the
 // model-items lock, the lookup by name, the conversion) against the same read on the model's
-// channel object, on the session's last channel against the simulator, in alternating batches so
-// that both see the same machine. The COM read may cost at most 1.05 times the model's.
+// channel object, on the session's last channel against the simulator, in rounds of one batch of
+// each, the side that goes first alternating from round to round, so that both see the same
+// machine. The ratio is the median over the rounds of the COM batch's time over the model's: each
+// read waits for the simulator's answer, whose time moves far more between moments than the COM
+// road adds, and a sum over the run lets a few slow answers on one side decide it. The COM read
+// may cost at most 1.05 times the model's.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,8 @@
 #include "COM/HalqDsa/ModelParts.h"
 #include "COM/HalqDsa/tests/HalqDsaTestSupport.h"
 #include "COM/repcap/RepCapClasses.h"
+
+#include "Median.h"
 
 namespace {
 
@@ -56,26 +62,44 @@ void ComAgainstModelRead(benchmark::State& state)
         return;
     }
     constexpr int kBatch = 50;
-    std::chrono::steady_clock::duration comTime{}, modelTime{};
-    double value = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto modelBatch = [&] {
+        double value = 0;
+        const auto start = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
             b.model->get_Range(value);
             benchmark::DoNotOptimize(value);
         }
-        const auto middle = std::chrono::steady_clock::now();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    const auto comBatch = [&] {
+        double value = 0;
+        const auto start = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
             b.channel->get_Range(&value);
             benchmark::DoNotOptimize(value);
         }
-        comTime += std::chrono::steady_clock::now() - middle;
-        modelTime += middle - start;
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    std::vector<double> modelUs, comUs, ratios;
+    for (auto _ : state) {
+        double model = 0;
+        double com = 0;
+        if (ratios.size() % 2 == 0) {
+            model = modelBatch();
+            com = comBatch();
+        } else {
+            com = comBatch();
+            model = modelBatch();
+        }
+        modelUs.push_back(model / kBatch);
+        comUs.push_back(com / kBatch);
+        ratios.push_back(model > 0 ? com / model : 0);
     }
-    const double calls = static_cast<double>(state.iterations()) * kBatch;
-    state.counters["model_us"] = std::chrono::duration<double, std::micro>(modelTime).count() / calls;
-    state.counters["com_us"] = std::chrono::duration<double, std::micro>(comTime).count() / calls;
-    b.ratio = std::chrono::duration<double>(comTime).count() / std::chrono::duration<double>(modelTime).count();
+    state.counters["model_us"] = halqbench::Median(modelUs);
+    state.counters["com_us"] = halqbench::Median(comUs);
+    state.counters["rounds"] = static_cast<double>(ratios.size());
+    b.ratio = halqbench::Median(ratios);
     state.counters["com_vs_model"] = b.ratio;
 }
 

@@ -106,7 +106,7 @@ CardAnswer DacStream::put(const std::string& path, const zure::Object& value) {
         sequences_.clear();
     } else if (key == "arbitrary/clear") {
         for (auto& [name, data] : channelData_) {
-            data.samples.clear();
+            data.packets.clear();
             data.level = 0;
         }
     }
@@ -203,9 +203,9 @@ void DacStream::take(const OutputPacket& packet, int connection) {
             if (card_.value(channels_ + name + "/stream_id", streamId) && streamId.kind() == zure::Object::integer &&
                 static_cast<std::uint32_t>(streamId.toInt64()) == id) {
                 channelData = &channelData_[name];
-                into = &channelData->samples;
             }
         }
+        if (channelData) into = &channelData->packets.emplace_back();
     }
     if (!into) {
         ++unknown_;
@@ -216,8 +216,7 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     if (waveform)
         room = std::min<std::size_t>(room, static_cast<std::size_t>(std::max<long long>(
                                                 waveform->length - static_cast<long long>(into->size()), 0)));
-    // Room for the whole waveform at its first packet; a channel's data grows as vectors do. (An
-    // exact reserve per packet would copy everything received so far with every packet.)
+    // Room for the whole waveform at its first packet; a channel's packet has a vector of its own.
     if (waveform && into->empty())
         into->reserve(static_cast<std::size_t>(std::min<long long>(waveform->length, 1LL << 26)));
     // Decoded straight into place: the resize leaves the new samples unset, so each word of the
@@ -262,9 +261,14 @@ std::vector<std::int32_t> DacStream::waveformSamples(long long handle) const {
 
 std::vector<std::int32_t> DacStream::channelSamples(const std::string& channel) const {
     boost::lock_guard<boost::mutex> lock(lock_);
+    std::vector<std::int32_t> samples;
     const auto it = channelData_.find(channel);
-    return it == channelData_.end() ? std::vector<std::int32_t>{}
-                                    : std::vector<std::int32_t>(it->second.samples.begin(), it->second.samples.end());
+    if (it == channelData_.end()) return samples;
+    std::size_t count = 0;
+    for (const auto& packet : it->second.packets) count += packet.size();
+    samples.reserve(count);
+    for (const auto& packet : it->second.packets) samples.insert(samples.end(), packet.begin(), packet.end());
+    return samples;
 }
 
 long long DacStream::waveformCount() const {

@@ -104,7 +104,9 @@ private:
         std::optional<Clock::time_point> complete;
     };
     struct Channel {
-        DefaultInitVector<std::int32_t> samples;
+        // The samples of each packet as it came: appending never moves what was received before,
+        // which for a long stream would hold the data connection unread for ever longer.
+        std::vector<DefaultInitVector<std::int32_t>> packets;
         long long bits = 0;
         double level = 0;                 // samples in the FIFO
         Clock::time_point drainedAt{};    // when level was last brought up to date

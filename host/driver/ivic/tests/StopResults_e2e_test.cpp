@@ -6,8 +6,8 @@
 // closed, on its HTTP port, its DDS node and its data ports) and a data port that opens and never
 // sends its banner, at a session's first start and at a start that opens the connections again. Beside them, what a Read whose data connection breaks ends with: that failure
 // of the link. Each case of a DDS road has a domain of its own (testsupport/DdsFixture.h):
-// 228 and 229. The library is linked into the test, as its driver objects must share the DDS
-// library with the simulator's node.
+// 228 and 229, and 54 and 55. The library is linked into the test, as its driver objects must
+// share the DDS library with the simulator's node.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,14 @@ constexpr auto kDeadline = std::chrono::seconds(30);
 // Past the grace an exchange has before it gives way to a stop that waits for the session.
 constexpr auto kPastTheGrace = std::chrono::milliseconds(900);
 
-int DomainOf(const SessionRoad& road) { return road.ddsData ? 229 : 228; }
+// ctest runs the cases at once, each in a process of its own: a node of one case would take the
+// other's requests on a shared domain.
+int DomainOf(const SessionRoad& road)
+{
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const int base = name.rfind("AReadWhoseDataConnectionBreaks", 0) == 0 ? 54 : 228;
+    return road.ddsData ? base + 1 : base;
+}
 
 // How a call on a thread of its own ended: its status and the session's error text on that thread.
 struct Ended {

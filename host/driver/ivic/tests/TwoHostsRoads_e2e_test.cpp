@@ -2,10 +2,11 @@
 // functions, as tables whose rows are the roads (HTTP or DDS control, the data ports or DDS data): a
 // Read gets every record of a card that starts late, a program that opens the modules without a
 // reset leaves another program's measurement over DDS data alone, a measurement started again
-// reads whole records, and a call waiting on a host whose cable is pulled fails naming that host. The driver object is linked in: the installed library carries its own DDS,
-// whose participants would clash with the simulator's in one process. Each case of a road that
-// runs DDS has a domain of its own (testsupport/DdsFixture.h): 157, 158 and 160, 162, 172 and 197,
-// 198, 94, 95, 96, 97 and 110, 111.
+// reads whole records, and a call waiting on a host whose cable is pulled fails naming that host.
+// The driver object is linked in: the installed library carries its own DDS, whose participants
+// would clash with the simulator's in one process. Each case of a road that runs DDS has a domain
+// of its own (testsupport/DdsFixture.h): 50, 51 and 52, 162, 172 and 197, 198, 94, 95, 96, 97 and
+// 56, 57.
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ protected:
 
 class CardStartingLate : public TwoHostsOnARoad {
 protected:
-    CardStartingLate() : TwoHostsOnARoad({0, 157, 158}, "mfunc") {}
+    CardStartingLate() : TwoHostsOnARoad({0, 50, 51}, "mfunc") {}
 };
 
 // Host A's multi-function card starts measuring well after the other cards: when the digitizers'
@@ -142,7 +143,7 @@ TEST_P(CardStartingLate, AReadGetsEveryRecordOfACardThatStartsLate)
 class AnotherProgram : public TwoHostsOnARoad {
 protected:
     // Digitizers only: the other program reads the one sample rate all cards share.
-    AnotherProgram() : TwoHostsOnARoad({160, 162, 172}, "digitizer") {}
+    AnotherProgram() : TwoHostsOnARoad({52, 162, 172}, "digitizer") {}
 };
 
 // A program measuring over DDS data reads on while another program opens the same modules without
@@ -293,7 +294,7 @@ TEST_P(LateStartAnswers, AMemoryReadGetsTheRecordsCardsSentBeforeTheyAnsweredThe
 
 class CablePulled : public TwoHostsOnARoad {
 protected:
-    CablePulled() : TwoHostsOnARoad({0, 110, 111}, "mfunc") {}
+    CablePulled() : TwoHostsOnARoad({0, 56, 57}, "mfunc") {}
 };
 
 // Host B's cable is pulled behind a switch (the simulator's frozen host: nothing answered, nothing

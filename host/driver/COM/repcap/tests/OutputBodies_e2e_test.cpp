@@ -434,11 +434,7 @@ TEST(OutputBodies, AWriteOnAFullFifoBlocksItsChannelAlone)
     halqsim::DacStream& stream = session.sim()->dacStream(0, "slot2_1");
     stream.setFifo({halqsim::DacFifoMode::RateLimited, 8192, 3.0});
 
-    // Forty packets: at the FIFO's rate they take seconds more than the checks below, and what
-    // goes once the FIFO takes everything stays short. (In the address-sanitizer build a Write of a
-    // hundred packets fails at its seventy-fourth, whose send the card does not take within the
-    // packet's second; unresolved.)
-    constexpr LONG kCount = 40 * 65531;
+    constexpr LONG kCount = 100 * 65531;
     std::atomic<bool> writeDone{false};
     HRESULT writeResult = E_FAIL;
     LONG actual = kJunk;

@@ -152,9 +152,9 @@ TEST(DDSDataReceiverE2e, ASubscriptionThatCannotBeMadeIsNotKept)
 // reached directly share the process's bytes; every prefix is unique.
 TEST(DDSDataReceiverE2e, AParticipantReachedOverTheNetworkTakesAPrefixOfAnotherProcess)
 {
-    DDSParticipant direct(193, "127.0.0.1");
-    DDSParticipant apart(193, "127.0.0.1", ParticipantReach::Network);
-    DDSParticipant alsoDirect(193, "127.0.0.1");
+    DDSParticipant direct(53, "127.0.0.1");
+    DDSParticipant apart(53, "127.0.0.1", ParticipantReach::Network);
+    DDSParticipant alsoDirect(53, "127.0.0.1");
     ASSERT_NE(direct.participant, nullptr);
     ASSERT_NE(apart.participant, nullptr);
     ASSERT_NE(alsoDirect.participant, nullptr);
@@ -163,7 +163,7 @@ TEST(DDSDataReceiverE2e, AParticipantReachedOverTheNetworkTakesAPrefixOfAnotherP
     EXPECT_TRUE(own.is_on_same_process_as(alsoDirect.participant->guid()));
     EXPECT_FALSE(own.is_on_same_process_as(other));
     EXPECT_TRUE(own.is_on_same_host_as(other));
-    const eprosima::fastrtps::rtps::GuidPrefix_t made = ParticipantPrefix(193, ParticipantReach::Network);
+    const eprosima::fastrtps::rtps::GuidPrefix_t made = ParticipantPrefix(53, ParticipantReach::Network);
     EXPECT_NE(made, other.guidPrefix);
     EXPECT_EQ(std::memcmp(made.value, other.guidPrefix.value, 8), 0) << "the same other process";
 }
