@@ -145,11 +145,13 @@ TEST_F(MeasurementTest, TheCardsResetEndsItsMeasurement) {
 // while it still settles starts it, and an abort ends the settling.
 TEST_F(MeasurementTest, AnArmedCardSettlesBeforeItWaitsForTheStart) {
     halqsim::MeasurementSettings settings = sim->measurementSettings();
-    settings.armSettleSamples = 51200 * 0.03;  // 30 ms at 51200 Hz
+    // Long enough that the first state read after the initiate's answer finds it settling on a
+    // loaded machine (at 30 ms a late read saw the settling over).
+    settings.armSettleSamples = 51200 * 0.5;  // 500 ms at 51200 Hz
     sim->setMeasurementSettings(settings);
     ASSERT_EQ(put(kDigitizer + "num_records_per_trigger", zure::Object(0)), 200);
     ASSERT_EQ(put(kDigitizer + "initiate", zure::Object(false)), 200);
-    EXPECT_EQ(statesUntil(kDigitizer, 1002), (std::vector<long long>{1001, 1002}));
+    EXPECT_EQ(statesUntil(kDigitizer, 1002, 3000ms), (std::vector<long long>{1001, 1002}));
     EXPECT_EQ(integer(kDigitizer + "num_acquired_records"), 0);
 
     settings.armSettleSamples = 51200 * 60.0;  // a minute: still settling when the lead starts
