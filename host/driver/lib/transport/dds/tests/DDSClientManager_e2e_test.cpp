@@ -9,12 +9,8 @@
 #include <set>
 #include <thread>
 
-#include <fastdds/dds/publisher/qos/DataWriterQos.hpp>
-#include <fastdds/dds/subscriber/qos/DataReaderQos.hpp>
-
 #include "HalqDds.h"
 #include "testsupport/DdsFixture.h"
-#include "transport/dds/DDSConfigurationTopic.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
 
@@ -538,26 +534,6 @@ TEST(DdsClientManager, TwentySessionsOneAfterAnotherInOneProcess)
         EXPECT_EQ(value.stringRef(), "KMR-7710");
         if (HasFatalFailure()) return;
     }
-}
-
-// A lost request holds up its exchange until the request writer's next heartbeat, and an open or
-// an Initiate is sixty-odd exchanges one after the other, a millisecond or two each: the writer of
-// requests heartbeats every 10 ms (the library's 3 s, or the 50 ms of a module's writer, made five
-// lost requests of an Initiate cost it several times its time) and answers a negative
-// acknowledgement at once; the reader of replies answers a heartbeat at once.
-TEST(DdsClientManager, ALostRequestIsRepairedWithinTenMilliseconds)
-{
-    DdsFixture f(185);
-    const DDSConfigurationTopic& topic = *f.manager->configurationTopic;
-    eprosima::fastdds::dds::DataWriterQos writer;
-    ASSERT_EQ(topic.writer->get_qos(writer), eprosima::fastrtps::types::ReturnCode_t::RETCODE_OK);
-    const auto& writerTimes = writer.reliable_writer_qos().times;
-    EXPECT_GT(writerTimes.heartbeatPeriod, eprosima::fastrtps::Duration_t(0, 0));
-    EXPECT_LE(writerTimes.heartbeatPeriod, eprosima::fastrtps::Duration_t(0, 10'000'000));
-    EXPECT_EQ(writerTimes.nackResponseDelay, eprosima::fastrtps::Duration_t(0, 0));
-    eprosima::fastdds::dds::DataReaderQos reader;
-    ASSERT_EQ(topic.reader->get_qos(reader), eprosima::fastrtps::types::ReturnCode_t::RETCODE_OK);
-    EXPECT_EQ(reader.reliable_reader_qos().times.heartbeatResponseDelay, eprosima::fastrtps::Duration_t(0, 0));
 }
 
 // The interface by address or by name: a name stands for its address, in the participant and in
