@@ -23,12 +23,13 @@
 // with libcurl alone in the client's loop (the thread waiting in ppoll, libcurl told of each ready
 // socket), under the same limits, with the call's clients: an open makes the session's client anew
 // and its discovery works with a client of its own before it, so the replay of an open connects to
-// every host twice, as the open does; right after each turn. The requests go to a twin of the
-// simulated hosts, kept in the state the call met (it is given every request the session's hosts
-// took, in their order, and each must get the status the call got), so that the modules' work on
-// each request is in the floor as it is in the call. The floor (wall_floor_ratio) is the median of
-// the turns' bare 32-card time over the bare one-card time. A call whose floor is above 3 holds
-// against it.
+// every host twice, as the open does; each session's replay with a client of its own, kept from
+// turn to turn as the session keeps its own; right after each turn. The requests go to a twin of
+// the simulated hosts, kept in the state the call met (it is given every request the session's
+// hosts took, in their order, and each must get the status the call got), so that the modules'
+// work on each request is in the floor as it is in the call. The floor (wall_floor_ratio) is the
+// median of the turns' bare 32-card time over the bare one-card time. A call whose floor is above
+// 3 holds against it.
 //
 // Counters per call, each the median of its turns (below): cpu_ms_1 / cpu_ms_32 (calling thread),
 // wall_ms_1 / wall_ms_32, per_card_cpu_ratio and wall_ratio (the medians of the turns' ratios, a
@@ -196,10 +197,13 @@ public:
     // The loop is the client's own shape: libcurl told of each socket that is ready and of its
     // timer, the thread waiting in ppoll in between.
     // A call that made its client anew (an open: the session's client is new) connects anew:
-    // `connectsAnew` replays it with no connection kept from before. Within the call, a step made
-    // only over connections no earlier step used came from another client (an open's discovery
-    // works with a client of its own, destroyed before the session's reads): the replay then
-    // closes its client and starts another, as the call did.
+    // `connectsAnew` replays it with no connection kept from before. Within such a call, a step
+    // made only over connections no earlier step used came from another client (an open's
+    // discovery works with a client of its own, destroyed before the session's reads): the replay
+    // then closes its client and starts another, as the call did. A call that keeps the session's
+    // client keeps it throughout: there a step over other connections than the earlier steps' (a
+    // step of one request takes any idle one of its host) is the same client's, and replaying it
+    // with a new one would make every connection anew where the call made none.
     Replayed run(const halqsim::Simulator& sim, const std::vector<halqsim::LoggedRequest>& log, bool connectsAnew)
     {
         struct Target {
@@ -218,7 +222,7 @@ public:
             const bool unseen = std::none_of(step.begin(), step.end(), [&](const halqsim::LoggedRequest& request) {
                 return connections.count({request.host, request.connection}) != 0;
             });
-            newClient.push_back(steps.empty() ? connectsAnew : unseen);
+            newClient.push_back(connectsAnew && (steps.empty() || unseen));
             for (const halqsim::LoggedRequest& request : step)
                 connections.insert({request.host, request.connection});
             steps.emplace_back();
@@ -230,9 +234,12 @@ public:
                      headersOf(request)});
         }
         // As the client does: room in libcurl's cache for every card's connections, else it shrinks
-        // to the handles added, none between two steps, and each step connects anew.
-        maxConnects = static_cast<long>(
+        // to the handles added, none between two steps, and each step connects anew. Never less
+        // than before, as the client's room only grows: a catch-up over fewer cards would close the
+        // connections of the others.
+        const auto room = static_cast<long>(
             std::max<size_t>(cards.size() * zure::Client::kHandlesPerCard, zure::Client::kPoolSize));
+        maxConnects = std::max(maxConnects, room);
         curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, maxConnects);
         // As the client sends them: a body whole in the request's one send, a read with its
         // headers alone.
@@ -524,15 +531,19 @@ void BM_CardScaling(benchmark::State& state)
     Figures one;
     Figures many;
     try {
-        BareReplay bare;
+        // A bare loop for each session, as each session has a client of its own: one loop shared by
+        // the two would close the 32 cards' connections while it replays the one card's (its cache
+        // then sized to that card's), and replay the 32 cards' steps over connections made anew.
+        BareReplay bareOne;
+        BareReplay bareMany;
         Instrument single(1, 1);
         Instrument wide(kManyHosts, kManyCards / kManyHosts);
-        for (Instrument* instrument : {&single, &wide}) {
+        for (auto [instrument, bare] : {std::pair{&single, &bareOne}, std::pair{&wide, &bareMany}}) {
             operation.prepare(*instrument);
             // A first turn unmeasured: connections and look-ups made once.
             operation.call(*instrument);
             operation.after(*instrument);
-            CatchUp(bare, *instrument, instrument->sim.requests());
+            CatchUp(*bare, *instrument, instrument->sim.requests());
             instrument->sim.clearRequests();
             instrument->setReplyLatency(latency);
         }
@@ -541,8 +552,8 @@ void BM_CardScaling(benchmark::State& state)
             operation.after(single);
             Measure(wide, many, operation.call);
             operation.after(wide);
-            Replay(bare, single, one, operation.connectsAnew);
-            Replay(bare, wide, many, operation.connectsAnew);
+            Replay(bareOne, single, one, operation.connectsAnew);
+            Replay(bareMany, wide, many, operation.connectsAnew);
         }
         for (Instrument* instrument : {&single, &wide}) {
             instrument->setReplyLatency(std::chrono::microseconds(0));

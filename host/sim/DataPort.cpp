@@ -293,6 +293,11 @@ bool DataPort::sendRecords(std::size_t n) {
     return true;
 }
 
+std::uint64_t DataPort::recordsSent() const {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    return recordsSent_;
+}
+
 bool DataPort::waitRecordsSent(std::uint64_t count, std::chrono::milliseconds timeout) const {
     boost::unique_lock<boost::mutex> lock(lock_);
     return changed_.wait_for(lock, boost::chrono::milliseconds(timeout.count()), [&] { return recordsSent_ >= count; });
@@ -1104,30 +1109,36 @@ void DataPort::run() {
             std::size_t length = c->out.size() - c->outAt;
             // A paced link sends a chunk at a time, each when the bytes before it have had their time.
             if (sendRate > 0) length = std::min(length, kReadChunk);
-            ssize_t sent = ::send(c->fd, c->out.data() + c->outAt, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t sent = 0;
+            int sendError = 0;
+            bool counted = false;
+            {
+                // The peer may read the bytes before send returns: the records they end are counted
+                // under the lock the send is made under, so that whoever has read them and then asks
+                // recordsSent finds them counted.
+                boost::lock_guard<boost::mutex> lock(lock_);
+                sent = ::send(c->fd, c->out.data() + c->outAt, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+                sendError = errno;
+                if (sent > 0) {
+                    c->sentBytes += static_cast<std::uint64_t>(sent);
+                    while (!c->recordEnds.empty() && c->recordEnds.front() <= c->sentBytes) {
+                        c->recordEnds.pop_front();
+                        ++recordsSent_;
+                        counted = true;
+                    }
+                }
+            }
+            if (counted) changed_.notify_all();
             if (sent > 0 && sendRate > 0) {
                 const auto sentAt = std::max(c->sendFrom, std::chrono::steady_clock::now());
                 c->sendFrom = sentAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                            std::chrono::duration<double>(static_cast<double>(sent) / sendRate));
             }
-            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            if (sent < 0 && sendError != EAGAIN && sendError != EWOULDBLOCK && sendError != EINTR) {
                 closeConnection();
                 continue;
             }
-            if (sent > 0) {
-                c->outAt += static_cast<std::size_t>(sent);
-                c->sentBytes += static_cast<std::uint64_t>(sent);
-                bool counted = false;
-                while (!c->recordEnds.empty() && c->recordEnds.front() <= c->sentBytes) {
-                    c->recordEnds.pop_front();
-                    ++recordsSent_;
-                    counted = true;
-                }
-                if (counted) {
-                    { boost::lock_guard<boost::mutex> lock(lock_); }
-                    changed_.notify_all();
-                }
-            }
+            if (sent > 0) c->outAt += static_cast<std::size_t>(sent);
             if (c->outAt == c->out.size()) {
                 c->out.clear();
                 c->outAt = 0;

@@ -226,8 +226,9 @@ public:
     // packet's timestamp that of its first edge. Otherwise they add to "fifo/count". Either way
     // "rpm" becomes 60 x frequency / "pulses_per_revolution". False when the card has no such input.
     bool pulseTach(const TachPulses& pulses);
-    // Records whose packets have been handed to the connection's socket, over all connections.
-    std::uint64_t recordsSent() const { return recordsSent_; }
+    // Records whose packets have been handed to the connection's socket, over all connections. A
+    // caller that has read a record's last byte from the socket finds the record counted.
+    std::uint64_t recordsSent() const;
     bool waitRecordsSent(std::uint64_t count, std::chrono::milliseconds timeout) const;
     RecordTiming timing() const;
 
@@ -336,6 +337,7 @@ private:
     // the switch going off waits for the turn, as a module answers only once its stream is off.
     boost::mutex ddsTurn_;
     std::map<std::pair<std::uint32_t, unsigned>, unsigned> counts_;  // (stream, type) -> next count
+    std::uint64_t recordsSent_ = 0;
     std::int64_t timeBaseNs_ = 0;
     bool haveTimeBase_ = false;
     // What the measurement acquires with, taken when its records restart: the streams, their
@@ -358,7 +360,6 @@ private:
     std::atomic<std::size_t> outputWaiting_{0};
     std::atomic<bool> connected_{false};
     std::atomic<int> connections_{0};
-    std::atomic<std::uint64_t> recordsSent_{0};
     std::unique_ptr<Connection> connection_;  // the port's thread only
 };
 

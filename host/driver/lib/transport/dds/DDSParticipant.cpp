@@ -338,6 +338,7 @@ std::shared_ptr<SocketTransportDescriptor> MakeUdpDescriptor()
 // heartbeat only while a reader has not acknowledged everything, so a short period costs nothing
 // on a network that loses nothing.
 const eprosima::fastrtps::Duration_t kHeartbeatPeriod(0, 50'000'000);
+const eprosima::fastrtps::Duration_t kRequestHeartbeatPeriod(0, 10'000'000);
 const eprosima::fastrtps::Duration_t kNoDelay(0, 0);
 const eprosima::fastrtps::Duration_t kInitialAcknackDelay(0, 10'000'000);
 
@@ -356,6 +357,12 @@ void RepairPromptly(DataWriterQos& qos)
     qos.reliable_writer_qos().times.heartbeatPeriod = kHeartbeatPeriod;
     qos.reliable_writer_qos().times.nackResponseDelay = kNoDelay;
     qos.reliable_writer_qos().times.nackSupressionDuration = kNoDelay;
+}
+
+void RepairRequestsPromptly(DataWriterQos& qos)
+{
+    RepairPromptly(qos);
+    qos.reliable_writer_qos().times.heartbeatPeriod = kRequestHeartbeatPeriod;
 }
 
 void RepairPromptly(DataReaderQos& qos)
