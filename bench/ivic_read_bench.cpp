@@ -16,14 +16,30 @@
 //   BM_HeldAfterClose/ThirtyTwoCards   the allocator's bytes in use after a session of Reads closed,
 //                                  against before it opened (a first session ran before, so that
 //                                  what the process keeps once, its thread pools among them, is there)
-// The floor of the CPU per MB (floor_cpu_ms_per_MB): the cards' sample words must come over their
-// data ports' TCP connections, and each sample must be converted into a double of the caller's
-// array. A bare reader does only that: a thread per connection receives the sample words of 32
-// cards' Reads (20 records of 4 channels each) from a sender in a child process, in receives of
-// the card engine's size, and converts each receive at once, while it is in the cache, with the
-// Read's own conversion. No packet headers, contexts, records, timestamps or module exchanges, so
-// the Read cannot go below it; on a machine where the loopback receive alone costs more than the
-// target leaves, the CPU row holds against the floor instead.
+// The floor of the CPU per MB (floor_cpu_ms_per_MB) is the work the client's rules leave no way
+// around, in two parts, each measured in every repetition beside the Reads:
+//   floor_samples_ms_per_MB     the cards' sample words must come over their data ports' TCP
+//                               connections, and each sample must be converted into a double of the
+//                               caller's array. A bare reader does only that: a thread per
+//                               connection receives the sample words of 32 cards' Reads (20 records
+//                               of 4 channels each) from a sender in a child process, in receives of
+//                               the card engine's size, and converts each receive at once, while it
+//                               is in the cache, with the Read's own conversion. No packet headers,
+//                               contexts, records or timestamps.
+//   floor_exchanges_ms_per_MB   a Read must make its module requests: the status reads its checks
+//                               and its FIFO count need, the streams switched on, the flush count
+//                               set, then the flush count back to 0 and the streams off, on every
+//                               card (exchanges_per_read of them at 32 cards). A child process
+//                               records them from a Read of its own session on simulated hosts of
+//                               the same cards, and bare libcurl makes them again (BareReplay, as
+//                               card_scaling_bench does: step by step, each request as the Read sent
+//                               it, under the client's limits) on a twin of those hosts kept in the
+//                               state the Read met; the CPU of its calling thread, per MB that the
+//                               same Reads deliver, is the part. A request costs the client tens of
+//                               microseconds of libcurl's and the kernel's work, and a Read of 32
+//                               cards makes hundreds of them, against 21 MB of samples.
+// The Read cannot go below the sum; on a machine where the sum is above the target, the CPU row
+// holds against the floor instead.
 // The ratio table after the run holds each row against its target (`make bench` too):
 //   cpu_ms_per_MB (32 cards)          target <= 2, or the floor where that is higher
 //   memcpy / read per MB (32 cards)   target >= 0.05
@@ -50,12 +66,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HalqDsa.h"
+#include "BareReplay.h"
 #include "CpuClock.h"
 #include "libvrt/PacketDecoder.h"
 #include "MedianReporter.h"
@@ -77,6 +95,9 @@ constexpr ViInt32 kLiveRecordsPerRead = 40;
 constexpr int kLiveReads = 8;
 // The backlog holds more records than the loop reads.
 constexpr auto kLiveBacklog = std::chrono::milliseconds(2000);
+// The MB of ViReal64 one Read of 32 cards delivers.
+constexpr double kReadMB = static_cast<double>(kRecordsPerRead) * 32 * kChannelsPerCard * kRecordSize *
+                           sizeof(ViReal64) / 1e6;
 constexpr double kCardRecordsPerSecond = kSampleRate / static_cast<double>(kRecordSize);
 
 using halqbench::CpuSeconds;
@@ -88,6 +109,28 @@ halqsim::SimulatorConfig CardsConfig(int cards)
     return halqsim::SimulatorConfig::make(hosts, std::vector<std::string>(static_cast<size_t>(perHost), "digitizer"));
 }
 
+// Cards that measure 20 times faster than their sample rate, so that the records are there when
+// asked for.
+void SpeedUp(halqsim::Simulator& sim)
+{
+    for (int host = 0; host < sim.hostCount(); ++host)
+        for (const std::string& card : sim.cardNames(host)) {
+            halqsim::Measurement& m = sim.dataPort(host, card).measurement();
+            halqsim::MeasurementSettings settings = m.settings();
+            settings.speedUp = 20;
+            settings.settleTime = std::chrono::microseconds(1000);
+            m.setSettings(settings);
+        }
+}
+
+std::string Resource(const halqsim::Simulator& sim)
+{
+    std::string resource;
+    for (int host = 0; host < sim.hostCount(); ++host)
+        resource += (host ? "|TCPIP::" : "TCPIP::") + sim.hostAddress(host) + "::INSTR";
+    return resource;
+}
+
 // The child's part: a simulator of `cards` cards whose host texts go to standard output on one
 // line; it serves until standard input closes.
 int Serve(int cards, bool speedUp)
@@ -95,14 +138,7 @@ int Serve(int cards, bool speedUp)
     halqsim::Simulator sim(CardsConfig(cards));
     sim.start();
     if (speedUp)
-        for (int host = 0; host < sim.hostCount(); ++host)
-            for (const std::string& card : sim.cardNames(host)) {
-                halqsim::Measurement& m = sim.dataPort(host, card).measurement();
-                halqsim::MeasurementSettings settings = m.settings();
-                settings.speedUp = 20;
-                settings.settleTime = std::chrono::microseconds(1000);
-                m.setSettings(settings);
-            }
+        SpeedUp(sim);
     for (int host = 0; host < sim.hostCount(); ++host)
         std::cout << sim.hostAddress(host) << ' ';
     std::cout << std::endl;
@@ -155,18 +191,30 @@ public:
     std::string resource;
 };
 
-// One session of the library on its own simulator, with the caller's arrays for Reads of up to
-// `records` records, allocated and touched once.
+// One session of the library on its own simulator in a child process (or on hosts it is given),
+// with the caller's arrays for Reads of up to `records` records, allocated and touched once.
 class ReadSession {
 public:
-    ReadSession(int cards, ViInt32 records, bool speedUp) : sim(cards, speedUp), cards(cards)
+    ReadSession(int cards, ViInt32 records, bool speedUp)
+        : sim(std::make_unique<ServedSimulator>(cards, speedUp)), cards(cards)
+    {
+        open(sim->resource, records);
+    }
+    // A session on simulated hosts of this process.
+    ReadSession(std::string resource, int cards, ViInt32 records) : cards(cards) { open(std::move(resource), records); }
+    ~ReadSession()
+    {
+        if (vi != VI_NULL)
+            HalqDsa_close(vi);
+    }
+
+    void open(std::string resource, ViInt32 records)
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (sim.resource.empty()) {
+        if (resource.empty()) {
             std::fprintf(stderr, "ivic_read: the simulator did not start\n");
             return;
         }
-        std::string resource = sim.resource;
         if (!Check(HalqDsa_InitWithOptions(resource.data(), VI_FALSE, VI_TRUE, "Cache=false", &vi), "init") ||
             !Check(HalqDsa_ConfigureMeasurementSampling(vi, kRecordSize, kSampleRate, VI_FALSE), "sampling") ||
             !Check(HalqDsa_SetAttributeViString(vi, "", HALQDSA_ATTR_SYNC_LINE, "Immediate"), "sync line"))
@@ -178,11 +226,6 @@ public:
         channel.assign(entries * 16 + 1, '\0');
         additional.assign(entries * 1024, '\0');
         ready = true;
-    }
-    ~ReadSession()
-    {
-        if (vi != VI_NULL)
-            HalqDsa_close(vi);
     }
 
     bool Check(ViStatus status, const char* what)
@@ -219,7 +262,7 @@ public:
         return static_cast<size_t>(dataActual) * sizeof(ViReal64);
     }
 
-    ServedSimulator sim;
+    std::unique_ptr<ServedSimulator> sim;
     const int cards;
     ViSession vi = VI_NULL;
     bool ready = false;
@@ -390,6 +433,133 @@ private:
     pid_t child = -1;
 };
 
+constexpr auto kSampleReplyLatency = std::chrono::milliseconds(1);
+
+// The child's part of the exchanges' floor: a session Reads twice on simulated hosts of this
+// process, and the module requests of the second Read are the sample (the first one's, as the
+// open's and the Initiate's, are what a Read meets after the first). A twin of the hosts is given
+// every request before the sample, unmeasured, so that it is in the state the Read met; then, for
+// each byte read from standard input, `reads` replays of the sample on the twin by bare libcurl
+// (BareReplay), whose calling thread's CPU seconds go to standard output on a line (0 when a
+// replay failed). First a line "ready" and the sample's request count, once the twin caught up.
+int ReplayExchanges(int cards, int reads)
+{
+    halqsim::Simulator sim(CardsConfig(cards));
+    halqsim::Simulator twin(CardsConfig(cards));
+    sim.start();
+    twin.start();
+    SpeedUp(sim);
+    SpeedUp(twin);
+    std::vector<halqsim::LoggedRequest> before, sample;
+    {
+        ReadSession session(Resource(sim), cards, kRecordsPerRead);
+        if (!session.ready || !session.Initiate(kRecordsPerRead * 2) || session.Read(kRecordsPerRead) == 0) {
+            std::cout << "failed" << std::endl;
+            return 1;
+        }
+        before = sim.requests();
+        sim.clearRequests();
+        // Answers that take a while show which requests the Read had in progress together: on
+        // loopback each is answered before the next one arrives, and its log would look like one
+        // step after another.
+        sim.setReplyLatency(kSampleReplyLatency);
+        if (session.Read(kRecordsPerRead) == 0) {
+            std::cout << "failed" << std::endl;
+            return 1;
+        }
+        sample = sim.requests();
+        sim.setReplyLatency(std::chrono::microseconds(0));
+        HalqDsa_AbortMeasurement(session.vi);
+    }
+    halqbench::BareReplay bare;
+    if (const halqbench::Replayed caughtUp = bare.run(twin, before, false); !caughtUp.failure.empty()) {
+        std::fprintf(stderr, "ivic_read: the twin's catch-up: %s\n", caughtUp.failure.c_str());
+        std::cout << "failed" << std::endl;
+        return 1;
+    }
+    std::cout << "ready " << sample.size() << std::endl;
+    char ask = 0;
+    while (read(STDIN_FILENO, &ask, 1) > 0) {
+        double cpu = 0;
+        bool failed = false;
+        for (int replay = 0; replay < reads && !failed; ++replay) {
+            const halqbench::Replayed replayed = bare.run(twin, sample, false);
+            failed = !replayed.failure.empty();
+            if (failed)
+                std::fprintf(stderr, "ivic_read: the bare replay: %s\n", replayed.failure.c_str());
+            cpu += replayed.cpu;
+        }
+        std::cout << (failed ? 0.0 : cpu) << std::endl;
+    }
+    twin.stop();
+    sim.stop();
+    return 0;
+}
+
+// The exchanges' floor in a child process of this program (its simulators' threads would count
+// in this process's CPU), asked for a figure in each repetition, beside the row.
+class ReplayedExchanges {
+public:
+    ReplayedExchanges(int cards, int reads)
+    {
+        int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        child = fork();
+        if (child == 0) {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            const std::string count = std::to_string(cards);
+            const std::string rounds = std::to_string(reads);
+            execl("/proc/self/exe", "ivic_read_bench", "--replay", count.c_str(), rounds.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        input = toChild[1];
+        output = fromChild[0];
+        std::istringstream line(Line());
+        std::string word;
+        line >> word >> requests;
+        ready = word == "ready";
+    }
+    ~ReplayedExchanges()
+    {
+        if (input >= 0)
+            close(input);
+        if (output >= 0)
+            close(output);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+    }
+
+    // The calling thread's CPU seconds of the replays; 0 when one failed.
+    double CpuSeconds()
+    {
+        if (!ready || write(input, "r", 1) != 1)
+            return 0;
+        return std::atof(Line().c_str());
+    }
+
+    bool ready = false;
+    size_t requests = 0;
+
+private:
+    std::string Line()
+    {
+        std::string line;
+        char c = 0;
+        while (read(output, &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        return line;
+    }
+
+    pid_t child = -1;
+    int input = -1;
+    int output = -1;
+};
+
 // memcpy of one 32-card Read's ViReal64 bytes between two arrays allocated once: seconds per MB,
 // the best of a few copies.
 double MemcpySecondsPerMB()
@@ -415,9 +585,15 @@ void BM_ReadPerMB(benchmark::State& state)
     ReadSession one(1, kRecordsPerRead, true);
     ReadSession many(32, kRecordsPerRead, true);
     BareReader bare(32);
+    ReplayedExchanges exchanges(32, kReadsPerRun);
+    if (!exchanges.ready) {
+        state.SkipWithError("the replay of the Read's exchanges did not start");
+        return;
+    }
     for (auto _ : state) {
         const double copy = MemcpySecondsPerMB();
-        const double floorPerMB = bare.CpuSecondsPerMB(kReadsPerRun);
+        const double samplesPerMB = bare.CpuSecondsPerMB(kReadsPerRun);
+        const double exchangesPerMB = exchanges.CpuSeconds() / (kReadsPerRun * kReadMB);
         double oneCaller = 0, manyCaller = 0;
         const double onePerMB = CpuSecondsPerMB(one, kReadsPerRun, oneCaller);
         const double manyPerMB = CpuSecondsPerMB(many, kReadsPerRun, manyCaller);
@@ -425,15 +601,23 @@ void BM_ReadPerMB(benchmark::State& state)
             state.SkipWithError("a session failed or a Read fell short");
             return;
         }
-        if (floorPerMB == 0) {
+        if (samplesPerMB == 0) {
             state.SkipWithError("the bare reader's connections failed");
             return;
         }
+        if (exchangesPerMB == 0) {
+            state.SkipWithError("the replay of the Read's exchanges failed");
+            return;
+        }
+        const double floorPerMB = samplesPerMB + exchangesPerMB;
         state.counters["cpu_ms_per_MB"] = manyPerMB * 1e3;
         state.counters["caller_ms_per_MB"] = manyCaller * 1e3;
         state.counters["one_card_cpu_ms_per_MB"] = onePerMB * 1e3;
         state.counters["one_card_caller_ms_per_MB"] = oneCaller * 1e3;
         state.counters["floor_cpu_ms_per_MB"] = floorPerMB * 1e3;
+        state.counters["floor_samples_ms_per_MB"] = samplesPerMB * 1e3;
+        state.counters["floor_exchanges_ms_per_MB"] = exchangesPerMB * 1e3;
+        state.counters["exchanges_per_read"] = static_cast<double>(exchanges.requests);
         state.counters["memcpy_ms_per_MB"] = copy * 1e3;
         state.counters["memcpy_vs_read"] = copy / manyPerMB;
         state.counters["thirty_two_vs_one_card"] = manyPerMB / onePerMB;
@@ -565,6 +749,8 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
         return Serve(std::atoi(argv[2]), std::strcmp(argv[3], "1") == 0);
+    if (argc == 4 && std::strcmp(argv[1], "--replay") == 0)
+        return ReplayExchanges(std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc == 5 && std::strcmp(argv[1], "--send") == 0)
         return Send(std::atoi(argv[2]), static_cast<uint16_t>(std::atoi(argv[3])),
                     static_cast<size_t>(std::atoll(argv[4])));

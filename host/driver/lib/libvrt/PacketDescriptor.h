@@ -135,9 +135,10 @@ private:
     uint32_t length = 0;
 };
 
-// A packet's pieces in word order. Most packets lie in one buffer; two or three pieces are held
-// without a second allocation.
-using SubPacketList = boost::container::small_vector<SubPacket, 3>;
+// A packet's pieces in word order, held without a second allocation up to four: a record packet of
+// 1,024 samples (a little over 1,024 words) spans three or four of a socket card's 512-word
+// buffers, and the card thread would otherwise allocate and free a list for each one.
+using SubPacketList = boost::container::small_vector<SubPacket, 4>;
 using SubPacketListPtr = std::shared_ptr<SubPacketList>;
 // A new empty parts list from the scalable allocator.
 SubPacketListPtr MakeSubPacketList();
