@@ -244,10 +244,16 @@ public:
     // the number of the connection it came on.
     using OutputObserver = std::function<void(const OutputPacket& packet, int connection)>;
     void setOutputObserver(OutputObserver observer);
-    // Asked on the port's thread, outside its lock, before each wait: false leaves the connection
-    // unread for now, `retry` saying when to ask again (a full output FIFO).
-    using InputGate = std::function<bool(std::chrono::steady_clock::time_point& retry)>;
+    // Asked on the port's thread, outside its lock, before each wait: the bytes the card reads of
+    // its connection before it asks again (the room of its output FIFOs); 0 leaves the connection
+    // unread for now, `retry` saying when to ask again.
+    using InputGate = std::function<std::size_t(std::chrono::steady_clock::time_point& retry)>;
     void setInputGate(InputGate gate);
+    // Called on the port's thread, outside its lock, as an output packet's words arrive, before
+    // the packet is whole: words [from, to) of a packet of the stream came (a small packet's all
+    // at once, a large one's in steps as the card reads them).
+    using ArrivalObserver = std::function<void(std::uint32_t streamId, std::size_t from, std::size_t to)>;
+    void setArrivalObserver(ArrivalObserver observer);
     // The receive buffer every connection gets.
     static constexpr int kReceiveBufferBytes = 256 * 1024;
 
@@ -296,9 +302,9 @@ private:
     void run();
     void accept();
     void closeConnection();
-    // Reads what the peer sent and keeps the whole output packets; false when the connection ends
-    // (peer closed, error, or a size field below 2).
-    bool readInput(Connection& c);
+    // Reads what the peer sent, at most `limit` bytes, and keeps the whole output packets; false
+    // when the connection ends (peer closed, error, or a size field below 2).
+    bool readInput(Connection& c, std::size_t limit = SIZE_MAX);
     bool takeFault(DataPortFaultKind kind, DataPortFault* out = nullptr);
     // Appends record r's packets (host order) to words, one start index per packet.
     void buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts);
@@ -331,6 +337,7 @@ private:
     std::vector<OutputPacket> received_;
     OutputObserver outputObserver_;
     InputGate inputGate_;
+    ArrivalObserver arrivalObserver_;
     DdsRoute ddsRoute_;
     // Held by a turn of records to DDS from its look at the card's DDS switch to its last write:
     // the switch going off waits for the turn, as a module answers only once its stream is off.
