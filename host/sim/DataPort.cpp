@@ -167,6 +167,7 @@ struct DataPort::Connection {
     std::size_t incomingCounted = 0;  // of its words, told to the arrival observer
     // No input is read before (PauseInput).
     std::chrono::steady_clock::time_point readAgainAt{};
+    bool throttled = false;  // its receive buffer is kThrottledReceiveBufferBytes
 };
 
 DataPort::DataPort(Card& card, std::string address)
@@ -1069,6 +1070,11 @@ void DataPort::run() {
             std::chrono::steady_clock::time_point retry{};
             if (gate && connection_) {
                 readLimit = gate(retry);
+                if (const bool throttled = readLimit != SIZE_MAX; throttled != connection_->throttled) {
+                    const int bytes = throttled ? kThrottledReceiveBufferBytes : kReceiveBufferBytes;
+                    ::setsockopt(connection_->fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+                    connection_->throttled = throttled;
+                }
                 if (readLimit == 0) {
                     reading = false;
                     soonest(retry);

@@ -254,13 +254,16 @@ public:
     // at once, a large one's in steps as the card reads them).
     using ArrivalObserver = std::function<void(std::uint32_t streamId, std::size_t from, std::size_t to)>;
     void setArrivalObserver(ArrivalObserver observer);
-    // The receive buffer every connection gets (the kernel doubles it). A card that reads slowly
-    // in small steps (a playing output FIFO) frees little of a large buffer's charge as it reads,
-    // and the kernel then keeps the window shut for a second or more while the queue drains: at
+    // The receive buffer every connection gets (the kernel doubles it).
+    static constexpr int kReceiveBufferBytes = 256 * 1024;
+    // The receive buffer of a connection while the input gate limits what the card reads. A card
+    // that reads slowly in small steps (a playing output FIFO) frees little of a large buffer's
+    // charge as it reads, and the kernel then keeps the window shut while the queue drains: at
     // 256 KB the driver's writes to a card playing 51.2 k samples/s found no room for a whole
     // second while the card read all along. A small buffer reopens the window as the card reads,
-    // as a module's small receive window does.
-    static constexpr int kReceiveBufferBytes = 64 * 1024;
+    // as a module's small receive window does; an unthrottled card keeps the large one, which a
+    // download's pace needs.
+    static constexpr int kThrottledReceiveBufferBytes = 64 * 1024;
 
     // The DDS data path (sim/DdsDataWriter.h): while `routed` answers true and
     // "common/stream/enable_dds" is true, the card's flushed records leave through `sink` instead
