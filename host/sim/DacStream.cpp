@@ -127,16 +127,13 @@ double DacStream::playRate(const std::string& channel) const {
     return perSecond > 0 && fifo_.speedUp > 0 ? perSecond * fifo_.speedUp : 0.0;
 }
 
-double DacStream::drain(Clock::time_point now) {
-    double fullRate = 0;
+void DacStream::drain(Clock::time_point now) {
     for (auto& [name, data] : channelData_) {
         const double rate = playRate(name);
         if (rate > 0 && data.drainedAt != Clock::time_point{})
             data.level = std::max(0.0, data.level - std::chrono::duration<double>(now - data.drainedAt).count() * rate);
         data.drainedAt = now;
-        if (data.level >= static_cast<double>(fifo_.capacity)) fullRate = std::max(fullRate, rate);
     }
-    return fullRate;
 }
 
 void DacStream::setFifo(const DacFifoSettings& settings) {
@@ -147,21 +144,51 @@ void DacStream::setFifo(const DacFifoSettings& settings) {
         for (auto& [name, data] : channelData_) data.level = 0;
 }
 
-bool DacStream::acceptsInput(std::chrono::steady_clock::time_point& retry) {
+DacStream::Channel* DacStream::channelOf(std::uint32_t streamId) {
+    Channel* found = nullptr;
+    for (const char* name : kChannelNames) {
+        zure::Object id;
+        if (card_.value(channels_ + name + "/stream_id", id) && id.kind() == zure::Object::integer &&
+            static_cast<std::uint32_t>(id.toInt64()) == streamId)
+            found = &channelData_[name];
+    }
+    return found;
+}
+
+void DacStream::arrived(std::uint32_t streamId, std::size_t from, std::size_t to) {
     boost::lock_guard<boost::mutex> lock(lock_);
-    if (fifo_.mode == DacFifoMode::Unlimited) return true;
+    if (fifo_.mode == DacFifoMode::Unlimited) return;
+    // The header words take no room; a waveform's packets go to the arbitrary memory.
+    const std::size_t samples = std::max(to, kPrefixWords) - std::max(from, kPrefixWords);
+    Channel* data = samples > 0 ? channelOf(streamId) : nullptr;
+    if (!data) return;
+    drain(Clock::now());
+    data->level += static_cast<double>(samples);
+}
+
+std::size_t DacStream::inputRoom(std::chrono::steady_clock::time_point& retry) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    if (fifo_.mode == DacFifoMode::Unlimited) return SIZE_MAX;
     const auto now = Clock::now();
-    const double fullRate = drain(now);
-    const bool full = std::any_of(channelData_.begin(), channelData_.end(), [&](const auto& entry) {
-        return entry.second.level >= static_cast<double>(fifo_.capacity);
-    });
-    if (!full) return true;
-    // Playing FIFOs make room for a packet's worth soon; a stalled one is looked at now and then
-    // (its mode or the channel may change).
-    const auto wait = fullRate > 0 ? std::chrono::duration<double>(std::min(1024.0 / fullRate, 0.005))
-                                   : std::chrono::duration<double>(0.005);
+    drain(now);
+    const double capacity = static_cast<double>(fifo_.capacity);
+    double fullest = 0;
+    double rate = 0;
+    for (const auto& [name, data] : channelData_)
+        if (data.level > fullest) {
+            fullest = data.level;
+            rate = playRate(name);
+        }
+    // Reads of less than a share of a packet would wake the card for every few samples played.
+    const double step = std::min(1024.0, capacity);
+    const double room = capacity - fullest;
+    if (room >= step) return static_cast<std::size_t>(room) * sizeof(std::uint32_t);
+    // A playing FIFO makes the room soon; a stalled one is looked at now and then (its mode or the
+    // channel may change).
+    const auto wait = rate > 0 ? std::chrono::duration<double>(std::min((step - room) / rate, 0.005))
+                               : std::chrono::duration<double>(0.005);
     retry = now + std::chrono::duration_cast<Clock::duration>(wait);
-    return false;
+    return 0;
 }
 
 std::size_t DacStream::fifoLevel(const std::string& channel) {
@@ -197,15 +224,8 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     if (auto it = waveforms_.find(id); it != waveforms_.end()) {
         waveform = &it->second;
         into = &waveform->samples;
-    } else {
-        for (const char* name : kChannelNames) {
-            zure::Object streamId;
-            if (card_.value(channels_ + name + "/stream_id", streamId) && streamId.kind() == zure::Object::integer &&
-                static_cast<std::uint32_t>(streamId.toInt64()) == id) {
-                channelData = &channelData_[name];
-            }
-        }
-        if (channelData) into = &channelData->packets.emplace_back();
+    } else if ((channelData = channelOf(id))) {
+        into = &channelData->packets.emplace_back();
     }
     if (!into) {
         ++unknown_;
@@ -227,13 +247,8 @@ void DacStream::take(const OutputPacket& packet, int connection) {
     if (waveform && waveform->length > 0 && static_cast<long long>(waveform->samples.size()) >= waveform->length &&
         !waveform->complete && downloadDelay_)
         waveform->complete = Clock::now() + *downloadDelay_;
-    if (channelData) {
-        channelData->bits |= kReady;
-        if (fifo_.mode != DacFifoMode::Unlimited) {
-            drain(Clock::now());
-            channelData->level += static_cast<double>(room);
-        }
-    }
+    // Its samples went into the FIFO as they arrived.
+    if (channelData) channelData->bits |= kReady;
 }
 
 void DacStream::setDownloadDelay(std::optional<std::chrono::milliseconds> delay) {

@@ -31,9 +31,11 @@
 // Throttling: each channel's output FIFO takes the streamed samples. Unlimited (the default)
 // takes everything at once. RateLimited holds `capacity` samples and plays them at the channel's
 // "sampling/sample_rate" (times speedUp) while the channel is "enabled"; Stalled holds `capacity`
-// and plays nothing. While a channel's FIFO is full the card leaves its data connection unread,
-// so the driver's writes meet back-pressure (the data port's small receive buffer bounds what the
-// kernel absorbs meanwhile). "arbitrary/clear" empties the FIFOs too.
+// and plays nothing. The card reads its data connection only as far as its FIFOs have room, and a
+// channel's samples fill its FIFO as their bytes arrive, not when their packet is whole: a packet
+// larger than the FIFO is read in steps as the FIFO plays, and while a FIFO is full the connection
+// stays unread, so the driver's writes meet back-pressure (the data port's small receive buffer
+// bounds what the kernel absorbs meanwhile). "arbitrary/clear" empties the FIFOs too.
 //
 // Lock order: the stream's lock, then the card's lock.
 
@@ -82,9 +84,12 @@ public:
     void setNextHandle(long long handle);
     void setStatusBits(const std::string& channel, long long bits);
     void setFifo(const DacFifoSettings& settings);
-    // Whether the card reads its data connection now: false while a channel's FIFO is full, with
-    // `retry` set to when to look again.
-    bool acceptsInput(std::chrono::steady_clock::time_point& retry);
+    // Words [from, to) of an output packet of the stream arrived on the data connection.
+    void arrived(std::uint32_t streamId, std::size_t from, std::size_t to);
+    // The bytes the card reads of its data connection now: the room of its fullest FIFO (no
+    // limit while Unlimited); 0 while that room is below a small share of a packet, with `retry`
+    // set to when to look again.
+    std::size_t inputRoom(std::chrono::steady_clock::time_point& retry);
     // Samples waiting in a channel's FIFO (0 when Unlimited).
     std::size_t fifoLevel(const std::string& channel);
 
@@ -113,9 +118,10 @@ private:
     };
 
     std::string keyOf(const std::string& path, std::string* channel) const;
-    // Plays the FIFOs up to now (lock held); returns the fastest play rate of a full FIFO's
-    // channel in samples per second (0: none plays).
-    double drain(Clock::time_point now);
+    // The channel whose "stream_id" is the id (lock held); nullptr when none.
+    Channel* channelOf(std::uint32_t streamId);
+    // Plays the FIFOs up to now (lock held).
+    void drain(Clock::time_point now);
     double playRate(const std::string& channel) const;
 
     Card& card_;

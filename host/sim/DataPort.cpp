@@ -164,8 +164,10 @@ struct DataPort::Connection {
     // has; no words while none is.
     OutputPacket incoming;
     std::size_t incomingBytes = 0;
+    std::size_t incomingCounted = 0;  // of its words, told to the arrival observer
     // No input is read before (PauseInput).
     std::chrono::steady_clock::time_point readAgainAt{};
+    bool throttled = false;  // its receive buffer is kThrottledReceiveBufferBytes
 };
 
 DataPort::DataPort(Card& card, std::string address)
@@ -326,6 +328,11 @@ void DataPort::clearOutputPackets() {
 void DataPort::setInputGate(InputGate gate) {
     boost::lock_guard<boost::mutex> lock(lock_);
     inputGate_ = std::move(gate);
+}
+
+void DataPort::setArrivalObserver(ArrivalObserver observer) {
+    boost::lock_guard<boost::mutex> lock(lock_);
+    arrivalObserver_ = std::move(observer);
 }
 
 void DataPort::setOutputObserver(OutputObserver observer) {
@@ -891,9 +898,21 @@ void wordsToHost(std::uint32_t* words, std::size_t count) {
 
 }  // namespace
 
-bool DataPort::readInput(Connection& c) {
+bool DataPort::readInput(Connection& c, std::size_t limit) {
     bool open = true;
     std::vector<OutputPacket> packets;
+    ArrivalObserver arrived;
+    {
+        boost::lock_guard<boost::mutex> lock(lock_);
+        arrived = arrivalObserver_;
+    }
+    // The large packet's words that came since the last count, once its stream id is there.
+    const auto countIncoming = [&] {
+        const std::size_t words = c.incomingBytes / 4;
+        if (!arrived || words < 2 || words == c.incomingCounted) return;
+        arrived(ntohl(c.incoming.words[1]), c.incomingCounted, words);
+        c.incomingCounted = words;
+    };
     // Takes the whole packets from the front of the buffer. A large packet whose header has come
     // moves out to be read straight into its own words: a download's packets then pass through no
     // second buffer, and nothing behind a packet's end is moved forward after every read.
@@ -914,6 +933,7 @@ bool DataPort::readInput(Connection& c) {
                     c.incoming.words.resize(size);
                     c.incomingBytes = c.inBytes - at * 4;
                     std::memcpy(c.incoming.words.data(), c.in.data() + at, c.incomingBytes);
+                    countIncoming();
                     taken = c.inBytes;
                 }
                 break;
@@ -922,6 +942,7 @@ bool DataPort::readInput(Connection& c) {
             packet.words.assign(c.in.begin() + static_cast<std::ptrdiff_t>(at),
                                 c.in.begin() + static_cast<std::ptrdiff_t>(at + size));
             wordsToHost(packet.words.data(), packet.words.size());
+            if (arrived) arrived(packet.streamId(), 0, size);
             packets.push_back(std::move(packet));
             at += size;
             taken = at * 4;
@@ -931,8 +952,9 @@ bool DataPort::readInput(Connection& c) {
             std::memmove(c.in.data(), reinterpret_cast<const char*>(c.in.data()) + taken, c.inBytes);
         }
     };
-    for (std::size_t read = 0; open && read < kReadPerTurn;) {
-        const std::size_t want = kReadPerTurn - read;
+    const std::size_t turn = std::min(kReadPerTurn, limit);
+    for (std::size_t read = 0; open && read < turn;) {
+        const std::size_t want = turn - read;
         const bool direct = !c.incoming.words.empty();
         char* into = nullptr;
         std::size_t room = want;
@@ -953,10 +975,12 @@ bool DataPort::readInput(Connection& c) {
                 continue;
             }
             c.incomingBytes += static_cast<std::size_t>(got);
+            countIncoming();
             if (c.incomingBytes == c.incoming.words.size() * 4) {
                 wordsToHost(c.incoming.words.data(), c.incoming.words.size());
                 packets.push_back(std::exchange(c.incoming, OutputPacket{}));
                 c.incomingBytes = 0;
+                c.incomingCounted = 0;
             }
             continue;
         }
@@ -1039,8 +1063,9 @@ void DataPort::run() {
             }
         }
 
-        // A card whose output FIFO is full reads nothing until it has room again.
+        // A card reads no more than its output FIFOs have room for, nothing while one is full.
         bool reading = !frozen;
+        std::size_t readLimit = SIZE_MAX;
         if (reading) {
             InputGate gate;
             {
@@ -1048,9 +1073,17 @@ void DataPort::run() {
                 gate = inputGate_;
             }
             std::chrono::steady_clock::time_point retry{};
-            if (gate && connection_ && !gate(retry)) {
-                reading = false;
-                soonest(retry);
+            if (gate && connection_) {
+                readLimit = gate(retry);
+                if (const bool throttled = readLimit != SIZE_MAX; throttled != connection_->throttled) {
+                    const int bytes = throttled ? kThrottledReceiveBufferBytes : kReceiveBufferBytes;
+                    ::setsockopt(connection_->fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+                    connection_->throttled = throttled;
+                }
+                if (readLimit == 0) {
+                    reading = false;
+                    soonest(retry);
+                }
             }
             if (reading && connection_ && now < connection_->readAgainAt) {
                 reading = false;
@@ -1089,7 +1122,7 @@ void DataPort::run() {
         if (!c) continue;
 
         if (reading && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (!readInput(*c)) {
+            if (!readInput(*c, readLimit)) {
                 closeConnection();
                 continue;
             }

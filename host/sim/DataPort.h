@@ -245,12 +245,26 @@ public:
     // the number of the connection it came on.
     using OutputObserver = std::function<void(const OutputPacket& packet, int connection)>;
     void setOutputObserver(OutputObserver observer);
-    // Asked on the port's thread, outside its lock, before each wait: false leaves the connection
-    // unread for now, `retry` saying when to ask again (a full output FIFO).
-    using InputGate = std::function<bool(std::chrono::steady_clock::time_point& retry)>;
+    // Asked on the port's thread, outside its lock, before each wait: the bytes the card reads of
+    // its connection before it asks again (the room of its output FIFOs); 0 leaves the connection
+    // unread for now, `retry` saying when to ask again.
+    using InputGate = std::function<std::size_t(std::chrono::steady_clock::time_point& retry)>;
     void setInputGate(InputGate gate);
-    // The receive buffer every connection gets.
+    // Called on the port's thread, outside its lock, as an output packet's words arrive, before
+    // the packet is whole: words [from, to) of a packet of the stream came (a small packet's all
+    // at once, a large one's in steps as the card reads them).
+    using ArrivalObserver = std::function<void(std::uint32_t streamId, std::size_t from, std::size_t to)>;
+    void setArrivalObserver(ArrivalObserver observer);
+    // The receive buffer every connection gets (the kernel doubles it).
     static constexpr int kReceiveBufferBytes = 256 * 1024;
+    // The receive buffer of a connection while the input gate limits what the card reads. A card
+    // that reads slowly in small steps (a playing output FIFO) frees little of a large buffer's
+    // charge as it reads, and the kernel then keeps the window shut while the queue drains: at
+    // 256 KB the driver's writes to a card playing 51.2 k samples/s found no room for a whole
+    // second while the card read all along. A small buffer reopens the window as the card reads,
+    // as a module's small receive window does; an unthrottled card keeps the large one, which a
+    // download's pace needs.
+    static constexpr int kThrottledReceiveBufferBytes = 64 * 1024;
 
     // The DDS data path (sim/DdsDataWriter.h): while `routed` answers true and
     // "common/stream/enable_dds" is true, the card's flushed records leave through `sink` instead
@@ -297,9 +311,9 @@ private:
     void run();
     void accept();
     void closeConnection();
-    // Reads what the peer sent and keeps the whole output packets; false when the connection ends
-    // (peer closed, error, or a size field below 2).
-    bool readInput(Connection& c);
+    // Reads what the peer sent, at most `limit` bytes, and keeps the whole output packets; false
+    // when the connection ends (peer closed, error, or a size field below 2).
+    bool readInput(Connection& c, std::size_t limit = SIZE_MAX);
     bool takeFault(DataPortFaultKind kind, DataPortFault* out = nullptr);
     // Appends record r's packets (host order) to words, one start index per packet.
     void buildRecord(std::uint64_t record, std::vector<std::uint32_t>& words, std::vector<std::size_t>& starts);
@@ -332,6 +346,7 @@ private:
     std::vector<OutputPacket> received_;
     OutputObserver outputObserver_;
     InputGate inputGate_;
+    ArrivalObserver arrivalObserver_;
     DdsRoute ddsRoute_;
     // Held by a turn of records to DDS from its look at the card's DDS switch to its last write:
     // the switch going off waits for the turn, as a module answers only once its stream is off.

@@ -246,8 +246,12 @@ void Simulator::buildCards(Host& host, int hostIndex) {
             host.dataPorts[c]->setOutputObserver([dac = host.dacOutputs[c].get()](const OutputPacket& packet, int connection) {
                 dac->stream().take(packet, connection);
             });
+            host.dataPorts[c]->setArrivalObserver(
+                [dac = host.dacOutputs[c].get()](std::uint32_t streamId, std::size_t from, std::size_t to) {
+                    dac->stream().arrived(streamId, from, to);
+                });
             host.dataPorts[c]->setInputGate([dac = host.dacOutputs[c].get()](std::chrono::steady_clock::time_point& retry) {
-                return dac->stream().acceptsInput(retry);
+                return dac->stream().inputRoom(retry);
             });
         }
     for (auto& port : host.dataPorts) {

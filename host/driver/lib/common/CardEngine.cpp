@@ -565,28 +565,25 @@ int64_t CardSocketEngine::sendRoom() const
     return static_cast<int64_t>(sendBufferBytes) - sendBufferBytes / 8 - queued;
 }
 
-uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs,
-                                 const ExchangeStops* stops)
+uint32_t CardSocketEngine::awaitRoom(uint32_t wantBytes, int64_t timeLimitNs, const ExchangeStops* stops)
 {
     if (!connected)
         ThrowNet("connection lost");
-    if (lengthBytes == 0)
-        return 0;
-    if (static_cast<int64_t>(lengthBytes) > static_cast<int64_t>(sendBufferBytes) - sendBufferBytes / 8)
+    if (static_cast<int64_t>(wantBytes) > static_cast<int64_t>(sendBufferBytes) - sendBufferBytes / 8)
         ThrowNet("packet larger than the send buffer");
     const std::chrono::nanoseconds limit =
         timeLimitNs > 0 ? std::chrono::nanoseconds(timeLimitNs) : std::chrono::nanoseconds(kDefaultWriteWait);
     const auto deadline = Clock::now() + limit;
     exchangegrace::beginRun(stops);
 
-    // Room for the whole packet, or nothing is sent. Without room the wait is on the kernel's
-    // report that the buffer is writable, which comes once a good part of it has drained (a
-    // timed pause oversleeps many times over on a busy machine, and the card then idles), and on
-    // the wake of a stop beside it. When the buffer is small beside the packet, writable can still
-    // mean too little room: then look again after a short pause.
+    // Without room the wait is on the kernel's report that the buffer is writable, which comes
+    // once a good part of it has drained (a timed pause oversleeps many times over on a busy
+    // machine, and the card then idles), and on the wake of a stop beside it. When the buffer is
+    // small beside the packet, writable can still mean too little room: then look again after a
+    // short pause.
     for (;;) {
         exchangegrace::giveWayIfDue(stops);
-        const bool room = sendRoom() >= static_cast<int64_t>(lengthBytes);
+        const bool room = sendRoom() >= static_cast<int64_t>(wantBytes);
         const auto left = deadline - Clock::now();
         const exchangegrace::WaitStep step = exchangegrace::waitStep(stops, 1);
         const auto wait = room || left.count() <= 0 || step.limitMs == 0
@@ -600,14 +597,29 @@ uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_
             disconnectQuietly();
             ThrowNet("connection lost");
         }
-        if (room || sendRoom() >= static_cast<int64_t>(lengthBytes))
-            break;
+        if (room)
+            return wantBytes;
+        const int64_t now = sendRoom();
+        if (now >= static_cast<int64_t>(wantBytes))
+            return wantBytes;
         if (deadline - Clock::now() <= Clock::duration::zero())
-            return 0;
+            return static_cast<uint32_t>(std::max<int64_t>(now, 0));
         if (rc > 0 && (entries[0].revents & POLLOUT) != 0)
             std::this_thread::sleep_for(
                 std::min<Clock::duration>(deadline - Clock::now(), std::chrono::microseconds(20)));
     }
+}
+
+uint32_t CardSocketEngine::write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs,
+                                 const ExchangeStops* stops)
+{
+    if (!connected)
+        ThrowNet("connection lost");
+    if (lengthBytes == 0)
+        return 0;
+    // Room for the whole packet, or nothing is sent.
+    if (awaitRoom(lengthBytes, timeLimitNs, stops) < lengthBytes)
+        return 0;
 
     // Begun: finished, or the connection is lost.
     const auto finish = Clock::now() + finishWait;

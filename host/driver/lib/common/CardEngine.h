@@ -54,6 +54,16 @@ public:
     // exchanges do: it gives way to a stop of another thread (zure::Abandoned).
     virtual uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs,
                            const ExchangeStops* stops) = 0;
+    // Bytes a write could begin with now: `wantBytes` once the engine has room for all of them
+    // within the limit, else the room it has when the limit ends (waiting by `stops` as write
+    // does). An engine whose write waits for the card itself has no such room: it answers
+    // `wantBytes` at once.
+    virtual uint32_t awaitRoom(uint32_t wantBytes, int64_t timeLimitNs, const ExchangeStops* stops)
+    {
+        (void)timeLimitNs;
+        (void)stops;
+        return wantBytes;
+    }
     virtual bool isConnected() const = 0;
     virtual ~CardEngine() = default;
 };
@@ -134,6 +144,8 @@ public:
     // connection (the card would take the next packet's words as that one's rest), which the
     // next write's bring-up opens again.
     uint32_t write(const void* bytes, uint32_t lengthBytes, int64_t timeLimitNs, const ExchangeStops* stops) override;
+    // The room write waits for, measured against the send buffer (at most `wantBytes`).
+    uint32_t awaitRoom(uint32_t wantBytes, int64_t timeLimitNs, const ExchangeStops* stops) override;
     bool isConnected() const override;
 
     const std::string& host() const { return hostText; }

@@ -317,11 +317,25 @@ ErrorEntry CardIOManager::streamFailure() const
     return lastFailure;
 }
 
-uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,
-                                  const ExchangeStops* stops)
+std::size_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,
+                                     const ExchangeStops* stops, bool cutToRoom)
 {
     uint32_t& counter = outputCounters[streamId];
     const uint32_t packetCount = counter;
+    count = std::min(count, kMaxOutputSamples);
+    if (cutToRoom) {
+        // A card that plays its FIFO slower than a packet's samples a second frees less than a
+        // packet's room within the limit, while it takes data all along: what it made room for
+        // goes out as a shorter packet of its own, so that a stream to a slow card goes on.
+        constexpr std::size_t kPrefixBytes = kOutputPacketPrefixWords * sizeof(uint32_t);
+        const auto wanted = static_cast<uint32_t>(kPrefixBytes + count * sizeof(uint32_t));
+        const std::size_t room = cardEngine->awaitRoom(wanted, timeLimitNs, stops);
+        if (room < wanted) {
+            if (room < kPrefixBytes + sizeof(uint32_t))
+                return 0;
+            count = (room - kPrefixBytes) / sizeof(uint32_t);
+        }
+    }
     BuildOutputPacket(streamId, packetCount, samples, count, outputWords);
     const auto bytes = static_cast<uint32_t>(outputWords.size() * sizeof(uint32_t));
     // Whole or nothing: a packet that did not go out leaves the count for the next one, so the
@@ -330,16 +344,14 @@ uint32_t CardIOManager::sendPacket(uint32_t streamId, const double* samples, std
     if (written != bytes)
         return 0;
     counter = (packetCount + 1) & 0xFU;
-    return written;
+    return count;
 }
 
 uint32_t CardIOManager::writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs,
                                    const ExchangeStops* stops)
 {
     const auto hold = lockWrites();
-    const std::size_t count = std::min(samples.size(), kMaxOutputSamples);
-    const uint32_t written = sendPacket(streamId, samples.data(), count, timeLimitNs, stops);
-    return written > 0 ? static_cast<uint32_t>(count) : 0;
+    return static_cast<uint32_t>(sendPacket(streamId, samples.data(), samples.size(), timeLimitNs, stops, true));
 }
 
 bool CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& samples, const ExchangeStops* stops)
@@ -348,7 +360,7 @@ bool CardIOManager::writeWaveform(uint32_t streamId, const std::vector<double>& 
     const auto hold = lockWrites();
     for (std::size_t first = 0; first < samples.size(); first += kMaxOutputSamples) {
         const std::size_t count = std::min(kMaxOutputSamples, samples.size() - first);
-        if (sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs, stops) == 0)
+        if (sendPacket(streamId, samples.data() + first, count, kWaveformWriteLimitNs, stops, false) == 0)
             return false;
     }
     return true;

@@ -124,9 +124,11 @@ public:
     bool awaitParked();
     void unpark();
 
-    // One output packet of at most 65531 samples (more are cut to 65531): all its samples, or 0
-    // when nothing went out within the limit (the engine sends packets whole or not at all). The
-    // stream's packet count advances only with a packet sent.
+    // One output packet of at most 65531 samples (more are cut to 65531): the samples sent, 0
+    // when nothing went out within the limit (the engine sends packets whole or not at all). When
+    // the card made room for part of the packet within the limit, that part goes out as a packet
+    // of its own and the rest is left to the caller. The stream's packet count advances only with
+    // a packet sent.
     // Both writes wait for the card by the session's `stops` (CardEngine::write): a stop of
     // another thread ends them between two packets, or the packet's wait for room.
     uint32_t writePacket(uint32_t streamId, std::vector<double> samples, int64_t timeLimitNs,
@@ -153,9 +155,10 @@ private:
     void parkIfAsked();
     bool parkAsked() const { return parkWanted.load(std::memory_order_acquire); }
 
-    // Bytes of the packet sent: all of them, or 0 when it did not go out whole.
-    uint32_t sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,
-                        const ExchangeStops* stops);
+    // Samples of the packet sent, 0 when it did not go out whole. `cutToRoom`: the packet is cut
+    // to the room the engine has when the limit ends (a waveform's packets are sent whole only).
+    std::size_t sendPacket(uint32_t streamId, const double* samples, std::size_t count, int64_t timeLimitNs,
+                           const ExchangeStops* stops, bool cutToRoom);
 
     std::unique_ptr<CardEngine> cardEngine;
     std::unique_ptr<PacketPool> packetPool;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -148,7 +149,7 @@ TEST(OutputBodies, WriteRefusesArraysItCannotTakeAndCountsWhatItSent)
     EXPECT_EQ(size, 0);
 
     // Against a stalled output FIFO the Write fails at the packet that finds no room and reports
-    // the whole packets before it.
+    // the samples of the packets before it: once the FIFO plays, the card holds exactly those.
     session.sim()->setValue(0, "slot2_1", kDac + "enabled", zure::Object(true));
     session.sim()->dacStream(0, "slot2_1").setFifo({halqsim::DacFifoMode::Stalled, 8192, 1.0});
     SAFEARRAY* samples = Doubles(40 * 65531 + 3);
@@ -157,7 +158,15 @@ TEST(OutputBodies, WriteRefusesArraysItCannotTakeAndCountsWhatItSent)
     EXPECT_EQ(TakeErrorInfo().description, "HalqDsa: An internal error has occurred: Failed to write arbitrary data.");
     EXPECT_GT(actual, 0);
     EXPECT_LT(actual, 40 * 65531 + 3);
-    EXPECT_EQ(actual % 65531, 0);
+    halqsim::DacStream& stream = session.sim()->dacStream(0, "slot2_1");
+    stream.setFifo({halqsim::DacFifoMode::Unlimited, 8192, 1.0});
+    std::vector<int32_t> held = stream.channelSamples("DAC1");
+    for (const auto until = Clock::now() + kDeadline; held.size() < static_cast<size_t>(actual) && Clock::now() < until;
+         held = stream.channelSamples("DAC1"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(held.size(), static_cast<size_t>(actual));
+    for (size_t i = 0; i < held.size(); ++i)
+        ASSERT_EQ(held[i], static_cast<int32_t>(static_cast<double>(i % 100) / 1000.0 * 8388608.0)) << "sample " << i;
     EXPECT_EQ(Elements(samples), 40 * 65531 + 3) << "the caller's array is left as it was";
     SafeArrayDestroy(samples);
 }

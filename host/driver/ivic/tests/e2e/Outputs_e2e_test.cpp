@@ -138,6 +138,52 @@ TEST_F(OutputsE2e, ArbitrarySamplesAndSequencesReachTheCard)
     EXPECT_EQ(Held("dac/channels/DAC2/arbitrary/offset"), zure::Object(-0.25));
 }
 
+// A card that plays fewer samples a second than a packet holds (65531) frees less than a packet's
+// room within the packet's one-second limit once the buffers on the way are full, while it takes
+// data all along; one a little faster meets the same at times. A Write of more than the buffers and
+// the FIFO hold goes on to its end, and the card receives every sample once, in order, in valid
+// packets.
+TEST_F(OutputsE2e, AWriteToACardPlayingSlowerThanAPacketASecondSendsEverySample)
+{
+    struct Row {
+        const char* channel;
+        double rate;
+    };
+    const Row rows[] = {{"DAC1", 51200.0}, {"DAC2", 102400.0}};
+    // Beyond what the socket buffers on both sides and the FIFO hold (some seven packets) by more
+    // than a packet.
+    std::vector<ViReal64> samples(9 * 65531 + 5);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<double>(i % 4001) / 4096.0 - 0.5;
+    const std::vector<int32_t> expected = Codes(samples);
+    ASSERT_EQ(HalqDsa_SetAttributeViInt32(vi, "201!DAC1", HALQDSA_ATTR_DAC_CHANNEL_ARBITRARY_WRITE_SIZE, 0), VI_SUCCESS)
+        << Error();
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        const std::string channel = rows[r].channel;
+        SCOPED_TRACE(testing::Message() << "row " << r << ": " << channel << " at " << rows[r].rate << " samples/s");
+        const std::string path = "mfunc_1_2/dac/channels/" + channel + "/";
+        sim->setValue(0, "slot2_1", path + "enabled", zure::Object(true));
+        sim->setValue(0, "slot2_1", path + "sampling/sample_rate", zure::Object(rows[r].rate));
+        Dac().setFifo({halqsim::DacFifoMode::RateLimited, 8192, 1.0});
+        ViInt32 actual = -7;
+        EXPECT_EQ(HalqDsa_DacChannelArbitraryWrite(vi, ("201!" + channel).c_str(), 30000, static_cast<ViInt32>(samples.size()),
+                                                   samples.data(), &actual),
+                  VI_SUCCESS)
+            << Error() << " after " << actual << " samples";
+        EXPECT_EQ(actual, static_cast<ViInt32>(samples.size()));
+
+        Dac().setFifo({halqsim::DacFifoMode::Unlimited, 8192, 1.0});
+        std::vector<int32_t> received = Dac().channelSamples(channel);
+        for (const auto until = std::chrono::steady_clock::now() + kDeadline;
+             received.size() < expected.size() && std::chrono::steady_clock::now() < until;
+             received = Dac().channelSamples(channel))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(received.size(), expected.size());
+        EXPECT_TRUE(received == expected);
+        EXPECT_EQ(Dac().malformedPackets(), 0U);
+    }
+}
+
 // Counts pulsed on a streaming tach input come back through the FIFO read of a list's first input:
 // the member's count, the time stamps the card gave them (1, 2, ... seconds, fractions below 1),
 // each array cut to its caller's room and the rest of it left as it was.

@@ -385,6 +385,11 @@ public:
             return 0;
         return acceptBytes < 0 ? lengthBytes : static_cast<uint32_t>(acceptBytes);
     }
+    uint32_t awaitRoom(uint32_t wantBytes, int64_t, const ExchangeStops*) override
+    {
+        roomAsked.push_back(wantBytes);
+        return room < 0 ? wantBytes : std::min(wantBytes, static_cast<uint32_t>(room));
+    }
     bool isConnected() const override { return connected; }
 
     void queue(Read read)
@@ -403,6 +408,8 @@ public:
     int64_t writesTaken = -1; // writes recorded before every later one reports 0, -1 = no limit
     bool throwOnWrite = false;
     std::size_t perRead = 1; // buffers a read fills at most
+    int64_t room = -1;       // bytes awaitRoom reports at most, -1 = all asked for
+    std::vector<uint32_t> roomAsked;
 };
 
 class CardIOManagerTest : public ::testing::Test {
@@ -643,6 +650,54 @@ TEST_F(CardIOManagerTest, AnOversizePacketIsCutToTheLargestSize)
     ASSERT_EQ(engine->writes.size(), 1U);
     EXPECT_EQ(engine->writes[0][0] & 0xFFFF, 65535U);
     EXPECT_EQ(engine->writes[0].size(), 65535U);
+}
+
+// A card slower than a packet within the limit has made room for part of it: that part goes out
+// as a whole packet of its own (its size field counting what it holds) and is what the write
+// reports; with no room for one sample nothing goes out and the count waits. A waveform's packets
+// go whole whatever the room.
+TEST_F(CardIOManagerTest, APacketIsCutToTheRoomTheCardMadeWithinTheLimit)
+{
+    struct Case {
+        int64_t room;
+        uint32_t result;
+        std::size_t packetWords; // of the packet written, 0: none
+        uint32_t nextCount;      // of the following packet
+    };
+    const Case cases[] = {
+        {-1, 5, 9, 1},
+        {16 + 4 * 5, 5, 9, 3},
+        {16 + 4 * 3 + 3, 3, 7, 5},
+        {16 + 4, 1, 5, 7},
+        {16 + 3, 0, 0, 8},
+        {0, 0, 0, 9},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": room " << cases[i].room);
+        engine->writes.clear();
+        engine->roomAsked.clear();
+        engine->room = cases[i].room;
+        EXPECT_EQ(card->writePacket(kStreamA, {0.1, 0.2, 0.3, 0.4, 0.5}, 1000, nullptr), cases[i].result);
+        EXPECT_EQ(engine->roomAsked, std::vector<uint32_t>{16 + 4 * 5});
+        ASSERT_EQ(engine->writes.size(), cases[i].packetWords == 0 ? 0U : 1U);
+        if (cases[i].packetWords > 0) {
+            EXPECT_EQ(engine->writes[0].size(), cases[i].packetWords);
+            EXPECT_EQ(engine->writes[0][0] & 0xFFFF, cases[i].packetWords);
+            EXPECT_EQ(engine->writes[0][4], OutputSampleWord(0.1));
+        }
+        engine->room = -1;
+        card->writePacket(kStreamA, {0.0}, 1000, nullptr);
+        EXPECT_EQ((engine->writes.back()[0] >> 16) & 0xF, cases[i].nextCount);
+    }
+
+    engine->writes.clear();
+    engine->roomAsked.clear();
+    engine->room = 16 + 4;
+    EXPECT_TRUE(card->writeWaveform(kStreamB, std::vector<double>(65531 + 2, 0.5), nullptr));
+    EXPECT_TRUE(engine->roomAsked.empty());
+    ASSERT_EQ(engine->writes.size(), 2U);
+    EXPECT_EQ(engine->writes[0].size(), 65535U);
+    EXPECT_EQ(engine->writes[1].size(), 6U);
 }
 
 } // namespace

@@ -267,9 +267,9 @@ TEST_F(DacArbitraryE2eTest, FirstWritesOnTwoChannelsAtOnceBringTheStreamsUpOnce)
 }
 
 // A card whose output FIFO is full stops reading its data connection. Against a stalled FIFO,
-// Write fails once a packet finds no room within its limit, with the samples of the whole packets
-// before it reported as taken; once the FIFO plays, later Writes continue there, and the card
-// receives every sample once, in order, in whole packets.
+// Write fails once a packet finds no room within its limit, with the samples of the packets sent
+// before it reported as taken: once the FIFO plays, the card holds exactly those, and later Writes
+// continue there, so that the card receives every sample once, in order, in whole packets.
 TEST_F(DacArbitraryE2eTest, WriteUnderBackPressureLosesAndRepeatsNothing)
 {
     ImpDsaDacChannelArbitrary& out = channelArbitrary("201!DAC1");
@@ -286,11 +286,14 @@ TEST_F(DacArbitraryE2eTest, WriteUnderBackPressureLosesAndRepeatsNothing)
     EXPECT_NE(stalled.message.find("Failed to write arbitrary data"), std::string::npos) << stalled.message;
     EXPECT_GT(actual, 0);
     EXPECT_LT(static_cast<size_t>(actual), samples.size()) << "a stalled card takes only what the buffers hold";
-    EXPECT_EQ(actual % 65531, 0) << "whole packets only";
+    const std::vector<int32_t> expected = Codes(samples);
+    stream("slot2_1").setFifo({halqsim::DacFifoMode::Unlimited, 8192, 1.0});
+    const std::vector<int32_t> held = ReceivedSamples("slot2_1", "DAC1", static_cast<size_t>(actual), 1000);
+    ASSERT_EQ(held.size(), static_cast<size_t>(actual)) << "the card holds the samples reported, in whole packets";
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), expected.begin()));
 
     stream("slot2_1").setFifo({halqsim::DacFifoMode::RateLimited, 8192, 400.0});  // 20 M samples/s
     ASSERT_EQ(WriteRest(out, samples, static_cast<size_t>(actual), 1000), samples.size());
-    const std::vector<int32_t> expected = Codes(samples);
     const std::vector<int32_t> got = ReceivedSamples("slot2_1", "DAC1", expected.size(), 1000);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
