@@ -850,6 +850,9 @@ const WaitOnModuleRow kWaitsOnModules[] = {
                                  {.kind = halqsim::DataPortFaultKind::PauseInput,
                                   .count = -1,
                                   .delay = std::chrono::milliseconds(150)});
+         // The port keeps the packets of the earlier stops' downloads: only one of this call shows
+         // it downloading.
+         t.sim->dataPort(0, kMultiFunctionCard).clearOutputPackets();
          return [&t] { return t.sim->dataPort(0, kMultiFunctionCard).waitOutputPackets(1, std::chrono::milliseconds(0)); };
      },
      [](IUnknown* u) { return CreateWaveform(u, 100 * 65531); }, kMaxTimeExceeded, S_OK, true, true, true,

@@ -307,7 +307,11 @@ TEST_F(StreamManagerTest, ReopenedConnectionsReadWholeRecordsWhateverTheCardThre
             fault.kind = halqsim::DataPortFaultKind::CorruptSize;
             fault.value = row.corruptSize;
             sim->addDataPortFault(0, kDigitizer, fault);
+            const uint64_t sent = port.recordsSent();
             ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 1));
+            // The card makes its records in its own time: a reopen before it made this one would
+            // leave the fault for the new connection's first packet.
+            ASSERT_TRUE(port.waitRecordsSent(sent + 1, 3000ms)) << "the card sent the cut packet";
             if (row.threadEnds) {
                 ASSERT_TRUE(waitThreadError(10000ms));
             } else {

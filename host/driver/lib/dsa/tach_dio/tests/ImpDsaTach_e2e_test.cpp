@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/HDFDiskManager.h"
 #include "common/StreamManager.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/session/ImpDsa.h"
@@ -78,8 +79,12 @@ protected:
     }
 
     // A measurement of two records recorded through the streaming-data object into `file`: the
-    // streaming is off again once the file has both (or the deadline passed).
-    void RecordTwo(const std::string& file)
+    // streaming is off again once the file has both of every stream in `due` (or the deadline
+    // passed). The streamed count is an average over the streams the writer has met so far, so
+    // it reaches 2 with the records of the cards that came first; a stream no packet of which
+    // has come yet would miss the file. As every stream sends one packet a record, the count at
+    // 2 with every due stream met means each of them has both.
+    void RecordTwo(const std::string& file, const std::vector<uint32_t>& due)
     {
         LibDsaStreamingData& streaming = *root.streamingData;
         try {
@@ -87,14 +92,24 @@ protected:
             ASSERT_EQ(streaming.EnableStreaming(), 0);
             ASSERT_EQ(root.measurement->put_NumRecordsPerTrigger(2), 0);
             ASSERT_EQ(root.measurement->Initiate(), 0);
+            const HDFDiskManager& disk = root.streamManager->diskManager();
+            const auto met = [&] {
+                return std::all_of(due.begin(), due.end(),
+                                   [&](uint32_t id) { return disk.m_stream_ids.count(id) > 0; });
+            };
             int64_t streamed = 0;
+            bool allMet = false;
             const auto until = std::chrono::steady_clock::now() + kDeadline;
-            while (streamed < 2 && std::chrono::steady_clock::now() < until) {
+            while (!(streamed >= 2 && allMet) && std::chrono::steady_clock::now() < until) {
                 ASSERT_EQ(streaming.NumStreamedRecords.get(streamed), 0);
-                if (streamed < 2)
+                // Read after the count: the writer's recording has begun (its stream list is
+                // cleared as it begins).
+                allMet = streamed >= 2 && met();
+                if (!allMet)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             ASSERT_GE(streamed, 2);
+            ASSERT_TRUE(allMet) << "a due stream reached the writer";
             ASSERT_EQ(root.measurement->Abort(), 0);
             ASSERT_EQ(streaming.DisableStreaming(), 0);
         } catch (const Corvane::HalqException& e) {
@@ -583,7 +598,10 @@ TEST_F(TachE2eTest, ARecordedFileHoldsTheTachAndDioSettings)
                   name);
 
     // The records reach the file too, so the disk writer works beside the attributes.
-    RecordTwo(file);
+    const auto mfuncInfo = static_cast<uint32_t>(
+        sim->value(0, "slot2_1", "mfunc_1_2/measurement/stream_id").toInt64());
+    RecordTwo(file, {mfuncInfo, static_cast<uint32_t>(Fifo("201!TACH1").GetStreamId()),
+                     static_cast<uint32_t>(Fifo("201!TACH2").GetStreamId())});
     if (HasFatalFailure())
         return;
 
@@ -640,7 +658,7 @@ TEST_F(TachE2eTest, RecordsACardSendsBeforeItAnswersItsStartReachTheFile)
     Initialize();
     ASSERT_EQ(Channel("201!TACH1").Enabled.put(true), 0);
     sim.answerStartsLate(0, std::chrono::milliseconds(200));
-    RecordTwo(dir.file("early.h5"));
+    RecordTwo(dir.file("early.h5"), {static_cast<uint32_t>(Fifo("201!TACH1").GetStreamId())});
     if (HasFatalFailure())
         return;
     // One packet a record.
