@@ -149,45 +149,69 @@ int Serve(int cards, bool speedUp)
     return 0;
 }
 
-// The simulator in a child process of this program, stopped when this is destroyed.
-class ServedSimulator {
+// This program run again as a child with `arguments` after its name, a pipe each way (the child's
+// standard input and output); the child's input is closed, which ends it, and the child waited
+// for when this is destroyed.
+class ChildProgram {
 public:
-    ServedSimulator(int cards, bool speedUp)
+    explicit ChildProgram(const std::vector<std::string>& arguments)
     {
         int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
         if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
             return;
+        std::vector<char*> argv{const_cast<char*>("ivic_read_bench")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         child = fork();
         if (child == 0) {
             dup2(toChild[0], STDIN_FILENO);
             dup2(fromChild[1], STDOUT_FILENO);
-            const std::string count = std::to_string(cards);
-            execl("/proc/self/exe", "ivic_read_bench", "--serve", count.c_str(), speedUp ? "1" : "0",
-                  static_cast<char*>(nullptr));
+            execv("/proc/self/exe", argv.data());
             _exit(127);
         }
         close(toChild[0]);
         close(fromChild[1]);
         input = toChild[1];
-        std::string line;
-        char c = 0;
-        while (read(fromChild[0], &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        close(fromChild[0]);
-        std::istringstream hosts(line);
-        for (std::string host; hosts >> host;)
-            resource += (resource.empty() ? "TCPIP::" : "|TCPIP::") + host + "::INSTR";
+        output = fromChild[0];
     }
-    ~ServedSimulator()
+    ~ChildProgram()
     {
         if (input >= 0)
             close(input);
+        if (output >= 0)
+            close(output);
         if (child > 0)
             waitpid(child, nullptr, 0);
     }
 
+    std::string Line()
+    {
+        std::string line;
+        char c = 0;
+        while (read(output, &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        return line;
+    }
+    bool Send(char c) { return input >= 0 && write(input, &c, 1) == 1; }
+
+private:
     pid_t child = -1;
     int input = -1;
+    int output = -1;
+};
+
+// The simulator in a child process of this program, stopped when this is destroyed.
+class ServedSimulator {
+public:
+    ServedSimulator(int cards, bool speedUp) : child({"--serve", std::to_string(cards), speedUp ? "1" : "0"})
+    {
+        std::istringstream hosts(child.Line());
+        for (std::string host; hosts >> host;)
+            resource += (resource.empty() ? "TCPIP::" : "|TCPIP::") + host + "::INSTR";
+    }
+
+    ChildProgram child;
     std::string resource;
 };
 
@@ -500,64 +524,27 @@ int ReplayExchanges(int cards, int reads)
 // in this process's CPU), asked for a figure in each repetition, beside the row.
 class ReplayedExchanges {
 public:
-    ReplayedExchanges(int cards, int reads)
+    ReplayedExchanges(int cards, int reads) : child({"--replay", std::to_string(cards), std::to_string(reads)})
     {
-        int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
-        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
-            return;
-        child = fork();
-        if (child == 0) {
-            dup2(toChild[0], STDIN_FILENO);
-            dup2(fromChild[1], STDOUT_FILENO);
-            const std::string count = std::to_string(cards);
-            const std::string rounds = std::to_string(reads);
-            execl("/proc/self/exe", "ivic_read_bench", "--replay", count.c_str(), rounds.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        input = toChild[1];
-        output = fromChild[0];
-        std::istringstream line(Line());
+        std::istringstream line(child.Line());
         std::string word;
         line >> word >> requests;
         ready = word == "ready";
-    }
-    ~ReplayedExchanges()
-    {
-        if (input >= 0)
-            close(input);
-        if (output >= 0)
-            close(output);
-        if (child > 0)
-            waitpid(child, nullptr, 0);
     }
 
     // The calling thread's CPU seconds of the replays; 0 when one failed.
     double CpuSeconds()
     {
-        if (!ready || write(input, "r", 1) != 1)
+        if (!ready || !child.Send('r'))
             return 0;
-        return std::atof(Line().c_str());
+        return std::atof(child.Line().c_str());
     }
 
     bool ready = false;
     size_t requests = 0;
 
 private:
-    std::string Line()
-    {
-        std::string line;
-        char c = 0;
-        while (read(output, &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        return line;
-    }
-
-    pid_t child = -1;
-    int input = -1;
-    int output = -1;
+    ChildProgram child;
 };
 
 // memcpy of one 32-card Read's ViReal64 bytes between two arrays allocated once: seconds per MB,
