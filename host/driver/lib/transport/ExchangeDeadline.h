@@ -38,8 +38,10 @@ public:
     // What a wait's first look at the state gets at least, however late it starts: a module that
     // answers at all answers well within it. A busy machine can oversleep the pause before that
     // look, or the start of the wait, by more than a short wait's whole time; the wait still sees
-    // an idle instrument idle before it may time out.
-    static constexpr std::chrono::milliseconds kFirstLook{200};
+    // an idle instrument idle before it may time out. A machine running twice as many processes
+    // as it has cores delays a reply by hundreds of milliseconds now and then, so the floor is a
+    // second; a wait shorter than that on a module that no longer answers ends after it.
+    static constexpr std::chrono::milliseconds kFirstLook{1000};
 
     // A call's own time in milliseconds (a Read's, a wait's), counted from `from`: its exchanges
     // end by then, or `atLeast` from now when that is later. 0 (at once) and the negative (no

@@ -209,11 +209,12 @@ protected:
     }
 
     // An idle instrument whose state replies come later than a short wait's whole time, as every
-    // reply does on a busy machine whose pause before the read oversleeps by that much: each wait
-    // still reads the state once, finds the instrument idle and succeeds.
+    // reply does on a busy machine whose pause before the read oversleeps by that much, and later
+    // than such a machine's scheduler alone delays a reply: each wait still reads the state once,
+    // finds the instrument idle and succeeds.
     void AShortWaitOnAnIdleInstrumentReadsTheStateOnce()
     {
-        constexpr auto kLate = std::chrono::milliseconds(40);
+        constexpr auto kLate = std::chrono::milliseconds(250);
         const auto waitForMeasurement = [](LONG maxTime) {
             return [=](IUnknown* u) { return Query<IHalqDsaMeasurement>(u)->WaitForMeasurementComplete(maxTime); };
         };

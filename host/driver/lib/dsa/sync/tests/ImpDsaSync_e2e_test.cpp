@@ -1013,6 +1013,10 @@ TEST(PrepareCoordinationE2e, ReadsNoSourceAgainUntilItWasWritten)
         // Cards on separate hosts share no sync line: a start then needs none.
         if (row.initiate) {
             ASSERT_EQ(t.root.sync->put_Line("Immediate"), 0);
+            // The followers measure until the end of the case: a follower that took its one
+            // record before the start looked at its state would be idle again, never past
+            // settling, and the start would time out waiting for it.
+            t.SetCards("measurement/num_records_per_trigger", zure::Object(1000000));
         }
         // After the line is set: setting it applies the sources the driver holds ("disable_all").
         for (const auto& [host, card] : row.enabled)
