@@ -446,11 +446,12 @@ BENCHMARK(BM_AtADistance)->Iterations(1)->Unit(benchmark::kMillisecond);
 // operation (a row of kOperations), reply latency in microseconds. Abort and the range write take
 // a few milliseconds a turn, where a moment of the machine's is a tenth of the call: their medians
 // are taken over 25 turns (five moved them by a tenth from run to run), the open's and Initiate's
-// over five.
+// over 15 (a median of five turns' ratios moved by a tenth from run to run, about as far as the
+// call stands from its floor).
 BENCHMARK(BM_CardScaling)
     ->ArgNames({"op", "latency_us"})
     ->ArgsProduct({{0, 1}, {0, 1000}})
-    ->Iterations(5)
+    ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardScaling)
     ->ArgNames({"op", "latency_us"})
