@@ -69,6 +69,7 @@ TEST(DdsClientManagerStops, AStopPaysAFrozenNodesTimeOutOnce)
     constexpr auto kTimeOut = std::chrono::milliseconds(3000);
     StoppingDds f(164, SimFixture::Layout::TwoHosts, kTimeOut);
     f.sim->freezeHost(0, true);
+    const std::string silentHost = "Timeout exceeded: no answer from " + f.sim.host(0) + ".";
     {
         ExchangeStops::Announcement stop(f.owner.stops, ExchangeStops::Kind::Stop);
         stop.arrived();
@@ -80,6 +81,8 @@ TEST(DdsClientManagerStops, AStopPaysAFrozenNodesTimeOutOnce)
                 ADD_FAILURE() << "a frozen node answered";
             } catch (const InternalException& e) {
                 EXPECT_EQ(e.code, static_cast<int32_t>(0x80044003u)) << e.message;
+                // Asked or not asked again, the failure names the node that did not answer.
+                EXPECT_EQ(e.message, silentHost) << e.message;
             }
         }
         EXPECT_LT(Clock::now() - began, kTimeOut * 3 / 2);
@@ -93,6 +96,7 @@ TEST(DdsClientManagerStops, AStopPaysAFrozenNodesTimeOutOnce)
             ADD_FAILURE() << "a frozen node answered";
         } catch (const InternalException& e) {
             EXPECT_EQ(e.code, static_cast<int32_t>(0x80044003u)) << e.message;
+            EXPECT_EQ(e.message, silentHost) << e.message;
         }
         EXPECT_EQ(f.sim->value(1, "slot1_1", range), zure::Object(2.5));
         EXPECT_LT(Clock::now() - began, kTimeOut * 3 / 2);
