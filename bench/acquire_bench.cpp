@@ -61,8 +61,9 @@
 //   - the bare conversion (BareConversion): every sample and timestamp of records of the same
 //     geometry, read from wire words of the acquisition's size, into arrays of the caller's size
 //     kept from one acquisition to the next as the caller keeps its own (so the first one pays
-//     their page faults, as the caller's first Read does), with the driver's conversion
-//     (ConvertInt32Samples with the stores DecodePayload picks) and nothing else.
+//     for zeroing them and their page faults, as the caller's first Read does), with the
+//     driver's conversion (ConvertInt32Samples with the stores DecodePayload picks) and nothing
+//     else.
 // Initiate comes before the Reads, and a Read's requests before its records flow (the cards send
 // once the flush count is written) and after they are in (the count goes back to 0 once the Read
 // has its records): those add up. The conversion may go on while the records arrive: nothing a
@@ -185,8 +186,7 @@ class BareConversion {
 public:
     BareConversion(uint32_t cards, const RecordGeometry& geometry, uint32_t records)
         : geometry(geometry), packets(size_t{records} * cards * geometry.channels),
-          wire(Wire(cards, geometry, records)), samples(packets * geometry.samples), seconds(packets),
-          fractions(packets)
+          wire(Wire(cards, geometry, records))
     {
     }
 
@@ -194,6 +194,11 @@ public:
     double convert()
     {
         const auto start = Clock::now();
+        // Sized as the fetch sizes the caller's arrays: grown, zeroed, by the first conversion and
+        // kept for the next.
+        samples.resize(packets * geometry.samples);
+        seconds.resize(packets);
+        fractions.resize(packets);
         double* out = samples.data();
         double* const end = out + samples.size();
         const uint32_t* words = wire.data();
