@@ -40,6 +40,38 @@
 //                                 floor
 //   ms_per_read                   time of one Read
 //   initiate_requests             requests of one Initiate, on every card together
+//   floor_vs_raw                  the best acquire_vs_raw the client's rules allow, the median over
+//                                 the iterations (below); where it is below the row's target of
+//                                 0.5, the row holds against it
+//   replay_initiate_ms, replay_reads_ms, raw_transfer_ms, bare_conversion_ms
+//                                 the floor's parts, each the median over the iterations
+//
+// The floor. The acquisition does more than move its bytes, and the client's rules fix part of
+// it: Initiate's requests to every card, and each Read's (its status and FIFO reads, the streams
+// switched on, the flush count written, the count back to 0 and the streams off), each call's
+// steps made one after another by the calling thread, at most 16 transfers at once and 2 per
+// card; then every sample converted into the caller's doubles on the calling thread, as the fetch
+// runs on its caller's thread. What those take is measured right after each acquisition, with the
+// session idle:
+//   - the calls' own requests made again by bare libcurl (BareReplay.h): the Initiate's and the
+//     Reads' logs, step by step, to a twin of the simulated hosts kept in the state the session's
+//     hosts were in (it is given, unmeasured, every request they took since the last replay);
+//   - the raw transfer of the acquisition's wire bytes: those bytes over the baseline's rate
+//     measured beside it;
+//   - the bare conversion (BareConversion): every sample and timestamp of records of the same
+//     geometry, read from wire words of the acquisition's size, into arrays of the caller's size
+//     kept from one acquisition to the next as the caller keeps its own (so the first one pays
+//     for zeroing them and their page faults, as the caller's first Read does), with the
+//     driver's conversion (ConvertInt32Samples with the stores DecodePayload picks) and nothing
+//     else.
+// Initiate comes before the Reads, and a Read's requests before its records flow (the cards send
+// once the flush count is written) and after they are in (the count goes back to 0 once the Read
+// has its records): those add up. The conversion may go on while the records arrive: nothing a
+// Read shows its caller depends on it taking the records only once all are in, so the transfer and
+// the conversion count once, the longer of the two. The floor's time is
+//   replay_initiate + replay_reads + max(raw_transfer, bare_conversion)
+// and floor_vs_raw the raw transfer's time over it, as acquire_vs_raw is the baseline's time for
+// the bytes over the acquisition's.
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +86,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,17 +95,21 @@
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
+#include "libvrt/PacketDecoder.h"
 #include "sim/Simulator.h"
 #include "transport/HalqException.h"
 
+#include "BareReplay.h"
 #include "ExchangeChain.h"
 #include "LoopbackGenerator.h"
 #include "Median.h"
 
 namespace {
 
+using halqbench::BareReplay;
 using halqbench::Clock;
 using halqbench::Median;
+using halqbench::RecordGeometry;
 
 constexpr double kSampleRate = 51200.0;
 constexpr int64_t kRecordSize = 1024;
@@ -143,13 +180,82 @@ struct AcquisitionFigures {
     uint64_t initiates = 0;
 };
 
+// The floor's conversion (see the opening comment): `records` records of every card as wire words
+// of the acquisition's size, converted into arrays of the caller's size on the calling thread.
+class BareConversion {
+public:
+    BareConversion(uint32_t cards, const RecordGeometry& geometry, uint32_t records)
+        : geometry(geometry), packets(size_t{records} * cards * geometry.channels),
+          wire(Wire(cards, geometry, records))
+    {
+    }
+
+    // Seconds of one conversion of every record.
+    double convert()
+    {
+        const auto start = Clock::now();
+        // Sized as the fetch sizes the caller's arrays: grown, zeroed, by the first conversion and
+        // kept for the next.
+        samples.resize(packets * geometry.samples);
+        seconds.resize(packets);
+        fractions.resize(packets);
+        double* out = samples.data();
+        double* const end = out + samples.size();
+        const uint32_t* words = wire.data();
+        for (size_t packet = 0; packet < packets; ++packet, words += geometry.packetWords()) {
+            seconds[packet] = static_cast<double>(ntohl(words[4]));
+            fractions[packet] = static_cast<double>((uint64_t{ntohl(words[5])} << 32) | ntohl(words[6])) * 1e-12;
+            out = ConvertInt32Samples(out, words + halqbench::kPrefixWords, words + geometry.packetWords(),
+                                      VRT_INT32_SCALE, StoresForRemainingOutput(static_cast<size_t>(end - out)));
+        }
+        benchmark::DoNotOptimize(samples.data());
+        benchmark::DoNotOptimize(seconds.data());
+        benchmark::DoNotOptimize(fractions.data());
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    // Every card's records one after another, record by record, as they come in.
+    static std::vector<uint32_t> Wire(uint32_t cards, const RecordGeometry& geometry, uint32_t records)
+    {
+        const size_t recordWords = size_t{geometry.channels} * geometry.packetWords();
+        std::vector<uint32_t> words(size_t{records} * cards * recordWords);
+        for (uint32_t card = 0; card < cards; ++card) {
+            const std::vector<uint32_t> block = halqbench::BuildBlock(card + 1, geometry);
+            for (uint32_t record = 0; record < records; ++record)
+                std::copy_n(block.begin() + static_cast<std::ptrdiff_t>((record % halqbench::kBlockRecords) * recordWords),
+                            recordWords,
+                            words.begin() + static_cast<std::ptrdiff_t>((size_t{record} * cards + card) * recordWords));
+        }
+        return words;
+    }
+
+    const RecordGeometry geometry;
+    const size_t packets;
+    const std::vector<uint32_t> wire;
+    std::vector<double> samples;
+    std::vector<double> seconds;
+    std::vector<double> fractions;
+};
+
+// The parts of one acquisition's floor, in seconds.
+struct FloorParts {
+    double initiate = 0;
+    double reads = 0;
+    double conversion = 0;
+};
+
 // A session on `cards` digitizers, kept across the benchmark's iterations.
 class AcquisitionRig {
 public:
     AcquisitionRig(int cards, std::chrono::microseconds latency, int32_t recordsPerRead)
-        : sim(Config(cards, latency)), perRead(recordsPerRead), records(recordsPerRead >= 1000 ? recordsPerRead : 10 * recordsPerRead)
+        : sim(Config(cards, latency)), twin(Config(cards, latency)), perRead(recordsPerRead),
+          records(recordsPerRead >= 1000 ? recordsPerRead : 10 * recordsPerRead),
+          conversion(static_cast<uint32_t>(cards), {kChannelsPerCard, static_cast<uint32_t>(kRecordSize)},
+                     static_cast<uint32_t>(records))
     {
         sim.start();
+        twin.start();
         std::string resource = "TCPIP::" + sim.hostAddress(0) + "::INSTR";
         for (int slot = 1; slot <= cards; ++slot) {
             const std::string card = CardName(slot);
@@ -172,12 +278,15 @@ public:
         } catch (const Corvane::HalqException&) {
         }
         sim.stop();
+        twin.stop();
     }
 
     // One acquisition; false (with the reason printed) when it fell short.
     bool acquire(AcquisitionFigures& figures, double& seconds)
     {
         LibDsaMeasurement& measurement = *session.measurement;
+        const std::vector<halqsim::LoggedRequest> since = sim.requests();
+        untold.insert(untold.end(), since.begin(), since.end());
         sim.clearRequests();
         const auto started = Clock::now();
         measurement.Initiate();
@@ -210,6 +319,8 @@ public:
             figures.readExchanges.push_back(halqbench::LongestChain(read));
             figures.readFloors.push_back(FloorOfRead(read));
         }
+        initiateLog.assign(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(afterInitiate));
+        readsLog.assign(log.begin() + static_cast<std::ptrdiff_t>(afterInitiate), log.end());
         measurement.Abort();
         figures.seconds += seconds;
         figures.records += received;
@@ -219,9 +330,32 @@ public:
         return received == static_cast<uint32_t>(records);
     }
 
+    // The floor's parts of the last acquisition (see the opening comment), with the session idle.
+    FloorParts floor()
+    {
+        FloorParts parts;
+        replay(untold);
+        untold.clear();
+        parts.initiate = replay(initiateLog);
+        parts.reads = replay(readsLog);
+        parts.conversion = conversion.convert();
+        return parts;
+    }
+
     size_t recordBytes = 0;  // every card's wire bytes of one record
 
 private:
+    // Wall seconds of the log's steps made again on the twin by the bare loop.
+    double replay(const std::vector<halqsim::LoggedRequest>& log)
+    {
+        if (log.empty())
+            return 0;
+        const halqbench::Replayed replayed = bare.run(twin, log, false);
+        if (!replayed.failure.empty())
+            throw std::runtime_error("the bare replay: " + replayed.failure);
+        return replayed.wall;
+    }
+
     static halqsim::SimulatorConfig Config(int cards, std::chrono::microseconds latency)
     {
         halqsim::SimulatorConfig config =
@@ -234,8 +368,16 @@ private:
     }
 
     halqsim::Simulator sim;
+    // The hosts the floor's requests go to, and the bare loop that makes them (see the opening
+    // comment): the twin is given every request the session's hosts took, in their order.
+    halqsim::Simulator twin;
+    BareReplay bare;
+    std::vector<halqsim::LoggedRequest> untold;  // taken by the session's hosts, not yet by the twin
+    std::vector<halqsim::LoggedRequest> initiateLog;
+    std::vector<halqsim::LoggedRequest> readsLog;
     const int32_t perRead;
     const int32_t records;
+    BareConversion conversion;
     ImpDsa session;
     std::string names;
     std::string context;
@@ -252,6 +394,11 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
     AcquisitionFigures figures;
     std::vector<double> raws;
     std::vector<double> ratios;  // per round: the acquisition's figure over the baseline's run beside it
+    std::vector<double> floors;  // per round: the floor's figure over the same baseline run
+    std::vector<double> replayInitiate;
+    std::vector<double> replayReads;
+    std::vector<double> rawTransfer;
+    std::vector<double> bareConversion;
     size_t recordBytes = 0;
     try {
         AcquisitionRig rig(cards, latency, perRead);
@@ -272,10 +419,24 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
                                     static_cast<double>(rig.recordBytes) / (seconds > 0 ? seconds : 1);
             raws.push_back(raw);
             ratios.push_back(raw > 0 ? acquired / raw : 0);
+            const FloorParts parts = rig.floor();
+            const double transfer = raw > 0 ? static_cast<double>(figures.records - recordsBefore) *
+                                                  static_cast<double>(rig.recordBytes) / raw
+                                            : 0;
+            const double floorSeconds = parts.initiate + parts.reads + std::max(transfer, parts.conversion);
+            floors.push_back(floorSeconds > 0 ? transfer / floorSeconds : 0);
+            replayInitiate.push_back(parts.initiate);
+            replayReads.push_back(parts.reads);
+            rawTransfer.push_back(transfer);
+            bareConversion.push_back(parts.conversion);
         }
     } catch (const Corvane::HalqException& e) {
         std::fprintf(stderr, "acquire: driver error 0x%08x %s\n", static_cast<unsigned>(e.code), e.message.c_str());
         state.SkipWithError("the driver raised an error");
+        return;
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "acquire: %s\n", e.what());
+        state.SkipWithError("the floor's replay failed");
         return;
     }
     const double seconds = figures.seconds > 0 ? figures.seconds : 1;
@@ -292,6 +453,11 @@ void BM_AcquireAgainstRawLoopback(benchmark::State& state)
     state.counters["ms_per_read"] = figures.reads ? 1000.0 * seconds / static_cast<double>(figures.reads) : 0;
     state.counters["initiate_requests"] =
         figures.initiates ? static_cast<double>(figures.initiateRequests) / static_cast<double>(figures.initiates) : 0;
+    state.counters["floor_vs_raw"] = Median(floors);
+    state.counters["replay_initiate_ms"] = 1000.0 * Median(replayInitiate);
+    state.counters["replay_reads_ms"] = 1000.0 * Median(replayReads);
+    state.counters["raw_transfer_ms"] = 1000.0 * Median(rawTransfer);
+    state.counters["bare_conversion_ms"] = 1000.0 * Median(bareConversion);
 }
 // cards, reply latency (us), records per Read.
 BENCHMARK(BM_AcquireAgainstRawLoopback)
