@@ -358,26 +358,37 @@ double* DecodePayload(double* destination, std::size_t capacity, const VRTDataPa
         return nullptr;
     if (length == 0)
         return destination;
-    const PacketDescriptor& descriptor = packet.getDescriptor();
-    PacketDescriptor::WordIterator it = descriptor.seek(packet.payload_offset());
-    std::size_t remaining = length;
-    double* out = destination;
     // The room left in the caller's output tells how much is still to be written after this packet.
     const SampleStores stores = StoresForRemainingOutput(capacity);
-    for (;;) {
-        // Words missing under the packet size (a descriptor over a short buffer): nothing to unpack.
-        if (it.atEnd())
-            return nullptr;
-        const std::size_t run = std::min(remaining, it.available());
-        out = integerSamples ? ConvertInt32Samples(out, it.current, it.current + run, scale, stores)
-                             : ConvertFloat32Samples(out, it.current, it.current + run, stores);
+    const auto convert = [&](double* out, const uint32_t* first, std::size_t words) {
+        return integerSamples ? ConvertInt32Samples(out, first, first + words, scale, stores)
+                              : ConvertFloat32Samples(out, first, first + words, stores);
+    };
+    const PacketDescriptor& descriptor = packet.getDescriptor();
+    std::size_t skip = packet.payload_offset();
+    const SubPacketList* parts = descriptor.subPackets();
+    // The descriptor holds every word under the packet size, so a contiguous payload is all there.
+    if (!parts)
+        return convert(destination, descriptor.contiguousWords() + skip, length);
+    // One pass over the pieces: the payload starts `skip` words into them and ends within the size.
+    std::size_t remaining = length;
+    double* out = destination;
+    for (const SubPacket& part : *parts) {
+        if (skip >= part.wordLength()) {
+            skip -= part.wordLength();
+            continue;
+        }
+        const std::size_t run = std::min<std::size_t>(remaining, part.wordLength() - skip);
+        out = convert(out, part.wordBase() + skip, run);
+        skip = 0;
         remaining -= run;
-        if (remaining == 0)
-            break;
-        descriptor.nextSegment(it);
+        if (remaining == 0) {
+            assert(static_cast<std::size_t>(out - destination) == length);
+            return out;
+        }
     }
-    assert(static_cast<std::size_t>(out - destination) == length);
-    return out;
+    // Words missing under the packet size (a descriptor over a short buffer): nothing to unpack.
+    return nullptr;
 }
 
 double* DecodePacket(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale) {
