@@ -68,6 +68,7 @@ struct Handshake {
     ~Handshake()
     {
         if (publisher != nullptr) {
+            if (writer != nullptr) DeleteWriter(*publisher, writer);
             publisher->delete_contained_entities();
             participant->delete_publisher(publisher);
         }

@@ -144,7 +144,7 @@ void DDSConfigurationTopic::teardown()
         participant->delete_subscriber(subscriber);
     }
     if (publisher != nullptr) {
-        if (writer != nullptr) publisher->delete_datawriter(writer);
+        if (writer != nullptr) DeleteWriter(*publisher, writer);
         participant->delete_publisher(publisher);
     }
     if (topic != nullptr) participant->delete_topic(topic);

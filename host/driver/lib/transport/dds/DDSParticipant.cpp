@@ -18,6 +18,7 @@
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 #include <fastdds/dds/domain/DomainParticipantListener.hpp>
 #include <fastdds/dds/log/Log.hpp>
+#include <fastdds/dds/publisher/Publisher.hpp>
 #include <fastdds/dds/publisher/qos/DataWriterQos.hpp>
 #include <fastdds/dds/subscriber/qos/DataReaderQos.hpp>
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
@@ -369,6 +370,12 @@ void RepairPromptly(DataReaderQos& qos)
 {
     qos.reliable_reader_qos().times.heartbeatResponseDelay = kNoDelay;
     qos.reliable_reader_qos().times.initialAcknackDelay = kInitialAcknackDelay;
+}
+
+void DeleteWriter(Publisher& publisher, DataWriter* writer)
+{
+    if (writer->is_enabled()) writer->clear_history(nullptr);
+    publisher.delete_datawriter(writer);
 }
 
 DomainParticipantQos BuildParticipantQos(const std::string& networkInterface, const std::string& name)

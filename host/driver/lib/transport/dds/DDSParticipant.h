@@ -19,6 +19,10 @@
 
 #include "transport/dds/DDSTimings.h"
 
+namespace eprosima::fastdds::dds {
+class Publisher;
+}
+
 // The domain participant of a DDS session: one UDPv4 transport bound to the chosen interface,
 // SIMPLE discovery. On a loopback interface (127.0.0.0/8; Linux carries no multicast there)
 // discovery and data are unicast on that address only, with initial peers at the domain's
@@ -57,6 +61,16 @@ void RepairPromptly(eprosima::fastdds::dds::DataReaderQos& qos);
 // acknowledged, and one covers every request since the last: a run of exchanges costs a heartbeat
 // and an acknowledgement per reader every 10 ms. A lost reply waits for the module's writer.
 void RepairRequestsPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
+
+// Deletes a reliable writer of the driver's, its history emptied first. The library's writer, as
+// it is deleted, hands the samples of its history back to their pool one by one (which sets each
+// one's sequence number to 0) and only then empties the history, while its periodic heartbeat
+// (due every 10 ms while a reader has not acknowledged a request) still runs. A heartbeat that
+// takes the writer's lock between two of those samples walks a history whose first samples read
+// 0, and in announcing the holes it sees between them counts sequence numbers up from 1 to the
+// next 0, for ever, holding the lock the deletion waits for. A history emptied under the lock
+// beforehand leaves the deletion nothing to hand back and the heartbeat nothing to walk.
+void DeleteWriter(eprosima::fastdds::dds::Publisher& publisher, eprosima::fastdds::dds::DataWriter* writer);
 
 // Lifts the library's default bound of 10 instances from a reader's or writer's QoS (0 is no
 // bound, and the library then wants no bound on the samples either; the history's kind and depth
