@@ -351,7 +351,13 @@ DdsDataWriter::~DdsDataWriter() {
     impl_->transitChanged.notify_all();
     if (impl_->courier.joinable()) impl_->courier.join();
     impl_->disposals.reset();
-    // The participant deletes every entity it contains.
+    // The writers first, their histories emptied (DeleteWriter); the participant deletes every
+    // other entity it contains.
+    for (Impl::HostState& host : impl_->hosts)
+        if (impl_->publisher != nullptr && host.writer != nullptr) {
+            DeleteWriter(*impl_->publisher, host.writer);
+            host.writer = nullptr;
+        }
     impl_->participant.reset();
 }
 

@@ -559,7 +559,13 @@ DdsNode::~DdsNode() {
         impl_->stopping.set_trigger_value(true);
         impl_->worker.join();
     }
-    // The participant deletes every entity it contains.
+    // The writers first, their histories emptied (DeleteWriter); the participant deletes every
+    // other entity it contains.
+    for (DataWriter** writer : {&impl_->configWriter, &impl_->messageWriter})
+        if (impl_->publisher != nullptr && *writer != nullptr) {
+            DeleteWriter(*impl_->publisher, *writer);
+            *writer = nullptr;
+        }
     impl_->participant.reset();
 }
 
