@@ -76,16 +76,27 @@ void PacketAssembler::rebuildLocked() {
         std::set_intersection(enabledSet.begin(), enabledSet.end(), clientIdSet.begin(), clientIdSet.end(),
                               std::inserter(activeSet, activeSet.end()), StreamIdLess());
     recordOrder.clear();
+    queueIndex.clear();
     queues.clear();
     recordStreams = 0;
     ready.store(0);
     recordOrder.reserve(activeSet.size());
+    queueIndex.reserve(activeSet.size());
     for (uint32_t id : activeSet) {
-        StreamQueue& queue = queues[id];
+        StreamQueue& queue = queues.emplace_back();
         queue.recordStream = secondarySet.count(id) == 0;
         recordStreams += queue.recordStream ? 1 : 0;
         recordOrder.push_back(&queue);
+        queueIndex.emplace_back(id, &queue);
     }
+    std::sort(queueIndex.begin(), queueIndex.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+PacketAssembler::StreamQueue* PacketAssembler::findQueue(uint32_t streamId) const {
+    const auto found = std::lower_bound(queueIndex.begin(), queueIndex.end(), streamId,
+                                        [](const auto& entry, uint32_t id) { return entry.first < id; });
+    return found != queueIndex.end() && found->first == streamId ? found->second : nullptr;
 }
 
 void PacketAssembler::recordPacketCame(StreamQueue& queue) {
@@ -127,12 +138,12 @@ bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packe
         ReadLock guard(lock, false);
         if (!client)
             return false;
-        auto found = queues.find(packet->getStreamId());
-        if (found == queues.end())
+        StreamQueue* const queue = findQueue(packet->getStreamId());
+        if (queue == nullptr)
             return false;
-        found->second.packets.push(packet);
+        queue->packets.push(packet);
         if (!IsEventPacket(*packet))
-            recordPacketCame(found->second);
+            recordPacketCame(*queue);
         // Every card thread reads the count after its own packet is counted, so the one whose
         // count comes last of a record's packets sees every stream ready; the count falls only as
         // records are made (under the writer lock) or the queues emptied.
@@ -219,8 +230,7 @@ bool PacketAssembler::assemble() {
     if (!client)
         return false;
     if (retime.exchange(false))
-        for (auto& entry : queues) {
-            StreamQueue& stream = entry.second;
+        for (StreamQueue& stream : queues) {
             stream.anchored = stream.stepped = false;
             stream.period = 0;
         }
@@ -247,10 +257,10 @@ bool PacketAssembler::assemble() {
 void PacketAssembler::clearQueues() {
     ReadLock guard(lock, false);
     boost::intrusive_ptr<VRTDataPacket> dropped;
-    for (auto& entry : queues)
-        while (entry.second.packets.try_pop(dropped)) {
+    for (StreamQueue& queue : queues)
+        while (queue.packets.try_pop(dropped)) {
             if (!IsEventPacket(*dropped))
-                recordPacketLeft(entry.second);
+                recordPacketLeft(queue);
             dropped.reset();
         }
     retime.store(true);
@@ -260,9 +270,9 @@ void PacketAssembler::clearQueues() {
 std::map<uint32_t, std::size_t> PacketAssembler::getQueueInfo() const {
     ReadLock guard(lock, false);
     std::map<uint32_t, std::size_t> info;
-    for (const auto& entry : queues) {
-        const auto n = entry.second.packets.unsafe_size();
-        info[entry.first] = n > 0 ? static_cast<std::size_t>(n) : 0;
+    for (const auto& [id, queue] : queueIndex) {
+        const auto n = queue->packets.unsafe_size();
+        info[id] = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     return info;
 }
@@ -283,6 +293,7 @@ void PacketAssembler::detachClient() {
         ReadLock guard(lock, true);
         activeSet.clear();
         recordOrder.clear();
+        queueIndex.clear();
         queues.clear();
         released.swap(client);
     }

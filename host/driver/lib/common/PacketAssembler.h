@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
 #include <tbb/concurrent_queue.h>
-#include <tbb/concurrent_unordered_map.h>
 #include <tbb/spin_rw_mutex.h>
 
 #include "libvrt/VrtPacket.h"
@@ -96,6 +97,8 @@ private:
     // The counts of a record packet of `queue` leaving or coming; `ready` follows them.
     void recordPacketCame(StreamQueue& queue);
     void recordPacketLeft(StreamQueue& queue);
+    // The queue of an active stream, null for another id; reader or writer lock held.
+    StreamQueue* findQueue(uint32_t streamId) const;
 
     mutable tbb::spin_rw_mutex lock;
     boost::intrusive_ptr<BaseClient> client;
@@ -103,7 +106,11 @@ private:
     StreamIdSet enabledSet;
     StreamIdSet clientIdSet;
     StreamIdSet secondarySet;
-    tbb::concurrent_unordered_map<uint32_t, StreamQueue> queues;
+    // The queues of the active set, made and destroyed under the writer lock only (a deque keeps
+    // their addresses). Every packet looks its stream up in `queueIndex`, its ids in ascending
+    // order in one array: a hash map's chain of nodes cost a cache miss or more per packet.
+    std::deque<StreamQueue> queues;
+    std::vector<std::pair<uint32_t, StreamQueue*>> queueIndex;
     // The queues of the active set in stream-id order, found once per rebuild: a record walks
     // every stream, and looking each up again would cost a set and a map search per packet.
     std::vector<StreamQueue*> recordOrder;
