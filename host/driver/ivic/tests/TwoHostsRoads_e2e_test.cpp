@@ -89,9 +89,10 @@ protected:
                                        const_cast<ViChar*>(options.c_str()), session);
     }
 
-    // After an Initiate over DDS data: the modules' writers keep nothing for a reader they have
-    // not met yet, so the Read's records come only once each host's writer has met the session's
-    // two readers.
+    // Over DDS data the modules' writers keep nothing for a reader they have not met yet: a Read's
+    // records come only once each host's writer has met the session's two readers (made by the
+    // open), so the Read waits for that after the Initiate; a streamed measurement, whose cards
+    // send as they measure, waits for it before.
     bool MeetReaders(const SessionRoad& road)
     {
         for (int host = 0; road.ddsData && host < 2; ++host)
@@ -114,6 +115,16 @@ protected:
         for (const char* name : names)
             EXPECT_EQ(r.entries.count(name) ? r.entries.at(name) : 0, kRecords) << name << " among " << r.Seen();
         EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
+    }
+
+    // Over DDS data, the samples each host's writer published: a failure then tells records the
+    // modules never sent from records the session did not take.
+    std::string Published(const SessionRoad& road)
+    {
+        std::ostringstream text;
+        for (int host = 0; road.ddsData && host < 2; ++host)
+            text << "; host " << host << " published " << sim->ddsDataWriter()->published(host);
+        return text.str();
     }
 
     const int domain;
@@ -254,7 +265,8 @@ protected:
 // Streamed to memory, with every card answering its start 200 ms late (over HTTP control; a DDS
 // node answers at once): the cards measure and send while their answers are on their way, the
 // multi-function cards on a stream that is on from the open. A memory read gets every record of
-// every card.
+// every card. Over DDS data the records leave before Initiate returns: a host's writer that has
+// not met the session's readers by then (discovery on a loaded machine) sends them to no one.
 TEST_P(LateStartAnswers, AMemoryReadGetsTheRecordsCardsSentBeforeTheyAnsweredTheirStart)
 {
     for (int host = 0; host < 2; ++host)
@@ -262,15 +274,16 @@ TEST_P(LateStartAnswers, AMemoryReadGetsTheRecordsCardsSentBeforeTheyAnsweredThe
     ASSERT_EQ(Open(GetParam(), true, &vi), VI_SUCCESS) << LastError(VI_NULL).text;
     ASSERT_EQ(Configure(vi), VI_SUCCESS) << LastError(vi).text;
     ASSERT_EQ(HalqDsa_EnableStreaming(vi), VI_SUCCESS) << LastError(vi).text;
-    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
     ASSERT_TRUE(MeetReaders(GetParam()));
+    ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << LastError(vi).text;
     ViInt64 inMemory = 0;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
          inMemory < kRecords && std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(std::chrono::milliseconds(10)))
         ASSERT_EQ(HalqDsa_GetAttributeViInt64(vi, "", HALQDSA_ATTR_STREAMING_DATA_NUM_MEMORY_RECORDS, &inMemory),
                   VI_SUCCESS);
-    ASSERT_EQ(inMemory, kRecords) << "the records reached memory" << halqtest::QueuedErrors(vi);
+    ASSERT_EQ(inMemory, kRecords) << "the records reached memory" << Published(GetParam())
+                                  << halqtest::QueuedErrors(vi);
     std::vector<ViChar> names(1 << 16), additional(1 << 16);
     std::vector<ViReal64> data(1 << 20), seconds(4096), fractions(4096);
     ViInt32 records = 0, dataActual = 0, secondsActual = 0, fractionsActual = 0;

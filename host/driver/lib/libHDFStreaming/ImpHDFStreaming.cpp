@@ -37,12 +37,23 @@ constexpr uint64_t kReserveStep = 4ULL << 20;
 constexpr unsigned kLinkNameLength = 20;
 // Groups never change to the dense form (a heap and two trees of their own) below this many links.
 constexpr unsigned kCompactLinks = 4096;
+// Bytes of attributes a group's header is made with room for, besides its links: a measurement's
+// start writes the file's identity and the user's attributes into the root group and each card's
+// and channel's settings into their groups (a strain channel's, the largest set, take about
+// 3 KiB), before the tables' links come. A full header grows by a block at the file's end that
+// it points to; a process killed in the flush that writes the header before the superblock
+// records the file's new end left a group that did not open.
+constexpr unsigned kAttributeRoom = 4096;
+// HDF5 sizes a new group's header in link messages: one of a name of kLinkNameLength, with its
+// creation order, takes at least this much.
+constexpr unsigned kLinkMessageBytes = 19 + kLinkNameLength;
 
 void KeepLinksInTheHeader(hid_t list, unsigned expectedLinks)
 {
+    const unsigned messages = expectedLinks + (kAttributeRoom + kLinkMessageBytes - 1) / kLinkMessageBytes;
     if (H5Pset_link_creation_order(list, H5P_CRT_ORDER_TRACKED) < 0 ||
         H5Pset_link_phase_change(list, kCompactLinks, kCompactLinks - 2) < 0 ||
-        H5Pset_est_link_info(list, expectedLinks, kLinkNameLength) < 0)
+        H5Pset_est_link_info(list, messages, kLinkNameLength) < 0)
         throw HalqDiskStreamException(E_HALQDSA_FILE_WRITE, H5ErrorText("H5Pset_link_phase_change failed"));
 }
 

@@ -48,8 +48,9 @@ public:
     // system's reason>." with nothing written. Does nothing on a file system that reserves no room.
     void reserve(uint64_t bytes);
 
-    // Links a group is made with room for: slot groups in the file, channel groups in a slot group,
-    // tables in a channel group. More still go in, their header then grows by a block.
+    // Links a group is made with room for, besides its attributes: slot groups in the file, channel
+    // groups in a slot group, tables in a channel group. More still go in, their header then grows
+    // by a block.
     static constexpr unsigned kSlotGroups = 64;
     static constexpr unsigned kChannelGroups = 32;
     static constexpr unsigned kTables = 8;

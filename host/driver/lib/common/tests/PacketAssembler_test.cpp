@@ -582,11 +582,18 @@ TEST_F(PacketAssemblerTest, AStreamIdChangeWhileACardThreadWakesAWaitingReaderGo
     }
     std::atomic<bool> delivered{false};
     std::atomic<bool> finished{false};
-    // Locked for good, the test cannot end on its own: it says so and stops the program.
+    std::atomic<size_t> sent{0};
+    // Locked for good, the test cannot end on its own: it says so and stops the program. Locked is
+    // a card thread that delivers nothing for a minute; the whole run may take longer on a slow
+    // machine (a sanitizer's build on two busy cores), while every step still goes through.
     std::thread watchdog([&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        size_t last = sent.load();
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!finished.load()) {
-            if (std::chrono::steady_clock::now() > limit) {
+            if (const size_t now = sent.load(); now != last) {
+                last = now;
+                limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            } else if (std::chrono::steady_clock::now() > limit) {
                 std::fprintf(stderr, "the stream-id change, the card thread and the reader locked each other\n");
                 std::abort();
             }
@@ -594,8 +601,10 @@ TEST_F(PacketAssemblerTest, AStreamIdChangeWhileACardThreadWakesAWaitingReaderGo
         }
     });
     std::thread card([&] {
-        for (auto& p : packets)
+        for (auto& p : packets) {
             distributor.deliver(p);
+            sent.fetch_add(1, std::memory_order_relaxed);
+        }
         delivered = true;
     });
     std::thread reader([&] {

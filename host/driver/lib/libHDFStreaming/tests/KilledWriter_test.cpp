@@ -2,10 +2,10 @@
 // flush too, opens, and every group and table it names opens and reads back whole: a group or a
 // table is either not in the file or all of it is.
 //
-// The writer runs in a forked child that adds a card after another (slot group, channel group, a
-// sample table and a context table, each made with its first packet, then a second sample packet),
-// flushing after each card, until it is killed; most of its time goes into flushes, so the kills
-// land in them.
+// The writer runs in a forked child that adds a card after another (slot group and channel group
+// with the attributes a measurement's start gives them, a sample table and a context table, each
+// made with its first packet, then a second sample packet), flushing after each card, until it is
+// killed; most of its time goes into flushes, so the kills land in them.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,12 +26,31 @@ namespace {
 constexpr uint32_t kDataWords = 64;
 constexpr uint32_t kContextWords = 20;
 
+// Attributes of a slot group and of a strain channel's group as a measurement's start writes them
+// (a strain channel's set is the largest): the tables' links come into a header that holds them.
+constexpr const char* kSlotAttributes[] = {"Model", "Serial Number", "Firmware Revision", "Slot", "Chassis",
+                                           "Card Type", "Calibration Date"};
+constexpr const char* kChannelAttributes[] = {
+    "Clock Frequency", "Multipass", "Oversample", "Prescaler", "Record Size", "Sample Rate", "Span",
+    "Downsampling Factor", "Sampling Filter Type", "Input Range", "Coupling", "Units", "Transducer Conversion",
+    "Transducer Upper Limit", "Transducer Lower Limit", "Bridge Type", "Completion Resistance", "Completion Resistor",
+    "Dynamic Excitation Enabled", "Excitation Level", "Excitation Type", "Gauge Factor",
+    "Half Bridge LeadWire Desensitization", "Lead Wire Resistance", "Ohm Gauge Resistance", "Poisson Ratio",
+    "Remote Excitation Sense Enabled", "Shunt Enabled", "Shunt Resistance", "Shunt Source", "Unstrained Voltage",
+    "Excitation Pin", "Excitation Slew Rate", "Remote Shunt Enabled", "Short Circuit Test Enabled",
+    "Thermal EMF Offset", "Thermal EMF Offset Measurement Period"};
+
 [[noreturn]] void WriteUntilKilled(const std::string& path, int ready)
 {
     ImpHDFStreaming file(path);
     for (uint32_t card = 1; card < 4000; ++card) {
         const uint32_t stream = (card << 8) | 1;
-        ImpHDFStreamingChannel* channel = file.getInstrument(stream)->getChannel(stream, "CH1");
+        ImpHDFStreamingInstrument* slot = file.getInstrument(stream);
+        for (const char* name : kSlotAttributes)
+            slot->setStringAttribute(name, "value of " + std::string(name));
+        ImpHDFStreamingChannel* channel = slot->getChannel(stream, "CH1");
+        for (const char* name : kChannelAttributes)
+            channel->setDoubleAttribute(name, 0.5 * card);
         for (uint32_t seed = 1; seed <= 2; ++seed) {
             const std::vector<uint32_t> data = ToWire(MakeHostPacket({1, 1, kDataWords, stream, true, false, 0, seed}));
             channel->appendPackets(data.data(), kDataWords, 1, 1);

@@ -5,7 +5,7 @@
 // The test program runs twice: as the test, which starts the simulator, and as the recording
 // child it spawns (this same program, this same test, told by its environment), which records
 // through the simulator and reports over a pipe once its measurement has started or once the
-// writer has flushed enough packets. The test then kills it, while it goes on recording, and
+// writer has flushed enough packets, data packets among them. The test then kills it, while it goes on recording, and
 // reads the file back.
 
 #include <fcntl.h>
@@ -31,6 +31,7 @@
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
 #include "dsa/session/ImpDsa.h"
+#include "libHDFStreaming/ImpHDFStreamingChannel.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
 #include "testsupport/SimFixture.h"
 #include "transport/HalqException.h"
@@ -40,16 +41,29 @@ extern char** environ;
 namespace {
 
 constexpr int64_t kRecordSize = 256;
-// Packets (data and context together) the writer must have flushed before the child reports.
+// Packets (data and context together) the writer must have flushed before the child reports,
+// some of them data packets.
 constexpr int64_t kFlushedBeforeKill = 60;
 constexpr const char* kHostVariable = "HALQ_INTERRUPTED_RECORDING_HOST";
 constexpr const char* kFileVariable = "HALQ_INTERRUPTED_RECORDING_FILE";
 constexpr const char* kPipeVariable = "HALQ_INTERRUPTED_RECORDING_FD";
 constexpr const char* kReportVariable = "HALQ_INTERRUPTED_RECORDING_REPORT";
 
+// Whether the writer has made the data table's key its channel. It then appends that key's batch
+// before any other: a flush of more packets than it had written when the channel was seen holds
+// data packets. The flushed count alone does not tell: on a loaded machine the context packets
+// queued first may be all of the first flushes.
+bool MadeTheDataChannel(const HDFDiskManager& disk)
+{
+    for (const auto& [key, channel] : disk.m_channel_ptr)
+        if (channel != nullptr && key >> 32 == HDF_CLASS_IF_MEAS_INT32)
+            return true;
+    return false;
+}
+
 // The child's part: records 101!CH1 until it is killed, and writes the writer's flushed-packet
-// count to the pipe once it has reached `reportAt` (0: as soon as Initiate returns). Never
-// returns; a child left alone for a minute ends itself.
+// count to the pipe once it has reached `reportAt` with data packets among them (0: as soon as
+// Initiate returns). Never returns; a child left alone for a minute ends itself.
 [[noreturn]] void RecordUntilKilled(const std::string& host, const std::string& file, int pipe, int64_t reportAt)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -69,13 +83,17 @@ constexpr const char* kReportVariable = "HALQ_INTERRUPTED_RECORDING_REPORT";
         session.measurement->Initiate();
         const HDFDiskManager& disk = session.streamManager->diskManager();
         bool reported = false;
+        int64_t writtenBeforeData = -1;
         while (std::chrono::steady_clock::now() < deadline) {
             int32_t actual = 0;
             std::string names, context;
             std::vector<double> samples, seconds, fractions;
             streaming.MemoryRead(-1, actual, names, samples, seconds, fractions, context);
+            if (writtenBeforeData < 0 && MadeTheDataChannel(disk))
+                writtenBeforeData = disk.m_written.load();
             const int64_t flushed = disk.flushedPackets();
-            if (!reported && flushed >= reportAt) {
+            const bool dataFlushed = reportAt == 0 || (writtenBeforeData >= 0 && flushed > writtenBeforeData);
+            if (!reported && flushed >= reportAt && dataFlushed) {
                 const std::string line = std::to_string(flushed) + "\n";
                 if (write(pipe, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                     std::_Exit(4);
@@ -179,7 +197,7 @@ TEST(InterruptedRecording, AKilledRecorderLeavesAFileWithEveryFlushedPacketIntac
         {"0.3 s after Initiate", 0, milliseconds(300)},
         {"0.6 s after Initiate", 0, milliseconds(600)},
         {"0.9 s after Initiate", 0, milliseconds(900)},
-        {"once packets are flushed", kFlushedBeforeKill, milliseconds(0)},
+        {"once data packets are flushed", kFlushedBeforeKill, milliseconds(0)},
     };
     for (size_t i = 0; i < std::size(moments); ++i) {
         const KillMoment& moment = moments[i];
