@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,17 @@ public:
     // client keeps it throughout: there a step over other connections than the earlier steps' (a
     // step of one request takes any idle one of its host) is the same client's, and replaying it
     // with a new one would make every connection anew where the call made none.
+    // run, for a bench whose figure cannot stand without the replay: a failed one throws
+    // std::runtime_error, its text led by `what`.
+    Replayed runOrThrow(const halqsim::Simulator& sim, const std::vector<halqsim::LoggedRequest>& log,
+                        bool connectsAnew, const char* what)
+    {
+        Replayed replayed = run(sim, log, connectsAnew);
+        if (!replayed.failure.empty())
+            throw std::runtime_error(std::string(what) + ": " + replayed.failure);
+        return replayed;
+    }
+
     Replayed run(const halqsim::Simulator& sim, const std::vector<halqsim::LoggedRequest>& log, bool connectsAnew)
     {
         struct Target {

@@ -350,10 +350,7 @@ private:
     {
         if (log.empty())
             return 0;
-        const halqbench::Replayed replayed = bare.run(twin, log, false);
-        if (!replayed.failure.empty())
-            throw std::runtime_error("the bare replay: " + replayed.failure);
-        return replayed.wall;
+        return bare.runOrThrow(twin, log, false, "the bare replay").wall;
     }
 
     static halqsim::SimulatorConfig Config(int cards, std::chrono::microseconds latency)

@@ -210,17 +210,13 @@ void CatchUp(BareReplay& bare, const Instrument& instrument, const std::vector<h
 {
     if (log.empty())
         return;
-    const Replayed replayed = bare.run(instrument.twin, log, false);
-    if (!replayed.failure.empty())
-        throw std::runtime_error("the twin's catch-up: " + replayed.failure);
+    bare.runOrThrow(instrument.twin, log, false, "the twin's catch-up");
 }
 
 void Replay(BareReplay& bare, const Instrument& instrument, Figures& figures, bool connectsAnew)
 {
     CatchUp(bare, instrument, figures.before);
-    const Replayed replayed = bare.run(instrument.twin, figures.lastLog, connectsAnew);
-    if (!replayed.failure.empty())
-        throw std::runtime_error("the bare replay: " + replayed.failure);
+    const Replayed replayed = bare.runOrThrow(instrument.twin, figures.lastLog, connectsAnew, "the bare replay");
     figures.replayWall.push_back(replayed.wall);
     figures.replayCpu += replayed.cpu;
     figures.replayRequests += replayed.requests;
