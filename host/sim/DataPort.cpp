@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -137,6 +138,25 @@ struct DataPort::Acquisition {
         std::vector<std::uint32_t> words;
     };
     std::vector<SampleTable> tables;
+    // The wire bytes of one record, kept from the first record built in full that a template can
+    // stand for (DataPort::templateFits): the acquisition's later records differ from it only in
+    // their packets' counts and timestamps and, where the record size is not a whole number of a
+    // signal's periods, in their sample words, which queueRecord patches in its copy. Dropped when
+    // the shape changes; made again when the card's temperature does.
+    struct Template {
+        struct Packet {
+            std::size_t at = 0;  // header's byte offset in `wire`
+            std::uint32_t streamId = 0;
+            unsigned type = 0;
+            std::size_t stream = SIZE_MAX;  // data packets: their stream's index in `streams`
+        };
+        std::uint64_t record = 0;  // the record `wire` holds
+        double temperature = 0;    // what its IF contexts carry
+        std::vector<std::uint8_t> wire;
+        std::vector<Packet> packets;
+    };
+    std::optional<Template> recordTemplate;
+    bool unfitForTemplate = false;  // its streams or shape need every record built in full
 };
 
 struct DataPort::Connection {
@@ -359,6 +379,10 @@ void DataPort::setShape(const RecordShape& shape) {
     {
         boost::lock_guard<boost::mutex> lock(lock_);
         shape_ = shape;
+        if (acquisition_) {
+            acquisition_->recordTemplate.reset();
+            acquisition_->unfitForTemplate = false;
+        }
     }
     wake();
 }
@@ -700,10 +724,7 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
     else if (afterLoss) flagged.push_back({firstData, vrt::kFifoOverflow});
     if (takeFault(DataPortFaultKind::TriggerDropped, &fault)) flagged.push_back({fault.value ? fault.value : firstData, vrt::kTriggerDropped});
 
-    zure::Object temperatureValue;
-    double temperature = 40.0;
-    if (card_.value("common/temperature", temperatureValue) && temperatureValue.kind() == zure::Object::real)
-        temperature = temperatureValue.toDouble();
+    const double temperature = cardTemperature();
 
     for (const Stream& s : list) {
         if (s.kind == Stream::Kind::Tach) {
@@ -797,11 +818,138 @@ void DataPort::buildRecord(std::uint64_t record, std::vector<std::uint32_t>& wor
     }
 }
 
+double DataPort::cardTemperature() const {
+    zure::Object value;
+    return card_.value("common/temperature", value) && value.kind() == zure::Object::real ? value.toDouble() : 40.0;
+}
+
+bool DataPort::templateFits(std::uint64_t record) {
+    if (!acquisition_ || acquisition_->unfitForTemplate) return false;
+    // A fault or a FIFO-overflow mark changes this record's packets.
+    for (const DataPortFault& fault : faults_) {
+        if (fault.count == 0) continue;
+        switch (fault.kind) {
+            case DataPortFaultKind::UnknownStreamId:
+            case DataPortFaultKind::FifoOverflow:
+            case DataPortFaultKind::TriggerDropped:
+            case DataPortFaultKind::UnknownDataClass:
+            case DataPortFaultKind::CutPayload:
+            case DataPortFaultKind::DropPackets:
+            case DataPortFaultKind::CorruptSize:
+            case DataPortFaultKind::CloseMidPacket:
+            case DataPortFaultKind::ResetMidPacket:
+                return false;
+            default:
+                break;
+        }
+    }
+    if (afterLoss_.count(record) != 0) return false;
+    if (acquisition_->recordTemplate) return true;
+    // A trigger context or tach pairs change with every record, and so do the samples of a
+    // signal without a table.
+    bool fits = !shape_.triggerContext && type_.find("mfunc") == std::string::npos;
+    for (const Stream& s : acquisition_->streams) {
+        if (s.kind == Stream::Kind::Tach) fits = false;
+        if (s.kind != Stream::Kind::Analog) continue;
+        const AnalogSignal signal = analogSignal(s.id, acquisition_->timing.sampleRate);
+        if (signal.period == 0 || signal.period > kMaxTablePeriod) fits = false;
+    }
+    acquisition_->unfitForTemplate = !fits;
+    return fits;
+}
+
+namespace {
+
+std::uint32_t loadBigEndian(const std::uint8_t* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return ntohl(word);
+}
+
+void storeBigEndian(std::uint8_t* p, std::uint32_t value) {
+    const std::uint32_t word = htonl(value);
+    std::memcpy(p, &word, sizeof word);
+}
+
+}  // namespace
+
+void DataPort::appendTemplated(Connection& c, std::uint64_t record) {
+    const Acquisition::Template& t = *acquisition_->recordTemplate;
+    const RecordTiming& timing = acquisition_->timing;
+    const std::size_t base = c.out.size();
+    c.out.insert(c.out.end(), t.wire.begin(), t.wire.end());
+    std::uint8_t* const bytes = c.out.data() + base;
+    const vrt::Timestamp time = timing.recordTime(record);
+    const std::uint64_t firstSample = record * timing.recordSize;
+    const std::uint64_t templateSample = t.record * timing.recordSize;
+    constexpr std::size_t kTimeAt = 4 * 4;     // after header, stream id and class id
+    constexpr std::size_t kSamplesAt = 7 * 4;  // after the timestamp
+    for (const Acquisition::Template::Packet& packet : t.packets) {
+        std::uint8_t* const p = bytes + packet.at;
+        unsigned& next = counts_[{packet.streamId, packet.type}];
+        storeBigEndian(p, (loadBigEndian(p) & ~(0xFu << 16)) | (next << 16));
+        next = (next + 1) & 0xF;
+        storeBigEndian(p + kTimeAt, time.seconds);
+        storeBigEndian(p + kTimeAt + 4, static_cast<std::uint32_t>(time.picoseconds >> 32));
+        storeBigEndian(p + kTimeAt + 8, static_cast<std::uint32_t>(time.picoseconds));
+        if (packet.stream == SIZE_MAX) continue;
+        // The samples differ from the template's only where the record starts at another point
+        // of the signal's period.
+        const Stream& s = acquisition_->streams[packet.stream];
+        std::uint8_t* samples = p + kSamplesAt;
+        if (s.kind == Stream::Kind::Dio) {
+            const std::uint64_t period = 2 * channelByte(s.id);
+            if (firstSample % period == templateSample % period) continue;
+            for (std::uint32_t i = 0; i < timing.recordSize; ++i, samples += 4)
+                storeBigEndian(samples, static_cast<std::uint32_t>(dioSample(s.id, firstSample + i)));
+            continue;
+        }
+        const std::vector<std::uint32_t>& table = acquisition_->tables[packet.stream].words;
+        if (firstSample % table.size() == templateSample % table.size()) continue;
+        std::size_t at = static_cast<std::size_t>(firstSample % table.size());
+        for (std::uint32_t i = 0; i < timing.recordSize; ++i, samples += 4) {
+            storeBigEndian(samples, table[at]);
+            if (++at == table.size()) at = 0;
+        }
+    }
+}
+
+void DataPort::keepTemplate(std::uint64_t record, double temperature, const std::vector<std::uint32_t>& words,
+                            const std::vector<std::size_t>& starts) {
+    Acquisition::Template t;
+    t.record = record;
+    t.temperature = temperature;
+    vrt::appendBigEndian(t.wire, words.data(), words.size());
+    // The data packets follow the order of the streams they carry.
+    std::size_t stream = 0;
+    for (const std::size_t start : starts) {
+        Acquisition::Template::Packet packet;
+        packet.at = start * 4;
+        packet.type = words[start] >> 28;
+        packet.streamId = words[start + 1];
+        if (packet.type == vrt::kIfData) {
+            while (acquisition_->streams[stream].kind == Stream::Kind::Tach) ++stream;
+            packet.stream = stream++;
+        }
+        t.packets.push_back(packet);
+    }
+    acquisition_->recordTemplate = std::move(t);
+}
+
 void DataPort::queueRecord(std::uint64_t record) {
     Connection& c = *connection_;
+    const bool fits = templateFits(record);
+    const double temperature = fits ? cardTemperature() : 0;
+    if (fits && acquisition_->recordTemplate && acquisition_->recordTemplate->temperature == temperature) {
+        appendTemplated(c, record);
+        c.queuedBytes = c.sentBytes + (c.out.size() - c.outAt);
+        c.recordEnds.push_back(c.queuedBytes);
+        return;
+    }
     std::vector<std::uint32_t> words;
     std::vector<std::size_t> starts;
     buildRecord(record, words, starts);
+    if (fits) keepTemplate(record, temperature, words, starts);
     DataPortFault fault;
     bool whole = true;
     for (std::size_t i = 0; i < starts.size(); ++i) {

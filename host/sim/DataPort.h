@@ -324,6 +324,13 @@ private:
     bool routeFlushesToDds(int& timeout);
     bool rawFormat() const;
     void queueRecord(std::uint64_t record);
+    // Whether the record can be copied from the acquisition's template (Acquisition::Template),
+    // made by the record when there is none yet.
+    bool templateFits(std::uint64_t record);
+    void appendTemplated(Connection& c, std::uint64_t record);
+    void keepTemplate(std::uint64_t record, double temperature, const std::vector<std::uint32_t>& words,
+                      const std::vector<std::size_t>& starts);
+    double cardTemperature() const;
     void wake();
 
     Card& card_;

@@ -327,6 +327,89 @@ TEST_F(DataPortTest, RecordCarriesContextsThenDataWithTimestampsCountsAndSignal)
     EXPECT_TRUE(sim->dataPort(0, "slot1_1").waitRecordsSent(2, 500ms));
 }
 
+// A measurement's records are alike but for what the record number decides: each carries its own
+// counts (wrapping after 16), timestamp and samples, also where a record is not a whole number
+// of the signal's periods, and the temperature the card reads when the record leaves.
+TEST_F(DataPortTest, AMeasurementsRecordsEachCarryTheirOwnCountsTimesSamplesAndTemperature) {
+    constexpr std::uint32_t kCh4 = 0x10104;  // a period of 64 samples at 51200 Hz, CH1's is 256
+    constexpr std::size_t kRecords = 20;
+    struct Row {
+        const char* name;
+        long long recordSize;
+        bool floats;
+        long long dataFormat;  // 1100: raw converter counts
+    } rows[] = {
+        {"whole periods", 1024, false, 0},
+        {"a record off the periods", 1000, false, 0},
+        {"float samples off the periods", 1000, true, 0},
+        {"raw counts off the periods", 1000, false, 1100},
+    };
+    for (const char* ch : {"CH2", "CH3"})
+        sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/enabled", zure::Object(false));
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(testing::Message() << "row " << r << ": " << row.name);
+        sim->setValue(0, "slot1_1", "common/temperature", zure::Object(41.5));
+        sim->setValue(0, "slot1_1", "digitizer_1_3/measurement/data_format", zure::Object(row.dataFormat));
+        sim->setValue(0, "slot1_1", "digitizer_1_3/measurement/num_records_per_trigger",
+                      zure::Object(static_cast<long long>(kRecords)));
+        for (const char* ch : {"CH1", "CH4"})
+            sim->setValue(0, "slot1_1", std::string("digitizer_1_3/channels/") + ch + "/sampling/record_size",
+                          zure::Object(row.recordSize));
+        sim->setRecordShape(0, "slot1_1", RecordShape{.floatSamples = row.floats, .interval = 1ms});
+        auto client = open();
+        ASSERT_TRUE(client->readBanner());
+        sim->setValue(0, "slot1_1", "common/stream/enable", zure::Object(true));
+        sim->dataPort(0, "slot1_1").initiate();
+        for (int i = 0; i < 500 && sim->fifoRecords(0, "slot1_1") < kRecords; ++i) std::this_thread::sleep_for(2ms);
+        ASSERT_EQ(sim->fifoRecords(0, "slot1_1"), kRecords);
+
+        // Half the records, then the rest once the card has warmed up.
+        std::vector<Packet> packets;
+        for (const double temperature : {41.5, 30.0}) {
+            sim->setValue(0, "slot1_1", "common/temperature", zure::Object(temperature));
+            ASSERT_EQ(sim->measurement(0, "slot1_1").flush(kRecords / 2), kRecords / 2);
+            std::vector<Packet> half = client->readPackets(kRecords / 2 * 6);
+            ASSERT_EQ(half.size(), kRecords / 2 * 6);
+            packets.insert(packets.end(), half.begin(), half.end());
+        }
+        EXPECT_EQ(client->readSome(20ms), "") << "nothing after the records";
+
+        const halqsim::RecordTiming timing = sim->dataPort(0, "slot1_1").timing();
+        const std::int64_t recordNs = std::llround(static_cast<double>(row.recordSize) * 1e9 / 51200.0);
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            const Packet& p = packets[i];
+            const std::size_t record = i / 6, role = i % 3;
+            const std::uint32_t id = i % 6 < 3 ? kCh1 : kCh4;
+            SCOPED_TRACE(testing::Message() << "packet " << i << ": record " << record << ", stream " << std::hex << id);
+            EXPECT_EQ(p.streamId(), id);
+            EXPECT_EQ(p.count(), record % 16);
+            EXPECT_EQ(p.ns(), packets[0].ns() + static_cast<std::int64_t>(record) * recordNs);
+            std::map<int, std::vector<std::uint32_t>> fields;
+            if (role == 0) {
+                ASSERT_TRUE(readContext(p, fields));
+                EXPECT_EQ(fields[18][0] & 0xFFFF, record < kRecords / 2 ? 1328u : 960u) << "temperature x 32";
+            } else if (role == 1) {
+                ASSERT_TRUE(readContext(p, fields));
+                EXPECT_EQ((fields[27][0] >> 16) & 0xFF, row.dataFormat == 1100 ? 0u : 1u);
+                EXPECT_EQ(fields[25][0], packets[0].seconds()) << "the measurement's first sample";
+            } else {
+                EXPECT_EQ(p.packetClass(), row.floats ? 13u : 1u);
+                const std::vector<std::uint32_t> samples = p.body();
+                ASSERT_EQ(samples.size(), static_cast<std::size_t>(row.recordSize));
+                const halqsim::AnalogSignal signal = halqsim::analogSignal(id, timing.sampleRate);
+                for (std::size_t n = 0; n < samples.size(); ++n) {
+                    const double value = signal.value(record * samples.size() + n);
+                    if (row.floats) ASSERT_EQ(asFloat(samples[n]), static_cast<float>(value)) << "sample " << n;
+                    else if (row.dataFormat == 1100) ASSERT_EQ(static_cast<std::int32_t>(samples[n]), halqsim::rawCount(value, 10.0)) << "sample " << n;
+                    else ASSERT_EQ(static_cast<std::int32_t>(samples[n]), halqsim::vrt::fixedSample(value)) << "sample " << n;
+                }
+            }
+        }
+        sim->dataPort(0, "slot1_1").abort();
+    }
+}
+
 TEST_F(DataPortTest, ShapeChoosesTheContextsAndTheSampleFormat) {
     onlyChannel1();
     struct Row {
