@@ -23,12 +23,15 @@ constexpr uint32_t kWordsPerBuffer = 512;
 // 288 does not divide 512, so packets keep crossing buffer ends.
 constexpr uint32_t kBuffers = 63;
 constexpr uint32_t kPacketWords = 288;
+// Chassis 1, slot 2, channel 1: a stream of card 102, the packetizer's card, so that every packet
+// is routed to its record (a stream of another card is dropped with a queued error).
 constexpr uint32_t kStreamId = 0x00010201;
+constexpr uint32_t kCardKey = 102;
 
 struct Rig {
     Rig()
         : pool(kWordsPerBuffer, kBuffers),
-          packetizer(101, nullptr, [this](const VRTDataPacketPtr&) { ++packets; }, &errors,
+          packetizer(kCardKey, nullptr, [this](const VRTDataPacketPtr&) { ++packets; }, &errors,
                      std::vector<uint32_t>{kStreamId})
     {
         // Extension data packets (type 3): the record hands each on without waiting for context.
@@ -110,6 +113,10 @@ void BM_SplitRatio(benchmark::State& state)
         const auto t2 = Clock::now();
         split += t1 - t0;
         copy += t2 - t1;
+    }
+    if (r.packets == 0) {
+        state.SkipWithError("no packet reached its stream record");
+        return;
     }
     const double buffers = double(state.iterations()) * kBatch;
     const double splitNs = std::chrono::duration<double, std::nano>(split).count() / buffers;

@@ -62,12 +62,18 @@ std::atomic<bool>* Packetizer::unscaledFlag()
 
 void Packetizer::registerStreams(const std::vector<uint32_t>& streamIds)
 {
+    std::lock_guard<std::mutex> guard(lock);
     const std::set<uint32_t, StreamIdLess> ids(streamIds.begin(), streamIds.end());
     for (const uint32_t id : ids) {
         if (StreamIdCardKey(id) != key || registry.count(id) != 0)
             continue;
         registry.emplace(id, std::make_unique<StreamRecord>(id, sinkFunction, errorStore, unscaledFlag()));
     }
+    routes.clear();
+    routes.reserve(registry.size());
+    for (const auto& [id, record] : registry)
+        routes.emplace_back(id, record.get());
+    std::sort(routes.begin(), routes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
@@ -84,6 +90,15 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
             if (expected < 2)
                 throw HalqStreamException(E_HALQDSA_INVALID_VRT_DATA, "Not enough bytes given");
             packetStart.store(false, std::memory_order_relaxed);
+            // The pieces it will take if the buffers after this one come full, as a card's
+            // stream fills them.
+            const auto here = static_cast<uint32_t>(end - p);
+            if (expected > here) {
+                const uint32_t length = handle->wordLength();
+                const std::size_t pieces = 1 + (expected - here + length - 1) / length;
+                if (pieces > parts.capacity())
+                    parts.reserve(pieces);
+            }
         }
         const uint32_t need = expected - collected;
         const auto remaining = static_cast<uint32_t>(end - p);
@@ -104,12 +119,14 @@ void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
 
 void Packetizer::route(const PacketDescriptorPtr& descriptor)
 {
-    const auto found = registry.find(descriptor->streamId);
-    if (found == registry.end()) {
+    const uint32_t id = descriptor->streamId;
+    const auto found = std::lower_bound(routes.begin(), routes.end(), id,
+                                        [](const auto& entry, uint32_t key) { return entry.first < key; });
+    if (found == routes.end() || found->first != id) {
         if (errorStore != nullptr)
             errorStore->queueThreadError(
                 E_HALQDSA_INVALID_VRT_DATA,
-                "Received packet from unknown stream ID " + std::to_string(static_cast<int32_t>(descriptor->streamId)));
+                "Received packet from unknown stream ID " + std::to_string(static_cast<int32_t>(id)));
         return;
     }
     found->second->addPacket(descriptor);

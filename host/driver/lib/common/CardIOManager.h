@@ -45,6 +45,7 @@ public:
     Packetizer(const Packetizer&) = delete;
     Packetizer& operator=(const Packetizer&) = delete;
 
+    // Under the lock, so that it may run while the card thread splits.
     void registerStreams(const std::vector<uint32_t>& streamIds);
     // `words` words from the handle's word base. A packet size below 2 throws
     // HalqStreamException 0x8004400e "Not enough bytes given"; descriptor and record errors pass.
@@ -79,6 +80,9 @@ private:
     uint32_t collected = 0;
     StreamManager* streamManager;
     std::map<uint32_t, std::unique_ptr<StreamRecord>, StreamIdLess> registry;
+    // The same records by ascending id in one array, which route searches for every packet: the
+    // map's nodes cost a cache miss or more each.
+    std::vector<std::pair<uint32_t, StreamRecord*>> routes;
     PacketSink sinkFunction;
     ErrorStore* errorStore;
     std::atomic<bool> ownUnscaled{false};

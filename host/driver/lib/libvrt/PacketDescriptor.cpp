@@ -267,10 +267,18 @@ void PacketDescriptor::parsePrefix() {
     // The size is not known before the header is read; read it against the words held.
     if (held == 0)
         throw HalqStreamException(kInvalidVrtData, "Not enough bytes given");
+    if (isContiguous()) {
+        firstWords = wordBuffer;
+        firstRun = held;
+    } else {
+        firstWords = parts.front().wordBase();
+        firstRun = std::min<std::size_t>(parts.front().wordLength(), held);
+    }
     header = wordAt(0);
     const uint32_t size = packetSize();
     if (held > size)
         held = size;
+    firstRun = std::min(firstRun, held);
     if (size < 2)
         throw HalqStreamException(kInvalidVrtData, "Not enough bytes given");
     // A size beyond the words held is a corrupt header, refused here so that no reader ever walks a
@@ -302,7 +310,7 @@ void PacketDescriptor::parsePrefix() {
     prefixWords = next;
 }
 
-uint32_t PacketDescriptor::wordAt(std::size_t index) const {
+uint32_t PacketDescriptor::wordAtBeyondFirst(std::size_t index) const {
     // `held` never exceeds the packet size.
     if (index >= held)
         ThrowIndexOutOfRange();

@@ -135,10 +135,26 @@ private:
     uint32_t length = 0;
 };
 
+// Memory of a parts list longer than its inline pieces: the scalable allocator's, as the
+// descriptor's own, since the list is made on a card thread and freed on a reader's.
+template <class T>
+struct ScalableAllocator {
+    using value_type = T;
+    ScalableAllocator() noexcept = default;
+    template <class U>
+    ScalableAllocator(const ScalableAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(ScalableAllocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { ScalableFree(p, n * sizeof(T)); }
+    friend bool operator==(const ScalableAllocator&, const ScalableAllocator&) { return true; }
+    friend bool operator!=(const ScalableAllocator&, const ScalableAllocator&) { return false; }
+};
+
 // A packet's pieces in word order, held without a second allocation up to four: a record packet of
 // 1,024 samples (a little over 1,024 words) spans three or four of a socket card's 512-word
-// buffers, and the card thread would otherwise allocate and free a list for each one.
-using SubPacketList = boost::container::small_vector<SubPacket, 4>;
+// buffers, and a context packet one. A longer packet (4,096 samples span nine or ten) has its
+// list reserved at its start (Packetizer::split), so that it costs one allocation rather than a
+// growth per few pieces.
+using SubPacketList = boost::container::small_vector<SubPacket, 4, ScalableAllocator<SubPacket>>;
 using SubPacketListPtr = std::shared_ptr<SubPacketList>;
 // A new empty parts list from the scalable allocator.
 SubPacketListPtr MakeSubPacketList();
@@ -175,7 +191,12 @@ public:
 
     // Word `index` in host order. Throws HalqStreamException 0x80044000 "Packet Index out of
     // Range" when the index is not below the packet size or beyond the words held.
-    uint32_t wordAt(std::size_t index) const;
+    uint32_t wordAt(std::size_t index) const {
+        // The prefix and a context's fields nearly always lie in the first piece: no walk for them.
+        if (index < firstRun)
+            return WordFromBigEndian(firstWords[index]);
+        return wordAtBeyondFirst(index);
+    }
     // Iterator at word `index`; the end iterator when the index is not below the packet size or
     // beyond the words held. Read a run with WordFromBigEndian(*it.current...) up to it.end, then
     // nextSegment.
@@ -221,7 +242,11 @@ public:
 
 private:
     void parsePrefix();
+    uint32_t wordAtBeyondFirst(std::size_t index) const;
 
+    // The words of the first piece (or the buffer) within the packet size.
+    const uint32_t* firstWords = nullptr;
+    std::size_t firstRun = 0;
     std::size_t held = 0;
     uint32_t prefixWords = 2;
 };

@@ -151,6 +151,40 @@ TEST_F(PacketizerTest, PacketsCutAtAnyWordBecomeOneDescriptorEach)
     EXPECT_TRUE(ThreadErrors(errors).empty());
 }
 
+// A packet longer than the pieces a list holds inline (a 4,096-sample record over 512-word
+// buffers: here 263 words over 32-word ones), wherever it starts in its first buffer: every word
+// in order, one piece per buffer, and no buffer left in use once the packet is gone.
+TEST_F(PacketizerTest, APacketOverManyFullBuffersKeepsAPieceOfEach)
+{
+    const std::vector<uint32_t> big = ExtDataPacket(kStreamA, 0, 261, 1000);
+    struct Case {
+        uint32_t offset; // words of a packet of stream B in front of it
+        size_t parts;
+    };
+    const Case cases[] = {{0, 9}, {2, 9}, {31, 10}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": offset " << c.offset);
+        std::vector<uint32_t> stream;
+        if (c.offset != 0)
+            stream = ExtDataPacket(kStreamB, static_cast<uint32_t>(i), c.offset - 2, 1);
+        stream.insert(stream.end(), big.begin(), big.end());
+        const std::vector<uint32_t> wire = Wire(stream);
+        delivered.clear();
+        size_t position = 0;
+        while (position < wire.size())
+            feed(wire, position, std::min<uint32_t>(kWordsPerBuffer, static_cast<uint32_t>(wire.size() - position)));
+        ASSERT_FALSE(delivered.empty());
+        const PacketDescriptor& descriptor = delivered.back()->getDescriptor();
+        EXPECT_EQ(PacketWords(descriptor), big);
+        ASSERT_NE(descriptor.subPackets(), nullptr);
+        EXPECT_EQ(descriptor.subPackets()->size(), c.parts);
+        delivered.clear();
+        EXPECT_EQ(pool.activeBufferCount(), 0U);
+    }
+    EXPECT_TRUE(ThreadErrors(errors).empty());
+}
+
 TEST_F(PacketizerTest, ABufferStaysOutOfReuseWhileAPacketUsesIt)
 {
     const std::vector<uint32_t> wire = Wire(ExtDataPacket(kStreamA, 0, 8, 1));
