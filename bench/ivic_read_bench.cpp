@@ -224,7 +224,7 @@ public:
     {
         open(sim->resource, records);
     }
-    // A session on simulated hosts of this process.
+    // A session on the hosts given: simulated in this process, or served by a child started before.
     ReadSession(std::string resource, int cards, ViInt32 records) : cards(cards) { open(std::move(resource), records); }
     ~ReadSession()
     {
@@ -358,8 +358,7 @@ int Send(int connections, uint16_t port, size_t bytes)
 class BareReader {
 public:
     explicit BareReader(int cards)
-        : bytesPerCard(static_cast<size_t>(kRecordsPerRead) * kChannelsPerCard * kRecordSize * sizeof(uint32_t)),
-          output(static_cast<size_t>(cards) * bytesPerCard / sizeof(uint32_t), 0.0)
+        : bytesPerCard(static_cast<size_t>(kRecordsPerRead) * kChannelsPerCard * kRecordSize * sizeof(uint32_t))
     {
         const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listener < 0)
@@ -386,6 +385,8 @@ public:
             if (const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0)
                 connections.push_back(fd);
         close(listener);
+        // After the fork, as the sessions' arrays are made after theirs (BM_ReadPerMB).
+        output.assign(static_cast<size_t>(cards) * bytesPerCard / sizeof(uint32_t), 0.0);
         // Fewer connections than cards would measure less than a Read's bytes.
         if (connections.size() != static_cast<size_t>(cards)) {
             for (const int fd : connections)
@@ -569,10 +570,15 @@ double MemcpySecondsPerMB()
 // the same machine.
 void BM_ReadPerMB(benchmark::State& state)
 {
-    ReadSession one(1, kRecordsPerRead, true);
-    ReadSession many(32, kRecordsPerRead, true);
-    BareReader bare(32);
+    // Every child process starts before the sessions open. A fork marks all of this process's
+    // memory copy-on-write, and the sessions' pools and arrays, made before it, would then fault
+    // again on their next writes, in the measured Reads, as in no program that does not fork.
     ReplayedExchanges exchanges(32, kReadsPerRun);
+    ServedSimulator simOne(1, true);
+    ServedSimulator simMany(32, true);
+    BareReader bare(32);
+    ReadSession one(simOne.resource, 1, kRecordsPerRead);
+    ReadSession many(simMany.resource, 32, kRecordsPerRead);
     if (!exchanges.ready) {
         state.SkipWithError("the replay of the Read's exchanges did not start");
         return;
