@@ -59,10 +59,15 @@ void GetGroupsAndUrlsEach(ClientManager& clients, const std::vector<int32_t>& gr
     // follow the groups'.
     TextList all;
     std::vector<size_t> firsts;
+    firsts.reserve(groups.size() + 1);
+    // One list of bases for every group: a channel's group is one card, and a list made anew
+    // per group would cost more than its URL.
+    TextList bases;
     for (size_t g = 0; g < groups.size(); ++g) {
         firsts.push_back(all.size());
         try {
-            for (const std::string& base : clients.getAddressGroup(groups[g]))
+            http->client.getAddressGroup(bases, groups[g]);
+            for (const std::string& base : bases)
                 all.push_back(base + path);
         } catch (...) {
             failures[g] = std::current_exception();

@@ -1,6 +1,8 @@
 #include "dsa/trigger/ImpDsaSourceCollection.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "dsa/session/CardNames.h"
 #include "dsa/session/ImpDsa.h"
@@ -42,6 +44,7 @@ template <class Traits>
 void ImpDsaSourceCollection<Traits>::Clear()
 {
     cardSources.clear();
+    cardEnabledUrls.clear();
     members.clear();
 }
 
@@ -53,8 +56,10 @@ void ImpDsaSourceCollection<Traits>::Populate()
         for (const ListedMember& listed : ReadListedMembers(*root->clientManager, group, Traits::CardPrefixes())) {
             // A card the table does not know is refused by the member's construction.
             members.push_back(std::make_unique<Source>(listed.name, root, listed.cardNumber, group, listed.perCard));
-            if (listed.perCard)
+            if (listed.perCard) {
                 cardSources.push_back(members.back().get());
+                cardEnabledUrls.push_back(cardSources.back()->pathPrefix + "enabled");
+            }
         }
     } catch (const zure::BadTransfer&) {
         // Modules without the listing have no such sources; what was built stays.
@@ -101,10 +106,17 @@ TextList ImpDsaSourceCollection<Traits>::CardsWhere(IsEnabled&& isEnabled) const
 {
     ClientManager& clients = *root->clientManager;
     TextList cards;
+    // A card's sources are listed one after another: a source of the card before adds nothing.
+    std::string previousBase;
+    bool anyBase = false;
     for (size_t i = 0; i < cardSources.size(); ++i) {
         if (!isEnabled(i))
             continue;
-        const std::string base = clients.getCardAddress(cardSources[i]->pathPrefix);
+        std::string base = clients.getCardAddress(cardSources[i]->pathPrefix);
+        if (anyBase && base == previousBase)
+            continue;
+        anyBase = true;
+        previousBase = base;
         const auto type = clients.cardTypes.find(base);
         const std::string card = base + (type == clients.cardTypes.end() ? std::string() : type->second) + "/";
         if (std::find(cards.begin(), cards.end(), card) == cards.end())
@@ -118,11 +130,8 @@ TextList ImpDsaSourceCollection<Traits>::GetCardsWithEnabledSources()
 {
     if (cardSources.empty())
         return TextList();
-    TextList urls;
-    for (const Source* source : cardSources)
-        urls.push_back(source->pathPrefix + "enabled");
     ValueList enabled;
-    root->clientManager->getUrls(urls, enabled);
+    root->clientManager->getUrls(cardEnabledUrls, enabled);
     const zure::Object on(true);
     return CardsWhere([&](size_t i) { return i < enabled.size() && enabled[i] == on; });
 }
@@ -164,9 +173,8 @@ TextList ImpDsaSourceCollection<Traits>::ApplyEnabledSources()
     if (!paths.empty())
         clients.putUrlsValue(paths, zure::Object(true));
     // "disable_all" left on only what was switched on after it.
-    return CardsWhere([&](size_t i) {
-        return std::find(paths.begin(), paths.end(), cardSources[i]->pathPrefix + "enabled") != paths.end();
-    });
+    const std::unordered_set<std::string_view> switchedOn(paths.begin(), paths.end());
+    return CardsWhere([&](size_t i) { return switchedOn.count(cardEnabledUrls[i]) != 0; });
 }
 
 template class ImpDsaSourceCollection<TriggerSourceTraits>;

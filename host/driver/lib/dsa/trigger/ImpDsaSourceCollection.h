@@ -103,6 +103,9 @@ private:
     std::vector<std::unique_ptr<Source>> members;
     // Not owned: the card sources of `members`, in their order.
     std::vector<Source*> cardSources;
+    // Each card source's "enabled" URL, in the order of cardSources: read for all of them, and
+    // looked up per source, on every Initiate.
+    TextList cardEnabledUrls;
 };
 
 class ImpDsaTriggerSource;
