@@ -39,12 +39,8 @@ struct OutputFull {};
 constexpr std::size_t kDescribedAsMet = 8192;
 // Descriptions one part holds.
 constexpr std::size_t kDescriptionsPerTask = 128;
-// A fetch of at least this many samples (4 MiB of doubles) converts them in parallel parts once
-// its records are taken: one thread converting alone cannot keep up with a few cards, while for a
-// smaller fetch starting the parts costs more than it saves.
-constexpr std::size_t kConvertedInPartsFrom = std::size_t{512} << 10;
-// Samples one part converts, about.
-constexpr std::size_t kSamplesPerPart = std::size_t{64} << 10;
+using fetchoutputs::kConvertedInPartsFrom;
+using fetchoutputs::kSamplesPerPart;
 // A reused buffer that grew beyond this for one long fetch is let go after it.
 constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
 
@@ -715,10 +711,19 @@ private:
     std::string* context;
 };
 
+// The fetches' conversion runs on the calling thread and one worker: it is bound by memory, and
+// more workers, spinning once the parts end, cost the process more CPU than they save time (with
+// four threads the IVI-C Read of 32 cards took an eighth more CPU per MB). Never destroyed, as a
+// fetch may run while the process ends.
+tbb::task_arena& ConversionArena() {
+    static tbb::task_arena* const arena = new tbb::task_arena(2);
+    return *arena;
+}
+
 // Converts the deferred packets' samples into their slots of `samples` in parts of about
-// kSamplesPerPart samples, on the calling thread and TBB's workers, and returns once every part is
-// done. The parts write disjoint slots; a part lets a packet go once converted where its record
-// allows it, so that its references are dropped on many threads too.
+// kSamplesPerPart samples, on the calling thread and the conversion arena's worker, and returns
+// once every part is done. The parts write disjoint slots; a part lets a packet go once converted
+// where its record allows it, so that its references are dropped on the worker too.
 void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     if (deferred.empty())
         return;
@@ -738,9 +743,9 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     const std::size_t spanned = last.offset + (*last.packet)->payload_length() - deferred.front().offset;
     const std::size_t grain =
         std::max<std::size_t>(1, deferred.size() * kSamplesPerPart / std::max<std::size_t>(spanned, 1));
-    // Isolated: while it waits for its parts, the calling thread runs none of the other tasks of
-    // the process (a task that blocks, or one that takes a lock this fetch holds).
-    tbb::this_task_arena::isolate([&] {
+    // In an arena of its own: while it waits for its parts, the calling thread runs none of the
+    // other tasks of the process (a task that blocks, or one that takes a lock this fetch holds).
+    ConversionArena().execute([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, deferred.size(), grain),
                           [&](const tbb::blocked_range<std::size_t>& range) { convert(range.begin(), range.end()); });
     });
