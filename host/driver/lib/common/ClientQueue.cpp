@@ -715,6 +715,19 @@ private:
 // more workers, spinning once the parts end, cost the process more CPU than they save time (with
 // four threads the IVI-C Read of 32 cards took an eighth more CPU per MB). Never destroyed, as a
 // fetch may run while the process ends.
+// TBB's library is not instrumented: without these the thread sanitizer sees no order between
+// the fetch's writes before its parts, the parts, and its reads after them, and takes every sample
+// converted for a race (scripts/tsan.supp hides the reports, at a cost per sample).
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void PartsAcquire(void* address) { __tsan_acquire(address); }
+void PartsRelease(void* address) { __tsan_release(address); }
+#else
+void PartsAcquire(void*) {}
+void PartsRelease(void*) {}
+#endif
+
 tbb::task_arena& ConversionArena() {
     static tbb::task_arena* const arena = new tbb::task_arena(2);
     return *arena;
@@ -728,6 +741,7 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     if (deferred.empty())
         return;
     const auto convert = [samples, &deferred](std::size_t first, std::size_t end) {
+        PartsAcquire(&deferred);
         for (std::size_t i = first; i < end; ++i) {
             DeferredPacket& entry = deferred[i];
             const VRTDataPacket& packet = **entry.packet;
@@ -738,6 +752,7 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
             if (entry.release)
                 entry.packet->reset();
         }
+        PartsRelease(&deferred);
     };
     const DeferredPacket& last = deferred.back();
     const std::size_t spanned = last.offset + (*last.packet)->payload_length() - deferred.front().offset;
@@ -745,10 +760,12 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
         std::max<std::size_t>(1, deferred.size() * kSamplesPerPart / std::max<std::size_t>(spanned, 1));
     // In an arena of its own: while it waits for its parts, the calling thread runs none of the
     // other tasks of the process (a task that blocks, or one that takes a lock this fetch holds).
+    PartsRelease(&deferred);
     ConversionArena().execute([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, deferred.size(), grain),
                           [&](const tbb::blocked_range<std::size_t>& range) { convert(range.begin(), range.end()); });
     });
+    PartsAcquire(&deferred);
     deferred.clear();
 }
 

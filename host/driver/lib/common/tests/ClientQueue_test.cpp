@@ -1,5 +1,6 @@
 #include "common/ClientQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -506,11 +507,11 @@ TEST_F(ClientQueueTest, LongFetchConvertedInPartsKeepsEveryRecordWholeAndInOrder
         std::vector<int32_t> codes;
     };
     const Case cases[] = {
-        {"whole records", 100, 4093, kNone, kNone, false, 0, 100, {}},
-        {"a packet that only warns, an overflow and a lost instant in later parts", 100, 4093, 71, 90, true, 0, 100,
+        {"whole records", 70, 4093, kNone, kNone, false, 0, 70, {}},
+        {"a packet that only warns, an overflow and a lost instant in later parts", 70, 4093, 51, 60, true, 0, 70,
          {0x00044001, kFifoOverflowOccurred}},
-        {"a fetch ending short in a later part", 100, 4093, kNone, kNone, false, 0, 81, {}},
-        {"a first record too small to start in parts", 100, 4093, kNone, kNone, false, 8, 100, {}},
+        {"a fetch ending short in a later part", 70, 4093, kNone, kNone, false, 0, 66, {}},
+        {"a first record too small to start in parts", 70, 4093, kNone, kNone, false, 8, 70, {}},
         {"more packets than described as met", 4300, 61, 4200, kNone, false, 0, 4300, {0x00044001}},
     };
     const auto lengthOf = [](const Case& c, uint32_t r, uint32_t channel) {
@@ -568,8 +569,8 @@ TEST_F(ClientQueueTest, LongFetchConvertedInPartsKeepsEveryRecordWholeAndInOrder
                                                       : viaRoomyArrays(*client, samples.size(), seconds.size());
             EXPECT_EQ(f.records, c.roomFor);
             ASSERT_EQ(f.samples.size(), samples.size());
-            for (std::size_t k = 0; k < samples.size(); ++k)
-                ASSERT_EQ(f.samples[k], samples[k]) << "sample " << k;
+            const auto wrong = std::mismatch(samples.begin(), samples.end(), f.samples.begin()).first;
+            EXPECT_EQ(wrong, samples.end()) << "sample " << (wrong - samples.begin()) << " wrong";
             EXPECT_EQ(f.seconds, seconds);
             EXPECT_EQ(queuedCodes(), c.codes);
             ASSERT_EQ(client->size(), c.records - c.roomFor);

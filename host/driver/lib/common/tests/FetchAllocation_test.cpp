@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -178,8 +179,12 @@ TEST(FetchAllocation, AFetchConvertedInPartsOutOfMemoryLosesNoRecordNorSample) {
             halqtest::failAfterAllocations = -1;
             ASSERT_EQ(times.size(), 2 * taken) << "fetch " << fetch;
             ASSERT_EQ(samples.size(), 2 * taken * kSamples) << "fetch " << fetch;
-            for (std::size_t k = 0; k < samples.size(); ++k)
-                ASSERT_EQ(samples[k], sampleOf(times[k / kSamples], k)) << "fetch " << fetch << ", sample " << k;
+            for (std::size_t packet = 0; packet < times.size(); ++packet) {
+                const auto first = samples.begin() + static_cast<std::ptrdiff_t>(packet * kSamples);
+                const double expected = sampleOf(times[packet], packet * kSamples);
+                ASSERT_EQ(std::count(first, first + kSamples, expected), std::ptrdiff_t{kSamples})
+                    << "fetch " << fetch << ", packet " << packet;
+            }
             seconds.insert(seconds.end(), times.begin(), times.end());
         }
         std::vector<double> expected;
