@@ -50,9 +50,10 @@
 // it: Initiate's requests to every card, and each Read's (its status and FIFO reads, the streams
 // switched on, the flush count written, the count back to 0 and the streams off), each call's
 // steps made one after another by the calling thread, at most 16 transfers at once and 2 per
-// card; then every sample converted into the caller's doubles on the calling thread, as the fetch
-// runs on its caller's thread. What those take is measured right after each acquisition, with the
-// session idle:
+// card; then every sample converted into the caller's doubles within the Read, on the calling
+// thread, and for a Read of 4 MiB of samples or more in parallel parts with one TBB worker, as the
+// fetch converts (kConvertedInPartsFrom, FetchOutputs.h). What those take is measured right after
+// each acquisition, with the session idle:
 //   - the calls' own requests made again by bare libcurl (BareReplay.h): the Initiate's and the
 //     Reads' logs, step by step, to a twin of the simulated hosts kept in the state the session's
 //     hosts were in (it is given, unmeasured, every request they took since the last replay);
@@ -62,8 +63,9 @@
 //     geometry, read from wire words of the acquisition's size, into arrays of the caller's size
 //     kept from one acquisition to the next as the caller keeps its own (so the first one pays
 //     for zeroing them and their page faults, as the caller's first Read does), with the
-//     driver's conversion (ConvertInt32Samples with the stores DecodePayload picks) and nothing
-//     else.
+//     driver's conversion (ConvertInt32Samples with the stores DecodePayload picks), Read by Read,
+//     in parallel parts of the fetch's size on as many threads where the fetch uses them, and
+//     nothing else.
 // Initiate comes before the Reads, and a Read's requests before its records flow (the cards send
 // once the flush count is written) and after they are in (the count goes back to 0 once the Read
 // has its records): those add up. The conversion may go on while the records arrive: nothing a
@@ -90,6 +92,11 @@
 #include <string>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "common/FetchOutputs.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
@@ -181,12 +188,13 @@ struct AcquisitionFigures {
 };
 
 // The floor's conversion (see the opening comment): `records` records of every card as wire words
-// of the acquisition's size, converted into arrays of the caller's size on the calling thread.
+// of the acquisition's size, converted into arrays of the caller's size, `perRead` records at a
+// time, as the fetches convert them.
 class BareConversion {
 public:
-    BareConversion(uint32_t cards, const RecordGeometry& geometry, uint32_t records)
+    BareConversion(uint32_t cards, const RecordGeometry& geometry, uint32_t records, uint32_t perRead)
         : geometry(geometry), packets(size_t{records} * cards * geometry.channels),
-          wire(Wire(cards, geometry, records))
+          readPackets(size_t{perRead} * cards * geometry.channels), wire(Wire(cards, geometry, records))
     {
     }
 
@@ -199,14 +207,30 @@ public:
         samples.resize(packets * geometry.samples);
         seconds.resize(packets);
         fractions.resize(packets);
-        double* out = samples.data();
-        double* const end = out + samples.size();
-        const uint32_t* words = wire.data();
-        for (size_t packet = 0; packet < packets; ++packet, words += geometry.packetWords()) {
-            seconds[packet] = static_cast<double>(ntohl(words[4]));
-            fractions[packet] = static_cast<double>((uint64_t{ntohl(words[5])} << 32) | ntohl(words[6])) * 1e-12;
-            out = ConvertInt32Samples(out, words + halqbench::kPrefixWords, words + geometry.packetWords(),
-                                      VRT_INT32_SCALE, StoresForRemainingOutput(static_cast<size_t>(end - out)));
+        const auto convertPackets = [&](size_t first, size_t end) {
+            for (size_t packet = first; packet < end; ++packet) {
+                const uint32_t* words = wire.data() + packet * geometry.packetWords();
+                seconds[packet] = static_cast<double>(ntohl(words[4]));
+                fractions[packet] =
+                    static_cast<double>((uint64_t{ntohl(words[5])} << 32) | ntohl(words[6])) * 1e-12;
+                const size_t offset = packet * geometry.samples;
+                ConvertInt32Samples(samples.data() + offset, words + halqbench::kPrefixWords,
+                                    words + geometry.packetWords(), VRT_INT32_SCALE,
+                                    StoresForRemainingOutput(samples.size() - offset));
+            }
+        };
+        const size_t grain = std::max<size_t>(1, fetchoutputs::kSamplesPerPart / geometry.samples);
+        for (size_t first = 0; first < packets; first += readPackets) {
+            const size_t end = std::min(packets, first + readPackets);
+            if ((end - first) * geometry.samples >= fetchoutputs::kConvertedInPartsFrom)
+                arena.execute([&] {
+                    tbb::parallel_for(tbb::blocked_range<size_t>(first, end, grain),
+                                      [&](const tbb::blocked_range<size_t>& range) {
+                                          convertPackets(range.begin(), range.end());
+                                      });
+                });
+            else
+                convertPackets(first, end);
         }
         benchmark::DoNotOptimize(samples.data());
         benchmark::DoNotOptimize(seconds.data());
@@ -232,7 +256,10 @@ private:
 
     const RecordGeometry geometry;
     const size_t packets;
+    const size_t readPackets;
     const std::vector<uint32_t> wire;
+    // The calling thread and one worker, as the fetch converts.
+    tbb::task_arena arena{2};
     std::vector<double> samples;
     std::vector<double> seconds;
     std::vector<double> fractions;
@@ -252,7 +279,7 @@ public:
         : sim(Config(cards, latency)), twin(Config(cards, latency)), perRead(recordsPerRead),
           records(recordsPerRead >= 1000 ? recordsPerRead : 10 * recordsPerRead),
           conversion(static_cast<uint32_t>(cards), {kChannelsPerCard, static_cast<uint32_t>(kRecordSize)},
-                     static_cast<uint32_t>(records))
+                     static_cast<uint32_t>(records), static_cast<uint32_t>(recordsPerRead))
     {
         sim.start();
         twin.start();

@@ -8,23 +8,22 @@
 // The generators are flow-controlled by the reader (at most 32 records ahead of what was
 // fetched), so the figure is what the pipeline sustains without its pools growing without bound.
 //
-// Four cards against one. Every sample of every card is converted into the caller's doubles on
-// the one thread that fetches (a fetch runs on its caller's thread, and a client has one reader),
-// so four cards deliver no more than that thread converts. Here that is the bound: at four cards
-// the fetching thread is busy nearly all the time, three quarters of it in the sample conversion,
-// whose cost per MB is about half as high again as at one card (four cards' packets 32 records
-// ahead and the caller's 4 MB of doubles do not stay in the 8 MB cache the way one card's do);
-// at one card it idles half the time. So the row measures its floor beside it: the bare intake
-// (BareIntake) does only what the client's rules leave, a thread per card receiving its
-// connection into a ring of whole records as the card's I/O thread receives into its pool, and
-// the calling thread converting every sample and timestamp of the same records into arrays of the
-// same size with the driver's conversion (ConvertInt32Samples with the stores DecodePayload
-// picks), woken once a fetch's records are there, flow-controlling the same generators; no
-// packets, records, queues or locks. The floor (four_vs_one_floor) is the bare intake's four
-// cards over its one card; where it is below 1.5, the row holds against it. The pipeline and the
-// bare intake, each on one card and on four, take turns in rounds (Rounds.h), and each ratio is
-// the median of the rounds' own: a live stream's rate here moves between runs far more than
-// between the sides of a round.
+// Four cards against one. A client has one reader, and a fetch returns once every sample of its
+// records is in the caller's doubles: a fetch of 4 MiB of samples or more (four cards' records
+// here, not one card's) converts them in parallel parts on the calling thread and one TBB worker
+// (kConvertedInPartsFrom, FetchOutputs.h), a smaller one on the calling thread alone. So four cards
+// deliver no more than the receives and those conversions allow, and the row measures that floor
+// beside it: the bare intake (BareIntake) does only what the client's rules leave, a thread per card
+// receiving its connection into a ring of whole records as the card's I/O thread receives into its
+// pool, and the calling thread converting every sample and timestamp of the same records into
+// arrays of the same size with the driver's conversion (ConvertInt32Samples with the stores
+// DecodePayload picks), in parallel parts of the same size on as many threads where the fetch uses
+// them, woken once a fetch's records are there, flow-controlling the same generators; no packets,
+// records, queues or locks. The floor (four_vs_one_floor) is the bare intake's four cards over its
+// one card; where it is below 1.5, the row holds against it. The pipeline and the bare intake, each
+// on one card and on four, take turns in rounds (Rounds.h), and each ratio is the median of the
+// rounds' own: a live stream's rate here moves between runs far more than between the sides of a
+// round.
 //
 // Counters: pipeline_Bps and raw_Bps (bytes of packets per second), samples_per_s,
 // pipeline_vs_raw (target >= 0.5 on one card) and, for 4 cards, one_card_Bps, four_cards_Bps,
@@ -46,6 +45,11 @@
 #include <thread>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "common/FetchOutputs.h"
 #include "libvrt/PacketDecoder.h"
 
 #include "IntakePipeline.h"
@@ -111,20 +115,33 @@ public:
         while (now - start < measure) {
             if (!await(taken + kFetchRecords, now + std::chrono::seconds(2)))
                 break;
-            double* out = samples.data();
-            double* const end = out + samples.size();
-            std::size_t packet = 0;
-            for (uint64_t record = taken; record < taken + kFetchRecords; ++record)
-                for (const auto& lane : lanes)
-                    for (std::size_t channel = 0; channel < channels; ++channel, ++packet) {
-                        const uint32_t* words = lane->record(record) + channel * geometry.packetWords();
-                        seconds[packet] = static_cast<double>(ntohl(words[4]));
-                        fractions[packet] =
-                            static_cast<double>((uint64_t{ntohl(words[5])} << 32) | ntohl(words[6])) * 1e-12;
-                        const auto left = static_cast<std::size_t>(end - out);
-                        out = ConvertInt32Samples(out, words + kPrefixWords, words + geometry.packetWords(),
-                                                  VRT_INT32_SCALE, StoresForRemainingOutput(left));
-                    }
+            // Packets in fetch order: record by record, card by card, channel by channel.
+            const auto convert = [&](std::size_t first, std::size_t end) {
+                for (std::size_t packet = first; packet < end; ++packet) {
+                    const uint64_t record = taken + packet / (lanes.size() * channels);
+                    const std::size_t lane = packet / channels % lanes.size();
+                    const uint32_t* words =
+                        lanes[lane]->record(record) + packet % channels * geometry.packetWords();
+                    seconds[packet] = static_cast<double>(ntohl(words[4]));
+                    fractions[packet] =
+                        static_cast<double>((uint64_t{ntohl(words[5])} << 32) | ntohl(words[6])) * 1e-12;
+                    const std::size_t offset = packet * geometry.samples;
+                    ConvertInt32Samples(samples.data() + offset, words + kPrefixWords,
+                                        words + geometry.packetWords(), VRT_INT32_SCALE,
+                                        StoresForRemainingOutput(samples.size() - offset));
+                }
+            };
+            if (samples.size() >= fetchoutputs::kConvertedInPartsFrom) {
+                const std::size_t grain = std::max<std::size_t>(1, fetchoutputs::kSamplesPerPart / geometry.samples);
+                arena.execute([&] {
+                    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, seconds.size(), grain),
+                                      [&](const tbb::blocked_range<std::size_t>& range) {
+                                          convert(range.begin(), range.end());
+                                      });
+                });
+            } else {
+                convert(0, seconds.size());
+            }
             benchmark::DoNotOptimize(samples.data());
             benchmark::DoNotOptimize(seconds.data());
             benchmark::DoNotOptimize(fractions.data());
@@ -252,6 +269,8 @@ private:
 
     const RecordGeometry geometry;
     const std::size_t recordWords;
+    // The calling thread and one worker, as the fetch converts.
+    tbb::task_arena arena{2};
     Credit credit;
     std::vector<std::unique_ptr<Generator>> generators;
     std::vector<std::unique_ptr<Lane>> lanes;

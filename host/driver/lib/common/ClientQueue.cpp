@@ -11,6 +11,7 @@
 #include <boost/chrono.hpp>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "common/FetchOutputs.h"
 #include "common/PacketAssembler.h"
@@ -38,6 +39,8 @@ struct OutputFull {};
 constexpr std::size_t kDescribedAsMet = 8192;
 // Descriptions one part holds.
 constexpr std::size_t kDescriptionsPerTask = 128;
+using fetchoutputs::kConvertedInPartsFrom;
+using fetchoutputs::kSamplesPerPart;
 // A reused buffer that grew beyond this for one long fetch is let go after it.
 constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
 
@@ -127,6 +130,8 @@ public:
     double* samples() { return samplesOut.data(); }
     double* seconds() { return secondsOut.data(); }
     double* fractions() { return fractionsOut.data(); }
+    // The most samples the output can take.
+    std::size_t sampleLimit() const { return std::numeric_limits<std::size_t>::max(); }
     void finish(std::size_t samplesNeeded, std::size_t packets) {
         if (samplesOut.size() > samplesNeeded)
             samplesOut.resize(samplesNeeded);
@@ -165,6 +170,7 @@ public:
     double* samples() { return samplesOut; }
     double* seconds() { return secondsOut; }
     double* fractions() { return fractionsOut; }
+    std::size_t sampleLimit() const { return sampleCapacity; }
     void finish(std::size_t, std::size_t) {}
 
 private:
@@ -252,6 +258,7 @@ public:
     double* samples() { return samplesOut.data(); }
     double* seconds() { return secondsOut.data(); }
     double* fractions() { return fractionsOut.data(); }
+    std::size_t sampleLimit() const { return std::numeric_limits<ULONG>::max(); }
     // Trimming to fewer elements only frees memory; a failure there leaves the array longer.
     void finish(std::size_t samplesNeeded, std::size_t packets) {
         trim(samplesOut, samplesNeeded);
@@ -518,6 +525,9 @@ struct FetchResult {
     std::vector<Described> described;
     // Set by the fetch for each record: its packets are described as they are met.
     bool describingAsMet = false;
+    // The data packets whose samples are converted in parallel parts once the records are taken,
+    // in fetch order.
+    std::vector<DeferredPacket> deferred;
     // The texts of the contexts described as met; the channels of an instant repeat them.
     ContextTextCache contextTexts;
 
@@ -647,6 +657,7 @@ public:
         result.names.clear();
         result.knownNames.clear();
         result.described.clear();
+        result.deferred.clear();
         result.dataElements.clear();
         result.contextOnlyElements.clear();
         if (context)
@@ -657,6 +668,7 @@ public:
             return;
         taken.clear();
         result.described.clear();
+        result.deferred.clear();
         swapAll();
         for (std::string* text : {&kept.names, &kept.dataElements, &kept.contextOnlyElements, &kept.context})
             letGoIfOversized(*text, text->capacity());
@@ -666,6 +678,7 @@ public:
         letGoIfOversized(kept.parts, partBytes);
         letGoIfOversized(kept.taken, kept.taken.capacity() * sizeof(Record));
         letGoIfOversized(kept.described, kept.described.capacity() * sizeof(DescribedPacket));
+        letGoIfOversized(kept.deferred, kept.deferred.capacity() * sizeof(DeferredPacket));
     }
     LentBuffers(const LentBuffers&) = delete;
     LentBuffers& operator=(const LentBuffers&) = delete;
@@ -681,6 +694,7 @@ private:
         result.names.swap(kept.names);
         result.knownNames.swap(kept.knownNames);
         result.described.swap(kept.described);
+        result.deferred.swap(kept.deferred);
         result.dataElements.swap(kept.dataElements);
         result.contextOnlyElements.swap(kept.contextOnlyElements);
         std::swap(result.contextTexts, kept.contextTexts);
@@ -697,6 +711,64 @@ private:
     std::string* context;
 };
 
+// The fetches' conversion runs on the calling thread and one worker: it is bound by memory, and
+// more workers, spinning once the parts end, cost the process more CPU than they save time (with
+// four threads the IVI-C Read of 32 cards took an eighth more CPU per MB). Never destroyed, as a
+// fetch may run while the process ends.
+// TBB's library is not instrumented: without these the thread sanitizer sees no order between
+// the fetch's writes before its parts, the parts, and its reads after them, and takes every sample
+// converted for a race (scripts/tsan.supp hides the reports, at a cost per sample).
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void PartsAcquire(void* address) { __tsan_acquire(address); }
+void PartsRelease(void* address) { __tsan_release(address); }
+#else
+void PartsAcquire(void*) {}
+void PartsRelease(void*) {}
+#endif
+
+tbb::task_arena& ConversionArena() {
+    static tbb::task_arena* const arena = new tbb::task_arena(2);
+    return *arena;
+}
+
+// Converts the deferred packets' samples into their slots of `samples` in parts of about
+// kSamplesPerPart samples, on the calling thread and the conversion arena's worker, and returns
+// once every part is done. The parts write disjoint slots; a part lets a packet go once converted
+// where its record allows it, so that its references are dropped on the worker too.
+void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
+    if (deferred.empty())
+        return;
+    const auto convert = [samples, &deferred](std::size_t first, std::size_t end) {
+        PartsAcquire(&deferred);
+        for (std::size_t i = first; i < end; ++i) {
+            DeferredPacket& entry = deferred[i];
+            const VRTDataPacket& packet = **entry.packet;
+            double* const slot = samples + entry.offset;
+            // SamplesOf vouched for the packet; the zeros only keep the slot defined.
+            if (!DecodePacket(slot, entry.room, packet, entry.scale))
+                std::fill_n(slot, packet.payload_length(), 0.0);
+            if (entry.release)
+                entry.packet->reset();
+        }
+        PartsRelease(&deferred);
+    };
+    const DeferredPacket& last = deferred.back();
+    const std::size_t spanned = last.offset + (*last.packet)->payload_length() - deferred.front().offset;
+    const std::size_t grain =
+        std::max<std::size_t>(1, deferred.size() * kSamplesPerPart / std::max<std::size_t>(spanned, 1));
+    // In an arena of its own: while it waits for its parts, the calling thread runs none of the
+    // other tasks of the process (a task that blocks, or one that takes a lock this fetch holds).
+    PartsRelease(&deferred);
+    ConversionArena().execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, deferred.size(), grain),
+                          [&](const tbb::blocked_range<std::size_t>& range) { convert(range.begin(), range.end()); });
+    });
+    PartsAcquire(&deferred);
+    deferred.clear();
+}
+
 // Takes records one at a time and decodes them into `out`. A record whose packets are left to
 // describe stays alive in `taken` until the caller is done with it; one described as met lets its
 // packets go once it is written, while they are still in the cache. A record that does not fit the output (a full
@@ -705,6 +777,11 @@ private:
 // An allocation failure queues 0x80047056. A full output that is not even the first record's: the
 // caller-buffer form hands back what that record needs (FetchResult::firstDoesNotFit); the other
 // forms, which cannot say it, queue 0x80047056.
+// A fetch of kConvertedInPartsFrom samples or more (the records queued at its start, or those taken
+// so far) writes its timestamps, texts and warnings record by record as any, but defers the
+// conversion of the data packets that SamplesOf vouches for to ConvertDeferred once the last record
+// is taken; every warning and failure a packet can raise is then met in fetch order as before, and
+// what a record put back had deferred is dropped with it.
 template <class Output, class TakeRecord, class HoldRecord, class ScaleOf>
 void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, ErrorStore& errors,
                TakeRecord&& takeRecord, HoldRecord&& holdRecord, ScaleOf&& scaleOf, std::vector<Record>& taken,
@@ -719,129 +796,159 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
         return;
     }
     std::size_t samplesWritten = 0;
-    while (result.records < maxRecords) {
-        Record record;
-        if (!takeRecord(record))
-            break;
-        try {
-            taken.push_back(std::move(record));
-        } catch (const std::bad_alloc&) {
-            // Records arrived during the fetch beyond the room kept for them.
-            holdRecord(record);
-            errors.queueError(kOutOfMemory);
-            break;
-        }
-        const Record& current = taken.back();
-
-        const std::size_t namesBefore = result.names.size();
-        const std::size_t describedBefore = result.described.size();
-        const std::size_t packetsBefore = result.packets;
-        const std::size_t neededBefore = result.samplesNeeded;
-        const std::size_t writtenBefore = samplesWritten;
-        const std::size_t dataElementsBefore = result.dataElements.size();
-        const std::size_t contextOnlyBefore = result.contextOnlyElements.size();
-        auto undo = [&](bool report) {
-            result.names.resize(namesBefore);
-            result.described.resize(describedBefore);
-            result.dataElements.resize(dataElementsBefore);
-            result.contextOnlyElements.resize(contextOnlyBefore);
-            result.packets = packetsBefore;
-            result.samplesNeeded = neededBefore;
-            samplesWritten = writtenBefore;
-            holdRecord(taken.back());
-            taken.pop_back();
-            if (report)
+    bool inParts = false;
+    try {
+        while (result.records < maxRecords) {
+            Record record;
+            if (!takeRecord(record))
+                break;
+            try {
+                taken.push_back(std::move(record));
+            } catch (const std::bad_alloc&) {
+                // Records arrived during the fetch beyond the room kept for them.
+                holdRecord(record);
                 errors.queueError(kOutOfMemory);
-        };
-        std::size_t dataPackets = 0;
-        std::size_t recordSamples = 0;
-        for (const auto& packet : current) {
-            recordSamples += packet->payload_length();
-            dataPackets += packet->contextOnly ? 0 : 1;
-        }
-        bool textsMade = false;
-        bool overflowMet = false;
-        result.describingAsMet = result.describesAsMet(current.size());
-        try {
-            if (result.records == 0)
-                out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
-            if (result.records == 0)
-                out.sizeSamples(FirstSampleSize(maxRecords, queuedAtStart, recordSamples));
-            // A packet's share of the names and descriptions; the caller-buffer form makes them
-            // before any sample is written, so that a record whose texts do not fit leaves the
-            // caller's arrays as they were.
-            const auto textsOf = [&](VRTDataPacket& packet) {
-                if (packet.contextOnly) {
-                    result.describe(packet, false);
-                    overflowMet = overflowMet || HasFifoOverflow(packet);
-                    return;
-                }
-                const bool problem = HasDecodeProblem(packet);
-                if (problem)
-                    errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
-                if (result.wantNames)
-                    result.appendName(packet);
-                result.describe(packet, problem);
-            };
-            if (result.limitsTexts) {
-                for (const auto& packet : current)
-                    textsOf(*packet);
-                textsMade = true;
+                break;
             }
-            result.samplesNeeded += recordSamples;
-            out.ensureSamples(result.samplesNeeded);
-            out.ensureTimestamps(result.packets + dataPackets);
-            if (!result.textsFit())
-                throw OutputFull();
+            Record& current = taken.back();
 
-            double* const samples = out.samples();
+            const std::size_t namesBefore = result.names.size();
+            const std::size_t describedBefore = result.described.size();
+            const std::size_t packetsBefore = result.packets;
+            const std::size_t neededBefore = result.samplesNeeded;
+            const std::size_t writtenBefore = samplesWritten;
+            const std::size_t dataElementsBefore = result.dataElements.size();
+            const std::size_t contextOnlyBefore = result.contextOnlyElements.size();
+            const std::size_t deferredBefore = result.deferred.size();
+            auto undo = [&](bool report) {
+                result.deferred.resize(deferredBefore);
+                result.names.resize(namesBefore);
+                result.described.resize(describedBefore);
+                result.dataElements.resize(dataElementsBefore);
+                result.contextOnlyElements.resize(contextOnlyBefore);
+                result.packets = packetsBefore;
+                result.samplesNeeded = neededBefore;
+                samplesWritten = writtenBefore;
+                holdRecord(taken.back());
+                taken.pop_back();
+                if (report)
+                    errors.queueError(kOutOfMemory);
+            };
+            std::size_t dataPackets = 0;
+            std::size_t recordSamples = 0;
             for (const auto& packet : current) {
-                if (!result.limitsTexts)
-                    textsOf(*packet);
-                if (packet->contextOnly)
-                    continue;
-                DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
-                // Every data packet owns the slot of its payload length; what the decoder does
-                // not write there is zeroed, so the packets after it keep their places.
-                const std::size_t length = packet->payload_length();
-                double* const slot = samples + samplesWritten;
-                double* const slotEnd = slot + length;
-                double* written = slot;
-                try {
-                    double* next = DecodePacket(slot, result.samplesNeeded - samplesWritten, *packet,
-                                                scaleOf(*packet));
-                    if (!next)
-                        throw HalqStreamException(kInvalidVrtData, "Failed to unpack data");
-                    written = std::min(next, slotEnd);
-                } catch (const HalqPacketDecodeException& problem) {
-                    if (problem.code <= 0)
-                        throw HalqStreamException(problem.code, problem.message);
-                    errors.queueError(problem.code, problem.message, "", "", "", "");
+                recordSamples += packet->payload_length();
+                dataPackets += packet->contextOnly ? 0 : 1;
+            }
+            bool textsMade = false;
+            bool overflowMet = false;
+            result.describingAsMet = result.describesAsMet(current.size());
+            try {
+                if (result.records == 0)
+                    out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
+                if (result.records == 0) {
+                    const std::size_t expected = FirstSampleSize(maxRecords, queuedAtStart, recordSamples);
+                    out.sizeSamples(expected);
+                    const std::size_t likely = std::min(expected == 0 ? recordSamples : expected, out.sampleLimit());
+                    inParts = likely >= kConvertedInPartsFrom;
                 }
-                std::fill(written, slotEnd, 0.0);
-                samplesWritten += length;
-                ++result.packets;
+                // A packet's share of the names and descriptions; the caller-buffer form makes them
+                // before any sample is written, so that a record whose texts do not fit leaves the
+                // caller's arrays as they were.
+                const auto textsOf = [&](VRTDataPacket& packet) {
+                    if (packet.contextOnly) {
+                        result.describe(packet, false);
+                        overflowMet = overflowMet || HasFifoOverflow(packet);
+                        return;
+                    }
+                    const bool problem = HasDecodeProblem(packet);
+                    if (problem)
+                        errors.queueError(kNewerRevision, "VRT Packet Format", "", "", "", "");
+                    if (result.wantNames)
+                        result.appendName(packet);
+                    result.describe(packet, problem);
+                };
+                if (result.limitsTexts) {
+                    for (const auto& packet : current)
+                        textsOf(*packet);
+                    textsMade = true;
+                }
+                result.samplesNeeded += recordSamples;
+                inParts = inParts || result.samplesNeeded >= kConvertedInPartsFrom;
+                // A record that is neither described later nor put back lets its packets go once
+                // written, while they are still in the cache.
+                const bool releases = !result.wantContext || result.describingAsMet;
+                out.ensureSamples(result.samplesNeeded);
+                out.ensureTimestamps(result.packets + dataPackets);
+                if (!result.textsFit())
+                    throw OutputFull();
+
+                double* const samples = out.samples();
+                for (auto& packet : current) {
+                    if (!result.limitsTexts)
+                        textsOf(*packet);
+                    if (packet->contextOnly)
+                        continue;
+                    DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
+                    // Every data packet owns the slot of its payload length; what the decoder does
+                    // not write there is zeroed, so the packets after it keep their places.
+                    const std::size_t length = packet->payload_length();
+                    if (inParts) {
+                        const PacketSamples kind = SamplesOf(*packet);
+                        if (kind == PacketSamples::Int32 || kind == PacketSamples::Float32) {
+                            result.deferred.push_back({&packet, samplesWritten, result.samplesNeeded - samplesWritten,
+                                                       scaleOf(*packet), releases});
+                            samplesWritten += length;
+                            ++result.packets;
+                            continue;
+                        }
+                    }
+                    double* const slot = samples + samplesWritten;
+                    double* const slotEnd = slot + length;
+                    double* written = slot;
+                    try {
+                        double* next = DecodePacket(slot, result.samplesNeeded - samplesWritten, *packet,
+                                                    scaleOf(*packet));
+                        if (!next)
+                            throw HalqStreamException(kInvalidVrtData, "Failed to unpack data");
+                        written = std::min(next, slotEnd);
+                    } catch (const HalqPacketDecodeException& problem) {
+                        if (problem.code <= 0)
+                            throw HalqStreamException(problem.code, problem.message);
+                        errors.queueError(problem.code, problem.message, "", "", "", "");
+                    }
+                    std::fill(written, slotEnd, 0.0);
+                    samplesWritten += length;
+                    ++result.packets;
+                }
+                ++result.records;
+                result.overflowMet = result.overflowMet || overflowMet;
+                // A record with deferred packets keeps the others until the fetch ends.
+                if (releases && result.deferred.size() == deferredBefore)
+                    taken.back().clear();
+            } catch (const std::bad_alloc&) {
+                undo(true);
+                break;
+            } catch (const OutputFull&) {
+                const bool first = result.records == 0;
+                if (first && result.limitsTexts) {
+                    result.firstDoesNotFit = true;
+                    result.firstSamples = recordSamples;
+                    result.firstTimestamps = dataPackets;
+                    result.firstNamesSize = textsMade && result.wantNames ? result.names.size() + 1 : 0;
+                    result.firstContextSize = textsMade && result.wantContext ? result.contextLength() + 1 : 0;
+                }
+                undo(first && !result.limitsTexts);
+                break;
             }
-            ++result.records;
-            result.overflowMet = result.overflowMet || overflowMet;
-            if (!result.wantContext || result.describingAsMet)
-                taken.back().clear();
-        } catch (const std::bad_alloc&) {
-            undo(true);
-            break;
-        } catch (const OutputFull&) {
-            const bool first = result.records == 0;
-            if (first && result.limitsTexts) {
-                result.firstDoesNotFit = true;
-                result.firstSamples = recordSamples;
-                result.firstTimestamps = dataPackets;
-                result.firstNamesSize = textsMade && result.wantNames ? result.names.size() + 1 : 0;
-                result.firstContextSize = textsMade && result.wantContext ? result.contextLength() + 1 : 0;
-            }
-            undo(first && !result.limitsTexts);
-            break;
         }
+    } catch (...) {
+        // A decoder failure ends the fetch where a serial one would; what it deferred is written
+        // first, so that the outputs hold what they would have held.
+        ConvertDeferred(out.samples(), result.deferred);
+        throw;
     }
+    ConvertDeferred(out.samples(), result.deferred);
     if (result.overflowMet)
         errors.queueError(kFifoOverflowOccurred);
 }

@@ -130,10 +130,23 @@ struct DescribedPacket {
     bool warned;
 };
 
+// A data packet whose samples a long fetch converts in parallel parts once its records are taken:
+// the packet's place in its record, its slot in the samples (offset, and the room the record left
+// from there), its scale, and whether its part lets it go once converted (its record is neither
+// put back nor left to describe).
+struct DeferredPacket {
+    boost::intrusive_ptr<VRTDataPacket>* packet;
+    std::size_t offset;
+    std::size_t room;
+    double scale;
+    bool release;
+};
+
 // What a record fetch reuses from call to call: the records taken, the names and the parts of the
-// context text, the packets left to describe, the merged text.
+// context text, the packets left to describe or to convert, the merged text.
 struct FetchBuffers {
     std::vector<Record> taken;
+    std::vector<DeferredPacket> deferred;
     std::string names;
     std::vector<std::pair<uint64_t, std::string>> knownNames;
     std::vector<DescribedPacket> described;

@@ -12,6 +12,13 @@
 // Output helpers that the client-queue and the DDS record fetches share.
 namespace fetchoutputs {
 
+// A client-queue fetch of at least this many samples (4 MiB of doubles) converts them in parallel
+// parts of about kSamplesPerPart samples, on the calling thread and one worker, once its records
+// are taken: one thread converting alone cannot keep up with a few cards, while for a smaller fetch
+// starting the parts costs more than it saves.
+inline constexpr std::size_t kConvertedInPartsFrom = std::size_t{512} << 10;
+inline constexpr std::size_t kSamplesPerPart = std::size_t{64} << 10;
+
 // Copies at most size - 1 characters and the NUL; returns the characters written.
 inline std::size_t CopyText(const std::string& text, char* buffer, std::size_t size) {
     if (!buffer || size == 0)

@@ -391,32 +391,47 @@ double* DecodePayload(double* destination, std::size_t capacity, const VRTDataPa
     return nullptr;
 }
 
-double* DecodePacket(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale) {
-    if (capacity < packet.payload_length())
-        return nullptr;
+PacketSamples SamplesOf(const VRTDataPacket& packet) {
     switch (packet.getPacketType()) {
-    case VRT_IF_DATA:
-        switch (packet.getPacketClass()) {
-        case VRT_CLASS_IF_MEAS_INT32:
-            return DecodePayload(destination, capacity, packet, scale, true);
-        case VRT_CLASS_IF_MEAS_FLOAT32:
-            return DecodePayload(destination, capacity, packet, scale, false);
-        default:
-            ThrowPacketFormat();
-        }
+    case VRT_IF_DATA: {
+        const uint32_t packetClass = packet.getPacketClass();
+        if (packetClass != VRT_CLASS_IF_MEAS_INT32 && packetClass != VRT_CLASS_IF_MEAS_FLOAT32)
+            return PacketSamples::FormatWarning;
+        if (std::size_t{packet.payload_offset()} + packet.payload_length() > packet.getDescriptor().wordsHeld())
+            return PacketSamples::Unpackable;
+        return packetClass == VRT_CLASS_IF_MEAS_INT32 ? PacketSamples::Int32 : PacketSamples::Float32;
+    }
     case VRT_EXT_DATA:
         switch (packet.getPacketClass()) {
         case 4:
         case 5:
         case 7:
         case 8:
-            return destination;
+            return PacketSamples::None;
         default:
-            ThrowPacketFormat();
+            return PacketSamples::FormatWarning;
         }
     default:
-        return nullptr;
+        return PacketSamples::Unpackable;
     }
+}
+
+double* DecodePacket(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale) {
+    if (capacity < packet.payload_length())
+        return nullptr;
+    switch (SamplesOf(packet)) {
+    case PacketSamples::Int32:
+        return DecodePayload(destination, capacity, packet, scale, true);
+    case PacketSamples::Float32:
+        return DecodePayload(destination, capacity, packet, scale, false);
+    case PacketSamples::None:
+        return destination;
+    case PacketSamples::FormatWarning:
+        ThrowPacketFormat();
+    case PacketSamples::Unpackable:
+        break;
+    }
+    return nullptr;
 }
 
 unsigned DecodeTimestamp(const VRTDataPacket& packet, double& seconds, double& fraction) {

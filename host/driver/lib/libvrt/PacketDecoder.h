@@ -73,6 +73,13 @@ public:
 // or null when the room is too small or the packet type is neither 1 nor 3. Throws
 // HalqPacketDecodeException 0x00044001 "VRT Packet Format" for another class.
 double* DecodePacket(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale);
+// What DecodePacket makes of a packet, read from its header and descriptor alone: 32-bit integer
+// or float samples to convert, no samples (extension data of classes 4, 5, 7, 8), the warning
+// 0x00044001 (another class), or nothing to unpack (another packet type, or payload words the
+// descriptor does not hold). A packet of the first two kinds decodes into room for its payload
+// length without failing, wherever and on whichever thread it is converted.
+enum class PacketSamples { Int32, Float32, None, FormatWarning, Unpackable };
+PacketSamples SamplesOf(const VRTDataPacket& packet);
 // The payload walk under DecodePacket: reads the pieces of the packet in place.
 double* DecodePayload(double* destination, std::size_t capacity, const VRTDataPacket& packet, double scale,
                       bool integerSamples);

@@ -1,5 +1,6 @@
 #include "common/ClientQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -485,6 +486,105 @@ TEST_F(ClientQueueTest, LongFetchGivesTheOneContextArrayAndWarnsOncePerUnknownCo
     EXPECT_EQ(f.records, kRecords + kRecords / 100);
     // The fifty overflows warn once, with the fetch.
     EXPECT_EQ(queuedCodes(), (std::vector<int32_t>{0x00044001, 0x00044001, kFifoOverflowOccurred}));
+}
+
+// A fetch of many samples (4 MiB of doubles and more) converts them in parallel parts once its
+// records are taken. Its outputs must still hold the records whole and in fetch order, each data
+// packet in its own slot, wherever the parts split them: records of uneven lengths, so that parts
+// end inside records, in every form, and a row for each thing a part could get wrong that one pass
+// could not. A record taken and put back must lose nothing it deferred.
+TEST_F(ClientQueueTest, LongFetchConvertedInPartsKeepsEveryRecordWholeAndInOrder) {
+    constexpr uint32_t kNone = ~0U;
+    struct Case {
+        const char* what;
+        uint32_t records;
+        uint32_t packetLength;  // about: packets are 0 to 6 samples longer
+        uint32_t warnAt;        // record whose first packet has a class the decoder does not handle
+        uint32_t overflowAt;    // record with a FIFO overflow event in front of its packets
+        bool instantLost;       // the assembler dropped an instant before the fetch
+        uint32_t firstLength;   // the first record's packet length, when not packetLength
+        uint32_t roomFor;       // records the caller's arrays hold, or maxRecords for the other forms
+        std::vector<int32_t> codes;
+    };
+    const Case cases[] = {
+        {"whole records", 70, 4093, kNone, kNone, false, 0, 70, {}},
+        {"a packet that only warns, an overflow and a lost instant in later parts", 70, 4093, 51, 60, true, 0, 70,
+         {0x00044001, kFifoOverflowOccurred}},
+        {"a fetch ending short in a later part", 70, 4093, kNone, kNone, false, 0, 66, {}},
+        {"a first record too small to start in parts", 70, 4093, kNone, kNone, false, 8, 70, {}},
+        {"more packets than described as met", 4300, 61, 4200, kNone, false, 0, 4300, {0x00044001}},
+    };
+    const auto lengthOf = [](const Case& c, uint32_t r, uint32_t channel) {
+        return r == 0 && c.firstLength ? c.firstLength : c.packetLength + (r * 2 + channel) % 7;
+    };
+    // Negative samples in the second channel; every word names its record, channel and place.
+    const auto wordOf = [](uint32_t r, uint32_t channel, uint32_t i) {
+        return ((r & 0x7FF) << 20 | channel << 16 | (i & 0xFFFF)) ^ (channel ? 0x80000000U : 0U);
+    };
+    const auto viaRoomyArrays = [](DigitizerClient& c, std::size_t samplesRoom, std::size_t packetsRoom) {
+        Fetched f;
+        f.samples.assign(samplesRoom, -1.0);
+        f.seconds.assign(packetsRoom, -1.0);
+        f.fractions.assign(packetsRoom, -1.0);
+        std::size_t sampleCount = samplesRoom, secondsSize = packetsRoom, fractionsSize = packetsRoom;
+        std::size_t namesSize = 0, contextSize = 0;
+        f.records = c.fetchRecordsToArrays(1u << 20, nullptr, &namesSize, f.samples.data(), &sampleCount,
+                                           f.seconds.data(), &secondsSize, f.fractions.data(), &fractionsSize,
+                                           nullptr, &contextSize);
+        f.samples.resize(sampleCount);
+        f.seconds.resize(secondsSize);
+        f.fractions.resize(fractionsSize);
+        return f;
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        for (const char* form : {"vectors", "caller arrays", "safearrays"}) {
+            SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what << ", " << form);
+            // The words of this round's packets only.
+            PacketMaker maker;
+            std::vector<double> samples, seconds;
+            for (uint32_t r = 0; r < c.records; ++r) {
+                Record record;
+                if (r == c.overflowAt)
+                    record.push_back(maker.fifoOverflow(kCh1));
+                for (uint32_t channel = 0; channel < 2; ++channel) {
+                    std::vector<uint32_t> words(lengthOf(c, r, channel));
+                    for (uint32_t k = 0; k < words.size(); ++k)
+                        words[k] = wordOf(r, channel, k);
+                    const bool warns = r == c.warnAt && channel == 0;
+                    record.push_back(maker.data(channel ? kCh2 : kCh1, words, r, 0, warns ? 2 : 1));
+                    if (r < c.roomFor) {
+                        for (uint32_t w : words)
+                            samples.push_back(warns ? 0.0 : static_cast<int32_t>(w) * kScale);
+                        seconds.push_back(r);
+                    }
+                }
+                client->push(record);
+            }
+            if (c.instantLost)
+                client->noteInstantLost();
+            const std::string which = form;
+            const Fetched f = which == "vectors"       ? ViaVectors(*client, c.roomFor)
+                              : which == "safearrays" ? ViaSafeArrays(*client, c.roomFor)
+                                                      : viaRoomyArrays(*client, samples.size(), seconds.size());
+            EXPECT_EQ(f.records, c.roomFor);
+            ASSERT_EQ(f.samples.size(), samples.size());
+            const auto wrong = std::mismatch(samples.begin(), samples.end(), f.samples.begin()).first;
+            EXPECT_EQ(wrong, samples.end()) << "sample " << (wrong - samples.begin()) << " wrong";
+            EXPECT_EQ(f.seconds, seconds);
+            EXPECT_EQ(queuedCodes(), c.codes);
+            ASSERT_EQ(client->size(), c.records - c.roomFor);
+            if (c.roomFor < c.records) {
+                const Fetched rest = ViaVectors(*client, c.records);
+                EXPECT_EQ(rest.records, c.records - c.roomFor);
+                ASSERT_FALSE(rest.seconds.empty());
+                EXPECT_EQ(rest.seconds.front(), double(c.roomFor)) << "the record put back comes first";
+                ASSERT_FALSE(rest.samples.empty());
+                EXPECT_EQ(rest.samples.front(), static_cast<int32_t>(wordOf(c.roomFor, 0, 0)) * kScale);
+            }
+            client->clear();
+        }
+    }
 }
 
 TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -134,6 +135,62 @@ TEST(FetchAllocation, AFetchOutOfMemoryHandsBackSizesThatAgreeAndLosesNoRecord) 
         for (uint32_t r = 0; r < kRecords; ++r)
             expected.insert(expected.end(), kPackets, 1700000000.0 + r);
         EXPECT_EQ(seconds, expected) << "every record once, in its order";
+    }
+}
+
+// The same for a fetch long enough to convert its samples in parallel parts once its records are
+// taken (records of two 4,096-sample packets, 4 MiB of doubles and more): wherever memory runs out,
+// the records handed back hold their own samples, and the record put back loses none of its
+// packets to a conversion it had deferred.
+TEST(FetchAllocation, AFetchConvertedInPartsOutOfMemoryLosesNoRecordNorSample) {
+    constexpr uint32_t kRecords = 72;
+    constexpr uint32_t kSamples = 4096;
+    Packets make;
+    std::vector<Record> records;
+    for (uint32_t r = 0; r < kRecords; ++r) {
+        Record record;
+        for (uint32_t channel = 0; channel < 2; ++channel)
+            record.push_back(make.data(channel ? kCh2 : kCh1, std::vector<uint32_t>(kSamples, r << 8 | channel), r));
+        records.push_back(record);
+    }
+    const auto sampleOf = [](double second, std::size_t k) {
+        return double((uint32_t(second) << 8) | uint32_t(k / kSamples % 2)) / 16777216.0;
+    };
+    bool failed = true;
+    for (int64_t fault = 0; failed; ++fault) {
+        SCOPED_TRACE(testing::Message() << "allocation " << fault << " fails");
+        ErrorStore errors;
+        StreamManager manager(errors, nullptr);
+        boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errors, manager));
+        for (Record record : records)
+            client->push(record);
+        std::vector<double> seconds;
+        for (int fetch = 0; seconds.size() < 2 * kRecords && fetch < 10; ++fetch) {
+            std::string names, context;
+            std::vector<double> samples, times, fractions;
+            halqtest::failAfterAllocations = fetch == 0 ? fault : -1;
+            std::size_t taken = 0;
+            try {
+                taken = client->fetchRecords(kRecords, names, samples, times, fractions, context);
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "the fetch threw for want of memory";
+            }
+            failed = fetch == 0 ? halqtest::failAfterAllocations < 0 : failed;
+            halqtest::failAfterAllocations = -1;
+            ASSERT_EQ(times.size(), 2 * taken) << "fetch " << fetch;
+            ASSERT_EQ(samples.size(), 2 * taken * kSamples) << "fetch " << fetch;
+            for (std::size_t packet = 0; packet < times.size(); ++packet) {
+                const auto first = samples.begin() + static_cast<std::ptrdiff_t>(packet * kSamples);
+                const double expected = sampleOf(times[packet], packet * kSamples);
+                ASSERT_EQ(std::count(first, first + kSamples, expected), std::ptrdiff_t{kSamples})
+                    << "fetch " << fetch << ", packet " << packet;
+            }
+            seconds.insert(seconds.end(), times.begin(), times.end());
+        }
+        std::vector<double> expected;
+        for (uint32_t r = 0; r < kRecords; ++r)
+            expected.insert(expected.end(), 2, double(r));
+        ASSERT_EQ(seconds, expected) << "every record once, in its order";
     }
 }
 
