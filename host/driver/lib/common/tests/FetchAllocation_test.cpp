@@ -21,6 +21,14 @@ namespace {
 constexpr uint32_t kCh1 = 0x010201;  // 102!CH1
 constexpr uint32_t kCh2 = 0x010202;  // 102!CH2
 
+// A client over a stream manager and an error store of its own: one for each case, and for each
+// allocation a sweep fails.
+struct OwnClient {
+    ErrorStore errors;
+    StreamManager manager{errors, nullptr};
+    boost::intrusive_ptr<DigitizerClient> client{new DigitizerClient(errors, manager)};
+};
+
 class Packets : public halqtest::PacketMaker {
 public:
     // IF data with a trailer and one measurement-info context.
@@ -46,9 +54,8 @@ public:
 TEST(FetchAllocation, SteadyReaderAllocatesNothingPerRecord) {
     constexpr std::size_t kWarmUp = 8;
     constexpr std::size_t kMeasured = 200;
-    ErrorStore errors;
-    StreamManager manager(errors, nullptr);
-    boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errors, manager));
+    OwnClient own;
+    const boost::intrusive_ptr<DigitizerClient>& client = own.client;
     Packets make;
     for (std::size_t r = 0; r < kWarmUp + kMeasured; ++r) {
         // The event record first: its text is the longest, so the warm-up grows the string. A
@@ -93,9 +100,8 @@ TEST(FetchAllocation, AFetchOutOfMemoryHandsBackSizesThatAgreeAndLosesNoRecord) 
     bool failed = true;
     for (int64_t fault = 0; failed; ++fault) {
         SCOPED_TRACE(testing::Message() << "allocation " << fault << " fails");
-        ErrorStore errors;
-        StreamManager manager(errors, nullptr);
-        boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errors, manager));
+        OwnClient own;
+        const boost::intrusive_ptr<DigitizerClient>& client = own.client;
         Packets make;
         for (uint32_t r = 0; r < kRecords; ++r) {
             Record record{make.dataWithContext(kCh1, 1700000000 + r), make.dataWithContext(kCh2, 1700000000 + r)};
@@ -159,9 +165,8 @@ TEST(FetchAllocation, AFetchConvertedInPartsOutOfMemoryLosesNoRecordNorSample) {
     bool failed = true;
     for (int64_t fault = 0; failed; ++fault) {
         SCOPED_TRACE(testing::Message() << "allocation " << fault << " fails");
-        ErrorStore errors;
-        StreamManager manager(errors, nullptr);
-        boost::intrusive_ptr<DigitizerClient> client(new DigitizerClient(errors, manager));
+        OwnClient own;
+        const boost::intrusive_ptr<DigitizerClient>& client = own.client;
         for (Record record : records)
             client->push(record);
         std::vector<double> seconds;
