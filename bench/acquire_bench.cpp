@@ -92,17 +92,11 @@
 #include <string>
 #include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
-#include "common/FetchOutputs.h"
 #include "dsa/session/ImpDsa.h"
 #include "dsa/channels/ImpDsaChannel.h"
 #include "dsa/channels/ImpDsaChannels.h"
 #include "dsa/measurement/ImpDsaMeasurement.h"
 #include "dsa/sampling/ImpDsaMeasurementSampling.h"
-#include "libvrt/PacketDecoder.h"
 #include "sim/Simulator.h"
 #include "transport/HalqException.h"
 
@@ -110,6 +104,7 @@
 #include "ExchangeChain.h"
 #include "LoopbackGenerator.h"
 #include "Median.h"
+#include "PacketConversion.h"
 
 namespace {
 
@@ -207,31 +202,12 @@ public:
         samples.resize(packets * geometry.samples);
         seconds.resize(packets);
         fractions.resize(packets);
-        const auto convertPackets = [&](size_t first, size_t end) {
-            for (size_t packet = first; packet < end; ++packet) {
-                const uint32_t* words = wire.data() + packet * geometry.packetWords();
-                seconds[packet] = static_cast<double>(ntohl(words[4]));
-                fractions[packet] =
-                    static_cast<double>((uint64_t{ntohl(words[5])} << 32) | ntohl(words[6])) * 1e-12;
-                const size_t offset = packet * geometry.samples;
-                ConvertInt32Samples(samples.data() + offset, words + halqbench::kPrefixWords,
-                                    words + geometry.packetWords(), VRT_INT32_SCALE,
-                                    StoresForRemainingOutput(samples.size() - offset));
-            }
-        };
-        const size_t grain = std::max<size_t>(1, fetchoutputs::kSamplesPerPart / geometry.samples);
-        for (size_t first = 0; first < packets; first += readPackets) {
-            const size_t end = std::min(packets, first + readPackets);
-            if ((end - first) * geometry.samples >= fetchoutputs::kConvertedInPartsFrom)
-                arena.execute([&] {
-                    tbb::parallel_for(tbb::blocked_range<size_t>(first, end, grain),
-                                      [&](const tbb::blocked_range<size_t>& range) {
-                                          convertPackets(range.begin(), range.end());
-                                      });
-                });
-            else
-                convertPackets(first, end);
-        }
+        const uint32_t* first = wire.data();
+        const size_t packetWords = geometry.packetWords();
+        for (size_t read = 0; read < packets; read += readPackets)
+            parts.convert(
+                geometry, read, std::min(packets, read + readPackets),
+                [&](size_t packet) { return first + packet * packetWords; }, samples, seconds, fractions);
         benchmark::DoNotOptimize(samples.data());
         benchmark::DoNotOptimize(seconds.data());
         benchmark::DoNotOptimize(fractions.data());
@@ -258,8 +234,7 @@ private:
     const size_t packets;
     const size_t readPackets;
     const std::vector<uint32_t> wire;
-    // The calling thread and one worker, as the fetch converts.
-    tbb::task_arena arena{2};
+    halqbench::PacketConversion parts;
     std::vector<double> samples;
     std::vector<double> seconds;
     std::vector<double> fractions;

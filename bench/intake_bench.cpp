@@ -45,14 +45,8 @@
 #include <thread>
 #include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
-#include "common/FetchOutputs.h"
-#include "libvrt/PacketDecoder.h"
-
 #include "IntakePipeline.h"
+#include "PacketConversion.h"
 #include "Rounds.h"
 
 namespace {
@@ -116,32 +110,14 @@ public:
             if (!await(taken + kFetchRecords, now + std::chrono::seconds(2)))
                 break;
             // Packets in fetch order: record by record, card by card, channel by channel.
-            const auto convert = [&](std::size_t first, std::size_t end) {
-                for (std::size_t packet = first; packet < end; ++packet) {
+            parts.convert(
+                geometry, 0, seconds.size(),
+                [&](std::size_t packet) {
                     const uint64_t record = taken + packet / (lanes.size() * channels);
                     const std::size_t lane = packet / channels % lanes.size();
-                    const uint32_t* words =
-                        lanes[lane]->record(record) + packet % channels * geometry.packetWords();
-                    seconds[packet] = static_cast<double>(ntohl(words[4]));
-                    fractions[packet] =
-                        static_cast<double>((uint64_t{ntohl(words[5])} << 32) | ntohl(words[6])) * 1e-12;
-                    const std::size_t offset = packet * geometry.samples;
-                    ConvertInt32Samples(samples.data() + offset, words + kPrefixWords,
-                                        words + geometry.packetWords(), VRT_INT32_SCALE,
-                                        StoresForRemainingOutput(samples.size() - offset));
-                }
-            };
-            if (samples.size() >= fetchoutputs::kConvertedInPartsFrom) {
-                const std::size_t grain = std::max<std::size_t>(1, fetchoutputs::kSamplesPerPart / geometry.samples);
-                arena.execute([&] {
-                    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, seconds.size(), grain),
-                                      [&](const tbb::blocked_range<std::size_t>& range) {
-                                          convert(range.begin(), range.end());
-                                      });
-                });
-            } else {
-                convert(0, seconds.size());
-            }
+                    return lanes[lane]->record(record) + packet % channels * geometry.packetWords();
+                },
+                samples, seconds, fractions);
             benchmark::DoNotOptimize(samples.data());
             benchmark::DoNotOptimize(seconds.data());
             benchmark::DoNotOptimize(fractions.data());
@@ -269,8 +245,7 @@ private:
 
     const RecordGeometry geometry;
     const std::size_t recordWords;
-    // The calling thread and one worker, as the fetch converts.
-    tbb::task_arena arena{2};
+    halqbench::PacketConversion parts;
     Credit credit;
     std::vector<std::unique_ptr<Generator>> generators;
     std::vector<std::unique_ptr<Lane>> lanes;
