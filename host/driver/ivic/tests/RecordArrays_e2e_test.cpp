@@ -4,7 +4,7 @@
 // and one short, and the COM Read into a caller's SAFEARRAYs larger than the records: what comes back as data is the
 // records' and nothing else (no tail of what the arrays held before), nothing is written past the
 // caller's size, and a short array is 0xBFFA51A5 with what the records need. Each case of a DDS
-// road has a domain of its own (testsupport/DdsFixture.h): 220, 221, 223, 224, and 226, 227.
+// road has a domain of its own (testsupport/DdsFixture.h): 220, 221, 223, 224, 226, 227, and 218, 219.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,8 @@ int DomainOfThisCase(const Road& road)
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     if (name.rfind("TheComRead", 0) == 0)
         return road.domain + 3;
+    if (name.rfind("ALongRead", 0) == 0)
+        return road.domain - 2;
     return name.rfind("AReadAfterRecords", 0) == 0 ? road.domain + 6 : road.domain;
 }
 
@@ -96,12 +98,13 @@ std::vector<std::string> SplitNames(const std::string& text)
     return names;
 }
 
-// The samples of the first `entries` entries hold the first records' tones, in the order of the
-// names: entry e is record e / 4 of its channel.
-void ExpectTones(const std::vector<std::string>& names, const ViReal64* data, ViInt32 samples)
+// The first `samples` samples hold the first records' tones, in the order of the names (`entries`
+// of them): entry e is record e / 4 of its channel. Every `step`-th sample is looked at.
+void ExpectTones(const std::vector<std::string>& names, const ViReal64* data, ViInt32 samples,
+                 ViInt32 entries = kEntries, ViInt32 step = 17)
 {
-    ASSERT_EQ(names.size(), static_cast<size_t>(kEntries));
-    for (ViInt32 i = 0; i < samples; i += 17) {
+    ASSERT_EQ(names.size(), static_cast<size_t>(entries));
+    for (ViInt32 i = 0; i < samples; i += step) {
         const size_t entry = static_cast<size_t>(i / kRecordSize);
         const int channel = names[entry].back() - '0';
         const int64_t n = static_cast<int64_t>(entry / kChannels) * kRecordSize + i % kRecordSize;
@@ -322,6 +325,43 @@ TEST_P(RecordArraysE2e, TheComReadCutsTheCallersLargerArraysToTheRecords)
     SysFreeString(additional);
     for (SAFEARRAY* array : {data, seconds, fractions})
         SafeArrayDestroy(array);
+}
+
+// One Read of enough records that the fetch converts them in parallel parts (4 MiB of samples and
+// more): every sample of every record in its place, in the order of the names, and each entry's
+// time that of its record.
+TEST_P(RecordArraysE2e, ALongReadHoldsEveryRecordInItsPlace)
+{
+    if (road().simulated)
+        GTEST_SKIP() << "a simulated session has no records to read (the row above shows the Read fails)";
+    constexpr ViInt32 kLongRecords = 640;
+    constexpr ViInt32 kLongEntries = kLongRecords * kChannels;
+    constexpr ViInt32 kLongSamples = kLongEntries * static_cast<ViInt32>(kRecordSize);
+    static_assert(kLongSamples * sizeof(ViReal64) >= (size_t{4} << 20));
+    ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, kLongRecords),
+              VI_SUCCESS);
+    Outputs out(kLongSamples, kLongEntries);
+    // Room for every entry's name and context.
+    out.channel.resize(size_t{1} << 16);
+    out.additional.resize(size_t{4} << 20);
+    ASSERT_NO_FATAL_FAILURE(Initiate());
+    const ViStatus status = HalqDsa_ReadMeasurement(
+        vi, 20000, kLongRecords, &out.records, static_cast<ViInt32>(out.channel.size()), out.channel.data(),
+        out.dataRoom, out.data.data(), &out.dataActual, out.timeRoom, out.seconds.data(), &out.secondsActual,
+        out.timeRoom, out.fractions.data(), &out.fractionsActual, static_cast<ViInt32>(out.additional.size()),
+        out.additional.data());
+    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS);
+    ASSERT_EQ(status, VI_SUCCESS);
+    ASSERT_EQ(out.records, kLongRecords);
+    ASSERT_EQ(out.dataActual, kLongSamples);
+    ASSERT_EQ(out.secondsActual, kLongEntries);
+    ExpectTones(SplitNames(out.channel.data()), out.data.data(), kLongSamples, kLongEntries, 1);
+    const halqsim::RecordTiming timing = (*sim)->dataPort(0, "slot1_1").timing();
+    for (ViInt32 entry = 0; entry < kLongEntries; ++entry) {
+        const auto k = static_cast<size_t>(entry);
+        const double since = out.seconds[k] + out.fractions[k] - static_cast<double>(timing.timeBaseNs) * 1e-9;
+        ASSERT_EQ(std::llround(since / timing.recordSeconds()), entry / kChannels) << "entry " << entry;
+    }
 }
 
 // The warnings a call returned or queued: its status when it is one, then the queue's codes (the
