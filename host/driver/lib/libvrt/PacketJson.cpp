@@ -584,13 +584,14 @@ bool ContextTextCache::append(VRTContextPacket& context, std::string& out) {
     std::size_t n = 0;
     for (PacketDescriptor::WordIterator it = descriptor.seek(0); n < wordCount && !it.atEnd(); descriptor.nextSegment(it)) {
         const std::size_t run = std::min(wordCount - n, it.available());
-        std::transform(it.current, it.current + run, words.begin() + n, WordFromBigEndian);
+        std::copy_n(it.current, run, words.begin() + n);
         n += run;
     }
     if (n != wordCount)
         return context.append_description(out);
-    // Header bits 19-16: the packet count; word 1: the stream id.
-    words[0] &= ~0x000F0000U;
+    // Header bits 19-16: the packet count; word 1: the stream id. The words are compared as they
+    // came, in wire order, so the mask is turned to it (a byte swap is its own inverse).
+    words[0] &= ~WordFromBigEndian(0x000F0000U);
     words[1] = 0;
     for (const Entry& entry : entries)
         if (entry.wordCount == wordCount && std::equal(words.begin(), words.begin() + n, entry.words.begin())) {

@@ -100,7 +100,7 @@ private:
     // Longer contexts (a multifunction context of many tach streams) are written every time.
     static constexpr std::size_t kMaxWords = 48;
     struct Entry {
-        // Host order; the stream id and packet count zeroed.
+        // Wire order; the stream id and packet count zeroed.
         std::array<uint32_t, kMaxWords> words{};
         std::size_t wordCount = 0;
         std::string text;
