@@ -814,6 +814,28 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     deferred.clear();
 }
 
+// Lets the packets of the records a fetch kept until its end go, in parts on the conversion
+// arena for a long fetch: freeing the packets of thousands of records (a fetch that waited for them
+// keeps every one) is a pass of its own after the last is written.
+void ReleaseRecords(std::vector<Record>& taken) {
+    constexpr std::size_t kReleasedInPartsFrom = 256;
+    constexpr std::size_t kRecordsPerPart = 64;
+    if (taken.size() >= kReleasedInPartsFrom) {
+        PartsRelease(&taken);
+        ConversionArena().execute([&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, taken.size(), kRecordsPerPart),
+                              [&](const tbb::blocked_range<std::size_t>& range) {
+                                  PartsAcquire(&taken);
+                                  for (std::size_t i = range.begin(); i != range.end(); ++i)
+                                      taken[i].clear();
+                                  PartsRelease(&taken);
+                              });
+        });
+        PartsAcquire(&taken);
+    }
+    taken.clear();
+}
+
 // Takes records one at a time and decodes them into `out`. A record whose packets are left to
 // describe stays alive in `taken` until the caller is done with it; one described as met lets its
 // packets go once it is written, while they are still in the cache. A record that does not fit the output (a full
@@ -1090,6 +1112,8 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         context.clear();
         errorStore.queueError(kOutOfMemory);
     }
+    result.described.clear();
+    ReleaseRecords(taken);
     return result.records;
 }
 
@@ -1192,6 +1216,8 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
             result.names.clear();
             merged.clear();
         }
+        result.described.clear();
+        ReleaseRecords(taken);
     }
     // The texts the caller passed in are its own: the new ones replace them.
     if (names) {
