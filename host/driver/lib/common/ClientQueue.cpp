@@ -852,8 +852,8 @@ void ReleaseRecords(std::vector<Record>& taken) {
 //
 // A fetch given `await` (FetchResult::keepsRecords) takes its records while they arrive: when the
 // queue runs dry it converts what it deferred, then asks `await` (records taken, records of about
-// kConvertedInPartsFrom samples) to wait for more of the `arriving` records; a put-back hands every record taken back to
-// `holdRecords` and the fetch delivers none.
+// kConvertedInPartsFrom samples) to wait for more of the `arriving` records; a put-back hands
+// every record taken back to `holdRecords` and the fetch delivers none.
 template <class Output, class TakeRecord, class HoldRecord, class ScaleOf, class Await, class HoldRecords>
 void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, std::size_t arriving, ErrorStore& errors,
                TakeRecord&& takeRecord, HoldRecord&& holdRecord, ScaleOf&& scaleOf, std::vector<Record>& taken,
@@ -933,10 +933,9 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
             try {
                 // A fetch that waits for its records sizes for those it waits for, as if they were
                 // queued, up to kSizedForArrivingSamples.
-                const std::size_t sizedFor =
-                    std::max(queuedAtStart,
-                             std::min(arriving, std::max<std::size_t>(
-                                                    1, kSizedForArrivingSamples / std::max<std::size_t>(recordSamples, 1))));
+                const std::size_t arrivingSized =
+                    std::max<std::size_t>(1, kSizedForArrivingSamples / std::max<std::size_t>(recordSamples, 1));
+                const std::size_t sizedFor = std::max(queuedAtStart, std::min(arriving, arrivingSized));
                 if (result.records == 0)
                     out.sizeTimestamps(FirstTimestampSize(maxRecords, sizedFor, current.size()));
                 if (result.records == 0) {

@@ -692,7 +692,8 @@ TEST_F(ClientQueueTest, AFetchTakingRecordsWhileTheyArriveDeliversWhatOneFetchOf
 
             ErrorStore referenceErrors;
             StreamManager referenceManager(referenceErrors, nullptr);
-            const boost::intrusive_ptr<DigitizerClient> reference(new DigitizerClient(referenceErrors, referenceManager));
+            const boost::intrusive_ptr<DigitizerClient> reference(
+                new DigitizerClient(referenceErrors, referenceManager));
             for (uint32_t r = 0; r < total; ++r) {
                 Record record = recordOf(maker, c, r);
                 reference->push(record);

@@ -355,7 +355,8 @@ ReadResult ViaArrays(ReadFixture& f, int32_t maxTime, int32_t numRecords)
     if (seconds) {
         void* values = nullptr;
         EXPECT_EQ(SafeArrayAccessData(seconds, &values), S_OK);
-        result.seconds.assign(static_cast<double*>(values), static_cast<double*>(values) + seconds->rgsabound[0].cElements);
+        const auto* first = static_cast<const double*>(values);
+        result.seconds.assign(first, first + seconds->rgsabound[0].cElements);
         SafeArrayUnaccessData(seconds);
     }
     SysFreeString(channel);
