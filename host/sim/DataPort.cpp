@@ -502,6 +502,10 @@ void DataPort::onCommand(const std::string& path, const zure::Object& value) {
 bool DataPort::takeFault(DataPortFaultKind kind, DataPortFault* out) {
     for (auto& fault : faults_) {
         if (fault.kind != kind || fault.count == 0) continue;
+        if (fault.after > 0) {
+            --fault.after;
+            return false;
+        }
         if (fault.count > 0) --fault.count;
         if (out) *out = fault;
         return true;

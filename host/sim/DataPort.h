@@ -107,6 +107,8 @@ struct DataPortFault {
     std::uint32_t value = 0;
     std::string banner{};
     std::chrono::milliseconds delay{50};
+    // What it serves that goes by untouched first: a connection that breaks after some records.
+    int after = 0;
 };
 
 // What a record carries besides its data packets.

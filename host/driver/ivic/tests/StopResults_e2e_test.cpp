@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -75,6 +76,35 @@ ViStatus ReadRecords(ViSession vi, ViInt32 maxTime, ViInt32 count)
                                    static_cast<ViInt32>(seconds.size()), seconds.data(), &secondsActual,
                                    static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
                                    static_cast<ViInt32>(additional.size()), additional.data());
+}
+
+// The records of one Read and its status, into arrays with room for 16 records.
+struct ReadOutcome {
+    ViStatus status = VI_SUCCESS;
+    ViInt32 records = 0;
+    std::vector<ViReal64> data, seconds, fractions;
+    std::string channel;
+};
+
+ReadOutcome ReadWithData(ViSession vi, ViInt32 maxTime, ViInt32 count)
+{
+    ReadOutcome outcome;
+    std::vector<ViReal64> data(1 << 16), seconds(64), fractions(64);
+    std::vector<ViChar> channel(4096), additional(1 << 18);
+    ViInt32 dataActual = 0, secondsActual = 0, fractionsActual = 0;
+    outcome.status = HalqDsa_ReadMeasurement(
+        vi, maxTime, count, &outcome.records, static_cast<ViInt32>(channel.size()), channel.data(),
+        static_cast<ViInt32>(data.size()), data.data(), &dataActual, static_cast<ViInt32>(seconds.size()),
+        seconds.data(), &secondsActual, static_cast<ViInt32>(fractions.size()), fractions.data(), &fractionsActual,
+        static_cast<ViInt32>(additional.size()), additional.data());
+    data.resize(static_cast<std::size_t>(std::max<ViInt32>(dataActual, 0)));
+    seconds.resize(static_cast<std::size_t>(std::max<ViInt32>(secondsActual, 0)));
+    fractions.resize(static_cast<std::size_t>(std::max<ViInt32>(fractionsActual, 0)));
+    outcome.data = std::move(data);
+    outcome.seconds = std::move(seconds);
+    outcome.fractions = std::move(fractions);
+    outcome.channel = channel.data();
+    return outcome;
 }
 
 class StopResultsE2e : public testing::TestWithParam<SessionRoad> {
@@ -285,6 +315,55 @@ TEST_P(StopResultsE2e, AReadWhoseDataConnectionBreaksFailsWithTheLossAtOnceAndQu
         }
         Close();
     }
+}
+
+// A Read converts the records that are in while the others arrive. When the card's packets stop
+// coming after three records, the Read's time runs out with those three: it delivers them, in their
+// order (the module's times of records 0 to 2) and with the samples the same records of another
+// measurement carry, and warns that its time ran out. The data ports over HTTP control stand for
+// every road that reads them.
+TEST_P(StopResultsE2e, AReadWhoseRecordsStopComingDeliversThoseThatCameInOrderAndWarns)
+{
+    const SessionRoad& road = GetParam();
+    if (road.ddsData || road.ddsControl)
+        GTEST_SKIP() << "the data ports over HTTP control stand for the roads that read them";
+    constexpr ViInt32 kRecords = 10;
+    constexpr ViInt32 kBefore = 3;
+    // Each of the four channels' data packets follows its two contexts.
+    constexpr int kPacketsPerRecord = 4 * 3;
+    Open();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, kRecords),
+              VI_SUCCESS);
+    const auto measure = [&] {
+        ASSERT_EQ(HalqDsa_InitiateMeasurement(vi), VI_SUCCESS) << halqtest::LastError(vi).text;
+        sim->measurement(0, kCard).softwareCommand(halqsim::SoftwareCommand::Start);
+        ASSERT_EQ(HalqDsa_WaitForMeasurementComplete(vi, 10000), VI_SUCCESS) << halqtest::LastError(vi).text;
+    };
+    measure();
+    const ReadOutcome reference = ReadWithData(vi, 10000, kBefore);
+    ASSERT_EQ(reference.status, VI_SUCCESS) << halqtest::LastError(vi).text;
+    ASSERT_EQ(reference.records, kBefore);
+
+    measure();
+    sim->addDataPortFault(0, kCard,
+                          {.kind = halqsim::DataPortFaultKind::DropPackets, .count = -1,
+                           .after = kBefore * kPacketsPerRecord});
+    const ReadOutcome next = ReadWithData(vi, 1500, kRecords);
+    EXPECT_EQ(next.status, HALQDSA_WARN_READ_TIMEOUT) << halqtest::LastError(vi).text;
+    EXPECT_EQ(next.records, kBefore);
+    EXPECT_EQ(next.channel, reference.channel);
+    EXPECT_EQ(next.data, reference.data);
+    std::vector<ViReal64> seconds, fractions;
+    const halqsim::RecordTiming timing = sim->dataPort(0, kCard).timing();
+    for (ViInt32 r = 0; r < kBefore; ++r) {
+        const auto time = timing.recordTime(static_cast<std::uint64_t>(r));
+        seconds.insert(seconds.end(), 4, static_cast<double>(time.seconds));
+        fractions.insert(fractions.end(), 4, static_cast<double>(time.picoseconds) * 1e-12);
+    }
+    EXPECT_EQ(next.seconds, seconds);
+    EXPECT_EQ(next.fractions, fractions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, StopResultsE2e, testing::ValuesIn(halqtest::kSessionRoads));

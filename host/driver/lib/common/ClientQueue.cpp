@@ -41,6 +41,9 @@ constexpr std::size_t kDescribedAsMet = 8192;
 constexpr std::size_t kDescriptionsPerTask = 128;
 using fetchoutputs::kConvertedInPartsFrom;
 using fetchoutputs::kSamplesPerPart;
+// The most samples a fetch that waits for its records sizes its outputs for before they are in:
+// a count of records that may never come asks for no more memory than this ahead of them.
+constexpr std::size_t kSizedForArrivingSamples = std::size_t{64} << 20;
 // A reused buffer that grew beyond this for one long fetch is let go after it.
 constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
 
@@ -92,7 +95,8 @@ std::size_t FirstSampleSize(std::size_t maxRecords, std::size_t queued, std::siz
 class VectorOutput {
 public:
     VectorOutput(std::vector<double>& samples, std::vector<double>& seconds, std::vector<double>& fractions)
-        : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions) {}
+        : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions), samplesAtStart(samples.size()),
+          secondsAtStart(seconds.size()), fractionsAtStart(fractions.size()) {}
 
     void sizeTimestamps(std::size_t n) {
         secondsOut.reserve(n);
@@ -140,11 +144,21 @@ public:
         if (fractionsOut.size() > packets)
             fractionsOut.resize(packets);
     }
+    // A fetch that delivers nothing after all (put back): the sizes the caller gave. The outputs
+    // only grew, so this frees nothing and cannot fail.
+    void restore() {
+        samplesOut.resize(std::min(samplesOut.size(), samplesAtStart));
+        secondsOut.resize(std::min(secondsOut.size(), secondsAtStart));
+        fractionsOut.resize(std::min(fractionsOut.size(), fractionsAtStart));
+    }
 
 private:
     std::vector<double>& samplesOut;
     std::vector<double>& secondsOut;
     std::vector<double>& fractionsOut;
+    const std::size_t samplesAtStart;
+    const std::size_t secondsAtStart;
+    const std::size_t fractionsAtStart;
 };
 
 class ArrayOutput {
@@ -228,7 +242,8 @@ private:
 class SafeArrayOutput {
 public:
     SafeArrayOutput(SAFEARRAY** samples, SAFEARRAY** seconds, SAFEARRAY** fractions)
-        : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions) {}
+        : samplesOut(samples), secondsOut(seconds), fractionsOut(fractions), samplesAtStart(samplesOut.count()),
+          secondsAtStart(secondsOut.count()), fractionsAtStart(fractionsOut.count()) {}
 
     // Grows only: a caller's array with room keeps it (a lent one could not take it back); finish
     // cuts what was not written.
@@ -268,6 +283,15 @@ public:
         secondsOut.release();
         fractionsOut.release();
     }
+    // A fetch that delivers nothing after all (put back): the sizes the caller gave.
+    void restore() {
+        trim(samplesOut, samplesAtStart);
+        trim(secondsOut, secondsAtStart);
+        trim(fractionsOut, fractionsAtStart);
+        samplesOut.release();
+        secondsOut.release();
+        fractionsOut.release();
+    }
 
 private:
     static void trim(LockedDoubles& array, std::size_t n) {
@@ -282,6 +306,9 @@ private:
     LockedDoubles samplesOut;
     LockedDoubles secondsOut;
     LockedDoubles fractionsOut;
+    const std::size_t samplesAtStart;
+    const std::size_t secondsAtStart;
+    const std::size_t fractionsAtStart;
 };
 
 } // namespace
@@ -289,7 +316,9 @@ private:
 // ---------------------------------------------------------------------------------------------
 // BaseClient
 
-BaseClient::BaseClient(ErrorStore& errors, StreamManager& manager) : errorStore(errors), streamManager(manager) {}
+BaseClient::BaseClient(ErrorStore& errors, StreamManager& manager) : errorStore(errors), streamManager(manager) {
+    held.reserve(1);
+}
 
 BaseClient::~BaseClient() {
     open.store(false);
@@ -336,12 +365,12 @@ void BaseClient::pop(Record& record) {
 }
 
 bool BaseClient::tryPop(Record& record) {
-    if (holding.load(std::memory_order_acquire)) {
+    if (heldCount.load(std::memory_order_acquire) != 0) {
         boost::lock_guard<boost::mutex> guard(heldMutex);
-        if (holding.load(std::memory_order_relaxed)) {
-            record.swap(heldRecord);
-            heldRecord.clear();
-            holding.store(false, std::memory_order_release);
+        if (!held.empty()) {
+            record.swap(held.back());
+            held.pop_back();
+            heldCount.store(held.size(), std::memory_order_release);
             return true;
         }
     }
@@ -350,9 +379,21 @@ bool BaseClient::tryPop(Record& record) {
 
 void BaseClient::holdRecord(Record& record) {
     boost::lock_guard<boost::mutex> guard(heldMutex);
-    heldRecord.swap(record);
+    // Never beyond the room `held` has: a fetch takes a held record first, so the one it puts
+    // back had a place there or found it empty (the constructor keeps room for one). A fetch that
+    // ran out of memory puts its record back here.
+    held.emplace_back().swap(record);
     record.clear();
-    holding.store(true, std::memory_order_release);
+    heldCount.store(held.size(), std::memory_order_release);
+}
+
+void BaseClient::holdRecords(std::vector<Record>& taken) {
+    boost::lock_guard<boost::mutex> guard(heldMutex);
+    held.reserve(held.size() + taken.size());
+    for (auto record = taken.rbegin(); record != taken.rend(); ++record)
+        held.emplace_back().swap(*record);
+    taken.clear();
+    heldCount.store(held.size(), std::memory_order_release);
 }
 
 // The queue's own clear is not safe against a concurrent push; clearing happens while card
@@ -360,8 +401,8 @@ void BaseClient::holdRecord(Record& record) {
 void BaseClient::drainRecords() {
     {
         boost::lock_guard<boost::mutex> guard(heldMutex);
-        heldRecord.clear();
-        holding.store(false, std::memory_order_release);
+        held.clear();
+        heldCount.store(0, std::memory_order_release);
     }
     Record dropped;
     while (records.try_pop(dropped))
@@ -476,7 +517,7 @@ std::size_t DigitizerClient::recordsReadyOrOnTheWay() const {
 
 std::size_t DigitizerClient::size() const {
     const auto n = records.size();
-    return (n > 0 ? static_cast<std::size_t>(n) : 0) + (hasHeldRecord() ? 1 : 0);
+    return (n > 0 ? static_cast<std::size_t>(n) : 0) + heldRecords();
 }
 
 namespace {
@@ -530,6 +571,10 @@ struct FetchResult {
     std::vector<DeferredPacket> deferred;
     // The texts of the contexts described as met; the channels of an instant repeat them.
     ContextTextCache contextTexts;
+    // A fetch that takes its records while they arrive keeps every record it took whole until it
+    // ends, so that a failure can put them all back (RecordArrival::Outcome::PutBack).
+    bool keepsRecords = false;
+    bool putBack = false;
 
     // Whether the record of `recordPackets` packets about to be taken is described as it is met:
     // every record of the caller-buffer form, else those within the first kDescribedAsMet packets.
@@ -769,6 +814,28 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     deferred.clear();
 }
 
+// Lets the packets of the records a fetch kept until its end go, in parts on the conversion
+// arena for a long fetch: freeing the packets of thousands of records (a fetch that waited for them
+// keeps every one) is a pass of its own after the last is written.
+void ReleaseRecords(std::vector<Record>& taken) {
+    constexpr std::size_t kReleasedInPartsFrom = 256;
+    constexpr std::size_t kRecordsPerPart = 64;
+    if (taken.size() >= kReleasedInPartsFrom) {
+        PartsRelease(&taken);
+        ConversionArena().execute([&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, taken.size(), kRecordsPerPart),
+                              [&](const tbb::blocked_range<std::size_t>& range) {
+                                  PartsAcquire(&taken);
+                                  for (std::size_t i = range.begin(); i != range.end(); ++i)
+                                      taken[i].clear();
+                                  PartsRelease(&taken);
+                              });
+        });
+        PartsAcquire(&taken);
+    }
+    taken.clear();
+}
+
 // Takes records one at a time and decodes them into `out`. A record whose packets are left to
 // describe stays alive in `taken` until the caller is done with it; one described as met lets its
 // packets go once it is written, while they are still in the cache. A record that does not fit the output (a full
@@ -782,10 +849,15 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
 // conversion of the data packets that SamplesOf vouches for to ConvertDeferred once the last record
 // is taken; every warning and failure a packet can raise is then met in fetch order as before, and
 // what a record put back had deferred is dropped with it.
-template <class Output, class TakeRecord, class HoldRecord, class ScaleOf>
-void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, ErrorStore& errors,
+//
+// A fetch given `await` (FetchResult::keepsRecords) takes its records while they arrive: when the
+// queue runs dry it converts what it deferred, then asks `await` (records taken, records of about
+// kConvertedInPartsFrom samples) to wait for more of the `arriving` records; a put-back hands
+// every record taken back to `holdRecords` and the fetch delivers none.
+template <class Output, class TakeRecord, class HoldRecord, class ScaleOf, class Await, class HoldRecords>
+void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, std::size_t arriving, ErrorStore& errors,
                TakeRecord&& takeRecord, HoldRecord&& holdRecord, ScaleOf&& scaleOf, std::vector<Record>& taken,
-               FetchResult& result) {
+               FetchResult& result, Await&& await, HoldRecords&& holdRecords) {
     // Every form ends in its output's finish, which cuts the caller's arrays to what the fetch
     // wrote: no allocation failure leaves here, or a caller that takes it for a fetch of nothing
     // would hand out arrays of their old size beside no record.
@@ -797,11 +869,25 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
     }
     std::size_t samplesWritten = 0;
     bool inParts = false;
+    bool arrivalEnded = !result.keepsRecords;
+    std::size_t lastRecordSamples = 0;
     try {
         while (result.records < maxRecords) {
             Record record;
-            if (!takeRecord(record))
-                break;
+            if (!takeRecord(record)) {
+                if (arrivalEnded)
+                    break;
+                ConvertDeferred(out.samples(), result.deferred);
+                const std::size_t batch =
+                    lastRecordSamples == 0 ? 1 : std::max<std::size_t>(1, kConvertedInPartsFrom / lastRecordSamples);
+                const RecordArrival::Outcome outcome = await(result.records, batch);
+                if (outcome == RecordArrival::Outcome::PutBack) {
+                    result.putBack = true;
+                    break;
+                }
+                arrivalEnded = outcome == RecordArrival::Outcome::TakeWhatIsQueued;
+                continue;
+            }
             try {
                 taken.push_back(std::move(record));
             } catch (const std::bad_alloc&) {
@@ -840,14 +926,20 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
                 recordSamples += packet->payload_length();
                 dataPackets += packet->contextOnly ? 0 : 1;
             }
+            lastRecordSamples = recordSamples;
             bool textsMade = false;
             bool overflowMet = false;
             result.describingAsMet = result.describesAsMet(current.size());
             try {
+                // A fetch that waits for its records sizes for those it waits for, as if they were
+                // queued, up to kSizedForArrivingSamples.
+                const std::size_t arrivingSized =
+                    std::max<std::size_t>(1, kSizedForArrivingSamples / std::max<std::size_t>(recordSamples, 1));
+                const std::size_t sizedFor = std::max(queuedAtStart, std::min(arriving, arrivingSized));
                 if (result.records == 0)
-                    out.sizeTimestamps(FirstTimestampSize(maxRecords, queuedAtStart, current.size()));
+                    out.sizeTimestamps(FirstTimestampSize(maxRecords, sizedFor, current.size()));
                 if (result.records == 0) {
-                    const std::size_t expected = FirstSampleSize(maxRecords, queuedAtStart, recordSamples);
+                    const std::size_t expected = FirstSampleSize(maxRecords, sizedFor, recordSamples);
                     out.sizeSamples(expected);
                     const std::size_t likely = std::min(expected == 0 ? recordSamples : expected, out.sampleLimit());
                     inParts = likely >= kConvertedInPartsFrom;
@@ -877,7 +969,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
                 inParts = inParts || result.samplesNeeded >= kConvertedInPartsFrom;
                 // A record that is neither described later nor put back lets its packets go once
                 // written, while they are still in the cache.
-                const bool releases = !result.wantContext || result.describingAsMet;
+                const bool releases = !result.keepsRecords && (!result.wantContext || result.describingAsMet);
                 out.ensureSamples(result.samplesNeeded);
                 out.ensureTimestamps(result.packets + dataPackets);
                 if (!result.textsFit())
@@ -948,6 +1040,19 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
         ConvertDeferred(out.samples(), result.deferred);
         throw;
     }
+    if (result.putBack) {
+        holdRecords(taken);
+        result.records = 0;
+        result.packets = 0;
+        result.samplesNeeded = 0;
+        result.overflowMet = false;
+        result.deferred.clear();
+        result.described.clear();
+        result.names.clear();
+        result.dataElements.clear();
+        result.contextOnlyElements.clear();
+        return;
+    }
     ConvertDeferred(out.samples(), result.deferred);
     if (result.overflowMet)
         errors.queueError(kFifoOverflowOccurred);
@@ -956,19 +1061,32 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, E
 } // namespace
 
 template <class Output, class Result>
-void DigitizerClient::fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result) {
+void DigitizerClient::fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result,
+                                  RecordArrival* arrival, boost::unique_lock<boost::mutex>* fetching) {
     // An instant dropped for a stream's lost packets is reported with the overflow warning.
-    result.overflowMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
-    FetchInto(out, maxRecords, size(), errorStore, [this](Record& r) { return tryPop(r); },
+    const bool lossMet = lossUnreported.exchange(false, std::memory_order_acq_rel);
+    result.overflowMet = lossMet;
+    result.keepsRecords = arrival != nullptr;
+    // The wait lets the fetch's lock go: a fetch of another thread that holds the driver object's
+    // lock, which the wait gives up meanwhile, would otherwise wait for it for ever.
+    const auto await = [&](std::size_t takenSoFar, std::size_t batch) {
+        fetching->unlock();
+        const RecordArrival::Outcome outcome = arrival->await(takenSoFar, batch);
+        fetching->lock();
+        return outcome;
+    };
+    FetchInto(out, maxRecords, size(), arrival ? maxRecords : 0, errorStore, [this](Record& r) { return tryPop(r); },
               [this](Record& r) { holdRecord(r); }, [this](const VRTDataPacket& p) { return sampleScale(p); },
-              taken, result);
+              taken, result, await, [this](std::vector<Record>& records) { holdRecords(records); });
+    if (result.putBack && lossMet)
+        lossUnreported.store(true, std::memory_order_release);
     handedOut.fetch_add(result.records, std::memory_order_relaxed);
 }
 
 std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
                                           std::vector<double>& seconds, std::vector<double>& fractions,
-                                          std::string& context) {
-    if (!open.load() || queueEmpty())
+                                          std::string& context, RecordArrival* arrival) {
+    if (!open.load() || (queueEmpty() && !arrival))
         return 0;
     std::vector<Record> taken;
     FetchResult result(true, true, errorStore);
@@ -978,8 +1096,12 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
     const LentBuffers lent(scratchLock, scratch, taken, result, parts, nullptr);
     VectorOutput out(samples, seconds, fractions);
     boost::unique_lock<boost::mutex> fetching(fetchMutex);
-    fetchLocked(out, maxRecords, taken, result);
+    fetchLocked(out, maxRecords, taken, result, arrival, &fetching);
     fetching.unlock();
+    if (result.putBack) {
+        out.restore();
+        return 0;
+    }
     out.finish(result.samplesNeeded, result.packets);
     try {
         result.mergedContext(context, parts);
@@ -989,6 +1111,8 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         context.clear();
         errorStore.queueError(kOutOfMemory);
     }
+    result.described.clear();
+    ReleaseRecords(taken);
     return result.records;
 }
 
@@ -1064,7 +1188,7 @@ BSTR BstrOrEmpty(const std::string& text) { return platform::BstrFromUtf8(text);
 } // namespace
 
 int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
-                                              SAFEARRAY** fractions, BSTR* context) {
+                                              SAFEARRAY** fractions, BSTR* context, RecordArrival* arrival) {
     CheckOrCreateDoubles(samples);
     CheckOrCreateDoubles(seconds);
     CheckOrCreateDoubles(fractions);
@@ -1077,8 +1201,12 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         SafeArrayOutput out(samples, seconds, fractions);
         boost::unique_lock<boost::mutex> fetching(fetchMutex);
         if (maxRecords > 0)
-            fetchLocked(out, static_cast<std::size_t>(maxRecords), taken, result);
+            fetchLocked(out, static_cast<std::size_t>(maxRecords), taken, result, arrival, &fetching);
         fetching.unlock();
+        if (result.putBack) {
+            out.restore();
+            return 0;
+        }
         out.finish(result.samplesNeeded, result.packets);
         try {
             result.mergedContext(merged, parts);
@@ -1087,6 +1215,8 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
             result.names.clear();
             merged.clear();
         }
+        result.described.clear();
+        ReleaseRecords(taken);
     }
     // The texts the caller passed in are its own: the new ones replace them.
     if (names) {

@@ -80,12 +80,16 @@ protected:
     bool tryPop(Record& record);
     // Puts a record the reader took but could not deliver back at the head of the queue, for the
     // next fetch. The concurrent queue cannot push at its front, so the record waits in a slot of
-    // its own. At most one record is held: a fetch puts back only the last record it took, and
-    // fetches hold `fetchMutex`, so that no other fetch takes a record between.
+    // its own, before any held already. Fetches hold `fetchMutex` from their first take to their
+    // last put-back, so that no other fetch takes a record between.
     void holdRecord(Record& record);
+    // Puts the records a fetch took back at the head of the queue, in their order, before any
+    // held already: a fetch that waited for its records and ended in a failure delivers none.
+    void holdRecords(std::vector<Record>& taken);
     // After a push: wakes a waiter once the queue holds what it waits for.
     void wakeWaiter();
-    bool hasHeldRecord() const { return holding.load(std::memory_order_acquire); }
+    bool hasHeldRecord() const { return heldCount.load(std::memory_order_acquire) != 0; }
+    std::size_t heldRecords() const { return heldCount.load(std::memory_order_acquire); }
     void drainRecords();
     bool queueEmpty() const { return !hasHeldRecord() && records.empty(); }
     // The scale of a packet's integer samples: 1.0 for raw counts, else 2^-24.
@@ -116,11 +120,31 @@ protected:
     boost::mutex fetchMutex;
 
 private:
-    // Guards heldRecord against a clear from another thread; the flag lets the fetches skip the
-    // lock when nothing is held.
+    // Guards `held` against a clear from another thread; the count lets the fetches skip the
+    // lock when nothing is held. The head of the queue is the last record of `held`.
     boost::mutex heldMutex;
-    Record heldRecord;
-    std::atomic<bool> holding{false};
+    std::vector<Record> held;
+    std::atomic<std::size_t> heldCount{0};
+};
+
+// What a fetch that takes the records while they arrive asks of its caller once the queue runs
+// dry before it has them all: a Read, which waits with its locks let go (the fetch lets its own
+// go for the call) and decides how a wait that ends short ends the fetch.
+class RecordArrival {
+public:
+    enum class Outcome {
+        // More records are queued: the fetch takes them and asks again when it runs dry.
+        Arrived,
+        // No more will come in time: the fetch takes what is queued now and ends.
+        TakeWhatIsQueued,
+        // The fetch fails: every record it took goes back to the head of the queue, in its order,
+        // and it delivers none.
+        PutBack,
+    };
+    virtual ~RecordArrival() = default;
+    // Waits until `batch` records are queued, or fewer when fewer are left of the fetch's;
+    // `taken` records the fetch holds so far.
+    virtual Outcome await(std::size_t taken, std::size_t batch) = 0;
 };
 
 // A packet a fetch will describe in its context text; `warned` when the fetch already queued the
@@ -186,8 +210,14 @@ public:
     // stays queued. Decoder warnings are queued and the fetch goes on; other decoder failures
     // throw HalqStreamException. A fetch that takes a record carrying a FIFO overflow queues
     // 0x00044000 once (the description is in the context text, as a dropped trigger's is).
+    // With an `arrival`, the fetch starts on an empty queue, converts the records queued while
+    // the others come and asks `arrival` to wait whenever the queue runs dry before it has
+    // maxRecords (RecordArrival). Its records are the ones a fetch after that wait would take.
+    // A fetch that ends put back takes nothing: the outputs keep their sizes and the texts are
+    // left as they were.
     std::size_t fetchRecords(std::size_t maxRecords, std::string& names, std::vector<double>& samples,
-                             std::vector<double>& seconds, std::vector<double>& fractions, std::string& context);
+                             std::vector<double>& seconds, std::vector<double>& fractions, std::string& context,
+                             RecordArrival* arrival = nullptr);
     // Caller buffers: *sampleCount gives the capacity of `samples`, *secondsSize and
     // *fractionsSize those of the timestamp arrays, *namesSize and *contextSize the text buffer
     // sizes (NUL included; 0 or a null buffer: the text is not built). A record whose samples,
@@ -206,14 +236,17 @@ public:
     // E_INVALIDARG (HRESULT thrown as HalqStreamException with that code) before anything is taken.
     // The arrays grow; a record an array cannot grow for (a fixed-size array) stays queued as in
     // the caller-buffer form.
+    // An `arrival` as in fetchRecords.
     int fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
-                                 SAFEARRAY** fractions, BSTR* context);
+                                 SAFEARRAY** fractions, BSTR* context, RecordArrival* arrival = nullptr);
 
 private:
     // Under fetchMutex: takes at most maxRecords records and decodes them into `out`, the loss of
     // an instant noted since the last fetch reported with them. Every fetch form comes here.
+    // With an `arrival`, `fetching` (held) is let go for its waits.
     template <class Output, class Result>
-    void fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result);
+    void fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result,
+                     RecordArrival* arrival = nullptr, boost::unique_lock<boost::mutex>* fetching = nullptr);
 
     std::atomic<uint32_t> recordsPushed{0};
     std::atomic<uint64_t> flushed{0};

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -583,6 +584,154 @@ TEST_F(ClientQueueTest, LongFetchConvertedInPartsKeepsEveryRecordWholeAndInOrder
                 EXPECT_EQ(rest.samples.front(), static_cast<int32_t>(wordOf(c.roomFor, 0, 0)) * kScale);
             }
             client->clear();
+        }
+    }
+}
+
+// A fetch that takes its records while they arrive: its caller's waits push the next records
+// (a batch per wait) and end as the row says. What it delivers must be what one fetch of the same
+// records, all queued, delivers in the same form; a failure puts every record it took back at the
+// head of the queue, in order, and leaves the outputs at the sizes they had.
+TEST_F(ClientQueueTest, AFetchTakingRecordsWhileTheyArriveDeliversWhatOneFetchOfThemWould) {
+    using Outcome = RecordArrival::Outcome;
+    constexpr uint32_t kNone = ~0U;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> batches;  // records pushed at each wait
+        Outcome last;                   // the last wait's outcome (the others: Arrived)
+        uint32_t maxRecords;
+        uint32_t packetLength;
+        uint32_t overflowAt;  // record with a FIFO overflow event
+        uint32_t delivered;
+    };
+    const Case cases[] = {
+        {"long records in three batches, converted in parts", {1, 30, 39}, Outcome::Arrived, 70, 4093, 50, 70},
+        {"short records one at a time", {1, 1, 1, 1}, Outcome::Arrived, 4, 3, kNone, 4},
+        {"a wait that ends short: what is queued then", {5, 4}, Outcome::TakeWhatIsQueued, 70, 4093, kNone, 9},
+        {"a failure after records were taken", {5, 10, 2}, Outcome::PutBack, 70, 4093, 3, 0},
+        {"a failure before any record came", {0}, Outcome::PutBack, 70, 4093, kNone, 0},
+    };
+    // Every word names its record, channel and place; the second channel's are negative.
+    const auto recordOf = [](PacketMaker& maker, const Case& c, uint32_t r) {
+        Record record;
+        if (r == c.overflowAt)
+            record.push_back(maker.fifoOverflow(kCh1));
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            std::vector<uint32_t> words(c.packetLength + (r + channel) % 5);
+            for (uint32_t k = 0; k < words.size(); ++k)
+                words[k] = ((r & 0x7FF) << 20 | channel << 16 | (k & 0xFFFF)) ^ (channel ? 0x80000000U : 0U);
+            record.push_back(maker.data(channel ? kCh2 : kCh1, words, r, 0));
+        }
+        return record;
+    };
+    class Script final : public RecordArrival {
+    public:
+        Script(const Case& c, std::function<void(uint32_t)> pushRecord) : c(c), pushRecord(std::move(pushRecord)) {}
+        Outcome await(std::size_t, std::size_t) override {
+            if (wait == c.batches.size())
+                return Outcome::TakeWhatIsQueued;
+            for (uint32_t i = 0; i < c.batches[wait]; ++i)
+                pushRecord(pushed++);
+            return ++wait == c.batches.size() ? c.last : Outcome::Arrived;
+        }
+        const Case& c;
+        std::function<void(uint32_t)> pushRecord;
+        std::size_t wait = 0;
+        uint32_t pushed = 0;
+    };
+    // Outputs of a fetch into outputs that held something before, so that a size left from before
+    // shows.
+    const auto fetchInto = [](DigitizerClient& target, const char* form, std::size_t maxRecords,
+                              RecordArrival* arrival) {
+        Fetched f;
+        f.names = "earlier";
+        f.context = "earlier";
+        f.samples.assign(3, -1.0);
+        f.seconds.assign(2, -1.0);
+        f.fractions.assign(2, -1.0);
+        if (std::string_view(form) == "vectors") {
+            f.records = target.fetchRecords(maxRecords, f.names, f.samples, f.seconds, f.fractions, f.context, arrival);
+            return f;
+        }
+        BSTR names = platform::BstrFromUtf8(f.names), context = platform::BstrFromUtf8(f.context);
+        SAFEARRAY* arrays[3] = {};
+        std::vector<double>* values[3] = {&f.samples, &f.seconds, &f.fractions};
+        for (int i = 0; i < 3; ++i) {
+            arrays[i] = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values[i]->size()));
+            std::fill_n(static_cast<double*>(arrays[i]->pvData), values[i]->size(), -1.0);
+        }
+        f.records = target.fetchRecordsToSafeArrays(int(maxRecords), &names, &arrays[0], &arrays[1], &arrays[2],
+                                                    &context, arrival);
+        f.names = platform::Utf8FromBstr(names);
+        f.context = platform::Utf8FromBstr(context);
+        for (int i = 0; i < 3; ++i) {
+            *values[i] = ArrayValues(arrays[i]);
+            SafeArrayDestroy(arrays[i]);
+        }
+        SysFreeString(names);
+        SysFreeString(context);
+        return f;
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        for (const char* form : {"vectors", "safearrays"}) {
+            SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what << ", " << form);
+            client->clear();
+            PacketMaker maker;
+            uint32_t total = 0;
+            for (uint32_t batch : c.batches)
+                total += batch;
+            // An instant lost before the fetch: the fetch that delivers reports it.
+            client->noteInstantLost();
+            Script script(c, [&](uint32_t r) {
+                Record record = recordOf(maker, c, r);
+                client->push(record);
+            });
+            const Fetched f = fetchInto(*client, form, c.maxRecords, &script);
+            const std::vector<int32_t> codes = queuedCodes();
+
+            ErrorStore referenceErrors;
+            StreamManager referenceManager(referenceErrors, nullptr);
+            const boost::intrusive_ptr<DigitizerClient> reference(
+                new DigitizerClient(referenceErrors, referenceManager));
+            for (uint32_t r = 0; r < total; ++r) {
+                Record record = recordOf(maker, c, r);
+                reference->push(record);
+            }
+            if (c.delivered == 0) {
+                EXPECT_EQ(f.records, 0u);
+                EXPECT_EQ(f.samples.size(), 3u) << "the outputs keep their sizes";
+                EXPECT_EQ(f.seconds.size(), 2u);
+                EXPECT_EQ(f.fractions.size(), 2u);
+                EXPECT_EQ(f.names, "earlier") << "the texts are left as they were";
+                EXPECT_EQ(f.context, "earlier");
+                EXPECT_EQ(codes, std::vector<int32_t>{}) << "nothing delivered, nothing reported";
+                ASSERT_EQ(client->size(), total) << "every record taken is queued again";
+                if (total == 0)
+                    continue;
+                // The next fetch takes them first, in order, and reports what they carry once.
+                const Fetched next = ViaVectors(*client, total);
+                const Fetched expected = ViaVectors(*reference, total);
+                EXPECT_EQ(next.records, total);
+                EXPECT_EQ(next.seconds, expected.seconds);
+                EXPECT_EQ(next.samples, expected.samples);
+                EXPECT_EQ(next.names, expected.names);
+                EXPECT_EQ(next.context, expected.context);
+                EXPECT_EQ(queuedCodes(), std::vector<int32_t>{kFifoOverflowOccurred});
+                continue;
+            }
+            reference->noteInstantLost();
+            const Fetched expected = fetchInto(*reference, form, c.delivered, nullptr);
+            EXPECT_EQ(f.records, c.delivered);
+            ASSERT_EQ(f.samples.size(), expected.samples.size());
+            const auto wrong = std::mismatch(expected.samples.begin(), expected.samples.end(), f.samples.begin()).first;
+            EXPECT_EQ(wrong, expected.samples.end()) << "sample " << (wrong - expected.samples.begin()) << " wrong";
+            EXPECT_EQ(f.seconds, expected.seconds);
+            EXPECT_EQ(f.fractions, expected.fractions);
+            EXPECT_EQ(f.names, expected.names);
+            EXPECT_EQ(f.context, expected.context);
+            EXPECT_EQ(codes, std::vector<int32_t>{kFifoOverflowOccurred});
+            EXPECT_EQ(client->size(), total - c.delivered);
         }
     }
 }

@@ -39,6 +39,15 @@ struct ReadStatus {
     int32_t enabledStorageDevices = 0;
 };
 
+// The host's wait for a Read's flushed records as read_setup leaves it: made there (the DDS road),
+// or left to the fetch, which takes the records while they arrive (the data ports), with the
+// wait's limit from the end of read_setup and the stops noted before it.
+struct FlushedWait {
+    bool leftToFetch = false;
+    unsigned limitMilliseconds = 0;
+    unsigned stopsNoted = 0;
+};
+
 // The smallest of the cards' counts, at most 0x7fffffff (ImpDsaMeasurement.cpp).
 int64_t SmallestCount(const ValueList& counts);
 
@@ -157,9 +166,9 @@ public:
     virtual std::map<std::string, int64_t> GetQueueInfo();
     virtual void PrintQueueInfo();
     virtual StreamIdList GetClientStreamIds();
-    // Checks, FIFO wait, stream set-up, flush and host wait of a Read; the count to fetch
-    // (ImpDsaMeasurementRead.cpp).
-    virtual int32_t read_setup(int32_t maxTimeMilliseconds, int32_t numRecords);
+    // Checks, FIFO wait, stream set-up, flush and, on the DDS road, the host wait of a Read; the
+    // count to fetch, and in `wait` the host wait the fetch makes (ImpDsaMeasurementRead.cpp).
+    virtual int32_t read_setup(int32_t maxTimeMilliseconds, int32_t numRecords, FlushedWait& wait);
     virtual void ReadCleanup(int32_t fetched, int32_t count);
     // The Read's status reads and FIFO count in one exchange; nullopt where that cannot be had,
     // and read_setup then reads them one after the other (ImpDsaMeasurementRead.cpp).

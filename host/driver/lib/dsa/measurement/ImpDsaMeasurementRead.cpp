@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -101,37 +102,6 @@ DDSDataReceiver& RequireReceiver(const ImpDigitizerMeasurement& measurement)
     return *measurement.ddsReceiver;
 }
 
-// Both forms of Read after their arguments are gathered: the frame, the set-up, the fetch and the
-// clean-up. `clearOutputs` runs after the connection check; `fetch` (count) returns the records
-// fetched; `deliver` (fetched) stores them as the caller's ActualRecords.
-template <class ClearOutputs, class Fetch, class Deliver>
-int32_t RunRead(ImpDigitizerMeasurement& measurement, int32_t maxTimeMilliseconds, int32_t numRecords,
-                std::initializer_list<TraceArgument> trace, ClearOutputs&& clearOutputs, Fetch&& fetch,
-                Deliver&& deliver)
-{
-    ImpHalqInherent& session = *measurement.root;
-    OperationFrame frame{Ladder::M, kReadTrace, "Read"};
-    frame.takesRecords = true;
-    return RunModelOperation(session, frame, trace, [&] {
-        clearOutputs();
-        // The caller's time covers every exchange of the Read but its clean-up.
-        const ExchangeDeadline::CallerTime limit(maxTimeMilliseconds);
-        const int32_t count = measurement.read_setup(maxTimeMilliseconds, numRecords);
-        int32_t fetched = 0;
-        try {
-            fetched = fetch(count);
-        } catch (const std::bad_alloc&) {
-            session.errorStore.queueError(E_IVI_OUT_OF_MEMORY);
-            fetched = 0;
-        }
-        {
-            ExchangeDeadline::CleanUp cleanUp;
-            measurement.ReadCleanup(fetched, count);
-        }
-        deliver(fetched);
-    });
-}
-
 int64_t ElapsedNanoseconds(SteadyClock::time_point since)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - since).count();
@@ -186,6 +156,116 @@ bool WaitForFlushedRecords(ImpDigitizerMeasurement& measurement, Queue& queue, s
     }
 }
 
+// The host's wait for the flushed records that the data-port fetch makes while it takes those
+// that are in (RecordArrival): the slices of WaitForFlushedRecords up to the deadline set at the
+// end of read_setup. A wait that ends short ends the Read as read_setup's own wait did: the flush
+// count back to 0 and the streams off, then the failure of a card's data path, the max-time error
+// when no record came at all, or the timeout warning and the records that are in. A Read that
+// fails delivers none: the fetch puts back what it took, and the failure is thrown once the fetch
+// has ended (rethrow).
+class ArrivingRecords final : public RecordArrival {
+public:
+    ArrivingRecords(ImpDigitizerMeasurement& measurement, DigitizerClient& client, std::size_t count,
+                    const FlushedWait& wait)
+        : measurement(measurement), client(&client), count(count),
+          deadline(SteadyClock::now() + std::chrono::milliseconds(wait.limitMilliseconds)),
+          stopsNoted(wait.stopsNoted)
+    {
+    }
+
+    Outcome await(std::size_t taken, std::size_t batch) override
+    {
+        try {
+            return waitFor(taken, batch);
+        } catch (...) {
+            failure = std::current_exception();
+            return Outcome::PutBack;
+        }
+    }
+
+    void rethrow() const
+    {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+private:
+    Outcome waitFor(std::size_t taken, std::size_t batch)
+    {
+        const std::size_t left = count > taken ? count - taken : 0;
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        if (WaitForFlushedRecords(measurement, *client, std::min(left, batch),
+                                  static_cast<unsigned>(std::max<int64_t>(remaining, 0)), stopsNoted,
+                                  measurement.root->streamManager.get()))
+            return Outcome::Arrived;
+        const std::size_t available = taken + client->size();
+        if (available >= count)
+            return Outcome::TakeWhatIsQueued;
+        {
+            ExchangeDeadline::CleanUp cleanUp;
+            measurement.SetFlushRecords(0);
+            measurement.DisableDataStreams();
+        }
+        // The records did not come because a card's data path failed (its connection broke): the
+        // Read fails with that failure, naming the module, not as a wait whose time ran out.
+        const ErrorStore& errors = measurement.root->errorStore;
+        if (const ErrorEntry lost = measurement.root->streamManager->streamFailure(); lost.code != 0)
+            throw Failure(errors, lost.code, lost.text);
+        if (available == 0)
+            throw Failure(errors, E_MAX_TIME_EXCEEDED);
+        measurement.root->errorStore.queueError(S_HALQDSA_READ_TIMEOUT);
+        // A closed client hands out nothing.
+        return client->isOpen() ? Outcome::TakeWhatIsQueued : Outcome::PutBack;
+    }
+
+    ImpDigitizerMeasurement& measurement;
+    // Held for the fetch, as a Close or Reset meanwhile may drop the measurement's own reference.
+    const boost::intrusive_ptr<DigitizerClient> client;
+    const std::size_t count;
+    const SteadyClock::time_point deadline;
+    const unsigned stopsNoted;
+    std::exception_ptr failure;
+};
+
+// Both forms of Read after their arguments are gathered: the frame, the set-up, the fetch and the
+// clean-up. `clearOutputs` runs after the connection check; `fetch` (count, arrival) returns the
+// records fetched, taking them while they arrive where read_setup left the host wait to it (an
+// arrival is given then); `deliver` (fetched) stores them as the caller's ActualRecords.
+template <class ClearOutputs, class Fetch, class Deliver>
+int32_t RunRead(ImpDigitizerMeasurement& measurement, int32_t maxTimeMilliseconds, int32_t numRecords,
+                std::initializer_list<TraceArgument> trace, ClearOutputs&& clearOutputs, Fetch&& fetch,
+                Deliver&& deliver)
+{
+    ImpHalqInherent& session = *measurement.root;
+    OperationFrame frame{Ladder::M, kReadTrace, "Read"};
+    frame.takesRecords = true;
+    return RunModelOperation(session, frame, trace, [&] {
+        clearOutputs();
+        // The caller's time covers every exchange of the Read but its clean-up.
+        const ExchangeDeadline::CallerTime limit(maxTimeMilliseconds);
+        FlushedWait wait;
+        const int32_t count = measurement.read_setup(maxTimeMilliseconds, numRecords, wait);
+        std::optional<ArrivingRecords> arrival;
+        if (wait.leftToFetch)
+            arrival.emplace(measurement, RequireClient(measurement), static_cast<std::size_t>(count), wait);
+        int32_t fetched = 0;
+        try {
+            fetched = fetch(count, arrival ? &*arrival : nullptr);
+        } catch (const std::bad_alloc&) {
+            session.errorStore.queueError(E_IVI_OUT_OF_MEMORY);
+            fetched = 0;
+        }
+        // A failed wait made the clean-up already.
+        if (arrival)
+            arrival->rethrow();
+        {
+            ExchangeDeadline::CleanUp cleanUp;
+            measurement.ReadCleanup(fetched, count);
+        }
+        deliver(fetched);
+    });
+}
+
 } // namespace
 
 // ---- Read ----
@@ -202,13 +282,12 @@ int32_t ImpDigitizerMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRe
             channel.clear();
             additionalData.clear();
         },
-        [&](int32_t count) -> int32_t {
+        [&](int32_t count, RecordArrival* arrival) -> int32_t {
             if (root->ddsDataReceiver)
                 return root->ddsDataReceiver->fetchRecords(count, channel, data, timeSeconds, timeFraction,
                                                            additionalData);
-            return static_cast<int32_t>(RequireClient(*this).fetchRecords(static_cast<std::size_t>(count), channel,
-                                                                          data, timeSeconds, timeFraction,
-                                                                          additionalData));
+            return static_cast<int32_t>(RequireClient(*this).fetchRecords(
+                static_cast<std::size_t>(count), channel, data, timeSeconds, timeFraction, additionalData, arrival));
         },
         [&](int32_t fetched) { actualRecords = static_cast<uint32_t>(fetched); });
 }
@@ -221,17 +300,17 @@ int32_t ImpDigitizerMeasurement::Read(int32_t maxTimeMilliseconds, int32_t numRe
     root->functionLogger.addLongArgument("NumRecords", numRecords);
     return RunRead(
         *this, maxTimeMilliseconds, numRecords, {}, [] {},
-        [&](int32_t count) -> int32_t {
+        [&](int32_t count, RecordArrival* arrival) -> int32_t {
             if (root->ddsDataReceiver)
                 return root->ddsDataReceiver->fetchRecordsToSafeArrays(count, channel, data, timeSeconds,
                                                                        timeFraction, additionalData);
             return RequireClient(*this).fetchRecordsToSafeArrays(count, channel, data, timeSeconds, timeFraction,
-                                                                 additionalData);
+                                                                 additionalData, arrival);
         },
         [&](int32_t fetched) { actualRecords = fetched; });
 }
 
-int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t numRecords)
+int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t numRecords, FlushedWait& wait)
 {
     const ErrorStore& errors = root->errorStore;
     const std::optional<ReadStatus> together = ReadStatusTogether();
@@ -313,23 +392,19 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     const unsigned limit = HostWaitMilliseconds(maxTimeMilliseconds, count);
     const auto wanted = static_cast<std::size_t>(count);
     const unsigned stopsNoted = stops.load();
-    const bool arrived =
-        dds ? WaitForFlushedRecords(*this, RequireReceiver(*this), wanted, limit, stopsNoted)
-            : WaitForFlushedRecords(*this, RequireClient(*this), wanted, limit, stopsNoted, root->streamManager.get());
-    const std::size_t available =
-        arrived ? wanted : dds ? RequireReceiver(*this).availableRecords() : RequireClient(*this).size();
+    // Over the data ports the fetch converts the records that are in while the others arrive.
+    if (!dds) {
+        RequireClient(*this);
+        wait = {true, limit, stopsNoted};
+        return count;
+    }
+    const bool arrived = WaitForFlushedRecords(*this, RequireReceiver(*this), wanted, limit, stopsNoted);
+    const std::size_t available = arrived ? wanted : RequireReceiver(*this).availableRecords();
     // A wait left no time (the caller's spent) answers false however many records are queued.
     if (available < wanted) {
         ExchangeDeadline::CleanUp cleanUp;
         SetFlushRecords(0);
         DisableDataStreams();
-        // The records did not come because a card's data path failed (its connection broke): the
-        // Read fails with that failure, naming the module, not as a wait whose time ran out. What
-        // came stays queued for the next Read.
-        if (!dds) {
-            if (const ErrorEntry lost = root->streamManager->streamFailure(); lost.code != 0)
-                throw Failure(errors, lost.code, lost.text);
-        }
         if (available == 0)
             throw Failure(errors, E_MAX_TIME_EXCEEDED);
         root->errorStore.queueError(S_HALQDSA_READ_TIMEOUT);

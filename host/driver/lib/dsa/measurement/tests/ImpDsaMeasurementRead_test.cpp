@@ -120,7 +120,12 @@ public:
     bool IsIdle() override { return idle; }
     void ConnectDataStreams() override { events.push_back("connect"); }
     void EnableDataStreams() override { events.push_back("enable"); }
-    void DisableDataStreams() override { events.push_back("disable"); }
+    void DisableDataStreams() override
+    {
+        events.push_back("disable");
+        if (disableFails)
+            throw InternalException(E_HALQDSA_INTERNAL, "streams stay on");
+    }
     void SubscribeDdsData() override { events.push_back("subscribe"); }
     void GetNextError(int32_t& errorCode, std::string& message) override
     {
@@ -133,6 +138,7 @@ public:
     bool streaming = false;
     int32_t storageDevices = 0;
     bool idle = false;
+    bool disableFails = false;
     int64_t fifo = 0;
     // Answers of the FIFO count in turn before `fifo`.
     std::deque<int64_t> fifoCounts;
@@ -325,6 +331,7 @@ struct ReadResult {
     int32_t actual = -1;
     std::string channel;
     size_t samples = 0;
+    std::vector<double> seconds{};
 };
 using ReadForm = std::function<ReadResult(ReadFixture&, int32_t, int32_t)>;
 
@@ -332,7 +339,7 @@ ReadResult ViaVectors(ReadFixture& f, int32_t maxTime, int32_t numRecords)
 {
     ReadFixture::Outputs out;
     f.read(maxTime, numRecords, out);
-    return {static_cast<int32_t>(out.actual), out.channel, out.data.size()};
+    return {static_cast<int32_t>(out.actual), out.channel, out.data.size(), out.seconds};
 }
 
 ReadResult ViaArrays(ReadFixture& f, int32_t maxTime, int32_t numRecords)
@@ -345,6 +352,13 @@ ReadResult ViaArrays(ReadFixture& f, int32_t maxTime, int32_t numRecords)
     SAFEARRAY* fractions = nullptr;
     f.measurement.Read(maxTime, numRecords, actual, &channel, &data, &seconds, &fractions, &context);
     ReadResult result{actual, platform::Utf8FromBstr(channel), data ? data->rgsabound[0].cElements : 0};
+    if (seconds) {
+        void* values = nullptr;
+        EXPECT_EQ(SafeArrayAccessData(seconds, &values), S_OK);
+        const auto* first = static_cast<const double*>(values);
+        result.seconds.assign(first, first + seconds->rgsabound[0].cElements);
+        SafeArrayUnaccessData(seconds);
+    }
     SysFreeString(channel);
     SysFreeString(context);
     SafeArrayDestroy(data);
@@ -455,6 +469,77 @@ TEST(Read, ShortReadDeliversWhatArrivedWarnsAndLeavesWhatIsOnItsWayToTheNextRead
     EXPECT_EQ(f.measurement.events,
               (std::vector<std::string>{"update_groups", "fifo", "connect", "enable", FlushRecords(0), FlushRecords(0),
                                         "disable"}));
+}
+
+// A Read takes its records while they arrive: those sent in bursts after the flush are delivered
+// whole and in order, as one Read of them all queued would. A Read that then fails (its wait ran
+// out and the streams could not be switched off) delivers none: the records it took stay queued
+// and come first, in their order, in the next Read, which asks the cards for none of them again.
+TEST(Read, RecordsTakenWhileTheyArriveAreDeliveredInOrderOrStayQueuedWhenTheReadFails)
+{
+    const std::pair<const char*, ReadForm> forms[] = {{"vectors", ViaVectors}, {"arrays", ViaArrays}};
+    struct Row {
+        const char* what;
+        std::vector<int32_t> bursts;  // records sent after the flush, a burst every 30 ms
+        int32_t asked;
+        bool fails;
+    };
+    const Row rows[] = {
+        {"every record in bursts", {1, 3, 2}, 6, false},
+        {"a Read that fails after three records", {1, 2}, 6, true},
+    };
+    for (const Row& row : rows)
+        for (const auto& [name, read] : forms) {
+            SCOPED_TRACE(testing::Message() << row.what << ", " << name);
+            ReadFixture f;
+            f.measurement.fifo = row.asked;
+            int32_t sent = 0;
+            f.clients->onFlush = [&](int32_t n) {
+                if (n <= 0)
+                    return;
+                f.sender = boost::thread([&f, &sent, bursts = row.bursts] {
+                    PacketDistributor& distributor = f.session.streamManager->packetDistributor();
+                    for (int32_t burst : bursts) {
+                        boost::this_thread::sleep_for(boost::chrono::milliseconds(30));
+                        for (int32_t r = 0; r < burst; ++r, ++sent) {
+                            distributor.deliver(f.packets.data(kCh1, 100 + sent));
+                            distributor.deliver(f.packets.data(kCh2, 100 + sent));
+                        }
+                    }
+                });
+            };
+            f.measurement.disableFails = row.fails;
+            std::vector<double> seconds;
+            for (int32_t r = 0; r < row.asked; ++r)
+                seconds.insert(seconds.end(), 2, 100.0 + r);
+            if (!row.fails) {
+                const ReadResult result = read(f, 5000, row.asked);
+                EXPECT_EQ(result.actual, row.asked);
+                EXPECT_EQ(result.seconds, seconds);
+                EXPECT_EQ(result.samples, static_cast<std::size_t>(row.asked) * 2 * 4);
+                continue;
+            }
+            EXPECT_EQ(failure([&] { read(f, 400, row.asked); }).message, "streams stay on");
+            f.sender.join();
+            EXPECT_EQ(f.measurement.dataClient->size(), 3u);
+            f.measurement.disableFails = false;
+            f.measurement.events.clear();
+            f.clients->onFlush = nullptr;
+            // The next Read: the three that came first, then the three sent after the failure.
+            PacketDistributor& distributor = f.session.streamManager->packetDistributor();
+            for (int32_t r = 3; r < row.asked; ++r) {
+                distributor.deliver(f.packets.data(kCh1, 100 + r));
+                distributor.deliver(f.packets.data(kCh2, 100 + r));
+            }
+            const ReadResult result = read(f, 500, row.asked);
+            EXPECT_EQ(result.actual, row.asked);
+            EXPECT_EQ(result.seconds, seconds);
+            for (const std::string& write : f.writes()) {
+                if (write.rfind("flush_records", 0) == 0) {
+                    EXPECT_EQ(write, FlushRecords(0)) << "the cards are asked for none again";
+                }
+            }
+        }
 }
 
 // Records sent 1.2 s after the flush arrive within a limit of 200 ms per record or the caller's
