@@ -388,7 +388,19 @@ void BaseClient::holdRecord(Record& record) {
 }
 
 void BaseClient::holdRecords(std::vector<Record>& taken) {
+    if (taken.empty())
+        return;
     boost::lock_guard<boost::mutex> guard(heldMutex);
+    // A fetch puts back only once the queue ran dry, so nothing is held as a rule: the taken
+    // records become the stack as they are, and no allocation can lose them (`held` keeps the
+    // room of one that holdRecord relies on).
+    if (held.empty()) {
+        std::reverse(taken.begin(), taken.end());
+        held.swap(taken);
+        taken.clear();
+        heldCount.store(held.size(), std::memory_order_release);
+        return;
+    }
     held.reserve(held.size() + taken.size());
     for (auto record = taken.rbegin(); record != taken.rend(); ++record)
         held.emplace_back().swap(*record);
