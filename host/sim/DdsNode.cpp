@@ -543,7 +543,9 @@ DdsNode::DdsNode(int domain, std::vector<std::string> names, DdsServe serve, std
     AnyNumberOfInstances(readerQos);
     AnyNumberOfInstances(writerQos);
     RepairPromptly(readerQos);
-    RepairPromptly(writerQos);
+    // A lost reply holds up the driver's exchange until this writer's heartbeat, as a lost request
+    // does until the driver's: both repair at the exchanges' pace.
+    RepairExchangesPromptly(writerQos);
     // Requests are picked out in code: the library's content filter loses samples of a burst.
     d.configReader = d.subscriber->create_datareader(d.configTopic, readerQos);
     d.messageReader = d.subscriber->create_datareader(d.messageTopic, readerQos);

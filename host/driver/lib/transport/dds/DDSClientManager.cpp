@@ -517,7 +517,7 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
     readerQos.data_sharing().off();
     AnyNumberOfInstances(writerQos);
     AnyNumberOfInstances(readerQos);
-    RepairRequestsPromptly(writerQos);
+    RepairExchangesPromptly(writerQos);
     RepairPromptly(readerQos);
     entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos, &entities.writerMatches,
                                                             StatusMask::publication_matched());

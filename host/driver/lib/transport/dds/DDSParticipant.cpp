@@ -339,7 +339,7 @@ std::shared_ptr<SocketTransportDescriptor> MakeUdpDescriptor()
 // heartbeat only while a reader has not acknowledged everything, so a short period costs nothing
 // on a network that loses nothing.
 const eprosima::fastrtps::Duration_t kHeartbeatPeriod(0, 50'000'000);
-const eprosima::fastrtps::Duration_t kRequestHeartbeatPeriod(0, 10'000'000);
+const eprosima::fastrtps::Duration_t kExchangeHeartbeatPeriod(0, 10'000'000);
 const eprosima::fastrtps::Duration_t kNoDelay(0, 0);
 const eprosima::fastrtps::Duration_t kInitialAcknackDelay(0, 10'000'000);
 
@@ -360,10 +360,10 @@ void RepairPromptly(DataWriterQos& qos)
     qos.reliable_writer_qos().times.nackSupressionDuration = kNoDelay;
 }
 
-void RepairRequestsPromptly(DataWriterQos& qos)
+void RepairExchangesPromptly(DataWriterQos& qos)
 {
     RepairPromptly(qos);
-    qos.reliable_writer_qos().times.heartbeatPeriod = kRequestHeartbeatPeriod;
+    qos.reliable_writer_qos().times.heartbeatPeriod = kExchangeHeartbeatPeriod;
 }
 
 void RepairPromptly(DataReaderQos& qos)

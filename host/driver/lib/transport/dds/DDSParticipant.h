@@ -54,13 +54,13 @@ void SetSentMessageLossForTests(uint8_t percent);
 // 50 ms instead of up to 3 s.
 void RepairPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
 void RepairPromptly(eprosima::fastdds::dds::DataReaderQos& qos);
-// The same for the driver's writers of requests (configuration requests, the handshake's
-// command), with a heartbeat every 10 ms: a lost request holds up the exchange that sent it until
-// the writer's next heartbeat, and an open or an Initiate is sixty-odd exchanges one after the
-// other, a millisecond or two each. The heartbeat goes out only while a reader has not
-// acknowledged, and one covers every request since the last: a run of exchanges costs a heartbeat
-// and an acknowledgement per reader every 10 ms. A lost reply waits for the module's writer.
-void RepairRequestsPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
+// The same for the writers of an exchange's messages (the driver's configuration requests and
+// handshake command, a node's replies), with a heartbeat every 10 ms: a lost request or reply
+// holds up the exchange until the writer's next heartbeat, and an open or an Initiate is
+// sixty-odd exchanges one after the other, a millisecond or two each. The heartbeat goes out only
+// while a reader has not acknowledged, and one covers every message since the last: a run of
+// exchanges costs a heartbeat and an acknowledgement per reader every 10 ms.
+void RepairExchangesPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
 
 // Deletes a reliable writer of the driver's, its history emptied first. The library's writer, as
 // it is deleted, hands the samples of its history back to their pool one by one (which sets each
