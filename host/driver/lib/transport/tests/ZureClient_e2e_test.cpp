@@ -439,6 +439,14 @@ TEST_F(ZureClientE2E, FailuresGatherEveryCodeAndStopNewTransfers)
     once.status = 500;
     once.count = 1;
     sim->addFault(0, once);
+    // The other reads answer late, so that the failure is in before either of the first two
+    // finishes: a read that finished first would rightly let the next one start.
+    client.setTransferTimeout(5s);
+    Fault late;
+    late.card = "slot1_1";
+    late.path = "common/serial";
+    late.delay = 400ms;
+    sim->addFault(0, late);
     values.assign(6, Object());
     outcome = outcomeOf([&] { client.getUrlValues(common("serial"), values); });
     EXPECT_EQ(outcome.codes, (Codes{500}));
