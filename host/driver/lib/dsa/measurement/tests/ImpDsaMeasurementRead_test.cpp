@@ -519,7 +519,7 @@ TEST(Read, RecordsTakenWhileTheyArriveAreDeliveredInOrderOrStayQueuedWhenTheRead
                 EXPECT_EQ(result.samples, static_cast<std::size_t>(row.asked) * 2 * 4);
                 continue;
             }
-            EXPECT_EQ(failure([&] { read(f, 400, row.asked); }).message, "streams stay on");
+            EXPECT_EQ(failure([&, &read = read] { read(f, 400, row.asked); }).message, "streams stay on");
             f.sender.join();
             EXPECT_EQ(f.measurement.dataClient->size(), 3u);
             f.measurement.disableFails = false;
