@@ -1201,6 +1201,12 @@ BSTR BstrOrEmpty(const std::string& text) { return platform::BstrFromUtf8(text);
 
 int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEARRAY** samples, SAFEARRAY** seconds,
                                               SAFEARRAY** fractions, BSTR* context, RecordArrival* arrival) {
+    // The arrays made here for the caller's empty variables; a fetch that delivers nothing after
+    // all (put back) destroys them again, as a failed call hands back none.
+    SAFEARRAY** const variables[] = {samples, seconds, fractions};
+    bool made[3] = {};
+    for (std::size_t i = 0; i < 3; ++i)
+        made[i] = variables[i] != nullptr && *variables[i] == nullptr;
     CheckOrCreateDoubles(samples);
     CheckOrCreateDoubles(seconds);
     CheckOrCreateDoubles(fractions);
@@ -1217,6 +1223,11 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
         fetching.unlock();
         if (result.putBack) {
             out.restore();
+            for (std::size_t i = 0; i < 3; ++i)
+                if (made[i]) {
+                    SafeArrayDestroy(*variables[i]);
+                    *variables[i] = nullptr;
+                }
             return 0;
         }
         out.finish(result.samplesNeeded, result.packets);
