@@ -790,15 +790,36 @@ tbb::task_arena& ConversionArena() {
     return *arena;
 }
 
+// Runs `part` (first, end) over [0, count) in parts of `grain` on the calling thread and the
+// conversion arena's worker, and returns once every part is done. In an arena of its own: while it
+// waits for its parts, the calling thread runs none of the other tasks of the process (a task that
+// blocks, or one that takes a lock this fetch holds). `order` is what the parts share with the
+// calling thread, for the thread sanitizer.
+template <class Part>
+void InParts(std::size_t count, std::size_t grain, void* order, Part&& part) {
+    PartsRelease(order);
+    ConversionArena().execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              PartsAcquire(order);
+                              part(range.begin(), range.end());
+                              PartsRelease(order);
+                          });
+    });
+    PartsAcquire(order);
+}
+
 // Converts the deferred packets' samples into their slots of `samples` in parts of about
-// kSamplesPerPart samples, on the calling thread and the conversion arena's worker, and returns
-// once every part is done. The parts write disjoint slots; a part lets a packet go once converted
+// kSamplesPerPart samples. The parts write disjoint slots; a part lets a packet go once converted
 // where its record allows it, so that its references are dropped on the worker too.
 void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     if (deferred.empty())
         return;
-    const auto convert = [samples, &deferred](std::size_t first, std::size_t end) {
-        PartsAcquire(&deferred);
+    const DeferredPacket& last = deferred.back();
+    const std::size_t spanned = last.offset + (*last.packet)->payload_length() - deferred.front().offset;
+    const std::size_t grain =
+        std::max<std::size_t>(1, deferred.size() * kSamplesPerPart / std::max<std::size_t>(spanned, 1));
+    InParts(deferred.size(), grain, &deferred, [samples, &deferred](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             DeferredPacket& entry = deferred[i];
             const VRTDataPacket& packet = **entry.packet;
@@ -809,42 +830,21 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
             if (entry.release)
                 entry.packet->reset();
         }
-        PartsRelease(&deferred);
-    };
-    const DeferredPacket& last = deferred.back();
-    const std::size_t spanned = last.offset + (*last.packet)->payload_length() - deferred.front().offset;
-    const std::size_t grain =
-        std::max<std::size_t>(1, deferred.size() * kSamplesPerPart / std::max<std::size_t>(spanned, 1));
-    // In an arena of its own: while it waits for its parts, the calling thread runs none of the
-    // other tasks of the process (a task that blocks, or one that takes a lock this fetch holds).
-    PartsRelease(&deferred);
-    ConversionArena().execute([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, deferred.size(), grain),
-                          [&](const tbb::blocked_range<std::size_t>& range) { convert(range.begin(), range.end()); });
     });
-    PartsAcquire(&deferred);
     deferred.clear();
 }
 
-// Lets the packets of the records a fetch kept until its end go, in parts on the conversion
-// arena for a long fetch: freeing the packets of thousands of records (a fetch that waited for them
-// keeps every one) is a pass of its own after the last is written.
+// Lets the packets of the records a fetch kept until its end go, in parts for a long fetch:
+// freeing the packets of thousands of records (a fetch that waited for them keeps every one) is a
+// pass of its own after the last is written.
 void ReleaseRecords(std::vector<Record>& taken) {
     constexpr std::size_t kReleasedInPartsFrom = 256;
     constexpr std::size_t kRecordsPerPart = 64;
-    if (taken.size() >= kReleasedInPartsFrom) {
-        PartsRelease(&taken);
-        ConversionArena().execute([&] {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, taken.size(), kRecordsPerPart),
-                              [&](const tbb::blocked_range<std::size_t>& range) {
-                                  PartsAcquire(&taken);
-                                  for (std::size_t i = range.begin(); i != range.end(); ++i)
-                                      taken[i].clear();
-                                  PartsRelease(&taken);
-                              });
+    if (taken.size() >= kReleasedInPartsFrom)
+        InParts(taken.size(), kRecordsPerPart, &taken, [&taken](std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i != end; ++i)
+                taken[i].clear();
         });
-        PartsAcquire(&taken);
-    }
     taken.clear();
 }
 
