@@ -156,12 +156,32 @@ bool WaitForFlushedRecords(ImpDigitizerMeasurement& measurement, Queue& queue, s
     }
 }
 
+// A host wait that ended short of the Read's records: the flush count back to 0 and the streams
+// off, then the failure of a card's data path (`lost`, when given: the records did not come because
+// its connection broke, and the Read fails naming the module, not as a wait whose time ran out),
+// the max-time error when no record came at all, or the timeout warning beside the records that
+// are in.
+void EndShortWait(ImpDigitizerMeasurement& measurement, std::size_t available, const StreamManager* lost)
+{
+    {
+        ExchangeDeadline::CleanUp cleanUp;
+        measurement.SetFlushRecords(0);
+        measurement.DisableDataStreams();
+    }
+    const ErrorStore& errors = measurement.root->errorStore;
+    if (lost != nullptr) {
+        if (const ErrorEntry failure = lost->streamFailure(); failure.code != 0)
+            throw Failure(errors, failure.code, failure.text);
+    }
+    if (available == 0)
+        throw Failure(errors, E_MAX_TIME_EXCEEDED);
+    measurement.root->errorStore.queueError(S_HALQDSA_READ_TIMEOUT);
+}
+
 // The host's wait for the flushed records that the data-port fetch makes while it takes those
 // that are in (RecordArrival): the slices of WaitForFlushedRecords up to the deadline set at the
-// end of read_setup. A wait that ends short ends the Read as read_setup's own wait did: the flush
-// count back to 0 and the streams off, then the failure of a card's data path, the max-time error
-// when no record came at all, or the timeout warning and the records that are in. A Read that
-// fails delivers none: the fetch puts back what it took, and the failure is thrown once the fetch
+// end of read_setup. A wait that ends short ends the Read as read_setup's own wait does
+// (EndShortWait). A Read that fails delivers none: the fetch puts back what it took, and the failure is thrown once the fetch
 // has ended (rethrow).
 class ArrivingRecords final : public RecordArrival {
 public:
@@ -201,19 +221,7 @@ private:
         const std::size_t available = taken + client->size();
         if (available >= count)
             return Outcome::TakeWhatIsQueued;
-        {
-            ExchangeDeadline::CleanUp cleanUp;
-            measurement.SetFlushRecords(0);
-            measurement.DisableDataStreams();
-        }
-        // The records did not come because a card's data path failed (its connection broke): the
-        // Read fails with that failure, naming the module, not as a wait whose time ran out.
-        const ErrorStore& errors = measurement.root->errorStore;
-        if (const ErrorEntry lost = measurement.root->streamManager->streamFailure(); lost.code != 0)
-            throw Failure(errors, lost.code, lost.text);
-        if (available == 0)
-            throw Failure(errors, E_MAX_TIME_EXCEEDED);
-        measurement.root->errorStore.queueError(S_HALQDSA_READ_TIMEOUT);
+        EndShortWait(measurement, available, measurement.root->streamManager.get());
         // A closed client hands out nothing.
         return client->isOpen() ? Outcome::TakeWhatIsQueued : Outcome::PutBack;
     }
@@ -401,14 +409,8 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
     const bool arrived = WaitForFlushedRecords(*this, RequireReceiver(*this), wanted, limit, stopsNoted);
     const std::size_t available = arrived ? wanted : RequireReceiver(*this).availableRecords();
     // A wait left no time (the caller's spent) answers false however many records are queued.
-    if (available < wanted) {
-        ExchangeDeadline::CleanUp cleanUp;
-        SetFlushRecords(0);
-        DisableDataStreams();
-        if (available == 0)
-            throw Failure(errors, E_MAX_TIME_EXCEEDED);
-        root->errorStore.queueError(S_HALQDSA_READ_TIMEOUT);
-    }
+    if (available < wanted)
+        EndShortWait(*this, available, nullptr);
     return count;
 }
 
