@@ -350,7 +350,15 @@ ReadResult ViaArrays(ReadFixture& f, int32_t maxTime, int32_t numRecords)
     SAFEARRAY* data = nullptr;
     SAFEARRAY* seconds = nullptr;
     SAFEARRAY* fractions = nullptr;
-    f.measurement.Read(maxTime, numRecords, actual, &channel, &data, &seconds, &fractions, &context);
+    try {
+        f.measurement.Read(maxTime, numRecords, actual, &channel, &data, &seconds, &fractions, &context);
+    } catch (...) {
+        // A failed call hands back no array in the caller's empty variables: the caller frees none.
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(seconds, nullptr);
+        EXPECT_EQ(fractions, nullptr);
+        throw;
+    }
     ReadResult result{actual, platform::Utf8FromBstr(channel), data ? data->rgsabound[0].cElements : 0};
     if (seconds) {
         void* values = nullptr;
