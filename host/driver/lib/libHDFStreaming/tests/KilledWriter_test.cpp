@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 
 #include "libHDFStreaming/ImpHDFStreaming.h"
 #include "libHDFStreaming/tests/HdfTestFiles.h"
+#include "transport/HalqStreamException.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr const char* kChannelAttributes[] = {
     "Excitation Pin", "Excitation Slew Rate", "Remote Shunt Enabled", "Short Circuit Test Enabled",
     "Thermal EMF Offset", "Thermal EMF Offset Measurement Period"};
 
-[[noreturn]] void WriteUntilKilled(const std::string& path, int ready)
+void WriteCards(const std::string& path, int ready)
 {
     ImpHDFStreaming file(path);
     for (uint32_t card = 1; card < 4000; ++card) {
@@ -62,7 +64,29 @@ constexpr const char* kChannelAttributes[] = {
         file.flush();
         if (card == 1 && write(ready, "x", 1) != 1) std::_Exit(3);
     }
-    std::_Exit(2);
+}
+
+// The child's body: it writes until it is killed. A failure before the first flush (a full disk,
+// a file that does not open) goes to the parent as "!" and its text instead of the "x" of the first
+// flush, so that the test says why the writer ended.
+[[noreturn]] void WriteUntilKilled(const std::string& path, int ready)
+{
+    std::string failure;
+    try {
+        WriteCards(path, ready);
+        std::_Exit(2);
+    } catch (const HalqStreamException& e) {
+        failure = e.message;
+    } catch (const H5::Exception& e) {
+        failure = e.getDetailMsg();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an exception of an unknown type";
+    }
+    failure.insert(0, "!");
+    [[maybe_unused]] const ssize_t written = write(ready, failure.data(), failure.size());
+    std::_Exit(4);
 }
 
 // What of the group at `path` does not open or read back ("" when all of it does); counts the
@@ -114,14 +138,16 @@ TEST(StreamingFileKilled, EveryGroupAndTableTheFileNamesReadsBackWhereverTheKill
             WriteUntilKilled(path, fds[1]);
         }
         close(fds[1]);
-        char ready = 0;
-        const bool started = read(fds[0], &ready, 1) == 1;
+        char ready[512] = {};
+        const ssize_t got = read(fds[0], ready, sizeof ready - 1);
+        const bool started = got == 1 && ready[0] == 'x';
         close(fds[0]);
         std::this_thread::sleep_for(delay);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(started) << "the writer ended before its first flush";
+        ASSERT_TRUE(started) << "the writer ended before its first flush"
+                             << (got > 1 && ready[0] == '!' ? std::string(": ") + (ready + 1) : std::string());
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before the kill";
         std::string failed;
         int cards = 0;
