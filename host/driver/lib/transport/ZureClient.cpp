@@ -150,8 +150,10 @@ Client::Handle::Handle()
         setOption(easy, CURLOPT_PROTOCOLS_STR, "http");
         setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
         // The modules are reached directly: a proxy named in the environment would carry the
-        // instrument traffic to another host.
+        // instrument traffic to another host. With no host exempt from a proxy there is none to
+        // use either, and libcurl no longer reads the environment's no_proxy on every transfer.
         setOption(easy, CURLOPT_PROXY, "");
+        setOption(easy, CURLOPT_NOPROXY, "");
         setOption(easy, CURLOPT_WRITEFUNCTION, &Handle::onBody);
         setOption(easy, CURLOPT_READFUNCTION, &Handle::onUpload);
         setOption(easy, CURLOPT_HEADERFUNCTION, &Handle::onHeader);
@@ -504,27 +506,36 @@ Client::Strings Client::expandGroupFiltered(int32_t index, const std::string& fi
     return urls;
 }
 
-std::string Client::queueKey(std::string_view url)
+namespace {
+
+std::string_view QueueKeyOf(std::string_view url)
 {
     size_t card = url.find("card/");
     size_t from = card == std::string_view::npos ? 4 : card + 5;
     size_t slash = from < url.size() ? url.find('/', from) : std::string_view::npos;
-    return std::string(slash == std::string_view::npos ? url : url.substr(0, slash));
+    return slash == std::string_view::npos ? url : url.substr(0, slash);
 }
+
+} // namespace
+
+std::string Client::queueKey(std::string_view url) { return std::string(QueueKeyOf(url)); }
 
 Client::RequestQueue& Client::getRequestQueue(const std::string& url)
 {
     const auto guard = take();
-    const auto [entry, made] = queues.try_emplace(queueKey(url));
-    if (made) {
-        // The connection cache is shared by the pool: sized to the pool alone, a run over more
-        // cards than handles closes each connection as it comes free (the only idle one) and opens
-        // a new one for the next card. Room for every card's connections keeps each one reused.
-        const size_t perCards = queues.size() * static_cast<size_t>(kHandlesPerCard);
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS,
-                          static_cast<long>(std::max(perCards, static_cast<size_t>(kPoolSize))));
-    }
-    return entry->second;
+    // Every request asks for its queue: the key is looked up as a view of the URL, and a string is
+    // made only for a queue made anew.
+    const std::string_view key = QueueKeyOf(url);
+    if (const auto found = queues.find(key); found != queues.end())
+        return found->second;
+    RequestQueue& made = queues.try_emplace(std::string(key)).first->second;
+    // The connection cache is shared by the pool: sized to the pool alone, a run over more cards
+    // than handles closes each connection as it comes free (the only idle one) and opens a new one
+    // for the next card. Room for every card's connections keeps each one reused.
+    const size_t perCards = queues.size() * static_cast<size_t>(kHandlesPerCard);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS,
+                      static_cast<long>(std::max(perCards, static_cast<size_t>(kPoolSize))));
+    return made;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -224,7 +224,7 @@ public:
 
 protected:
     // The queues by key, for transports that replace perform.
-    std::map<std::string, RequestQueue>& requestQueues() { return queues; }
+    std::map<std::string, RequestQueue, std::less<>>& requestQueues() { return queues; }
 
 private:
     void runTransfers(bool write);
@@ -285,7 +285,7 @@ private:
     // The getUrlsEach run in progress; null in every other run.
     EachRun* each = nullptr;
     std::deque<Strings> groups;
-    std::map<std::string, RequestQueue> queues;
+    std::map<std::string, RequestQueue, std::less<>> queues;
     std::array<std::unique_ptr<Handle>, kPoolSize> pool;
     int32_t cursor = 0;
     int32_t lastQueueId = 0;
