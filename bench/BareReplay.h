@@ -254,6 +254,7 @@ private:
             curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
+            curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
             // A transfer's time limit, as the client sets one: libcurl then always names a next
             // time, and the loop waits in ppoll instead of polling a timer long past.
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(zure::Client::kDefaultTimeout.count()));

@@ -150,8 +150,8 @@ Client::Handle::Handle()
         setOption(easy, CURLOPT_PROTOCOLS_STR, "http");
         setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
         // The modules are reached directly: a proxy named in the environment would carry the
-        // instrument traffic to another host. With no host exempt from a proxy there is none to
-        // use either, and libcurl no longer reads the environment's no_proxy on every transfer.
+        // instrument traffic to another host. Naming the hosts exempt from a proxy too (none: there
+        // is no proxy) spares libcurl its look-up of the environment's no_proxy on every transfer.
         setOption(easy, CURLOPT_PROXY, "");
         setOption(easy, CURLOPT_NOPROXY, "");
         setOption(easy, CURLOPT_WRITEFUNCTION, &Handle::onBody);
