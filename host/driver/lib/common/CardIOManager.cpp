@@ -39,7 +39,7 @@ constexpr auto kIncompletePacketLimit = std::chrono::seconds(2);
 
 Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketDistributor* sink, ErrorStore* errors,
                        const std::vector<uint32_t>& streamIds)
-    : key(cardKey), streamManager(manager), errorStore(errors)
+    : key(cardKey), streamManager(manager), distributor(sink), errorStore(errors)
 {
     if (sink != nullptr)
         sinkFunction = [sink](const VRTDataPacketPtr& packet) { sink->deliver(packet); };
@@ -76,9 +76,45 @@ void Packetizer::registerStreams(const std::vector<uint32_t>& streamIds)
     std::sort(routes.begin(), routes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words)
+void Packetizer::split(const PacketBufferHandlePtr& handle, uint32_t words) { split(&handle, &words, 1); }
+
+void Packetizer::split(const PacketBufferHandlePtr* handles, const uint32_t* words, std::size_t count)
 {
     std::lock_guard<std::mutex> guard(lock);
+    try {
+        for (std::size_t i = 0; i < count; ++i)
+            splitLocked(handles[i], words[i]);
+    } catch (...) {
+        // The split's own failure is the one that counts; the packets before it still go on.
+        try {
+            handOn();
+        } catch (...) {
+        }
+        throw;
+    }
+    handOn();
+}
+
+void Packetizer::handOn()
+{
+    if (built.empty())
+        return;
+    // Emptied also when a delivery fails, so that no packet is handed on twice.
+    struct Emptied {
+        PacketBatch& batch;
+        ~Emptied() { batch.clear(); }
+    } emptied{built};
+    if (distributor != nullptr) {
+        distributor->deliver(built);
+    } else if (sinkFunction) {
+        for (const BuiltPacket& packet : built)
+            for (uint32_t copy = 0; copy < packet.copies; ++copy)
+                sinkFunction(packet.packet);
+    }
+}
+
+void Packetizer::splitLocked(const PacketBufferHandlePtr& handle, uint32_t words)
+{
     const uint32_t* p = handle->wordBase();
     const uint32_t* const end = p + std::min(words, handle->wordLength());
     while (p < end) {
@@ -129,7 +165,7 @@ void Packetizer::route(const PacketDescriptorPtr& descriptor)
                 "Received packet from unknown stream ID " + std::to_string(static_cast<int32_t>(id)));
         return;
     }
-    found->second->addPacket(descriptor);
+    found->second->addPacket(descriptor, built);
 }
 
 void Packetizer::reset()
@@ -160,12 +196,16 @@ void Packetizer::clearStreams()
 {
     for (auto& entry : registry)
         emptyRecord(*entry.second);
+    // The packets a split under way built before the records were emptied go on with it.
+    const std::lock_guard<std::mutex> settled(lock);
 }
 
 void Packetizer::removeStream(uint32_t streamId)
 {
-    if (StreamRecord* found = record(streamId))
+    if (StreamRecord* found = record(streamId)) {
         emptyRecord(*found);
+        const std::lock_guard<std::mutex> settled(lock);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,8 +265,7 @@ void CardIOManager::step()
     // What the connection being replaced sent last goes with it.
     if (parkAsked())
         return;
-    for (std::size_t i = 0; i < filled; ++i)
-        cardPacketizer->split(handles[i], words[i]);
+    cardPacketizer->split(handles, words, filled);
 }
 
 void CardIOManager::run()

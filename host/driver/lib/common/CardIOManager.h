@@ -27,11 +27,13 @@ class StreamManager;
 // Cuts one card's word stream into VITA-49 packets without copying: a packet is the list of word
 // ranges (sub-packets) it occupies in the pool buffers, and may start in one buffer and end in a
 // later one. Each complete packet becomes a PacketDescriptor routed by stream id to the card's
-// StreamRecord of that stream.
+// StreamRecord of that stream. The data packets the records build from one split go on to the
+// distributor together once it has cut every buffer it was given.
 //
-// Lock: `lock` serializes split (routing included) with reset. clearStreams and removeStream run on
-// callers' threads and use each record's own lock and discard flag, so they may run while the card
-// thread routes.
+// Lock: `lock` serializes split (routing and the hand-on included) with reset. clearStreams and
+// removeStream run on callers' threads and use each record's own lock and discard flag, so they
+// may run while the card thread routes; before they return they wait for a split under way, so
+// that no packet built before them reaches the distributor after them.
 class Packetizer {
 public:
     // Registers a record for every id of this card (ids of other cards are ignored).
@@ -50,8 +52,9 @@ public:
     // `words` words from the handle's word base. A packet size below 2 throws
     // HalqStreamException 0x8004400e "Not enough bytes given"; descriptor and record errors pass.
     void split(const PacketBufferHandlePtr& handle, uint32_t words);
-    // A packet of an unknown stream is dropped with one queued thread error.
-    void route(const PacketDescriptorPtr& descriptor);
+    // The buffers of one receive in their order, `words[i]` words of `handles[i]`: as a split of
+    // each, their packets handed on together. On a failure the packets cut before it go on first.
+    void split(const PacketBufferHandlePtr* handles, const uint32_t* words, std::size_t count);
     // Back to packet start; the parts of a half-collected packet go with the next packet start.
     void reset();
     // Empties the pending list of every record; the records stay registered.
@@ -69,6 +72,11 @@ public:
     const SubPacketList& currentParts() const { return parts; }
 
 private:
+    void splitLocked(const PacketBufferHandlePtr& handle, uint32_t words);
+    // A packet of an unknown stream is dropped with one queued thread error.
+    void route(const PacketDescriptorPtr& descriptor);
+    // Hands the packets built so far to the distributor (or the sink) and empties the batch.
+    void handOn();
     void emptyRecord(StreamRecord& record);
     std::atomic<bool>* unscaledFlag();
 
@@ -84,6 +92,10 @@ private:
     // map's nodes cost a cache miss or more each.
     std::vector<std::pair<uint32_t, StreamRecord*>> routes;
     PacketSink sinkFunction;
+    PacketDistributor* distributor = nullptr;
+    // The data packets of the split under way; kept from split to split, so that it allocates
+    // only while it grows.
+    PacketBatch built;
     ErrorStore* errorStore;
     std::atomic<bool> ownUnscaled{false};
 };

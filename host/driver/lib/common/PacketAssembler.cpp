@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "common/ClientQueue.h"
 #include "common/HDFDiskManager.h"
@@ -133,6 +134,12 @@ void PacketAssembler::setClientIds(const StreamIdSet& ids) {
     rebuildLocked();
 }
 
+void PacketAssembler::queuePacket(StreamQueue& queue, const boost::intrusive_ptr<VRTDataPacket>& packet) {
+    queue.packets.push(packet);
+    if (!IsEventPacket(*packet))
+        recordPacketCame(queue);
+}
+
 bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packet) {
     {
         ReadLock guard(lock, false);
@@ -141,9 +148,7 @@ bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packe
         StreamQueue* const queue = findQueue(packet->getStreamId());
         if (queue == nullptr)
             return false;
-        queue->packets.push(packet);
-        if (!IsEventPacket(*packet))
-            recordPacketCame(*queue);
+        queuePacket(*queue, packet);
         // Every card thread reads the count after its own packet is counted, so the one whose
         // count comes last of a record's packets sees every stream ready; the count falls only as
         // records are made (under the writer lock) or the queues emptied.
@@ -151,6 +156,34 @@ bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packe
             return false;
     }
     return assemble();
+}
+
+bool PacketAssembler::addPackets(const BuiltPacket* packets, std::size_t count, const StreamIdSet* withheld) {
+    {
+        ReadLock guard(lock, false);
+        if (!client)
+            return false;
+        bool queued = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint32_t id = packets[i].packet->getStreamId();
+            if (withheld != nullptr && withheld->count(id) != 0)
+                continue;
+            StreamQueue* const queue = findQueue(id);
+            if (queue == nullptr)
+                continue;
+            for (uint32_t copy = 0; copy < packets[i].copies; ++copy)
+                queuePacket(*queue, packets[i].packet);
+            queued = true;
+        }
+        // As for one packet: the thread whose packets complete a record sees every stream ready.
+        if (!queued || ready.load() < recordStreams)
+            return false;
+    }
+    ReadLock guard(lock, true);
+    if (!client)
+        return false;
+    // Every record the queues hold: each packet of the batch may have completed one.
+    return assembleLocked(std::numeric_limits<std::size_t>::max()) != 0;
 }
 
 void PacketAssembler::takeRecordPacket(StreamQueue& stream, Record* into) {
@@ -229,27 +262,35 @@ bool PacketAssembler::assemble() {
     ReadLock guard(lock, true);
     if (!client)
         return false;
+    return assembleLocked(1) != 0;
+}
+
+std::size_t PacketAssembler::assembleLocked(std::size_t records) {
     if (retime.exchange(false))
         for (StreamQueue& stream : queues) {
             stream.anchored = stream.stepped = false;
             stream.period = 0;
         }
-    // Under the writer lock nobody queues or takes, so a stream's count is the number of its
-    // packets that can give a record its packet, and `ready` the streams holding one: the walk of
-    // every stream's queue for it would keep the writer lock longer on each attempt.
-    do {
-        if (ready.load() < recordStreams)
-            return false;
-    } while (dropLostInstant());
-    Record record;
-    record.reserve(recordOrder.size());
-    for (StreamQueue* queue : recordOrder)
-        takeRecordPacket(*queue, &record);
-    // A set change between the packet's queueing and this call can leave no stream to wait for.
-    if (record.empty())
-        return false;
-    client->push(record);
-    return true;
+    std::size_t pushed = 0;
+    while (pushed < records) {
+        // Under the writer lock nobody queues or takes, so a stream's count is the number of its
+        // packets that can give a record its packet, and `ready` the streams holding one: the walk
+        // of every stream's queue for it would keep the writer lock longer on each attempt.
+        do {
+            if (ready.load() < recordStreams)
+                return pushed;
+        } while (dropLostInstant());
+        Record record;
+        record.reserve(recordOrder.size());
+        for (StreamQueue* queue : recordOrder)
+            takeRecordPacket(*queue, &record);
+        // A set change between the packet's queueing and this call can leave no stream to wait for.
+        if (record.empty())
+            return pushed;
+        client->push(record);
+        ++pushed;
+    }
+    return pushed;
 }
 
 // Reader side: packets may be queued meanwhile, so the queues are drained rather than cleared
@@ -365,6 +406,23 @@ void PacketDistributor::deliver(const boost::intrusive_ptr<VRTDataPacket>& packe
             entry.second->addPacket(packet);
     if (diskManager && !dropped)
         diskManager->queuePacket(packet);
+}
+
+void PacketDistributor::deliver(const PacketBatch& packets) {
+    if (packets.empty())
+        return;
+    ReadLock guard(lock, false);
+    const StreamIdSet* const withheld = held ? &heldSet : nullptr;
+    for (auto& entry : registrations)
+        if (!isAbandoned(*entry.first))
+            entry.second->addPackets(packets.data(), packets.size(),
+                                     entry.first->followsEnabledStreams() ? withheld : nullptr);
+    if (diskManager == nullptr)
+        return;
+    for (const BuiltPacket& built : packets)
+        if (withheld == nullptr || withheld->count(built.packet->getStreamId()) == 0)
+            for (uint32_t copy = 0; copy < built.copies; ++copy)
+                diskManager->queuePacket(built.packet);
 }
 
 void PacketDistributor::holdEnabledStreams() {

@@ -13,6 +13,7 @@
 #include <tbb/concurrent_queue.h>
 #include <tbb/spin_rw_mutex.h>
 
+#include "libvrt/PacketDecoder.h"
 #include "libvrt/VrtPacket.h"
 
 class BaseClient;
@@ -51,6 +52,10 @@ public:
     // Queues the packet when its stream is active and tries to assemble; true when a record was
     // pushed.
     bool addPacket(const boost::intrusive_ptr<VRTDataPacket>& packet);
+    // Queues the packets of one receive (each as often as its copies say) under one hold of the
+    // reader side, leaving out those whose streams are in `withheld` (may be null), then pushes
+    // every record they complete under one hold of the writer side; true when a record was pushed.
+    bool addPackets(const BuiltPacket* packets, std::size_t count, const StreamIdSet* withheld);
     // Pushes at most one record.
     bool assemble();
     // Recomputes the active set and recreates the queues, dropping every waiting packet.
@@ -88,6 +93,11 @@ private:
     };
 
     void rebuildLocked();
+    // Reader side held: queues one packet of an active stream.
+    void queuePacket(StreamQueue& queue, const boost::intrusive_ptr<VRTDataPacket>& packet);
+    // Writer side held: the streams timed afresh after the queues were emptied, then at most
+    // `records` records pushed; the number pushed.
+    std::size_t assembleLocked(std::size_t records);
     // Writer lock held, every record stream holding a record packet: drops the heads of the
     // earliest instant when some stream lacks it; false when the heads are of one instant.
     bool dropLostInstant();
@@ -146,6 +156,9 @@ public:
     // A client already registered is left as it is.
     void addClient(const boost::intrusive_ptr<BaseClient>& client);
     void deliver(const boost::intrusive_ptr<VRTDataPacket>& packet);
+    // The packets of one receive, in their order, each as often as its copies say: the same as a
+    // deliver of each, under one hold of the reader side.
+    void deliver(const PacketBatch& packets);
     void setEnabledStreams(const StreamIdSet& ids);
     void setSecondaryStreams(const StreamIdSet& ids);
     // While held, a packet of a stream enabled when the hold began or since goes to no client that

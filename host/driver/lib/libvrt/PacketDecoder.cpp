@@ -72,7 +72,8 @@ uint8_t StreamRecord::lastPacketCount(const PacketDescriptor& descriptor) {
     return last;
 }
 
-void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
+template <class Out>
+void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
     std::lock_guard<std::mutex> guard(lock);
     if (discard.load(std::memory_order_acquire))
         return;
@@ -95,9 +96,7 @@ void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
                 if (errorStore)
                     errorStore->queueError(S_HALQDSA_NEWER_REVISION_DETECTED, "VRT Packet Format");
             }
-            if (sink)
-                for (uint32_t i = 0; i < repeats; ++i)
-                    sink(packet);
+            out(std::move(packet), repeats);
         }
     } else if (type == VRT_IF_DATA || type == VRT_EXT_DATA) {
         // Data without pending contexts is delivered on its own: its scale comes from the unscaled
@@ -105,9 +104,22 @@ void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
         // once per measurement.
         VRTDataPacketPtr packet(pending.empty() ? new VRTDataPacket(descriptor, expected, unscaledData)
                                                 : new VRTDataPacket(descriptor, pending, expected, unscaledData));
-        if (sink)
-            sink(packet);
+        out(std::move(packet), 1U);
     }
+}
+
+void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
+    build(descriptor, [this](VRTDataPacketPtr packet, uint32_t copies) {
+        if (sink)
+            for (uint32_t i = 0; i < copies; ++i)
+                sink(packet);
+    });
+}
+
+void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor, PacketBatch& built) {
+    build(descriptor, [&built](VRTDataPacketPtr packet, uint32_t copies) {
+        built.push_back(BuiltPacket{std::move(packet), copies});
+    });
 }
 
 // --- Sample conversion ---

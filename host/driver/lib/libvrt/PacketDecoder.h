@@ -27,6 +27,17 @@ inline constexpr double VRT_INT32_SCALE = 1.0 / 16777216.0;
 // pipeline (PacketDistributor::deliver).
 using PacketSink = std::function<void(const VRTDataPacketPtr&)>;
 
+// A data packet a stream record built, and how many times it is handed on: an event's repeat
+// count, 1 for every other packet.
+struct BuiltPacket {
+    VRTDataPacketPtr packet;
+    uint32_t copies = 1;
+};
+// The packets of one receive of a card, in the order they were built. The card thread hands them
+// on together, so that the distributor's and the assemblers' locks are taken once per receive
+// rather than once per packet.
+using PacketBatch = std::vector<BuiltPacket>;
+
 // Per-stream packet builder of a card's packetizer: checks the 4-bit packet counts, collects the
 // context packets that precede a data packet and hands data packets (with the pending contexts, or
 // none) and context-only packets of events to the sink. An event is handed on as often as its
@@ -44,6 +55,8 @@ public:
     // Throws what the VRTContextPacket and VRTDataPacket constructors throw (HalqStreamException),
     // with the lock released.
     void addPacket(const PacketDescriptorPtr& descriptor);
+    // The same, the packets appended to `built` instead of handed to the sink.
+    void addPacket(const PacketDescriptorPtr& descriptor, PacketBatch& built);
     // The last count seen for the descriptor's packet type, or (count - 1) & 0xF for a first packet
     // of its type; stores the descriptor's count.
     uint8_t lastPacketCount(const PacketDescriptor& descriptor);
@@ -65,6 +78,11 @@ public:
     std::array<int8_t, 16> lastPacketCounts = MakeNoPacketCounts();
     VRTContextList pending;
     std::atomic<bool>* unscaledFlag;
+
+private:
+    // Builds the descriptor's packet under the lock and gives it to `out(packet, copies)`.
+    template <class Out>
+    void build(const PacketDescriptorPtr& descriptor, Out&& out);
 };
 
 // Converts the packet's samples into `destination` (room for `capacity` samples): IF data of class

@@ -343,6 +343,82 @@ TEST_F(PacketAssemblerTest, AnAssembleAfterASetChangeLeftNothingToWaitForPushesN
     }
 }
 
+// A card thread hands the packets of one receive on together. Its records are those its packets
+// delivered one after the other make, each as often as its copies say: in arrival order, events
+// in front of their stream's packet, a lost instant dropped, a repeated trigger in as many
+// records, the packets of held streams in none.
+TEST_F(PacketAssemblerTest, AReceiveHandedOnTogetherFormsTheRecordsOfItsPacketsOneByOne) {
+    struct Step {
+        char kind; // 'd' data (tag = seconds), 'e' FIFO overflow event, 't' trigger of `copies` repeats
+        uint32_t stream;
+        uint32_t tag;
+        uint32_t copies;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool hold;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"two streams, several records, an event in front of a packet",
+         {{'d', kCh1, 1, 1}, {'d', kCh2, 1, 1}, {'d', kCh1, 2, 1}, {'e', kCh2, 0, 1}, {'d', kCh2, 2, 1},
+          {'d', kCh1, 3, 1}, {'d', kCh1, 4, 1}, {'d', kCh2, 3, 1}},
+         false, 3},
+        {"a stream lost the instant of second 3",
+         {{'d', kCh1, 1, 1}, {'d', kCh2, 1, 1}, {'d', kCh1, 2, 1}, {'d', kCh2, 2, 1}, {'d', kCh1, 3, 1},
+          {'d', kCh1, 4, 1}, {'d', kCh2, 4, 1}},
+         false, 3},
+        {"a trigger repeated three times",
+         {{'t', kCh1, 0, 3}, {'d', kCh2, 1, 1}, {'d', kCh2, 2, 1}, {'d', kCh2, 3, 1}, {'d', kCh2, 4, 1}}, false, 3},
+        {"the enabled streams held", {{'d', kCh1, 1, 1}, {'d', kCh2, 1, 1}, {'d', kCh1, 2, 1}}, true, 0},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        PacketDistributor oneByOne;
+        boost::intrusive_ptr<DigitizerClient> single(new DigitizerClient(errors, manager));
+        oneByOne.addClient(single);
+        PacketDistributor* const both[] = {&distributor, &oneByOne};
+        for (PacketDistributor* side : both) {
+            side->setEnabledStreams({kCh1, kCh2});
+            side->setSecondaryStreams({});
+            if (c.hold)
+                side->holdEnabledStreams();
+        }
+        client->setStreamIds({int32_t(kCh1), int32_t(kCh2)});
+        single->setStreamIds({int32_t(kCh1), int32_t(kCh2)});
+        PacketBatch batch;
+        for (const Step& step : c.steps) {
+            VRTDataPacketPtr packet = step.kind == 'd'   ? make.data(step.stream, step.tag)
+                                      : step.kind == 'e' ? make.event(step.stream, vrtgen::kFifoOverflow)
+                                                         : make.trigger(step.stream, step.copies);
+            for (uint32_t copy = 0; copy < step.copies; ++copy)
+                oneByOne.deliver(packet);
+            batch.push_back(BuiltPacket{packet, step.copies});
+        }
+        distributor.deliver(batch);
+
+        const std::vector<Shape> together = drain();
+        std::vector<Shape> apart;
+        while (single->size() > 0) {
+            Record record;
+            single->pop(record);
+            Shape shape;
+            for (const auto& packet : record)
+                shape.emplace_back(packet->getStreamId(), packet->contextOnly ? 0 : packet->integerSeconds);
+            apart.push_back(shape);
+        }
+        EXPECT_EQ(together.size(), c.records);
+        EXPECT_EQ(together, apart);
+        EXPECT_EQ(client->getQueueInfo(), single->getQueueInfo());
+        distributor.releaseEnabledStreams();
+        oneByOne.releaseEnabledStreams();
+        client->clear();
+        distributor.clearSubscriptions();
+    }
+}
+
 // A measurement start holds the enabled streams from before it empties the queues until it
 // switches the new measurement's streams on: the packets of the streams enabled then or since
 // reach no record meanwhile, while a client of streams that flow on their own takes its own.

@@ -4,14 +4,19 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -281,6 +286,89 @@ TEST_F(PacketizerTest, ClearingAndRemovingKeepTheRecordsRoutable)
     feed(wire, position, static_cast<uint32_t>(wire.size()));
     ASSERT_EQ(delivered.size(), 1U);
     EXPECT_EQ(packetizer.record(kStreamA)->discard.load(), 0);
+}
+
+// A receive's packets go on together, after its last buffer is cut: a corrupt size in a later
+// buffer still lets the packets cut before it go on, and the failure is the split's own.
+TEST_F(PacketizerTest, PacketsCutBeforeAFailureInTheSameReceiveStillGoOn)
+{
+    std::vector<uint32_t> stream = ExtDataPacket(kStreamA, 0, 3, 1);
+    const std::vector<uint32_t> second = ExtDataPacket(kStreamB, 0, 2, 20);
+    stream.insert(stream.end(), second.begin(), second.end());
+    const std::size_t badAt = stream.size();
+    stream.push_back((3U << 28) | 1U); // a header whose size is below 2
+    const std::vector<uint32_t> wire = Wire(stream);
+    PacketBufferHandlePtr handles[2] = {pool.nextBuffer(), pool.nextBuffer()};
+    std::memcpy(handles[0]->wordBase(), wire.data(), 5 * sizeof(uint32_t));
+    std::memcpy(handles[1]->wordBase(), wire.data() + 5, (wire.size() - 5) * sizeof(uint32_t));
+    const uint32_t words[2] = {5, static_cast<uint32_t>(wire.size() - 5)};
+    ASSERT_LT(5U, badAt);
+    try {
+        packetizer.split(handles, words, 2);
+        ADD_FAILURE() << "no exception";
+    } catch (const HalqStreamException& error) {
+        EXPECT_EQ(error.code, kInvalidVrt);
+        EXPECT_EQ(error.message, "Not enough bytes given");
+    }
+    ASSERT_EQ(delivered.size(), 2U);
+    EXPECT_EQ(PacketWords(delivered[0]->getDescriptor()), ExtDataPacket(kStreamA, 0, 3, 1));
+    EXPECT_EQ(PacketWords(delivered[1]->getDescriptor()), second);
+}
+
+// A caller's clear returns only once the packets of a split under way have gone on: a measurement
+// start empties the records before it switches its own streams on, and a packet of the old
+// measurement handed on after that would join the new one's records.
+TEST_F(PacketizerTest, AClearWaitsForThePacketsOfASplitUnderWay)
+{
+    const std::pair<const char*, std::function<void(Packetizer&)>> clears[] = {
+        {"clearStreams", [](Packetizer& p) { p.clearStreams(); }},
+        {"removeStream", [](Packetizer& p) { p.removeStream(kStreamA); }},
+    };
+    for (std::size_t i = 0; i < std::size(clears); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << clears[i].first);
+        std::mutex gate;
+        std::condition_variable changed;
+        bool inSink = false;
+        bool released = false;
+        std::size_t handed = 0;
+        Packetizer held{kCard, nullptr,
+                        [&](const VRTDataPacketPtr&) {
+                            std::unique_lock<std::mutex> hold(gate);
+                            inSink = true;
+                            changed.notify_all();
+                            changed.wait(hold, [&] { return released; });
+                            ++handed;
+                        },
+                        &errors, std::vector<uint32_t>{kStreamA}};
+        std::vector<uint32_t> stream = ExtDataPacket(kStreamA, 0, 2, 1);
+        const std::vector<uint32_t> next = ExtDataPacket(kStreamA, 1, 2, 5);
+        stream.insert(stream.end(), next.begin(), next.end());
+        const std::vector<uint32_t> wire = Wire(stream);
+        PacketBufferHandlePtr handle = pool.nextBuffer();
+        std::memcpy(handle->wordBase(), wire.data(), wire.size() * sizeof(uint32_t));
+
+        std::thread card([&] { held.split(handle, static_cast<uint32_t>(wire.size())); });
+        {
+            std::unique_lock<std::mutex> hold(gate);
+            changed.wait(hold, [&] { return inSink; });
+        }
+        std::atomic<bool> cleared{false};
+        std::thread caller([&] {
+            clears[i].second(held);
+            cleared = true;
+        });
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(cleared.load()) << "the clear returned while the split was handing its packets on";
+        {
+            const std::lock_guard<std::mutex> hold(gate);
+            released = true;
+            changed.notify_all();
+        }
+        card.join();
+        caller.join();
+        EXPECT_TRUE(cleared.load());
+        EXPECT_EQ(handed, 2U);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
