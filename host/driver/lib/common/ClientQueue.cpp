@@ -34,8 +34,9 @@ constexpr int32_t kFifoOverflowOccurred = 0x00044000;
 struct OutputFull {};
 
 // The packets a fetch describes as it meets them, while their words and fields are still in the
-// cache. A longer fetch notes the packets after them and describes those in parallel parts once
-// its last record is decoded, so that it does not end in a long pass on one thread.
+// cache. A longer fetch of records already queued notes the packets after them and describes
+// those in parallel parts once its last record is decoded, so that it does not end in a long pass
+// on one thread.
 constexpr std::size_t kDescribedAsMet = 8192;
 // Descriptions one part holds.
 constexpr std::size_t kDescriptionsPerTask = 128;
@@ -589,9 +590,12 @@ struct FetchResult {
     bool putBack = false;
 
     // Whether the record of `recordPackets` packets about to be taken is described as it is met:
-    // every record of the caller-buffer form, else those within the first kDescribedAsMet packets.
+    // every record of the caller-buffer form and of a fetch that takes its records while they
+    // arrive, else those within the first kDescribedAsMet packets. A fetch that waits for its
+    // records describes them between its waits, with the cache of context texts, rather than all
+    // after its last record, when nothing else is left to do.
     bool describesAsMet(std::size_t recordPackets) const {
-        return limitsTexts || (described.empty() && packets + recordPackets <= kDescribedAsMet);
+        return limitsTexts || keepsRecords || (described.empty() && packets + recordPackets <= kDescribedAsMet);
     }
 
     void describe(VRTDataPacket& packet, bool warned) {
