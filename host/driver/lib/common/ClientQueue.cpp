@@ -58,6 +58,29 @@ bool HasFifoOverflow(const VRTDataPacket& packet) {
                        [](const VRTContextPacketPtr& context) { return context->fifoOverflow; });
 }
 
+// The context packets a record's texts read lie wherever the card threads made them, one after
+// another behind pointers: met in turn, each costs the fetch a wait for memory of its own. The
+// fetch asks for them a step ahead instead, so that their waits overlap: the contexts of the whole
+// record when it takes it, then, packet by packet, the descriptors of the contexts two packets on
+// and the first words of those one packet on.
+void PrefetchContexts(const VRTDataPacket& packet) {
+    for (const VRTContextPacketPtr& context : packet.contexts)
+        __builtin_prefetch(context.get());
+}
+
+void PrefetchContextsAhead(const Record& record, std::size_t next) {
+    if (next + 1 < record.size())
+        for (const VRTContextPacketPtr& context : record[next + 1]->contexts)
+            __builtin_prefetch(context->descriptor.get());
+    if (next < record.size())
+        for (const VRTContextPacketPtr& context : record[next]->contexts) {
+            if (const uint32_t* const words = context->descriptor->seek(0).current) {
+                __builtin_prefetch(words);
+                __builtin_prefetch(words + 16);
+            }
+        }
+}
+
 using fetchoutputs::CopyText;
 
 // Grows a sample count the way every fetch does: to the need plus eight times the shortfall, so
@@ -941,6 +964,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
             for (const auto& packet : current) {
                 recordSamples += packet->payload_length();
                 dataPackets += packet->contextOnly ? 0 : 1;
+                PrefetchContexts(*packet);
             }
             lastRecordSamples = recordSamples;
             bool textsMade = false;
@@ -976,9 +1000,16 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
                         result.appendName(packet);
                     result.describe(packet, problem);
                 };
+                // Ahead of the packet at `next`, when the record's context texts are written now.
+                const auto prefetchAhead = [&](std::size_t next) {
+                    if (result.wantContext && result.describingAsMet)
+                        PrefetchContextsAhead(current, next);
+                };
                 if (result.limitsTexts) {
-                    for (const auto& packet : current)
-                        textsOf(*packet);
+                    for (std::size_t i = 0; i < current.size(); ++i) {
+                        prefetchAhead(i + 1);
+                        textsOf(*current[i]);
+                    }
                     textsMade = true;
                 }
                 result.samplesNeeded += recordSamples;
@@ -992,9 +1023,12 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
                     throw OutputFull();
 
                 double* const samples = out.samples();
-                for (auto& packet : current) {
-                    if (!result.limitsTexts)
+                for (std::size_t i = 0; i < current.size(); ++i) {
+                    auto& packet = current[i];
+                    if (!result.limitsTexts) {
+                        prefetchAhead(i + 1);
                         textsOf(*packet);
+                    }
                     if (packet->contextOnly)
                         continue;
                     DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);
