@@ -34,8 +34,9 @@ constexpr int32_t kFifoOverflowOccurred = 0x00044000;
 struct OutputFull {};
 
 // The packets a fetch describes as it meets them, while their words and fields are still in the
-// cache. A longer fetch notes the packets after them and describes those in parallel parts once
-// its last record is decoded, so that it does not end in a long pass on one thread.
+// cache. A longer fetch of records already queued notes the packets after them and describes
+// those in parallel parts once its last record is decoded, so that it does not end in a long pass
+// on one thread.
 constexpr std::size_t kDescribedAsMet = 8192;
 // Descriptions one part holds.
 constexpr std::size_t kDescriptionsPerTask = 128;
@@ -55,6 +56,29 @@ bool HasDecodeProblem(const VRTDataPacket& packet) {
 bool HasFifoOverflow(const VRTDataPacket& packet) {
     return std::any_of(packet.contexts.begin(), packet.contexts.end(),
                        [](const VRTContextPacketPtr& context) { return context->fifoOverflow; });
+}
+
+// The context packets a record's texts read lie wherever the card threads made them, one after
+// another behind pointers: met in turn, each costs the fetch a wait for memory of its own. The
+// fetch asks for them a step ahead instead, so that their waits overlap: the contexts of the whole
+// record when it takes it, then, packet by packet, the descriptors of the contexts two packets on
+// and the first words of those one packet on.
+void PrefetchContexts(const VRTDataPacket& packet) {
+    for (const VRTContextPacketPtr& context : packet.contexts)
+        __builtin_prefetch(context.get());
+}
+
+void PrefetchContextsAhead(const Record& record, std::size_t next) {
+    if (next + 1 < record.size())
+        for (const VRTContextPacketPtr& context : record[next + 1]->contexts)
+            __builtin_prefetch(context->descriptor.get());
+    if (next < record.size())
+        for (const VRTContextPacketPtr& context : record[next]->contexts) {
+            if (const uint32_t* const words = context->descriptor->seek(0).current) {
+                __builtin_prefetch(words);
+                __builtin_prefetch(words + 16);
+            }
+        }
 }
 
 using fetchoutputs::CopyText;
@@ -589,9 +613,12 @@ struct FetchResult {
     bool putBack = false;
 
     // Whether the record of `recordPackets` packets about to be taken is described as it is met:
-    // every record of the caller-buffer form, else those within the first kDescribedAsMet packets.
+    // every record of the caller-buffer form and of a fetch that takes its records while they
+    // arrive, else those within the first kDescribedAsMet packets. A fetch that waits for its
+    // records describes them between its waits, with the cache of context texts, rather than all
+    // after its last record, when nothing else is left to do.
     bool describesAsMet(std::size_t recordPackets) const {
-        return limitsTexts || (described.empty() && packets + recordPackets <= kDescribedAsMet);
+        return limitsTexts || keepsRecords || (described.empty() && packets + recordPackets <= kDescribedAsMet);
     }
 
     void describe(VRTDataPacket& packet, bool warned) {
@@ -937,6 +964,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
             for (const auto& packet : current) {
                 recordSamples += packet->payload_length();
                 dataPackets += packet->contextOnly ? 0 : 1;
+                PrefetchContexts(*packet);
             }
             lastRecordSamples = recordSamples;
             bool textsMade = false;
@@ -972,9 +1000,16 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
                         result.appendName(packet);
                     result.describe(packet, problem);
                 };
+                // Ahead of the packet at `next`, when the record's context texts are written now.
+                const auto prefetchAhead = [&](std::size_t next) {
+                    if (result.wantContext && result.describingAsMet)
+                        PrefetchContextsAhead(current, next);
+                };
                 if (result.limitsTexts) {
-                    for (const auto& packet : current)
-                        textsOf(*packet);
+                    for (std::size_t i = 0; i < current.size(); ++i) {
+                        prefetchAhead(i + 1);
+                        textsOf(*current[i]);
+                    }
                     textsMade = true;
                 }
                 result.samplesNeeded += recordSamples;
@@ -988,9 +1023,12 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
                     throw OutputFull();
 
                 double* const samples = out.samples();
-                for (auto& packet : current) {
-                    if (!result.limitsTexts)
+                for (std::size_t i = 0; i < current.size(); ++i) {
+                    auto& packet = current[i];
+                    if (!result.limitsTexts) {
+                        prefetchAhead(i + 1);
                         textsOf(*packet);
+                    }
                     if (packet->contextOnly)
                         continue;
                     DecodeTimestamp(*packet, out.seconds()[result.packets], out.fractions()[result.packets]);

@@ -603,6 +603,10 @@ TEST_F(ClientQueueTest, AFetchTakingRecordsWhileTheyArriveDeliversWhatOneFetchOf
         uint32_t packetLength;
         uint32_t overflowAt;  // record with a FIFO overflow event
         uint32_t delivered;
+        // Packets of one sample with a context and a trailer each, the channels of a record
+        // sharing their context's fields, the time its record's: more of them than a fetch of
+        // queued records describes as it meets them (packetLength is not used).
+        bool described = false;
     };
     const Case cases[] = {
         {"long records in three batches, converted in parts", {1, 30, 39}, Outcome::Arrived, 70, 4093, 50, 70},
@@ -610,12 +614,23 @@ TEST_F(ClientQueueTest, AFetchTakingRecordsWhileTheyArriveDeliversWhatOneFetchOf
         {"a wait that ends short: what is queued then", {5, 4}, Outcome::TakeWhatIsQueued, 70, 4093, kNone, 9},
         {"a failure after records were taken", {5, 10, 2}, Outcome::PutBack, 70, 4093, 3, 0},
         {"a failure before any record came", {0}, Outcome::PutBack, 70, 4093, kNone, 0},
+        {"described records in batches", {1, 2500, 1900}, Outcome::Arrived, 4401, 0, 4000, 4401, true},
+        {"described records, a wait that ends short", {1, 4300}, Outcome::TakeWhatIsQueued, 4401, 0, 4000, 4301,
+         true},
+        {"described records, a failure after most were taken", {1, 4300, 100}, Outcome::PutBack, 4401, 0, 4000, 0,
+         true},
     };
     // Every word names its record, channel and place; the second channel's are negative.
     const auto recordOf = [](PacketMaker& maker, const Case& c, uint32_t r) {
         Record record;
         if (r == c.overflowAt)
             record.push_back(maker.fifoOverflow(kCh1));
+        if (c.described) {
+            const uint32_t trailer = (1U << 31) | (r % 2 ? 1U << 19 : 0U);
+            for (uint32_t stream : {kCh1, kCh2})
+                record.push_back(maker.dataWithContext(stream, r, 3, trailer));
+            return record;
+        }
         for (uint32_t channel = 0; channel < 2; ++channel) {
             std::vector<uint32_t> words(c.packetLength + (r + channel) % 5);
             for (uint32_t k = 0; k < words.size(); ++k)
