@@ -29,6 +29,11 @@ constexpr char kInitFailure[] = "DDS failed to initialize";
 
 // How often a message that may have been lost, harmless to repeat, goes again while unanswered.
 constexpr auto kConfirmResend = std::chrono::milliseconds(250);
+// How long a handshake waits for its answer before the driver's endpoints announce themselves
+// again, and again after that (AnnounceAgain): a node that has met them answers within a few
+// milliseconds, repairs included, while the library repairs a lost announcement only a second
+// later.
+constexpr auto kAnnounceAgain = std::chrono::milliseconds(100);
 
 // The node id names the driver in every handshake, and nodes select on it: no quote or LIKE
 // wildcard that could change a filter literal built from it.
@@ -559,6 +564,7 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
         entities.writer->write(&message);
         const auto deadline = std::chrono::steady_clock::now() + timings.handshake;
         auto resend = std::chrono::steady_clock::now() + kConfirmResend;
+        auto announce = std::chrono::steady_clock::now() + kAnnounceAgain;
         bool answered = false;
         while (!answered) {
             LoanableSequence<Message> data;
@@ -591,7 +597,15 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
                 entities.writer->write(&message);
                 resend = now + kConfirmResend;
             }
-            waitGivingWay(waitSet, std::min(deadline, resend), stops);
+            if (now >= announce) {
+                // A node takes a participant's announcements in order, so a lost one of the
+                // configuration topic's holds up this handshake's too. The handshake's go first:
+                // the gap for a lost one of theirs then goes out with its replacement.
+                AnnounceAgain(entities.reader, entities.writer);
+                configurationTopic->announceAgain();
+                announce = now + kAnnounceAgain;
+            }
+            waitGivingWay(waitSet, std::min({deadline, resend, announce}), stops);
         }
     }
     handshakeDone = true;

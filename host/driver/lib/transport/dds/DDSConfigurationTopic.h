@@ -91,6 +91,9 @@ public:
     // Until the reader has met a node's writer and the writer a node's reader (or time is up).
     void waitForMatch(const MatchWaits& waits) { ::waitForMatch(readerMatches.get(), writerMatches.get(), waits); }
 
+    // Announces the reader and the writer to the nodes again (AnnounceAgain).
+    void announceAgain() { AnnounceAgain(reader, writer); }
+
     // Ends the exchange under way on another thread (DDSException) and refuses the next ones: the
     // topic is about to end.
     void interrupt();

@@ -21,6 +21,8 @@
 #include <fastdds/dds/publisher/Publisher.hpp>
 #include <fastdds/dds/publisher/qos/DataWriterQos.hpp>
 #include <fastdds/dds/subscriber/qos/DataReaderQos.hpp>
+#include <fastdds/rtps/common/EntityId_t.hpp>
+#include <fastdds/rtps/messages/RTPS_messages.h>
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 #include <fastdds/rtps/transport/test_UDPv4TransportDescriptor.h>
 #include <fastrtps/utils/IPLocator.h>
@@ -321,15 +323,109 @@ bool IsLoopbackAddress(const std::string& address)
 namespace {
 
 std::atomic<uint8_t> sentMessageLoss{0};
+std::atomic<bool> throughTestTransport{false};
 
-// The library's test transport is UDPv4 that drops a share of what it sends.
+// What LoseAnnouncementsForTests asks; every participant on the test transport reads it as it sends.
+struct AnnouncementLoss {
+    std::mutex lock;
+    // The name as the announcement carries it, its terminating zero included; empty: none lost.
+    std::string topic;
+    bool writers = false;
+    bool readers = false;
+    // Counts the settings, so that each participant loses anew under a new one.
+    uint64_t setting = 0;
+    std::size_t lost = 0;
+};
+
+AnnouncementLoss& Announcements()
+{
+    static AnnouncementLoss* const loss = new AnnouncementLoss();
+    return *loss;
+}
+
+// One participant's losses under the setting it last saw: the sequence number of the
+// announcement it lost of its writers and of its readers (0: none yet). Repairs of that one, which
+// carry the same number, are lost as well.
+struct LostAnnouncements {
+    uint64_t setting = 0;
+    int64_t sequence[2] = {0, 0};
+};
+
+uint32_t Word(const uint8_t* at, bool littleEndian)
+{
+    return littleEndian ? uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24
+                        : uint32_t(at[3]) | uint32_t(at[2]) << 8 | uint32_t(at[1]) << 16 | uint32_t(at[0]) << 24;
+}
+
+// 0 for the discovery writer of writers' announcements, 1 for that of readers', else -1.
+int DiscoveryWriterKind(const uint8_t* entityId)
+{
+    const uint32_t id = Word(entityId, false);
+    return id == ENTITYID_SEDP_BUILTIN_PUBLICATIONS_WRITER ? 0 : id == ENTITYID_SEDP_BUILTIN_SUBSCRIPTIONS_WRITER ? 1 : -1;
+}
+
+// Whether the datagram carries an announcement the participant loses, or a heartbeat of one of
+// its discovery writers sent on its own (the library's periodic one), while a topic is set.
+bool LosesAnnouncement(const eprosima::fastrtps::rtps::CDRMessage_t& message, LostAnnouncements& mine)
+{
+    AnnouncementLoss& loss = Announcements();
+    const std::lock_guard<std::mutex> guard(loss.lock);
+    if (loss.topic.empty()) return false;
+    if (mine.setting != loss.setting) mine = LostAnnouncements{loss.setting, {0, 0}};
+    // The message header (20 octets), then submessages: id, flags (bit 0: little endian), the
+    // length of the body (0: up to the end) and the body. A DATA's body: 4 octets of flags and
+    // offset, the reader's and the writer's entity ids, the sequence number (high word first),
+    // then the serialized announcement, which names the topic. A HEARTBEAT's: the reader's and
+    // the writer's entity ids first.
+    constexpr uint32_t kHeaderSize = 20;
+    const uint8_t* const buffer = message.buffer;
+    bool lose = false;
+    bool heartbeat = false;
+    bool announcement = false;
+    for (uint32_t at = kHeaderSize; at + 4 <= message.length;) {
+        const uint8_t id = buffer[at];
+        const bool littleEndian = (buffer[at + 1] & 1) != 0;
+        const uint32_t body = at + 4;
+        uint32_t length = littleEndian ? uint32_t(buffer[at + 2]) | uint32_t(buffer[at + 3]) << 8
+                                       : uint32_t(buffer[at + 2]) << 8 | uint32_t(buffer[at + 3]);
+        if (length == 0) length = message.length - body;
+        if (length > message.length - body) break;
+        const uint8_t* const start = buffer + body;
+        const uint8_t* const end = start + length;
+        if (id == eprosima::fastrtps::rtps::HEARTBEAT && length >= 8 && DiscoveryWriterKind(start + 4) >= 0)
+            heartbeat = true;
+        const int kind = id == eprosima::fastrtps::rtps::DATA && length >= 20 ? DiscoveryWriterKind(start + 8) : -1;
+        announcement = announcement || kind >= 0;
+        if (kind >= 0 && (kind == 0 ? loss.writers : loss.readers)) {
+            const int64_t sequence = int64_t(Word(start + 12, littleEndian)) << 32 | Word(start + 16, littleEndian);
+            if (mine.sequence[kind] == 0 && std::search(start, end, loss.topic.begin(), loss.topic.end()) != end) {
+                mine.sequence[kind] = sequence;
+                ++loss.lost;
+            }
+            lose = lose || mine.sequence[kind] == sequence;
+        }
+        at = body + length;
+    }
+    // A heartbeat that comes with an announcement (one made again) goes with it.
+    return lose || (heartbeat && !announcement);
+}
+
+// The library's test transport is UDPv4 that drops a share of what it sends, and what a filter
+// picks out.
 std::shared_ptr<SocketTransportDescriptor> MakeUdpDescriptor()
 {
     const uint8_t loss = sentMessageLoss.load();
-    if (loss == 0)
+    const bool filtered = throughTestTransport.load();
+    if (loss == 0 && !filtered)
         return std::make_shared<UDPv4TransportDescriptor>();
     auto lossy = std::make_shared<test_UDPv4TransportDescriptor>();
     lossy->percentageOfMessagesToDrop = loss;
+    if (filtered) {
+        auto mine = std::make_shared<LostAnnouncements>();
+        lossy->messages_filter_ = [mine](eprosima::fastrtps::rtps::CDRMessage_t& message) {
+            return LosesAnnouncement(message, *mine);
+        };
+    }
     return lossy;
 }
 
@@ -353,6 +449,26 @@ void SetSentMessageLossForTests(uint8_t percent)
     sentMessageLoss.store(std::min<uint8_t>(percent, 100));
 }
 
+void SendThroughTestTransportForTests(bool on) { throughTestTransport.store(on); }
+
+void LoseAnnouncementsForTests(const std::string& topic, bool writers, bool readers)
+{
+    AnnouncementLoss& loss = Announcements();
+    const std::lock_guard<std::mutex> guard(loss.lock);
+    loss.topic = topic.empty() ? std::string() : topic + '\0';
+    loss.writers = writers;
+    loss.readers = readers;
+    ++loss.setting;
+    loss.lost = 0;
+}
+
+std::size_t AnnouncementsLostForTests()
+{
+    AnnouncementLoss& loss = Announcements();
+    const std::lock_guard<std::mutex> guard(loss.lock);
+    return loss.lost;
+}
+
 void RepairPromptly(DataWriterQos& qos)
 {
     qos.reliable_writer_qos().times.heartbeatPeriod = kHeartbeatPeriod;
@@ -370,6 +486,19 @@ void RepairPromptly(DataReaderQos& qos)
 {
     qos.reliable_reader_qos().times.heartbeatResponseDelay = kNoDelay;
     qos.reliable_reader_qos().times.initialAcknackDelay = kInitialAcknackDelay;
+}
+
+void AnnounceAgain(DataReader* reader, DataWriter* writer)
+{
+    // Setting the QoS an endpoint has announces it anew, whatever changed.
+    if (reader != nullptr) {
+        const DataReaderQos qos = reader->get_qos();
+        reader->set_qos(qos);
+    }
+    if (writer != nullptr) {
+        const DataWriterQos qos = writer->get_qos();
+        writer->set_qos(qos);
+    }
 }
 
 void DeleteWriter(Publisher& publisher, DataWriter* writer)

@@ -49,6 +49,20 @@ eprosima::fastdds::dds::DomainParticipantQos BuildParticipantQos(const std::stri
 // made in-process on loopback.
 void SetSentMessageLossForTests(uint8_t percent);
 
+// For tests: the participants this process makes from now on send through the library's test
+// transport even with no loss set, so that LoseAnnouncementsForTests acts on them; false puts the
+// later ones back on plain UDP.
+void SendThroughTestTransportForTests(bool on);
+
+// For tests: from now on (an empty topic ends it), every participant on the test transport loses
+// the first announcement it sends of a writer (`writers`) and of a reader (`readers`) on the
+// topic, and every heartbeat its discovery writers send on their own: the library's own repair of
+// a lost announcement, a second later. A participant that would lose a datagram otherwise still
+// does.
+void LoseAnnouncementsForTests(const std::string& topic, bool writers, bool readers);
+// The announcements lost so far under the current LoseAnnouncementsForTests.
+std::size_t AnnouncementsLostForTests();
+
 // The repair timing every reliable writer and reader of the driver and the simulator takes in
 // place of the library's (a heartbeat every 3 s): a lost datagram is sent again within about
 // 50 ms instead of up to 3 s.
@@ -61,6 +75,16 @@ void RepairPromptly(eprosima::fastdds::dds::DataReaderQos& qos);
 // while a reader has not acknowledged, and one covers every message since the last: a run of
 // exchanges costs a heartbeat and an acknowledgement per reader every 10 ms.
 void RepairExchangesPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
+
+// Announces the reader and the writer (either may be null) to the other participants again. The
+// library announces a new endpoint once and repairs an announcement lost on the way only at its
+// discovery writers' heartbeat, once a second (fixed in this version): until then the peer
+// neither takes what the writer sends nor sends to the reader, nor any later announcement of the
+// participant (it takes them in order). Announced again, an endpoint replaces its earlier
+// announcement, and the library sends the new one with a gap for the one replaced and, as the
+// case may be, a heartbeat on which the peer asks at once for any other it lacks; a peer that had
+// met the endpoint only takes note. Only for endpoints no other thread may delete meanwhile.
+void AnnounceAgain(eprosima::fastdds::dds::DataReader* reader, eprosima::fastdds::dds::DataWriter* writer);
 
 // Deletes a reliable writer of the driver's, its history emptied first. The library's writer, as
 // it is deleted, hands the samples of its history back to their pool one by one (which sets each

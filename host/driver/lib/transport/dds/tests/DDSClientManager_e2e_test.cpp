@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "testsupport/DdsFixture.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
+#include "transport/dds/DDSParticipant.h"
 
 namespace {
 
@@ -517,6 +519,53 @@ TEST(DdsClientManager, ExchangesFromTwoThreadsDoNotMix)
     std::thread second(reader, 1, "slot2_1");
     first.join();
     second.join();
+}
+
+// The participants made in its scope send through the library's test transport, on which the
+// announcements of endpoints can be lost (LoseAnnouncementsForTests).
+struct AnnouncementsCanBeLost {
+    AnnouncementsCanBeLost() { SendThroughTestTransportForTests(true); }
+    ~AnnouncementsCanBeLost()
+    {
+        LoseAnnouncementsForTests("", false, false);
+        SendThroughTestTransportForTests(false);
+    }
+};
+
+// A handshake whose endpoints' announcements never reach the nodes, nor the library's own repair
+// of them (its discovery heartbeats are lost too), still meets every node: the driver's endpoints
+// announce themselves again while the nodes are silent, and the same writer's command is what
+// each node answers.
+TEST(DdsClientManager, AHandshakeMeetsTheNodesWhenTheAnnouncementsOfItsEndpointsAreLost)
+{
+    const AnnouncementsCanBeLost lossy;
+    DdsFixture f(152);
+    succeeds([&] { f.connect(); });
+    const std::vector<std::string> hosts = {f.sim.host(0), f.sim.host(1)};
+    const std::map<std::string, std::size_t> oncePerHost = {{hosts[0], 1}, {hosts[1], 1}};
+    struct Row {
+        const char* lost;
+        bool writer;
+        bool reader;
+        std::size_t announcements;
+    };
+    const Row rows[] = {
+        {"the command writer's", true, false, 1},
+        {"the answer reader's", false, true, 1},
+        {"the command writer's and the answer reader's", true, true, 2},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].lost << " announcements lost");
+        f.node().clearRequests();
+        LoseAnnouncementsForTests("Message", rows[i].writer, rows[i].reader);
+        succeeds([&] { f.connect(); });
+        const std::size_t lost = AnnouncementsLostForTests();
+        LoseAnnouncementsForTests("", false, false);
+        EXPECT_EQ(lost, rows[i].announcements);
+        EXPECT_EQ(f.manager->setUpHosts, hosts);
+        EXPECT_EQ(f.manager->cards.size(), 4u);
+        EXPECT_EQ(handshakesByHost(f.node()), oncePerHost);
+    }
 }
 
 // Each session and each simulated node has a participant of its own, and one process opens and
