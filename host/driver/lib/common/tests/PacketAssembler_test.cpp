@@ -70,11 +70,13 @@ protected:
         client->setStreamIds(clientIds);
     }
 
-    std::vector<Shape> drain() {
+    // The records `from` holds (the fixture's client when null), emptying it.
+    std::vector<Shape> drain(DigitizerClient* from = nullptr) {
+        DigitizerClient& queue = from != nullptr ? *from : *client;
         std::vector<Shape> shapes;
-        while (client->size() > 0) {
+        while (queue.size() > 0) {
             Record record;
-            client->pop(record);
+            queue.pop(record);
             Shape shape;
             for (const auto& packet : record)
                 shape.emplace_back(packet->getStreamId(), packet->contextOnly ? 0 : packet->integerSeconds);
@@ -400,15 +402,7 @@ TEST_F(PacketAssemblerTest, AReceiveHandedOnTogetherFormsTheRecordsOfItsPacketsO
         distributor.deliver(batch);
 
         const std::vector<Shape> together = drain();
-        std::vector<Shape> apart;
-        while (single->size() > 0) {
-            Record record;
-            single->pop(record);
-            Shape shape;
-            for (const auto& packet : record)
-                shape.emplace_back(packet->getStreamId(), packet->contextOnly ? 0 : packet->integerSeconds);
-            apart.push_back(shape);
-        }
+        const std::vector<Shape> apart = drain(single.get());
         EXPECT_EQ(together.size(), c.records);
         EXPECT_EQ(together, apart);
         EXPECT_EQ(client->getQueueInfo(), single->getQueueInfo());
