@@ -24,6 +24,11 @@ constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
 constexpr int32_t kInternalError = static_cast<int32_t>(0x80044000U);
 // The warning that some data were lost.
 constexpr int32_t kRecordsLost = 0x00044000;
+// How long a wait for records goes before the readers no sample has reached announce themselves
+// again, and again after that: a module's writer meets a new reader within milliseconds, but an
+// announcement lost on the way is repaired by the library only a second later, and until then the
+// writer sends the reader nothing.
+constexpr boost::chrono::milliseconds kAnnounceAgain(100);
 constexpr char kDdsFailure[] = "DDS failed to initialize";
 
 using SharedLock = std::shared_lock<std::shared_mutex>;
@@ -367,7 +372,18 @@ bool DDSDataReceiver::waitForRecords(std::size_t count, unsigned timeout) {
     if (timeout == 0)
         return false;
     const Clock::time_point deadline = Clock::now() + boost::chrono::milliseconds(timeout);
-    return dataTopic.arrivals.waitUntil(deadline, [&] { return availableRecords() >= count; });
+    Clock::time_point announce = Clock::now() + kAnnounceAgain;
+    for (;;) {
+        if (dataTopic.arrivals.waitUntil(std::min(deadline, announce), [&] { return availableRecords() >= count; }))
+            return true;
+        const Clock::time_point now = Clock::now();
+        if (now >= announce && participantSide) {
+            static_cast<DDSDataSubscriber&>(*participantSide).announceSilentReadersAgain();
+            announce = now + kAnnounceAgain;
+        }
+        if (now >= deadline)
+            return false;
+    }
 }
 
 int DDSDataReceiver::fetchRecords(int maxRecords, std::string& names, std::vector<double>& samples,

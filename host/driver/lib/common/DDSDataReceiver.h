@@ -69,7 +69,8 @@ public:
     // that ended short leaves both for the next, which asks the cards only for the rest.
     std::size_t recordsReadyOrOnTheWay() const;
     // Woken by every sample the listeners queue (an interruption point); a timeout of 0 gives
-    // false at once.
+    // false at once. Every 100 ms it goes on short of the records, the readers no sample has
+    // reached yet are announced again.
     bool waitForRecords(std::size_t count, unsigned timeout);
     // maxRecords -1 takes every ready record. Outputs are grown to what is needed, never trimmed.
     int fetchRecords(int maxRecords, std::string& names, std::vector<double>& samples, std::vector<double>& seconds,

@@ -1,7 +1,7 @@
 // The receiver on a participant of its own against the simulator's DDS data writers on 127.0.0.1
-// (unicast only): one filtered reader per module, a subscription that cannot be made, participants
-// ended one right after the other, and a teardown while a module keeps publishing. Domains:
-// testsupport/DdsFixture.h.
+// (unicast only): one filtered reader per module, a reader whose announcement is lost, a
+// subscription that cannot be made, participants ended one right after the other, and a teardown
+// while a module keeps publishing. Domains: testsupport/DdsFixture.h.
 
 #include <atomic>
 #include <chrono>
@@ -89,6 +89,48 @@ TEST(DDSDataReceiverE2e, EachModulesSamplesReachItsOwnQueueInOrder)
             EXPECT_EQ(sample->dataArray[0].time.seconds, k) << "in the order written";
         }
     }
+}
+
+// A reader whose announcement never reaches its module, nor the library's own repair of it (the
+// discovery writers' heartbeats are lost too), is sent nothing by the module's writer, which drops
+// for it every sample written meanwhile. A wait for records announces it again: the records of a
+// streaming module come well within the wait, not a second later.
+TEST(DDSDataReceiverE2e, AWaitForRecordsMeetsAModuleThatMissedItsReadersAnnouncement)
+{
+    SendThroughTestTransportForTests(true);
+    struct Lossless {
+        ~Lossless()
+        {
+            LoseAnnouncementsForTests("", false, false);
+            SendThroughTestTransportForTests(false);
+        }
+    } lossless;
+    Modules m(155);
+    ASSERT_NE(m.participant.participant, nullptr);
+    boost::intrusive_ptr<DDSDataReceiver> receiver(new DDSDataReceiver(m.errors, m.participant.participant));
+    halqsim::DdsDataWriter& writer = *m.sim->ddsDataWriter();
+    // The first reader is met as usual, which leaves discovery done before the loss begins.
+    receiver->subscribeParameter(m.sim.host(1));
+    ASSERT_TRUE(writer.waitForReaders(1, 1, kDeadline));
+    LoseAnnouncementsForTests("MultiSampleParameterDataArray", false, true);
+    receiver->subscribeParameter(m.sim.host(0));
+
+    std::atomic<bool> streaming{true};
+    std::thread module([&] {
+        for (uint32_t k = 0; streaming; ++k) {
+            writer.publish(0, Marked(0x100, k));
+            writer.publish(1, Marked(0x200, k));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool arrived = receiver->waitForRecords(1, 3000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    streaming = false;
+    module.join();
+    EXPECT_EQ(AnnouncementsLostForTests(), 1u);
+    EXPECT_TRUE(arrived);
+    EXPECT_LT(took, std::chrono::milliseconds(600)) << "the records waited for the library's repair";
 }
 
 // While a new reader waits to meet its module's writer, another caller's reads of the records go

@@ -73,6 +73,16 @@ void DDSDataSubscriber::waitForModule(const std::string& parameter) {
             subscription->waitForWriter(waits);
 }
 
+void DDSDataSubscriber::announceSilentReadersAgain() {
+    // A caller waiting for records must not wait out another's wait for a module as well.
+    const std::unique_lock<std::mutex> guard(entitiesLock, std::try_to_lock);
+    if (!guard.owns_lock() || ended)
+        return;
+    for (const auto& subscription : subscriptions)
+        if (subscription->reader != nullptr && !subscription->listener.delivered())
+            AnnounceAgain(subscription->reader, nullptr);
+}
+
 void DDSDataSubscriber::teardown() {
     // Each subscription detaches its listener and deletes its reader and filtered topic.
     subscriptions.clear();

@@ -40,6 +40,10 @@ public:
     // from subscribe: the caller waits with the topic's list let go. Only a reader's first wait
     // waits; nothing once the entities have ended.
     void waitForModule(const std::string& parameter);
+    // Announces again (AnnounceAgain) every reader that no sample has reached yet: its module's
+    // writer may not have met it, its announcement lost. Skipped while a subscription or a wait
+    // for a module holds the entities, and once they have ended.
+    void announceSilentReadersAgain();
 
     eprosima::fastdds::dds::DomainParticipant* participant;
     MatchWaits waits;

@@ -129,6 +129,8 @@ void DDSDataReaderListener::on_data_available(DataReader* reader) {
         SampleInfoSeq infos;
         if (reader->take(samples, infos, LENGTH_UNLIMITED, NOT_READ_SAMPLE_STATE, ANY_VIEW_STATE,
                          ANY_INSTANCE_STATE) == ReturnCode_t::RETCODE_OK) {
+            if (samples.length() > 0 && !anyTaken.load(std::memory_order_relaxed))
+                anyTaken.store(true, std::memory_order_relaxed);
             // The library's thread must not see an exception; a handle that cannot be made is a
             // sample lost.
             try {

@@ -47,11 +47,14 @@ public:
     // After it returns no callback runs and none will: the ones under way are waited out. No
     // lock on the callback path: a count of callbacks in flight and a flag.
     void detach();
+    // Whether a take has brought a sample: the module's writer has met the reader.
+    bool delivered() const { return anyTaken.load(std::memory_order_relaxed); }
 
 private:
     LibDDSChassisDataListener& queue;
     std::atomic<int> inFlight{0};
     std::atomic<bool> detached{false};
+    std::atomic<bool> anyTaken{false};
 };
 
 class DDSParameterSubscription {
