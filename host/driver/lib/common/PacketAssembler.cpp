@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <span>
 
 #include "common/ClientQueue.h"
 #include "common/HDFDiskManager.h"
@@ -399,27 +400,23 @@ void PacketDistributor::addClient(const boost::intrusive_ptr<BaseClient>& client
 void PacketDistributor::deliver(const boost::intrusive_ptr<VRTDataPacket>& packet) {
     if (!packet)
         return;
-    ReadLock guard(lock, false);
-    const bool dropped = held && heldSet.count(packet->getStreamId()) != 0;
-    for (auto& entry : registrations)
-        if (!isAbandoned(*entry.first) && !(dropped && entry.first->followsEnabledStreams()))
-            entry.second->addPacket(packet);
-    if (diskManager && !dropped)
-        diskManager->queuePacket(packet);
+    const BuiltPacket one{packet, 1};
+    deliver(&one, 1);
 }
 
-void PacketDistributor::deliver(const PacketBatch& packets) {
-    if (packets.empty())
+void PacketDistributor::deliver(const PacketBatch& packets) { deliver(packets.data(), packets.size()); }
+
+void PacketDistributor::deliver(const BuiltPacket* packets, std::size_t count) {
+    if (count == 0)
         return;
     ReadLock guard(lock, false);
     const StreamIdSet* const withheld = held ? &heldSet : nullptr;
     for (auto& entry : registrations)
         if (!isAbandoned(*entry.first))
-            entry.second->addPackets(packets.data(), packets.size(),
-                                     entry.first->followsEnabledStreams() ? withheld : nullptr);
+            entry.second->addPackets(packets, count, entry.first->followsEnabledStreams() ? withheld : nullptr);
     if (diskManager == nullptr)
         return;
-    for (const BuiltPacket& built : packets)
+    for (const BuiltPacket& built : std::span(packets, count))
         if (withheld == nullptr || withheld->count(built.packet->getStreamId()) == 0)
             for (uint32_t copy = 0; copy < built.copies; ++copy)
                 diskManager->queuePacket(built.packet);

@@ -159,6 +159,8 @@ public:
     // The packets of one receive, in their order, each as often as its copies say: the same as a
     // deliver of each, under one hold of the reader side.
     void deliver(const PacketBatch& packets);
+    // The same for the `count` packets from `packets`; the one-packet form is one of these.
+    void deliver(const BuiltPacket* packets, std::size_t count);
     void setEnabledStreams(const StreamIdSet& ids);
     void setSecondaryStreams(const StreamIdSet& ids);
     // While held, a packet of a stream enabled when the hold began or since goes to no client that
