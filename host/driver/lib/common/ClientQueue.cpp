@@ -964,7 +964,8 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
             for (const auto& packet : current) {
                 recordSamples += packet->payload_length();
                 dataPackets += packet->contextOnly ? 0 : 1;
-                PrefetchContexts(*packet);
+                if (result.wantContext)
+                    PrefetchContexts(*packet);
             }
             lastRecordSamples = recordSamples;
             bool textsMade = false;
