@@ -501,12 +501,14 @@ TEST(Read, RecordsTakenWhileTheyArriveAreDeliveredInOrderOrStayQueuedWhenTheRead
             SCOPED_TRACE(testing::Message() << row.what << ", " << name);
             ReadFixture f;
             f.measurement.fifo = row.asked;
-            int32_t sent = 0;
             f.clients->onFlush = [&](int32_t n) {
                 if (n <= 0)
                     return;
-                f.sender = boost::thread([&f, &sent, bursts = row.bursts] {
+                // The count is the thread's own: its last increment may come after the Read
+                // returned and this iteration's locals are gone.
+                f.sender = boost::thread([&f, bursts = row.bursts] {
                     PacketDistributor& distributor = f.session.streamManager->packetDistributor();
+                    int32_t sent = 0;
                     for (int32_t burst : bursts) {
                         boost::this_thread::sleep_for(boost::chrono::milliseconds(30));
                         for (int32_t r = 0; r < burst; ++r, ++sent) {
