@@ -128,7 +128,9 @@ public:
         arrived.notify_all();
     }
     // Until `ready` answers true or the deadline passes; the answer of `ready` at the end. An
-    // interruption point, as every wait of a boost thread.
+    // interruption point, as every wait of a boost thread. `ready` is asked without the mutex:
+    // it may take locks of its own that a thread holds while the DDS library's locks are held
+    // (a reader being made), and the library's threads take the mutex here when they raise.
     template <class Ready>
     bool waitUntil(boost::chrono::steady_clock::time_point deadline, Ready&& ready) {
         waiters.fetch_add(1, std::memory_order_seq_cst);
@@ -136,14 +138,17 @@ public:
             std::atomic<uint32_t>& count;
             ~Leave() { count.fetch_sub(1, std::memory_order_seq_cst); }
         } leave{waiters};
-        boost::unique_lock<boost::mutex> guard(mutex);
         for (;;) {
+            // An arrival after this count is seen below, under the mutex, or wakes the wait.
             const uint64_t seen = arrivals.load(std::memory_order_seq_cst);
             if (ready())
                 return true;
+            boost::unique_lock<boost::mutex> guard(mutex);
             while (arrivals.load(std::memory_order_seq_cst) == seen)
-                if (arrived.wait_until(guard, deadline) == boost::cv_status::timeout)
+                if (arrived.wait_until(guard, deadline) == boost::cv_status::timeout) {
+                    guard.unlock();
                     return ready();
+                }
         }
     }
 

@@ -1,10 +1,14 @@
 // The sample-data topic's pieces without a participant: module ids, the checked reading of the
-// wire form (against samples the generated type writes), and the listener's queueing of a take.
+// wire form (against samples the generated type writes), the listener's queueing of a take, and
+// the wait for arrivals.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/DdsDataWriter.h"
@@ -322,6 +326,36 @@ TEST(DdsDataListener, AfterAMeasurementsMarkQueuesOnlyWhatTheModuleWroteLater)
     }
     EXPECT_EQ(queue.size(), 0u);
     EXPECT_EQ(queue.writtenAfter.load(), 0) << "the check ended with the first sample written later";
+}
+
+// The wait's question takes the receiver's locks, which a thread making a reader holds while the
+// DDS library's threads, holding locks of their own, raise arrivals: the question is asked
+// without the wait's mutex, so a raise from a thread holding the lock the question needs goes
+// through and the wait ends (a deadlock, were it asked under the mutex).
+TEST(DdsRecordArrivals, ARaiseFromAThreadHoldingWhatTheWaitsQuestionNeedsGoesThrough)
+{
+    DDSRecordArrivals arrivals;
+    std::mutex receiverLock;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> asking{false};
+    std::atomic<int> queued{0};
+    std::thread library([&] {
+        std::lock_guard<std::mutex> held(receiverLock);
+        holding.store(true);
+        while (!asking.load())
+            std::this_thread::yield();
+        queued.store(1);
+        arrivals.raise();
+    });
+    while (!holding.load())
+        std::this_thread::yield();
+    const bool ready = arrivals.waitUntil(boost::chrono::steady_clock::now() + boost::chrono::seconds(20), [&] {
+        asking.store(true);
+        std::lock_guard<std::mutex> guard(receiverLock);
+        return queued.load() > 0;
+    });
+    library.join();
+    EXPECT_TRUE(ready);
 }
 
 } // namespace
