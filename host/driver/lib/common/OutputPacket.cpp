@@ -19,8 +19,9 @@ namespace {
 // How far ahead of the conversion the samples are fetched. A waveform is far larger than the
 // caches, so the conversion waits on memory; the hardware prefetcher stops at every 4 KiB page
 // and starts over, and a prefetch a kilobyte ahead keeps the loads coming across the page
-// boundaries (the conversion of 6.5 M samples took 15 ms without, 11.5 ms with it, on a
-// virtual machine of 2 GHz Zen cores).
+// boundaries (the conversion of 6.5 M samples took 15 ms without, 11 ms with it, on a virtual
+// machine of 2 GHz Zen cores). The samples are read once: fetched as non-temporal, they do not
+// push the packet being built and the socket's buffers out of the caches.
 constexpr std::size_t kPrefetchBytes = 1024;
 
 // Four samples per step in one register, and one byte shuffle for the swap where SSE2 needs five
@@ -41,9 +42,9 @@ __attribute__((target("avx2"))) std::size_t ConvertOutputAvx2(const double* samp
                                                                 uint32_t* out)
 {
     std::size_t i = 0;
-    // Eight samples are one cache line of the input: one prefetch per line.
+    // One prefetch per 64-byte line of the input.
     for (; i + 8 <= count; i += 8) {
-        _mm_prefetch(reinterpret_cast<const char*>(samples + i) + kPrefetchBytes, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(samples + i) + kPrefetchBytes, _MM_HINT_NTA);
         ConvertFourAvx2(samples + i, out + i);
         ConvertFourAvx2(samples + i + 4, out + i + 4);
     }
