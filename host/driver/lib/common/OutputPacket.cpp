@@ -18,11 +18,10 @@ namespace {
 #define HALQ_OUTPUT_AVX2 1
 // How far ahead of the conversion the samples are fetched. A waveform is far larger than the
 // caches, so the conversion waits on memory; the hardware prefetcher stops at every 4 KiB page
-// and starts over, and a prefetch a kilobyte ahead keeps the loads coming across the page
-// boundaries (the conversion of 6.5 M samples took 15 ms without, 11 ms with it, on a virtual
-// machine of 2 GHz Zen cores). The samples are read once: fetched as non-temporal, they do not
-// push the packet being built and the socket's buffers out of the caches.
-constexpr std::size_t kPrefetchBytes = 1024;
+// and starts over, and prefetches ahead keep the loads coming across the page boundaries. The
+// samples are read once: fetched as non-temporal, they do not push the packet being built and
+// the socket's buffers out of the caches.
+constexpr std::size_t kPrefetchBytes = 512;
 
 // Four samples per step in one register, and one byte shuffle for the swap where SSE2 needs five
 // operations. The same steps as the SSE2 loop below; only called when the processor has AVX2.
@@ -38,16 +37,25 @@ __attribute__((target("avx2"))) inline void ConvertFourAvx2(const double* sample
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(_mm256_cvttpd_epi32(a), swap));
 }
 
+// The two halves of the packet side by side, as two streams through memory: they keep more loads
+// in flight than one (the conversion of 6.5 M samples took 15 ms with one stream and no
+// prefetch, 11.5 ms with one prefetched stream and 9.5 ms with two, on a virtual machine of
+// 2 GHz Zen cores). One prefetch per 64-byte line of each.
 __attribute__((target("avx2"))) std::size_t ConvertOutputAvx2(const double* samples, std::size_t count,
                                                                 uint32_t* out)
 {
-    std::size_t i = 0;
-    // One prefetch per 64-byte line of the input.
-    for (; i + 8 <= count; i += 8) {
+    const std::size_t half = (count / 2) & ~std::size_t{7};
+    const double* const second = samples + half;
+    uint32_t* const secondOut = out + half;
+    for (std::size_t i = 0; i < half; i += 8) {
         _mm_prefetch(reinterpret_cast<const char*>(samples + i) + kPrefetchBytes, _MM_HINT_NTA);
+        _mm_prefetch(reinterpret_cast<const char*>(second + i) + kPrefetchBytes, _MM_HINT_NTA);
         ConvertFourAvx2(samples + i, out + i);
         ConvertFourAvx2(samples + i + 4, out + i + 4);
+        ConvertFourAvx2(second + i, secondOut + i);
+        ConvertFourAvx2(second + i + 4, secondOut + i + 4);
     }
+    std::size_t i = 2 * half;
     for (; i + 4 <= count; i += 4)
         ConvertFourAvx2(samples + i, out + i);
     return i;
