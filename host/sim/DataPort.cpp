@@ -176,7 +176,7 @@ struct DataPort::Connection {
     // With a send rate: the earliest time of the next send on the link.
     std::chrono::steady_clock::time_point sendFrom{};
     // What the peer sent that no whole packet has taken yet: inBytes bytes in network order. The
-    // buffer keeps its size between reads (it holds at most a turn's read beside a partial
+    // buffer keeps its size between reads (it holds at most a chunk's read beside a partial
     // packet), so that reading does not allocate or clear memory.
     DefaultInitVector<std::uint32_t> in;
     std::size_t inBytes = 0;
@@ -1114,7 +1114,10 @@ bool DataPort::readInput(Connection& c, std::size_t limit) {
             into = reinterpret_cast<char*>(c.incoming.words.data()) + c.incomingBytes;
             room = std::min(want, c.incoming.words.size() * 4 - c.incomingBytes);
         } else {
-            const std::size_t words = (c.inBytes + want + 3) / 4;
+            // At most a chunk, so that a large packet's header comes with little of its rest: what
+            // came with it is copied into the packet's words, the rest is read there directly.
+            room = std::min(want, kReadChunk);
+            const std::size_t words = (c.inBytes + room + 3) / 4;
             if (c.in.size() < words) c.in.resize(words);
             into = reinterpret_cast<char*>(c.in.data()) + c.inBytes;
         }

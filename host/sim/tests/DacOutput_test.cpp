@@ -144,6 +144,49 @@ TEST_F(DacOutputTest, TakenPacketsAddSignExtendedCodesBehindWhatTheStreamHas) {
     EXPECT_EQ(output.stream().unknownPackets(), 0u);
 }
 
+// A download's packets are long, and their samples are stored another way than a short
+// packet's: the same codes come out whatever place in the waveform a packet starts at (its
+// first sample on each of the four positions of a block the decoder stores at once), up to the
+// waveform's length inside the last packet; a channel's long packet alike.
+TEST_F(DacOutputTest, LongPacketsAddTheSameCodesWhereverTheyStart) {
+    const std::vector<std::uint32_t> words = {0x007FFFFF, 0xAB800000, 0x00000001, 0xFFFFFFFF, 0x12345678,
+                                              0x00800000, 0x7F7FFFFF, 0x80000000, 0x00C00000};
+    const std::vector<std::int32_t> codes = {8388607, -8388608, 1, -1, 0x345678, -8388608, 8388607, 0, -4194304};
+    constexpr std::size_t kPacketSamples = 5001;
+    constexpr std::size_t kPackets = 5;
+    constexpr std::size_t kLength = (kPackets - 1) * kPacketSamples + 4099;
+    // Sample g of the stream is word g modulo the table, so a sample out of place shows.
+    const auto packetWords = [&](std::size_t packet) {
+        std::vector<std::uint32_t> payload(kPacketSamples);
+        for (std::size_t i = 0; i < kPacketSamples; ++i) payload[i] = words[(packet * kPacketSamples + i) % words.size()];
+        return payload;
+    };
+    const auto expectedCodes = [&](std::size_t count) {
+        std::vector<std::int32_t> expected(count);
+        for (std::size_t g = 0; g < count; ++g) expected[g] = codes[g % codes.size()];
+        return expected;
+    };
+
+    ASSERT_EQ(output.put("mfunc_1_2/dac/arbitrary/waveform/waveform_id", zure::Object(0)).status, 200);
+    ASSERT_EQ(output.put("mfunc_1_2/dac/arbitrary/waveform/waveform_length", zure::Object(static_cast<long long>(kLength))).status,
+              200);
+    const auto handle = static_cast<std::uint32_t>(output.get("mfunc_1_2/dac/arbitrary/waveform/waveform_id").value.toInt64());
+    for (std::size_t p = 0; p < kPackets; ++p) output.stream().take(outputPacket(handle, static_cast<unsigned>(p), packetWords(p)), 1);
+    const std::vector<std::int32_t> waveform = output.stream().waveformSamples(handle);
+    const std::vector<std::int32_t> expected = expectedCodes(kLength);
+    ASSERT_EQ(waveform.size(), expected.size());
+    for (std::size_t g = 0; g < kLength; ++g)
+        ASSERT_EQ(waveform[g], expected[g]) << "waveform sample " << g << ", packet " << g / kPacketSamples;
+    EXPECT_EQ(output.get("mfunc_1_2/dac/arbitrary/waveform/is_downloaded").value, zure::Object(true));
+
+    zure::Object id;
+    ASSERT_TRUE(card.value(kDac + "DAC1/stream_id", id));
+    output.stream().take(outputPacket(static_cast<std::uint32_t>(id.toInt64()), 0, packetWords(0)), 1);
+    EXPECT_EQ(output.stream().channelSamples("DAC1"), expectedCodes(kPacketSamples));
+    EXPECT_EQ(output.stream().malformedPackets(), 0u);
+    EXPECT_EQ(output.stream().unknownPackets(), 0u);
+}
+
 TEST(DacOutputCards, ACardWithoutDacChannelsServesNoPath) {
     Card digitizer("slot1_1", CardModel::builtin("digitizer"));
     DacOutput output(digitizer);
