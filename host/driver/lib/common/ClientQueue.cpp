@@ -136,24 +136,28 @@ public:
         if (fractionsOut.size() < n)
             fractionsOut.resize(GrownSize(n, fractionsOut.size()));
     }
-    // A hint only: when the memory is not there the fetch grows the output as it goes.
+    // A hint only: when the memory is not there the fetch grows the output as it goes. The room is
+    // only reserved: a vector zeroes what it grows by, and a record's slot zeroed just before it is
+    // written is still in the cache, while the whole fetch's zeroed at once would be written out to
+    // memory first (a reader that takes one record, then many, grows its vector every time).
     void sizeSamples(std::size_t n) {
-        if (samplesOut.size() >= n)
+        if (samplesOut.capacity() >= n)
             return;
         try {
             samplesOut.reserve(n);
-            samplesOut.resize(n);
         } catch (const std::bad_alloc&) {
         }
     }
     void ensureSamples(std::size_t needed) {
         if (samplesOut.size() >= needed)
             return;
-        try {
-            samplesOut.resize(GrownSize(needed, samplesOut.size()));
-        } catch (const std::bad_alloc&) {
-            samplesOut.resize(needed);
+        if (samplesOut.capacity() < needed) {
+            try {
+                samplesOut.reserve(GrownSize(needed, samplesOut.size()));
+            } catch (const std::bad_alloc&) {
+            }
         }
+        samplesOut.resize(needed);
     }
     double* samples() { return samplesOut.data(); }
     double* seconds() { return secondsOut.data(); }
