@@ -1,6 +1,7 @@
 #include "libvrt/VrtPacket.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -28,7 +29,34 @@ constexpr uint32_t kNoFieldsUndecoded = 0x1FFFFFFFU;
 constexpr uint32_t kDecimationUndecoded = 0x1FFFFFFFU;
 constexpr uint32_t kMultifunctionUndecoded = 0x03FFFFFFU;
 
+// The last release of a packet. One made in its descriptor's room is only destroyed: the room is
+// freed with the descriptor, whose reference it gives up last.
+void DestroyPacket(VRTPacket* packet) {
+    if (!packet->descriptor->holdsInRoom(packet)) {
+        delete packet;
+        return;
+    }
+    const PacketDescriptorPtr descriptor = std::move(packet->descriptor);
+    packet->~VRTPacket();
+}
+
+static_assert(alignof(VRTContextPacket) <= alignof(std::max_align_t) &&
+              alignof(VRTDataPacket) <= alignof(std::max_align_t));
+
 }  // namespace
+
+std::size_t PacketRoomFor(uint32_t header) {
+    switch (header >> 28) {
+    case VRT_IF_CONTEXT:
+    case VRT_EXT_CONTEXT:
+        return sizeof(VRTContextPacket);
+    case VRT_IF_DATA:
+    case VRT_EXT_DATA:
+        return sizeof(VRTDataPacket);
+    default:
+        return 0;
+    }
+}
 
 // --- VRTPacket ---
 
@@ -243,7 +271,7 @@ void intrusive_ptr_release(VRTContextPacket* packet) {
     const int32_t before = packet->refCount.fetch_sub(1, std::memory_order_acq_rel);
     assert(before > 0);
     if (before == 1)
-        delete packet;
+        DestroyPacket(packet);
 }
 
 // --- VRTDataPacket ---
@@ -311,5 +339,5 @@ void intrusive_ptr_release(VRTDataPacket* packet) {
     const int32_t before = packet->refCount.fetch_sub(1, std::memory_order_acq_rel);
     assert(before > 0);
     if (before == 1)
-        delete packet;
+        DestroyPacket(packet);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -188,3 +189,17 @@ private:
 void intrusive_ptr_add_ref(VRTDataPacket* packet);
 void intrusive_ptr_release(VRTDataPacket* packet);
 using VRTDataPacketPtr = boost::intrusive_ptr<VRTDataPacket>;
+
+// The room a packet made over a descriptor with this header takes in the descriptor's allocation
+// (PacketDescriptor::create): a context packet's for the context types, a data packet's for the
+// data types, none for another type, which no packet is made of.
+std::size_t PacketRoomFor(uint32_t header);
+
+// A packet over `descriptor`, made in the descriptor's room when it has room for it, else
+// allocated on its own. Its last release destroys it either way.
+template <class Packet, class... Args>
+boost::intrusive_ptr<Packet> MakePacket(const PacketDescriptorPtr& descriptor, Args&&... args) {
+    if (void* room = descriptor->takeRoom(sizeof(Packet)))
+        return boost::intrusive_ptr<Packet>(::new (room) Packet(descriptor, std::forward<Args>(args)...));
+    return boost::intrusive_ptr<Packet>(new Packet(descriptor, std::forward<Args>(args)...));
+}

@@ -1,5 +1,6 @@
 #include "libvrt/VrtPacket.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "libvrt/PacketPool.h"
 #include "libvrt/StreamId.h"
 #include "transport/HalqStreamException.h"
 
@@ -563,3 +565,56 @@ TEST(VRTPacket, StreamNameUsesMultifunctionNamesForClasses11And12) {
 }
 
 }  // namespace
+
+// A card's packet is made in its descriptor's room; an event's data packet over the same context
+// descriptor is allocated on its own. The pool buffer (and the room) stay until the last of the
+// three holders lets go, in any order, and each packet reads its fields until it is released.
+TEST(VRTPacketRoom, APacketInItsDescriptorsRoomLastsUntilTheLastHolderGoes) {
+    enum Holder { kContext, kEvent, kDescriptor };
+    const std::vector<std::vector<Holder>> orders = {
+        {kContext, kEvent, kDescriptor}, {kDescriptor, kEvent, kContext}, {kEvent, kDescriptor, kContext},
+        {kDescriptor, kContext, kEvent}};
+    const std::vector<uint32_t> wire = ToWire(IfContext(1U << 16, {0x8}).host());
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE("order " + std::to_string(i));
+        PacketPool pool(64, 1);
+        PacketBufferHandlePtr handle = pool.nextBuffer();
+        std::copy(wire.begin(), wire.end(), handle->wordBase());
+        SubPacketList parts;
+        parts.emplace_back(handle, handle->wordBase(), static_cast<uint32_t>(wire.size()));
+        handle.reset();
+        PacketDescriptorPtr descriptor = PacketDescriptor::create(std::move(parts), PacketRoomFor(WordFromBigEndian(wire[0])));
+        VRTContextPacketPtr context = MakePacket<VRTContextPacket>(descriptor, uint16_t{0});
+        VRTContextList pending{context};
+        VRTDataPacketPtr event = MakePacket<VRTDataPacket>(descriptor, pending, uint16_t{0});
+        EXPECT_TRUE(descriptor->holdsInRoom(context.get()));
+        EXPECT_FALSE(descriptor->holdsInRoom(event.get())) << "the room holds one packet";
+        for (std::size_t step = 0; step < orders[i].size(); ++step) {
+            EXPECT_EQ(1U, pool.activeBufferCount()) << "before release " << step;
+            switch (orders[i][step]) {
+            case kContext:
+                context.reset();
+                if (event) {
+                    EXPECT_TRUE(event->contexts.front()->fifoOverflow);
+                }
+                break;
+            case kEvent:
+                event.reset();
+                if (context) {
+                    EXPECT_TRUE(context->fifoOverflow);
+                }
+                break;
+            case kDescriptor:
+                descriptor.reset();
+                break;
+            }
+            if (context) {
+                EXPECT_EQ(0x8U, context->stateEvent);
+            }
+            if (event) {
+                EXPECT_EQ(0x00010203U, event->getStreamId());
+            }
+        }
+        EXPECT_EQ(0U, pool.activeBufferCount());
+    }
+}
