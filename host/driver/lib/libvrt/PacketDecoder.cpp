@@ -82,7 +82,7 @@ void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
     const bool unscaledData = unscaledFlag && unscaledFlag->load(std::memory_order_relaxed);
 
     if (type == VRT_IF_CONTEXT || type == VRT_EXT_CONTEXT) {
-        VRTContextPacketPtr context = MakePacket<VRTContextPacket>(descriptor, expected);
+        VRTContextPacketPtr context = contexts.make(descriptor, expected);
         pending.push_back(context);
         if (context->is_unscaled() && unscaledFlag)
             unscaledFlag->exchange(true);
