@@ -16,6 +16,7 @@
 #include "common/StreamManager.h"
 #include "libvrt/HalqPacketDecodeException.h"
 #include "libvrt/PacketPool.h"
+#include "libvrt/VrtPacket.h"
 #include "transport/ErrorStore.h"
 #include "transport/HalqStreamException.h"
 
@@ -120,7 +121,8 @@ void Packetizer::splitLocked(const PacketBufferHandlePtr& handle, uint32_t words
     while (p < end) {
         if (packetStart.load(std::memory_order_relaxed)) {
             // The packet size field: the low 16 bits of the VITA-49 header, in words.
-            expected = WordFromBigEndian(*p) & 0xFFFFU;
+            header = WordFromBigEndian(*p);
+            expected = header & 0xFFFFU;
             collected = 0;
             parts.clear();
             if (expected < 2)
@@ -145,8 +147,9 @@ void Packetizer::splitLocked(const PacketBufferHandlePtr& handle, uint32_t words
             break;
         }
         parts.emplace_back(handle, p, need);
-        // The descriptor takes the parts over; the next packet starts a list of its own.
-        PacketDescriptorPtr descriptor(new PacketDescriptor(std::move(parts)));
+        // The descriptor takes the parts over; the next packet starts a list of its own. The
+        // packet the record makes of it goes into its allocation.
+        const PacketDescriptorPtr descriptor = PacketDescriptor::create(std::move(parts), PacketRoomFor(header));
         route(descriptor);
         packetStart.store(true, std::memory_order_relaxed);
         p += need;

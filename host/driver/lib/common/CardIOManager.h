@@ -84,6 +84,8 @@ private:
     uint32_t key;
     std::mutex lock;
     std::atomic<bool> packetStart{true};
+    // The header of the packet being collected and its size in words.
+    uint32_t header = 0;
     uint32_t expected = 0;
     uint32_t collected = 0;
     StreamManager* streamManager;

@@ -142,24 +142,17 @@ void PacketAssembler::queuePacket(StreamQueue& queue, const boost::intrusive_ptr
 }
 
 bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packet) {
-    {
-        ReadLock guard(lock, false);
-        if (!client)
-            return false;
-        StreamQueue* const queue = findQueue(packet->getStreamId());
-        if (queue == nullptr)
-            return false;
-        queuePacket(*queue, packet);
-        // Every card thread reads the count after its own packet is counted, so the one whose
-        // count comes last of a record's packets sees every stream ready; the count falls only as
-        // records are made (under the writer lock) or the queues emptied.
-        if (ready.load() < recordStreams)
-            return false;
-    }
-    return assemble();
+    const BuiltPacket one{packet, 1};
+    return queueAndAssemble(&one, 1, nullptr, 1);
 }
 
 bool PacketAssembler::addPackets(const BuiltPacket* packets, std::size_t count, const StreamIdSet* withheld) {
+    // Every record the queues hold: each packet of the batch may have completed one.
+    return queueAndAssemble(packets, count, withheld, std::numeric_limits<std::size_t>::max());
+}
+
+bool PacketAssembler::queueAndAssemble(const BuiltPacket* packets, std::size_t count, const StreamIdSet* withheld,
+                                       std::size_t records) {
     {
         ReadLock guard(lock, false);
         if (!client)
@@ -176,15 +169,16 @@ bool PacketAssembler::addPackets(const BuiltPacket* packets, std::size_t count, 
                 queuePacket(*queue, packets[i].packet);
             queued = true;
         }
-        // As for one packet: the thread whose packets complete a record sees every stream ready.
+        // Every card thread reads the count after its own packets are counted, so the one whose
+        // count comes last of a record's packets sees every stream ready; the count falls only as
+        // records are made (under the writer lock) or the queues emptied.
         if (!queued || ready.load() < recordStreams)
             return false;
     }
     ReadLock guard(lock, true);
     if (!client)
         return false;
-    // Every record the queues hold: each packet of the batch may have completed one.
-    return assembleLocked(std::numeric_limits<std::size_t>::max()) != 0;
+    return assembleLocked(records) != 0;
 }
 
 void PacketAssembler::takeRecordPacket(StreamQueue& stream, Record* into) {

@@ -93,6 +93,10 @@ private:
     };
 
     void rebuildLocked();
+    // The body of addPacket and addPackets: queues under the reader side, then pushes at most
+    // `records` records under the writer side.
+    bool queueAndAssemble(const BuiltPacket* packets, std::size_t count, const StreamIdSet* withheld,
+                          std::size_t records);
     // Reader side held: queues one packet of an active stream.
     void queuePacket(StreamQueue& queue, const boost::intrusive_ptr<VRTDataPacket>& packet);
     // Writer side held: the streams timed afresh after the queues were emptied, then at most

@@ -82,14 +82,14 @@ void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
     const bool unscaledData = unscaledFlag && unscaledFlag->load(std::memory_order_relaxed);
 
     if (type == VRT_IF_CONTEXT || type == VRT_EXT_CONTEXT) {
-        VRTContextPacketPtr context(new VRTContextPacket(descriptor, expected));
+        VRTContextPacketPtr context = contexts.make(descriptor, expected);
         pending.push_back(context);
         if (context->is_unscaled() && unscaledFlag)
             unscaledFlag->exchange(true);
         const bool event = context->triggerDropped || context->fifoOverflow ||
                            (type == VRT_EXT_CONTEXT && context->is_multifunction_trigger());
         if (event) {
-            VRTDataPacketPtr packet(new VRTDataPacket(descriptor, pending, expected));
+            VRTDataPacketPtr packet = MakePacket<VRTDataPacket>(descriptor, pending, expected);
             uint32_t repeats = context->repeatCount == 0 ? 1 : context->repeatCount;
             if (repeats > kMaxEventRepeats) {
                 repeats = kMaxEventRepeats;
@@ -102,8 +102,9 @@ void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
         // Data without pending contexts is delivered on its own: its scale comes from the unscaled
         // data flag, and dropping it would lose samples whenever a module sends its context only
         // once per measurement.
-        VRTDataPacketPtr packet(pending.empty() ? new VRTDataPacket(descriptor, expected, unscaledData)
-                                                : new VRTDataPacket(descriptor, pending, expected, unscaledData));
+        VRTDataPacketPtr packet = pending.empty()
+                                      ? MakePacket<VRTDataPacket>(descriptor, expected, unscaledData)
+                                      : MakePacket<VRTDataPacket>(descriptor, pending, expected, unscaledData);
         out(std::move(packet), 1U);
     }
 }

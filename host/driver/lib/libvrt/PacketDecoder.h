@@ -78,6 +78,8 @@ public:
     std::array<int8_t, 16> lastPacketCounts = MakeNoPacketCounts();
     VRTContextList pending;
     std::atomic<bool>* unscaledFlag;
+    // The stream's contexts repeat with every record: each distinct one is decoded once.
+    ContextDecodeCache contexts;
 
 private:
     // Builds the descriptor's packet under the lock and gives it to `out(packet, copies)`.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -68,6 +69,12 @@ uint32_t* AllocateWords(std::size_t count) { return tbb::cache_aligned_allocator
 
 void FreeWords(uint32_t* words, std::size_t count) { tbb::cache_aligned_allocator<uint32_t>().deallocate(words, count); }
 #endif
+
+// The room of a descriptor made by create starts after it, aligned for any object.
+constexpr std::size_t RoomOffset() {
+    constexpr std::size_t align = alignof(std::max_align_t);
+    return (sizeof(PacketDescriptor) + align - 1) / align * align;
+}
 
 // Backs the words with memory before the region is handed out. A card's receive copies into fresh
 // pages otherwise, and the first passes through a pool would fault once per page on the card's I/O
@@ -263,6 +270,30 @@ PacketDescriptor::PacketDescriptor(const uint32_t* words, std::size_t wordCount)
     parsePrefix();
 }
 
+PacketDescriptorPtr PacketDescriptor::create(SubPacketList&& list, std::size_t room) {
+    if (room == 0)
+        return PacketDescriptorPtr(new PacketDescriptor(std::move(list)));
+    void* memory = ScalableAllocate(RoomOffset() + room);
+    PacketDescriptor* descriptor = nullptr;
+    try {
+        descriptor = ::new (memory) PacketDescriptor(std::move(list));
+    } catch (...) {
+        ScalableFree(memory, RoomOffset() + room);
+        throw;
+    }
+    descriptor->roomBytes = room;
+    return PacketDescriptorPtr(descriptor);
+}
+
+const void* PacketDescriptor::roomAddress() const { return reinterpret_cast<const char*>(this) + RoomOffset(); }
+
+void* PacketDescriptor::takeRoom(std::size_t bytes) {
+    if (roomTaken || bytes > roomBytes)
+        return nullptr;
+    roomTaken = true;
+    return const_cast<void*>(roomAddress());
+}
+
 void PacketDescriptor::parsePrefix() {
     // The size is not known before the header is read; read it against the words held.
     if (held == 0)
@@ -387,6 +418,13 @@ bool PacketDescriptor::nextSegment(WordIterator& it) const {
 void intrusive_ptr_add_ref(PacketDescriptor* descriptor) { AddRef(descriptor->refCount); }
 
 void intrusive_ptr_release(PacketDescriptor* descriptor) {
-    if (Release(descriptor->refCount))
+    if (!Release(descriptor->refCount))
+        return;
+    if (descriptor->roomBytes == 0) {
         delete descriptor;
+        return;
+    }
+    const std::size_t bytes = RoomOffset() + descriptor->roomBytes;
+    descriptor->~PacketDescriptor();
+    ScalableFree(descriptor, bytes);
 }

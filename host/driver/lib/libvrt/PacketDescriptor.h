@@ -159,6 +159,11 @@ using SubPacketListPtr = std::shared_ptr<SubPacketList>;
 // A new empty parts list from the scalable allocator.
 SubPacketListPtr MakeSubPacketList();
 
+class PacketDescriptor;
+void intrusive_ptr_add_ref(PacketDescriptor* descriptor);
+void intrusive_ptr_release(PacketDescriptor* descriptor);
+using PacketDescriptorPtr = boost::intrusive_ptr<PacketDescriptor>;
+
 // One packet: its words (a chain of SubPackets, or one contiguous big-endian buffer that the
 // creator keeps alive) and the parsed packet prefix. Fields do not change after construction.
 class PacketDescriptor {
@@ -188,6 +193,16 @@ public:
 
     static void* operator new(std::size_t size) { return ScalableAllocate(size); }
     static void operator delete(void* p, std::size_t size) { ScalableFree(p, size); }
+
+    // The list form with `room` bytes after the descriptor in its own allocation, for the packet
+    // object made over it (takeRoom): a card's packet and its descriptor then cost one allocation
+    // and one free. The room goes with the descriptor's last reference. Throws as the constructor.
+    static PacketDescriptorPtr create(SubPacketList&& parts, std::size_t room);
+    // The room for an object of `bytes`, once: null when there is none this large or it was taken.
+    // Only the thread that builds the packets over the descriptor calls it.
+    void* takeRoom(std::size_t bytes);
+    // `object` lies in the room (it was made there and is destroyed without a free of its own).
+    bool holdsInRoom(const void* object) const { return roomBytes != 0 && object == roomAddress(); }
 
     // Word `index` in host order. Throws HalqStreamException 0x80044000 "Packet Index out of
     // Range" when the index is not below the packet size or beyond the words held.
@@ -241,15 +256,18 @@ public:
     std::atomic<int32_t> refCount{0};
 
 private:
+    friend void intrusive_ptr_release(PacketDescriptor* descriptor);
+
     void parsePrefix();
     uint32_t wordAtBeyondFirst(std::size_t index) const;
+    const void* roomAddress() const;
 
     // The words of the first piece (or the buffer) within the packet size.
     const uint32_t* firstWords = nullptr;
     std::size_t firstRun = 0;
     std::size_t held = 0;
     uint32_t prefixWords = 2;
+    // Bytes of room after the descriptor (create), 0 for a descriptor allocated on its own.
+    std::size_t roomBytes = 0;
+    bool roomTaken = false;
 };
-void intrusive_ptr_add_ref(PacketDescriptor* descriptor);
-void intrusive_ptr_release(PacketDescriptor* descriptor);
-using PacketDescriptorPtr = boost::intrusive_ptr<PacketDescriptor>;

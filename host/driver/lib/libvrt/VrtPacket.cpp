@@ -1,6 +1,8 @@
 #include "libvrt/VrtPacket.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -28,7 +30,34 @@ constexpr uint32_t kNoFieldsUndecoded = 0x1FFFFFFFU;
 constexpr uint32_t kDecimationUndecoded = 0x1FFFFFFFU;
 constexpr uint32_t kMultifunctionUndecoded = 0x03FFFFFFU;
 
+// The last release of a packet. One made in its descriptor's room is only destroyed: the room is
+// freed with the descriptor, whose reference it gives up last.
+void DestroyPacket(VRTPacket* packet) {
+    if (!packet->descriptor->holdsInRoom(packet)) {
+        delete packet;
+        return;
+    }
+    const PacketDescriptorPtr descriptor = std::move(packet->descriptor);
+    packet->~VRTPacket();
+}
+
+static_assert(alignof(VRTContextPacket) <= alignof(std::max_align_t) &&
+              alignof(VRTDataPacket) <= alignof(std::max_align_t));
+
 }  // namespace
+
+std::size_t PacketRoomFor(uint32_t header) {
+    switch (header >> 28) {
+    case VRT_IF_CONTEXT:
+    case VRT_EXT_CONTEXT:
+        return sizeof(VRTContextPacket);
+    case VRT_IF_DATA:
+    case VRT_EXT_DATA:
+        return sizeof(VRTDataPacket);
+    default:
+        return 0;
+    }
+}
 
 // --- VRTPacket ---
 
@@ -92,6 +121,13 @@ VRTContextPacket::VRTContextPacket(PacketDescriptorPtr d, uint16_t expected) : V
             break;
         }
     }
+}
+
+VRTContextPacket::VRTContextPacket(PacketDescriptorPtr d, uint16_t expected, const VRTContextFields& decoded,
+                                   bool problem)
+    : VRTPacket(std::move(d), expected), VRTContextFields(decoded) {
+    if (problem)
+        setDecodeProblem();
 }
 
 VRTContextPacket::~VRTContextPacket() = default;
@@ -243,7 +279,48 @@ void intrusive_ptr_release(VRTContextPacket* packet) {
     const int32_t before = packet->refCount.fetch_sub(1, std::memory_order_acq_rel);
     assert(before > 0);
     if (before == 1)
-        delete packet;
+        DestroyPacket(packet);
+}
+
+// --- ContextDecodeCache ---
+
+VRTContextPacketPtr ContextDecodeCache::make(const PacketDescriptorPtr& descriptor, uint16_t expected) {
+    const PacketDescriptor& d = *descriptor;
+    const std::size_t prefix = d.prefixLength();
+    const std::size_t size = d.packetSize();
+    if (size <= prefix || size - prefix > kMaxWords || d.packetClassCode() == VRT_CLASS_MULTIFUNCTION_INFO)
+        return MakePacket<VRTContextPacket>(descriptor, expected);
+    // Header bits 19-16: the packet count.
+    const uint32_t header = d.header & ~0x000F0000U;
+    const std::size_t count = size - prefix;
+    // The words in wire order, compared where they lie when one piece holds them all (as it nearly
+    // always does), else gathered from the pieces.
+    std::array<uint32_t, kMaxWords> gathered;
+    const uint32_t* words = gathered.data();
+    if (const PacketDescriptor::WordIterator at = d.seek(prefix); at.available() >= count) {
+        words = at.current;
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            gathered[i] = WordFromBigEndian(d.wordAt(prefix + i));
+    }
+    for (const Entry& entry : entries)
+        if (entry.header == header && entry.wordCount == count && entry.classId1 == d.classId1 &&
+            entry.classId2 == d.classId2 && std::equal(words, words + count, entry.words.begin()))
+            return MakePacket<VRTContextPacket>(descriptor, expected, entry.fields, entry.decodeProblem);
+    VRTContextPacketPtr context = MakePacket<VRTContextPacket>(descriptor, expected);
+    if (entries.size() < kEntries)
+        entries.emplace_back();
+    Entry& entry = entries[next];
+    next = (next + 1) % kEntries;
+    entry.header = header;
+    entry.classId1 = d.classId1;
+    entry.classId2 = d.classId2;
+    std::copy(words, words + count, entry.words.begin());
+    entry.wordCount = count;
+    entry.fields = *context;
+    // Nobody else holds the packet yet: the flag is its decoding's alone.
+    entry.decodeProblem = context->hasDecodeProblem();
+    return context;
 }
 
 // --- VRTDataPacket ---
@@ -311,5 +388,5 @@ void intrusive_ptr_release(VRTDataPacket* packet) {
     const int32_t before = packet->refCount.fetch_sub(1, std::memory_order_acq_rel);
     assert(before > 0);
     if (before == 1)
-        delete packet;
+        DestroyPacket(packet);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -73,35 +75,11 @@ public:
     double fractionalSeconds = 0.0;
 };
 
-class VRTContextPacket : public VRTPacket {
-public:
-    // Decodes the context fields. Throws HalqStreamException 0x8004400e "Not enough bytes given"
-    // when the packet is too short for its context indicator or a field it announces.
-    VRTContextPacket(PacketDescriptorPtr descriptor, uint16_t expectedPacketCount);
-    ~VRTContextPacket() override;
-
-    // Class 3 with engineering units (CIF bit 27) of kind 0: the stream's samples are raw counts.
-    bool is_unscaled() const;
-    // Information class 8, packet class 12.
-    bool is_multifunction_trigger() const;
-    // Throws 0x8004400e "Not enough bytes given" unless index < packet size.
-    void check_index(std::size_t index) const;
-
-    // Engineering-units word: value-word count n (bits 7-0) and kind (bits 23-16).
-    uint32_t euCount() const { return euWord & 0xFF; }
-    uint32_t euKind() const { return (euWord >> 16) & 0xFF; }
-    bool hasDecodeProblem() const { return decodeProblem.load(std::memory_order_relaxed); }
-    void setDecodeProblem() { decodeProblem.store(true, std::memory_order_relaxed); }
-
-    // Appends the description object (PacketJson.h); true when it has members. An extension
-    // class without decoder sets the decode problem.
-    bool append_description(std::string& out);
-
-    std::atomic<int32_t> refCount{0};
+// What the words of a context packet after its prefix decode to: its context indicator and the
+// fields it announces.
+struct VRTContextFields {
     bool triggerDropped = false;
     bool fifoOverflow = false;
-    // An undecoded CIF bit, words left after the fields, or an extension class without decoder.
-    std::atomic<bool> decodeProblem{false};
     bool triggerTimeZero = false;
     bool emptyContext = false;
     uint32_t repeatCount = 1;
@@ -132,6 +110,40 @@ public:
     // Class 11.
     uint32_t decimation = 0;
     double holdoff = 0.0;
+};
+
+class VRTContextPacket : public VRTPacket, public VRTContextFields {
+public:
+    // Decodes the context fields. Throws HalqStreamException 0x8004400e "Not enough bytes given"
+    // when the packet is too short for its context indicator or a field it announces.
+    VRTContextPacket(PacketDescriptorPtr descriptor, uint16_t expectedPacketCount);
+    // Takes the fields decoded from a packet whose header (its packet count aside), class
+    // identifier and words after the prefix are this one's (ContextDecodeCache), with the decode
+    // problem that packet's decoding found when `decodeProblem` is set.
+    VRTContextPacket(PacketDescriptorPtr descriptor, uint16_t expectedPacketCount, const VRTContextFields& decoded,
+                     bool decodeProblem);
+    ~VRTContextPacket() override;
+
+    // Class 3 with engineering units (CIF bit 27) of kind 0: the stream's samples are raw counts.
+    bool is_unscaled() const;
+    // Information class 8, packet class 12.
+    bool is_multifunction_trigger() const;
+    // Throws 0x8004400e "Not enough bytes given" unless index < packet size.
+    void check_index(std::size_t index) const;
+
+    // Engineering-units word: value-word count n (bits 7-0) and kind (bits 23-16).
+    uint32_t euCount() const { return euWord & 0xFF; }
+    uint32_t euKind() const { return (euWord >> 16) & 0xFF; }
+    bool hasDecodeProblem() const { return decodeProblem.load(std::memory_order_relaxed); }
+    void setDecodeProblem() { decodeProblem.store(true, std::memory_order_relaxed); }
+
+    // Appends the description object (PacketJson.h); true when it has members. An extension
+    // class without decoder sets the decode problem.
+    bool append_description(std::string& out);
+
+    std::atomic<int32_t> refCount{0};
+    // An undecoded CIF bit, words left after the fields, or an extension class without decoder.
+    std::atomic<bool> decodeProblem{false};
 
 private:
     void decodeIfContext(std::size_t index);
@@ -146,6 +158,36 @@ private:
 void intrusive_ptr_add_ref(VRTContextPacket* packet);
 void intrusive_ptr_release(VRTContextPacket* packet);
 using VRTContextPacketPtr = boost::intrusive_ptr<VRTContextPacket>;
+
+// The fields of the last few contexts a stream decoded, each kept with the words they came from.
+// A card sends a stream's contexts again with every record, alike but for their stream id, packet
+// count and timestamps: a context whose other words match a kept one's takes the kept fields
+// rather than decoding its words again. Multifunction contexts, whose trigger time changes with
+// every record, and contexts longer than kMaxWords are decoded every time. One thread at a time.
+class ContextDecodeCache {
+public:
+    // The context packet over the descriptor, as MakePacket<VRTContextPacket> makes it (and
+    // throwing as it does).
+    VRTContextPacketPtr make(const PacketDescriptorPtr& descriptor, uint16_t expectedPacketCount);
+
+private:
+    static constexpr std::size_t kEntries = 4;
+    static constexpr std::size_t kMaxWords = 32;
+    struct Entry {
+        // The header with its packet count zeroed, which fixes the type, the size and the prefix.
+        uint32_t header = 0;
+        uint32_t classId1 = 0;
+        uint32_t classId2 = 0;
+        // The words after the prefix, in wire order.
+        std::array<uint32_t, kMaxWords> words{};
+        std::size_t wordCount = 0;
+        VRTContextFields fields;
+        bool decodeProblem = false;
+    };
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+};
+
 // Context packets in arrival order. A data packet carries a few (two for a digitizer channel's
 // records): held in the packet itself, so that neither the card's I/O thread that makes the packet
 // nor the reader that frees it goes to the allocator for them.
@@ -188,3 +230,17 @@ private:
 void intrusive_ptr_add_ref(VRTDataPacket* packet);
 void intrusive_ptr_release(VRTDataPacket* packet);
 using VRTDataPacketPtr = boost::intrusive_ptr<VRTDataPacket>;
+
+// The room a packet made over a descriptor with this header takes in the descriptor's allocation
+// (PacketDescriptor::create): a context packet's for the context types, a data packet's for the
+// data types, none for another type, which no packet is made of.
+std::size_t PacketRoomFor(uint32_t header);
+
+// A packet over `descriptor`, made in the descriptor's room when it has room for it, else
+// allocated on its own. Its last release destroys it either way.
+template <class Packet, class... Args>
+boost::intrusive_ptr<Packet> MakePacket(const PacketDescriptorPtr& descriptor, Args&&... args) {
+    if (void* room = descriptor->takeRoom(sizeof(Packet)))
+        return boost::intrusive_ptr<Packet>(::new (room) Packet(descriptor, std::forward<Args>(args)...));
+    return boost::intrusive_ptr<Packet>(new Packet(descriptor, std::forward<Args>(args)...));
+}

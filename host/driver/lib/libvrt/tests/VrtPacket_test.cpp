@@ -1,5 +1,6 @@
 #include "libvrt/VrtPacket.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "libvrt/PacketPool.h"
 #include "libvrt/StreamId.h"
 #include "transport/HalqStreamException.h"
 
@@ -563,3 +565,187 @@ TEST(VRTPacket, StreamNameUsesMultifunctionNamesForClasses11And12) {
 }
 
 }  // namespace
+
+// A card's packet is made in its descriptor's room; an event's data packet over the same context
+// descriptor is allocated on its own. The pool buffer (and the room) stay until the last of the
+// three holders lets go, in any order, and each packet reads its fields until it is released.
+TEST(VRTPacketRoom, APacketInItsDescriptorsRoomLastsUntilTheLastHolderGoes) {
+    enum Holder { kContext, kEvent, kDescriptor };
+    const std::vector<std::vector<Holder>> orders = {
+        {kContext, kEvent, kDescriptor}, {kDescriptor, kEvent, kContext}, {kEvent, kDescriptor, kContext},
+        {kDescriptor, kContext, kEvent}};
+    const std::vector<uint32_t> wire = ToWire(IfContext(1U << 16, {0x8}).host());
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE("order " + std::to_string(i));
+        PacketPool pool(64, 1);
+        PacketBufferHandlePtr handle = pool.nextBuffer();
+        std::copy(wire.begin(), wire.end(), handle->wordBase());
+        SubPacketList parts;
+        parts.emplace_back(handle, handle->wordBase(), static_cast<uint32_t>(wire.size()));
+        handle.reset();
+        PacketDescriptorPtr descriptor = PacketDescriptor::create(std::move(parts), PacketRoomFor(WordFromBigEndian(wire[0])));
+        VRTContextPacketPtr context = MakePacket<VRTContextPacket>(descriptor, uint16_t{0});
+        VRTContextList pending{context};
+        VRTDataPacketPtr event = MakePacket<VRTDataPacket>(descriptor, pending, uint16_t{0});
+        EXPECT_TRUE(descriptor->holdsInRoom(context.get()));
+        EXPECT_FALSE(descriptor->holdsInRoom(event.get())) << "the room holds one packet";
+        for (std::size_t step = 0; step < orders[i].size(); ++step) {
+            EXPECT_EQ(1U, pool.activeBufferCount()) << "before release " << step;
+            switch (orders[i][step]) {
+            case kContext:
+                context.reset();
+                if (event) {
+                    EXPECT_TRUE(event->contexts.front()->fifoOverflow);
+                }
+                break;
+            case kEvent:
+                event.reset();
+                if (context) {
+                    EXPECT_TRUE(context->fifoOverflow);
+                }
+                break;
+            case kDescriptor:
+                descriptor.reset();
+                break;
+            }
+            if (context) {
+                EXPECT_EQ(0x8U, context->stateEvent);
+            }
+            if (event) {
+                EXPECT_EQ(0x00010203U, event->getStreamId());
+            }
+        }
+        EXPECT_EQ(0U, pool.activeBufferCount());
+    }
+}
+
+void ExpectSameFields(const VRTContextPacket& expected, const VRTContextPacket& actual) {
+    EXPECT_EQ(expected.triggerDropped, actual.triggerDropped);
+    EXPECT_EQ(expected.fifoOverflow, actual.fifoOverflow);
+    EXPECT_EQ(expected.hasDecodeProblem(), actual.hasDecodeProblem());
+    EXPECT_EQ(expected.triggerTimeZero, actual.triggerTimeZero);
+    EXPECT_EQ(expected.emptyContext, actual.emptyContext);
+    EXPECT_EQ(expected.repeatCount, actual.repeatCount);
+    EXPECT_EQ(expected.cif, actual.cif);
+    EXPECT_EQ(expected.stateEvent, actual.stateEvent);
+    EXPECT_EQ(expected.bandwidth, actual.bandwidth);
+    EXPECT_EQ(expected.referenceLevel, actual.referenceLevel);
+    EXPECT_EQ(expected.overRangeCount, actual.overRangeCount);
+    EXPECT_EQ(expected.sampleRate, actual.sampleRate);
+    EXPECT_EQ(expected.temperature, actual.temperature);
+    EXPECT_EQ(expected.measurementWord, actual.measurementWord);
+    EXPECT_EQ(expected.secondWord, actual.secondWord);
+    EXPECT_EQ(expected.weightingWord, actual.weightingWord);
+    EXPECT_EQ(expected.euWord, actual.euWord);
+    EXPECT_EQ(expected.euIndex, actual.euIndex);
+    EXPECT_EQ(expected.blockWords[0], actual.blockWords[0]);
+    EXPECT_EQ(expected.blockWords[1], actual.blockWords[1]);
+    EXPECT_EQ(expected.blockVariableIndex, actual.blockVariableIndex);
+    EXPECT_EQ(expected.referenceJunction, actual.referenceJunction);
+    EXPECT_EQ(expected.triggerSeconds, actual.triggerSeconds);
+    EXPECT_EQ(expected.triggerFraction, actual.triggerFraction);
+    EXPECT_EQ(expected.triggerSource, actual.triggerSource);
+    EXPECT_EQ(expected.rpm, actual.rpm);
+    EXPECT_EQ(expected.dio, actual.dio);
+    EXPECT_EQ(expected.decimation, actual.decimation);
+    EXPECT_EQ(expected.holdoff, actual.holdoff);
+    // The packet's own prefix, never the kept one's.
+    EXPECT_EQ(expected.getStreamId(), actual.getStreamId());
+    EXPECT_EQ(expected.getPacketCount(), actual.getPacketCount());
+    EXPECT_EQ(expected.integerSeconds, actual.integerSeconds);
+    EXPECT_EQ(expected.fractionalSeconds, actual.fractionalSeconds);
+    EXPECT_EQ(expected.expectedPacketCount, actual.expectedPacketCount);
+}
+
+// One stream's contexts in a row through one cache: each must come out as its own decoding does,
+// whether its words match a kept context's (another stream id, count or time) or differ from it in
+// one field word, the class, the size or the prefix.
+TEST(ContextDecodeCache, EveryContextHasTheFieldsOfItsOwnWords) {
+    const uint32_t ifCif = (1U << 29) | (1U << 24) | (1U << 21) | (1U << 16);
+    const std::vector<uint32_t> ifFields = {0, 5U << 20, 3 * 64, 0, 10U << 20, 0xC0000000U};
+    Words timed = IfContext(ifCif, ifFields);
+    timed.tsi = 1;
+    timed.tsf = 2;
+    timed.seconds = 7;
+    timed.picoseconds = 250000000000ULL;
+    Words later = timed;
+    later.count = 1;
+    later.seconds = 8;
+    later.streamId = 0x00010204;
+    Words overflow = later;
+    overflow.body.back() = 0xC0000008U;
+    Words untimed = IfContext(ifCif, ifFields);
+    Words longer = timed;
+    longer.body.push_back(0);
+    Words longerLater = longer;
+    longerLater.count = 5;
+    const std::vector<uint32_t> measurementFields = {1, (1U << 16) | 1, 7};
+    const uint32_t measurementCif = (1U << 30) | (1U << 27);
+    const Words measurement = ExtContext(3, measurementCif, measurementFields);
+    const Words decimation = ExtContext(11, measurementCif, measurementFields);
+    const Words sameAsMeasurementOtherInfoClass = ExtContext(3, measurementCif, measurementFields, 8);
+    const Words multifunction = ExtContext(12, 1U << 28, {1, 0x0001020A, FloatBits(100.0f)});
+    const Words multifunctionLater = ExtContext(12, 1U << 28, {1, 0x0001020A, FloatBits(120.0f)});
+    const Words empty = IfContext(0, {});
+    const struct Row {
+        const char* name;
+        Words words;
+    } rows[] = {
+        {"timed", timed},
+        {"another stream, count and time", later},
+        {"a state word that differs", overflow},
+        {"without timestamps", untimed},
+        {"a word past the fields", longer},
+        {"that again with another count", longerLater},
+        {"measurement", measurement},
+        {"the same words as decimation", decimation},
+        {"another information class", sameAsMeasurementOtherInfoClass},
+        {"multifunction", multifunction},
+        {"multifunction, another RPM", multifunctionLater},
+        {"empty", empty},
+        {"timed once more, after evictions", later},
+        {"measurement once more", measurement},
+    };
+    // The rows in one buffer, then cut into pieces of 5 words, as a card's buffers cut packets; the
+    // second pass meets the contexts the first kept.
+    ContextDecodeCache cache;
+    PacketPool pool(5, 16);
+    for (const bool inPieces : {false, true}) {
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(std::string(inPieces ? "in pieces, " : "") + "row " + std::to_string(i) + ": " + rows[i].name);
+            const std::vector<uint32_t> host = rows[i].words.host();
+            const auto expectedCount = static_cast<uint16_t>(i & 0xF);
+            PacketDescriptorPtr descriptor = Descriptor(host);
+            if (inPieces) {
+                const std::vector<uint32_t> wire = ToWire(host);
+                SubPacketList parts;
+                for (std::size_t at = 0; at < wire.size(); at += 5) {
+                    PacketBufferHandlePtr handle = pool.nextBuffer();
+                    const auto length = static_cast<uint32_t>(std::min<std::size_t>(5, wire.size() - at));
+                    std::copy_n(wire.begin() + static_cast<std::ptrdiff_t>(at), length, handle->wordBase());
+                    parts.emplace_back(handle, handle->wordBase(), length);
+                }
+                descriptor = PacketDescriptor::create(std::move(parts), 0);
+            }
+            const VRTContextPacket direct(Descriptor(host), expectedCount);
+            const VRTContextPacketPtr cached = cache.make(descriptor, expectedCount);
+            ExpectSameFields(direct, *cached);
+        }
+    }
+}
+
+TEST(ContextDecodeCache, AShortContextFailsAsItsDecodingDoes) {
+    ContextDecodeCache cache;
+    Words noIndicator = IfContext(0, {});
+    noIndicator.body.clear();
+    const Words missingField = IfContext(1U << 21, {0});
+    for (const Words& words : {noIndicator, missingField, noIndicator}) {
+        try {
+            cache.make(Descriptor(words.host()), 0);
+            FAIL() << "no exception";
+        } catch (const HalqStreamException& e) {
+            EXPECT_EQ(kInvalidVrtData, e.code);
+            EXPECT_EQ("Not enough bytes given", e.message);
+        }
+    }
+}
