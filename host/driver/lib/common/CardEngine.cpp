@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -98,6 +100,19 @@ int PollReadOrWake(int fd, int wake, std::chrono::nanoseconds limit, short& reve
         }
         return rc;
     }
+}
+
+// The largest receive buffer a socket may ask for (net.core.rmem_max), 0 when it cannot be read.
+int SystemReceiveBufferLimit()
+{
+    static const int limit = [] {
+        std::ifstream file("/proc/sys/net/core/rmem_max");
+        long long value = 0;
+        if (!(file >> value) || value <= 0)
+            return 0;
+        return static_cast<int>(std::min<long long>(value, std::numeric_limits<int>::max()));
+    }();
+    return limit;
 }
 
 // One wait of a data-port connect for `events` on `fd`, within `wait`: 1 once the socket reports
@@ -317,6 +332,14 @@ void CardSocketEngine::finishConnectLocked()
         ::setsockopt(socketHandle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) != 0) {
         closeLocked();
         ThrowNet("unable to set socket option");
+    }
+    // The kernel sizes a receive buffer by what the reader takes per round trip, which on a near
+    // link leaves a few hundred KB: a card streaming into it fills it whenever the I/O thread is
+    // busy with what it took, and its sends then wait for the room the thread's next reads make. A
+    // fixed buffer ends that sizing, so it is asked only where the system grants all of it.
+    if (SystemReceiveBufferLimit() >= kReceiveBufferBytes) {
+        const int receive = kReceiveBufferBytes;
+        ::setsockopt(socketHandle, SOL_SOCKET, SO_RCVBUF, &receive, sizeof(receive));
     }
     // A fixed send buffer (the system caps the request) that can hold whole packets; its size is
     // what write measures its room against.

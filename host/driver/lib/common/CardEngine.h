@@ -98,6 +98,9 @@ public:
     // The send buffer asked for: room for several of the largest output packets (the system may
     // grant less; a packet is only started when the buffer has room for all of it).
     static constexpr int kSendBufferBytes = 1 << 20;
+    // The receive buffer asked for where the system grants all of it (net.core.rmem_max): room for
+    // the card to stream on while the I/O thread cuts and hands on the packets of its last receive.
+    static constexpr int kReceiveBufferBytes = 4 << 20;
     // The longest single wait for send room before the connection's state is looked at again.
     static constexpr std::chrono::milliseconds kRoomWait{1};
 

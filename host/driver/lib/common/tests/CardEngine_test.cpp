@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -578,6 +580,80 @@ TEST(CardSocketEngineWrite, APacketThatCannotFinishLosesTheConnection)
     EXPECT_GT(got, 0U);
     EXPECT_LT(got, packetBytes);
     EXPECT_TRUE(std::equal(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(got), packet.begin()));
+}
+
+
+// A card streams on while the I/O thread is busy with what it took: the connection holds at least
+// half of kReceiveBufferBytes that nobody reads (the kernel keeps part of a buffer for its own
+// bookkeeping), where a buffer the kernel sized by itself stops a stream that is not read after a
+// few hundred KB. Then every byte arrives, in order. Only where the system grants such a buffer
+// (net.core.rmem_max).
+TEST(CardSocketEngineReceive, ACardStreamsAheadIntoTheReceiveBufferWhileNothingIsRead)
+{
+    long long systemLimit = 0;
+    if (FILE* file = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        if (std::fscanf(file, "%lld", &systemLimit) != 1)
+            systemLimit = 0;
+        std::fclose(file);
+    }
+    if (systemLimit < CardSocketEngine::kReceiveBufferBytes)
+        GTEST_SKIP() << "net.core.rmem_max " << systemLimit << " grants no receive buffer of "
+                     << CardSocketEngine::kReceiveBufferBytes;
+
+    std::promise<int> peerSocket;
+    ScriptedPort* self = nullptr;
+    ScriptedPort port([&](int fd) {
+        self->keep(fd);
+        SendAll(fd, kBanner);
+        peerSocket.set_value(fd);
+    });
+    self = &port;
+    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
+    const int peer = peerSocket.get_future().get();
+    ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
+    sockaddr_in engineSide{};
+    socklen_t length = sizeof(engineSide);
+    ASSERT_EQ(::getpeername(peer, reinterpret_cast<sockaddr*>(&engineSide), &length), 0);
+    const int engineSocket = FindLoopbackSocket(ntohs(engineSide.sin_port), port.port());
+    ASSERT_GE(engineSocket, 0);
+
+    // Bytes numbered by their offset, sent until the connection takes nothing for 100 ms.
+    const auto byteAt = [](uint64_t offset) { return static_cast<char>((offset * 7 + (offset >> 12)) & 0xFF); };
+    std::vector<char> chunk(64 * 1024);
+    uint64_t sent = 0;
+    for (;;) {
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = byteAt(sent + i);
+        const ssize_t n = ::send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<uint64_t>(n);
+            ASSERT_LT(sent, uint64_t{256} << 20) << "the connection takes without limit";
+            continue;
+        }
+        ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << "send failed: " << errno;
+        pollfd entry{peer, POLLOUT, 0};
+        if (::poll(&entry, 1, 100) == 0)
+            break;
+    }
+    int unread = 0;
+    ASSERT_EQ(::ioctl(engineSocket, FIONREAD, &unread), 0);
+    EXPECT_GE(unread, CardSocketEngine::kReceiveBufferBytes / 2) << sent << " bytes sent";
+
+    // Whole words only: a byte or three past the last word stay with the engine.
+    const uint64_t whole = sent / 4 * 4;
+    std::vector<uint32_t> words(16 * 1024);
+    uint64_t received = 0;
+    const auto deadline = Clock::now() + 5s;
+    while (received < whole && Clock::now() < deadline) {
+        const uint32_t got = engine.read(words.data(), static_cast<uint32_t>(words.size()));
+        const auto* bytes = reinterpret_cast<const char*>(words.data());
+        size_t wrong = 0;
+        while (wrong < size_t{got} * 4 && bytes[wrong] == byteAt(received + wrong))
+            ++wrong;
+        ASSERT_EQ(wrong, size_t{got} * 4) << "byte " << received + wrong << " differs";
+        received += uint64_t{got} * 4;
+    }
+    EXPECT_EQ(received, whole);
 }
 
 // ---------------------------------------------------------------------------------------------
