@@ -148,6 +148,7 @@ void ErrorStore::clear()
     std::lock_guard<std::mutex> lock(mutex);
     threadErrorQueue.clear();
     errorQueue.clear();
+    threadErrorsQueued.store(false, std::memory_order_release);
 }
 
 void ErrorStore::addMessage(int32_t code, std::string_view messageTemplate)
@@ -223,6 +224,7 @@ void ErrorStore::pushThreadError(ErrorEntry entry)
 {
     std::lock_guard<std::mutex> lock(mutex);
     pushBounded(threadErrorQueue, std::move(entry));
+    threadErrorsQueued.store(true, std::memory_order_release);
 }
 
 void ErrorStore::pushError(ErrorEntry entry)
@@ -233,6 +235,9 @@ void ErrorStore::pushError(ErrorEntry entry)
 
 int32_t ErrorStore::checkThreadErrors()
 {
+    // An error queued before this call began is seen: its push stored the flag after the entry.
+    if (!threadErrorsQueued.load(std::memory_order_acquire))
+        return 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (threadErrorQueue.empty())
@@ -253,6 +258,7 @@ void ErrorStore::popError(int32_t& code, std::string& text)
             code = queue->front().code;
             text = std::move(queue->front().text);
             queue->pop_front();
+            threadErrorsQueued.store(!threadErrorQueue.empty(), std::memory_order_release);
             return;
         }
     }

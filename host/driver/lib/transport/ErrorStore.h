@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -77,7 +78,9 @@ struct ErrorEntry {
 // The session's status-code texts and its two bounded error queues.
 //
 // Lock order: `mutex` guards only the queues and is a leaf lock; nothing else is taken while it is
-// held (in particular not the function logger's lock). The message maps are written only by the
+// held (in particular not the function logger's lock). Every call of an operation checks the
+// thread-error queue, which is nearly always empty: a flag written under `mutex` with each change
+// of that queue lets the check return without the lock then. The message maps are written only by the
 // constructor and by addMessage, which runs at the start of Initialize before any driver thread
 // exists, so lookups and formatting read them without a lock.
 class ErrorStore {
@@ -131,6 +134,8 @@ public:
 private:
     std::mutex mutex;
     std::deque<ErrorEntry> threadErrorQueue;
+    // !threadErrorQueue.empty(), stored under `mutex` (release) and read without it (acquire).
+    std::atomic<bool> threadErrorsQueued{false};
     std::deque<ErrorEntry> errorQueue;
     FunctionLogger* owner;
     std::map<int32_t, std::string> iviMessages;

@@ -119,19 +119,17 @@ void FunctionLogger::openFile(const std::string& name, std::string_view mode)
 {
     std::lock_guard<std::mutex> lock(mutex);
     file.open(owner, name, mode);
+    opened.store(true, std::memory_order_release);
 }
 
 void FunctionLogger::close()
 {
     std::lock_guard<std::mutex> lock(mutex);
     file.close();
+    opened.store(false, std::memory_order_release);
 }
 
-bool FunctionLogger::isOpen() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return file.isOpen();
-}
+bool FunctionLogger::isOpen() const { return opened.load(std::memory_order_acquire); }
 
 void FunctionLogger::setLevel(int32_t value)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -38,6 +39,8 @@ private:
 // The logger is shared by every caller thread of a session; its lock serializes file access.
 // Arguments are gathered per calling thread, so the pairs one thread adds before its logCall never
 // end up on another thread's line. The lock is a leaf: nothing else is locked while it is held.
+// isOpen reads a flag that openFile and close store under the lock, so the many calls that find
+// the log closed skip their trace line without taking it.
 class FunctionLogger {
 public:
     // `errors` formats the logger's own failures; it may be null (the built-in texts are used).
@@ -81,6 +84,8 @@ private:
     mutable std::mutex mutex;
     const ErrorStore* owner;
     LogFile file;
+    // file.isOpen(), stored under `mutex` (release) and read without it (acquire).
+    std::atomic<bool> opened{false};
     int32_t logLevel = 0;
     std::map<std::thread::id, std::string> arguments;
 };

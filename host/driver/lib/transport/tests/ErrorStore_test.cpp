@@ -262,6 +262,15 @@ TEST(ErrorStoreQueues, ThreadErrorFailsEveryCheckUntilPoppedOrCleared)
     EXPECT_THROW(store.checkThreadErrors(), Corvane::HalqException);
     store.clear();
     EXPECT_EQ(store.checkThreadErrors(), 0);
+
+    // Popping one of two thread errors leaves the other failing the checks.
+    store.queueThreadError(code(0x8004400E), "first");
+    store.queueThreadError(code(0x8004400E), "second");
+    store.popError(c, text);
+    EXPECT_EQ(text, "The device returned an invalid VRT data frame: first");
+    EXPECT_THROW(store.checkThreadErrors(), Corvane::HalqException);
+    store.popError(c, text);
+    EXPECT_EQ(store.checkThreadErrors(), 0);
 }
 
 class ErrorStoreLogTest : public ::testing::Test {

@@ -314,6 +314,7 @@ TEST_F(DacArbitraryE2eTest, CreateFailsAtOnceOnACardThatTakesNoPacket)
     // Until the FIFO and the socket buffers on both sides are full (the budget outlasts the
     // packets that fit, as above).
     ASSERT_EQ(failure([&] { out.Write(5000, Ramp(40 * 65531), actual); }).code, code(0x80044000U));
+    ASSERT_GT(actual, 0);
 
     const size_t from = sim->requests().size();
     const auto start = std::chrono::steady_clock::now();
@@ -333,7 +334,13 @@ TEST_F(DacArbitraryE2eTest, CreateFailsAtOnceOnACardThatTakesNoPacket)
     EXPECT_LT(took, std::chrono::seconds(8));
     EXPECT_TRUE(stream("slot3_1").waveformSamples(1).empty());
 
+    // The buffers still hold the megabytes of the failed Write, ahead of the next waveform's
+    // packets, and each of those waits at most its second for room: the Create waits until the
+    // card has taken them, which a slow build of the simulated card takes seconds to do.
     stream("slot2_1").setFifo({halqsim::DacFifoMode::Unlimited, 8192, 1.0});
+    const auto written = static_cast<size_t>(actual);
+    ASSERT_EQ(ReceivedSamples("slot2_1", "DAC1", written, 3000).size(), written)
+        << "the card takes what the failed Write left in the buffers";
     const std::vector<double> samples = Ramp(3 * 65531);
     ASSERT_EQ(arbitrary().Waveform->Create(samples, handle), 0);
     const std::vector<int32_t> expected = Codes(samples);
