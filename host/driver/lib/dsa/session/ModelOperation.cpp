@@ -21,6 +21,9 @@ void TraceArgument::addTo(FunctionLogger& logger) const
 
 void TraceOperation(FunctionLogger& logger, std::string_view traceName, std::initializer_list<TraceArgument> arguments)
 {
+    // A closed log writes nothing and keeps no pairs for the next line: the line is not made.
+    if (!logger.isOpen())
+        return;
     for (const TraceArgument& argument : arguments)
         argument.addTo(logger);
     logger.logCall(traceName);
