@@ -530,9 +530,15 @@ double BaseClient::sampleScale(const VRTDataPacket& packet) const {
 // ---------------------------------------------------------------------------------------------
 // DigitizerClient
 
+struct DigitizerClient::PendingRelease {
+    tbb::task_group group;
+    std::vector<Record> records;
+    bool running = false;
+};
+
 DigitizerClient::DigitizerClient(ErrorStore& errors, StreamManager& manager) : BaseClient(errors, manager) {}
 
-DigitizerClient::~DigitizerClient() = default;
+DigitizerClient::~DigitizerClient() { awaitRelease(); }
 
 void DigitizerClient::push(Record& record) {
     BaseClient::push(record);
@@ -540,6 +546,7 @@ void DigitizerClient::push(Record& record) {
 }
 
 std::size_t DigitizerClient::clear() {
+    awaitRelease();
     drainRecords();
     flushed.store(0, std::memory_order_relaxed);
     handedOut.store(0, std::memory_order_relaxed);
@@ -942,11 +949,14 @@ private:
     bool inFlight = false;
 };
 
+// Records a fetch lets go in parts, and a fetch that kept them until its end on the worker after it
+// returns (DigitizerClient::releaseRecords).
+constexpr std::size_t kReleasedInPartsFrom = 256;
+
 // Lets the packets of the records a fetch kept until its end go, in parts for a long fetch:
 // freeing the packets of thousands of records (a fetch that waited for them keeps every one) is a
 // pass of its own after the last is written.
 void ReleaseRecords(std::vector<Record>& taken) {
-    constexpr std::size_t kReleasedInPartsFrom = 256;
     constexpr std::size_t kRecordsPerPart = 64;
     if (taken.size() >= kReleasedInPartsFrom)
         InParts(taken.size(), kRecordsPerPart, &taken, [&taken](std::size_t first, std::size_t end) {
@@ -1200,6 +1210,53 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
 
 } // namespace
 
+void DigitizerClient::awaitRelease() {
+    if (!releasePending.load(std::memory_order_acquire))
+        return;
+    boost::lock_guard<boost::mutex> guard(releaseLock);
+    joinReleaseLocked();
+}
+
+void DigitizerClient::joinReleaseLocked() {
+    if (!pendingRelease || !pendingRelease->running)
+        return;
+    // The calling thread takes a share of the parts when the worker is still at them. The parts
+    // cannot fail.
+    ConversionArena().execute([&] { pendingRelease->group.wait(); });
+    PartsAcquire(&pendingRelease->records);
+    pendingRelease->running = false;
+    releasePending.store(false, std::memory_order_release);
+}
+
+void DigitizerClient::releaseRecords(std::vector<Record>& taken, bool kept) {
+    if (!kept || taken.size() < kReleasedInPartsFrom) {
+        ReleaseRecords(taken);
+        return;
+    }
+    boost::lock_guard<boost::mutex> guard(releaseLock);
+    joinReleaseLocked();
+    try {
+        if (!pendingRelease)
+            pendingRelease = std::make_unique<PendingRelease>();
+        PendingRelease& pending = *pendingRelease;
+        pending.records.swap(taken);
+        PartsRelease(&pending.records);
+        ConversionArena().execute([&] {
+            pending.group.run([&pending] {
+                PartsAcquire(&pending.records);
+                ReleaseRecords(pending.records);
+                PartsRelease(&pending.records);
+            });
+        });
+        pending.running = true;
+        releasePending.store(true, std::memory_order_release);
+    } catch (const std::bad_alloc&) {
+        if (pendingRelease && !pendingRelease->running)
+            pendingRelease->records.swap(taken);
+        ReleaseRecords(taken);
+    }
+}
+
 template <class Output, class Result>
 void DigitizerClient::fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result,
                                   RecordArrival* arrival, boost::unique_lock<boost::mutex>* fetching) {
@@ -1252,7 +1309,7 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         errorStore.queueError(kOutOfMemory);
     }
     result.described.clear();
-    ReleaseRecords(taken);
+    releaseRecords(taken, result.keepsRecords);
     return result.records;
 }
 
@@ -1367,7 +1424,7 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
             merged.clear();
         }
         result.described.clear();
-        ReleaseRecords(taken);
+        releaseRecords(taken, result.keepsRecords);
     }
     // The texts the caller passed in are its own: the new ones replace them.
     if (names) {
