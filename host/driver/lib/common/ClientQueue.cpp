@@ -12,6 +12,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "common/FetchOutputs.h"
 #include "common/PacketAssembler.h"
@@ -162,6 +163,8 @@ public:
     double* samples() { return samplesOut.data(); }
     double* seconds() { return secondsOut.data(); }
     double* fractions() { return fractionsOut.data(); }
+    // Whether ensureSamples(needed) leaves the samples where they are.
+    bool samplesStay(std::size_t needed) const { return needed <= samplesOut.capacity(); }
     // The most samples the output can take.
     std::size_t sampleLimit() const { return std::numeric_limits<std::size_t>::max(); }
     void finish(std::size_t samplesNeeded, std::size_t packets) {
@@ -212,6 +215,7 @@ public:
     double* samples() { return samplesOut; }
     double* seconds() { return secondsOut; }
     double* fractions() { return fractionsOut; }
+    bool samplesStay(std::size_t) const { return true; }
     std::size_t sampleLimit() const { return sampleCapacity; }
     void finish(std::size_t, std::size_t) {}
 
@@ -301,6 +305,7 @@ public:
     double* samples() { return samplesOut.data(); }
     double* seconds() { return secondsOut.data(); }
     double* fractions() { return fractionsOut.data(); }
+    bool samplesStay(std::size_t needed) const { return needed <= samplesOut.count(); }
     std::size_t sampleLimit() const { return std::numeric_limits<ULONG>::max(); }
     // Trimming to fewer elements only frees memory; a failure there leaves the array longer.
     void finish(std::size_t samplesNeeded, std::size_t packets) {
@@ -525,9 +530,15 @@ double BaseClient::sampleScale(const VRTDataPacket& packet) const {
 // ---------------------------------------------------------------------------------------------
 // DigitizerClient
 
+struct DigitizerClient::PendingRelease {
+    tbb::task_group group;
+    std::vector<Record> records;
+    bool running = false;
+};
+
 DigitizerClient::DigitizerClient(ErrorStore& errors, StreamManager& manager) : BaseClient(errors, manager) {}
 
-DigitizerClient::~DigitizerClient() = default;
+DigitizerClient::~DigitizerClient() { awaitRelease(); }
 
 void DigitizerClient::push(Record& record) {
     BaseClient::push(record);
@@ -535,6 +546,7 @@ void DigitizerClient::push(Record& record) {
 }
 
 std::size_t DigitizerClient::clear() {
+    awaitRelease();
     drainRecords();
     flushed.store(0, std::memory_order_relaxed);
     handedOut.store(0, std::memory_order_relaxed);
@@ -865,11 +877,86 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     deferred.clear();
 }
 
+// The conversion of a fetch that takes its records while they arrive, handed to the conversion
+// worker batch by batch while the calling thread takes and describes the records after them: with
+// the conversion left until the queue runs dry, the worker would sit idle while the calling thread
+// writes the texts, the calling thread would fall behind the arrival, and what it deferred would
+// hold up the end of the Read. One batch runs at a time. The calling thread joins it (taking a
+// share of its parts when it is still running) before it converts anything itself, before the
+// output's samples may move, and before the fetch's records can go back to the queue.
+class ConversionAhead {
+public:
+    ConversionAhead() = default;
+    ConversionAhead(const ConversionAhead&) = delete;
+    ConversionAhead& operator=(const ConversionAhead&) = delete;
+    ~ConversionAhead() { join(); }
+
+    bool running() const { return inFlight; }
+
+    // Hands what `deferred` holds to the worker once it spans kConvertedAhead samples, unless a
+    // batch is still running; a batch that ended is joined first. `deferred` is left empty when
+    // its packets went to the worker.
+    void startIfDue(double* samples, std::vector<DeferredPacket>& deferred) {
+        if (deferred.empty())
+            return;
+        const DeferredPacket& last = deferred.back();
+        if (last.offset + (*last.packet)->payload_length() - deferred.front().offset < kConvertedAhead)
+            return;
+        if (inFlight) {
+            if (!done.load(std::memory_order_acquire))
+                return;
+            join();
+        }
+        batch.swap(deferred);
+        done.store(false, std::memory_order_relaxed);
+        PartsRelease(&batch);
+        try {
+            ConversionArena().execute([&] {
+                group.run([this, samples] {
+                    PartsAcquire(&batch);
+                    ConvertDeferred(samples, batch);
+                    PartsRelease(&batch);
+                    done.store(true, std::memory_order_release);
+                });
+            });
+        } catch (const std::bad_alloc&) {
+            // The calling thread converts them with the rest.
+            batch.swap(deferred);
+            return;
+        }
+        inFlight = true;
+    }
+
+    // Returns once the running batch is converted. The parts cannot fail: SamplesOf vouched for
+    // every packet deferred.
+    void join() {
+        if (!inFlight)
+            return;
+        ConversionArena().execute([&] { group.wait(); });
+        PartsAcquire(&batch);
+        inFlight = false;
+        batch.clear();
+    }
+
+private:
+    // A batch of about a few parts: large enough that handing it over costs little beside its
+    // conversion, small enough that the worker starts soon after the first records are in.
+    static constexpr std::size_t kConvertedAhead = 2 * kSamplesPerPart;
+
+    tbb::task_group group;
+    std::vector<DeferredPacket> batch;
+    std::atomic<bool> done{false};
+    bool inFlight = false;
+};
+
+// Records a fetch lets go in parts, and a fetch that kept them until its end on the worker after it
+// returns (DigitizerClient::releaseRecords).
+constexpr std::size_t kReleasedInPartsFrom = 256;
+
 // Lets the packets of the records a fetch kept until its end go, in parts for a long fetch:
 // freeing the packets of thousands of records (a fetch that waited for them keeps every one) is a
 // pass of its own after the last is written.
 void ReleaseRecords(std::vector<Record>& taken) {
-    constexpr std::size_t kReleasedInPartsFrom = 256;
     constexpr std::size_t kRecordsPerPart = 64;
     if (taken.size() >= kReleasedInPartsFrom)
         InParts(taken.size(), kRecordsPerPart, &taken, [&taken](std::size_t first, std::size_t end) {
@@ -913,6 +1000,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
     std::size_t samplesWritten = 0;
     bool inParts = false;
     bool arrivalEnded = !result.keepsRecords;
+    ConversionAhead ahead;
     std::size_t lastRecordSamples = 0;
     try {
         while (result.records < maxRecords) {
@@ -920,6 +1008,7 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
             if (!takeRecord(record)) {
                 if (arrivalEnded)
                     break;
+                ahead.join();
                 ConvertDeferred(out.samples(), result.deferred);
                 const std::size_t batch =
                     lastRecordSamples == 0 ? 1 : std::max<std::size_t>(1, kConvertedInPartsFrom / lastRecordSamples);
@@ -1022,6 +1111,8 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
                 // A record that is neither described later nor put back lets its packets go once
                 // written, while they are still in the cache.
                 const bool releases = !result.keepsRecords && (!result.wantContext || result.describingAsMet);
+                if (ahead.running() && !out.samplesStay(result.samplesNeeded))
+                    ahead.join();
                 out.ensureSamples(result.samplesNeeded);
                 out.ensureTimestamps(result.packets + dataPackets);
                 if (!result.textsFit())
@@ -1088,13 +1179,17 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
                 undo(first && !result.limitsTexts);
                 break;
             }
+            if (result.keepsRecords && inParts)
+                ahead.startIfDue(out.samples(), result.deferred);
         }
     } catch (...) {
         // A decoder failure ends the fetch where a serial one would; what it deferred is written
         // first, so that the outputs hold what they would have held.
+        ahead.join();
         ConvertDeferred(out.samples(), result.deferred);
         throw;
     }
+    ahead.join();
     if (result.putBack) {
         holdRecords(taken);
         result.records = 0;
@@ -1114,6 +1209,53 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
 }
 
 } // namespace
+
+void DigitizerClient::awaitRelease() {
+    if (!releasePending.load(std::memory_order_acquire))
+        return;
+    boost::lock_guard<boost::mutex> guard(releaseLock);
+    joinReleaseLocked();
+}
+
+void DigitizerClient::joinReleaseLocked() {
+    if (!pendingRelease || !pendingRelease->running)
+        return;
+    // The calling thread takes a share of the parts when the worker is still at them. The parts
+    // cannot fail.
+    ConversionArena().execute([&] { pendingRelease->group.wait(); });
+    PartsAcquire(&pendingRelease->records);
+    pendingRelease->running = false;
+    releasePending.store(false, std::memory_order_release);
+}
+
+void DigitizerClient::releaseRecords(std::vector<Record>& taken, bool kept) {
+    if (!kept || taken.size() < kReleasedInPartsFrom) {
+        ReleaseRecords(taken);
+        return;
+    }
+    boost::lock_guard<boost::mutex> guard(releaseLock);
+    joinReleaseLocked();
+    try {
+        if (!pendingRelease)
+            pendingRelease = std::make_unique<PendingRelease>();
+        PendingRelease& pending = *pendingRelease;
+        pending.records.swap(taken);
+        PartsRelease(&pending.records);
+        ConversionArena().execute([&] {
+            pending.group.run([&pending] {
+                PartsAcquire(&pending.records);
+                ReleaseRecords(pending.records);
+                PartsRelease(&pending.records);
+            });
+        });
+        pending.running = true;
+        releasePending.store(true, std::memory_order_release);
+    } catch (const std::bad_alloc&) {
+        if (pendingRelease && !pendingRelease->running)
+            pendingRelease->records.swap(taken);
+        ReleaseRecords(taken);
+    }
+}
 
 template <class Output, class Result>
 void DigitizerClient::fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result,
@@ -1167,7 +1309,7 @@ std::size_t DigitizerClient::fetchRecords(std::size_t maxRecords, std::string& n
         errorStore.queueError(kOutOfMemory);
     }
     result.described.clear();
-    ReleaseRecords(taken);
+    releaseRecords(taken, result.keepsRecords);
     return result.records;
 }
 
@@ -1282,7 +1424,7 @@ int DigitizerClient::fetchRecordsToSafeArrays(int maxRecords, BSTR* names, SAFEA
             merged.clear();
         }
         result.described.clear();
-        ReleaseRecords(taken);
+        releaseRecords(taken, result.keepsRecords);
     }
     // The texts the caller passed in are its own: the new ones replace them.
     if (names) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,6 +200,11 @@ public:
     // The records queued and those the cards were told to send that no record pushed yet: a Read
     // that ended short leaves both for the next, which asks the cards only for the rest.
     std::size_t recordsReadyOrOnTheWay() const;
+    // Returns once the records that a fetch which took them while they arrived left to be let go
+    // are gone (such a fetch hands its thousands of records to the conversion worker to let go
+    // after it returns). A Read calls it before it asks the cards for more, so that their receive
+    // buffers are free again; a clear and the destructor call it too.
+    void awaitRelease();
 
     // Takes at most maxRecords whole records: samples decoded one packet after the other, one
     // seconds/fractions entry and one name per data packet, the context descriptions merged.
@@ -247,6 +253,12 @@ private:
     template <class Output, class Result>
     void fetchLocked(Output& out, std::size_t maxRecords, std::vector<Record>& taken, Result& result,
                      RecordArrival* arrival = nullptr, boost::unique_lock<boost::mutex>* fetching = nullptr);
+    // Lets the records a fetch took go: a fetch that kept many until its end (`kept`) hands them to
+    // the conversion worker, after the one it handed over before is done.
+    void releaseRecords(std::vector<Record>& taken, bool kept);
+    // Under releaseLock: returns once the records handed to the worker are gone.
+    void joinReleaseLocked();
+    struct PendingRelease;
 
     std::atomic<uint32_t> recordsPushed{0};
     std::atomic<uint64_t> flushed{0};
@@ -257,6 +269,11 @@ private:
     // texts. A second reader meanwhile finds it taken and uses buffers of its own.
     boost::mutex scratchLock;
     FetchBuffers scratch;
+    // The records handed to the worker to let go; `releasePending` lets awaitRelease skip the lock
+    // when none are.
+    boost::mutex releaseLock;
+    std::atomic<bool> releasePending{false};
+    std::unique_ptr<PendingRelease> pendingRelease;
 };
 
 // Records of tach FIFO streams; its size is the number of counts queued.

@@ -751,6 +751,69 @@ TEST_F(ClientQueueTest, AFetchTakingRecordsWhileTheyArriveDeliversWhatOneFetchOf
     }
 }
 
+// A fetch that took many records while they arrived lets their packets go on the worker after it
+// returns; the next Read (awaitRelease), a clear and the client's end wait for that, so that no
+// packet of those records, nor the receive buffer under it, is held past them.
+TEST_F(ClientQueueTest, ThePacketsALongArrivingFetchKeptAreLetGoByTheNextWaitClearOrEnd) {
+    class AllAtOnce final : public RecordArrival {
+    public:
+        explicit AllAtOnce(std::function<void()> pushAll) : pushAll(std::move(pushAll)) {}
+        Outcome await(std::size_t, std::size_t) override {
+            if (pushed)
+                return Outcome::TakeWhatIsQueued;
+            pushed = true;
+            pushAll();
+            return Outcome::Arrived;
+        }
+        std::function<void()> pushAll;
+        bool pushed = false;
+    };
+    constexpr uint32_t kRecords = 2000;
+    const std::vector<uint32_t> words(256, 7);
+    for (const char* ending : {"awaitRelease", "clear", "the client's end"}) {
+        for (const char* form : {"vectors", "safearrays"}) {
+            SCOPED_TRACE(testing::Message() << ending << ", " << form);
+            ErrorStore ownErrors;
+            StreamManager ownManager(ownErrors, nullptr);
+            boost::intrusive_ptr<DigitizerClient> own(new DigitizerClient(ownErrors, ownManager));
+            std::vector<VRTDataPacketPtr> watched;
+            AllAtOnce arrival([&] {
+                for (uint32_t r = 0; r < kRecords; ++r) {
+                    Record record{make.data(kCh1, words, r), make.data(kCh2, words, r)};
+                    watched.insert(watched.end(), record.begin(), record.end());
+                    own->push(record);
+                }
+            });
+            std::size_t fetched = 0;
+            if (std::string_view(form) == "vectors") {
+                std::string names, context;
+                std::vector<double> samples, seconds, fractions;
+                fetched = own->fetchRecords(kRecords, names, samples, seconds, fractions, context, &arrival);
+            } else {
+                BSTR names = nullptr, context = nullptr;
+                SAFEARRAY *samples = nullptr, *seconds = nullptr, *fractions = nullptr;
+                fetched = std::size_t(
+                    own->fetchRecordsToSafeArrays(int(kRecords), &names, &samples, &seconds, &fractions, &context,
+                                                  &arrival));
+                for (SAFEARRAY* array : {samples, seconds, fractions})
+                    SafeArrayDestroy(array);
+                SysFreeString(names);
+                SysFreeString(context);
+            }
+            ASSERT_EQ(fetched, kRecords);
+            if (std::string_view(ending) == "awaitRelease")
+                own->awaitRelease();
+            else if (std::string_view(ending) == "clear")
+                own->clear();
+            else
+                own.reset();
+            const auto held = std::count_if(watched.begin(), watched.end(),
+                                            [](const VRTDataPacketPtr& packet) { return packet->refCount.load() != 1; });
+            EXPECT_EQ(held, 0) << "packets still held besides the test's own";
+        }
+    }
+}
+
 TEST_F(ClientQueueTest, CallerTextBuffersKeepRoomForTheNul) {
     struct Case {
         std::size_t size;

@@ -382,6 +382,10 @@ int32_t ImpDigitizerMeasurement::read_setup(int32_t maxTimeMilliseconds, int32_t
         UpdateCardNumbers();
         root->streamManager->connect();
     }
+    // The packets an earlier Read let go on the worker give their receive buffers back before the
+    // cards send into them again.
+    if (!dds && dataClient)
+        dataClient->awaitRelease();
     // Once the streams may be enabled, a Read whose time runs out puts them back to rest.
     try {
         EnableDataStreams();
