@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transport/ClientManager.h"
@@ -40,9 +41,9 @@ public:
         clearConnectionFields();
         groups.clear();
     }
-    int32_t addAddressGroup(const TextList& bases) override
+    int32_t addAddressGroup(TextList bases) override
     {
-        groups.push_back(bases);
+        groups.push_back(std::move(bases));
         return static_cast<int32_t>(groups.size() - 1);
     }
     TextList getAddressGroup(int32_t group) override { return groups.at(static_cast<size_t>(group)); }

@@ -1,6 +1,7 @@
 #include "transport/ClientManager.h"
 
 #include <limits>
+#include <utility>
 
 #include "transport/ErrorStore.h"
 #include "transport/InternalException.h"
@@ -321,7 +322,7 @@ int32_t ClientManager::createGroup(const TextList& bases, const std::string& suf
         if (!lnpCards.empty() && lnpCards.count(CollapseSlashes(base)) != 0) continue;
         group.push_back(CollapseSlashes(base + suffix));
     }
-    return addAddressGroup(group);
+    return addAddressGroup(std::move(group));
 }
 
 int32_t ClientManager::createCardGroup(const std::string& suffix) { return createGroup(cards, suffix); }

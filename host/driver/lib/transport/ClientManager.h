@@ -56,7 +56,7 @@ using ValueList = std::deque<zure::Object>;
 // pure in the base, and each manager declares them all with HALQ_CLIENT_MANAGER_TRANSPORT(, override).
 #define HALQ_CLIENT_MANAGER_TRANSPORT(Virtual, Ending)                                                                \
     Virtual void reset() Ending;                                                                                      \
-    Virtual int32_t addAddressGroup(const TextList& bases) Ending;                                                    \
+    Virtual int32_t addAddressGroup(TextList bases) Ending;                                                           \
     Virtual TextList getAddressGroup(int32_t group) Ending;                                                           \
     Virtual void getGroupPaths(int32_t group, const TextList& paths, ValueList& values) Ending;                       \
     Virtual void getGroupFiltered(int32_t group, const std::string& filter, const std::string& path,                  \

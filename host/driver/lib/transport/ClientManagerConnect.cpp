@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "platform/NetAddress.h"
 #include "transport/ClientManager.h"
@@ -112,7 +113,7 @@ void ClientManager::connect(TextList& entries)
             addFailedHost(host);
             if (simulate) addHost(host);
         }
-        allCardsGroup = addAddressGroup(direct);
+        allCardsGroup = addAddressGroup(std::move(direct));
         commonGroup = createCardGroup("common/");
         buildSlotMap();
     } catch (const ResourceTextError& error) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -24,7 +25,7 @@ void HTTPClientManager::reset()
     client.reset();
 }
 
-int32_t HTTPClientManager::addAddressGroup(const TextList& bases) { return client.addAddressGroup(bases); }
+int32_t HTTPClientManager::addAddressGroup(TextList bases) { return client.addAddressGroup(std::move(bases)); }
 
 TextList HTTPClientManager::getAddressGroup(int32_t group)
 {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -386,10 +387,10 @@ void Client::reset()
     cacheOn = false;
 }
 
-int32_t Client::addAddressGroup(const Strings& bases)
+int32_t Client::addAddressGroup(Strings bases)
 {
     const auto guard = take();
-    groups.push_back(bases);
+    groups.push_back(std::move(bases));
     return static_cast<int32_t>(groups.size() - 1);
 }
 

@@ -179,7 +179,8 @@ public:
 
     // Drops groups, queues and cache and switches the cache off; pooled connections stay open.
     void reset();
-    int32_t addAddressGroup(const Strings& bases);
+    // Keeps `bases` as the group: a list made for the group moves in rather than being copied.
+    int32_t addAddressGroup(Strings bases);
     void getAddressGroup(Strings& bases, int32_t index);
 
     void clearCache();

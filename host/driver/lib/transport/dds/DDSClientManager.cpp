@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include <fastdds/dds/core/condition/WaitSet.hpp>
 #include <fastdds/dds/log/Log.hpp>
@@ -229,7 +230,7 @@ TextList DDSClientManager::groupAddresses(int32_t number, const TextList& paths,
     return out;
 }
 
-int32_t DDSClientManager::addAddressGroup(const TextList& bases)
+int32_t DDSClientManager::addAddressGroup(TextList bases)
 {
     AddressGroup g;
     for (const std::string& address : bases) {
@@ -237,7 +238,7 @@ int32_t DDSClientManager::addAddressGroup(const TextList& bases)
         const std::string node = NodeOf(address);
         if (std::find(g.hosts.begin(), g.hosts.end(), node) == g.hosts.end()) g.hosts.push_back(node);
     }
-    g.addresses = bases;
+    g.addresses = std::move(bases);
     addressGroups.push_back(std::move(g));
     return static_cast<int32_t>(addressGroups.size() - 1);
 }
