@@ -73,8 +73,7 @@ uint8_t StreamRecord::lastPacketCount(const PacketDescriptor& descriptor) {
 }
 
 template <class Out>
-void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
-    std::lock_guard<std::mutex> guard(lock);
+void StreamRecord::buildLocked(const PacketDescriptorPtr& descriptor, Out&& out) {
     if (discard.load(std::memory_order_acquire))
         return;
     const auto expected = static_cast<uint16_t>((lastPacketCount(*descriptor) + 1) & 0xF);
@@ -110,15 +109,16 @@ void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
 }
 
 void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
-    build(descriptor, [this](VRTDataPacketPtr packet, uint32_t copies) {
+    std::lock_guard<std::mutex> guard(lock);
+    buildLocked(descriptor, [this](VRTDataPacketPtr packet, uint32_t copies) {
         if (sink)
             for (uint32_t i = 0; i < copies; ++i)
                 sink(packet);
     });
 }
 
-void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor, PacketBatch& built) {
-    build(descriptor, [&built](VRTDataPacketPtr packet, uint32_t copies) {
+void StreamRecord::addPacketLocked(const PacketDescriptorPtr& descriptor, PacketBatch& built) {
+    buildLocked(descriptor, [&built](VRTDataPacketPtr packet, uint32_t copies) {
         built.push_back(BuiltPacket{std::move(packet), copies});
     });
 }
