@@ -81,15 +81,17 @@ void StreamRecord::buildLocked(const PacketDescriptorPtr& descriptor, Out&& out)
     const bool unscaledData = unscaledFlag && unscaledFlag->load(std::memory_order_relaxed);
 
     if (type == VRT_IF_CONTEXT || type == VRT_EXT_CONTEXT) {
-        VRTContextPacketPtr context = contexts.make(descriptor, expected);
-        pending.push_back(context);
-        if (context->is_unscaled() && unscaledFlag)
+        // Moved into the pending list, which (or the event's packet after it) keeps it alive: each
+        // reference count change is a locked instruction on the card thread.
+        pending.push_back(contexts.make(descriptor, expected));
+        const VRTContextPacket& context = *pending.back();
+        if (context.is_unscaled() && unscaledFlag)
             unscaledFlag->exchange(true);
-        const bool event = context->triggerDropped || context->fifoOverflow ||
-                           (type == VRT_EXT_CONTEXT && context->is_multifunction_trigger());
+        const bool event = context.triggerDropped || context.fifoOverflow ||
+                           (type == VRT_EXT_CONTEXT && context.is_multifunction_trigger());
         if (event) {
             VRTDataPacketPtr packet = MakePacket<VRTDataPacket>(descriptor, pending, expected);
-            uint32_t repeats = context->repeatCount == 0 ? 1 : context->repeatCount;
+            uint32_t repeats = context.repeatCount == 0 ? 1 : context.repeatCount;
             if (repeats > kMaxEventRepeats) {
                 repeats = kMaxEventRepeats;
                 if (errorStore)
