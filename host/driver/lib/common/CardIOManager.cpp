@@ -86,6 +86,7 @@ void Packetizer::split(const PacketBufferHandlePtr* handles, const uint32_t* wor
         for (std::size_t i = 0; i < count; ++i)
             splitLocked(handles[i], words[i]);
     } catch (...) {
+        releaseRecord();
         // The split's own failure is the one that counts; the packets before it still go on.
         try {
             handOn();
@@ -93,7 +94,16 @@ void Packetizer::split(const PacketBufferHandlePtr* handles, const uint32_t* wor
         }
         throw;
     }
+    releaseRecord();
     handOn();
+}
+
+void Packetizer::releaseRecord()
+{
+    if (heldRecord == nullptr)
+        return;
+    recordHold.unlock();
+    heldRecord = nullptr;
 }
 
 void Packetizer::handOn()
@@ -168,7 +178,12 @@ void Packetizer::route(const PacketDescriptorPtr& descriptor)
                 "Received packet from unknown stream ID " + std::to_string(static_cast<int32_t>(id)));
         return;
     }
-    found->second->addPacket(descriptor, built);
+    if (found->second != heldRecord) {
+        releaseRecord();
+        recordHold = std::unique_lock<std::mutex>(found->second->lock);
+        heldRecord = found->second;
+    }
+    heldRecord->addPacketLocked(descriptor, built);
 }
 
 void Packetizer::reset()

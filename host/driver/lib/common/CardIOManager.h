@@ -33,7 +33,9 @@ class StreamManager;
 // Lock: `lock` serializes split (routing and the hand-on included) with reset. clearStreams and
 // removeStream run on callers' threads and use each record's own lock and discard flag, so they
 // may run while the card thread routes; before they return they wait for a split under way, so
-// that no packet built before them reaches the distributor after them.
+// that no packet built before them reaches the distributor after them. A split holds a record's
+// lock across a run of packets of its stream (a context and the record it precedes) and lets it
+// go before the next stream's and before the hand-on: the lock order is `lock`, then one record's.
 class Packetizer {
 public:
     // Registers a record for every id of this card (ids of other cards are ignored).
@@ -75,6 +77,8 @@ private:
     void splitLocked(const PacketBufferHandlePtr& handle, uint32_t words);
     // A packet of an unknown stream is dropped with one queued thread error.
     void route(const PacketDescriptorPtr& descriptor);
+    // Lets the held record's lock go.
+    void releaseRecord();
     // Hands the packets built so far to the distributor (or the sink) and empties the batch.
     void handOn();
     void emptyRecord(StreamRecord& record);
@@ -98,6 +102,9 @@ private:
     // The data packets of the split under way; kept from split to split, so that it allocates
     // only while it grows.
     PacketBatch built;
+    // The record whose lock the split under way holds (null: none), and that hold.
+    StreamRecord* heldRecord = nullptr;
+    std::unique_lock<std::mutex> recordHold;
     ErrorStore* errorStore;
     std::atomic<bool> ownUnscaled{false};
 };

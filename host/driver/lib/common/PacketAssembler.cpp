@@ -101,11 +101,6 @@ PacketAssembler::StreamQueue* PacketAssembler::findQueue(uint32_t streamId) cons
     return found != queueIndex.end() && found->first == streamId ? found->second : nullptr;
 }
 
-void PacketAssembler::recordPacketCame(StreamQueue& queue) {
-    if (queue.recordStream && queue.recordPackets.fetch_add(1) == 0)
-        ready.fetch_add(1);
-}
-
 void PacketAssembler::recordPacketLeft(StreamQueue& queue) {
     if (queue.recordStream && queue.recordPackets.fetch_sub(1) == 1)
         ready.fetch_sub(1);
@@ -135,10 +130,9 @@ void PacketAssembler::setClientIds(const StreamIdSet& ids) {
     rebuildLocked();
 }
 
-void PacketAssembler::queuePacket(StreamQueue& queue, const boost::intrusive_ptr<VRTDataPacket>& packet) {
+bool PacketAssembler::queuePacket(StreamQueue& queue, const boost::intrusive_ptr<VRTDataPacket>& packet) {
     queue.packets.push(packet);
-    if (!IsEventPacket(*packet))
-        recordPacketCame(queue);
+    return !IsEventPacket(*packet) && queue.recordStream && queue.recordPackets.fetch_add(1) == 0;
 }
 
 bool PacketAssembler::addPacket(const boost::intrusive_ptr<VRTDataPacket>& packet) {
@@ -158,6 +152,7 @@ bool PacketAssembler::queueAndAssemble(const BuiltPacket* packets, std::size_t c
         if (!client)
             return false;
         bool queued = false;
+        std::size_t becameReady = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const uint32_t id = packets[i].packet->getStreamId();
             if (withheld != nullptr && withheld->count(id) != 0)
@@ -166,13 +161,15 @@ bool PacketAssembler::queueAndAssemble(const BuiltPacket* packets, std::size_t c
             if (queue == nullptr)
                 continue;
             for (uint32_t copy = 0; copy < packets[i].copies; ++copy)
-                queuePacket(*queue, packets[i].packet);
+                becameReady += queuePacket(*queue, packets[i].packet) ? 1 : 0;
             queued = true;
         }
-        // Every card thread reads the count after its own packets are counted, so the one whose
-        // count comes last of a record's packets sees every stream ready; the count falls only as
-        // records are made (under the writer lock) or the queues emptied.
-        if (!queued || ready.load() < recordStreams)
+        // Every card thread adds its streams after its packets are counted and reads the sum, so the
+        // one whose addition comes last of a record's packets sees every stream ready; the count falls
+        // only as records are made (under the writer lock, which waits for this reader side) or the
+        // queues emptied.
+        const std::size_t readyStreams = becameReady != 0 ? ready.fetch_add(becameReady) + becameReady : ready.load();
+        if (!queued || readyStreams < recordStreams)
             return false;
     }
     ReadLock guard(lock, true);

@@ -97,8 +97,9 @@ private:
     // `records` records under the writer side.
     bool queueAndAssemble(const BuiltPacket* packets, std::size_t count, const StreamIdSet* withheld,
                           std::size_t records);
-    // Reader side held: queues one packet of an active stream.
-    void queuePacket(StreamQueue& queue, const boost::intrusive_ptr<VRTDataPacket>& packet);
+    // Reader side held: queues one packet of an active stream; true when the stream has come to
+    // hold a record packet, which the caller adds to `ready`.
+    bool queuePacket(StreamQueue& queue, const boost::intrusive_ptr<VRTDataPacket>& packet);
     // Writer side held: the streams timed afresh after the queues were emptied, then at most
     // `records` records pushed; the number pushed.
     std::size_t assembleLocked(std::size_t records);
@@ -108,8 +109,7 @@ private:
     // Writer lock held: takes the stream's head record packet with the events in front of it,
     // into the record (null: dropped).
     void takeRecordPacket(StreamQueue& stream, std::vector<boost::intrusive_ptr<VRTDataPacket>>* into);
-    // The counts of a record packet of `queue` leaving or coming; `ready` follows them.
-    void recordPacketCame(StreamQueue& queue);
+    // The count of a record packet of `queue` leaving; `ready` follows it.
     void recordPacketLeft(StreamQueue& queue);
     // The queue of an active stream, null for another id; reader or writer lock held.
     StreamQueue* findQueue(uint32_t streamId) const;
@@ -131,7 +131,8 @@ private:
     // The streams a record waits for, and how many of them hold a record packet: a packet that
     // leaves one of them without leaves no record to make, and its card thread goes on without
     // the writer lock (which every card's packets would otherwise take in turn, each walking every
-    // stream's queue).
+    // stream's queue). Every card thread's packets count into it, so a receive adds its streams to
+    // it at once: one change of the shared count per receive rather than one per stream.
     std::size_t recordStreams = 0;
     std::atomic<std::size_t> ready{0};
     // The queues were emptied (reader side): the next assembly times every stream afresh.

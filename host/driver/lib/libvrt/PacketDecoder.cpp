@@ -73,8 +73,7 @@ uint8_t StreamRecord::lastPacketCount(const PacketDescriptor& descriptor) {
 }
 
 template <class Out>
-void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
-    std::lock_guard<std::mutex> guard(lock);
+void StreamRecord::buildLocked(const PacketDescriptorPtr& descriptor, Out&& out) {
     if (discard.load(std::memory_order_acquire))
         return;
     const auto expected = static_cast<uint16_t>((lastPacketCount(*descriptor) + 1) & 0xF);
@@ -82,15 +81,17 @@ void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
     const bool unscaledData = unscaledFlag && unscaledFlag->load(std::memory_order_relaxed);
 
     if (type == VRT_IF_CONTEXT || type == VRT_EXT_CONTEXT) {
-        VRTContextPacketPtr context = contexts.make(descriptor, expected);
-        pending.push_back(context);
-        if (context->is_unscaled() && unscaledFlag)
+        // Moved into the pending list, which (or the event's packet after it) keeps it alive: each
+        // reference count change is a locked instruction on the card thread.
+        pending.push_back(contexts.make(descriptor, expected));
+        const VRTContextPacket& context = *pending.back();
+        if (context.is_unscaled() && unscaledFlag)
             unscaledFlag->exchange(true);
-        const bool event = context->triggerDropped || context->fifoOverflow ||
-                           (type == VRT_EXT_CONTEXT && context->is_multifunction_trigger());
+        const bool event = context.triggerDropped || context.fifoOverflow ||
+                           (type == VRT_EXT_CONTEXT && context.is_multifunction_trigger());
         if (event) {
             VRTDataPacketPtr packet = MakePacket<VRTDataPacket>(descriptor, pending, expected);
-            uint32_t repeats = context->repeatCount == 0 ? 1 : context->repeatCount;
+            uint32_t repeats = context.repeatCount == 0 ? 1 : context.repeatCount;
             if (repeats > kMaxEventRepeats) {
                 repeats = kMaxEventRepeats;
                 if (errorStore)
@@ -110,15 +111,16 @@ void StreamRecord::build(const PacketDescriptorPtr& descriptor, Out&& out) {
 }
 
 void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor) {
-    build(descriptor, [this](VRTDataPacketPtr packet, uint32_t copies) {
+    std::lock_guard<std::mutex> guard(lock);
+    buildLocked(descriptor, [this](VRTDataPacketPtr packet, uint32_t copies) {
         if (sink)
             for (uint32_t i = 0; i < copies; ++i)
                 sink(packet);
     });
 }
 
-void StreamRecord::addPacket(const PacketDescriptorPtr& descriptor, PacketBatch& built) {
-    build(descriptor, [&built](VRTDataPacketPtr packet, uint32_t copies) {
+void StreamRecord::addPacketLocked(const PacketDescriptorPtr& descriptor, PacketBatch& built) {
+    buildLocked(descriptor, [&built](VRTDataPacketPtr packet, uint32_t copies) {
         built.push_back(BuiltPacket{std::move(packet), copies});
     });
 }

@@ -42,8 +42,9 @@ using PacketBatch = std::vector<BuiltPacket>;
 // context packets that precede a data packet and hands data packets (with the pending contexts, or
 // none) and context-only packets of events to the sink. An event is handed on as often as its
 // repeat count says, at most 65535 times; a larger count queues the warning 0x00044001 "VRT
-// Packet Format" to the error store. Runs on the card I/O thread; `lock` is held for each packet, and the
-// packetizer's clearStreams takes it (after setting `discard`) to empty `pending`.
+// Packet Format" to the error store. Runs on the card I/O thread; `lock` is held for each packet (the
+// packetizer holds it across a run of the stream's packets in one receive), and the packetizer's
+// clearStreams takes it (after setting `discard`) to empty `pending`.
 class StreamRecord {
 public:
     // `unscaledFlag` is the session's unscaled-data flag of the stream manager, shared by every
@@ -55,8 +56,9 @@ public:
     // Throws what the VRTContextPacket and VRTDataPacket constructors throw (HalqStreamException),
     // with the lock released.
     void addPacket(const PacketDescriptorPtr& descriptor);
-    // The same, the packets appended to `built` instead of handed to the sink.
-    void addPacket(const PacketDescriptorPtr& descriptor, PacketBatch& built);
+    // The same with `lock` held by the caller, the packets appended to `built` instead of handed to
+    // the sink; the lock stays held when it throws.
+    void addPacketLocked(const PacketDescriptorPtr& descriptor, PacketBatch& built);
     // The last count seen for the descriptor's packet type, or (count - 1) & 0xF for a first packet
     // of its type; stores the descriptor's count.
     uint8_t lastPacketCount(const PacketDescriptor& descriptor);
@@ -82,9 +84,9 @@ public:
     ContextDecodeCache contexts;
 
 private:
-    // Builds the descriptor's packet under the lock and gives it to `out(packet, copies)`.
+    // Builds the descriptor's packet and gives it to `out(packet, copies)`; `lock` held.
     template <class Out>
-    void build(const PacketDescriptorPtr& descriptor, Out&& out);
+    void buildLocked(const PacketDescriptorPtr& descriptor, Out&& out);
 };
 
 // Converts the packet's samples into `destination` (room for `capacity` samples): IF data of class
