@@ -125,6 +125,30 @@ private:
     std::thread acceptor;
 };
 
+// A data port whose one connection stays open after the banner, for a test that writes into or
+// reads from the port's end of it (`peer`). `prepare` sets that socket up before the banner.
+class KeptPeerPort {
+public:
+    explicit KeptPeerPort(std::function<void(int fd)> prepare = {})
+        : port([this, prepare = std::move(prepare)](int fd) {
+              port.keep(fd);
+              if (prepare)
+                  prepare(fd);
+              SendAll(fd, kBanner);
+              peerSocket.set_value(fd);
+          })
+    {
+    }
+
+    uint16_t number() const { return port.port(); }
+    // The port's end of the connection, once the engine has connected; call it once.
+    int peer() { return peerSocket.get_future().get(); }
+
+private:
+    std::promise<int> peerSocket;
+    ScriptedPort port;
+};
+
 // Runs `body` and fails the test when it takes longer than `limit` (no hang).
 template <class Body>
 void WithinTime(std::chrono::milliseconds limit, Body body)
@@ -427,16 +451,9 @@ TEST_F(StreamingPeerTest, ReconnectReachesTheSamePeerAndChecksTheBannerAgain)
 
 TEST(CardSocketEngineWrite, BytesReachThePeerAndAFullPeerGivesZeroWithinTheLimit)
 {
-    std::promise<int> peerSocket;
-    ScriptedPort* self = nullptr;
-    ScriptedPort port([&](int fd) {
-        self->keep(fd);
-        SendAll(fd, kBanner);
-        peerSocket.set_value(fd);
-    });
-    self = &port;
-    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
-    const int peer = peerSocket.get_future().get();
+    KeptPeerPort port;
+    CardSocketEngine engine("127.0.0.1", port.number(), 1000ms);
+    const int peer = port.peer();
 
     const std::string packet = Words({0x18000005, 0x00010201, 1, 2, 3});
     EXPECT_EQ(engine.write(packet.data(), static_cast<uint32_t>(packet.size()), 100000000, nullptr), packet.size());
@@ -494,9 +511,16 @@ TEST(CardSocketEngineWrite, APacketLargerThanTheSendBufferIsRefused)
               "packet larger than the send buffer");
 }
 
-// The process's socket connected from `localPort` to `peerPort` on loopback, or -1.
-int FindLoopbackSocket(uint16_t localPort, uint16_t peerPort)
+// The engine's end of the loopback connection whose port end is `peer` (on port `portNumber`),
+// found among the process's sockets, or -1.
+int EngineSocketOf(int peer, uint16_t portNumber)
 {
+    sockaddr_in engineSide{};
+    socklen_t length = sizeof(engineSide);
+    if (::getpeername(peer, reinterpret_cast<sockaddr*>(&engineSide), &length) != 0)
+        return -1;
+    const uint16_t localPort = ntohs(engineSide.sin_port);
+    const uint16_t peerPort = portNumber;
     for (int fd = 0; fd < 1024; ++fd) {
         sockaddr_in local{};
         sockaddr_in remote{};
@@ -518,27 +542,18 @@ int FindLoopbackSocket(uint16_t localPort, uint16_t peerPort)
 // and the peer has received part of the packet and then the end of the connection.
 TEST(CardSocketEngineWrite, APacketThatCannotFinishLosesTheConnection)
 {
-    std::promise<int> peerSocket;
-    ScriptedPort* self = nullptr;
-    ScriptedPort port([&](int fd) {
-        self->keep(fd);
+    KeptPeerPort port([](int fd) {
         const int small = 4096;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-        SendAll(fd, kBanner);
-        peerSocket.set_value(fd);
     });
-    self = &port;
     constexpr auto finishWait = 200ms;
-    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms, finishWait);
-    const int peer = peerSocket.get_future().get();
+    CardSocketEngine engine("127.0.0.1", port.number(), 1000ms, finishWait);
+    const int peer = port.peer();
 
-    sockaddr_in engineSide{};
-    socklen_t length = sizeof(engineSide);
-    ASSERT_EQ(::getpeername(peer, reinterpret_cast<sockaddr*>(&engineSide), &length), 0);
-    const int engineSocket = FindLoopbackSocket(ntohs(engineSide.sin_port), port.port());
+    const int engineSocket = EngineSocketOf(peer, port.number());
     ASSERT_GE(engineSocket, 0);
     int granted = 0;
-    length = sizeof(granted);
+    socklen_t length = sizeof(granted);
     ASSERT_EQ(::getsockopt(engineSocket, SOL_SOCKET, SO_SNDBUF, &granted, &length), 0);
     const int cut = 4096;
     ASSERT_EQ(::setsockopt(engineSocket, SOL_SOCKET, SO_SNDBUF, &cut, sizeof(cut)), 0);
@@ -582,7 +597,6 @@ TEST(CardSocketEngineWrite, APacketThatCannotFinishLosesTheConnection)
     EXPECT_TRUE(std::equal(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(got), packet.begin()));
 }
 
-
 // A card streams on while the I/O thread is busy with what it took: the connection holds at least
 // half of kReceiveBufferBytes that nobody reads (the kernel keeps part of a buffer for its own
 // bookkeeping), where a buffer the kernel sized by itself stops a stream that is not read after a
@@ -600,21 +614,11 @@ TEST(CardSocketEngineReceive, ACardStreamsAheadIntoTheReceiveBufferWhileNothingI
         GTEST_SKIP() << "net.core.rmem_max " << systemLimit << " grants no receive buffer of "
                      << CardSocketEngine::kReceiveBufferBytes;
 
-    std::promise<int> peerSocket;
-    ScriptedPort* self = nullptr;
-    ScriptedPort port([&](int fd) {
-        self->keep(fd);
-        SendAll(fd, kBanner);
-        peerSocket.set_value(fd);
-    });
-    self = &port;
-    CardSocketEngine engine("127.0.0.1", port.port(), 1000ms);
-    const int peer = peerSocket.get_future().get();
+    KeptPeerPort port;
+    CardSocketEngine engine("127.0.0.1", port.number(), 1000ms);
+    const int peer = port.peer();
     ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
-    sockaddr_in engineSide{};
-    socklen_t length = sizeof(engineSide);
-    ASSERT_EQ(::getpeername(peer, reinterpret_cast<sockaddr*>(&engineSide), &length), 0);
-    const int engineSocket = FindLoopbackSocket(ntohs(engineSide.sin_port), port.port());
+    const int engineSocket = EngineSocketOf(peer, port.number());
     ASSERT_GE(engineSocket, 0);
 
     // Bytes numbered by their offset, sent until the connection takes nothing for 100 ms.
