@@ -17,6 +17,12 @@
 #include "transport/dds/DDSDataSubscriber.h"
 #include "transport/dds/DDSParticipant.h"
 
+#include <fastdds/dds/domain/DomainParticipant.hpp>
+#include <fastdds/dds/subscriber/DataReader.hpp>
+#include <fastdds/dds/subscriber/Subscriber.hpp>
+#include <fastdds/dds/subscriber/qos/DataReaderQos.hpp>
+#include <fastdds/dds/topic/Topic.hpp>
+
 using halqtest::SimFixture;
 
 namespace {
@@ -91,10 +97,41 @@ TEST(DDSDataReceiverE2e, EachModulesSamplesReachItsOwnQueueInOrder)
     }
 }
 
+// A reader of a topic no module writes, on the receiver's participant: it is announced like the
+// receiver's readers and meets nobody.
+struct ReaderOfNoModule {
+    explicit ReaderOfNoModule(eprosima::fastdds::dds::DomainParticipant* participant)
+        : participant(participant),
+          subscriber(participant->create_subscriber(eprosima::fastdds::dds::SUBSCRIBER_QOS_DEFAULT)),
+          topic(participant->create_topic("ReadByNoModule", "MultiSampleParameterDataArray",
+                                          eprosima::fastdds::dds::TOPIC_QOS_DEFAULT)),
+          reader(subscriber->create_datareader(topic, eprosima::fastdds::dds::DATAREADER_QOS_DEFAULT))
+    {
+    }
+    ~ReaderOfNoModule()
+    {
+        subscriber->delete_datareader(reader);
+        participant->delete_topic(topic);
+        participant->delete_subscriber(subscriber);
+    }
+    eprosima::fastdds::dds::DomainParticipant* participant;
+    eprosima::fastdds::dds::Subscriber* subscriber;
+    eprosima::fastdds::dds::Topic* topic;
+    eprosima::fastdds::dds::DataReader* reader;
+};
+
 // A reader whose announcement never reaches its module, nor the library's own repair of it (the
 // discovery writers' heartbeats are lost too), is sent nothing by the module's writer, which drops
 // for it every sample written meanwhile. A wait for records announces it again: the records of a
 // streaming module come well within the wait, not a second later.
+//
+// The library sends the gap for the lost announcement with the new one only while the module has
+// not acknowledged an announcement of the participant made before it, as when readers of several
+// modules are made together. Once the module has acknowledged every earlier one, the gap waits for
+// the library's next discovery heartbeat, a second later, and the announcement made again gains
+// nothing. So a reader is announced just before the lost one, once the heartbeats are lost, and
+// stays unacknowledged whatever the machine's load; it reads a topic of its own, since a module's
+// writer that meets two readers of one participant sends to all of that participant's readers.
 TEST(DDSDataReceiverE2e, AWaitForRecordsMeetsAModuleThatMissedItsReadersAnnouncement)
 {
     SendThroughTestTransportForTests(true);
@@ -112,7 +149,10 @@ TEST(DDSDataReceiverE2e, AWaitForRecordsMeetsAModuleThatMissedItsReadersAnnounce
     // The first reader is met as usual, which leaves discovery done before the loss begins.
     receiver->subscribeParameter(m.sim.host(1));
     ASSERT_TRUE(writer.waitForReaders(1, 1, kDeadline));
-    LoseAnnouncementsForTests("MultiSampleParameterDataArray", false, true);
+    // Each module's filtered topic takes the module's name, which its reader announces.
+    LoseAnnouncementsForTests(m.sim.host(0), false, true);
+    const ReaderOfNoModule unacknowledged(m.participant.participant);
+    ASSERT_NE(unacknowledged.reader, nullptr);
     receiver->subscribeParameter(m.sim.host(0));
 
     std::atomic<bool> streaming{true};

@@ -55,10 +55,10 @@ void SetSentMessageLossForTests(uint8_t percent);
 void SendThroughTestTransportForTests(bool on);
 
 // For tests: from now on (an empty topic ends it), every participant on the test transport loses
-// the first announcement it sends of a writer (`writers`) and of a reader (`readers`) on the
-// topic, and every heartbeat its discovery writers send on their own: the library's own repair of
-// a lost announcement, a second later. A participant that would lose a datagram otherwise still
-// does.
+// the first announcement it sends of a writer (`writers`) and of a reader (`readers`) that names
+// the topic (a filtered topic's name, a module's address, names one reader), and every heartbeat
+// its discovery writers send on their own: the library's own repair of a lost announcement, a
+// second later. A participant that would lose a datagram otherwise still does.
 void LoseAnnouncementsForTests(const std::string& topic, bool writers, bool readers);
 // The announcements lost so far under the current LoseAnnouncementsForTests.
 std::size_t AnnouncementsLostForTests();
