@@ -523,7 +523,7 @@ void DDSClientManager::setUpNodes(const TextList& hostList)
     readerQos.data_sharing().off();
     AnyNumberOfInstances(writerQos);
     AnyNumberOfInstances(readerQos);
-    RepairExchangesPromptly(writerQos);
+    RepairRequestsPromptly(writerQos);
     RepairPromptly(readerQos);
     entities.writer = entities.publisher->create_datawriter(entities.topic, writerQos, &entities.writerMatches,
                                                             StatusMask::publication_matched());

@@ -111,7 +111,7 @@ DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipan
     AnyNumberOfInstances(readerQos);
     AnyNumberOfInstances(writerQos);
     RepairPromptly(readerQos);
-    RepairExchangesPromptly(writerQos);
+    RepairRequestsPromptly(writerQos);
 
     // Responses are picked out when taken (the driver's own requests are dropped there): the
     // library's content filter loses samples of a burst, which then wait for a repair heartbeat.

@@ -436,6 +436,7 @@ std::shared_ptr<SocketTransportDescriptor> MakeUdpDescriptor()
 // on a network that loses nothing.
 const eprosima::fastrtps::Duration_t kHeartbeatPeriod(0, 50'000'000);
 const eprosima::fastrtps::Duration_t kExchangeHeartbeatPeriod(0, 10'000'000);
+const eprosima::fastrtps::Duration_t kRequestHeartbeatPeriod(0, 2'000'000);
 const eprosima::fastrtps::Duration_t kNoDelay(0, 0);
 const eprosima::fastrtps::Duration_t kInitialAcknackDelay(0, 10'000'000);
 
@@ -480,6 +481,12 @@ void RepairExchangesPromptly(DataWriterQos& qos)
 {
     RepairPromptly(qos);
     qos.reliable_writer_qos().times.heartbeatPeriod = kExchangeHeartbeatPeriod;
+}
+
+void RepairRequestsPromptly(DataWriterQos& qos)
+{
+    RepairPromptly(qos);
+    qos.reliable_writer_qos().times.heartbeatPeriod = kRequestHeartbeatPeriod;
 }
 
 void RepairPromptly(DataReaderQos& qos)

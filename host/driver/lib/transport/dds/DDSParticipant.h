@@ -68,13 +68,17 @@ std::size_t AnnouncementsLostForTests();
 // 50 ms instead of up to 3 s.
 void RepairPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
 void RepairPromptly(eprosima::fastdds::dds::DataReaderQos& qos);
-// The same for the writers of an exchange's messages (the driver's configuration requests and
-// handshake command, a node's replies), with a heartbeat every 10 ms: a lost request or reply
-// holds up the exchange until the writer's next heartbeat, and an open or an Initiate is
-// sixty-odd exchanges one after the other, a millisecond or two each. The heartbeat goes out only
-// while a reader has not acknowledged, and one covers every message since the last: a run of
-// exchanges costs a heartbeat and an acknowledgement per reader every 10 ms.
+// The same for the writers of an exchange's messages (a node's replies), with a heartbeat every
+// 10 ms: a lost request or reply holds up the exchange until the writer's next heartbeat, and an
+// open or an Initiate is sixty-odd exchanges one after the other, a millisecond or two each. The
+// heartbeat goes out only while a reader has not acknowledged, and one covers every message since
+// the last: a run of exchanges costs a heartbeat and an acknowledgement per reader every 10 ms.
 void RepairExchangesPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
+// The same for the driver's writers of requests and of the handshake command, with a heartbeat
+// every 2 ms: an exchange under way is a fraction of a millisecond, so a lost request waiting
+// 10 ms for its repair cost an open at 5% loss more than the whole of its lossless exchanges; a
+// run of exchanges then costs a heartbeat and an acknowledgement per node every 2 ms.
+void RepairRequestsPromptly(eprosima::fastdds::dds::DataWriterQos& qos);
 
 // Announces the reader and the writer (either may be null) to the other participants again. The
 // library announces a new endpoint once and repairs an announcement lost on the way only at its
@@ -89,7 +93,7 @@ void AnnounceAgain(eprosima::fastdds::dds::DataReader* reader, eprosima::fastdds
 // Deletes a reliable writer of the driver's, its history emptied first. The library's writer, as
 // it is deleted, hands the samples of its history back to their pool one by one (which sets each
 // one's sequence number to 0) and only then empties the history, while its periodic heartbeat
-// (due every 10 ms while a reader has not acknowledged a request) still runs. A heartbeat that
+// (due every 2 ms while a reader has not acknowledged a request) still runs. A heartbeat that
 // takes the writer's lock between two of those samples walks a history whose first samples read
 // 0, and in announcing the holes it sees between them counts sequence numbers up from 1 to the
 // next 0, for ever, holding the lock the deletion waits for. A history emptied under the lock
