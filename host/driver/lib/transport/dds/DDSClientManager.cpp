@@ -33,8 +33,10 @@ constexpr auto kConfirmResend = std::chrono::milliseconds(250);
 // How long a handshake waits for its answer before the driver's endpoints announce themselves
 // again, and again after that (AnnounceAgain): a node that has met them answers within a few
 // milliseconds, repairs included, while the library repairs a lost announcement only a second
-// later.
-constexpr auto kAnnounceAgain = std::chrono::milliseconds(100);
+// later. A node that had met them only takes note of an announcement made again, so a short wait
+// costs little; at 5% loss one open in four or five lost an announcement the handshake waited on,
+// and 100 ms of waiting for it were more than the rest of the open.
+constexpr auto kAnnounceAgain = std::chrono::milliseconds(25);
 
 // The node id names the driver in every handshake, and nodes select on it: no quote or LIKE
 // wildcard that could change a filter literal built from it.
