@@ -132,10 +132,13 @@ void PopulateReserved(void* data, std::size_t bytes) {
     const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
     const std::size_t parts = (end - first + kPopulatedPart - 1) / kPopulatedPart;
-    tbb::parallel_for(std::size_t{0}, parts, [&](std::size_t part) {
-        const std::uintptr_t from = first + part * kPopulatedPart;
-        const std::uintptr_t to = std::min<std::uintptr_t>(end, from + kPopulatedPart);
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    // Isolated: the calling thread waits for these parts only, not for work another fetch spawned.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(std::size_t{0}, parts, [&](std::size_t part) {
+            const std::uintptr_t from = first + part * kPopulatedPart;
+            const std::uintptr_t to = std::min<std::uintptr_t>(end, from + kPopulatedPart);
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        });
     });
 #else
     (void)data;
