@@ -8,6 +8,9 @@
 #include <list>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <boost/chrono.hpp>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -115,6 +118,34 @@ std::size_t FirstSampleSize(std::size_t maxRecords, std::size_t queued, std::siz
     return records * recordSamples;
 }
 
+// The room a fetch reserves in the caller's vector for the records it expects is new memory that
+// the fetch then zeroes and writes in full. Faulted in a page at a time on the calling thread, the
+// first fetch of a few cards' records spends longer in the kernel than in its conversion; the pages
+// are backed beforehand instead, in parallel parts. Populating changes no byte.
+void PopulateReserved(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPopulatedFrom = std::size_t{8} << 20;
+    constexpr std::size_t kPopulatedPart = std::size_t{4} << 20;
+    if (bytes < kPopulatedFrom)
+        return;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
+    const std::size_t parts = (end - first + kPopulatedPart - 1) / kPopulatedPart;
+    // Isolated: the calling thread waits for these parts only, not for work another fetch spawned.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(std::size_t{0}, parts, [&](std::size_t part) {
+            const std::uintptr_t from = first + part * kPopulatedPart;
+            const std::uintptr_t to = std::min<std::uintptr_t>(end, from + kPopulatedPart);
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        });
+    });
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // The three output forms of the record fetch. Each keeps raw pointers to its sample and
 // timestamp storage valid between its own calls.
 class VectorOutput {
@@ -145,7 +176,9 @@ public:
         if (samplesOut.capacity() >= n)
             return;
         try {
+            const std::size_t kept = samplesOut.size();
             samplesOut.reserve(n);
+            PopulateReserved(samplesOut.data() + kept, (n - kept) * sizeof(double));
         } catch (const std::bad_alloc&) {
         }
     }
