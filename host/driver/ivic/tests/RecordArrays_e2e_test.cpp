@@ -329,7 +329,8 @@ TEST_P(RecordArraysE2e, TheComReadCutsTheCallersLargerArraysToTheRecords)
 
 // One Read of enough records that the fetch converts them in parallel parts (4 MiB of samples and
 // more): every sample of every record in its place, in the order of the names, and each entry's
-// time that of its record.
+// time that of its record. Twice in one session: the records a long Read kept are let go on the
+// worker after it returns, while the next acquisition begins.
 TEST_P(RecordArraysE2e, ALongReadHoldsEveryRecordInItsPlace)
 {
     if (road().simulated)
@@ -340,27 +341,30 @@ TEST_P(RecordArraysE2e, ALongReadHoldsEveryRecordInItsPlace)
     static_assert(kLongSamples * sizeof(ViReal64) >= (size_t{4} << 20));
     ASSERT_EQ(HalqDsa_SetAttributeViInt64(vi, "", HALQDSA_ATTR_MEASUREMENT_NUM_RECORDS_PER_TRIGGER, kLongRecords),
               VI_SUCCESS);
-    Outputs out(kLongSamples, kLongEntries);
-    // Room for every entry's name and context.
-    out.channel.resize(size_t{1} << 16);
-    out.additional.resize(size_t{4} << 20);
-    ASSERT_NO_FATAL_FAILURE(Initiate());
-    const ViStatus status = HalqDsa_ReadMeasurement(
-        vi, 20000, kLongRecords, &out.records, static_cast<ViInt32>(out.channel.size()), out.channel.data(),
-        out.dataRoom, out.data.data(), &out.dataActual, out.timeRoom, out.seconds.data(), &out.secondsActual,
-        out.timeRoom, out.fractions.data(), &out.fractionsActual, static_cast<ViInt32>(out.additional.size()),
-        out.additional.data());
-    EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS);
-    ASSERT_EQ(status, VI_SUCCESS);
-    ASSERT_EQ(out.records, kLongRecords);
-    ASSERT_EQ(out.dataActual, kLongSamples);
-    ASSERT_EQ(out.secondsActual, kLongEntries);
-    ExpectTones(SplitNames(out.channel.data()), out.data.data(), kLongSamples, kLongEntries, 1);
-    const halqsim::RecordTiming timing = (*sim)->dataPort(0, "slot1_1").timing();
-    for (ViInt32 entry = 0; entry < kLongEntries; ++entry) {
-        const auto k = static_cast<size_t>(entry);
-        const double since = out.seconds[k] + out.fractions[k] - static_cast<double>(timing.timeBaseNs) * 1e-9;
-        ASSERT_EQ(std::llround(since / timing.recordSeconds()), entry / kChannels) << "entry " << entry;
+    for (int acquisition = 0; acquisition < 2; ++acquisition) {
+        SCOPED_TRACE(testing::Message() << "acquisition " << acquisition);
+        Outputs out(kLongSamples, kLongEntries);
+        // Room for every entry's name and context.
+        out.channel.resize(size_t{1} << 16);
+        out.additional.resize(size_t{4} << 20);
+        ASSERT_NO_FATAL_FAILURE(Initiate());
+        const ViStatus status = HalqDsa_ReadMeasurement(
+            vi, 20000, kLongRecords, &out.records, static_cast<ViInt32>(out.channel.size()), out.channel.data(),
+            out.dataRoom, out.data.data(), &out.dataActual, out.timeRoom, out.seconds.data(), &out.secondsActual,
+            out.timeRoom, out.fractions.data(), &out.fractionsActual, static_cast<ViInt32>(out.additional.size()),
+            out.additional.data());
+        EXPECT_EQ(HalqDsa_AbortMeasurement(vi), VI_SUCCESS);
+        ASSERT_EQ(status, VI_SUCCESS);
+        ASSERT_EQ(out.records, kLongRecords);
+        ASSERT_EQ(out.dataActual, kLongSamples);
+        ASSERT_EQ(out.secondsActual, kLongEntries);
+        ExpectTones(SplitNames(out.channel.data()), out.data.data(), kLongSamples, kLongEntries, 1);
+        const halqsim::RecordTiming timing = (*sim)->dataPort(0, "slot1_1").timing();
+        for (ViInt32 entry = 0; entry < kLongEntries; ++entry) {
+            const auto k = static_cast<size_t>(entry);
+            const double since = out.seconds[k] + out.fractions[k] - static_cast<double>(timing.timeBaseNs) * 1e-9;
+            ASSERT_EQ(std::llround(since / timing.recordSeconds()), entry / kChannels) << "entry " << entry;
+        }
     }
 }
 

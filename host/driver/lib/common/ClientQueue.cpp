@@ -563,16 +563,6 @@ double BaseClient::sampleScale(const VRTDataPacket& packet) const {
 // ---------------------------------------------------------------------------------------------
 // DigitizerClient
 
-struct DigitizerClient::PendingRelease {
-    tbb::task_group group;
-    std::vector<Record> records;
-    bool running = false;
-};
-
-DigitizerClient::DigitizerClient(ErrorStore& errors, StreamManager& manager) : BaseClient(errors, manager) {}
-
-DigitizerClient::~DigitizerClient() { awaitRelease(); }
-
 void DigitizerClient::push(Record& record) {
     BaseClient::push(record);
     recordsPushed.fetch_add(1);
@@ -910,21 +900,70 @@ void ConvertDeferred(double* samples, std::vector<DeferredPacket>& deferred) {
     deferred.clear();
 }
 
+// Work on `items()` handed to the conversion worker, one run at a time. The calling thread leaves
+// the items alone from start until it joins the run, taking a share of the run's parts when it is
+// still going.
+template <class Items>
+class OnWorker {
+public:
+    OnWorker() = default;
+    OnWorker(const OnWorker&) = delete;
+    OnWorker& operator=(const OnWorker&) = delete;
+    ~OnWorker() { join(); }
+
+    bool running() const { return inFlight; }
+    // Whether a join would return at once.
+    bool ended() const { return !inFlight || done.load(std::memory_order_acquire); }
+    Items& items() { return held; }
+
+    // Runs work(items()) on the worker; the run before it must be joined. False when the task could
+    // not be made: the items are still the caller's.
+    template <class Work>
+    bool start(Work work) {
+        done.store(false, std::memory_order_relaxed);
+        PartsRelease(&held);
+        try {
+            ConversionArena().execute([&] {
+                group.run([this, work] {
+                    PartsAcquire(&held);
+                    work(held);
+                    PartsRelease(&held);
+                    done.store(true, std::memory_order_release);
+                });
+            });
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        inFlight = true;
+        return true;
+    }
+
+    // Returns once the run under way is done. The work must not throw.
+    void join() {
+        if (!inFlight)
+            return;
+        ConversionArena().execute([&] { group.wait(); });
+        PartsAcquire(&held);
+        inFlight = false;
+    }
+
+private:
+    tbb::task_group group;
+    Items held;
+    std::atomic<bool> done{false};
+    bool inFlight = false;
+};
+
 // The conversion of a fetch that takes its records while they arrive, handed to the conversion
 // worker batch by batch while the calling thread takes and describes the records after them: with
 // the conversion left until the queue runs dry, the worker would sit idle while the calling thread
 // writes the texts, the calling thread would fall behind the arrival, and what it deferred would
-// hold up the end of the Read. One batch runs at a time. The calling thread joins it (taking a
-// share of its parts when it is still running) before it converts anything itself, before the
-// output's samples may move, and before the fetch's records can go back to the queue.
+// hold up the end of the Read. One batch runs at a time. The calling thread joins it before it
+// converts anything itself, before the output's samples may move, and before the fetch's records
+// can go back to the queue.
 class ConversionAhead {
 public:
-    ConversionAhead() = default;
-    ConversionAhead(const ConversionAhead&) = delete;
-    ConversionAhead& operator=(const ConversionAhead&) = delete;
-    ~ConversionAhead() { join(); }
-
-    bool running() const { return inFlight; }
+    bool running() const { return worker.running(); }
 
     // Hands what `deferred` holds to the worker once it spans kConvertedAhead samples, unless a
     // batch is still running; a batch that ended is joined first. `deferred` is left empty when
@@ -935,51 +974,27 @@ public:
         const DeferredPacket& last = deferred.back();
         if (last.offset + (*last.packet)->payload_length() - deferred.front().offset < kConvertedAhead)
             return;
-        if (inFlight) {
-            if (!done.load(std::memory_order_acquire))
-                return;
-            join();
-        }
-        batch.swap(deferred);
-        done.store(false, std::memory_order_relaxed);
-        PartsRelease(&batch);
-        try {
-            ConversionArena().execute([&] {
-                group.run([this, samples] {
-                    PartsAcquire(&batch);
-                    ConvertDeferred(samples, batch);
-                    PartsRelease(&batch);
-                    done.store(true, std::memory_order_release);
-                });
-            });
-        } catch (const std::bad_alloc&) {
-            // The calling thread converts them with the rest.
-            batch.swap(deferred);
+        if (!worker.ended())
             return;
-        }
-        inFlight = true;
+        worker.join();
+        // A converted batch is left empty (ConvertDeferred).
+        std::vector<DeferredPacket>& batch = worker.items();
+        batch.swap(deferred);
+        // Where the task cannot be made, the calling thread converts them with the rest.
+        if (!worker.start([samples](std::vector<DeferredPacket>& packets) { ConvertDeferred(samples, packets); }))
+            batch.swap(deferred);
     }
 
     // Returns once the running batch is converted. The parts cannot fail: SamplesOf vouched for
     // every packet deferred.
-    void join() {
-        if (!inFlight)
-            return;
-        ConversionArena().execute([&] { group.wait(); });
-        PartsAcquire(&batch);
-        inFlight = false;
-        batch.clear();
-    }
+    void join() { worker.join(); }
 
 private:
     // A batch of about a few parts: large enough that handing it over costs little beside its
     // conversion, small enough that the worker starts soon after the first records are in.
     static constexpr std::size_t kConvertedAhead = 2 * kSamplesPerPart;
 
-    tbb::task_group group;
-    std::vector<DeferredPacket> batch;
-    std::atomic<bool> done{false};
-    bool inFlight = false;
+    OnWorker<std::vector<DeferredPacket>> worker;
 };
 
 // Records a fetch lets go in parts, and a fetch that kept them until its end on the worker after it
@@ -1243,6 +1258,13 @@ void FetchInto(Output& out, std::size_t maxRecords, std::size_t queuedAtStart, s
 
 } // namespace
 
+// The records a fetch kept until its end, let go on the worker after it returned.
+struct DigitizerClient::PendingRelease : OnWorker<std::vector<Record>> {};
+
+DigitizerClient::DigitizerClient(ErrorStore& errors, StreamManager& manager) : BaseClient(errors, manager) {}
+
+DigitizerClient::~DigitizerClient() { awaitRelease(); }
+
 void DigitizerClient::awaitRelease() {
     if (!releasePending.load(std::memory_order_acquire))
         return;
@@ -1251,13 +1273,10 @@ void DigitizerClient::awaitRelease() {
 }
 
 void DigitizerClient::joinReleaseLocked() {
-    if (!pendingRelease || !pendingRelease->running)
+    if (!pendingRelease || !pendingRelease->running())
         return;
-    // The calling thread takes a share of the parts when the worker is still at them. The parts
-    // cannot fail.
-    ConversionArena().execute([&] { pendingRelease->group.wait(); });
-    PartsAcquire(&pendingRelease->records);
-    pendingRelease->running = false;
+    // The parts cannot fail.
+    pendingRelease->join();
     releasePending.store(false, std::memory_order_release);
 }
 
@@ -1271,23 +1290,19 @@ void DigitizerClient::releaseRecords(std::vector<Record>& taken, bool kept) {
     try {
         if (!pendingRelease)
             pendingRelease = std::make_unique<PendingRelease>();
-        PendingRelease& pending = *pendingRelease;
-        pending.records.swap(taken);
-        PartsRelease(&pending.records);
-        ConversionArena().execute([&] {
-            pending.group.run([&pending] {
-                PartsAcquire(&pending.records);
-                ReleaseRecords(pending.records);
-                PartsRelease(&pending.records);
-            });
-        });
-        pending.running = true;
-        releasePending.store(true, std::memory_order_release);
     } catch (const std::bad_alloc&) {
-        if (pendingRelease && !pendingRelease->running)
-            pendingRelease->records.swap(taken);
         ReleaseRecords(taken);
+        return;
     }
+    // A run that ended left its records empty (ReleaseRecords).
+    std::vector<Record>& records = pendingRelease->items();
+    records.swap(taken);
+    if (pendingRelease->start([](std::vector<Record>& held) { ReleaseRecords(held); })) {
+        releasePending.store(true, std::memory_order_release);
+        return;
+    }
+    records.swap(taken);
+    ReleaseRecords(taken);
 }
 
 template <class Output, class Result>
