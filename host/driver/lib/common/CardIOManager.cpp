@@ -40,7 +40,8 @@ constexpr auto kIncompletePacketLimit = std::chrono::seconds(2);
 
 Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketDistributor* sink, ErrorStore* errors,
                        const std::vector<uint32_t>& streamIds)
-    : key(cardKey), streamManager(manager), distributor(sink), errorStore(errors)
+    : key(cardKey), streamManager(manager), distributor(sink), contextMemory(sizeof(VRTContextPacket)),
+      dataMemory(sizeof(VRTDataPacket)), errorStore(errors)
 {
     if (sink != nullptr)
         sinkFunction = [sink](const VRTDataPacketPtr& packet) { sink->deliver(packet); };
@@ -49,7 +50,8 @@ Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketDistribut
 
 Packetizer::Packetizer(uint32_t cardKey, StreamManager* manager, PacketSink sink, ErrorStore* errors,
                        const std::vector<uint32_t>& streamIds)
-    : key(cardKey), streamManager(manager), sinkFunction(std::move(sink)), errorStore(errors)
+    : key(cardKey), streamManager(manager), sinkFunction(std::move(sink)), contextMemory(sizeof(VRTContextPacket)),
+      dataMemory(sizeof(VRTDataPacket)), errorStore(errors)
 {
     registerStreams(streamIds);
 }
@@ -159,11 +161,21 @@ void Packetizer::splitLocked(const PacketBufferHandlePtr& handle, uint32_t words
         parts.emplace_back(handle, p, need);
         // The descriptor takes the parts over; the next packet starts a list of its own. The
         // packet the record makes of it goes into its allocation.
-        const PacketDescriptorPtr descriptor = PacketDescriptor::create(std::move(parts), PacketRoomFor(header));
+        const PacketDescriptorPtr descriptor = makeDescriptor(header);
         route(descriptor);
         packetStart.store(true, std::memory_order_relaxed);
         p += need;
     }
+}
+
+PacketDescriptorPtr Packetizer::makeDescriptor(uint32_t packetHeader)
+{
+    const std::size_t room = PacketRoomFor(packetHeader);
+    if (room == contextMemory.room())
+        return PacketDescriptor::create(std::move(parts), contextMemory);
+    if (room == dataMemory.room())
+        return PacketDescriptor::create(std::move(parts), dataMemory);
+    return PacketDescriptor::create(std::move(parts), room);
 }
 
 void Packetizer::route(const PacketDescriptorPtr& descriptor)

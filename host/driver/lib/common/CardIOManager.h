@@ -75,6 +75,8 @@ public:
 
 private:
     void splitLocked(const PacketBufferHandlePtr& handle, uint32_t words);
+    // The descriptor of the packet collected in `parts`, with room for the packet made over it.
+    PacketDescriptorPtr makeDescriptor(uint32_t packetHeader);
     // A packet of an unknown stream is dropped with one queued thread error.
     void route(const PacketDescriptorPtr& descriptor);
     // Lets the held record's lock go.
@@ -99,6 +101,9 @@ private:
     std::vector<std::pair<uint32_t, StreamRecord*>> routes;
     PacketSink sinkFunction;
     PacketDistributor* distributor = nullptr;
+    // The allocations of the next context and data packets, made ahead (DescriptorMemory).
+    DescriptorMemory contextMemory;
+    DescriptorMemory dataMemory;
     // The data packets of the split under way; kept from split to split, so that it allocates
     // only while it grows.
     PacketBatch built;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -242,6 +243,41 @@ SubPacketListPtr MakeSubPacketList() {
 #endif
 }
 
+// --- DescriptorMemory ---
+
+DescriptorMemory::~DescriptorMemory() {
+    if (spare != nullptr)
+        ScalableFree(spare, RoomOffset() + roomBytes);
+}
+
+void* DescriptorMemory::take() {
+    if (spare == nullptr)
+        return ScalableAllocate(RoomOffset() + roomBytes);
+    return std::exchange(spare, nullptr);
+}
+
+void DescriptorMemory::giveBack(void* block) {
+    if (spare == nullptr)
+        spare = block;
+    else
+        ScalableFree(block, RoomOffset() + roomBytes);
+}
+
+void DescriptorMemory::refill() noexcept {
+    if (spare != nullptr)
+        return;
+    try {
+        spare = ScalableAllocate(RoomOffset() + roomBytes);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const auto* bytes = static_cast<const char*>(spare);
+    for (std::size_t offset = 0; offset < RoomOffset() + roomBytes; offset += kCacheLine)
+        __builtin_prefetch(bytes + offset, 1, 3);
+    // The last line, when the allocation does not start on one.
+    __builtin_prefetch(bytes + RoomOffset() + roomBytes - 1, 1, 3);
+}
+
 // --- PacketDescriptor ---
 
 PacketDescriptor::PacketDescriptor(SubPacketList&& list) : parts(std::move(list)) {
@@ -282,6 +318,20 @@ PacketDescriptorPtr PacketDescriptor::create(SubPacketList&& list, std::size_t r
         throw;
     }
     descriptor->roomBytes = room;
+    return PacketDescriptorPtr(descriptor);
+}
+
+PacketDescriptorPtr PacketDescriptor::create(SubPacketList&& list, DescriptorMemory& memory) {
+    void* block = memory.take();
+    PacketDescriptor* descriptor = nullptr;
+    try {
+        descriptor = ::new (block) PacketDescriptor(std::move(list));
+    } catch (...) {
+        memory.giveBack(block);
+        throw;
+    }
+    descriptor->roomBytes = memory.room();
+    memory.refill();
     return PacketDescriptorPtr(descriptor);
 }
 

@@ -160,6 +160,33 @@ using SubPacketListPtr = std::shared_ptr<SubPacketList>;
 SubPacketListPtr MakeSubPacketList();
 
 class PacketDescriptor;
+
+// The allocations of one producer's descriptors with one room size, each taken one packet ahead of
+// its use: the next one is allocated, and its lines fetched for writing, while the packets before
+// it are cut. A descriptor's memory comes back through the free of a reader or the disk thread,
+// from another core's cache; written at once, each of its lines would hold the card thread up in
+// turn. One thread at a time uses it (the card's, under its packetizer's lock).
+class DescriptorMemory {
+public:
+    explicit DescriptorMemory(std::size_t room) : roomBytes(room) {}
+    ~DescriptorMemory();
+    DescriptorMemory(const DescriptorMemory&) = delete;
+    DescriptorMemory& operator=(const DescriptorMemory&) = delete;
+
+    std::size_t room() const { return roomBytes; }
+
+private:
+    friend class PacketDescriptor;
+    // The spare allocation, the caller's from now on (one is allocated when there is none).
+    void* take();
+    void giveBack(void* block);
+    // A new spare, fetched for writing; none when the allocation fails (take allocates then).
+    void refill() noexcept;
+
+    std::size_t roomBytes;
+    void* spare = nullptr;
+};
+
 void intrusive_ptr_add_ref(PacketDescriptor* descriptor);
 void intrusive_ptr_release(PacketDescriptor* descriptor);
 using PacketDescriptorPtr = boost::intrusive_ptr<PacketDescriptor>;
@@ -198,6 +225,8 @@ public:
     // object made over it (takeRoom): a card's packet and its descriptor then cost one allocation
     // and one free. The room goes with the descriptor's last reference. Throws as the constructor.
     static PacketDescriptorPtr create(SubPacketList&& parts, std::size_t room);
+    // The same with the room of `memory`, in its allocation made ahead.
+    static PacketDescriptorPtr create(SubPacketList&& parts, DescriptorMemory& memory);
     // The room for an object of `bytes`, once: null when there is none this large or it was taken.
     // Only the thread that builds the packets over the descriptor calls it.
     void* takeRoom(std::size_t bytes);

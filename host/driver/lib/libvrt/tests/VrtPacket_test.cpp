@@ -566,32 +566,43 @@ TEST(VRTPacket, StreamNameUsesMultifunctionNamesForClasses11And12) {
 
 }  // namespace
 
-// A card's packet is made in its descriptor's room; an event's data packet over the same context
-// descriptor is allocated on its own. The pool buffer (and the room) stay until the last of the
-// three holders lets go, in any order, and each packet reads its fields until it is released.
+// A card's packet is made in its descriptor's room, whether the room is allocated with the
+// descriptor or made ahead by the card's DescriptorMemory (which may be gone by then, as a card's
+// packetizer is); an event's data packet over the same context descriptor is allocated on its own.
+// The pool buffer (and the room) stay until the last of the three holders lets go, in any order,
+// and each packet reads its fields until it is released.
 TEST(VRTPacketRoom, APacketInItsDescriptorsRoomLastsUntilTheLastHolderGoes) {
     enum Holder { kContext, kEvent, kDescriptor };
     const std::vector<std::vector<Holder>> orders = {
         {kContext, kEvent, kDescriptor}, {kDescriptor, kEvent, kContext}, {kEvent, kDescriptor, kContext},
         {kDescriptor, kContext, kEvent}};
     const std::vector<uint32_t> wire = ToWire(IfContext(1U << 16, {0x8}).host());
-    for (std::size_t i = 0; i < orders.size(); ++i) {
-        SCOPED_TRACE("order " + std::to_string(i));
+    for (std::size_t i = 0; i < 2 * orders.size(); ++i) {
+        const bool madeAhead = i >= orders.size();
+        SCOPED_TRACE("order " + std::to_string(i % orders.size()) + (madeAhead ? ", memory made ahead" : ""));
         PacketPool pool(64, 1);
         PacketBufferHandlePtr handle = pool.nextBuffer();
         std::copy(wire.begin(), wire.end(), handle->wordBase());
         SubPacketList parts;
         parts.emplace_back(handle, handle->wordBase(), static_cast<uint32_t>(wire.size()));
         handle.reset();
-        PacketDescriptorPtr descriptor = PacketDescriptor::create(std::move(parts), PacketRoomFor(WordFromBigEndian(wire[0])));
+        const std::size_t room = PacketRoomFor(WordFromBigEndian(wire[0]));
+        PacketDescriptorPtr descriptor;
+        if (madeAhead) {
+            DescriptorMemory memory(room);
+            descriptor = PacketDescriptor::create(std::move(parts), memory);
+        } else {
+            descriptor = PacketDescriptor::create(std::move(parts), room);
+        }
         VRTContextPacketPtr context = MakePacket<VRTContextPacket>(descriptor, uint16_t{0});
         VRTContextList pending{context};
         VRTDataPacketPtr event = MakePacket<VRTDataPacket>(descriptor, pending, uint16_t{0});
         EXPECT_TRUE(descriptor->holdsInRoom(context.get()));
         EXPECT_FALSE(descriptor->holdsInRoom(event.get())) << "the room holds one packet";
-        for (std::size_t step = 0; step < orders[i].size(); ++step) {
+        const std::vector<Holder>& order = orders[i % orders.size()];
+        for (std::size_t step = 0; step < order.size(); ++step) {
             EXPECT_EQ(1U, pool.activeBufferCount()) << "before release " << step;
-            switch (orders[i][step]) {
+            switch (order[step]) {
             case kContext:
                 context.reset();
                 if (event) {
@@ -617,6 +628,40 @@ TEST(VRTPacketRoom, APacketInItsDescriptorsRoomLastsUntilTheLastHolderGoes) {
         }
         EXPECT_EQ(0U, pool.activeBufferCount());
     }
+}
+
+// A packet the card's memory made ahead cannot hold (a corrupt size) fails as the descriptor's
+// own check says, and the memory goes on: the next packet is made in the room it keeps.
+TEST(VRTPacketRoom, MemoryMadeAheadServesOnAfterARefusedPacket) {
+    const std::vector<uint32_t> good = ToWire(IfContext(1U << 16, {0x8}).host());
+    std::vector<uint32_t> corrupt = good;
+    // One word more than the packet has (the swap turns either way).
+    corrupt[0] = WordFromBigEndian((WordFromBigEndian(good[0]) & ~0xFFFFU) | static_cast<uint32_t>(good.size() + 1));
+    PacketPool pool(64, 2);
+    DescriptorMemory memory(PacketRoomFor(WordFromBigEndian(good[0])));
+    auto parts = [&pool](const std::vector<uint32_t>& wire) {
+        PacketBufferHandlePtr handle = pool.nextBuffer();
+        std::copy(wire.begin(), wire.end(), handle->wordBase());
+        SubPacketList list;
+        list.emplace_back(handle, handle->wordBase(), static_cast<uint32_t>(wire.size()));
+        return list;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        try {
+            PacketDescriptor::create(parts(corrupt), memory);
+            ADD_FAILURE() << "a size beyond the words held was taken";
+        } catch (const HalqStreamException& error) {
+            EXPECT_EQ(static_cast<int32_t>(0x8004400EU), error.code);
+            EXPECT_EQ("Packet size is corrupted or invalid", error.message);
+        }
+        EXPECT_EQ(0U, pool.activeBufferCount()) << "the refused packet's buffer is let go";
+        const PacketDescriptorPtr descriptor = PacketDescriptor::create(parts(good), memory);
+        const VRTContextPacketPtr context = MakePacket<VRTContextPacket>(descriptor, uint16_t{0});
+        EXPECT_TRUE(descriptor->holdsInRoom(context.get()));
+        EXPECT_EQ(0x8U, context->stateEvent);
+    }
+    EXPECT_EQ(0U, pool.activeBufferCount());
 }
 
 void ExpectSameFields(const VRTContextPacket& expected, const VRTContextPacket& actual) {
