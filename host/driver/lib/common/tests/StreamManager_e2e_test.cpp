@@ -176,7 +176,9 @@ TEST_F(StreamManagerTest, TheSetUpLeavesThePoolPagesToTheCardThreads)
         poolPages += static_cast<long>(card->pool().bufferCount() * card->pool().getWordsPerBuffer() *
                                        sizeof(uint32_t)) / page;
     ASSERT_GT(poolPages, 1000);
-    EXPECT_LT(faults, poolPages / 4) << "the caller faulted " << faults << " pages, the pools hold " << poolPages;
+    // Made on the caller, the pools cost it every page; a sanitizer's bookkeeping of the
+    // allocations faults pages of its own there (about half as many under the thread sanitizer).
+    EXPECT_LT(faults, poolPages * 3 / 4) << "the caller faulted " << faults << " pages, the pools hold " << poolPages;
 
     auto client = analogClient();
     ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 3));
