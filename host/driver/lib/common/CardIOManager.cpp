@@ -244,7 +244,9 @@ void Packetizer::removeStream(uint32_t streamId)
 CardIOManager::CardIOManager(std::unique_ptr<CardEngine> engine, std::shared_ptr<Packetizer> packetizer,
                              ErrorStore* errors, uint32_t wordsPerBuffer, uint32_t bufferCount, std::string module)
     : cardEngine(std::move(engine)),
-      packetPool(std::make_unique<PacketPool>(wordsPerBuffer, bufferCount)),
+      // A session makes every card's pool on the caller's thread, one card after another; the
+      // pages go to each card's own thread instead, which fills them.
+      packetPool(std::make_unique<PacketPool>(wordsPerBuffer, bufferCount, false)),
       cardPacketizer(std::move(packetizer)),
       errorStore(errors),
       moduleText(std::move(module))
@@ -312,6 +314,7 @@ void CardIOManager::run()
             errorStore->queueThreadError(code, message);
     };
     try {
+        packetPool->backFirstStep();
         for (;;) {
             boost::this_thread::interruption_point();
             parkIfAsked();

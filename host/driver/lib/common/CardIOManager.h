@@ -126,9 +126,9 @@ public:
     CardIOManager(const CardIOManager&) = delete;
     CardIOManager& operator=(const CardIOManager&) = delete;
 
-    // The thread body: steps until interrupted or a stream error, which is queued as a thread
-    // error and marks the stream failed. Either way the splitter is reset and the engine
-    // cancelled.
+    // The thread body: gives the pool its pages (the first run only), then steps until interrupted
+    // or a stream error, which is queued as a thread error and marks the stream failed. Either way
+    // the splitter is reset and the engine cancelled.
     void run();
     // One receive step: a pool buffer filled by one engine read, split into packets. Returns at
     // once while the engine is disconnected or a park is asked (askToPark). A packet that stays

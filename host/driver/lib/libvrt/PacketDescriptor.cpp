@@ -114,7 +114,7 @@ void ScalableFree(void* p, std::size_t bytes) { tbb::tbb_allocator<char>().deall
 
 // --- PacketRegion ---
 
-PacketRegion* PacketRegion::create(std::size_t wordCount) {
+PacketRegion* PacketRegion::create(std::size_t wordCount, bool backed) {
     if (wordCount == 0 || wordCount > kMaxRegionWords)
         ThrowOutOfMemory();
     uint32_t* base = nullptr;
@@ -127,9 +127,12 @@ PacketRegion* PacketRegion::create(std::size_t wordCount) {
             FreeWords(base, wordCount);
         ThrowOutOfMemory();
     }
-    PopulateWords(base, wordCount);
+    if (backed)
+        PopulateWords(base, wordCount);
     return new (record) PacketRegion(base, wordCount);
 }
+
+void PacketRegion::back() const { PopulateWords(base, count); }
 
 void intrusive_ptr_add_ref(PacketRegion* region) { AddRef(region->refCount); }
 

@@ -36,8 +36,12 @@ void ScalableFree(void* p, std::size_t bytes);
 class PacketRegion {
 public:
     // Throws HalqStreamException 0x80047056 "Could not allocate necessary memory." when the
-    // allocation fails or is empty.
-    static PacketRegion* create(std::size_t wordCount);
+    // allocation fails or is empty. `backed`: the words are given memory before create returns;
+    // otherwise whoever hands them out first calls back().
+    static PacketRegion* create(std::size_t wordCount, bool backed = true);
+    // Gives every word memory now (pages already backed cost a look each), so that no receive
+    // into the region meets a fresh page.
+    void back() const;
 
     uint32_t* wordBase() const { return base; }
     std::size_t wordCount() const { return count; }

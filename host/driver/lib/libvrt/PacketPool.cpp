@@ -14,10 +14,23 @@ constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80047056U);
 
 }  // namespace
 
-PacketPool::PacketPool(uint32_t words, std::size_t initialBufferCount) : wordsPerBuffer(words) {
+PacketPool::PacketPool(uint32_t words, std::size_t initialBufferCount, bool backed) : wordsPerBuffer(words) {
     std::lock_guard<std::mutex> guard(lock);
-    growLocked(initialBufferCount);
+    growLocked(initialBufferCount, backed);
     firstStepHandles = handles.size();
+    firstStepBacked = backed;
+}
+
+void PacketPool::backFirstStep() {
+    boost::intrusive_ptr<PacketRegion> first;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (firstStepBacked || regions.empty())
+            return;
+        firstStepBacked = true;
+        first = regions.front();
+    }
+    first->back();
 }
 
 PacketPool::~PacketPool() {
@@ -65,7 +78,7 @@ std::size_t PacketPool::grow(std::size_t target) {
     return growLocked(target);
 }
 
-std::size_t PacketPool::growLocked(std::size_t target) {
+std::size_t PacketPool::growLocked(std::size_t target, bool backed) {
     const std::size_t current = handles.size();
     if (target <= current)
         return 0;
@@ -78,7 +91,7 @@ std::size_t PacketPool::growLocked(std::size_t target) {
     if (add == 0 || wordsPerBuffer == 0 || add > std::numeric_limits<std::size_t>::max() / wordsPerBuffer)
         ThrowOutOfMemory();
 
-    boost::intrusive_ptr<PacketRegion> region(PacketRegion::create(add * wordsPerBuffer));
+    boost::intrusive_ptr<PacketRegion> region(PacketRegion::create(add * wordsPerBuffer, backed));
     regions.reserve(regions.size() + 1);
     handles.reserve(current + add);
     PacketBuffer* buffer = PacketBuffer::create(region, add, wordsPerBuffer);

@@ -18,8 +18,9 @@ public:
     static constexpr std::size_t growthStep = 128;
 
     // Throws HalqStreamException 0x80047056 "Could not allocate necessary memory." when the first
-    // allocation fails.
-    PacketPool(uint32_t wordsPerBuffer, std::size_t initialBufferCount);
+    // allocation fails. `backed` false leaves the first growth step's memory without pages until
+    // backFirstStep, so that the thread that fills the pool pays for them, not the pool's maker.
+    PacketPool(uint32_t wordsPerBuffer, std::size_t initialBufferCount, bool backed = true);
     ~PacketPool();
     PacketPool(const PacketPool&) = delete;
     PacketPool& operator=(const PacketPool&) = delete;
@@ -38,6 +39,9 @@ public:
     // not above the current number. Throws 0x80047056 when a limit is set and already passed, when
     // the cut leaves nothing to add, or when the allocation fails.
     std::size_t grow(std::size_t target);
+    // Gives the first growth step's buffers their pages when the pool was made without them; once:
+    // later calls return at once. The pages are touched outside the lock.
+    void backFirstStep();
     // Keeps only the buffers of the first growth step and restarts the round robin at the first;
     // memory of the other steps is freed once no packet uses it.
     void trim();
@@ -54,7 +58,7 @@ public:
     std::size_t activeBufferCount() const;
 
 private:
-    std::size_t growLocked(std::size_t target);
+    std::size_t growLocked(std::size_t target, bool backed = true);
     // Under the lock: the round robin's next buffer, the pool grown first when that one is in use.
     PacketBufferHandlePtr takeNextLocked();
 
@@ -70,4 +74,5 @@ private:
     std::size_t batch = 0;
     // Handles of the first growth step (kept by trim).
     std::size_t firstStepHandles = 0;
+    bool firstStepBacked = true;
 };

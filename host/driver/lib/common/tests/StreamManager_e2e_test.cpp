@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,6 +150,35 @@ TEST_F(StreamManagerTest, InitConnectsEveryCardInKeyOrderAndRecordsFlow)
     }
     // The digitizer's packetizer has the digitizer's five streams only.
     EXPECT_EQ(manager->cards()[0]->packetizer().recordCount(), 5U);
+
+    auto client = analogClient();
+    ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 3));
+    EXPECT_TRUE(client->waitForRecords(3, 3000));
+    EXPECT_TRUE(drainErrors().empty());
+}
+
+// The set-up makes every card's pool on the caller's thread, one card after another: a caller of
+// many cards would wait for each page of each pool. The pages are the card threads' to fault in,
+// before their first receive; the records then flow as before.
+TEST_F(StreamManagerTest, TheSetUpLeavesThePoolPagesToTheCardThreads)
+{
+    const auto callerFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    const long before = callerFaults();
+    init();
+    const long faults = callerFaults() - before;
+    const long page = sysconf(_SC_PAGESIZE);
+    long poolPages = 0;
+    for (const auto& card : manager->cards())
+        poolPages += static_cast<long>(card->pool().bufferCount() * card->pool().getWordsPerBuffer() *
+                                       sizeof(uint32_t)) / page;
+    ASSERT_GT(poolPages, 1000);
+    // Made on the caller, the pools cost it every page; a sanitizer's bookkeeping of the
+    // allocations faults pages of its own there (about half as many under the thread sanitizer).
+    EXPECT_LT(faults, poolPages * 3 / 4) << "the caller faulted " << faults << " pages, the pools hold " << poolPages;
 
     auto client = analogClient();
     ASSERT_TRUE(sim->sendRecords(0, kDigitizer, 3));
