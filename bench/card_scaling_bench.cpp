@@ -190,7 +190,11 @@ uint64_t RoundTripFloor(const std::vector<halqsim::LoggedRequest>& log)
 template <class Call>
 void Measure(Instrument& instrument, Figures& figures, Call&& call)
 {
-    figures.before = instrument.sim.requests();
+    // The hosts' log still begins with the last call's own requests, which the twin had in its
+    // replay.
+    const std::vector<halqsim::LoggedRequest> since = instrument.sim.requests();
+    const size_t replayed = std::min(figures.lastLog.size(), since.size());
+    figures.before.assign(since.begin() + static_cast<std::ptrdiff_t>(replayed), since.end());
     instrument.sim.clearRequests();
     const double cpu0 = ThreadCpuSeconds();
     const auto wall0 = Clock::now();
@@ -283,21 +287,26 @@ void BM_CardScaling(benchmark::State& state)
             operation.prepare(*instrument);
             // A first turn unmeasured: connections and look-ups made once.
             operation.call(*instrument);
-            operation.after(*instrument);
             CatchUp(*bare, *instrument, instrument->sim.requests());
             instrument->sim.clearRequests();
             instrument->setReplyLatency(latency);
         }
+        // What follows a call comes right before the next one, on each session and in its replay
+        // alike (the replay's catch-up makes those requests just before the call's own): a
+        // connection left idle while the other session and the replays run would meet the call in
+        // another state than the bare loop's (after a long enough pause the kernel acknowledges
+        // each answer at once, which costs the calling thread).
         for (auto _ : state) {
-            Measure(single, one, operation.call);
             operation.after(single);
-            Measure(wide, many, operation.call);
+            Measure(single, one, operation.call);
             operation.after(wide);
+            Measure(wide, many, operation.call);
             Replay(bareOne, single, one, operation.connectsAnew);
             Replay(bareMany, wide, many, operation.connectsAnew);
         }
         for (Instrument* instrument : {&single, &wide}) {
             instrument->setReplyLatency(std::chrono::microseconds(0));
+            operation.after(*instrument);
             operation.finish(*instrument);
         }
     } catch (const Corvane::HalqException& e) {
