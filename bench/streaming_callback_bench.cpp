@@ -56,6 +56,7 @@ using halqbench::StreamIdOf;
 
 constexpr auto kLongRun = std::chrono::seconds(10);
 constexpr int kLatencySamples = 2000;
+constexpr uint64_t kWarmUpRecords = 8;
 
 // Takes each record and gives the generator its credit back; nothing else.
 class NullSink : public LibDsaStreamingCallback {
@@ -141,7 +142,11 @@ Figures Run(bool callback, bool full)
     credit.start();
     uint64_t records = 0;
     const auto firstDeadline = Clock::now() + std::chrono::seconds(5);
-    while (records == 0 && Clock::now() < firstDeadline)
+    // The first fetches size the buffers the client keeps from fetch to fetch (the caller's
+    // strings and the client's own take turns), so the measured run starts after them: one that
+    // began at the first record would count the second fetch's growth whenever the callback thread
+    // is slower than the loop here.
+    while (records < kWarmUpRecords && Clock::now() < firstDeadline)
         records += take();
     if (records == 0) {
         std::fprintf(stderr, "streaming_callback: no records\n");
