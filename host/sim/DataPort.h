@@ -259,10 +259,8 @@ public:
     void setArrivalObserver(ArrivalObserver observer);
     // The receive buffer every connection gets (the kernel doubles it, the system may cap it). It
     // holds all that the driver's send buffer can have on the way, so that a download's writes
-    // wait on the card's reading and not on a window the card keeps shut: at 256 KB the window
-    // shut every third packet or so, and the card's own reads then had to send the driver's
-    // queued segments on; with the driver and the card on one core a download ran a tenth slower
-    // (on cores of their own, where the card has time to spare, it ran a twentieth faster).
+    // wait on the card's reading and not on a window the card keeps shut, which would leave the
+    // card's own reads to push the driver's queued segments on.
     static constexpr int kReceiveBufferBytes = 2 * 1024 * 1024;
     // The receive buffer of a connection while the input gate limits what the card reads. A card
     // that reads slowly in small steps (a playing output FIFO) frees little of a large buffer's
