@@ -577,9 +577,9 @@ TEST(VRTPacketRoom, APacketInItsDescriptorsRoomLastsUntilTheLastHolderGoes) {
         {kContext, kEvent, kDescriptor}, {kDescriptor, kEvent, kContext}, {kEvent, kDescriptor, kContext},
         {kDescriptor, kContext, kEvent}};
     const std::vector<uint32_t> wire = ToWire(IfContext(1U << 16, {0x8}).host());
-    for (std::size_t i = 0; i < 2 * orders.size(); ++i) {
-        const bool madeAhead = i >= orders.size();
-        SCOPED_TRACE("order " + std::to_string(i % orders.size()) + (madeAhead ? ", memory made ahead" : ""));
+    for (const bool madeAhead : {false, true})
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE("order " + std::to_string(i) + (madeAhead ? ", memory made ahead" : ""));
         PacketPool pool(64, 1);
         PacketBufferHandlePtr handle = pool.nextBuffer();
         std::copy(wire.begin(), wire.end(), handle->wordBase());
@@ -599,7 +599,7 @@ TEST(VRTPacketRoom, APacketInItsDescriptorsRoomLastsUntilTheLastHolderGoes) {
         VRTDataPacketPtr event = MakePacket<VRTDataPacket>(descriptor, pending, uint16_t{0});
         EXPECT_TRUE(descriptor->holdsInRoom(context.get()));
         EXPECT_FALSE(descriptor->holdsInRoom(event.get())) << "the room holds one packet";
-        const std::vector<Holder>& order = orders[i % orders.size()];
+        const std::vector<Holder>& order = orders[i];
         for (std::size_t step = 0; step < order.size(); ++step) {
             EXPECT_EQ(1U, pool.activeBufferCount()) << "before release " << step;
             switch (order[step]) {
