@@ -982,6 +982,8 @@ void DataPort::accept() {
     closeConnection();
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->out = std::move(spareOut_);
+    c->out.clear();
     const auto now = std::chrono::steady_clock::now();
     {
         boost::lock_guard<boost::mutex> lock(lock_);
@@ -1020,6 +1022,7 @@ void DataPort::closeConnection() {
         queuedRecords_ = 0;
     }
     if (!closing) return;
+    spareOut_ = std::move(closing->out);
     // Marked closed before the peer can see the close.
     if (closing->resetOnClose) {
         const linger none{1, 0};

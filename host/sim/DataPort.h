@@ -388,6 +388,11 @@ private:
     std::atomic<bool> connected_{false};
     std::atomic<int> connections_{0};
     std::unique_ptr<Connection> connection_;  // the port's thread only
+    // The last connection's output buffer, emptied, for the next one (the port's thread only): a
+    // driver connects anew for every acquisition, and a buffer grown from nothing each time faults
+    // its pages in again and unmaps the ones it outgrows, which takes the process's address-space
+    // lock from under every other thread of it.
+    std::vector<std::uint8_t> spareOut_;
 };
 
 }  // namespace halqsim

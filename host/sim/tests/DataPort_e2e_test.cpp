@@ -814,6 +814,25 @@ TEST_F(DataPortTest, NewConnectionReplacesTheOldOneAndRestartsCounts) {
     EXPECT_FALSE(sim->sendRecords(0, "slot1_1", 1)) << "no connection to send on";
 }
 
+// Records built for a connection and not yet sent end with it: the next connection, one without
+// a banner here, sends nothing of them.
+TEST_F(DataPortTest, RecordsLeftUnsentEndWithTheirConnection) {
+    onlyChannel1();
+    halqsim::DataPort& data = sim->dataPort(0, "slot1_1");
+    data.setSendRate(1000.0);
+    auto first = open();
+    ASSERT_TRUE(first->readBanner());
+    ASSERT_TRUE(sim->sendRecords(0, "slot1_1", 8));
+    for (int i = 0; i < 250 && data.outputWaiting() == 0; ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_GT(data.outputWaiting(), 0u) << "the slow link holds records back";
+
+    sim->addDataPortFault(0, "slot1_1", DataPortFault{.kind = DataPortFaultKind::NoBanner});
+    auto second = open();
+    EXPECT_TRUE(first->waitClosed(300ms));
+    EXPECT_EQ(second->readSome(100ms).size(), 0u) << "bytes of the first connection's records";
+    EXPECT_EQ(data.outputWaiting(), 0u);
+}
+
 TEST_F(DataPortTest, HostRestartKeepsThePortAndFaultsDocumentReachesThePort) {
     const std::uint16_t before = port();
     sim->stopHost(0);
