@@ -181,6 +181,14 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
 
     // Whatever is still unread belongs to an earlier request.
     takeResponses(reader, number, {}, byNode, received, *set, replyTimes);
+    // The history holds this exchange's requests only: an earlier one was answered or its exchange
+    // has failed, so it needs no repair. Kept, one a node (an instance a node) for good, they
+    // leave ever wider holes between their sequence numbers, and each heartbeat the writer sends
+    // while a node has not acknowledged carries a gap over the holes, which the node's reader walks
+    // one number at a time: late in a long session a node short of CPU falls behind those
+    // heartbeats (one every 2 ms), the requests queue behind them, and the longer they wait the
+    // more heartbeats queue up.
+    writer->clear_history(nullptr);
     for (const std::string& node : asked) {
         request.hosts(node);
         writer->write(&request);
