@@ -321,21 +321,29 @@ Simulator::~Simulator() { stop(); }
 void Simulator::start() {
     for (int h = 0; h < hostCount(); ++h)
         if (!hosts_[h]->server->running() && !hosts_[h]->held) startHost(h);
-    if (ddsDomain_ && !dds_) {
-        // The node's names are the host texts, which carry the ports bound just now.
-        std::vector<std::string> names;
-        for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
-        dds_ = std::make_unique<DdsNode>(
-            *ddsDomain_, std::move(names),
-            [this](int h, const std::string& rest, const zure::Object* value) { return ddsServe(h, rest, value); },
-            [this](int h) { return hostFrozen(h); }, ddsReachedDirectly_);
-    }
+    if (ddsDomain_ && !dds_) startDdsNode();
     if (ddsDomain_ && !ddsData_) {
         std::vector<std::string> names;
         for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
         ddsData_ = std::make_unique<DdsDataWriter>(*ddsDomain_, names, ddsReachedDirectly_);
         ddsDataPtr_ = ddsData_.get();
     }
+}
+
+void Simulator::startDdsNode() {
+    // The node's names are the host texts, which carry the ports bound when the hosts started.
+    std::vector<std::string> names;
+    for (int h = 0; h < hostCount(); ++h) names.push_back(hostAddress(h));
+    dds_ = std::make_unique<DdsNode>(
+        *ddsDomain_, std::move(names),
+        [this](int h, const std::string& rest, const zure::Object* value) { return ddsServe(h, rest, value); },
+        [this](int h) { return hostFrozen(h); }, ddsReachedDirectly_);
+}
+
+void Simulator::restartDdsNode() {
+    if (!dds_) return;
+    dds_.reset();
+    startDdsNode();
 }
 
 DdsAnswer Simulator::ddsServe(int hostIndex, const std::string& rest, const zure::Object* value) {

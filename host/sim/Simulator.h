@@ -277,6 +277,10 @@ public:
     void clearRequests();
     // The DDS node, or nullptr when the configuration has no DDS domain or the simulator is stopped.
     DdsNode* ddsNode() const { return dds_.get(); }
+    // The DDS node restarts as a module's does: its participant goes, with its faults and its log,
+    // and a new one answers for the same hosts, which a session has to meet anew. Not while
+    // another thread uses ddsNode().
+    void restartDdsNode();
     // The hosts' DDS data writers (sim/DdsDataWriter.h), with the DDS node.
     DdsDataWriter* ddsDataWriter() const { return ddsDataPtr_.load(); }
     // The most requests seen in progress at once on that card ("" = on the host) in the log.
@@ -296,6 +300,7 @@ private:
     bool takeFault(int host, const LoggedRequest& request, bool isListing, Fault& out,
                    const std::function<bool(const Fault&)>& takes = {});
     DdsAnswer ddsServe(int host, const std::string& rest, const zure::Object* value);
+    void startDdsNode();
     // A card path's answer, measurement paths through the card's measurement; a "wait_for_records"
     // write is held through `wait` (false ends it: cut is set and nothing is to be answered).
     CardAnswer answerCard(Host& host, Card& card, const std::string& path, const zure::Object* value,

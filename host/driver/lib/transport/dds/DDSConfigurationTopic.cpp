@@ -116,7 +116,7 @@ DDSConfigurationTopic::DDSConfigurationTopic(DomainParticipant* domainParticipan
     // Responses are picked out when taken (the driver's own requests are dropped there): the
     // library's content filter loses samples of a burst, which then wait for a repair heartbeat.
     readerMatches = std::make_unique<PeerMatches>(participant->guid().guidPrefix);
-    writerMatches = std::make_unique<PeerMatches>(participant->guid().guidPrefix);
+    writerMatches = std::make_unique<PeerMatches>(participant->guid().guidPrefix, &readerMet);
     reader = subscriber->create_datareader(topic, readerQos, readerMatches.get(), StatusMask::subscription_matched());
     writer = publisher->create_datawriter(topic, writerQos, writerMatches.get(), StatusMask::publication_matched());
     if (reader != nullptr)
@@ -181,6 +181,17 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
 
     // Whatever is still unread belongs to an earlier request.
     takeResponses(reader, number, {}, byNode, received, *set, replyTimes);
+    // A reader met from here on may be a node's that the requests below miss.
+    readerMet.set_trigger_value(false);
+    uint64_t readersMet = writerMatches->peerMatchCount();
+    // The history holds this exchange's requests only: an earlier one was answered or its exchange
+    // has failed, so it needs no repair. Kept, one a node (an instance a node) for good, they
+    // leave ever wider holes between their sequence numbers, and each heartbeat the writer sends
+    // while a node has not acknowledged carries a gap over the holes, which the node's reader walks
+    // one number at a time: late in a long session a node short of CPU falls behind those
+    // heartbeats (one every 2 ms), the requests queue behind them, and the longer they wait the
+    // more heartbeats queue up.
+    writer->clear_history(nullptr);
     for (const std::string& node : asked) {
         request.hosts(node);
         writer->write(&request);
@@ -189,16 +200,19 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
     WaitSet waitSet;
     waitSet.attach_condition(*readCondition);
     waitSet.attach_condition(interruption);
+    waitSet.attach_condition(readerMet);
     struct Detach {
         WaitSet& set;
         ReadCondition& condition;
         GuardCondition& interruption;
+        GuardCondition& readerMet;
         ~Detach()
         {
             set.detach_condition(condition);
             set.detach_condition(interruption);
+            set.detach_condition(readerMet);
         }
-    } detach{waitSet, *readCondition, interruption};
+    } detach{waitSet, *readCondition, interruption, readerMet};
     const auto deadline = std::chrono::steady_clock::now() + limit.span;
     const bool resending = resendEvery.count() > 0;
     auto resend = std::chrono::steady_clock::now() + resendEvery;
@@ -217,13 +231,16 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
             silent.insert(silent.end(), silentBefore.begin(), silentBefore.end());
             throw DDSTimeoutException(std::move(silent));
         }
-        if (resending && std::chrono::steady_clock::now() >= resend) {
+        const bool due = resending && std::chrono::steady_clock::now() >= resend;
+        if (due || writerMatches->peerMatchCount() != readersMet) {
+            readerMet.set_trigger_value(false);
+            readersMet = writerMatches->peerMatchCount();
             for (std::size_t n = 0; n < asked.size(); ++n) {
                 if (byNode[n] != nullptr) continue;
                 request.hosts(asked[n]);
                 writer->write(&request);
             }
-            resend = std::chrono::steady_clock::now() + resendEvery;
+            if (due) resend = std::chrono::steady_clock::now() + resendEvery;
         }
         waitGivingWay(waitSet, resending ? std::min(deadline, resend) : deadline, stops);
     }

@@ -81,6 +81,11 @@ public:
     // one that ran out its own time-out does the later requests of the calling thread's call.
     // With `resendEvery` above 0 the request goes again, under the same number, to the nodes that
     // have not answered, at that pace: only for a request that is harmless to repeat (a read).
+    // Whatever the request, it goes again to the nodes that have not answered when the writer
+    // meets a reader meanwhile: one written while a node's reader was not matched (the node
+    // restarted, or its participant's lease ran out and it was met again) went nowhere, as the
+    // topic is volatile, and a node whose reader stayed matched takes the second under the same
+    // number.
     DDSResponseSetPtr exchangeConfiguration(PYXConfiguration& request, const std::vector<std::string>& nodes,
                                             std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr,
                                             std::chrono::milliseconds resendEvery = std::chrono::milliseconds(0));
@@ -111,6 +116,8 @@ public:
 private:
     // Every exchange's wait set watches it: interrupt triggers it.
     eprosima::fastdds::dds::GuardCondition interruption;
+    // Triggered when the writer meets a reader of another participant; watched the same way.
+    eprosima::fastdds::dds::GuardCondition readerMet;
     std::atomic<bool> interrupted{false};
     // The listeners of reader and writer; they outlive both.
     std::unique_ptr<PeerMatches> readerMatches;

@@ -598,12 +598,21 @@ void waitForMatch(DataReader* reader, DataWriter* writer, const MatchWaits& wait
 void PeerMatches::note(const eprosima::fastrtps::rtps::InstanceHandle_t& handle, int32_t change)
 {
     const eprosima::fastrtps::rtps::GUID_t guid = eprosima::fastrtps::rtps::iHandle2GUID(handle);
+    const bool peerMet = change > 0 && guid.guidPrefix != own;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (change > 0) matched.insert(guid);
         else if (change < 0) matched.erase(guid);
+        if (peerMet) ++peerMatches;
     }
     changed.notify_all();
+    if (peerMet && metCondition != nullptr) metCondition->set_trigger_value(true);
+}
+
+uint64_t PeerMatches::peerMatchCount()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return peerMatches;
 }
 
 void PeerMatches::on_subscription_matched(DataReader*, const SubscriptionMatchedStatus& status)

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include <fastdds/dds/core/condition/GuardCondition.hpp>
 #include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/domain/qos/DomainParticipantQos.hpp>
 #include <fastdds/dds/publisher/DataWriter.hpp>
@@ -133,7 +134,12 @@ void waitForMatch(eprosima::fastdds::dds::DataReader* reader, eprosima::fastdds:
 class PeerMatches : public eprosima::fastdds::dds::DataReaderListener,
                     public eprosima::fastdds::dds::DataWriterListener {
 public:
-    explicit PeerMatches(const eprosima::fastrtps::rtps::GuidPrefix_t& ownParticipant) : own(ownParticipant) {}
+    // `met` (may be null) is triggered at every match of an endpoint of another participant.
+    explicit PeerMatches(const eprosima::fastrtps::rtps::GuidPrefix_t& ownParticipant,
+                         eprosima::fastdds::dds::GuardCondition* met = nullptr)
+        : own(ownParticipant), metCondition(met)
+    {
+    }
 
     void on_subscription_matched(eprosima::fastdds::dds::DataReader*,
                                  const eprosima::fastdds::dds::SubscriptionMatchedStatus& status) override;
@@ -142,14 +148,19 @@ public:
 
     // True once an endpoint of another participant is matched; waits for one up to `limit`.
     bool waitForPeer(std::chrono::milliseconds limit);
+    // How many matches of endpoints of other participants there have been, one matched anew
+    // (after its participant's lease ran out, say) included.
+    uint64_t peerMatchCount();
 
 private:
     void note(const eprosima::fastrtps::rtps::InstanceHandle_t& handle, int32_t change);
 
     const eprosima::fastrtps::rtps::GuidPrefix_t own;
+    eprosima::fastdds::dds::GuardCondition* const metCondition;
     std::mutex lock;
     std::condition_variable changed;
     std::set<eprosima::fastrtps::rtps::GUID_t> matched;
+    uint64_t peerMatches = 0;
 };
 
 // The reader's wait, then the writer's (either may be null), as waitForMatch.

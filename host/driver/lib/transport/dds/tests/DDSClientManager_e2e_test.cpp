@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include "testsupport/DdsFixture.h"
 #include "transport/InternalException.h"
 #include "transport/ZureTransfer.h"
+#include "transport/dds/DDSConfigurationTopic.h"
 #include "transport/dds/DDSParticipant.h"
 
 namespace {
@@ -566,6 +568,51 @@ TEST(DdsClientManager, AHandshakeMeetsTheNodesWhenTheAnnouncementsOfItsEndpoints
         EXPECT_EQ(f.manager->cards.size(), 4u);
         EXPECT_EQ(handshakesByHost(f.node()), oncePerHost);
     }
+}
+
+// A node restarts after the session has met it, and the new node's reader is not met before the
+// next request is written (its discovery is held up until a second thread ends the loss of
+// announcements; the library repairs them soon after): the request, which went nowhere, goes again
+// once the writer meets the reader, and is answered within the call's time, read or write.
+TEST(DdsClientManager, ARequestWrittenBeforeARestartedNodesReaderIsMetIsAnsweredOnceItIs)
+{
+    const AnnouncementsCanBeLost lossy;
+    DdsFixture f(154);
+    succeeds([&] { f.connect(); });
+    const std::string model = f.sim.digitizerBase(1) + "common/model";
+    const std::string range = f.sim.cardPath(1, "slot1_1") + "channels/CH1/range";
+    zure::Object value;
+    struct Row {
+        const char* request;
+        std::string address;
+        std::function<void()> call;
+    };
+    const Row rows[] = {
+        {"a read", model, [&] { f.manager->getUrl(model, value); }},
+        {"a write", range, [&] { f.manager->putUrl(range, zure::Object(2.0)); }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].request);
+        LoseAnnouncementsForTests("PYXConfiguration", false, true);
+        f.sim->restartDdsNode();
+        // The loss ends well after the request is written, which the call does at once.
+        int32_t readersMet = -1;
+        std::jthread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            eprosima::fastdds::dds::PublicationMatchedStatus status;
+            f.manager->configurationTopic->writer->get_publication_matched_status(status);
+            readersMet = status.current_count;
+            LoseAnnouncementsForTests("", false, false);
+        });
+        succeeds(rows[i].call);
+        release.join();
+        EXPECT_EQ(readersMet, 1) << "only the session's own reader is met while the request goes";
+        const auto log = configurationLog(f.node());
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().paths, std::vector<std::string>{rows[i].address});
+    }
+    EXPECT_EQ(value.stringRef(), "KMR-7710");
+    EXPECT_EQ(f.sim->value(1, "slot1_1", "digitizer_1_3/channels/CH1/range"), zure::Object(2.0));
 }
 
 // Each session and each simulated node has a participant of its own, and one process opens and
