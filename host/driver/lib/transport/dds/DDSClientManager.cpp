@@ -321,7 +321,8 @@ void DDSClientManager::readOnce(const std::vector<std::string>& nodes, const Tex
     PYXConfiguration request = buildRequest(nodes, addresses, {});
     translated([&] {
         const DDSResponseSetPtr replies =
-            configurationTopic->exchangeConfiguration(request, nodes, timings.request, sessionStops());
+            configurationTopic->exchangeConfiguration(request, nodes, timings.request, sessionStops(),
+                                                      std::chrono::milliseconds(0), true);
         std::size_t total = 0;
         for (std::size_t k = 0; k < replies->size(); ++k) total += (*replies)[k].values().size();
 

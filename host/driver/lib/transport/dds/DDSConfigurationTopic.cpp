@@ -159,7 +159,7 @@ void DDSConfigurationTopic::teardown()
 DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration& request,
                                                                 const std::vector<std::string>& nodes,
                                                                 std::chrono::nanoseconds timeout, ExchangeStops* stops,
-                                                                std::chrono::milliseconds resendEvery)
+                                                                std::chrono::milliseconds resendEvery, bool repeatable)
 {
     if (interrupted) throw DDSException(kTopicEnded);
     exchangegrace::beginRun(stops);
@@ -232,9 +232,13 @@ DDSResponseSetPtr DDSConfigurationTopic::exchangeConfiguration(PYXConfiguration&
             throw DDSTimeoutException(std::move(silent));
         }
         const bool due = resending && std::chrono::steady_clock::now() >= resend;
-        if (due || writerMatches->peerMatchCount() != readersMet) {
-            readerMet.set_trigger_value(false);
-            readersMet = writerMatches->peerMatchCount();
+        // The trigger is let go before the count is read, whatever the request: a trigger left set
+        // would end every wait at once from then on.
+        if (readerMet.get_trigger_value()) readerMet.set_trigger_value(false);
+        const uint64_t readersNow = writerMatches->peerMatchCount();
+        const bool met = readersNow != readersMet;
+        readersMet = readersNow;
+        if (due || (met && (repeatable || resending))) {
             for (std::size_t n = 0; n < asked.size(); ++n) {
                 if (byNode[n] != nullptr) continue;
                 request.hosts(asked[n]);

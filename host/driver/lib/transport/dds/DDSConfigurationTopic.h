@@ -81,14 +81,16 @@ public:
     // one that ran out its own time-out does the later requests of the calling thread's call.
     // With `resendEvery` above 0 the request goes again, under the same number, to the nodes that
     // have not answered, at that pace: only for a request that is harmless to repeat (a read).
-    // Whatever the request, it goes again to the nodes that have not answered when the writer
-    // meets a reader meanwhile: one written while a node's reader was not matched (the node
-    // restarted, or its participant's lease ran out and it was met again) went nowhere, as the
-    // topic is volatile, and a node whose reader stayed matched takes the second under the same
-    // number.
+    // A request harmless to repeat (`repeatable`, or one resent at a pace) also goes again to the
+    // nodes that have not answered when the writer meets a reader meanwhile: one written while a
+    // node's reader was not matched (the node restarted, or its participant's lease ran out and it
+    // was met again) went nowhere, as the topic is volatile. A node whose reader stayed matched
+    // applies the second as well, so a write is not repeated: the reader met may be another
+    // program's, and a flush count or a command taken twice would act twice.
     DDSResponseSetPtr exchangeConfiguration(PYXConfiguration& request, const std::vector<std::string>& nodes,
                                             std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr,
-                                            std::chrono::milliseconds resendEvery = std::chrono::milliseconds(0));
+                                            std::chrono::milliseconds resendEvery = std::chrono::milliseconds(0),
+                                            bool repeatable = false);
     // The exchange, then DDSRemoteException for the first Error value, in node and value order.
     void sendConfigurationRequest(PYXConfiguration& request, const std::vector<std::string>& nodes,
                                   std::chrono::nanoseconds timeout, ExchangeStops* stops = nullptr);

@@ -572,9 +572,11 @@ TEST(DdsClientManager, AHandshakeMeetsTheNodesWhenTheAnnouncementsOfItsEndpoints
 
 // A node restarts after the session has met it, and the new node's reader is not met before the
 // next request is written (its discovery is held up until a second thread ends the loss of
-// announcements; the library repairs them soon after): the request, which went nowhere, goes again
-// once the writer meets the reader, and is answered within the call's time, read or write.
-TEST(DdsClientManager, ARequestWrittenBeforeARestartedNodesReaderIsMetIsAnsweredOnceItIs)
+// announcements; the library repairs them soon after): a read, which went nowhere, goes again once
+// the writer meets the reader, and is answered within the call's time. A write is not repeated (the
+// reader met could be another program's, and a node that took the first would act twice): it fails
+// naming the host, and the node never applies it.
+TEST(DdsClientManager, ReadsWrittenBeforeARestartedNodesReaderIsMetGoAgainAndWritesFailNamingTheHost)
 {
     const AnnouncementsCanBeLost lossy;
     DdsFixture f(154);
@@ -582,14 +584,16 @@ TEST(DdsClientManager, ARequestWrittenBeforeARestartedNodesReaderIsMetIsAnswered
     const std::string model = f.sim.digitizerBase(1) + "common/model";
     const std::string range = f.sim.cardPath(1, "slot1_1") + "channels/CH1/range";
     zure::Object value;
+    const zure::Object rangeBefore = f.sim->value(1, "slot1_1", "digitizer_1_3/channels/CH1/range");
     struct Row {
         const char* request;
         std::string address;
         std::function<void()> call;
+        bool answered;
     };
     const Row rows[] = {
-        {"a read", model, [&] { f.manager->getUrl(model, value); }},
-        {"a write", range, [&] { f.manager->putUrl(range, zure::Object(2.0)); }},
+        {"a read", model, [&] { f.manager->getUrl(model, value); }, true},
+        {"a write", range, [&] { f.manager->putUrl(range, zure::Object(2.0)); }, false},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].request);
@@ -604,15 +608,27 @@ TEST(DdsClientManager, ARequestWrittenBeforeARestartedNodesReaderIsMetIsAnswered
             readersMet = status.current_count;
             LoseAnnouncementsForTests("", false, false);
         });
-        succeeds(rows[i].call);
+        const std::size_t logged = configurationLog(f.node()).size();
+        if (rows[i].answered) {
+            succeeds(rows[i].call);
+        } else {
+            const InternalException e = internalFailure(rows[i].call);
+            EXPECT_EQ(e.code, code(0x80044003U));
+            EXPECT_NE(e.message.find(f.sim.host(0)), std::string::npos) << e.message;
+        }
         release.join();
         EXPECT_EQ(readersMet, 1) << "only the session's own reader is met while the request goes";
         const auto log = configurationLog(f.node());
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back().paths, std::vector<std::string>{rows[i].address});
+        if (rows[i].answered) {
+            // A read may reach the node more than once: the writer meets each of its endpoints.
+            ASSERT_GT(log.size(), logged);
+            EXPECT_EQ(log.back().paths, std::vector<std::string>{rows[i].address});
+        } else {
+            EXPECT_EQ(log.size(), logged) << "the write reached the restarted node";
+        }
     }
     EXPECT_EQ(value.stringRef(), "KMR-7710");
-    EXPECT_EQ(f.sim->value(1, "slot1_1", "digitizer_1_3/channels/CH1/range"), zure::Object(2.0));
+    EXPECT_EQ(f.sim->value(1, "slot1_1", "digitizer_1_3/channels/CH1/range"), rangeBefore);
 }
 
 // Each session and each simulated node has a participant of its own, and one process opens and
